@@ -1,0 +1,36 @@
+#pragma once
+#include "Core/CrossPlat/Thread/IScheduler.h"
+
+namespace QZCore {
+namespace Thread {
+
+// Owning handle of a named platform mutex.
+class Mutex {
+public:
+    Mutex(IScheduler& scheduler, const char* name);
+    ~Mutex();
+    Mutex(const Mutex&) = delete;
+    Mutex& operator=(const Mutex&) = delete;
+
+    void Lock() { mutex_->Lock(); }
+    void Unlock() { mutex_->Unlock(); }
+
+private:
+    IScheduler& threadScheduler_;
+    IMutex* mutex_;
+};
+
+// Holds a mutex for the lifetime of a scope.
+class ScopedLock {
+public:
+    explicit ScopedLock(Mutex& mutex) : mutex_(mutex) { mutex_.Lock(); }
+    ~ScopedLock() { mutex_.Unlock(); }
+    ScopedLock(const ScopedLock&) = delete;
+    ScopedLock& operator=(const ScopedLock&) = delete;
+
+private:
+    Mutex& mutex_;
+};
+
+}  // namespace Thread
+}  // namespace QZCore

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds the game and the sample disc, and runs the game on the sample disc.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$root/scripts/install-deps.sh"
+dir="${TAVIMO_BUILD_DIR:-$root/build}"
+bash "$root/scripts/build.sh" "$dir" -DTAVIMO_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
+if [ -x "$dir/tavimo" ]; then
+  exec "$dir/tavimo" "$@"
+fi
+echo "The game's program is not built yet: the build above made the engine libraries and tools."
