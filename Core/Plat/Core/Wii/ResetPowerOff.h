@@ -68,6 +68,11 @@ public:
     void Lock();
     void Unlock();
     u32 GetLockCount() const;
+    // Leaving has begun (ImmediateReset): no lock is granted any more.
+    bool IsLeaving() const {
+        std::lock_guard<std::mutex> lock(lockMutex_);
+        return leaving_;
+    }
 
     void Tick(float deltaT, HomeButtonMenu* homeButtonMenu, Input::WiiInputDevices* inputDevices,
               IResetDisplay& display, Sound::IDevice& sound);
