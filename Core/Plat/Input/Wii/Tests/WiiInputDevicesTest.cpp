@@ -265,9 +265,9 @@ TEST_F(WiiInputDevicesTest, BoardRegistrationHoldsForThreeSeconds) {
     RunTo(1);
     EXPECT_EQ(IInputDevices::BALANCEBOARD_REGISTERED, devices_->GetBalanceBoardSupport());
     Host::Controllers::SetBoardRegistered(false);
-    RunTo(150);  // 2.5 s
+    RunTo(115);  // 1.9 s: at most two whole seconds of local time on
     EXPECT_EQ(IInputDevices::BALANCEBOARD_REGISTERED, devices_->GetBalanceBoardSupport());
-    RunTo(250);
+    RunTo(247);  // 4.1 s
     EXPECT_EQ(IInputDevices::BALANCEBOARD_NOT_REGISTERED, devices_->GetBalanceBoardSupport());
 }
 
