@@ -135,13 +135,11 @@ Sample MakeSample(int chan, int64_t tick) {
     float acc[3] = {c.acc[0], c.acc[1], c.acc[2]};
     float gyro[3] = {c.gyro[0], c.gyro[1], c.gyro[2]};
     if (c.motion && tick >= c.motionStart) {
-        double t = static_cast<double>(tick - c.motionStart) / OS_TIMER_CLOCK;
-        if (t <= c.motion->Duration()) {
-            Host::MotionSample m = c.motion->At(t);
-            for (int i = 0; i < 3; ++i) acc[i] = m.acc[i];
-            if (m.hasGyro)
-                for (int i = 0; i < 3; ++i) gyro[i] = m.gyro[i];
-        }
+        // Resampled at the driver's rate; the last row holds after the end.
+        Host::MotionSample m = c.motion->At(static_cast<double>(tick - c.motionStart) / OS_TIMER_CLOCK);
+        for (int i = 0; i < 3; ++i) acc[i] = m.acc[i];
+        if (m.hasGyro)
+            for (int i = 0; i < 3; ++i) gyro[i] = m.gyro[i];
     }
     uint32_t hold = c.hold;
     if (D().homePulseEnd >= 0 && chan == 0 && tick < D().homePulseEnd) hold |= WPAD_BUTTON_HOME;

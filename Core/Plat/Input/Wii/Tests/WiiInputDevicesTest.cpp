@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "ConsoleSdk/OS.h"
@@ -286,4 +287,30 @@ TEST_F(WiiInputDevicesTest, RequiredMotionPlusLeavesForTheVideoOnTheFirstFrame) 
     SCSetMplsMoviePlay(1);
     MakeDevices(WiiInputDevices::MPLUS_REQUIRED);
     devices_->Tick();  // already watched: nothing happens
+}
+
+TEST_F(WiiInputDevicesTest, RecordedMotionDrivesTheFilters) {
+    {
+        std::ofstream out(::testing::TempDir() + "/swing_take.csv");
+        out << "time_s,ax,ay,az,gx,gy,gz\n0,0.5,1,0,0.1,0,0\n2,0.5,1,0,0.1,0,0\n";
+    }
+    MakeDevices();
+    Script(
+        "@+1 remote 0 connect mpls\n"
+        "@+5 remote 0 motion swing_take.csv\n");
+    RunTo(2);
+    IWiiRemote& remote = *devices_->GetWiiRemote(0);
+    remote.GetMotionPlus();
+    RunTo(100);
+    ASSERT_NE(nullptr, remote.GetMotionPlus());
+    Math::Vector3<float> a = remote.GetAccelerometer()->GetValue();
+    EXPECT_NEAR(0.5f, a.x, 0.01f);
+    EXPECT_NEAR(0.0f, a.y, 0.01f);
+    EXPECT_NEAR(1.0f, a.z, 0.01f);
+    // 0.1 turn per second about the remote's x axis, in radians per second and the game's axes.
+    Math::Vector3<float> w = remote.GetMotionPlus()->GetValue();
+    EXPECT_NEAR(-0.1f * 6.2831855f, w.x, 1e-3);
+    EXPECT_NEAR(0.0f, w.y, 1e-4);
+    RunTo(400);  // past the end of the recording the last row holds
+    EXPECT_NEAR(0.5f, remote.GetAccelerometer()->GetValue().x, 0.01f);
 }
