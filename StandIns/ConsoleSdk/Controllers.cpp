@@ -1,5 +1,6 @@
 // The remote driver stand-in (WPAD, KPAD, WBC) and its host side.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
