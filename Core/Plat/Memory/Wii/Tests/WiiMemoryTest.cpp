@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ConsoleSdk/OSArena.h"
@@ -68,6 +69,33 @@ TEST_F(WiiMemoryTest, PoliciesFollowTheLayout) {
     const IntrusiveList& list = Policy::GetAllocatorList();
     EXPECT_EQ(pool, list.firstNode_);
     EXPECT_EQ(mem1, list.lastNode_);
+
+    // Brought up on first use, the allocators guard themselves with host mutexes (until a test below
+    // replaces them with the scheduler's).
+    EXPECT_NE(nullptr, mem1->GetMutex());
+    EXPECT_NE(nullptr, pool->GetMutex());
+    EXPECT_NE(nullptr, mem2->GetMutex());
+}
+
+TEST_F(WiiMemoryTest, ThreadsShareTheMemoryBroughtUpOnFirstUse) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t] {
+            std::vector<std::string*> strings;
+            for (int i = 0; i < 2000; ++i) {
+                strings.push_back(new std::string(16 + (i * 7 + t) % 3000, static_cast<char>('a' + t)));
+                if (i % 3 == 0) {
+                    delete strings.front();
+                    strings.erase(strings.begin());
+                }
+            }
+            for (std::string* s : strings) {
+                EXPECT_EQ(static_cast<char>('a' + t), s->back());
+                delete s;
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
 }
 
 TEST_F(WiiMemoryTest, HeapsSpanTheConsoleArenasOfARetailConsole) {
