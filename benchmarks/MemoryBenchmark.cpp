@@ -26,11 +26,11 @@ u32 NextRandom(u32& seed) {
 
 u32 GameSize(u32& seed) {
     const u32 r = NextRandom(seed) % 1000;
-    if (r < 600) return 8 + NextRandom(seed) % 120;            // small objects, strings
-    if (r < 850) return 128 + NextRandom(seed) % 896;          // containers, nodes
-    if (r < 950) return 1024 + NextRandom(seed) % 7168;        // buffers
-    if (r < 990) return 8192 + NextRandom(seed) % 57344;       // file chunks, textures
-    return 65536 + NextRandom(seed) % (448 * 1024);            // whole-file loads
+    if (r < 600) return 8 + NextRandom(seed) % 120;       // small objects, strings
+    if (r < 850) return 128 + NextRandom(seed) % 896;     // containers, nodes
+    if (r < 950) return 1024 + NextRandom(seed) % 7168;   // buffers
+    if (r < 990) return 8192 + NextRandom(seed) % 57344;  // file chunks, textures
+    return 65536 + NextRandom(seed) % (448 * 1024);       // whole-file loads
 }
 
 const std::vector<Op>& Ops() {
@@ -61,16 +61,19 @@ void Run(benchmark::State& state, AllocFn alloc, FreeFn release) {
 
 void BM_NormalPolicy(benchmark::State& state) {
     const Policy& normal = Policies::Normal();
-    Run(state, [&normal](u32 size) { return normal.Alloc(size); }, [](void* p) { Policy::Free(p); });
+    Run(
+        state, [&normal](u32 size) { return normal.Alloc(size); }, [](void* p) { Policy::Free(p); });
 }
 
 void BM_TempPolicy(benchmark::State& state) {
     const Policy& temp = Policies::Temp();
-    Run(state, [&temp](u32 size) { return temp.Alloc(size); }, [](void* p) { Policy::Free(p); });
+    Run(
+        state, [&temp](u32 size) { return temp.Alloc(size); }, [](void* p) { Policy::Free(p); });
 }
 
 void BM_CLibrary(benchmark::State& state) {
-    Run(state, [](u32 size) { return std::malloc(size); }, [](void* p) { std::free(p); });
+    Run(
+        state, [](u32 size) { return std::malloc(size); }, [](void* p) { std::free(p); });
 }
 
 // Small objects only: what the pool serves.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "ConsoleSdk/OSArena.h"
+#include "Core/CrossPlat/Memory/JpegMemory.h"
 #include "Core/CrossPlat/Memory/LibraryAlloc.h"
 #include "Core/CrossPlat/Memory/OperatorNew.h"
 #include "Core/CrossPlat/Memory/Tests/FakeScheduler.h"
@@ -219,6 +221,36 @@ TEST_F(WiiMemoryTest, MutexesAreNamedAttachedAndDestroyedInOrder) {
     WiiMemory::DestroyMutexes();  // nothing left to destroy
 }
 
+std::jmp_buf gJpegJump;
+void JpegErrorExit(j_common_ptr) { std::longjmp(gJpegJump, 1); }
+
+TEST_F(WiiMemoryTest, JpegMemoryManagerUsesTheNormalPolicyWithoutABackingStore) {
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr error;
+    std::memset(&cinfo, 0, sizeof(cinfo));
+    cinfo.err = jpeg_std_error(&error);
+    error.error_exit = JpegErrorExit;
+    j_common_ptr common = reinterpret_cast<j_common_ptr>(&cinfo);
+
+    EXPECT_EQ(0, jMemInit(common));
+    void* small = jGetSmall(common, 200);
+    void* large = jGetLarge(common, 200000);
+    EXPECT_TRUE(WiiMemory::GetPool()->IsOwner(small));
+    EXPECT_TRUE(WiiMemory::GetMEM2Heap()->IsOwner(large));
+    jFreeSmall(common, small, 200);
+    jFreeLarge(common, large, 200000);
+    EXPECT_EQ(123456, jMemAvail(common, 10, 123456, 0));
+    if (setjmp(gJpegJump) == 0) {
+        jOpenBackStore(common, nullptr, 1000);
+        ADD_FAILURE() << "the backing store opened";
+    } else {
+        char message[JMSG_LENGTH_MAX];
+        error.format_message(common, message);
+        EXPECT_STREQ("Backing store not supported", message);
+    }
+    jMemTerm(common);
+}
+
 std::string gReport;
 void Capture(const char* line) {
     gReport += line;
@@ -273,8 +305,8 @@ void DevelopmentConsole() {
     CHECK(Policy::GetAllocatorList().firstNode_ == WiiMemory::GetPool());
     CHECK(WiiMemory::GetPool()->GetNextNode() == debug);
     CHECK(debug->GetNextNode() == WiiMemory::GetMEM2Heap());
-    for (const Policy* p : {&Policies::Normal(), &Policies::Temp(), &Policies::Large(), &Policies::Graphics(),
-                            &Policies::Fast()}) {
+    for (const Policy* p :
+         {&Policies::Normal(), &Policies::Temp(), &Policies::Large(), &Policies::Graphics(), &Policies::Fast()}) {
         for (u32 i = 0; i < p->GetNumAllocators(); ++i) CHECK(p->GetAllocator(i) != debug);
     }
     FakeScheduler scheduler;
