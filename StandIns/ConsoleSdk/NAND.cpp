@@ -65,13 +65,28 @@ void MakeDirs(const std::string& hostPath) {
     }
 }
 
+// The console empties its temporary folder at every start.
+void ClearTemp(Storage& s) {
+    std::string tmp = s.root + kTempDir;
+    if (DIR* d = ::opendir(tmp.c_str())) {
+        std::vector<std::string> names;
+        while (struct dirent* e = ::readdir(d)) {
+            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
+        }
+        ::closedir(d);
+        for (const std::string& n : names) ::unlink((tmp + "/" + n).c_str());
+    }
+}
+
 void PrepareRoot(Storage& s) {
-    if (!s.rootChosen) {
+    bool firstUse = !s.rootChosen;
+    if (firstUse) {
         s.root = Host::Setting("STORAGE", "nand");
         s.rootChosen = true;
     }
     MakeDirs(s.root + kHomeDir);
     MakeDirs(s.root + kTempDir);
+    if (firstUse) ClearTemp(s);
 }
 
 // Checks a storage path and gives its host path; false for any path that is not a plain absolute path.
@@ -442,15 +457,7 @@ void Restart() {
     s.files.clear();
     for (auto& list : s.injections) list.clear();
     PrepareRoot(s);
-    std::string tmp = s.root + kTempDir;
-    if (DIR* d = ::opendir(tmp.c_str())) {
-        std::vector<std::string> names;
-        while (struct dirent* e = ::readdir(d)) {
-            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
-        }
-        ::closedir(d);
-        for (const std::string& n : names) ::unlink((tmp + "/" + n).c_str());
-    }
+    ClearTemp(s);
 }
 
 std::vector<std::string> CallLog() {
