@@ -108,9 +108,7 @@ void HomeButtonMenu::Enable(float delay) {
     initialDelay_ = static_cast<u32>(delay * displayDevice_.GetRefreshRate());
 }
 
-void HomeButtonMenu::StartBlackout() {
-    HBMStartBlackOut();
-}
+void HomeButtonMenu::StartBlackout() { HBMStartBlackOut(); }
 
 void HomeButtonMenu::Tick(float, ResetPowerOff& resetPowerOff, Sound::IDevice& sound) {
     if (!isLoaded_ && files_[0]) {

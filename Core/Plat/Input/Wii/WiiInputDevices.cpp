@@ -228,9 +228,7 @@ WiiRemote* WiiInputDevices::GetRemote(u32 channel) const {
     return channel < kNumRemotes ? wpadCallbacks_->wiiRemotes_[channel] : nullptr;
 }
 
-WiiBalanceBoardKPAD* WiiInputDevices::GetBoard() const {
-    return wpadCallbacks_->balanceBoard_;
-}
+WiiBalanceBoardKPAD* WiiInputDevices::GetBoard() const { return wpadCallbacks_->balanceBoard_; }
 
 bool WiiInputDevices::IsWiiRemoteConnectedThreadSafe(u32 channel) const {
     return channel < kNumRemotes && wpadCallbacks_->wiiRemotes_[channel]->IsConnected();

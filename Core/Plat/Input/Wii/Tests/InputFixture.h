@@ -37,9 +37,9 @@ protected:
         Host::ScriptPlayer::Instance().Clear();
     }
 
-    void MakeDevices(QZCore::Input::WiiInputDevices::MotionPlusMode mpls =
-                         QZCore::Input::WiiInputDevices::MPLUS_SUPPORTED,
-                     bool board = false) {
+    void MakeDevices(
+        QZCore::Input::WiiInputDevices::MotionPlusMode mpls = QZCore::Input::WiiInputDevices::MPLUS_SUPPORTED,
+        bool board = false) {
         QZCore::Input::WiiInputDevices::PreallocWPADBuffer();
         QZCore::Input::WiiInputDevices::Settings settings;
         settings.supportMotionPlus = mpls;

@@ -71,8 +71,11 @@ TEST_F(WiiBalanceBoardTest, CentreOfBalance) {
         double fr, br, fl, bl;
         float weight, x, y;
     } cases[] = {
-        {10, 10, 10, 10, 40, 0, 0},  {20, 20, 0, 0, 40, 1, 0},   {0, 30, 0, 10, 40, 0.5f, 1},
-        {0.5, 0.5, 0.5, 0.5, 0, 0, 0}, {0.5, 0.5, 0.5, 0.51, 2.01f, -0.004975f, 0.004975f},
+        {10, 10, 10, 10, 40, 0, 0},
+        {20, 20, 0, 0, 40, 1, 0},
+        {0, 30, 0, 10, 40, 0.5f, 1},
+        {0.5, 0.5, 0.5, 0.5, 0, 0, 0},
+        {0.5, 0.5, 0.5, 0.51, 2.01f, -0.004975f, 0.004975f},
     };
     for (const Case& k : cases) {
         Host::Controllers::SetBoardWeights(k.fr, k.br, k.fl, k.bl);

@@ -12,7 +12,6 @@
 using namespace QZCore;
 using namespace QZCore::Input;
 
-
 class WiiInputDevicesTest : public InputFixture {};
 
 TEST_F(WiiInputDevicesTest, ScriptedRemoteSessionFrameByFrame) {
@@ -74,7 +73,7 @@ TEST_F(WiiInputDevicesTest, ScriptedRemoteSessionFrameByFrame) {
     EXPECT_FALSE(remote.GetButtonA()->IsPressed());
     EXPECT_FALSE(remote.GetButtonB()->IsPressed());  // B was never let go
     RunTo(66);
-    EXPECT_TRUE(remote.GetButtonA()->IsPressed());   // A released at 60, pressed again at 65
+    EXPECT_TRUE(remote.GetButtonA()->IsPressed());  // A released at 60, pressed again at 65
     EXPECT_FALSE(remote.GetButtonB()->IsPressed());
 
     EXPECT_TRUE(remote.IsMotionPlusCalibrated());  // 60 frames after the start of the calibration
