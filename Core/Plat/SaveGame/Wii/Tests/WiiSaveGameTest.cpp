@@ -13,7 +13,7 @@
 #include "Core/CrossPlat/Exceptions/StaticException.h"
 #include "Core/CrossPlat/Locale/ITranslator.h"
 #include "Core/Plat/File/Wii/WiiWriteableFileSystem.h"
-#include "FakeScheduler.h"
+#include "Core/CrossPlat/Thread/Tests/FakeScheduler.h"
 #include "StorageFixture.h"
 
 using QZCore::Exceptions::ExceptionQueue;
