@@ -288,6 +288,11 @@ struct GX {
                 for (int i = 0; i < 4; ++i)
                     col[i] = static_cast<uint8_t>(std::clamp(
                         static_cast<int>(std::lround(w0 * a.c[i] + w1 * b.c[i] + w2 * c.c[i])), 0, 255));
+                // Texture coordinates are taken at the pixel's top-left corner, as the processor does.
+                const float qx = static_cast<float>(x), qy = static_cast<float>(y);
+                w0 = ((b.x - qx) * (c.y - qy) - (b.y - qy) * (c.x - qx)) / area;
+                w1 = ((c.x - qx) * (a.y - qy) - (c.y - qy) * (a.x - qx)) / area;
+                w2 = 1.0f - w0 - w1;
                 Plot(prim, x, y, col, w0 * a.s + w1 * b.s + w2 * c.s, w0 * a.t + w1 * b.t + w2 * c.t);
             }
         }
