@@ -298,14 +298,22 @@ struct GX {
         }
     }
 
+    // Lines cover the pixels whose centres lie between the ends along the longer axis.
     void Line(const GXHost::Primitive& prim, const ScreenVertex& a, const ScreenVertex& b) {
         if (!a.valid || !b.valid) return;
         const float dx = b.x - a.x, dy = b.y - a.y;
-        const int n = std::max(1, static_cast<int>(std::ceil(std::max(std::fabs(dx), std::fabs(dy)))));
-        for (int i = 0; i < n; ++i) {
-            const float t = static_cast<float>(i) / n;
-            Plot(prim, static_cast<int>(std::floor(a.x + dx * t)), static_cast<int>(std::floor(a.y + dy * t)), a.c,
-                 a.s, a.t);
+        const bool xMajor = std::fabs(dx) >= std::fabs(dy);
+        const float from = xMajor ? std::min(a.x, b.x) : std::min(a.y, b.y);
+        const float to = xMajor ? std::max(a.x, b.x) : std::max(a.y, b.y);
+        for (int i = static_cast<int>(std::ceil(from - 0.5f)); i + 0.5f < to; ++i) {
+            const float c = i + 0.5f;
+            if (xMajor) {
+                const float y = dx != 0.0f ? a.y + dy * (c - a.x) / dx : a.y;
+                Plot(prim, i, static_cast<int>(std::floor(y)), a.c, a.s, a.t);
+            } else {
+                const float x = dy != 0.0f ? a.x + dx * (c - a.y) / dy : a.x;
+                Plot(prim, static_cast<int>(std::floor(x)), i, a.c, a.s, a.t);
+            }
         }
     }
 
