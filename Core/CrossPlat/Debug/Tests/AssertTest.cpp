@@ -5,6 +5,7 @@
 
 #include "Core/CrossPlat/Debug/Assert.h"
 #include "Core/CrossPlat/Debug/PlatAssert.h"
+#include "Core/CrossPlat/Debug/SpeexErrorHooks.h"
 
 using namespace QZCore::Debug;
 
@@ -35,4 +36,12 @@ TEST(AssertDeathTest, FailedAssertionShowsItsMessageAndEndsTheProgram) {
     EXPECT_EXIT(QZ_ASSERT_MSG(1 + 1 == 3, "Cannot open file %s", "a/b.xml"), ::testing::ExitedWithCode(1),
                 "Cannot open file a/b.xml");
     EXPECT_EXIT(QZ_ASSERT(false), ::testing::ExitedWithCode(1), "An error has occurred");
+}
+
+TEST(SpeexHooksDeathTest, FatalDecoderErrorEndsOnTheFatalScreenAndWarningsAreDropped) {
+    speex_warning("ignored");
+    speex_warning_int("ignored %d", 3);
+    speex_notify("ignored");
+    EXPECT_EXIT(_speex_fatal("bad mode", "nb_celp.c", 42), ::testing::ExitedWithCode(1),
+                "Fatal \\(internal\\) error in nb_celp.c, line 42: bad mode");
 }
