@@ -97,8 +97,8 @@ std::vector<u8> PakWriter::Build() const {
     struct Placed {
         const Node* node;
         std::string name;
-        u64 entryPos;   // where its entry is written
-        u32 tablePos;   // its child table (directories)
+        u64 entryPos;  // where its entry is written
+        u32 tablePos;  // its child table (directories)
         u32 namePos;
         u64 dataPos;
         std::vector<u8> stored;

@@ -54,10 +54,17 @@ TEST_F(DiscFolder, LookupIgnoresCaseAndStaysInsideTheFolder) {
         bool exists;
         bool isDir;
     } cases[] = {
-        {"Sounds/UI.dat", true, false},    {"sounds/ui.DAT", true, false}, {"/SOUNDS\\ui.dat", true, false},
-        {"sounds", true, true},            {"sounds/", true, true},        {"", true, true},
-        {"./sounds/./ui.dat", true, false}, {"sounds/../readme.txt", false, false},
-        {"../" , false, false}, {"sounds/ui.dat/x", false, false}, {"missing", false, false},
+        {"Sounds/UI.dat", true, false},
+        {"sounds/ui.DAT", true, false},
+        {"/SOUNDS\\ui.dat", true, false},
+        {"sounds", true, true},
+        {"sounds/", true, true},
+        {"", true, true},
+        {"./sounds/./ui.dat", true, false},
+        {"sounds/../readme.txt", false, false},
+        {"../", false, false},
+        {"sounds/ui.dat/x", false, false},
+        {"missing", false, false},
     };
     for (const Case& c : cases) {
         int32_t entry = DVDConvertPathToEntrynum(c.path);
@@ -124,12 +131,13 @@ TEST_F(DiscFolder, AsynchronousCommandsCompleteAtTheNextPoll) {
     DVDFileInfo info;
     ASSERT_TRUE(DVDOpen("aaa/CHECK.swf", &info));
     alignas(32) static char buffer[32];
-    ASSERT_TRUE(DVDReadAsyncPrio(&info, buffer, 32, 0,
-                                 [](int32_t r, DVDFileInfo*) {
-                                     read.result = r;
-                                     ++read.calls;
-                                 },
-                                 2));
+    ASSERT_TRUE(DVDReadAsyncPrio(
+        &info, buffer, 32, 0,
+        [](int32_t r, DVDFileInfo*) {
+            read.result = r;
+            ++read.calls;
+        },
+        2));
     DVDCommandBlock block{};
     ASSERT_TRUE(DVDCheckDiskAsync(&block, [](int32_t r, DVDCommandBlock*) {
         check.result = r;
@@ -149,7 +157,8 @@ TEST_F(DiscFolder, AsynchronousCommandsCompleteAtTheNextPoll) {
         check.result = r;
         ++check.calls;
     }));
-    ASSERT_TRUE(DVDReadAsyncPrio(&info, buffer, 32, 0, [](int32_t, DVDFileInfo*) { ++read.calls; }, 2));
+    ASSERT_TRUE(DVDReadAsyncPrio(
+        &info, buffer, 32, 0, [](int32_t, DVDFileInfo*) { ++read.calls; }, 2));
     EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_NO_DISK);
     EXPECT_FALSE(DVDIsDiskIdentified());
     EXPECT_EQ(check.result, 0);
