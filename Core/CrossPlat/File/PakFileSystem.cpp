@@ -8,7 +8,7 @@
 #include <memory>
 #include <set>
 
-#include "Core/CrossPlat/ByteStream/ZLibAlloc.h"
+#include "Core/CrossPlat/Memory/ZlibAlloc.h"
 #include "Core/CrossPlat/Debug/Assert.h"
 #include "Core/CrossPlat/File/DirEntryOrder.h"
 #include "Core/CrossPlat/File/PakFormat.h"
@@ -69,8 +69,7 @@ private:
     u32 Inflate(u8* out, u32 count, u64 skip) const {
         z_stream zs;
         std::memset(&zs, 0, sizeof(zs));
-        zs.zalloc = ByteStream::ZLibAlloc;
-        zs.zfree = ByteStream::ZLibFree;
+        Memory::SetZlibAllocator(zs);
         if (inflateInit(&zs) != Z_OK) return 0;
         std::unique_ptr<u8[]> input(new u8[kInflateChunk]);
         const u32 kScratch = 0x4000;
