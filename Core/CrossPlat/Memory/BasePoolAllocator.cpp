@@ -10,7 +10,7 @@ namespace QZCore {
 namespace Memory {
 
 const u16 BasePoolAllocator::maxSizePerBucket[kNumBuckets] = {
-    16,  32,  48,  64,  80,  96,  112, 128,  144,  160,  176,  192,  224,  256,  288,  320,
+    16,  32,  48,  64,  80,  96,  112, 128, 144,  160,  176,  192,  224,  256,  288,  320,
     384, 448, 512, 576, 672, 736, 816, 896, 1024, 1168, 1360, 1632, 2048, 2720, 4096, 8192};
 u8 BasePoolAllocator::sizeToBucket[kPageSize / 16];
 u16 BasePoolAllocator::numBlocksPerBucket[kNumBuckets];
@@ -22,8 +22,8 @@ const u32 kNextMask = 0x00FFFFFF;
 
 // The record a free block holds at its start.
 struct FreeRecord {
-    u16 next;        // offset of the next free block of the page; kNone ends the chain
-    u16 neverUsed;   // blocks below this one that were never handed out (only on a fresh page's last block)
+    u16 next;       // offset of the next free block of the page; kNone ends the chain
+    u16 neverUsed;  // blocks below this one that were never handed out (only on a fresh page's last block)
 };
 
 QZ_MEMORY_BOOKKEEPING inline u32 NextPage(const BasePoolAllocator::PageInfo& info) {

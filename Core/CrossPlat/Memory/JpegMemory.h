@@ -1,10 +1,11 @@
 #pragma once
 // libjpeg's system memory manager, on the engine's Normal policy, without a backing store. The system's
 // libjpeg keeps its own manager; these serve code that brings its own libjpeg build or calls them directly.
+// clang-format off
 #include <cstddef>
 #include <cstdio>
-
-#include <jpeglib.h>
+#include <jpeglib.h>  // needs size_t and FILE first
+// clang-format on
 
 void* jGetSmall(j_common_ptr cinfo, std::size_t size);
 void jFreeSmall(j_common_ptr cinfo, void* object, std::size_t size);

@@ -20,8 +20,8 @@ public:
 
 class FakeScheduler : public QZCore::Thread::IScheduler {
 public:
-    QZCore::Thread::IThread* CreateThread(const std::string&, QZCore::Thread::ITask&, u32,
-                                          QZCore::Thread::Priority, u32) override {
+    QZCore::Thread::IThread* CreateThread(const std::string&, QZCore::Thread::ITask&, u32, QZCore::Thread::Priority,
+                                          u32) override {
         return nullptr;
     }
     void DestroyThread(QZCore::Thread::IThread*) override {}

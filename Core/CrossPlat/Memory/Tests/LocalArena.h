@@ -8,7 +8,8 @@
 
 class LocalArena {
 public:
-    explicit LocalArena(u32 size) : size_(size), base_(static_cast<u8*>(std::aligned_alloc(8192, size))) {}
+    explicit LocalArena(u32 size)
+        : size_(size), base_(static_cast<u8*>(std::aligned_alloc(8192, (size + 8191) / 8192 * 8192))) {}
     ~LocalArena() {
         QZ_MEMORY_UNPOISON(base_, size_);  // the allocators poison what they do not hand out
         std::free(base_);

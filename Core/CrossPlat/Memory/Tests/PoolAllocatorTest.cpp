@@ -58,9 +58,9 @@ TEST_F(PoolTest, ServesSizesAndAlignmentsByClass) {
         u32 size;
         u32 alignment;
         u32 classSize;  // 0: refused
-    } cases[] = {{0, 0, 16},     {1, 0, 16},  {16, 0, 16},      {17, 0, 32},    {40, 32, 64}, {40, 0, 48},
-                 {100, 64, 128}, {8192, 0, 8192}, {8193, 0, 0}, {40, 16384, 0}, {40, 24, 0},   {5000, 8192, 8192},
-                 {1, 8192, 8192}};
+    } cases[] = {{0, 0, 16},  {1, 0, 16},         {16, 0, 16},     {17, 0, 32},  {40, 32, 64},
+                 {40, 0, 48}, {100, 64, 128},     {8192, 0, 8192}, {8193, 0, 0}, {40, 16384, 0},
+                 {40, 24, 0}, {5000, 8192, 8192}, {1, 8192, 8192}};
     for (const Case& c : cases) {
         const u32 before = pool_.GetAllocatedMemory();
         void* p = Alloc(c.size, c.alignment);

@@ -3,12 +3,14 @@
 #include <atomic>
 #include <mutex>
 #include <new>
+#include <string>
 
 #include "ConsoleSdk/OS.h"
 #include "ConsoleSdk/OSArena.h"
 #include "Core/CrossPlat/Debug/Assert.h"
 #include "Core/CrossPlat/Memory/OperatorNew.h"
 #include "Core/CrossPlat/Memory/TrackingAllocator.h"
+#include "Core/CrossPlat/Thread/IScheduler.h"
 #include "Core/CrossPlat/Thread/Mutex.h"
 
 namespace QZCore {
@@ -58,6 +60,34 @@ Slot<Policy> gFast;
 Thread::Mutex* gHeap1Mutex = nullptr;
 Thread::Mutex* gHeap2Mutex = nullptr;
 Thread::Mutex* gPoolMutex = nullptr;
+
+// Memory brought up on first use (engine code running without the platform application, as in a unit
+// test) may be used from several threads while nobody attaches the scheduler's mutexes, so it guards
+// its allocators with host mutexes until CreateMutexes replaces them.
+class HostMutex : public Thread::IMutex {
+public:
+    void Lock() override { mutex_.lock(); }
+    void Unlock() override { mutex_.unlock(); }
+
+private:
+    std::recursive_mutex mutex_;
+};
+
+class HostMutexScheduler : public Thread::IScheduler {
+public:
+    Thread::IThread* CreateThread(const std::string&, Thread::ITask&, u32, Thread::Priority, u32) override {
+        QZ_FATAL("HostMutexScheduler makes mutexes only");
+    }
+    void DestroyThread(Thread::IThread*) override {}
+    void SetThreadPriority(Thread::IThread*, Thread::Priority) override {}
+    bool IsMainThread() override { return true; }
+    Thread::IMutex* CreateMutex(const char*) override { return new HostMutex; }
+    void DestroyMutex(Thread::IMutex* mutex) override { delete mutex; }
+    Thread::IEvent* CreateEvent() override { QZ_FATAL("HostMutexScheduler makes mutexes only"); }
+    void DestroyEvent(Thread::IEvent*) override {}
+};
+
+HostMutexScheduler gHostMutexScheduler;
 
 u32 Size(const void* lo, const void* hi) {
     return static_cast<u32>(static_cast<const char*>(hi) - static_cast<const char*>(lo));
@@ -121,6 +151,7 @@ void WiiMemory::Init(u32 smallAllocationsPoolSize) {
 
 void WiiMemory::Shutdown() {
     if (gState.load() != STATE_UP) return;
+    DestroyMutexes();  // normally gone already; memory brought up on first use still has its host mutexes
     SetOperatorNewPolicy(nullptr);
     gState.store(STATE_SHUT_DOWN, std::memory_order_release);
 
@@ -152,14 +183,18 @@ void WiiMemory::EnsureInitialised() {
     std::lock_guard<std::mutex> lock(gInitMutex);
     const int state = gState.load();
     QZ_ASSERT_MSG(state != STATE_SHUT_DOWN, "Memory policies used after WiiMemory::Shutdown");
-    if (state == STATE_DOWN) Init(kDefaultSmallAllocationsPoolSize);
+    if (state == STATE_DOWN) {
+        Init(kDefaultSmallAllocationsPoolSize);
+        CreateMutexes(gHostMutexScheduler);
+    }
 }
 
 void WiiMemory::CreateMutexes(Thread::IScheduler& scheduler) {
     EnsureInitialised();
-    if (!gHeap1Mutex) gHeap1Mutex = new Thread::Mutex(scheduler, "Memory Heap 1");
-    if (!gHeap2Mutex) gHeap2Mutex = new Thread::Mutex(scheduler, "Memory Heap 2");
-    if (!gPoolMutex) gPoolMutex = new Thread::Mutex(scheduler, "Memory Pool");
+    DestroyMutexes();  // the host mutexes of memory brought up on first use
+    gHeap1Mutex = new Thread::Mutex(scheduler, "Memory Heap 1");
+    gHeap2Mutex = new Thread::Mutex(scheduler, "Memory Heap 2");
+    gPoolMutex = new Thread::Mutex(scheduler, "Memory Pool");
     gMem1Heap.Get()->SetMutex(gHeap1Mutex);
     gMem2Heap.Get()->SetMutex(gHeap2Mutex);
     if (gDebugHeap.Get()) gDebugHeap.Get()->SetMutex(gHeap2Mutex);
