@@ -1,12 +1,11 @@
 #include "App/Language/TranslationDatabase.h"
 
 #include <cstring>
-#include <list>
 
 #include "App/Common/ServiceLinks.h"
 #include "Core/CrossPlat/ByteStream/WholeBufferedFileReader.h"
 #include "Core/CrossPlat/Debug/Assert.h"
-#include "Core/CrossPlat/File/DirEntryOrder.h"
+#include "Core/CrossPlat/File/DirectoryList.h"
 #include "Core/CrossPlat/File/IFileSystem.h"
 #include "Core/CrossPlat/Memory/Policy.h"
 #include "Core/CrossPlat/Thread/TaskRunner.h"
@@ -153,10 +152,9 @@ std::vector<std::string> FindLanguageFiles(QZCore::File::IFileSystem& fileSystem
     std::vector<std::string> stack;
     std::string current = folder;
     for (;;) {
-        std::list<QZCore::File::DirEntry> entries;
-        fileSystem.ReadDirectory(current, entries);
-        entries.sort(QZCore::File::DirEntryLess());
-        for (const QZCore::File::DirEntry& entry : entries) {
+        // Without a queue the listing is made at once: files first, then folders, each sorted by name.
+        QZCore::File::DirectoryList listing(fileSystem, current, nullptr);
+        for (const QZCore::File::DirEntry& entry : listing.GetList()) {
             if (entry.name.empty() || entry.name == "." || entry.name == "..") continue;
             if (entry.isDir) {
                 stack.push_back(current + entry.name + "/");

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "Core/CrossPlat/File/DirEntryOrder.h"
 #include "Core/CrossPlat/File/IFileSystem.h"
 #include "Core/CrossPlat/Thread/ITaskQueue.h"
 
@@ -46,7 +47,7 @@ public:
         }
         return false;
     }
-    // Unsorted on purpose: the callers sort listings themselves.
+    // Listings in the file systems' order: files, then folders, each by name.
     void ReadDirectory(const std::string& path, std::list<QZCore::File::DirEntry>& entries) override {
         std::set<std::string> dirs;
         for (auto it = files_.rbegin(); it != files_.rend(); ++it) {
@@ -64,6 +65,7 @@ public:
                 entries.push_back(entry);
             }
         }
+        entries.sort(QZCore::File::DirEntryLess());
     }
     IFileSystem* CreateMountedFileSystem(const std::string&) const override { return nullptr; }
     void DestroyMountedFileSystem(IFileSystem*) const override {}
