@@ -7,7 +7,8 @@
 
 namespace Flow {
 
-FlashEventSystem::Event::Event(Attributes& attributes) : INode(attributes), flashEvent_(new FlashMovies::FlashNavEvent) {
+FlashEventSystem::Event::Event(Attributes& attributes)
+    : INode(attributes), flashEvent_(new FlashMovies::FlashNavEvent) {
     flashEvent_->name_ = name_;
     flashEvent_->occured_ = false;
     Attribute* attribute = nullptr;

@@ -212,9 +212,7 @@ bool FlowManager::ResolveNode(FlowObject& flow) {
     return flow.nextNode_ != nullptr;
 }
 
-void FlowManager::PrepareTarget(FlowObject& flow) {
-    flow.changeInitialised_ = true;
-}
+void FlowManager::PrepareTarget(FlowObject& flow) { flow.changeInitialised_ = true; }
 
 void FlowManager::Update(FlowObject& flow) {
     NavNode* current = flow.currentNode_;

@@ -1,10 +1,10 @@
 #pragma once
+#include <mxml.h>
+
 #include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <mxml.h>
 
 #include "App/Flow/FlowObject.h"
 #include "App/Flow/NavNode.h"

@@ -223,8 +223,8 @@ std::string TranslationDatabase::GetString(const std::string& ns, const std::str
 
 std::string TranslationDatabase::GetString(const std::string& key) const {
     const size_t point = key.find('.');
-    const std::string text =
-        point == std::string::npos ? GetString(std::string(), key) : GetString(key.substr(0, point), key.substr(point + 1));
+    const std::string text = point == std::string::npos ? GetString(std::string(), key)
+                                                        : GetString(key.substr(0, point), key.substr(point + 1));
     return text.empty() ? key : text;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
+#include <mxml.h>
+
 #include <atomic>
 #include <map>
 #include <string>
 #include <vector>
-
-#include <mxml.h>
 
 #include "App/Language/Language.h"
 #include "Core/CrossPlat/Thread/ITask.h"

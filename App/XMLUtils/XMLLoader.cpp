@@ -20,8 +20,8 @@ XMLLoader::XMLLoader(const std::string& fileName, QZCore::Thread::ITaskQueue* qu
 }
 
 void XMLLoader::Start(QZCore::Thread::ITaskQueue* queue, QZCore::File::IFileSystem& fileSystem) {
-    file_ = new QZCore::ByteStream::WholeBufferedFileReader(fileSystem, fileName_, queue,
-                                                           QZCore::Memory::Policies::Temp());
+    file_ =
+        new QZCore::ByteStream::WholeBufferedFileReader(fileSystem, fileName_, queue, QZCore::Memory::Policies::Temp());
     if (!queue) IsReady();
 }
 
@@ -38,8 +38,8 @@ bool XMLLoader::IsReady() {
     const u64 length = file_->GetLength();
     // Longer than the parser's signed count can say: refused like a document that does not parse.
     const s32 size = length > 0x7FFFFFFFu ? 0 : static_cast<s32>(length);
-    tree_ = QZCore::XML::mxmlLoadBuffer(nullptr, static_cast<const char*>(file_->GetBuffer()), size,
-                                        MXML_OPAQUE_CALLBACK);
+    tree_ =
+        QZCore::XML::mxmlLoadBuffer(nullptr, static_cast<const char*>(file_->GetBuffer()), size, MXML_OPAQUE_CALLBACK);
     QZ_ASSERT_MSG(tree_, "Cannot parse %s", fileName_.c_str());
     delete file_;
     file_ = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
-#include <string>
-
 #include <mxml.h>
+
+#include <string>
 
 namespace QZCore {
 namespace ByteStream {

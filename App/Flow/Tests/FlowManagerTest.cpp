@@ -138,9 +138,9 @@ TEST_F(FlowTest, IncludesLoadOnceEachBreadthFirstAndTheFirstGroupOfANameWins) {
     files.Add("Navigation/b.xml", "<B><NavigationList name=\"Dup\"><NavNode name=\"FromB\"/></NavigationList></B>");
     files.Add("Navigation/c.xml", "<C><NavigationList name=\"C\"/></C>");
     auto m = Load();
-    EXPECT_EQ((std::deque<std::string>{"Navigation/root.xml", "Navigation/a.xml", "Navigation/b.xml",
-                                       "Navigation/c.xml"}),
-              files.opened);
+    EXPECT_EQ(
+        (std::deque<std::string>{"Navigation/root.xml", "Navigation/a.xml", "Navigation/b.xml", "Navigation/c.xml"}),
+        files.opened);
     EXPECT_EQ((std::vector<std::string>{"R", "Dup", "Dup", "C"}), GroupNames(*m));
     m->GoTo("Dup", "FromA");
     EXPECT_EQ("FromA", m->GetNodeName());

@@ -22,11 +22,16 @@ TEST(Attributes, ReadersAndFind) {
         float r32;
         bool b;
     } cases[] = {
-        {"12", 12, 12, 12.0f, false},      {"-1", 4294967295u, 255, -1.0f, false},
-        {"300", 300, 44, 300.0f, false},   {"256", 256, 0, 256.0f, false},
-        {"  7x", 7, 7, 7.0f, false},       {"abc", 0, 0, 0.0f, false},
-        {"true", 0, 0, 0.0f, true},        {"TRUE", 0, 0, 0.0f, false},
-        {"1", 1, 1, 1.0f, false},          {"2.5", 2, 2, 2.5f, false},
+        {"12", 12, 12, 12.0f, false},
+        {"-1", 4294967295u, 255, -1.0f, false},
+        {"300", 300, 44, 300.0f, false},
+        {"256", 256, 0, 256.0f, false},
+        {"  7x", 7, 7, 7.0f, false},
+        {"abc", 0, 0, 0.0f, false},
+        {"true", 0, 0, 0.0f, true},
+        {"TRUE", 0, 0, 0.0f, false},
+        {"1", 1, 1, 1.0f, false},
+        {"2.5", 2, 2, 2.5f, false},
         {"99999999999", 2147483647u, 255, 99999999999.0f, false},
         {"-99999999999", 2147483648u, 0, -99999999999.0f, false},
     };
@@ -89,14 +94,14 @@ TEST_F(SystemsTest, RegistryHoldsTheFiveSystems) {
 }
 
 TEST_F(SystemsTest, EventsRequestTheirTargetOnceAndUnregister) {
-    Flow::FlowManager& m =
-        Load("<NavNode name=\"Root\">"
-             "<Object type=\"flevent\" name=\"go\" node=\"B\"/>"
-             "<Object type=\"flevent\" name=\"go\" group=\"H\" do=\"Return\"/>"
-             "<Object type=\"flevent\" name=\"commit\" do=\"transition\"/>"
-             "<Object type=\"flevent\" name=\"idle\" do=\"Return\"/>"
-             "</NavNode><NavNode name=\"B\"><Object type=\"flevent\" name=\"back\" do=\"return\"/></NavNode>"
-             "</NavigationList><NavigationList name=\"H\"><NavNode name=\"B\"/>");
+    Flow::FlowManager& m = Load(
+        "<NavNode name=\"Root\">"
+        "<Object type=\"flevent\" name=\"go\" node=\"B\"/>"
+        "<Object type=\"flevent\" name=\"go\" group=\"H\" do=\"Return\"/>"
+        "<Object type=\"flevent\" name=\"commit\" do=\"transition\"/>"
+        "<Object type=\"flevent\" name=\"idle\" do=\"Return\"/>"
+        "</NavNode><NavNode name=\"B\"><Object type=\"flevent\" name=\"back\" do=\"return\"/></NavNode>"
+        "</NavigationList><NavigationList name=\"H\"><NavNode name=\"B\"/>");
     m.GoToGroup("G");
     EXPECT_EQ(4u, services.flash.events.size());
 
@@ -168,8 +173,8 @@ TEST_F(SystemsTest, FlashScreenLifecycle) {
 }
 
 TEST_F(SystemsTest, FlashScreenThatCannotBeMadeHoldsTheChange) {
-    Flow::FlowManager& m = Load(
-        "<NavNode name=\"Root\"/><NavNode name=\"Broken\"><Object type=\"fla\" name=\"gone.swf\"/></NavNode>");
+    Flow::FlowManager& m =
+        Load("<NavNode name=\"Root\"/><NavNode name=\"Broken\"><Object type=\"fla\" name=\"gone.swf\"/></NavNode>");
     services.flash.missing.push_back("gone.swf");
     m.GoToGroup("G");
     m.GoToNode("Broken");

@@ -3,9 +3,9 @@
 
 #include "App/Common/ServiceLinks.h"
 #include "App/Language/Language.h"
+#include "App/Language/Tests/MemoryFileSystem.h"
 #include "App/Language/TranslationDatabase.h"
 #include "App/Language/TranslatorImpl.h"
-#include "App/Language/Tests/MemoryFileSystem.h"
 
 namespace {
 
@@ -122,9 +122,9 @@ TEST(TranslationMerge, RepeatedTagInTheFirstElementKeepsTheFirst) {
 
 TEST_F(LanguageTest, Utf16FilesReadLikeUtf8AndOddInputIsSurvived) {
     files.Add("language/w_en-us.xml", Utf16Le(Doc(Ns("W", Tr("WIDE", "1", "wide text")))));
-    files.Add("language/x_en-us.xml",
-              Doc(Tr("LOOSE", "1", "outside") + Ns("X", Tr("BIG", "99999999999", "big") + Tr("T", "1", "cut"))) +
-                  "<Broken");
+    files.Add(
+        "language/x_en-us.xml",
+        Doc(Tr("LOOSE", "1", "outside") + Ns("X", Tr("BIG", "99999999999", "big") + Tr("T", "1", "cut"))) + "<Broken");
     Language::Language& lang = LoadLanguage(Language::ENGLISHUS);
     EXPECT_EQ("wide text", lang.GetIngameString("W.WIDE"));
     EXPECT_EQ("LOOSE", lang.GetIngameString("LOOSE"));  // no namespace: dropped
@@ -140,9 +140,9 @@ TEST_F(LanguageTest, WrongAttributesStopTheProgram) {
 }
 
 TEST_F(LanguageTest, Translate) {
-    files.Add("language/en-us.xml", Doc(Ns("LABEL", Tr("OK", "1", "Okay") + Tr("SKIP", "1", "ignore_me") +
-                                                        Tr("SELF", "1", "LABEL.SELF")) +
-                                        Ns("NAND", Tr("DISC_ERROR", "1", "Disc error"))));
+    files.Add("language/en-us.xml",
+              Doc(Ns("LABEL", Tr("OK", "1", "Okay") + Tr("SKIP", "1", "ignore_me") + Tr("SELF", "1", "LABEL.SELF")) +
+                  Ns("NAND", Tr("DISC_ERROR", "1", "Disc error"))));
     LoadLanguage(Language::ENGLISHUS);
     Language::TranslatorImpl* t = Language::TranslatorImpl::GetInstance();
     ASSERT_NE(nullptr, t);

@@ -11,8 +11,8 @@ TEST(XMLLoader, AtOnceOrOnTheQueueWithOpaqueText) {
     {
         XMLUtils::XMLLoader loader("pack.xml", nullptr, files);
         ASSERT_TRUE(loader.IsReady());
-        mxml_node_t* sound = mxmlFindElement(loader.GetTree(), loader.GetTree(), "sound", nullptr, nullptr,
-                                             MXML_DESCEND);
+        mxml_node_t* sound =
+            mxmlFindElement(loader.GetTree(), loader.GetTree(), "sound", nullptr, nullptr, MXML_DESCEND);
         ASSERT_NE(nullptr, sound);
         EXPECT_STREQ("two words\n  and a line", mxmlGetOpaque(mxmlGetFirstChild(sound)));
     }
