@@ -10,6 +10,7 @@
 #include "ConsoleSdk/Host.h"
 #include "ConsoleSdk/KPAD.h"
 #include "ConsoleSdk/OS.h"
+#include "ConsoleSdk/OSInternal.h"
 #include "ConsoleSdk/WBC.h"
 #include "ConsoleSdk/WPAD.h"
 
@@ -674,11 +675,20 @@ void KPADInit(void) {
 
 int32_t KPADRead(int32_t chan, KPADStatus* samples, uint32_t length) {
     if (!ValidChan(chan)) return 0;
+    bool catchUp = false;
     {
         std::lock_guard<std::recursive_mutex> lock(D().mutex);
-        if (D().initialised) D().ready = true;
+        if (D().initialised && !D().ready) catchUp = D().ready = true;
     }
-    Host::Controllers::Update();
+    if (!OSStandIn::InterruptsDisabledHere() || catchUp) {
+        Host::Controllers::Update();
+    } else {
+        // With interrupts off nothing else runs (no retrace, no script): the read takes the samples the
+        // driver has made by now. Taking the player here would also put the interrupt lock before the
+        // player's, against the order the retrace takes them in.
+        std::lock_guard<std::recursive_mutex> lock(D().mutex);
+        GenerateUntil(Host::ClockTicks());
+    }
     std::lock_guard<std::recursive_mutex> lock(D().mutex);
     Channel& c = D().chans[chan];
     c.lastRead.clear();
