@@ -5,7 +5,9 @@
 
 #include "ConsoleSdk/VI.h"
 #include "Core/CrossPlat/Debug/Assert.h"
+#include "Core/CrossPlat/Metrics/Metrics.h"
 #include "Core/Plat/Graphics/Wii/GraphicsMemory.h"
+#include "Core/Plat/Metrics/Wii/GXMetrics.h"
 
 namespace QZCore {
 namespace Display {
@@ -57,12 +59,14 @@ FrameBuffer::FrameBuffer(const GXRenderModeObj& mode, float refreshRate, WiiGPSy
     gReleasePosition = nullptr;
     VISetPostRetraceCallback(PostRetraceCallback);
     fenceManager_ = new GPFenceManager(&syncQueue_, nullptr);
+    Metrics::GXMetrics::Init();
 
     FlushAndHold();
     QueueCopy();
 }
 
 FrameBuffer::~FrameBuffer() {
+    Metrics::GXMetrics::Shutdown();
     delete fenceManager_;
     VISetPostRetraceCallback(nullptr);
     gReleasePosition = nullptr;
@@ -84,6 +88,8 @@ void FrameBuffer::QueueCopy() {
 
 void FrameBuffer::Present() {
     fenceManager_->WaitFence(copyFenceId_);
+    Metrics::GXMetrics::UpdateCounters();
+    Metrics::Metrics::UpdateAllMetrics(static_cast<float>(swapRate_) / refreshRate_);
     FlushAndHold();
     SwapBuffers();
     QueueCopy();

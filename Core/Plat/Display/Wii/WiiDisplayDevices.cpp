@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "Core/CrossPlat/Metrics/Metrics.h"
+
 namespace QZCore {
 namespace Display {
 
@@ -19,7 +21,10 @@ WiiDisplayDevices::~WiiDisplayDevices() {
     delete primaryDevice_;
 }
 
-void WiiDisplayDevices::Tick() { primaryDevice_->Present(); }
+void WiiDisplayDevices::Tick() {
+    Metrics::Metrics::RenderAllMetrics(*primaryDevice_);
+    primaryDevice_->Present();
+}
 
 void WiiDisplayDevices::ValidityChecks() {
     WiiDisplayDevices* devices = gDisplayDevices.load();
