@@ -77,10 +77,12 @@ TEST_F(GraphicsTest, TilingRoundTripsEveryFormatByteForByte) {
                 for (int y = 0; y < h; ++y) {
                     for (int x = 0; x < w; ++x) {
                         if (f == PIXELFORMAT_R8G8B8X8) {
-                            for (int k = 0; k < 3; ++k) ASSERT_EQ(out[y * w * 3 + x * 3 + k], in[y * w * 3 + x * 3 + k]);
+                            for (int k = 0; k < 3; ++k)
+                                ASSERT_EQ(out[y * w * 3 + x * 3 + k], in[y * w * 3 + x * 3 + k]);
                         } else {
                             const u32 bpp = f == PIXELFORMAT_L8 ? 1 : 4, pitch = b->GetLockData().pitch;
-                            for (u32 k = 0; k < bpp; ++k) ASSERT_EQ(out[y * pitch + x * bpp + k], in[y * pitch + x * bpp + k]);
+                            for (u32 k = 0; k < bpp; ++k)
+                                ASSERT_EQ(out[y * pitch + x * bpp + k], in[y * pitch + x * bpp + k]);
                         }
                     }
                 }
@@ -243,6 +245,18 @@ TEST_F(GraphicsTest, Renderer3DBatches) {
     r.Flush();
     EXPECT_EQ(GXHost::Primitives().back().projectionType, GX_PERSPECTIVE);
 
+    // The model-view reaches the processor as its position matrix, translation in the fourth column.
+    QZCore::Math::Matrix modelView;
+    modelView.SetRotationDeg(Vector3<float>(0, 0, 1), 90);
+    modelView.SetTranslationComponent(7, 8, 9);
+    r.SetModelView(modelView);
+    r.DrawPoint(p);
+    r.Flush();
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 4; ++col)
+            EXPECT_EQ(GXHost::Primitives().back().posMtx[row][col], modelView.mtx[row][col]) << row << col;
+    r.SetModelView(QZCore::Math::Matrix());
+
     // Two strips without a flush join; a long strip stays continuous across batches.
     GXHost::ClearRecording();
     std::vector<Vector3<float>> strip(1500);
@@ -283,7 +297,8 @@ TEST_F(GraphicsTest, Renderer3DBatches) {
 
 TEST_F(GraphicsTest, EmergencyScreenDrawsItsMessageWrapped) {
     QZCore::Display::WiiEmergencyExceptionHandler handler(640, 456);
-    handler.SetMessage("Disc error. Please wait while the game tries again to read the disc in the console, and do not "
+    handler.SetMessage(
+        "Disc error. Please wait while the game tries again to read the disc in the console, and do not "
         "turn the power off.\nthen \xC3\xA9 \xC3");
     GXHost::ClearRecording();
     handler.Render();
@@ -316,11 +331,11 @@ TEST_F(GraphicsTest, EmergencyScreenDrawsItsMessageWrapped) {
 
 }  // namespace
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-#include <unistd.h>
 
 #include "Core/CrossPlat/Debug/Assert.h"
 
