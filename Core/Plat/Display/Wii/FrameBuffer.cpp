@@ -5,8 +5,8 @@
 
 #include "ConsoleSdk/VI.h"
 #include "Core/CrossPlat/Debug/Assert.h"
+#include "Core/CrossPlat/Memory/Policy.h"
 #include "Core/CrossPlat/Metrics/Metrics.h"
-#include "Core/Plat/Graphics/Wii/GraphicsMemory.h"
 #include "Core/Plat/Metrics/Wii/GXMetrics.h"
 
 namespace QZCore {
@@ -43,7 +43,8 @@ FrameBuffer::FrameBuffer(const GXRenderModeObj& mode, float refreshRate, WiiGPSy
       copyFenceId_(0),
       frameBufferSize_(0) {
     frameBufferSize_ = ((mode.fbWidth + 15u) & ~15u) * mode.xfbHeight * 2u;
-    for (auto& fb : frameBuffers_) fb = Graphics::AllocGraphicsMemory(frameBufferSize_, 32);
+    for (auto& fb : frameBuffers_)
+        fb = Memory::Policies::Graphics().Alloc(frameBufferSize_, Memory::IAllocator::NORMAL, 32);
     lastRetraceCount_ = VIGetRetraceCount();
     lastDeltaT_ = 1.0f / refreshRate_;
 
@@ -71,7 +72,7 @@ FrameBuffer::~FrameBuffer() {
     VISetPostRetraceCallback(nullptr);
     gReleasePosition = nullptr;
     for (auto& fb : frameBuffers_) {
-        Graphics::FreeGraphicsMemory(fb);
+        Memory::Policy::Free(fb);
         fb = nullptr;
     }
 }

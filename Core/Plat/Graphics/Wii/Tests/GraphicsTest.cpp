@@ -13,6 +13,7 @@
 #include "Core/Plat/Graphics/Wii/WiiGraphics.h"
 #include "Core/Plat/Graphics/Wii/WiiRenderer2D.h"
 #include "Core/Plat/Graphics/Wii/WiiRenderer3D.h"
+#include "Core/Plat/Memory/Wii/WiiMemory.h"
 
 using namespace QZCore::Graphics;
 using QZCore::Math::Point2;
@@ -59,6 +60,19 @@ TEST_F(GraphicsTest, BitmapGeometryAndUnsupportedFormats) {
     EXPECT_EQ(rgba->TexObj()->image, rgba->TextureBuffer());
     for (PixelFormat f : {PIXELFORMAT_HALF4, PIXELFORMAT_UNKNOWN, PIXELFORMAT_DEPTH16, PIXELFORMAT_R8G8})
         EXPECT_EQ(graphics->CreateBitmap(8, 8, f, MEMORYLOCATION_DEFAULT), nullptr);
+}
+
+TEST_F(GraphicsTest, GraphicsMemoryComesFromTheGraphicsPolicyAndTheFifoFromTheFirstMemory) {
+    using QZCore::Memory::Policy;
+    using QZCore::Memory::WiiMemory;
+    // Textures, frame buffers and the ROM font: the second memory first, 32-byte aligned.
+    std::unique_ptr<WiiBitmap> rgba(Make(10, 10, PIXELFORMAT_R8G8B8A8));
+    EXPECT_EQ(Policy::FindOwner(rgba->TextureBuffer()), WiiMemory::GetMEM2Heap());
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(rgba->TextureBuffer()) % 32, 0u);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(Policy::FindOwner(device->GetFrameBuffer()->GetFrameBuffer(i)), WiiMemory::GetMEM2Heap());
+    EXPECT_EQ(Policy::FindOwner(GXGetCPUFifo()->base), WiiMemory::GetMEM1Heap());
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(GXGetCPUFifo()->base) % 32, 0u);
 }
 
 TEST_F(GraphicsTest, TilingRoundTripsEveryFormatByteForByte) {
