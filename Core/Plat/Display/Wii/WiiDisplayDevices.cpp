@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "Core/CrossPlat/Metrics/Metrics.h"
+#include "Core/Plat/Thread/Wii/WiiScheduler.h"
 
 namespace QZCore {
 namespace Display {
@@ -14,9 +15,11 @@ std::atomic<WiiDisplayDevices*> gDisplayDevices{nullptr};
 WiiDisplayDevices::WiiDisplayDevices(const WiiDisplayConfig& config, Thread::IScheduler& scheduler)
     : primaryDevice_(new WiiDevice(config, scheduler)) {
     gDisplayDevices = this;
+    Thread::WiiScheduler::SetTickCheck(ValidityChecks);
 }
 
 WiiDisplayDevices::~WiiDisplayDevices() {
+    Thread::WiiScheduler::SetTickCheck(nullptr);
     gDisplayDevices = nullptr;
     delete primaryDevice_;
 }

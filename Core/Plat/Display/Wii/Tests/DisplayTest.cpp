@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "ConsoleSdk/GXHost.h"
@@ -11,6 +13,7 @@
 #include "Core/CrossPlat/Metrics/Metrics.h"
 #include "Core/Plat/Display/Wii/Tests/FakeScheduler.h"
 #include "Core/Plat/Display/Wii/WiiDisplayDevices.h"
+#include "Core/Plat/Thread/Wii/WiiScheduler.h"
 #include "Core/Plat/Timer/Wii/WiiTimer.h"
 
 using namespace QZCore::Display;
@@ -307,6 +310,24 @@ TEST_F(DisplayTest, FifoOverflowAtTheBreakpointIsFatal) {
             WiiDisplayDevices::ValidityChecks();
         },
         "FIFO overflow");
+}
+
+TEST_F(DisplayTest, TheSchedulerTickRunsTheDisplayChecks) {
+    WiiDisplayConfig config = GameConfig();
+    config.gxFifoSize = 0x10000;
+    EXPECT_DEATH(
+        {
+            WiiDisplayDevices devices(config, scheduler);
+            for (int i = 0; i < 8000; ++i) GXSetCullMode(GX_CULL_NONE);
+            GXFlush();
+            QZCore::Thread::WiiScheduler ticking;
+            // Bounded, so a missing check fails the test instead of hanging it.
+            for (int i = 0; i < 5000; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        "FIFO overflow");
+    // Gone with the display.
+    { WiiDisplayDevices devices(GameConfig(), scheduler); }
+    WiiDisplayDevices::ValidityChecks();
 }
 
 // A queue whose processor passes each fence only when someone waits for it.
