@@ -7,6 +7,18 @@ if(TAVIMO_SANITIZE)
   add_link_options(${TAVIMO_SAN_FLAGS})
   add_compile_definitions(TAVIMO_SANITIZE=1)
 endif()
+# ThreadSanitizer cannot share a program with AddressSanitizer. The engine's own new/delete stay in place
+# (the heaps hand blocks out and back under their locks, which ThreadSanitizer sees); the heaps' poisoning
+# is an AddressSanitizer feature and is off here.
+if(TAVIMO_TSAN)
+  if(TAVIMO_SANITIZE)
+    message(FATAL_ERROR "TAVIMO_TSAN and TAVIMO_SANITIZE cannot be combined")
+  endif()
+  set(TAVIMO_TSAN_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+  add_compile_options(${TAVIMO_TSAN_FLAGS})
+  add_link_options(${TAVIMO_TSAN_FLAGS})
+  add_compile_definitions(TAVIMO_TSAN=1)
+endif()
 
 # tavimo_glob_library(<target> "<dir-glob>;<dir-glob>...")
 # A static library of every .cpp/.c directly inside the matching folders (Tests folders excluded,

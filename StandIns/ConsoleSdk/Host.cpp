@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "ConsoleSdk/OS.h"
@@ -64,8 +65,11 @@ struct Clock {
 };
 
 Clock& TheClock() {
-    static Clock clock;
-    return clock;
+    // Never destroyed: the retrace and interrupt threads wait on it until the process ends. It lives in
+    // static storage rather than on the heap, whose blocks may belong to the game's memory.
+    alignas(Clock) static unsigned char storage[sizeof(Clock)];
+    static Clock* clock = new (storage) Clock();
+    return *clock;
 }
 
 int64_t RealTicks(Clock& c) {

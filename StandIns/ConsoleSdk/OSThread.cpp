@@ -16,11 +16,18 @@ thread_local OSThread* currentThread = nullptr;
 // The record of a host thread the stand-in did not create, freed with the host thread.
 thread_local std::unique_ptr<OSThread> adoptedThread;
 
-#ifdef TAVIMO_SANITIZE
+#if defined(TAVIMO_SANITIZE) || defined(TAVIMO_TSAN)
 // The sanitizers' frames are several times larger than plain ones.
 const size_t kStackScale = 4;
 #else
 const size_t kStackScale = 1;
+#endif
+
+#ifdef TAVIMO_TSAN
+// ThreadSanitizer wants room for its thread-local state plus some working stack on every stack it is given.
+const size_t kMinHostStack = 1024 * 1024 + 128 * 1024;
+#else
+const size_t kMinHostStack = 0;
 #endif
 
 size_t PageSize() {
@@ -66,7 +73,9 @@ size_t HostReserve() {
             return nullptr;
         };
         thread.suspendCount = 0;
-        if (!StartHostThread(&thread, 256 * 1024, Entry)) return static_cast<size_t>(64 * 1024);
+        // Deep enough for any host: ThreadSanitizer's per-thread state alone is close to a megabyte of
+        // thread-local storage, which the host places on the stack it is given.
+        if (!StartHostThread(&thread, 4 * 1024 * 1024, Entry)) return static_cast<size_t>(64 * 1024);
         pthread_join(thread.host, nullptr);
         probe.top = static_cast<char*>(thread.hostStack) + thread.hostStackSize;
         size_t measured = static_cast<size_t>(probe.top - probe.frame);
@@ -79,7 +88,7 @@ size_t HostReserve() {
 bool StartHostThread(OSThread* thread, size_t usable, void* (*entry)(void*)) {
     size_t page = PageSize();
     size_t depth = RoundUp(usable, page);
-    size_t total = std::max(depth + page, RoundUp(static_cast<size_t>(PTHREAD_STACK_MIN), page));
+    size_t total = std::max({depth + page, RoundUp(static_cast<size_t>(PTHREAD_STACK_MIN), page), kMinHostStack});
     void* base = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
     if (base == MAP_FAILED) return false;
     // Everything below the usable depth faults.

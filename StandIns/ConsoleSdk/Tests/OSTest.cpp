@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -181,6 +184,22 @@ TEST_F(OSClockTest, AlarmsDueWhileInterruptsAreDisabledFireWhenTheyAreRestored) 
     EXPECT_EQ(1u, gFired.size());  // the handler cancelled its own periodic alarm
     Host::AdvanceClock(1000);
     EXPECT_EQ(1u, gFired.size());
+}
+
+// Threads that wait on the clock (the retrace, alarms) are never joined: the clock must outlive the
+// process's static destruction.
+TEST(OSClockDeathTest, TheProcessEndsCleanlyWhileAThreadWaitsOnTheClock) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Host::SetClockVirtual(true);
+            std::thread([] {
+                for (;;) Host::WaitClockUntil(INT64_MAX);
+            }).detach();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(OSCalendarTest, CountsFromTheConsoleEpoch) {

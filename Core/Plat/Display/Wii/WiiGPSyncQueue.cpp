@@ -40,10 +40,14 @@ void DrawSyncCallback(u16 token) {
 }  // namespace
 
 WiiGPSyncQueue::WiiGPSyncQueue(Thread::IScheduler& scheduler) : pScheduler_(scheduler), currentFrame_(0) {
-    std::lock_guard<std::recursive_mutex> lock(gRingMutex);
-    for (auto& e : gRing) e = CallbackInfo{nullptr, 0};
-    gWriteIndex = 0;
-    gReadIndex = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(gRingMutex);
+        for (auto& e : gRing) e = CallbackInfo{nullptr, 0};
+        gWriteIndex = 0;
+        gReadIndex = 0;
+    }
+    // Outside the ring lock: the processor runs the interrupt with its own lock held and then takes the
+    // ring lock, so taking them the other way round here could deadlock with a retrace.
     GXSetDrawSyncCallback(DrawSyncCallback);
 }
 
