@@ -1,10 +1,10 @@
 #include "ConsoleSdk/Host.h"
 
 #include <chrono>
-#include <cstdio>
-#include <ctime>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <new>
 #include <thread>
