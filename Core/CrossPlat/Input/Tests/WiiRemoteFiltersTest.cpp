@@ -206,8 +206,8 @@ TEST(WiiRemoteFilters, MatchesPlainArithmeticOnARecordedMotionFile) {
         std::getline(in, line);
         while (std::getline(in, line)) {
             std::vector<float> v(7);
-            ASSERT_EQ(7, std::sscanf(line.c_str(), "%f,%f,%f,%f,%f,%f,%f", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
-                                     &v[6]));
+            ASSERT_EQ(
+                7, std::sscanf(line.c_str(), "%f,%f,%f,%f,%f,%f,%f", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6]));
             recording.push_back(v);
         }
     }
