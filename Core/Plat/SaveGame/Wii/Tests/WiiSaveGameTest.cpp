@@ -403,6 +403,9 @@ TEST_F(WiiSaveGameTest, NotEnoughSpaceAsksThePlayer) {
                                "|<NAND.CONTINUE_WO_SAVING>|<NAND.RETURN>");
         EXPECT_TRUE(save_->SavingDisabled());
         EXPECT_TRUE(box_->Aborted());
+        // Nothing is written for the rest of the run, not even once the player has made progress.
+        SetRecord(9);
+        save_->Flush(queue_, &translator_, false);
         EXPECT_FALSE(IsStored("TavimoApp"));
         EXPECT_FALSE(IsStored("scoreboards"));
         EXPECT_FALSE(IsStored("banner.bin"));
