@@ -159,7 +159,10 @@ TEST_F(DisplayTest, PresentPacesAtOneToThreeRetraces) {
     const uint32_t before = VIGetRetraceCount();
     device.Present();
     EXPECT_GE(VIGetRetraceCount(), before + 1);
-    EXPECT_FLOAT_EQ(device.GetDeltaT(), period);
+    // The video thread lets idle time run on after a short real-time grace, so a loaded host may see more
+    // than one retrace pass here; the pacing still keeps it within one to three.
+    EXPECT_GE(device.GetDeltaT(), period * 0.999f);
+    EXPECT_LE(device.GetDeltaT(), 3 * period * 1.001f);
 }
 
 // Remembers the frame times it was updated with.
