@@ -24,4 +24,19 @@ void AdvanceClock(int64_t ticks);
 // ends after a short real-time grace, so a thread that nobody advances time for cannot hang the run.
 void WaitClockUntil(int64_t ticks);
 
+// The console's calendar: the time base counts from 2000-01-01 00:00:00 of the console's local time.
+// At power-on it reads TAVIMO_CLOCK_START ("YYYY-MM-DD HH:MM:SS", the console's local time) when set, else
+// the host's local time with the real clock, else a fixed start (2012-01-01 12:00:00) with the virtual one.
+// Seconds since 2000-01-01 00:00:00 that the calendar shows now.
+int64_t LocalTimeSeconds();
+// Sets the calendar so that it shows the given seconds since 2000-01-01 00:00:00 now (the clock goes on
+// from there).
+void SetLocalTimeSeconds(int64_t secondsSince2000);
+// Ticks from the calendar's epoch to power-on: OSGetTime() is this plus ClockTicks().
+int64_t CalendarOffsetTicks();
+// Seconds since 2000-01-01 00:00:00 of a calendar date and time (proleptic Gregorian).
+int64_t CalendarSeconds(int year, int month, int day, int hour, int minute, int second);
+// Parses "YYYY-MM-DD", "YYYY-MM-DD HH:MM" or "YYYY-MM-DD HH:MM:SS" ('T' may stand for the space).
+bool ParseCalendar(const std::string& text, int64_t* secondsSince2000);
+
 }  // namespace Host

@@ -7,7 +7,9 @@ namespace Thread {
 // Owning handle of a named platform mutex.
 class Mutex {
 public:
+    // The name is handed to the scheduler, which keeps its own copy.
     Mutex(IScheduler& scheduler, const char* name);
+    Mutex(const char* name, IScheduler& scheduler) : Mutex(scheduler, name) {}
     ~Mutex();
     Mutex(const Mutex&) = delete;
     Mutex& operator=(const Mutex&) = delete;

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "ConsoleSdk/OS.h"
+#include "Core/CrossPlat/Thread/Event.h"
+#include "Core/CrossPlat/Thread/Mutex.h"
+#include "Core/CrossPlat/Thread/Thread.h"
+#include "Core/Plat/Thread/Wii/WiiEvent.h"
+#include "Core/Plat/Thread/Wii/WiiMutex.h"
+#include "Core/Plat/Thread/Wii/WiiScheduler.h"
+#include "Core/Plat/Thread/Wii/WiiThread.h"
+
+using namespace QZCore::Thread;
+
+namespace {
+
+class FunctionTask : public ITask {
+public:
+    template <typename F>
+    explicit FunctionTask(F f) : body_(f) {}
+    void Execute() override { body_(); }
+
+private:
+    std::function<void()> body_;
+};
+
+void WaitForState(OSThread* thread, int state) {
+    while (OSGetThreadState(thread) != state) std::this_thread::yield();
+}
+
+std::atomic<int> gTickChecks{0};
+void CountTick() { ++gTickChecks; }
+
+TEST(WiiScheduler, RunsTasksOnThreadsThatAreNotTheMainThread) {
+    WiiScheduler scheduler;
+    EXPECT_TRUE(scheduler.IsMainThread());
+    std::atomic<bool> ranOnMain{true};
+    FunctionTask task([&] { ranOnMain = scheduler.IsMainThread(); });
+    {
+        Thread thread(scheduler, "Worker", task, 0x4000, PRIORITY_BELOW_NORMAL);
+    }
+    EXPECT_FALSE(ranOnMain);
+    EXPECT_EQ(0u, scheduler.GetRefCount());
+}
+
+TEST(WiiScheduler, ThreadsLeaveTheRotationWhenTheirTaskReturnsAndCriticalOnesNeverEnter) {
+    WiiScheduler scheduler;
+    WiiSchedulerTask& rotation = scheduler.GetSchedulerTask();
+    std::atomic<bool> release{false};
+    FunctionTask task([&] {
+        while (!release) OSYieldThread();
+    });
+    WiiThread* thread = static_cast<WiiThread*>(scheduler.CreateThread("Worker", task, 0x4000, PRIORITY_NORMAL));
+    EXPECT_EQ(2u, rotation.GetThreads().size());
+    scheduler.SetThreadPriority(thread, PRIORITY_CRITICAL);
+    EXPECT_EQ(1u, rotation.GetThreads().size());
+    EXPECT_EQ(WiiSchedulerTask::kCriticalPriority, OSGetThreadPriority(thread->GetOSThread()));
+    scheduler.SetThreadPriority(thread, PRIORITY_HIGHEST);
+    EXPECT_EQ(2u, rotation.GetThreads().size());
+    release = true;
+    WaitForState(thread->GetOSThread(), OS_THREAD_STATE_MORIBUND);
+    EXPECT_EQ(1u, rotation.GetThreads().size());
+    // A priority change after the task returned must not leave a dangling entry once the thread is gone.
+    scheduler.SetThreadPriority(thread, PRIORITY_LOWEST);
+    scheduler.DestroyThread(thread);
+    EXPECT_EQ(1u, rotation.GetThreads().size());
+}
+
+TEST(WiiScheduler, TheSchedulerThreadRunsTheRegisteredTickCheck) {
+    WiiScheduler::SetTickCheck(CountTick);
+    {
+        WiiScheduler scheduler;
+        while (gTickChecks < 3) std::this_thread::yield();
+    }
+    WiiScheduler::SetTickCheck(nullptr);
+}
+
+TEST(WiiMutex, KeepsACopyOfItsNameAndIsRecursive) {
+    char name[] = "Original";
+    WiiMutex mutex(name);
+    std::strcpy(name, "Changed");
+    EXPECT_EQ("Original", mutex.GetName());
+
+    WiiScheduler scheduler;
+    mutex.Lock();
+    mutex.Lock();
+    std::atomic<bool> got{false};
+    FunctionTask task([&] {
+        mutex.Lock();
+        got = true;
+        mutex.Unlock();
+    });
+    WiiThread* thread = static_cast<WiiThread*>(scheduler.CreateThread("Locker", task, 0x4000, PRIORITY_NORMAL));
+    WaitForState(thread->GetOSThread(), OS_THREAD_STATE_WAITING);
+    mutex.Unlock();
+    EXPECT_FALSE(got);
+    mutex.Unlock();
+    scheduler.DestroyThread(thread);
+    EXPECT_TRUE(got);
+}
+
+TEST(WiiEvent, TwoSignalsBeforeAWaitCountAsOne) {
+    WiiScheduler scheduler;
+    Event event(scheduler);
+    event.Signal();
+    event.Signal();
+    event.Wait();  // returns at once
+    std::atomic<bool> woke{false};
+    FunctionTask task([&] {
+        event.Wait();
+        woke = true;
+    });
+    WiiThread* thread = static_cast<WiiThread*>(scheduler.CreateThread("Waiter", task, 0x4000, PRIORITY_NORMAL));
+    WaitForState(thread->GetOSThread(), OS_THREAD_STATE_WAITING);
+    EXPECT_FALSE(woke);
+    event.Signal();
+    scheduler.DestroyThread(thread);
+    EXPECT_TRUE(woke);
+}
+
+TEST(WiiSchedulerDeathTest, AMutexUnlockedByAThreadThatDoesNotHoldItIsFatal) {
+    WiiMutex mutex("M");
+    EXPECT_DEATH(mutex.Unlock(), "does not hold");
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "ConsoleSdk/Host.h"
+#include "ConsoleSdk/OS.h"
+#include "ConsoleSdk/OSInternal.h"
+
+// Armed alarms live in one list guarded by the interrupt lock. With the virtual clock they are delivered by
+// the thread that moves the clock (as the hardware interrupts whichever thread runs); with the real clock a
+// host thread delivers them.
+
+namespace {
+
+struct Alarms {
+    std::vector<OSAlarm*> armed;  // guarded by the interrupt lock
+    uint64_t nextOrder = 1;
+    std::mutex wakeLock;
+    std::condition_variable wake;
+    bool threadStarted = false;
+};
+
+// Never freed: the delivering thread may outlive static destruction.
+Alarms& TheAlarms() {
+    static Alarms* alarms = new Alarms;
+    return *alarms;
+}
+
+void RealTimeDeliveryLoop() {
+    Alarms& a = TheAlarms();
+    for (;;) {
+        std::chrono::microseconds wait(10000);
+        if (!Host::ClockIsVirtual()) {
+            BOOL level = OSDisableInterrupts();
+            OSStandIn::DispatchAlarms();
+            OSTime now = OSGetTime();
+            for (OSAlarm* alarm : a.armed) {
+                OSTime until = OSTicksToMicroseconds(alarm->fire - now);
+                if (until < wait.count()) wait = std::chrono::microseconds(until > 0 ? until : 0);
+            }
+            OSRestoreInterrupts(level);
+        }
+        std::unique_lock<std::mutex> lock(a.wakeLock);
+        a.wake.wait_for(lock, wait);
+    }
+}
+
+void Arm(OSAlarm* alarm, OSTime fire, OSTime period, OSAlarmHandler handler) {
+    Alarms& a = TheAlarms();
+    BOOL level = OSDisableInterrupts();
+    if (!alarm->armed) a.armed.push_back(alarm);
+    alarm->handler = handler;
+    alarm->fire = fire;
+    alarm->period = period;
+    alarm->order = a.nextOrder++;
+    alarm->armed = true;
+    OSRestoreInterrupts(level);
+    std::lock_guard<std::mutex> lock(a.wakeLock);
+    if (!a.threadStarted) {
+        a.threadStarted = true;
+        std::thread(RealTimeDeliveryLoop).detach();
+    }
+    a.wake.notify_all();
+}
+
+}  // namespace
+
+namespace OSStandIn {
+
+void DispatchAlarms() {
+    Alarms& a = TheAlarms();
+    OSContext context{0};
+    for (;;) {
+        OSTime now = OSGetTime();
+        OSAlarm* due = nullptr;
+        for (OSAlarm* alarm : a.armed) {
+            if (alarm->fire > now) continue;
+            if (!due || alarm->fire < due->fire || (alarm->fire == due->fire && alarm->order < due->order)) due = alarm;
+        }
+        if (!due) return;
+        if (due->period > 0) {
+            due->fire += due->period;
+        } else {
+            due->armed = false;
+            for (auto it = a.armed.begin(); it != a.armed.end(); ++it) {
+                if (*it == due) {
+                    a.armed.erase(it);
+                    break;
+                }
+            }
+        }
+        if (due->handler) due->handler(due, &context);
+    }
+}
+
+}  // namespace OSStandIn
+
+extern "C" {
+
+void OSCreateAlarm(OSAlarm* alarm) {
+    alarm->handler = nullptr;
+    alarm->fire = 0;
+    alarm->period = 0;
+    alarm->order = 0;
+    alarm->armed = false;
+    alarm->userData = nullptr;
+}
+
+void OSSetAlarm(OSAlarm* alarm, OSTime ticks, OSAlarmHandler handler) {
+    Arm(alarm, OSGetTime() + (ticks > 0 ? ticks : 0), 0, handler);
+}
+
+void OSSetPeriodicAlarm(OSAlarm* alarm, OSTime start, OSTime period, OSAlarmHandler handler) {
+    if (period <= 0) {
+        OSFatal(GXColor{255, 255, 255, 255}, GXColor{0, 0, 0, 255}, "OSSetPeriodicAlarm: the period must be positive");
+    }
+    OSTime now = OSGetTime();
+    OSTime fire = start;
+    if (fire < now) fire += ((now - fire + period - 1) / period) * period;
+    Arm(alarm, fire, period, handler);
+}
+
+void OSCancelAlarm(OSAlarm* alarm) {
+    Alarms& a = TheAlarms();
+    BOOL level = OSDisableInterrupts();
+    if (alarm->armed) {
+        alarm->armed = false;
+        for (auto it = a.armed.begin(); it != a.armed.end(); ++it) {
+            if (*it == alarm) {
+                a.armed.erase(it);
+                break;
+            }
+        }
+    }
+    OSRestoreInterrupts(level);
+}
+
+void OSSetAlarmUserData(OSAlarm* alarm, void* data) { alarm->userData = data; }
+
+void* OSGetAlarmUserData(const OSAlarm* alarm) { return alarm->userData; }
+
+}  // extern "C"
