@@ -1,0 +1,98 @@
+#pragma once
+// The game's global services, created in a fixed order at start-up and reached through these accessors.
+// None of them checks for null.
+namespace QZCore {
+namespace Config {
+class PlatConfig;
+}
+namespace Core {
+class IPlatApp;
+}
+namespace Exceptions {
+class ExceptionQueue;
+}
+namespace Scaleform {
+class Loader;
+}
+namespace Thread {
+class ITaskQueue;
+}
+namespace ByteStream {
+class IReadAheadManager;
+}
+}  // namespace QZCore
+
+namespace App {
+class AppStateMachine;
+}
+namespace FileUtils {
+class AppFileSystem;
+}
+namespace Render {
+class ActiveRenderLayers;
+}
+namespace FlashMovies {
+class FlashManager;
+}
+namespace Music {
+class MusicManager;
+}
+namespace Sound {
+class Manager;
+}
+namespace Language {
+class Language;
+}
+namespace Game {
+class GameConfig;
+class SnapshotManager;
+}  // namespace Game
+namespace Tracks {
+class TrackManager;
+}
+namespace Speech {
+class SubtitleManager;
+}
+namespace DataTracking {
+class DanceItemListManager;
+class DanceWatchListManager;
+}  // namespace DataTracking
+namespace GameInput {
+class GameControllerManagerWii;
+}
+namespace RichPresence {
+class IOnlineGameScoreboard;
+class IAvatarManager;
+}  // namespace RichPresence
+
+namespace Globals {
+
+void InitiliseGlobals(QZCore::Core::IPlatApp* app, QZCore::Config::PlatConfig& config);
+void DestroyGlobals();
+
+QZCore::Core::IPlatApp* App();
+FileUtils::AppFileSystem* FileSystem();
+QZCore::Scaleform::Loader* ScaleformLoader();
+Render::ActiveRenderLayers* ActiveRenderLayers();
+QZCore::Thread::ITaskQueue* FileLoaderQueue();
+QZCore::ByteStream::IReadAheadManager* FileReadAheadManager();
+QZCore::Thread::ITaskQueue* GeneralPurposeTaskQueue();
+QZCore::Thread::ITaskQueue* SaveGameQueue();
+QZCore::Exceptions::ExceptionQueue* ExceptionQueue();
+FlashMovies::FlashManager* FlashManager();
+RichPresence::IOnlineGameScoreboard* OnlineGameScoreboard();
+RichPresence::IAvatarManager* AvatarManager();
+Music::MusicManager* MusicManager();
+Sound::Manager* SoundManager();
+Language::Language* Language();
+Game::GameConfig* GameConfig();
+Tracks::TrackManager* TrackManager();
+GameInput::GameControllerManagerWii* ControllerManager();
+Game::SnapshotManager* SnapshotManager();
+DataTracking::DanceItemListManager* ItemListManager();
+DataTracking::DanceWatchListManager* WatchListManager();
+Speech::SubtitleManager* SubtitleManager();
+App::AppStateMachine* GetStateMachine();
+void SetStateMachine(App::AppStateMachine* stateMachine);
+
+}  // namespace Globals
