@@ -1,0 +1,211 @@
+#include "Core/CrossPlat/XML/MxmlBuffer.h"
+
+#include <string>
+
+#include "Core/CrossPlat/XML/MxmlBufferReader.h"
+
+// Mini-XML's error function: formats the message and hands it to the error callback the program set with
+// mxmlSetErrorCallback (or prints it on stderr). The library exports it but leaves it out of its header.
+extern "C" void mxml_error(const char* format, ...);
+
+namespace QZCore {
+namespace XML {
+
+namespace {
+
+const char kBadControlCharacter[] = "Bad control character 0x%02x not allowed by XML standard!";
+const int kByteOrderMark = 0xFEFF;
+
+bool IsAllowedControl(int c) { return c == 0x09 || c == 0x0A || c == 0x0D; }
+
+bool IsContinuation(u8 b) { return (b & 0xC0) == 0x80; }
+
+// A character below 0x20 other than tab, line feed and carriage return ends the input with a report.
+bool IsBadControl(int c) {
+    if (c >= 0x20 || IsAllowedControl(c)) {
+        return false;
+    }
+    mxml_error(kBadControlCharacter, c);
+    return true;
+}
+
+// Characters the UTF-8 fast path copies as they are.
+bool IsPlainAscii(u8 b) { return (b >= 0x20 && b < 0x80) || IsAllowedControl(b); }
+
+void AppendUtf8(int c, std::string* out) {
+    if (c < 0x80) {
+        out->push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out->push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+// Runs the reader over the whole buffer and gives the characters it yields, up to its end of input, as
+// UTF-8. The result never holds a NUL (the reader ends the input there), a surrogate or U+FEFF, so
+// Mini-XML's string loader sees exactly the reader's characters.
+std::string DecodeBuffer(const char* buffer, s32 size) {
+    std::string out;
+    if (buffer == nullptr || size <= 0) {
+        return out;
+    }
+    out.reserve(static_cast<size_t>(size));
+    buf_info info = {buffer, size};
+    int encoding = kEncodingUtf8;
+    for (;;) {
+        if (encoding == kEncodingUtf8) {
+            // Copy runs of plain ASCII in one go; the reader would return them unchanged.
+            const u8* p = reinterpret_cast<const u8*>(info.ptr);
+            s32 n = 0;
+            while (n < info.len && IsPlainAscii(p[n])) {
+                ++n;
+            }
+            if (n > 0) {
+                out.append(info.ptr, static_cast<size_t>(n));
+                info.ptr += n;
+                info.len -= n;
+            }
+        }
+        int c = mxml_buffer_getc(&info, &encoding);
+        if (c == kEndOfInput) {
+            break;
+        }
+        AppendUtf8(c, &out);
+    }
+    return out;
+}
+
+// Reads one UTF-16 unit in the given byte order; `b` is its first byte, already consumed.
+int Utf16Unit(u8 b, u8 next, int encoding) {
+    return encoding == kEncodingUtf16BigEndian ? (b << 8 | next) : (b | next << 8);
+}
+
+}  // namespace
+
+int mxml_buffer_getc(buf_info* buf, int* encoding) {
+    // Byte order marks are skipped by going round again, so a run of them of any length costs no stack.
+    for (;;) {
+        if (buf->len <= 0) {
+            return kEndOfInput;
+        }
+        const u8* p = reinterpret_cast<const u8*>(buf->ptr);
+        const u8 b = p[0];
+        buf->ptr++;
+        buf->len--;
+        const s32 remaining = buf->len;
+        ++p;  // the byte after b
+
+        switch (*encoding) {
+            case kEncodingUtf8: {
+                if (b < 0x80) {
+                    return IsBadControl(b) ? kEndOfInput : b;
+                }
+                if (b == 0xFE || b == 0xFF) {
+                    const u8 pair = b == 0xFE ? 0xFF : 0xFE;
+                    if (remaining < 1 || p[0] != pair) {
+                        return kEndOfInput;
+                    }
+                    buf->ptr++;
+                    buf->len--;
+                    *encoding = b == 0xFE ? kEncodingUtf16BigEndian : kEncodingUtf16LittleEndian;
+                    continue;
+                }
+                if ((b & 0xE0) == 0xC0) {
+                    if (remaining < 1 || !IsContinuation(p[0])) {
+                        return kEndOfInput;
+                    }
+                    const int c = (b & 0x1F) << 6 | (p[0] & 0x3F);
+                    buf->ptr++;
+                    buf->len--;
+                    return c < 0x80 ? kEndOfInput : c;  // overlong forms are malformed
+                }
+                if ((b & 0xF0) == 0xE0) {
+                    if (remaining < 2 || !IsContinuation(p[0]) || !IsContinuation(p[1])) {
+                        return kEndOfInput;
+                    }
+                    const int c = (b & 0x0F) << 12 | (p[0] & 0x3F) << 6 | (p[1] & 0x3F);
+                    buf->ptr += 2;
+                    buf->len -= 2;
+                    if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) {
+                        return kEndOfInput;  // overlong, or a surrogate, which is no character
+                    }
+                    if (c == kByteOrderMark) {
+                        continue;
+                    }
+                    return c;
+                }
+                if ((b & 0xF8) == 0xF0) {
+                    if (remaining < 3 || !IsContinuation(p[0]) || !IsContinuation(p[1]) || !IsContinuation(p[2])) {
+                        return kEndOfInput;
+                    }
+                    const int c = (b & 0x07) << 18 | (p[0] & 0x3F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+                    buf->ptr += 3;
+                    buf->len -= 3;
+                    return (c < 0x10000 || c > 0x10FFFF) ? kEndOfInput : c;  // overlong, or beyond Unicode
+                }
+                return kEndOfInput;  // a continuation byte or a lead byte UTF-8 does not use
+            }
+
+            case kEncodingUtf16BigEndian:
+            case kEncodingUtf16LittleEndian: {
+                if (remaining < 1) {
+                    return kEndOfInput;
+                }
+                const int u = Utf16Unit(b, p[0], *encoding);
+                if (u == 0 && *encoding == kEncodingUtf16LittleEndian) {
+                    return kEndOfInput;  // a NUL unit ends little-endian input quietly, second byte unread
+                }
+                buf->ptr++;
+                buf->len--;
+                if (IsBadControl(u)) {
+                    return kEndOfInput;
+                }
+                if (u >= 0xD800 && u <= 0xDBFF) {
+                    if (buf->len < 2) {
+                        return kEndOfInput;
+                    }
+                    const int l = Utf16Unit(p[1], p[2], *encoding);
+                    buf->ptr += 2;
+                    buf->len -= 2;
+                    if (l < 0xDC00 || l > 0xDFFF) {
+                        return kEndOfInput;
+                    }
+                    return ((u & 0x3FF) << 10 | (l & 0x3FF)) + 0x10000;
+                }
+                if (u >= 0xDC00 && u <= 0xDFFF) {
+                    return kEndOfInput;  // a low surrogate without its high half
+                }
+                if (u == kByteOrderMark) {
+                    continue;
+                }
+                return u;
+            }
+
+            default:
+                return kEndOfInput;
+        }
+    }
+}
+
+mxml_node_t* mxmlLoadBuffer(mxml_node_t* top, const char* buffer, s32 size, mxml_load_cb_t cb) {
+    const std::string text = DecodeBuffer(buffer, size);
+    return mxmlLoadString(top, text.c_str(), cb);
+}
+
+mxml_node_t* mxmlSAXLoadBuffer(mxml_node_t* top, const char* buffer, s32 size, mxml_load_cb_t cb, mxml_sax_cb_t sax,
+                               void* saxData) {
+    const std::string text = DecodeBuffer(buffer, size);
+    return mxmlSAXLoadString(top, text.c_str(), cb, sax, saxData);
+}
+
+}  // namespace XML
+}  // namespace QZCore

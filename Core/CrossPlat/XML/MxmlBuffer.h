@@ -1,0 +1,26 @@
+#pragma once
+// Mini-XML loaders over a document already held in memory. Unlike Mini-XML's string loader they take the
+// buffer's length (no terminating NUL needed) and read UTF-8 or UTF-16 in either byte order, switched by a
+// byte order mark. Tokenising, entities, node types, callbacks and error reports are Mini-XML's own.
+//
+// They live in the engine's namespace so that they can never collide with a function Mini-XML exports.
+#include <mxml.h>
+
+#include "Core/CrossPlat/Util/Types.h"
+
+namespace QZCore {
+namespace XML {
+
+// Builds a node tree from `size` bytes at `buffer`. Returns Mini-XML's result: the first node loaded, or
+// null when the document has errors (or holds nothing). Nodes are added under `top` when it is not null.
+// `cb` is Mini-XML's type callback: MXML_NO_CALLBACK (= MXML_TEXT_CALLBACK) loads element text as
+// whitespace-separated words, MXML_OPAQUE_CALLBACK as whole strings with their whitespace kept.
+mxml_node_t* mxmlLoadBuffer(mxml_node_t* top, const char* buffer, s32 size, mxml_load_cb_t cb);
+
+// The same, streaming every node to `sax` with `saxData` passed through unchanged. With the text type
+// callback each word of element text arrives as one MXML_SAX_DATA event.
+mxml_node_t* mxmlSAXLoadBuffer(mxml_node_t* top, const char* buffer, s32 size, mxml_load_cb_t cb, mxml_sax_cb_t sax,
+                               void* saxData);
+
+}  // namespace XML
+}  // namespace QZCore
