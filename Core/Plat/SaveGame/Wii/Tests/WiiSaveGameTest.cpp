@@ -1,0 +1,517 @@
+#include "Core/Plat/SaveGame/Wii/WiiSaveGame.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "Core/CrossPlat/Exceptions/ExceptionQueue.h"
+#include "Core/CrossPlat/Locale/ITranslator.h"
+#include "Core/Plat/File/Wii/WiiWriteableFileSystem.h"
+#include "FakeScheduler.h"
+#include "StorageFixture.h"
+
+using QZCore::Exceptions::ExceptionQueue;
+using QZCore::Exceptions::IException;
+using QZCore::File::IWriteableFile;
+using QZCore::File::WiiWriteableFileSystem;
+using QZCore::SaveGame::ISaveBannerReader;
+using QZCore::SaveGame::ISaveGuard;
+using QZCore::SaveGame::WiiSaveGame;
+
+namespace {
+
+const u32 kDataSize = 900;
+const u32 kFileSize = 928;
+const u32 kBoxSize = 19392;
+
+std::vector<WiiWriteableFileSystem::FileStructureInfo> Scoreboards() {
+    std::vector<WiiWriteableFileSystem::FileStructureInfo> files;
+    files.emplace_back("scoreboards/0", 320);
+    for (int n = 1; n <= 28; ++n) files.emplace_back("scoreboards/short/" + std::to_string(n), 320);
+    for (int n = 1; n <= 28; ++n) files.emplace_back("scoreboards/long/" + std::to_string(n), 320);
+    files.emplace_back("statistics/global", 20 * 57);
+    return files;
+}
+
+// A disc banner of one icon with the given title.
+std::vector<u8> MakeBanner(u32 icons = 1) {
+    std::vector<u8> b(0x60A0 + icons * 0x1200, 0);
+    b[0] = 'W', b[1] = 'I', b[2] = 'B', b[3] = 'N';
+    u16 speeds = 0;
+    for (u32 i = 0; i < icons; ++i) speeds |= static_cast<u16>(1u << (2 * i));
+    b[8] = static_cast<u8>(speeds >> 8), b[9] = static_cast<u8>(speeds);
+    const char* title = "Tavimo";
+    for (u32 i = 0; title[i]; ++i) b[0x21 + 2 * i] = static_cast<u8>(title[i]);
+    b[0x61] = 'S';
+    for (u32 i = 0xA0; i < b.size(); ++i) b[i] = static_cast<u8>(i * 7);
+    return b;
+}
+
+class Banner : public ISaveBannerReader {
+public:
+    explicit Banner(std::vector<u8> bytes, int pollsBeforeReady = 0)
+        : bytes_(std::move(bytes)), pollsLeft_(pollsBeforeReady) {}
+    bool IsReady() const override { return pollsLeft_-- <= 0; }
+    const u8* GetBuffer() const override { return bytes_.data(); }
+    u32 GetLength() const override { return static_cast<u32>(bytes_.size()); }
+    int PollsLeft() const { return pollsLeft_; }
+
+private:
+    std::vector<u8> bytes_;
+    mutable std::atomic<int> pollsLeft_;
+};
+
+class Guard : public ISaveGuard {
+public:
+    void Lock() override { ++locks; }
+    void Unlock() override { ++unlocks; }
+    void ScheduleDataManagerReset() override { std::_Exit(4); }
+    int locks = 0, unlocks = 0;
+};
+
+class Translator : public QZCore::Locale::ITranslator {
+public:
+    bool Translate(const std::string& key, bool, std::string& text) override {
+        if (key == "NAND.N02_X") {
+            text = "Free %u blocks. 100%% sure.";
+        } else if (key == "NAND.N07") {
+            text = "The %s save is corrupt %n.";
+        } else {
+            text = "<" + key + ">";
+        }
+        return true;
+    }
+};
+
+bool Integrity(const void* data, u32) { return static_cast<const u8*>(data)[0] != 0xFF; }
+
+// Answers every dialog with one choice, on a thread of its own, as the main thread would.
+class Player {
+public:
+    Player(ExceptionQueue& queue, u32 choice) : queue_(queue), choice_(choice), thread_([this] { Run(); }) {}
+    ~Player() {
+        stop_ = true;
+        thread_.join();
+    }
+    std::vector<std::string> Seen() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return seen_;
+    }
+
+private:
+    void Run() {
+        while (!stop_) {
+            if (IException* e = queue_.AcquireFirstException()) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    seen_.push_back(e->GetTitleText() + "|" + e->GetMessageText() + "|" + e->GetChoiceText(0) + "|" +
+                                    e->GetChoiceText(1));
+                }
+                e->Callback(choice_);
+                queue_.ReleaseException(e);
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+    ExceptionQueue& queue_;
+    u32 choice_;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::vector<std::string> seen_;
+    std::thread thread_;
+};
+
+class WiiSaveGameTest : public StorageFixture {
+protected:
+    void SetUp() override {
+        StorageFixture::SetUp();
+        defaults_.assign(kDataSize, 0);
+        for (u32 i = 0; i < kDataSize; ++i) defaults_[i] = static_cast<u8>(i % 200);
+        banner_ = MakeBanner();
+    }
+
+    // One start of the program: a fresh save game and container, loaded with the player answering `choice`.
+    std::vector<std::string> Boot(u32 choice = 0) {
+        save_.reset();
+        box_.reset(new WiiWriteableFileSystem(Scoreboards(), "scoreboards", scheduler_));
+        save_.reset(new WiiSaveGame("Tavimo", "TavimoApp", "SaveGameIcons/usabanner.bin", guard_));
+        save_->LoadBanner(new Banner(banner_));
+        std::vector<WiiWriteableFileSystem*> files = {box_.get()};
+        files.insert(files.end(), extra_.begin(), extra_.end());
+        save_->SpecifyExtraFiles(files);
+        Player player(queue_, choice);
+        save_->Load(defaults_.data(), kDataSize, &Integrity, queue_, &translator_);
+        EXPECT_EQ(guard_.locks, guard_.unlocks);
+        return player.Seen();
+    }
+
+    std::vector<u8> Record() {
+        std::vector<u8> data(kDataSize);
+        save_->Read(data.data(), kDataSize, 0);
+        return data;
+    }
+    void SetRecord(u8 value) {
+        std::vector<u8> data(kDataSize, value);
+        save_->Write(data.data(), kDataSize, 0);
+    }
+    void SetScores(u8 value) {
+        IWriteableFile* file = box_->OpenWriteableFile("scoreboards/long/28", false);
+        ASSERT_NE(file, nullptr);
+        std::vector<u8> bytes(320, value);
+        file->Write(bytes.data(), 320, 0);
+        box_->CloseFile(file);
+    }
+    static std::vector<u8> SaveFileOf(const std::vector<u8>& data) {
+        std::vector<u8> file(kFileSize, 0);
+        u32 crc = WiiSaveGame::Checksum(data.data(), kDataSize);
+        file[0] = static_cast<u8>(crc >> 24), file[1] = static_cast<u8>(crc >> 16);
+        file[2] = static_cast<u8>(crc >> 8), file[3] = static_cast<u8>(crc);
+        std::copy(data.begin(), data.end(), file.begin() + 4);
+        return file;
+    }
+    std::vector<std::string> HomeMoves() {
+        std::vector<std::string> moves;
+        for (const std::string& line : Host::Nand::CallLog()) {
+            if (line.rfind("move /tmp/", 0) == 0) moves.push_back(line.substr(10, line.find(' ', 10) - 10));
+        }
+        return moves;
+    }
+    void ExpectFreshSave() {
+        EXPECT_EQ(Stored("TavimoApp"), SaveFileOf(defaults_));
+        EXPECT_EQ(Stored("scoreboards"), std::vector<u8>(kBoxSize, 0));
+        EXPECT_EQ(Stored("banner.bin"), banner_);
+    }
+
+    FakeScheduler scheduler_;
+    ExceptionQueue queue_{scheduler_};
+    Translator translator_;
+    Guard guard_;
+    std::vector<u8> defaults_;
+    std::vector<u8> banner_;
+    std::unique_ptr<WiiWriteableFileSystem> box_;
+    std::unique_ptr<WiiSaveGame> save_;
+    std::vector<WiiWriteableFileSystem*> extra_;
+};
+
+TEST(WiiSaveGameFormat, ChecksumAndSizes) {
+    EXPECT_EQ(WiiSaveGame::Checksum("abc", 3), 0xBA2322ACu);
+    EXPECT_EQ(WiiSaveGame::FileSizeFor(900), 928u);
+    EXPECT_EQ(WiiSaveGame::FileSizeFor(28), 32u);
+    EXPECT_EQ(WiiSaveGame::FileSizeFor(29), 64u);
+}
+
+TEST_F(WiiSaveGameTest, FirstStartThenSaveAndReloadByteExact) {
+    EXPECT_TRUE(Boot().empty());
+    EXPECT_EQ(HomeMoves(), (std::vector<std::string>{"TavimoApp", "scoreboards", "banner.bin"}));
+    ExpectFreshSave();
+    EXPECT_FALSE(save_->NeedsFlush());
+    EXPECT_FALSE(save_->SavingDisabled());
+    EXPECT_TRUE(box_->IsReady(nullptr));
+
+    // Equal bytes change nothing, and a flush with nothing new writes no save file.
+    save_->Write(defaults_.data() + 10, 20, 10);
+    EXPECT_FALSE(save_->NeedsFlush());
+    Host::Nand::ClearCallLog();
+    save_->Flush(queue_, &translator_, false);
+    EXPECT_EQ(HomeMoves(), std::vector<std::string>{"scoreboards"});
+
+    std::vector<u8> record = defaults_;
+    record[899] = 0x5A;
+    record[0] = 0x12;
+    save_->Write(record.data(), kDataSize, 0);
+    save_->Write(record.data(), 5000, 0);  // clipped to the data
+    EXPECT_TRUE(save_->NeedsFlush());
+    SetScores(0x99);
+    save_->Flush(queue_, &translator_, false);
+    EXPECT_FALSE(save_->NeedsFlush());
+    EXPECT_EQ(Stored("TavimoApp"), SaveFileOf(record));
+
+    const std::vector<u8> box = Stored("scoreboards");
+    EXPECT_EQ(box[320 * 56], 0x99);
+    EXPECT_TRUE(Boot().empty());
+    EXPECT_EQ(Record(), record);
+    EXPECT_EQ(Stored("TavimoApp"), SaveFileOf(record));
+    EXPECT_EQ(Stored("scoreboards"), box);
+    EXPECT_EQ(Stored("banner.bin"), banner_);
+    EXPECT_FALSE(save_->NeedsFlush());
+}
+
+TEST_F(WiiSaveGameTest, LoadWaitsForTheBannerToArrive) {
+    save_.reset(new WiiSaveGame("Tavimo", "TavimoApp", "b", guard_));
+    Banner* slow = new Banner(banner_, 50);
+    save_->LoadBanner(slow);
+    save_->Load(defaults_.data(), kDataSize, &Integrity, queue_, &translator_);
+    EXPECT_LT(slow->PollsLeft(), 0);
+    EXPECT_EQ(Stored("banner.bin"), banner_);
+}
+
+TEST_F(WiiSaveGameTest, CorruptSavesAskThePlayer) {
+    std::vector<u8> good = SaveFileOf(defaults_);
+    std::vector<u8> flipped = good;
+    flipped[500] ^= 1;
+    std::vector<u8> refused = defaults_;
+    refused[0] = 0xFF;
+    struct Case {
+        const char* what;
+        std::vector<u8> file;
+    } cases[] = {
+        {"927 bytes", std::vector<u8>(good.begin(), good.end() - 1)},
+        {"929 bytes", [&] {
+             std::vector<u8> f = good;
+             f.push_back(0);
+             return f;
+         }()},
+        {"flipped data byte", flipped},
+        {"refused by the game", SaveFileOf(refused)},
+    };
+    for (const Case& c : cases) {
+        for (u32 choice : {0u, 1u}) {
+            SCOPED_TRACE(std::string(c.what) + (choice ? " / delete" : " / continue"));
+            Store("TavimoApp", c.file);
+            Store("scoreboards", std::vector<u8>(kBoxSize, 3));
+            Store("banner.bin", banner_);
+            std::vector<std::string> seen = Boot(choice);
+            ASSERT_EQ(seen.size(), 1u);
+            EXPECT_EQ(seen[0],
+                      "<NAND.TITLE_SAVE_CORRUPT>|The Tavimo save is corrupt %n.|<NAND.CONTINUE_WO_LOADING>|"
+                      "<NAND.DELETE>");
+            EXPECT_EQ(Record(), defaults_);
+            if (choice == 1) {
+                ExpectFreshSave();
+                EXPECT_FALSE(save_->SavingDisabled());
+            } else {
+                EXPECT_EQ(Stored("TavimoApp"), c.file);
+                EXPECT_EQ(Stored("scoreboards"), std::vector<u8>(kBoxSize, 3));
+                EXPECT_TRUE(save_->SavingDisabled());
+                EXPECT_TRUE(box_->Aborted());
+                save_->Write(std::vector<u8>(kDataSize, 1).data(), kDataSize, 0);
+                save_->Flush(queue_, &translator_, false);
+                EXPECT_EQ(Stored("TavimoApp"), c.file);
+                EXPECT_EQ(Stored("scoreboards"), std::vector<u8>(kBoxSize, 3));
+            }
+        }
+    }
+}
+
+TEST_F(WiiSaveGameTest, PaddingIsNotChecked) {
+    std::vector<u8> file = SaveFileOf(defaults_);
+    file[927] = 0xAB;
+    Store("TavimoApp", file);
+    EXPECT_TRUE(Boot().empty());
+    EXPECT_EQ(Stored("TavimoApp"), file);
+    EXPECT_FALSE(save_->SavingDisabled());
+}
+
+TEST_F(WiiSaveGameTest, ASaveThatCannotBeReadNowIsLeftAloneWithoutDialog) {
+    std::vector<u8> record(kDataSize, 7);
+    Store("TavimoApp", SaveFileOf(record));
+    Store("scoreboards", std::vector<u8>(kBoxSize, 3));
+    for (int i = 0; i < 3; ++i) Host::Nand::FailCall(Host::Nand::CALL_OPEN, NAND_RESULT_ACCESS);
+    EXPECT_TRUE(Boot().empty());
+    EXPECT_TRUE(save_->SavingDisabled());
+    save_->Flush(queue_, &translator_, false);
+    EXPECT_EQ(Stored("TavimoApp"), SaveFileOf(record));
+    EXPECT_EQ(Stored("scoreboards"), std::vector<u8>(kBoxSize, 3));
+
+    // A short read of a file of the right length is the same.
+    Host::Nand::FailCall(Host::Nand::CALL_READ, 100);
+    Host::Nand::FailCall(Host::Nand::CALL_READ, 0);
+    EXPECT_TRUE(Boot().empty());
+    EXPECT_TRUE(save_->SavingDisabled());
+    EXPECT_EQ(Stored("TavimoApp"), SaveFileOf(record));
+
+    EXPECT_TRUE(Boot().empty());
+    EXPECT_EQ(Record(), record);
+    EXPECT_EQ(Stored("scoreboards"), std::vector<u8>(kBoxSize, 3));
+}
+
+TEST_F(WiiSaveGameTest, NotEnoughSpaceAsksThePlayer) {
+    // The first start needs 1 block for the save file, 2 for the container and 2 for the banner.
+    struct Case {
+        u32 freeBlocks, freeFiles;
+        const char* message;
+    } cases[] = {
+        {4, 10, "<NAND.N02_1>"},
+        {0x7FFF, 2, "<NAND.N03>"},
+        {0, 10, "<NAND.N02_1>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        Host::Nand::SetBlockLimit(Host::Nand::UsedBlocks() + c.freeBlocks);
+        Host::Nand::SetFileLimit(Host::Nand::UsedFiles() + c.freeFiles);
+        std::vector<std::string> seen = Boot(0);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0], std::string("<NAND.TITLE_MEM_FULL>|") + c.message +
+                               "|<NAND.CONTINUE_WO_SAVING>|<NAND.RETURN>");
+        EXPECT_TRUE(save_->SavingDisabled());
+        EXPECT_TRUE(box_->Aborted());
+        EXPECT_FALSE(IsStored("TavimoApp"));
+        EXPECT_FALSE(IsStored("scoreboards"));
+        EXPECT_FALSE(IsStored("banner.bin"));
+    }
+    // Many blocks short: the count of 128 KiB blocks goes into the text.
+    Host::Nand::SetFileLimit(1000);
+    Host::Nand::SetBlockLimit(Host::Nand::UsedBlocks());
+    banner_ = MakeBanner(8);  // 4 blocks
+    WiiWriteableFileSystem big({{"big", 200000}}, "big", scheduler_);  // 13 blocks
+    extra_.push_back(&big);
+    std::vector<std::string> seen = Boot(0);
+    extra_.clear();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NE(seen[0].find("|Free 3 blocks. 100% sure.|"), std::string::npos) << seen[0];
+}
+
+TEST_F(WiiSaveGameTest, NotEnoughSpaceReturnToDataManagement) {
+    Host::Nand::SetBlockLimit(1);
+    EXPECT_EXIT(Boot(1), ::testing::ExitedWithCode(4), "");
+}
+
+TEST_F(WiiSaveGameTest, MissingContainerIsCreatedWithoutTouchingSaveOrBanner) {
+    Boot();
+    SetRecord(4);
+    save_->Flush(queue_, &translator_, false);
+    NANDDelete(Home("scoreboards").c_str());
+    Host::Nand::ClearCallLog();
+    EXPECT_TRUE(Boot().empty());
+    EXPECT_EQ(HomeMoves(), std::vector<std::string>{"scoreboards"});
+    EXPECT_EQ(Stored("scoreboards"), std::vector<u8>(kBoxSize, 0));
+    EXPECT_EQ(Record(), std::vector<u8>(kDataSize, 4));
+}
+
+TEST_F(WiiSaveGameTest, MissingSaveStartsTheContainerAfresh) {
+    Store("scoreboards", std::vector<u8>(kBoxSize, 3));
+    EXPECT_TRUE(Boot().empty());
+    ExpectFreshSave();
+}
+
+TEST_F(WiiSaveGameTest, StoredBannerIsRepaired) {
+    Boot();
+    for (bool sameLength : {false, true}) {
+        std::vector<u8> other = sameLength ? MakeBanner() : MakeBanner(2);
+        other[0x100] ^= 0xFF;
+        Store("banner.bin", other);
+        Host::Nand::ClearCallLog();
+        EXPECT_TRUE(Boot().empty());
+        EXPECT_EQ(Stored("banner.bin"), banner_);
+        EXPECT_EQ(HomeMoves(), std::vector<std::string>{"banner.bin"});
+    }
+}
+
+TEST_F(WiiSaveGameTest, WritesThatFailTwiceTurnSavingOff) {
+    Boot();
+    const std::vector<u8> before = Stored("TavimoApp");
+    SetRecord(6);
+    Host::Nand::FailCall(Host::Nand::CALL_WRITE, NAND_RESULT_MAXBLOCKS);
+    Host::Nand::FailCall(Host::Nand::CALL_WRITE, 10);
+    save_->Flush(queue_, &translator_, false);
+    EXPECT_TRUE(save_->SavingDisabled());
+    EXPECT_TRUE(box_->Aborted());
+    EXPECT_TRUE(save_->NeedsFlush());
+    EXPECT_EQ(Stored("TavimoApp"), before);
+    EXPECT_EQ(guard_.locks, guard_.unlocks);
+
+    // One failure alone is made good by the second attempt.
+    Boot();
+    SetRecord(6);
+    Host::Nand::FailCall(Host::Nand::CALL_WRITE, NAND_RESULT_ACCESS);
+    save_->Flush(queue_, &translator_, false);
+    EXPECT_FALSE(save_->SavingDisabled());
+    EXPECT_EQ(Stored("TavimoApp"), SaveFileOf(std::vector<u8>(kDataSize, 6)));
+}
+
+TEST_F(WiiSaveGameTest, DataTheGameRefusesAreNeverStored) {
+    Boot();
+    Host::Nand::ClearCallLog();
+    SetScores(1);
+    SetRecord(0xFF);
+    save_->Flush(queue_, &translator_, false);
+    EXPECT_TRUE(HomeMoves().empty());
+    EXPECT_TRUE(save_->NeedsFlush());
+    EXPECT_FALSE(save_->SavingDisabled());
+}
+
+// The power goes at every point of a save: the next start loads the previous save or the new one, each file
+// whole, without any dialog.
+TEST_F(WiiSaveGameTest, PowerCutAtEveryStepOfASave) {
+    Boot();
+    SetRecord(0xA0);
+    SetScores(0xA1);
+    save_->Flush(queue_, &translator_, false);
+    const std::vector<u8> oldSave = Stored("TavimoApp"), oldBox = Stored("scoreboards");
+    const std::vector<u8> newRecord(kDataSize, 0xB0);
+
+    u32 steps = 0;
+    for (u32 cut = 0;; ++cut) {
+        SCOPED_TRACE("power cut after " + std::to_string(cut) + " calls");
+        Store("TavimoApp", oldSave);
+        Store("scoreboards", oldBox);
+        Boot();
+        SetRecord(0xB0);
+        SetScores(0xB1);
+        u32 before = Host::Nand::CallCount();
+        Host::Nand::CutPowerAfter(cut);
+        save_->Flush(queue_, &translator_, false);
+        bool cutHappened = Host::Nand::PowerIsCut();
+        if (!cutHappened) steps = Host::Nand::CallCount() - before;
+        save_.reset();
+        Host::Nand::Restart();
+
+        std::vector<std::string> seen = Boot(0);
+        EXPECT_TRUE(seen.empty());
+        EXPECT_FALSE(save_->SavingDisabled());
+        std::vector<u8> record = Record();
+        EXPECT_TRUE(record == std::vector<u8>(kDataSize, 0xA0) || record == newRecord);
+        std::vector<u8> box = Stored("scoreboards");
+        ASSERT_EQ(box.size(), kBoxSize);
+        EXPECT_TRUE(box[320 * 56] == 0xA1 || box[320 * 56] == 0xB1);
+        EXPECT_EQ(std::count(box.begin() + 320 * 56, box.begin() + 320 * 57, box[320 * 56]), 320);
+        EXPECT_EQ(Stored("banner.bin"), banner_);
+        if (!cutHappened) {
+            EXPECT_EQ(record, newRecord);
+            EXPECT_EQ(box[320 * 56], 0xB1);
+            break;
+        }
+    }
+    EXPECT_GE(steps, 10u);
+}
+
+// The same for the very first start: the next start finds a whole new save or none, never a broken one.
+TEST_F(WiiSaveGameTest, PowerCutAtEveryStepOfTheFirstStart) {
+    for (u32 cut = 0;; ++cut) {
+        SCOPED_TRACE("power cut after " + std::to_string(cut) + " calls");
+        for (const char* name : {"TavimoApp", "scoreboards", "banner.bin"}) NANDDelete(Home(name).c_str());
+        Host::Nand::CutPowerAfter(cut);
+        Boot();
+        bool cutHappened = Host::Nand::PowerIsCut();
+        save_.reset();
+        Host::Nand::Restart();
+        EXPECT_TRUE(Boot().empty());
+        EXPECT_EQ(Record(), defaults_);
+        ExpectFreshSave();
+        if (!cutHappened) break;
+    }
+}
+
+TEST_F(WiiSaveGameTest, MalformedDiscBannerStopsTheProgram) {
+    struct Case {
+        const char* what;
+        size_t offset;
+        u8 value;
+    } cases[] = {{"magic", 0, 'X'}, {"flags", 7, 0x02}, {"speed after the last icon", 9, 0x05},
+                 {"reserved", 20, 1}, {"title tail", 0x21 + 40, 'x'}};
+    for (const Case& c : cases) {
+        banner_ = MakeBanner();
+        banner_[c.offset] = c.value;
+        EXPECT_EXIT(Boot(), ::testing::ExitedWithCode(1), "") << c.what;
+    }
+    banner_ = MakeBanner();
+    banner_.pop_back();
+    EXPECT_EXIT(Boot(), ::testing::ExitedWithCode(1), "");
+}
+
+}  // namespace

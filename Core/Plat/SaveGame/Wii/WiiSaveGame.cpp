@@ -1,0 +1,473 @@
+#include "Core/Plat/SaveGame/Wii/WiiSaveGame.h"
+
+#include <cstring>
+#include <new>
+
+#include "ConsoleSdk/NAND.h"
+#include "ConsoleSdk/OS.h"
+#include "Core/CrossPlat/Debug/Assert.h"
+#include "Core/CrossPlat/Exceptions/ExceptionQueue.h"
+#include "Core/CrossPlat/Exceptions/StaticException.h"
+#include "Core/CrossPlat/File/IFileSystem.h"
+#include "Core/CrossPlat/Locale/ITranslator.h"
+#include "Core/CrossPlat/Util/Crc32.h"
+#include "Core/Plat/File/Wii/WiiWriteableFileSystem.h"
+#include "Core/Plat/SaveGame/Wii/NandFatalErrors.h"
+#include "Core/Plat/SaveGame/Wii/NandWrapper.h"
+
+namespace QZCore {
+namespace SaveGame {
+
+const char* const WiiSaveGame::BANNER_NAME = "banner.bin";
+WiiSaveGame* WiiSaveGame::gInstance = nullptr;
+
+namespace {
+
+const char* const gMessages[] = {
+    "NAND.TITLE_MEM_FULL",      "NAND.N03",    "NAND.N02_X",   "NAND.N02_1", "NAND.TITLE_SAVE_CORRUPT",
+    "NAND.N07",                 "NAND.CONTINUE_WO_LOADING", "NAND.CONTINUE_WO_SAVING", "NAND.DELETE", "NAND.RETURN",
+};
+
+const std::align_val_t kAlignment{64};
+const u32 kBlockSize = 0x4000;
+const size_t kMaxText = 255;
+
+// Banner layout.
+const u32 kBannerMagic = 0x5749424E;
+const u32 kBannerIconsStart = 0x60A0;
+const u32 kBannerIconSize = 0x1200;
+const u32 kBannerMaxIcons = 8;
+const u32 kBannerTitle = 0x20;
+const u32 kBannerSubtitle = 0x60;
+const u32 kBannerTextUnits = 32;
+
+u8* Allocate(u32 size) {
+    u8* p = static_cast<u8*>(::operator new[](size ? size : 1, kAlignment));
+    std::memset(p, 0, size);
+    return p;
+}
+
+void Free(u8* p) {
+    if (p) ::operator delete[](p, kAlignment);
+}
+
+// A block of the image allocator that frees itself.
+struct Block {
+    explicit Block(u32 size) : data(Allocate(size)) {}
+    ~Block() { Free(data); }
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+    u8* data;
+};
+
+u32 ReadBE32(const u8* p) {
+    return (static_cast<u32>(p[0]) << 24) | (static_cast<u32>(p[1]) << 16) | (static_cast<u32>(p[2]) << 8) | p[3];
+}
+
+u16 ReadBE16(const u8* p) { return static_cast<u16>((p[0] << 8) | p[1]); }
+
+void WriteBE32(u8* p, u32 value) {
+    p[0] = static_cast<u8>(value >> 24);
+    p[1] = static_cast<u8>(value >> 16);
+    p[2] = static_cast<u8>(value >> 8);
+    p[3] = static_cast<u8>(value);
+}
+
+u32 Blocks(u32 size) { return (size + kBlockSize - 1) >> 14; }
+
+// Puts `value` in place of the first conversion of a translated text ("%u", "%s", "%lu" ...). The text is
+// never handed to printf: a translation with stray or extra conversions shows them as they are.
+std::string FormatOne(const std::string& format, const std::string& value) {
+    std::string out;
+    bool done = false;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%' || i + 1 >= format.size()) {
+            out += format[i];
+            continue;
+        }
+        if (format[i + 1] == '%') {
+            out += '%';
+            ++i;
+            continue;
+        }
+        size_t j = i + 1;
+        while (j < format.size() && std::strchr("-+ #0123456789.lhzjt", format[j])) ++j;
+        if (!done && j < format.size() && std::strchr("udisx", format[j])) {
+            out += value;
+            done = true;
+            i = j;
+            continue;
+        }
+        out += format[i];
+    }
+    return out.size() > kMaxText ? out.substr(0, kMaxText) : out;
+}
+
+// A banner that was read at once.
+class ReadyBanner : public ISaveBannerReader {
+public:
+    explicit ReadyBanner(std::vector<u8>&& bytes) : bytes_(std::move(bytes)) {}
+    bool IsReady() const override { return true; }
+    const u8* GetBuffer() const override { return bytes_.empty() ? nullptr : bytes_.data(); }
+    u32 GetLength() const override { return static_cast<u32>(bytes_.size()); }
+
+private:
+    std::vector<u8> bytes_;
+};
+
+}  // namespace
+
+bool NandWrapper::CheckSpace(u32 dataSize, const std::vector<File::WiiWriteableFileSystem*>& extraFiles,
+                             u32 bannerSize, u32& blocksToFree) {
+    u32 blocks = 0;
+    u32 entries = 0;
+    if (dataSize) {
+        blocks += Blocks(dataSize);
+        ++entries;
+    }
+    for (File::WiiWriteableFileSystem* file : extraFiles) {
+        if (!file->RequiresCreate()) continue;
+        blocks += Blocks(file->RequiredSpace());
+        ++entries;
+    }
+    if (bannerSize) {
+        blocks += Blocks(bannerSize);
+        ++entries;
+    }
+    blocksToFree = 0;
+    if (blocks == 0 && entries == 0) return true;
+    u32 answer = 0;
+    s32 result = NANDCheck(blocks, entries, &answer);
+    NandFatalErrors::CheckFatalError(result);
+    if (result != NAND_RESULT_OK) return false;
+    if (answer == 0) return true;
+    if (answer & (NAND_CHECK_HOME_NO_SPACE | NAND_CHECK_SYS_NO_SPACE)) blocksToFree = (blocks + 7) / 8;
+    return false;
+}
+
+WiiSaveGame::WiiSaveGame(const std::string& appName, const std::string& saveFileName,
+                         const std::string& bannerFileName, ISaveGuard& saveGuard)
+    : appName_(appName),
+      saveGuard_(saveGuard),
+      bannerFileName_(bannerFileName),
+      savegameFilename_(saveFileName),
+      buffer_(nullptr),
+      dataSize_(0),
+      bufferSize_(0),
+      integrityCheck_(nullptr),
+      needsFlush_(false),
+      changeCount_(0),
+      suspendFlush_(false),
+      isSaving_(false) {
+    gInstance = this;
+}
+
+WiiSaveGame::~WiiSaveGame() {
+    gInstance = nullptr;
+    bannerFile_.reset();
+    Free(buffer_);
+    extraNandFiles_.clear();
+}
+
+void WiiSaveGame::LoadBanner(File::IFileSystem& fileSystem) {
+    std::vector<u8> bytes;
+    if (File::IFile* file = fileSystem.OpenFile(bannerFileName_, false)) {
+        u64 length = file->GetLength();
+        if (length <= 0x100000) {
+            bytes.resize(static_cast<size_t>(length));
+            if (length && file->Read(bytes.data(), static_cast<u32>(length), 0) != length) bytes.clear();
+        }
+        fileSystem.CloseFile(file);
+    }
+    bannerFile_.reset(new ReadyBanner(std::move(bytes)));
+}
+
+void WiiSaveGame::LoadBanner(ISaveBannerReader* reader) { bannerFile_.reset(reader); }
+
+void WiiSaveGame::UnloadBanner() { bannerFile_.reset(); }
+
+void WiiSaveGame::SpecifyExtraFiles(const std::vector<File::WiiWriteableFileSystem*>& files) {
+    extraNandFiles_ = files;
+}
+
+u32 WiiSaveGame::Checksum(const void* data, u32 size) {
+    Util::Crc32 crc(Util::Crc32::CRC32_KOOPMAN);
+    crc.Update(static_cast<const unsigned char*>(data), size);
+    return crc.GetValue();
+}
+
+void WiiSaveGame::WaitForBanner() {
+    QZ_ASSERT_MSG(bannerFile_ != nullptr, "WiiSaveGame: the save banner %s was never loaded", bannerFileName_.c_str());
+    while (!bannerFile_->IsReady()) OSSleepTicks(OSMillisecondsToTicks(1));
+}
+
+void WiiSaveGame::Load(const void* defaultData, u32 dataSize, IntegrityCheck integrityCheck,
+                       Exceptions::ExceptionQueue& exceptionQueue, Locale::ITranslator* translator) {
+    integrityCheck_ = integrityCheck;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        needsFlush_ = false;
+    }
+    suspendFlush_ = false;
+    for (File::WiiWriteableFileSystem* file : extraNandFiles_) file->SetAborted(false);
+    isSaving_ = false;
+
+    for (int i = 0; i < NUM_TEXTS; ++i) {
+        std::string text;
+        if (!translator || !translator->Translate(gMessages[i], true, text)) text = gMessages[i];
+        texts_[i] = text;
+    }
+
+    // The banner may still be on its way from the disc: wait for it rather than read a half-loaded one.
+    WaitForBanner();
+    VerifyBannerFile(*bannerFile_);
+
+    dataSize_ = dataSize;
+    bufferSize_ = FileSizeFor(dataSize);
+    Free(buffer_);
+    buffer_ = Allocate(bufferSize_);
+
+    DataState dataState = LoadAndValidateData();
+    DataState bannerState = NOT_EXISTS;
+    switch (dataState) {
+        case GOOD:
+            for (File::WiiWriteableFileSystem* file : extraNandFiles_) file->Load();
+            bannerState = LoadAndValidateBanner();
+            if (bannerState == WRONG_LENGTH) {
+                NandWrapper::Delete(BANNER_NAME);
+                bannerState = NOT_EXISTS;
+            }
+            break;
+        case NOT_EXISTS: {
+            std::lock_guard<std::mutex> lock(mutex_);
+            std::memcpy(buffer_ + 4, defaultData, dataSize_);
+            needsFlush_ = true;
+            ++changeCount_;
+        }
+            NandWrapper::Delete(BANNER_NAME);
+            break;
+        case WRONG_LENGTH:
+        case INVALID: {
+            std::lock_guard<std::mutex> lock(mutex_);
+            std::memcpy(buffer_ + 4, defaultData, dataSize_);
+            needsFlush_ = true;
+            ++changeCount_;
+        }
+            CorruptSaveDialog(exceptionQueue, dataState, bannerState);
+            break;
+        case UNREADABLE: {
+            // The save is there but cannot be read now: play on the defaults and leave the storage alone,
+            // rather than write the defaults over it or call it corrupt.
+            std::lock_guard<std::mutex> lock(mutex_);
+            std::memcpy(buffer_ + 4, defaultData, dataSize_);
+        }
+            OSReport("WiiSaveGame: %s could not be read; saving is off for this run\n", savegameFilename_.c_str());
+            DisableSaving();
+            break;
+    }
+
+    if (suspendFlush_) return;
+    CheckSpace(exceptionQueue, dataState, bannerState);
+    if (suspendFlush_) return;
+
+    saveGuard_.Lock();
+    bool dataStored = dataState == GOOD || SaveData(true);
+    if (dataStored && !suspendFlush_) {
+        for (File::WiiWriteableFileSystem* file : extraNandFiles_) {
+            if (file->RequiresCreate()) file->Create();
+        }
+        if (bannerState == NOT_EXISTS || bannerState == INVALID) WriteBanner();
+    }
+    saveGuard_.Unlock();
+}
+
+void WiiSaveGame::Read(void* buffer, u32 size, u32 offset) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!buffer_ || offset >= dataSize_) return;
+    u32 count = size < dataSize_ - offset ? size : dataSize_ - offset;
+    std::memcpy(buffer, buffer_ + 4 + offset, count);
+}
+
+void WiiSaveGame::Write(const void* buffer, u32 size, u32 offset) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!buffer_ || offset >= dataSize_) return;
+    u32 count = size < dataSize_ - offset ? size : dataSize_ - offset;
+    if (std::memcmp(buffer_ + 4 + offset, buffer, count) == 0) return;
+    std::memcpy(buffer_ + 4 + offset, buffer, count);
+    needsFlush_ = true;
+    ++changeCount_;
+}
+
+void WiiSaveGame::Flush(Exceptions::ExceptionQueue&, Locale::ITranslator*, bool) {
+    saveGuard_.Lock();
+    SaveData(false);
+    saveGuard_.Unlock();
+}
+
+bool WiiSaveGame::NeedsFlush() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return needsFlush_;
+}
+
+void WiiSaveGame::DisableSaving() {
+    suspendFlush_ = true;
+    for (File::WiiWriteableFileSystem* file : extraNandFiles_) file->SetAborted(true);
+}
+
+WiiSaveGame::DataState WiiSaveGame::LoadAndValidateData() {
+    NandWrapper::FileState state = NandWrapper::Query(savegameFilename_);
+    if (state == NandWrapper::FILE_MISSING) return NOT_EXISTS;
+    if (state == NandWrapper::FILE_UNREADABLE) return UNREADABLE;
+    NandReadWrapper file(savegameFilename_);
+    if (!file.IsOpen()) return file.GetOpenResult() == NAND_RESULT_NOEXISTS ? NOT_EXISTS : UNREADABLE;
+    if (file.GetLength() != bufferSize_) return WRONG_LENGTH;
+    Block image(bufferSize_);
+    u32 got = file.Read(image.data, bufferSize_);
+    // The length was right, so a short read is the storage failing now, not a damaged save.
+    if (got != bufferSize_) return UNREADABLE;
+    if (ReadBE32(image.data) != Checksum(image.data + 4, dataSize_)) return INVALID;
+    if (integrityCheck_ && !integrityCheck_(image.data + 4, dataSize_)) return INVALID;
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::memcpy(buffer_, image.data, bufferSize_);
+    return GOOD;
+}
+
+WiiSaveGame::DataState WiiSaveGame::LoadAndValidateBanner() {
+    const u32 length = bannerFile_->GetLength();
+    NandWrapper::FileState state = NandWrapper::Query(BANNER_NAME);
+    if (state == NandWrapper::FILE_MISSING) return NOT_EXISTS;
+    NandReadWrapper file(BANNER_NAME);
+    if (!file.IsOpen()) return INVALID;
+    if (file.GetLength() != length) return WRONG_LENGTH;
+    Block stored(length);
+    if (file.Read(stored.data, length) != length) return INVALID;
+    return std::memcmp(stored.data, bannerFile_->GetBuffer(), length) == 0 ? GOOD : INVALID;
+}
+
+bool WiiSaveGame::WriteBanner() {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        NandWriteWrapper file(BANNER_NAME, NandWriteWrapper::CREATE_SAFE);
+        if (file.Write(bannerFile_->GetBuffer(), bannerFile_->GetLength()) && file.Close()) return true;
+    }
+    return false;
+}
+
+bool WiiSaveGame::SaveData(bool) {
+    isSaving_ = true;
+    Block image(bufferSize_);
+    u32 changeCount = 0;
+    bool write = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        // Data that fail the caller's own check are never stored.
+        if (integrityCheck_ && !integrityCheck_(buffer_ + 4, dataSize_)) {
+            isSaving_ = false;
+            return false;
+        }
+        if (needsFlush_ && !suspendFlush_) {
+            WriteBE32(buffer_, Checksum(buffer_ + 4, dataSize_));
+            std::memcpy(image.data, buffer_, bufferSize_);
+            changeCount = changeCount_;
+            write = true;
+        }
+    }
+    if (suspendFlush_) {
+        isSaving_ = false;
+        return false;
+    }
+    if (write) {
+        bool written = false;
+        for (int attempt = 0; attempt < 2 && !written; ++attempt) {
+            NandWriteWrapper file(savegameFilename_, NandWriteWrapper::CREATE_SAFE);
+            written = file.Write(image.data, bufferSize_) && file.Close();
+        }
+        if (!written) {
+            DisableSaving();
+            isSaving_ = false;
+            return false;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        // Changes made while the file was written wait for the next save.
+        if (changeCount_ == changeCount) needsFlush_ = false;
+    }
+    for (File::WiiWriteableFileSystem* file : extraNandFiles_) file->Save();
+    isSaving_ = false;
+    return true;
+}
+
+u32 WiiSaveGame::AskPlayer(Exceptions::ExceptionQueue& queue, const std::string& title, const std::string& message,
+                           const std::string& choice0, const std::string& choice1) {
+    Exceptions::StaticException dialog(Exceptions::IException::SAVE, title, message, choice0, choice1, std::string(),
+                                       Exceptions::IException::NORMAL);
+    queue.Insert(dialog);
+    while (!dialog.IsChoiceMade()) OSSleepTicks(OSMillisecondsToTicks(1));
+    u32 choice = dialog.GetChoice();
+    queue.Remove(dialog);
+    return choice;
+}
+
+void WiiSaveGame::CheckSpace(Exceptions::ExceptionQueue& queue, DataState dataState, DataState bannerState) {
+    bool containersToCreate = false;
+    for (File::WiiWriteableFileSystem* file : extraNandFiles_) containersToCreate |= file->RequiresCreate();
+    if (dataState != NOT_EXISTS && bannerState != NOT_EXISTS && !containersToCreate) return;
+    u32 blocksToFree = 0;
+    if (NandWrapper::CheckSpace(dataState == NOT_EXISTS ? bufferSize_ : 0, extraNandFiles_,
+                                bannerState == NOT_EXISTS ? bannerFile_->GetLength() : 0, blocksToFree)) {
+        return;
+    }
+    std::string message;
+    if (blocksToFree == 1) {
+        message = texts_[N02_1].substr(0, kMaxText);
+    } else if (blocksToFree > 1) {
+        message = FormatOne(texts_[N02_X], std::to_string(blocksToFree));
+    } else {
+        message = texts_[N03].substr(0, kMaxText);
+    }
+    if (AskPlayer(queue, texts_[TITLE_MEM_FULL], message, texts_[CONTINUE_WO_SAVING], texts_[RETURN]) == 1) {
+        saveGuard_.ScheduleDataManagerReset();
+        for (;;) OSSleepTicks(OSSecondsToTicks(1));
+    }
+    DisableSaving();
+}
+
+void WiiSaveGame::CorruptSaveDialog(Exceptions::ExceptionQueue& queue, DataState& dataState, DataState& bannerState) {
+    std::string message = FormatOne(texts_[N07], appName_);
+    if (AskPlayer(queue, texts_[TITLE_SAVE_CORRUPT], message, texts_[CONTINUE_WO_LOADING], texts_[DELETE]) == 1) {
+        NandWrapper::Delete(BANNER_NAME);
+        NandWrapper::Delete(savegameFilename_);
+        for (File::WiiWriteableFileSystem* file : extraNandFiles_) file->Delete();
+        dataState = NOT_EXISTS;
+        bannerState = NOT_EXISTS;
+        return;
+    }
+    DisableSaving();
+}
+
+void WiiSaveGame::VerifyNulTermination(const u8* text, u32 length) {
+    u32 end = 0;
+    while (end < length && ReadBE16(text + end * 2) != 0) ++end;
+    QZ_ASSERT_MSG(end < length, "WiiSaveGame: banner text is not terminated");
+    for (u32 i = end; i < length; ++i) QZ_ASSERT_MSG(ReadBE16(text + i * 2) == 0, "WiiSaveGame: banner text tail");
+}
+
+void WiiSaveGame::VerifyBannerFile(const ISaveBannerReader& reader) {
+    const u32 length = reader.GetLength();
+    const u8* data = reader.GetBuffer();
+    u32 icons = 1;
+    while (icons < kBannerMaxIcons && kBannerIconsStart + icons * kBannerIconSize < length) ++icons;
+    QZ_ASSERT_MSG(data && length == kBannerIconsStart + icons * kBannerIconSize,
+                  "WiiSaveGame: banner %s has a wrong length (%u)", bannerFileName_.c_str(), length);
+    QZ_ASSERT_MSG(ReadBE32(data) == kBannerMagic, "WiiSaveGame: banner magic");
+    QZ_ASSERT_MSG((ReadBE32(data + 4) & ~0x11u) == 0, "WiiSaveGame: banner flags");
+    const u16 speeds = ReadBE16(data + 8);
+    for (u32 i = 0; i < icons; ++i) QZ_ASSERT_MSG(((speeds >> (2 * i)) & 3) != 0, "WiiSaveGame: icon %u speed", i);
+    if (icons < kBannerMaxIcons) {
+        QZ_ASSERT_MSG(((speeds >> (2 * icons)) & 3) == 0, "WiiSaveGame: speed after the last icon");
+    }
+    for (u32 i = 10; i < kBannerTitle; ++i) QZ_ASSERT_MSG(data[i] == 0, "WiiSaveGame: banner reserved bytes");
+    VerifyNulTermination(data + kBannerTitle, kBannerTextUnits);
+    VerifyNulTermination(data + kBannerSubtitle, kBannerTextUnits);
+}
+
+}  // namespace SaveGame
+}  // namespace QZCore

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ConsoleSdk/NAND.h"
+
+namespace {
+
+class NandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tavimo-nand-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        Host::Nand::SetRoot(root_);
+        home_ = Host::Nand::HomeDir();
+    }
+    void TearDown() override { std::system(("rm -rf '" + root_ + "'").c_str()); }
+
+    std::string Home(const char* name) { return home_ + "/" + name; }
+
+    // Creates `path` and writes `bytes` into it through the storage calls.
+    int32_t Put(const std::string& path, const std::vector<uint8_t>& bytes) {
+        int32_t r = NANDCreate(path.c_str(), NAND_PERM_OWNER_MASK, 0);
+        if (r != NAND_RESULT_OK && r != NAND_RESULT_EXISTS) return r;
+        NANDFileInfo info;
+        r = NANDOpen(path.c_str(), &info, NAND_ACCESS_WRITE);
+        if (r != NAND_RESULT_OK) return r;
+        r = NANDWrite(&info, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        NANDClose(&info);
+        return r;
+    }
+
+    std::vector<uint8_t> Get(const std::string& path) {
+        std::vector<uint8_t> bytes;
+        Host::Nand::ReadFile(path, bytes);
+        return bytes;
+    }
+
+    std::string root_;
+    std::string home_;
+};
+
+TEST_F(NandTest, HomeDirectoryIsInsideTheFolder) {
+    char path[NAND_MAX_PATH + 1];
+    ASSERT_EQ(NANDGetHomeDir(path), NAND_RESULT_OK);
+    EXPECT_EQ(std::string(path), home_);
+    EXPECT_EQ(Put(Home("TavimoApp"), {1, 2, 3}), 3);
+    EXPECT_EQ(Get(Home("TavimoApp")), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+TEST_F(NandTest, PathsThatCouldLeaveTheFolderAreRefused) {
+    const char* bad[] = {"relative", "/tmp/../../etc", "/tmp/./x", "/tmp//x", "/tmp/x/", "/tmp/thirteenchars",
+                         "/tmp/..", "/title/00010000/52555641/data/0123456789012345678901234567890123456789"};
+    for (const char* path : bad) {
+        EXPECT_EQ(NANDCreate(path, NAND_PERM_OWNER_MASK, 0), NAND_RESULT_INVALID) << path;
+        NANDFileInfo info;
+        EXPECT_EQ(NANDOpen(path, &info, NAND_ACCESS_READ), NAND_RESULT_INVALID) << path;
+        EXPECT_EQ(NANDDelete(path), NAND_RESULT_INVALID) << path;
+    }
+    EXPECT_EQ(NANDMove("/tmp/x", "/.."), NAND_RESULT_INVALID);
+}
+
+TEST_F(NandTest, OpenCreateAndWriteKeepTheConsoleRules) {
+    NANDFileInfo info;
+    EXPECT_EQ(NANDOpen(Home("missing").c_str(), &info, NAND_ACCESS_READ), NAND_RESULT_NOEXISTS);
+    EXPECT_EQ(NANDCreate("/nodir/file", NAND_PERM_OWNER_MASK, 0), NAND_RESULT_NOEXISTS);
+    ASSERT_EQ(Put(Home("f"), {1, 2, 3, 4, 5}), 5);
+    // Creating over an existing file leaves it alone; writing from the start does not truncate.
+    EXPECT_EQ(NANDCreate(Home("f").c_str(), NAND_PERM_OWNER_MASK, 0), NAND_RESULT_EXISTS);
+    ASSERT_EQ(Put(Home("f"), {9, 9}), 2);
+    EXPECT_EQ(Get(Home("f")), (std::vector<uint8_t>{9, 9, 3, 4, 5}));
+
+    ASSERT_EQ(NANDOpen(Home("f").c_str(), &info, NAND_ACCESS_READ), NAND_RESULT_OK);
+    uint32_t length = 0;
+    EXPECT_EQ(NANDGetLength(&info, &length), NAND_RESULT_OK);
+    EXPECT_EQ(length, 5u);
+    uint8_t buffer[8] = {};
+    EXPECT_EQ(NANDWrite(&info, buffer, 1), NAND_RESULT_ACCESS);
+    EXPECT_EQ(NANDRead(&info, buffer, 3), 3);
+    EXPECT_EQ(NANDRead(&info, buffer + 3, 8), 2);
+    EXPECT_EQ(NANDRead(&info, buffer, 8), 0);
+    EXPECT_EQ(std::memcmp(buffer, "\x09\x09\x03\x04\x05", 5), 0);
+    EXPECT_EQ(NANDDelete(Home("f").c_str()), NAND_RESULT_BUSY);
+    EXPECT_EQ(NANDClose(&info), NAND_RESULT_OK);
+    EXPECT_EQ(NANDDelete(Home("f").c_str()), NAND_RESULT_OK);
+    EXPECT_EQ(NANDDelete(Home("f").c_str()), NAND_RESULT_NOEXISTS);
+}
+
+TEST_F(NandTest, MoveReplacesTheFileInTheDestination) {
+    ASSERT_EQ(Put(Home("save"), {1, 1, 1, 1}), 4);
+    ASSERT_EQ(Put("/tmp/save", {2, 2}), 2);
+    EXPECT_EQ(NANDMove("/tmp/save", home_.c_str()), NAND_RESULT_OK);
+    EXPECT_EQ(Get(Home("save")), (std::vector<uint8_t>{2, 2}));
+    EXPECT_FALSE(Host::Nand::FileExists("/tmp/save"));
+    EXPECT_EQ(NANDMove("/tmp/save", home_.c_str()), NAND_RESULT_NOEXISTS);
+}
+
+TEST_F(NandTest, LimitsOnBlocksAndFiles) {
+    uint32_t answer = 99;
+    EXPECT_EQ(NANDCheck(3, 2, &answer), NAND_RESULT_OK);
+    EXPECT_EQ(answer, 0u);
+    Host::Nand::SetBlockLimit(2);
+    Host::Nand::SetFileLimit(2);
+    std::vector<uint8_t> block(NAND_FSBLOCK_SIZE + 1, 7);
+    EXPECT_EQ(Put(Home("a"), block), static_cast<int32_t>(block.size()));
+    EXPECT_EQ(Host::Nand::UsedBlocks(), 2u);
+    EXPECT_EQ(NANDCheck(1, 0, &answer), NAND_RESULT_OK);
+    EXPECT_EQ(answer, static_cast<uint32_t>(NAND_CHECK_HOME_NO_SPACE));
+    EXPECT_EQ(NANDCheck(0, 2, &answer), NAND_RESULT_OK);
+    EXPECT_EQ(answer, static_cast<uint32_t>(NAND_CHECK_HOME_NO_INODES));
+    EXPECT_EQ(Put(Home("b"), {1}), NAND_RESULT_MAXBLOCKS);
+    EXPECT_EQ(NANDCreate(Home("c").c_str(), NAND_PERM_OWNER_MASK, 0), NAND_RESULT_MAXFILES);
+    EXPECT_EQ(Host::Nand::UsedFiles(), 2u);
+}
+
+TEST_F(NandTest, InjectedFailuresAndShortTransfers) {
+    ASSERT_EQ(Put(Home("f"), {1, 2, 3, 4}), 4);
+    Host::Nand::FailCall(Host::Nand::CALL_WRITE, NAND_RESULT_CORRUPT);
+    EXPECT_EQ(Put(Home("f"), {5, 5, 5, 5}), NAND_RESULT_CORRUPT);
+    EXPECT_EQ(Get(Home("f")), (std::vector<uint8_t>{1, 2, 3, 4}));
+    Host::Nand::FailCall(Host::Nand::CALL_WRITE, 1);
+    EXPECT_EQ(Put(Home("f"), {5, 5, 5, 5}), 1);
+    EXPECT_EQ(Get(Home("f")), (std::vector<uint8_t>{5, 2, 3, 4}));
+    Host::Nand::FailCall(Host::Nand::CALL_OPEN, NAND_RESULT_BUSY, 1);
+    NANDFileInfo info;
+    EXPECT_EQ(NANDOpen(Home("f").c_str(), &info, NAND_ACCESS_READ), NAND_RESULT_OK);
+    EXPECT_EQ(NANDClose(&info), NAND_RESULT_OK);
+    EXPECT_EQ(NANDOpen(Home("f").c_str(), &info, NAND_ACCESS_READ), NAND_RESULT_BUSY);
+    EXPECT_EQ(NANDOpen(Home("f").c_str(), &info, NAND_ACCESS_READ), NAND_RESULT_OK);
+    Host::Nand::FailCall(Host::Nand::CALL_READ, 2);
+    uint8_t buffer[4];
+    EXPECT_EQ(NANDRead(&info, buffer, 4), 2);
+    NANDClose(&info);
+}
+
+TEST_F(NandTest, PowerCutFreezesTheStorageUntilRestart) {
+    ASSERT_EQ(Put("/tmp/new", {1}), 1);
+    Host::Nand::ClearCallLog();
+    Host::Nand::CutPowerAfter(2);
+    EXPECT_EQ(Put(Home("f"), {1, 2}), NAND_RESULT_ACCESS);  // create and open run, the write is lost
+    EXPECT_TRUE(Host::Nand::PowerIsCut());
+    EXPECT_EQ(NANDDelete(Home("f").c_str()), NAND_RESULT_ACCESS);
+    EXPECT_EQ(Get(Home("f")).size(), 0u);
+    EXPECT_TRUE(Host::Nand::FileExists(Home("f")));
+    EXPECT_EQ(Host::Nand::CallLog().front(), "create " + Home("f"));
+
+    Host::Nand::Restart();
+    EXPECT_FALSE(Host::Nand::PowerIsCut());
+    EXPECT_FALSE(Host::Nand::FileExists("/tmp/new"));
+    EXPECT_EQ(NANDDelete(Home("f").c_str()), NAND_RESULT_OK);
+}
+
+}  // namespace
