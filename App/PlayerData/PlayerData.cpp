@@ -110,7 +110,7 @@ public:
           translator_(services.translator),
           isFinished_(false) {}
     void Execute() override {
-        saveGame_.Load(defaultData_, defaultSize_, &PlayerData::IntegrityCheck, exceptionQueue_, translator_);
+        saveGame_.Load(defaultData_, defaultSize_, &PlayerData::IntegrityCheck, *exceptionQueue_, translator_);
         isFinished_ = true;
     }
 
@@ -132,7 +132,7 @@ public:
           translator_(services.translator),
           isFinished_(false) {}
     void Execute() override {
-        saveGame_.Flush(exceptionQueue_, translator_, false);
+        saveGame_.Flush(*exceptionQueue_, translator_, false);
         isFinished_ = true;
     }
 
@@ -323,13 +323,14 @@ void PlayerData::StartSave() {
     }
 }
 
-bool PlayerData::IsSavingDisabled() const { return saveGame_.SavingDisabled(); }
+bool PlayerData::IsSavingDisabled() { return saveGame_.SavingDisabled(); }
 
-bool PlayerData::IntegrityCheck(void* data, u32 size) {
+bool PlayerData::IntegrityCheck(const void* data, u32 size) {
     if (data == nullptr || size != kSaveDataSize) {
         return false;
     }
-    u8* image = static_cast<u8*>(data);
+    // The service hands over its own writable copy of the record, which the check puts right in place.
+    u8* image = static_cast<u8*>(const_cast<void*>(data));
     if (GetU32(image, SaveLayout::kVer) != kSaveVersion) {
         return false;
     }

@@ -90,11 +90,11 @@ public:
     bool IsAboutToSave() const;
     bool IsSaved();
     void Tick(float dt);
-    bool IsSavingDisabled() const;
+    bool IsSavingDisabled();
 
     // The check the save service applies to every record it reads or writes: refuses a record of the wrong
     // size or version, corrects out-of-range fields in place and accepts it.
-    static bool IntegrityCheck(void* data, u32 size);
+    static bool IntegrityCheck(const void* data, u32 size);
 
 private:
     class LoaderTask;

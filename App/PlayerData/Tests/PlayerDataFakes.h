@@ -30,7 +30,7 @@ inline u32 FakeToday(const FakeTimer& t) {
 
 class FakeSaveGame : public QZCore::SaveGame::ISaveGame {
 public:
-    void Load(const void* defaultData, u32 dataSize, IntegrityCheck check, QZCore::Exceptions::ExceptionQueue*,
+    void Load(const void* defaultData, u32 dataSize, IntegrityCheck check, QZCore::Exceptions::ExceptionQueue&,
               QZCore::Locale::ITranslator*) override {
         ++loads;
         check_ = check;
@@ -51,15 +51,15 @@ public:
             needsFlush = true;
         }
     }
-    void Flush(QZCore::Exceptions::ExceptionQueue*, QZCore::Locale::ITranslator*, bool) override {
+    void Flush(QZCore::Exceptions::ExceptionQueue&, QZCore::Locale::ITranslator*, bool) override {
         ++flushes;
         if (needsFlush && !disabled && check_(data.data(), static_cast<u32>(data.size()))) {
             stored = data;
             needsFlush = false;
         }
     }
-    bool SavingDisabled() const override { return disabled; }
-    bool NeedsFlush() const override { return needsFlush; }
+    bool SavingDisabled() override { return disabled; }
+    bool NeedsFlush() override { return needsFlush; }
 
     std::vector<u8> stored;  // what storage holds; empty when nothing is stored
     std::vector<u8> data;
