@@ -1,0 +1,190 @@
+#include "Core/CrossPlat/Memory/Policy.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "Core/CrossPlat/Debug/Assert.h"
+#include "Core/CrossPlat/Thread/Mutex.h"
+
+namespace QZCore {
+namespace Memory {
+
+IntrusiveList Policy::gAllocatorList = {nullptr, nullptr, 0};
+
+namespace {
+
+void (*gFlashHeapReporter)() = nullptr;
+
+void WriteToStandardError(const char* line) {
+    std::fputs(line, stderr);
+    std::fputc('\n', stderr);
+}
+
+ReportWriter gReportWriter = WriteToStandardError;
+
+class AllocatorLock {
+public:
+    explicit AllocatorLock(const IAllocator& a) : mutex_(a.GetMutex()) {
+        if (mutex_) mutex_->Lock();
+    }
+    ~AllocatorLock() {
+        if (mutex_) mutex_->Unlock();
+    }
+
+private:
+    Thread::Mutex* mutex_;
+};
+
+}  // namespace
+
+void SetReportWriter(ReportWriter writer) { gReportWriter = writer ? writer : WriteToStandardError; }
+
+void WriteReportLine(const char* format, ...) {
+    char line[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof(line), format, args);
+    va_end(args);
+    gReportWriter(line);
+}
+
+Policy::Policy(IAllocator* const* allocators, IAllocator::Flags defaultFlags, u32 minAlignment)
+    : defaultFlags_(defaultFlags), minAlignment_(minAlignment), totalAllocators_(0) {
+    for (u32 i = 0; i < kMaxAllocators; ++i) allocators_[i] = nullptr;
+    while (allocators && allocators[totalAllocators_] && totalAllocators_ < kMaxAllocators) {
+        allocators_[totalAllocators_] = allocators[totalAllocators_];
+        ++totalAllocators_;
+    }
+}
+
+Policy::Policy(const Policy& other, u32 minAlignment)
+    : defaultFlags_(other.defaultFlags_),
+      minAlignment_(other.minAlignment_ > minAlignment ? other.minAlignment_ : minAlignment),
+      totalAllocators_(other.totalAllocators_) {
+    for (u32 i = 0; i < kMaxAllocators; ++i) allocators_[i] = other.allocators_[i];
+}
+
+void* Policy::Alloc(u32 size, IAllocator::Flags flags, u32 alignment) const {
+    flags = flags | defaultFlags_;
+    if (minAlignment_ > alignment) alignment = minAlignment_;
+    for (u32 i = 0; i < totalAllocators_; ++i) {
+        IAllocator& a = *allocators_[i];
+        void* p;
+        {
+            AllocatorLock lock(a);
+            p = a.Alloc(size, flags, alignment);
+        }
+        if (p) return p;
+    }
+    WriteReportLine("Out of memory: %u bytes (alignment %u, flags %u)", size, alignment, static_cast<u32>(flags));
+    ReportAllAllocators();
+    QZ_ASSERT(false);
+    return nullptr;
+}
+
+void Policy::ReportAllAllocators() const {
+    // The first allocator of a list (usually the pool) failing is routine, so it is not reported.
+    for (u32 i = 0; i < totalAllocators_; ++i) {
+        AllocatorLock lock(*allocators_[i]);
+        if (i != 0) allocators_[i]->Report();
+    }
+    if (gFlashHeapReporter) gFlashHeapReporter();
+}
+
+void Policy::Free(void* p) {
+    if (!p) return;
+    IAllocator* owner = FindOwner(p);
+    QZ_ASSERT_MSG(owner != nullptr, "Memory: freeing %p, which no allocator owns", p);
+    AllocatorLock lock(*owner);
+    owner->Free(p);
+}
+
+IAllocator* Policy::FindOwner(const void* p) {
+    for (IAllocator* a = gAllocatorList.firstNode_; a; a = a->next_) {
+        if (a->IsOwner(p)) return a;
+    }
+    return nullptr;
+}
+
+u32 Policy::GetTotalAllocatedMemory() const {
+    u32 total = 0;
+    for (u32 i = 0; i < totalAllocators_; ++i) total += allocators_[i]->GetAllocatedMemory();
+    return total;
+}
+
+void Policy::RegisterAllocator(IAllocator& a) {
+    a.next_ = gAllocatorList.firstNode_;
+    a.prev_ = nullptr;
+    if (gAllocatorList.firstNode_) {
+        gAllocatorList.firstNode_->prev_ = &a;
+    } else {
+        gAllocatorList.lastNode_ = &a;
+    }
+    gAllocatorList.firstNode_ = &a;
+    a.list_ = &gAllocatorList;
+    ++gAllocatorList.numNodes_;
+}
+
+void Policy::UnregisterAllocator(IAllocator& a) {
+    if (a.list_ != &gAllocatorList) return;
+    if (a.prev_) {
+        a.prev_->next_ = a.next_;
+    } else {
+        gAllocatorList.firstNode_ = a.next_;
+    }
+    if (a.next_) {
+        a.next_->prev_ = a.prev_;
+    } else {
+        gAllocatorList.lastNode_ = a.prev_;
+    }
+    a.next_ = nullptr;
+    a.prev_ = nullptr;
+    a.list_ = nullptr;
+    --gAllocatorList.numNodes_;
+}
+
+void Policy::SetFlashHeapReporter(void (*reporter)()) { gFlashHeapReporter = reporter; }
+
+u32 GetAllocatorUsage(AllocatorUsage* usage, u32 max) {
+    const IntrusiveList& list = Policy::GetAllocatorList();
+    u32 n = 0;
+    for (IAllocator* a = list.firstNode_; a; a = a->GetNextNode(), ++n) {
+        if (n >= max) continue;
+        Thread::Mutex* m = a->GetMutex();
+        if (m) m->Lock();
+        AllocatorUsage& u = usage[n];
+        u.name = a->GetName();
+        u.used = a->GetAllocatedMemory();
+        u.free = a->GetAvailableMemory();
+        u.largestFree = a->GetLargestFreeBlock();
+        u.peak = a->GetMaxAllocatedMemory();
+        if (m) m->Unlock();
+        u.carvedOut = false;
+        for (IAllocator* host = list.firstNode_; host; host = host->GetNextNode()) {
+            if (host != a && host->IsOwner(a->GetRangeStart())) u.carvedOut = true;
+        }
+    }
+    return n;
+}
+
+void WriteMemoryReport() {
+    AllocatorUsage usage[16];
+    const u32 n = GetAllocatorUsage(usage, 16);
+    u64 peak = 0;
+    u64 total = 0;
+    WriteReportLine("Memory report (bytes):");
+    for (u32 i = 0; i < n && i < 16; ++i) {
+        const AllocatorUsage& u = usage[i];
+        WriteReportLine("  %-24s used %10u  free %10u  largest free %10u  peak %10u%s", u.name, u.used, u.free,
+                        u.largestFree, u.peak, u.carvedOut ? "  (inside another allocator)" : "");
+        if (!u.carvedOut) {
+            peak += u.peak;
+            total += static_cast<u64>(u.used) + u.free;
+        }
+    }
+    WriteReportLine("  peak use %llu of %llu bytes (%.1f of %.1f MiB)", static_cast<unsigned long long>(peak),
+                    static_cast<unsigned long long>(total), peak / 1048576.0, total / 1048576.0);
+}
+
+}  // namespace Memory
+}  // namespace QZCore
