@@ -127,7 +127,8 @@ void WaitClockUntil(int64_t ticks) {
     int64_t now = RealTicks(c);
     if (ticks > now) {
         lock.unlock();
-        std::this_thread::sleep_for(std::chrono::nanoseconds(static_cast<int64_t>((ticks - now) / (OS_TIMER_CLOCK / 1e9))));
+        std::this_thread::sleep_for(
+            std::chrono::nanoseconds(static_cast<int64_t>((ticks - now) / (OS_TIMER_CLOCK / 1e9))));
     }
 }
 
