@@ -1,0 +1,484 @@
+#include "ConsoleSdk/HostScript.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "ConsoleSdk/Host.h"
+#include "ConsoleSdk/OS.h"
+
+namespace Host {
+
+namespace {
+
+// 59.94 Hz = 60000 / 1001 fields per second.
+const int64_t kFieldNumerator = static_cast<int64_t>(OS_TIMER_CLOCK) * 1001;
+const int64_t kFieldDenominator = 60000;
+
+std::set<std::string>& ReservedSubjects() {
+    static std::set<std::string> subjects = {"disc", "movie"};
+    return subjects;
+}
+
+std::mutex& ReservedMutex() {
+    static std::mutex m;
+    return m;
+}
+
+bool ParseNumber(const std::string& text, double* out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    double v = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || !std::isfinite(v)) return false;
+    *out = v;
+    return true;
+}
+
+bool ParseInteger(const std::string& text, long long* out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    long long v = std::strtoll(text.c_str(), &end, 10);
+    if (*end != '\0') return false;
+    *out = v;
+    return true;
+}
+
+// Splits a line into words: blanks separate, "..." is one word (\" and \\ inside), '#' outside quotes
+// starts a comment.
+bool Tokenise(const std::string& line, std::vector<ScriptWord>* words, std::string* reason) {
+    size_t i = 0;
+    while (i < line.size()) {
+        char c = line[i];
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++i;
+        } else if (c == '#') {
+            break;
+        } else if (c == '"') {
+            ScriptWord w;
+            w.quoted = true;
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                char d = line[i++];
+                if (d == '"') {
+                    closed = true;
+                    break;
+                }
+                if (d == '\\' && i < line.size()) d = line[i++];
+                w.text += d;
+            }
+            if (!closed) {
+                *reason = "unterminated string";
+                return false;
+            }
+            words->push_back(w);
+        } else {
+            ScriptWord w;
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != '#') {
+                if (line[i] == '"') {
+                    *reason = "a quote inside a word";
+                    return false;
+                }
+                w.text += line[i++];
+            }
+            words->push_back(w);
+        }
+    }
+    return true;
+}
+
+const char* const kButtonNames[] = {"A", "B", "1", "2", "PLUS", "MINUS", "HOME", "UP", "DOWN", "LEFT", "RIGHT",
+                                    "Z", "C"};
+
+bool IsButtonName(const std::string& name) {
+    for (const char* b : kButtonNames)
+        if (name == b) return true;
+    return false;
+}
+
+bool Numbers(const ScriptCommand& c, size_t from, size_t count, std::string* reason) {
+    if (c.words.size() != from + count) {
+        *reason = c.Word(from - 1) + " needs " + std::to_string(count) + " numbers";
+        return false;
+    }
+    for (size_t i = from; i < from + count; ++i) {
+        double v;
+        if (c.words[i].quoted || !ParseNumber(c.words[i].text, &v)) {
+            *reason = "not a number: " + c.words[i].text;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CheckExtensionWords(const ScriptCommand& c, size_t from, std::string* reason) {
+    for (size_t i = from; i < c.words.size(); ++i) {
+        const std::string& w = c.words[i].text;
+        if (w != "mpls" && w != "nunchuk" && !(w == "none" && c.words.size() == from + 1)) {
+            *reason = "unknown extension: " + w;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CheckRemote(const ScriptCommand& c, std::string* reason) {
+    long long port;
+    if (!ParseInteger(c.Word(0), &port) || port < 0 || port > 3) {
+        *reason = "remote port must be 0..3";
+        return false;
+    }
+    const std::string& what = c.Word(1);
+    if (what == "connect") return CheckExtensionWords(c, 2, reason);
+    if (what == "extension") {
+        if (c.words.size() < 3) {
+            *reason = "extension needs none, mpls and/or nunchuk";
+            return false;
+        }
+        return CheckExtensionWords(c, 2, reason);
+    }
+    if (what == "disconnect") {
+        if (c.words.size() == 2) return true;
+        *reason = "disconnect takes no arguments";
+        return false;
+    }
+    if (what == "buttons") {
+        for (size_t i = 2; i < c.words.size(); ++i) {
+            if (!IsButtonName(c.words[i].text)) {
+                *reason = "unknown button: " + c.words[i].text;
+                return false;
+            }
+        }
+        return true;
+    }
+    if (what == "pointer") {
+        if (c.words.size() == 3 && c.Word(2) == "off") return true;
+        if (c.words.size() == 5) return Numbers(c, 2, 3, reason);
+        return Numbers(c, 2, 2, reason);
+    }
+    if (what == "accel" || what == "gyro") return Numbers(c, 2, 3, reason);
+    if (what == "battery") {
+        long long level;
+        if (c.words.size() != 3 || !ParseInteger(c.Word(2), &level) || level < 0 || level > 4) {
+            *reason = "battery needs a level 0..4";
+            return false;
+        }
+        return true;
+    }
+    if (what == "motion") {
+        if (c.words.size() != 3) {
+            *reason = "motion needs one file name";
+            return false;
+        }
+        return true;
+    }
+    *reason = "unknown remote command: " + what;
+    return false;
+}
+
+bool CheckBoard(const ScriptCommand& c, std::string* reason) {
+    const std::string& what = c.Word(0);
+    if ((what == "connect" || what == "disconnect") && c.words.size() == 1) return true;
+    if (what == "weight") return Numbers(c, 1, 4, reason);
+    if (what == "error") {
+        long long e;
+        if (c.words.size() == 2 && ParseInteger(c.Word(1), &e)) return true;
+        *reason = "error needs a number";
+        return false;
+    }
+    if (what == "registered" && c.words.size() == 2 && (c.Word(1) == "yes" || c.Word(1) == "no")) return true;
+    *reason = "unknown board command: " + what;
+    return false;
+}
+
+bool CheckCommand(const ScriptCommand& c, std::string* reason) {
+    if (c.subject == "remote") return CheckRemote(c, reason);
+    if (c.subject == "board") return CheckBoard(c, reason);
+    if (c.subject == "console") {
+        if (c.words.size() == 1 && (c.Word(0) == "reset" || c.Word(0) == "power")) return true;
+        *reason = "console takes reset or power";
+        return false;
+    }
+    if (c.subject == "hbm") {
+        if (c.words.size() == 1 && c.Word(0) == "open") return true;
+        if (c.words.size() == 2 && c.Word(0) == "choose" &&
+            (c.Word(1) == "reset" || c.Word(1) == "menu" || c.Word(1) == "close"))
+            return true;
+        *reason = "hbm takes open or choose reset|menu|close";
+        return false;
+    }
+    if (c.subject == "disc") {
+        if (c.words.size() == 1 && (c.Word(0) == "eject" || c.Word(0) == "insert")) return true;
+        *reason = "disc takes eject or insert";
+        return false;
+    }
+    if (c.subject == "movie") {
+        if (c.words.size() >= 3 && c.Word(1) == "call" && !c.words[2].quoted) return true;
+        *reason = "movie needs: <file> call <name> [arguments]";
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(ReservedMutex());
+    if (ReservedSubjects().count(c.subject)) return true;
+    *reason = "unknown command: " + c.subject;
+    return false;
+}
+
+bool ReadWholeFile(const std::string& path, std::string* out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    *out = s.str();
+    return true;
+}
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+    if (dir.empty() || (!name.empty() && name[0] == '/')) return name;
+    return dir + "/" + name;
+}
+
+}  // namespace
+
+// The first tick at or after the frame's start.
+int64_t FrameStartTicks(int64_t frame) {
+    return (frame * kFieldNumerator + kFieldDenominator - 1) / kFieldDenominator;
+}
+
+int64_t FrameAtTicks(int64_t ticks) {
+    return ticks * kFieldDenominator / kFieldNumerator;
+}
+
+const std::string& ScriptCommand::Word(size_t i) const {
+    static const std::string empty;
+    return i < words.size() ? words[i].text : empty;
+}
+
+bool MotionRecording::Parse(const std::string& text, std::string* error) {
+    samples_.clear();
+    std::istringstream in(text);
+    std::string line;
+    int lineNumber = 0;
+    while (std::getline(in, line)) {
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find_first_not_of(" \t") == std::string::npos || line[0] == '#') continue;
+        std::vector<double> values;
+        std::stringstream cells(line);
+        std::string cell;
+        bool numeric = true;
+        while (std::getline(cells, cell, ',')) {
+            size_t a = cell.find_first_not_of(" \t"), b = cell.find_last_not_of(" \t");
+            std::string trimmed = a == std::string::npos ? std::string() : cell.substr(a, b - a + 1);
+            double v;
+            if (!ParseNumber(trimmed, &v)) {
+                numeric = false;
+                break;
+            }
+            values.push_back(v);
+        }
+        if (!numeric) {
+            if (samples_.empty() && lineNumber == 1) continue;  // a header
+            *error = "line " + std::to_string(lineNumber) + ": not a row of numbers";
+            samples_.clear();
+            return false;
+        }
+        if (values.size() != 4 && values.size() != 7) {
+            *error = "line " + std::to_string(lineNumber) + ": expected time,ax,ay,az[,gx,gy,gz]";
+            samples_.clear();
+            return false;
+        }
+        MotionSample s;
+        s.time = values[0];
+        if (!samples_.empty() && s.time < samples_.back().time) {
+            *error = "line " + std::to_string(lineNumber) + ": time goes backwards";
+            samples_.clear();
+            return false;
+        }
+        for (int i = 0; i < 3; ++i) s.acc[i] = static_cast<float>(values[1 + i]);
+        s.hasGyro = values.size() == 7;
+        for (int i = 0; s.hasGyro && i < 3; ++i) s.gyro[i] = static_cast<float>(values[4 + i]);
+        samples_.push_back(s);
+    }
+    if (samples_.empty()) {
+        *error = "no samples";
+        return false;
+    }
+    // Times are made relative to the first row.
+    double start = samples_.front().time;
+    for (MotionSample& s : samples_) s.time -= start;
+    return true;
+}
+
+MotionSample MotionRecording::At(double time) const {
+    if (samples_.empty()) return MotionSample();
+    if (time <= samples_.front().time) return samples_.front();
+    if (time >= samples_.back().time) return samples_.back();
+    auto it = std::upper_bound(samples_.begin(), samples_.end(), time,
+                               [](double t, const MotionSample& s) { return t < s.time; });
+    const MotionSample& b = *it;
+    const MotionSample& a = *(it - 1);
+    double span = b.time - a.time;
+    double f = span > 0.0 ? (time - a.time) / span : 1.0;
+    MotionSample out;
+    out.time = time;
+    out.hasGyro = a.hasGyro && b.hasGyro;
+    for (int i = 0; i < 3; ++i) {
+        out.acc[i] = static_cast<float>(a.acc[i] + (b.acc[i] - a.acc[i]) * f);
+        out.gyro[i] = out.hasGyro ? static_cast<float>(a.gyro[i] + (b.gyro[i] - a.gyro[i]) * f) : 0.0f;
+    }
+    return out;
+}
+
+void HostScript::ReserveSubject(const std::string& subject) {
+    std::lock_guard<std::mutex> lock(ReservedMutex());
+    ReservedSubjects().insert(subject);
+}
+
+bool HostScript::Parse(const std::string& text, const std::string& baseDir, std::string* error) {
+    std::vector<ScriptCommand> commands;
+    std::map<std::string, std::shared_ptr<const MotionRecording>> motions;
+    std::istringstream in(text);
+    std::string line;
+    int lineNumber = 0;
+    while (std::getline(in, line)) {
+        ++lineNumber;
+        std::vector<ScriptWord> words;
+        std::string reason;
+        bool ok = Tokenise(line, &words, &reason);
+        if (ok && words.empty()) continue;
+        ScriptCommand c;
+        c.line = lineNumber;
+        long long frame = 0;
+        if (ok) {
+            const std::string& first = words[0].text;
+            if (words[0].quoted || first.size() < 2 || first[0] != '@' || !ParseInteger(first.substr(1), &frame) ||
+                frame < 0) {
+                reason = "a command starts with @<frame>";
+                ok = false;
+            } else if (words.size() < 2 || words[1].quoted) {
+                reason = "a command is missing after the frame";
+                ok = false;
+            }
+        }
+        if (ok) {
+            c.frame = frame;
+            c.subject = words[1].text;
+            c.words.assign(words.begin() + 2, words.end());
+            ok = CheckCommand(c, &reason);
+        }
+        if (ok && c.subject == "remote" && c.Word(1) == "motion" && !motions.count(c.Word(2))) {
+            std::string data;
+            auto recording = std::make_shared<MotionRecording>();
+            std::string motionError;
+            if (!ReadWholeFile(JoinPath(baseDir, c.Word(2)), &data)) {
+                reason = "cannot read motion file " + c.Word(2);
+                ok = false;
+            } else if (!recording->Parse(data, &motionError)) {
+                reason = "motion file " + c.Word(2) + ", " + motionError;
+                ok = false;
+            } else {
+                motions[c.Word(2)] = recording;
+            }
+        }
+        if (!ok) {
+            if (error) *error = "line " + std::to_string(lineNumber) + ": " + reason;
+            return false;
+        }
+        commands.push_back(c);
+    }
+    std::stable_sort(commands.begin(), commands.end(),
+                     [](const ScriptCommand& a, const ScriptCommand& b) { return a.frame < b.frame; });
+    commands_.swap(commands);
+    motions_.swap(motions);
+    return true;
+}
+
+bool HostScript::LoadFile(const std::string& path, std::string* error) {
+    std::string text;
+    if (!ReadWholeFile(path, &text)) {
+        if (error) *error = "cannot read " + path;
+        return false;
+    }
+    size_t slash = path.find_last_of('/');
+    std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    if (!Parse(text, dir, error)) {
+        if (error) *error = path + ", " + *error;
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<const MotionRecording> HostScript::Motion(const std::string& name) const {
+    auto it = motions_.find(name);
+    return it == motions_.end() ? nullptr : it->second;
+}
+
+ScriptPlayer& ScriptPlayer::Instance() {
+    static ScriptPlayer player;
+    return player;
+}
+
+void ScriptPlayer::Load(const HostScript& script) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    commands_ = script.Commands();
+    motions_.clear();
+    for (const ScriptCommand& c : commands_)
+        if (c.subject == "remote" && c.Word(1) == "motion") motions_[c.Word(2)] = script.Motion(c.Word(2));
+    next_ = 0;
+}
+
+void ScriptPlayer::Clear() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    commands_.clear();
+    motions_.clear();
+    next_ = 0;
+}
+
+int ScriptPlayer::Subscribe(const std::string& subject, Handler handler) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    subscriptions_.push_back(Subscription{nextId_, subject, handler});
+    return nextId_++;
+}
+
+void ScriptPlayer::Unsubscribe(int id) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    subscriptions_.erase(std::remove_if(subscriptions_.begin(), subscriptions_.end(),
+                                        [id](const Subscription& s) { return s.id == id; }),
+                         subscriptions_.end());
+}
+
+void ScriptPlayer::RunUntil(int64_t frame) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    while (next_ < commands_.size() && commands_[next_].frame <= frame) {
+        ScriptCommand c = commands_[next_++];
+        std::vector<Subscription> subs = subscriptions_;
+        for (const Subscription& s : subs)
+            if (s.subject == c.subject) s.handler(c);
+    }
+}
+
+int64_t ScriptPlayer::NextFrame() const {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return next_ < commands_.size() ? commands_[next_].frame : INT64_MAX;
+}
+
+std::shared_ptr<const MotionRecording> ScriptPlayer::Motion(const std::string& name) const {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    auto it = motions_.find(name);
+    return it == motions_.end() ? nullptr : it->second;
+}
+
+bool LoadScriptFromSettings(std::string* error) {
+    std::string path = Setting("SCRIPT");
+    if (path.empty()) return true;
+    HostScript script;
+    if (!script.LoadFile(path, error)) return false;
+    ScriptPlayer::Instance().Load(script);
+    return true;
+}
+
+}  // namespace Host

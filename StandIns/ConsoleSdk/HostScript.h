@@ -1,0 +1,119 @@
+#pragma once
+// The host script: one plain-text file that says what the console's owner does during a headless run
+// (remotes, Balance Board, console buttons, HOME Button Menu, disc) and what the Flash movies call into the
+// game. Every command line starts with the display frame at which it takes effect ("@120", fields of
+// 59.94 Hz since power-on). The format is documented in the README ("Host script").
+//
+// The reader checks every line before the run starts; the commands are then handed, frame by frame, to the
+// stand-ins that subscribed to their first word ("remote", "board", "console", "hbm", "disc", "movie", ...).
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Host {
+
+// Display fields (59.94 Hz) against ticks of the console time base.
+int64_t FrameStartTicks(int64_t frame);
+int64_t FrameAtTicks(int64_t ticks);
+
+struct ScriptWord {
+    std::string text;
+    bool quoted = false;  // written as "text" (a string argument)
+};
+
+struct ScriptCommand {
+    int64_t frame = 0;
+    int line = 0;
+    std::string subject;  // the first word
+    std::vector<ScriptWord> words;  // the words after it
+
+    // Word i as plain text ("" past the end).
+    const std::string& Word(size_t i) const;
+};
+
+// A recorded motion: time in seconds from the start of the recording, acceleration in g, optional
+// MotionPlus rates in turns per second (the driver's unit).
+struct MotionSample {
+    double time = 0.0;
+    float acc[3] = {0, 0, 0};
+    bool hasGyro = false;
+    float gyro[3] = {0, 0, 0};
+};
+
+class MotionRecording {
+public:
+    // Reads "time_s,ax,ay,az[,gx,gy,gz]" rows; a first line that is not numbers is a header. Times must not
+    // go backwards. False with the reason (and the file's line number) otherwise.
+    bool Parse(const std::string& text, std::string* error);
+    // The recording resampled at a time: linear between rows, held at both ends.
+    MotionSample At(double time) const;
+    double Duration() const { return samples_.empty() ? 0.0 : samples_.back().time; }
+    bool Empty() const { return samples_.empty(); }
+    const std::vector<MotionSample>& Samples() const { return samples_; }
+
+private:
+    std::vector<MotionSample> samples_;
+};
+
+class HostScript {
+public:
+    // Reads a whole script. Motion files are read relative to baseDir. False with "line N: reason" when a
+    // line cannot be read; nothing is kept then.
+    bool Parse(const std::string& text, const std::string& baseDir, std::string* error);
+    bool LoadFile(const std::string& path, std::string* error);
+
+    // Commands in frame order (lines of one frame in the order written).
+    const std::vector<ScriptCommand>& Commands() const { return commands_; }
+    // The motion file a "motion" command names, as read at load time (null if unknown).
+    std::shared_ptr<const MotionRecording> Motion(const std::string& name) const;
+
+    // First words other stand-ins handle; the reader only checks their words are well formed. "disc" and
+    // "movie" are reserved from the start; a stand-in may reserve more before the script is read.
+    static void ReserveSubject(const std::string& subject);
+
+private:
+    std::vector<ScriptCommand> commands_;
+    std::map<std::string, std::shared_ptr<const MotionRecording>> motions_;
+};
+
+// Hands the run's script to the stand-ins. Whoever moves time (the retrace, the controller driver) calls
+// RunUntil with the current frame; handlers see each command once, in order.
+class ScriptPlayer {
+public:
+    typedef std::function<void(const ScriptCommand&)> Handler;
+
+    static ScriptPlayer& Instance();
+
+    void Load(const HostScript& script);
+    void Clear();
+    int Subscribe(const std::string& subject, Handler handler);
+    void Unsubscribe(int id);
+    // Delivers every command due at or before the frame.
+    void RunUntil(int64_t frame);
+    // Frame of the next command not yet delivered (INT64_MAX when none).
+    int64_t NextFrame() const;
+    std::shared_ptr<const MotionRecording> Motion(const std::string& name) const;
+
+private:
+    struct Subscription {
+        int id;
+        std::string subject;
+        Handler handler;
+    };
+    mutable std::recursive_mutex mutex_;
+    std::vector<ScriptCommand> commands_;
+    std::map<std::string, std::shared_ptr<const MotionRecording>> motions_;
+    size_t next_ = 0;
+    std::vector<Subscription> subscriptions_;
+    int nextId_ = 1;
+};
+
+// Loads the script named by the host setting TAVIMO_SCRIPT into the player. True when there is none; false
+// with the reason when it cannot be read (the run must stop before power-on).
+bool LoadScriptFromSettings(std::string* error);
+
+}  // namespace Host

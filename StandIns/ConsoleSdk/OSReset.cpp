@@ -1,0 +1,145 @@
+#include "ConsoleSdk/OSReset.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "ConsoleSdk/HostScript.h"
+
+namespace {
+
+struct State {
+    std::mutex mutex;
+    OSResetCallback reset = nullptr;
+    OSPowerCallback power = nullptr;
+    std::function<void(const Host::LeaveRecord&)> leaveHandler;
+};
+
+State& S() {
+    static State state;
+    return state;
+}
+
+void Subscribe() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Host::ScriptPlayer::Instance().Subscribe("console", [](const Host::ScriptCommand& c) {
+            if (c.Word(0) == "reset") Host::PressResetButton();
+            if (c.Word(0) == "power") Host::PressPowerButton();
+        });
+    });
+}
+
+[[noreturn]] void Leave(const Host::LeaveRecord& record) {
+    std::function<void(const Host::LeaveRecord&)> handler;
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        handler = S().leaveHandler;
+    }
+    if (handler) handler(record);
+    std::string line = "Tavimo left the program: " + record.how;
+    if (record.how == "restart" || record.how == "setting") line += " " + std::to_string(record.code);
+    if (!record.path.empty()) line += " " + record.path;
+    for (const std::string& a : record.arguments) line += " \"" + a + "\"";
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(0);
+}
+
+}  // namespace
+
+extern "C" {
+
+OSResetCallback OSSetResetCallback(OSResetCallback callback) {
+    Subscribe();
+    std::lock_guard<std::mutex> lock(S().mutex);
+    OSResetCallback old = S().reset;
+    S().reset = callback;
+    return old;
+}
+
+OSPowerCallback OSSetPowerCallback(OSPowerCallback callback) {
+    Subscribe();
+    std::lock_guard<std::mutex> lock(S().mutex);
+    OSPowerCallback old = S().power;
+    S().power = callback;
+    return old;
+}
+
+void OSRestart(uint32_t resetCode) {
+    Host::LeaveRecord r;
+    r.how = "restart";
+    r.code = resetCode;
+    Leave(r);
+}
+
+void OSShutdownSystem(void) {
+    Host::LeaveRecord r;
+    r.how = "power off";
+    Leave(r);
+}
+
+void OSReturnToMenu(void) {
+    Host::LeaveRecord r;
+    r.how = "menu";
+    Leave(r);
+}
+
+void OSReturnToDataManager(void) {
+    Host::LeaveRecord r;
+    r.how = "data management";
+    Leave(r);
+}
+
+void OSReturnToSetting(uint32_t page) {
+    Host::LeaveRecord r;
+    r.how = "setting";
+    r.code = page;
+    Leave(r);
+}
+
+void OSExecl(const char* path, ...) {
+    Host::LeaveRecord r;
+    r.how = "execute";
+    r.path = path ? path : "";
+    va_list args;
+    va_start(args, path);
+    for (;;) {
+        const char* a = va_arg(args, const char*);
+        if (!a) break;
+        r.arguments.push_back(a);
+    }
+    va_end(args);
+    Leave(r);
+}
+
+}  // extern "C"
+
+namespace Host {
+
+void SetLeaveHandler(std::function<void(const LeaveRecord&)> handler) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().leaveHandler = handler;
+}
+
+void PressResetButton() {
+    OSResetCallback cb;
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        cb = S().reset;
+    }
+    if (cb) cb();
+}
+
+void PressPowerButton() {
+    OSPowerCallback cb;
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        cb = S().power;
+    }
+    if (cb) cb();
+}
+
+}  // namespace Host

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "ConsoleSdk/HostScript.h"
+#include "ConsoleSdk/OS.h"
+
+using namespace Host;
+
+TEST(HostScript, FramesAreFieldsOfTheTimeBase) {
+    EXPECT_EQ(0, FrameStartTicks(0));
+    // 60 fields of 59.94 Hz last 1.001 s.
+    EXPECT_EQ(static_cast<int64_t>(OS_TIMER_CLOCK) * 1001 / 1000, FrameStartTicks(60));
+    for (int64_t f : {1, 59, 60, 1000, 215784}) {
+        EXPECT_EQ(f, FrameAtTicks(FrameStartTicks(f)));
+        EXPECT_EQ(f - 1, FrameAtTicks(FrameStartTicks(f) - 1));
+    }
+}
+
+TEST(HostScript, ReadsCommandsInFrameOrder) {
+    const char* text =
+        "# a session\n"
+        "\n"
+        "@120 remote 0 buttons A HOME   # held from here\n"
+        "@0 remote 0 connect mpls nunchuk\n"
+        "@1000 movie menumain.swf call NavEvent \"play \\\"now\\\"\" 3 true\n"
+        "@120 console power\n";
+    HostScript script;
+    std::string error;
+    ASSERT_TRUE(script.Parse(text, "", &error)) << error;
+    const auto& c = script.Commands();
+    ASSERT_EQ(4u, c.size());
+    EXPECT_EQ(0, c[0].frame);
+    EXPECT_EQ("connect", c[0].Word(1));
+    EXPECT_EQ(3, c[1].line);  // same frame keeps the written order
+    EXPECT_EQ("HOME", c[1].Word(3));
+    EXPECT_EQ("console", c[2].subject);
+    EXPECT_EQ("movie", c[3].subject);
+    ASSERT_EQ(6u, c[3].words.size());
+    EXPECT_EQ("play \"now\"", c[3].words[3].text);
+    EXPECT_TRUE(c[3].words[3].quoted);
+    EXPECT_FALSE(c[3].words[4].quoted);
+}
+
+TEST(HostScript, RefusesUnreadableLinesWithTheirNumber) {
+    struct Case {
+        const char* line;
+        const char* reason;
+    } cases[] = {
+        {"remote 0 connect", "starts with @"},
+        {"@x remote 0 connect", "starts with @"},
+        {"@-3 remote 0 connect", "starts with @"},
+        {"@5", "missing"},
+        {"@5 remote 4 connect", "0..3"},
+        {"@5 remote 0 buttons A Q", "unknown button: Q"},
+        {"@5 remote 0 accel 1 2", "3 numbers"},
+        {"@5 remote 0 accel 1 2 x", "not a number"},
+        {"@5 remote 0 pointer 0.5", "2 numbers"},
+        {"@5 remote 0 battery 9", "0..4"},
+        {"@5 remote 0 connect classic", "unknown extension"},
+        {"@5 remote 0 fly", "unknown remote command"},
+        {"@5 board weight 1 2 3", "4 numbers"},
+        {"@5 console explode", "reset or power"},
+        {"@5 hbm choose later", "hbm takes"},
+        {"@5 disc spin", "eject or insert"},
+        {"@5 movie a.swf NavEvent", "movie needs"},
+        {"@5 movie a.swf call \"unterminated", "unterminated"},
+        {"@5 teleport 3", "unknown command: teleport"},
+        {"@5 remote 0 motion missing.csv", "cannot read motion file"},
+    };
+    for (const Case& c : cases) {
+        HostScript script;
+        std::string error;
+        std::string text = std::string("# header\n@0 remote 0 connect\n") + c.line + "\n";
+        EXPECT_FALSE(script.Parse(text, ::testing::TempDir(), &error)) << c.line;
+        EXPECT_EQ(0u, error.find("line 3: ")) << error;
+        EXPECT_NE(std::string::npos, error.find(c.reason)) << c.line << " -> " << error;
+        EXPECT_TRUE(script.Commands().empty());
+    }
+}
+
+TEST(HostScript, ReservedSubjectsPassToTheirStandIns) {
+    HostScript script;
+    std::string error;
+    EXPECT_FALSE(script.Parse("@1 camera snap\n", "", &error));
+    HostScript::ReserveSubject("camera");
+    EXPECT_TRUE(script.Parse("@1 camera snap \"x\"\n", "", &error)) << error;
+}
+
+TEST(HostScript, MotionFilesAreReadAndResampled) {
+    std::string dir = ::testing::TempDir();
+    {
+        std::ofstream out(dir + "/swing.csv");
+        out << "time_s,ax,ay,az,gx,gy,gz\n10.0,0,1,0,0,0,0\n10.1,1,1,0,0.5,0,0\n10.2,1,-1,2,0.5,0,1\n";
+        std::ofstream bad(dir + "/bad.csv");
+        bad << "0,0,1,0\n0.1,1,1\n";
+    }
+    HostScript script;
+    std::string error;
+    ASSERT_TRUE(script.Parse("@600 remote 1 motion swing.csv\n", dir, &error)) << error;
+    auto motion = script.Motion("swing.csv");
+    ASSERT_NE(nullptr, motion);
+    EXPECT_NEAR(0.2, motion->Duration(), 1e-9);
+    MotionSample s = motion->At(0.05);
+    EXPECT_TRUE(s.hasGyro);
+    EXPECT_FLOAT_EQ(0.5f, s.acc[0]);
+    EXPECT_FLOAT_EQ(0.25f, s.gyro[0]);
+    s = motion->At(5.0);  // held after the end
+    EXPECT_FLOAT_EQ(2.0f, s.acc[2]);
+    EXPECT_FALSE(script.Parse("@0 remote 0 motion bad.csv\n", dir, &error));
+    EXPECT_NE(std::string::npos, error.find("line 2")) << error;
+    std::remove((dir + "/swing.csv").c_str());
+    std::remove((dir + "/bad.csv").c_str());
+}
+
+TEST(ScriptPlayer, DeliversEachCommandOnceToItsSubscribers) {
+    HostScript script;
+    std::string error;
+    ASSERT_TRUE(script.Parse("@0 console reset\n@10 hbm open\n@10 console power\n@20 disc eject\n", "", &error));
+    ScriptPlayer& player = ScriptPlayer::Instance();
+    player.Load(script);
+    std::vector<std::string> seen;
+    int a = player.Subscribe("console", [&](const ScriptCommand& c) { seen.push_back(c.Word(0)); });
+    int b = player.Subscribe("hbm", [&](const ScriptCommand& c) { seen.push_back("hbm " + c.Word(0)); });
+    player.RunUntil(9);
+    EXPECT_EQ(std::vector<std::string>({"reset"}), seen);
+    EXPECT_EQ(10, player.NextFrame());
+    player.RunUntil(10);
+    player.RunUntil(10);
+    EXPECT_EQ(std::vector<std::string>({"reset", "hbm open", "power"}), seen);
+    player.RunUntil(100);  // nobody listens to the disc here
+    EXPECT_EQ(INT64_MAX, player.NextFrame());
+    player.Unsubscribe(a);
+    player.Unsubscribe(b);
+    player.Clear();
+}

@@ -1,0 +1,89 @@
+// motion2script: turns a CSV recording of remote motion into a host script.
+//   motion2script [--port N] [--start FRAME] [--gyro-unit turn|deg|rad] [--inline] [--no-connect]
+//                 [--power-off] <recording.csv> <script.txt>
+// Without --inline the normalised recording is written beside the script as <script>.motion.csv.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "motion2script/MotionToScript.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: motion2script [--port N] [--start FRAME] [--gyro-unit turn|deg|rad] [--inline]\n"
+                 "                     [--no-connect] [--power-off] <recording.csv> <script.txt>\n");
+    return 2;
+}
+
+bool ParseLong(const char* text, long long* out) {
+    char* end = nullptr;
+    *out = std::strtoll(text, &end, 10);
+    return end != text && *end == '\0';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Motion2Script::Options options;
+    std::string input, output;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        long long v;
+        if (a == "--port" && i + 1 < argc && ParseLong(argv[i + 1], &v)) {
+            options.port = static_cast<int>(v);
+            ++i;
+        } else if (a == "--start" && i + 1 < argc && ParseLong(argv[i + 1], &v)) {
+            options.startFrame = v;
+            ++i;
+        } else if (a == "--gyro-unit" && i + 1 < argc) {
+            options.gyroUnit = argv[++i];
+        } else if (a == "--inline") {
+            options.inlineSamples = true;
+        } else if (a == "--no-connect") {
+            options.connect = false;
+        } else if (a == "--power-off") {
+            options.powerOff = true;
+        } else if (!a.empty() && a[0] != '-' && input.empty()) {
+            input = a;
+        } else if (!a.empty() && a[0] != '-' && output.empty()) {
+            output = a;
+        } else {
+            return Usage();
+        }
+    }
+    if (input.empty() || output.empty()) return Usage();
+    std::ifstream in(input, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "motion2script: cannot read %s\n", input.c_str());
+        return 1;
+    }
+    std::stringstream csv;
+    csv << in.rdbuf();
+    std::string motionPath = output + ".motion.csv";
+    size_t slash = motionPath.find_last_of('/');
+    std::string motionName = slash == std::string::npos ? motionPath : motionPath.substr(slash + 1);
+    std::string script, motion, error;
+    if (!Motion2Script::Convert(csv.str(), options, motionName, &script, &motion, &error)) {
+        std::fprintf(stderr, "motion2script: %s: %s\n", input.c_str(), error.c_str());
+        return 1;
+    }
+    if (!options.inlineSamples) {
+        std::ofstream m(motionPath, std::ios::binary);
+        m << motion;
+        if (!m) {
+            std::fprintf(stderr, "motion2script: cannot write %s\n", motionPath.c_str());
+            return 1;
+        }
+    }
+    std::ofstream out(output, std::ios::binary);
+    out << script;
+    if (!out) {
+        std::fprintf(stderr, "motion2script: cannot write %s\n", output.c_str());
+        return 1;
+    }
+    return 0;
+}
