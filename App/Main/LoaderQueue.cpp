@@ -3,8 +3,8 @@
 #include "Core/CrossPlat/ByteStream/ReadAheadManager.h"
 
 LoaderQueue::LoaderQueue(u32 stackSize, QZCore::Thread::IScheduler& scheduler)
-    : manager_(new QZCore::ByteStream::ReadAheadManager(scheduler, stackSize, QZCore::Thread::PRIORITY_BELOW_NORMAL,
-                                                          0)) {}
+    : manager_(
+          new QZCore::ByteStream::ReadAheadManager(scheduler, stackSize, QZCore::Thread::PRIORITY_BELOW_NORMAL, 0)) {}
 
 LoaderQueue::~LoaderQueue() {
     delete manager_;

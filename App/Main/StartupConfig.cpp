@@ -10,8 +10,8 @@ namespace {
 
 const char* const kBanner = "SaveGameIcons/usabanner.bin";
 const QZCore::Config::WiiConfig::SaveGameIconNames kBannerNames = {kBanner, kBanner, kBanner, kBanner, kBanner,
-                                                                    kBanner, kBanner, kBanner, kBanner, kBanner,
-                                                                    kBanner, kBanner, kBanner};
+                                                                   kBanner, kBanner, kBanner, kBanner, kBanner,
+                                                                   kBanner, kBanner, kBanner};
 const u32 kScoreboardSize = 320;
 const u32 kStatisticsPerFile = 20;
 const u32 kTracksPerLength = 28;

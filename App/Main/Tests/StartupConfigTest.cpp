@@ -1,8 +1,8 @@
-#include "App/Main/StartupConfig.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+#include "App/Main/StartupConfig.h"
 
 using QZCore::Config::WiiConfig;
 
@@ -49,7 +49,9 @@ TEST(StartupConfigTest, CommandLineFeedsOnlyThePcBlock) {
         bool widescreen;
         bool camera;
         u32 width;
-    } cases[] = {{1, oneBoth, true, false, 1137}, {2, oneBoth, true, true, 1137}, {2, oneNone, false, false, 853},
+    } cases[] = {{1, oneBoth, true, false, 1137},
+                 {2, oneBoth, true, true, 1137},
+                 {2, oneNone, false, false, 853},
                  {3, two, true, false, 1137}};
     for (const Case& c : cases) {
         QZCore::Config::PlatConfig config;

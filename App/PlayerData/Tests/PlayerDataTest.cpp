@@ -1,11 +1,10 @@
-#include "App/PlayerData/PlayerData.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 
 #include "App/PlayerData/DateException.h"
+#include "App/PlayerData/PlayerData.h"
 #include "App/PlayerData/Tests/PlayerDataFakes.h"
 #include "Core/CrossPlat/Core/IPlatApp.h"
 #include "Core/CrossPlat/Exceptions/ExceptionQueue.h"

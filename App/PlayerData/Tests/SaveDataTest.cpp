@@ -1,11 +1,10 @@
-#include "App/PlayerData/SaveData.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
 #include "App/PlayerData/PlayerData.h"
+#include "App/PlayerData/SaveData.h"
 
 using namespace PlayerData;
 
@@ -27,13 +26,13 @@ TEST(SaveDataTest, RecordIsWrittenBigEndianFieldByField) {
     WriteSaveData(d, image.data());
     const u8 header[] = {0x11, 0x02, 0x21, 0x01, 0x01, 0x02, 0x03, 0x04};
     EXPECT_EQ(0, std::memcmp(header, image.data(), 8));
-    EXPECT_EQ(4u, GetU32(image.data(), 8));     // voices
-    EXPECT_EQ(3u, GetU32(image.data(), 12));    // effects
-    EXPECT_EQ(1u, GetU32(image.data(), 16));    // music
-    EXPECT_EQ(0, image[20]);                    // subtitles
-    EXPECT_EQ(1, image[21]);                    // dance bar
-    EXPECT_EQ(50u, GetU32(image.data(), 24));   // brightness
-    EXPECT_EQ(8, image[37]);                    // last player icon
+    EXPECT_EQ(4u, GetU32(image.data(), 8));    // voices
+    EXPECT_EQ(3u, GetU32(image.data(), 12));   // effects
+    EXPECT_EQ(1u, GetU32(image.data(), 16));   // music
+    EXPECT_EQ(0, image[20]);                   // subtitles
+    EXPECT_EQ(1, image[21]);                   // dance bar
+    EXPECT_EQ(50u, GetU32(image.data(), 24));  // brightness
+    EXPECT_EQ(8, image[37]);                   // last player icon
     EXPECT_EQ('A', image[72]);
     EXPECT_EQ(0xA0B0C0D0u, GetU32(image.data(), 104));
     EXPECT_EQ(0x3F800000u, GetU32(image.data(), 112));  // weight 1.0
@@ -83,15 +82,15 @@ TEST(IntegrityCheckTest, RefusesOnlyWrongSizeOrVersion) {
 TEST(IntegrityCheckTest, CorrectsOutOfRangeFieldsInPlaceAndAccepts) {
     std::vector<u8> image(kSaveDataSize, 0);
     PutU32(image.data(), 0, kSaveVersion);
-    PutU32(image.data(), 4, 100);      // last save
-    PutU32(image.data(), 8, 11);       // voices
-    PutU32(image.data(), 12, 200);     // effects
-    PutU32(image.data(), 16, 11);      // music
-    image[28] = 4;                     // vanity mode
-    image[29 + 2] = 9;                 // icon of slot 2
-    image[29 + 5] = 255;               // icon of slot 5
+    PutU32(image.data(), 4, 100);             // last save
+    PutU32(image.data(), 8, 11);              // voices
+    PutU32(image.data(), 12, 200);            // effects
+    PutU32(image.data(), 16, 11);             // music
+    image[28] = 4;                            // vanity mode
+    image[29 + 2] = 9;                        // icon of slot 2
+    image[29 + 5] = 255;                      // icon of slot 5
     std::memset(image.data() + 72, 'n', 31);  // name without terminator
-    PutU32(image.data(), 104, 101);    // created after the last save
+    PutU32(image.data(), 104, 101);           // created after the last save
     const std::vector<u8> before = image;
 
     EXPECT_TRUE(PlayerData::PlayerData::IntegrityCheck(image.data(), kSaveDataSize));
@@ -112,12 +111,8 @@ TEST(FormatNumberTextTest, UiTextIsNeverAPrintfFormat) {
         const char* text;
         const char* expected;
     } cases[] = {
-        {"Guest %d", "Guest 3"},
-        {"Invité %i", "Invité 3"},
-        {"%s %n %d %d", "%s %n 3 %d"},
-        {"100%% %d", "100% 3"},
-        {"no number", "no number"},
-        {"trailing %", "trailing %"},
+        {"Guest %d", "Guest 3"}, {"Invité %i", "Invité 3"},  {"%s %n %d %d", "%s %n 3 %d"},
+        {"100%% %d", "100% 3"},  {"no number", "no number"}, {"trailing %", "trailing %"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.expected, FormatNumberText(c.text, 3)) << c.text;

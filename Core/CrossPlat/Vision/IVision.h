@@ -17,8 +17,7 @@ class IMetrics;
 class IVision {
 public:
     virtual ISegmentation* CreateSegmentation(IVisionInput& input, Thread::IScheduler& scheduler,
-                                              const Graphics::IGraphics& graphics,
-                                              Graphics::IRenderer2D& renderer) = 0;
+                                              const Graphics::IGraphics& graphics, Graphics::IRenderer2D& renderer) = 0;
     virtual void DestroySegmentation(ISegmentation* segmentation) = 0;
     virtual IMetrics* CreateMetrics(IVisionInput& input, Thread::IScheduler& scheduler) = 0;
     virtual void DestroyMetrics(IMetrics* metrics) = 0;

@@ -1,8 +1,8 @@
-#include "Core/CrossPlat/Config/PlatConfig.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "Core/CrossPlat/Config/PlatConfig.h"
 
 using QZCore::Config::WiiConfig;
 

@@ -1,12 +1,12 @@
 #pragma once
+#include <mxml.h>
+
 #include <list>
 #include <string>
 
 #include "Core/CrossPlat/RichPresence/IAchievementManager.h"
 #include "Core/CrossPlat/Thread/ITask.h"
 #include "Core/CrossPlat/Thread/Mutex.h"
-
-#include <mxml.h>
 
 namespace QZCore {
 namespace Thread {

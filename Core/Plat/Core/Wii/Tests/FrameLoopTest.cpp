@@ -1,10 +1,9 @@
-#include "Core/Plat/Core/Wii/FrameLoop.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "Core/Plat/Core/Wii/FrameLoop.h"
 #include "Core/Plat/Core/Wii/PlaceholderServices.h"
 
 using QZCore::Core::IPlatApp;
@@ -88,9 +87,9 @@ TEST(RestartCodeTest, ClassifiedByTheTopBitsOfTheResetCode) {
         char** argv;
         u32 expected;
     } cases[] = {
-        {0x00000000u, 0, nullptr, 0},       {0x80000002u, 0, nullptr, 2},      {0x9FFFFFFFu, 0, nullptr, 0x1FFFFFFF},
-        {0xA0000002u, 0, nullptr, 0},       {0xC0000000u, 2, mplsNormal, 1},   {0xC0000000u, 2, mplsFirst, 12},
-        {0xC0000000u, 2, mplsOther, 0},     {0xC0000000u, 3, three, 0},        {0x80000000u, 2, mplsNormal, 0},
+        {0x00000000u, 0, nullptr, 0},    {0x80000002u, 0, nullptr, 2},    {0x9FFFFFFFu, 0, nullptr, 0x1FFFFFFF},
+        {0xA0000002u, 0, nullptr, 0},    {0xC0000000u, 2, mplsNormal, 1}, {0xC0000000u, 2, mplsFirst, 12},
+        {0xC0000000u, 2, mplsOther, 0},  {0xC0000000u, 3, three, 0},      {0x80000000u, 2, mplsNormal, 0},
         {0xE0000000u, 2, mplsNormal, 0},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,3 @@
-#include "Core/Plat/RichPresence/Wii/WiiTrophyManager.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +8,7 @@
 #include "Core/CrossPlat/File/IFileSystem.h"
 #include "Core/CrossPlat/Thread/ITaskQueue.h"
 #include "Core/CrossPlat/Thread/Tests/HostScheduler.h"
+#include "Core/Plat/RichPresence/Wii/WiiTrophyManager.h"
 
 using QZCore::RichPresence::WiiTrophyManager;
 
@@ -66,7 +65,9 @@ public:
 
 class Receiver : public WiiTrophyManager::TrophyEventHandle {
 public:
-    void DisplayTrophy(const std::string& name, u32 number) override { shown.push_back(name + "#" + std::to_string(number)); }
+    void DisplayTrophy(const std::string& name, u32 number) override {
+        shown.push_back(name + "#" + std::to_string(number));
+    }
     std::vector<std::string> shown;
 };
 
