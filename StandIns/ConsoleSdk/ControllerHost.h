@@ -46,8 +46,8 @@ bool IsConnected(int chan);
 bool IsMotionPlusOn(int chan);
 bool IsPointerOn(int chan);
 bool IsMotorOn(int chan);
-int MotorOnCommands(int chan);   // WPADControlMotor(…, RUMBLE) calls since the last connect
-int MotorCommands(int chan);     // every WPADControlMotor call since the last connect
+int MotorOnCommands(int chan);  // WPADControlMotor(…, RUMBLE) calls since the last connect
+int MotorCommands(int chan);    // every WPADControlMotor call since the last connect
 float ButtonRepeatDelay(int chan);
 float ButtonRepeatPulse(int chan);
 int InfoRequests(int chan);

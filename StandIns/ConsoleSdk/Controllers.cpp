@@ -1,5 +1,6 @@
 // The remote driver stand-in (WPAD, KPAD, WBC) and its host side.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -51,7 +52,7 @@ struct Channel {
     KPADConnectCallback connectCallback = nullptr;
     WPADExtensionCallback extensionCallback = nullptr;
     int64_t lastSample = 0;
-    std::deque<Sample> pending;  // newest at the back
+    std::deque<Sample> pending;    // newest at the back
     std::vector<Sample> lastRead;  // newest first
     double weights[4] = {0, 0, 0, 0};
     int32_t boardError = 0;
@@ -82,9 +83,7 @@ Driver& D() {
     return driver;
 }
 
-bool ValidChan(int chan) {
-    return chan >= 0 && chan < WPAD_MAX_CONTROLLERS;
-}
+bool ValidChan(int chan) { return chan >= 0 && chan < WPAD_MAX_CONTROLLERS; }
 
 int32_t DeviceType(const Channel& c) {
     if (c.board) return WPAD_DEV_BALANCE_CHECKER;
@@ -135,13 +134,11 @@ Sample MakeSample(int chan, int64_t tick) {
     float acc[3] = {c.acc[0], c.acc[1], c.acc[2]};
     float gyro[3] = {c.gyro[0], c.gyro[1], c.gyro[2]};
     if (c.motion && tick >= c.motionStart) {
-        double t = static_cast<double>(tick - c.motionStart) / OS_TIMER_CLOCK;
-        if (t <= c.motion->Duration()) {
-            Host::MotionSample m = c.motion->At(t);
-            for (int i = 0; i < 3; ++i) acc[i] = m.acc[i];
-            if (m.hasGyro)
-                for (int i = 0; i < 3; ++i) gyro[i] = m.gyro[i];
-        }
+        // Resampled at the driver's rate; the last row holds after the end.
+        Host::MotionSample m = c.motion->At(static_cast<double>(tick - c.motionStart) / OS_TIMER_CLOCK);
+        for (int i = 0; i < 3; ++i) acc[i] = m.acc[i];
+        if (m.hasGyro)
+            for (int i = 0; i < 3; ++i) gyro[i] = m.gyro[i];
     }
     uint32_t hold = c.hold;
     if (D().homePulseEnd >= 0 && chan == 0 && tick < D().homePulseEnd) hold |= WPAD_BUTTON_HOME;
@@ -156,7 +153,8 @@ Sample MakeSample(int chan, int64_t tick) {
         // Button repeat: the held set fires again after the delay, then every pulse.
         int64_t delay = static_cast<int64_t>(c.repeatDelay * OS_TIMER_CLOCK);
         int64_t pulse = static_cast<int64_t>(c.repeatPulse * OS_TIMER_CLOCK);
-        if (tick - c.holdSince >= delay && (c.lastRepeat == c.holdSince || (pulse > 0 && tick - c.lastRepeat >= pulse))) {
+        if (tick - c.holdSince >= delay &&
+            (c.lastRepeat == c.holdSince || (pulse > 0 && tick - c.lastRepeat >= pulse))) {
             s.kpad.trig |= hold;
             c.lastRepeat = tick;
         }
@@ -278,10 +276,10 @@ uint32_t ButtonBit(const std::string& name) {
     static const struct {
         const char* name;
         uint32_t bit;
-    } table[] = {{"A", WPAD_BUTTON_A},         {"B", WPAD_BUTTON_B},         {"1", WPAD_BUTTON_1},
-                 {"2", WPAD_BUTTON_2},         {"PLUS", WPAD_BUTTON_PLUS},   {"MINUS", WPAD_BUTTON_MINUS},
-                 {"HOME", WPAD_BUTTON_HOME},   {"UP", WPAD_BUTTON_UP},       {"DOWN", WPAD_BUTTON_DOWN},
-                 {"LEFT", WPAD_BUTTON_LEFT},   {"RIGHT", WPAD_BUTTON_RIGHT}, {"Z", WPAD_BUTTON_Z},
+    } table[] = {{"A", WPAD_BUTTON_A},       {"B", WPAD_BUTTON_B},         {"1", WPAD_BUTTON_1},
+                 {"2", WPAD_BUTTON_2},       {"PLUS", WPAD_BUTTON_PLUS},   {"MINUS", WPAD_BUTTON_MINUS},
+                 {"HOME", WPAD_BUTTON_HOME}, {"UP", WPAD_BUTTON_UP},       {"DOWN", WPAD_BUTTON_DOWN},
+                 {"LEFT", WPAD_BUTTON_LEFT}, {"RIGHT", WPAD_BUTTON_RIGHT}, {"Z", WPAD_BUTTON_Z},
                  {"C", WPAD_BUTTON_C}};
     for (const auto& e : table)
         if (name == e.name) return e.bit;
@@ -480,9 +478,7 @@ void ConnectBoard() {
     ConnectLocked(3, true, false, false, ClockTicks());
 }
 
-void DisconnectBoard() {
-    Disconnect(3);
-}
+void DisconnectBoard() { Disconnect(3); }
 
 void SetBoardWeights(double frontRight, double backRight, double frontLeft, double backLeft) {
     std::lock_guard<std::recursive_mutex> lock(D().mutex);
@@ -554,9 +550,7 @@ void* RequestDriverMemory(uint32_t size) {
 
 extern "C" {
 
-uint32_t WPADGetWorkMemorySize(void) {
-    return kWorkMemorySize;
-}
+uint32_t WPADGetWorkMemorySize(void) { return kWorkMemorySize; }
 
 void WPADRegisterAllocator(WPADAlloc alloc, WPADFree free) {
     std::lock_guard<std::recursive_mutex> lock(D().mutex);
@@ -730,9 +724,7 @@ float KPADWorkMplsCalibration(int32_t chan) {
     return left;
 }
 
-uint32_t KPADGetMplsWorkSize(void) {
-    return 0x1000;
-}
+uint32_t KPADGetMplsWorkSize(void) { return 0x1000; }
 
 void KPADSetMplsWorkarea(void*) {}
 void KPADEnableStickCrossClamp(void) {}

@@ -91,8 +91,8 @@ bool Tokenise(const std::string& line, std::vector<ScriptWord>* words, std::stri
     return true;
 }
 
-const char* const kButtonNames[] = {"A", "B", "1", "2", "PLUS", "MINUS", "HOME", "UP", "DOWN", "LEFT", "RIGHT",
-                                    "Z", "C"};
+const char* const kButtonNames[] = {"A",  "B",    "1",    "2",     "PLUS", "MINUS", "HOME",
+                                    "UP", "DOWN", "LEFT", "RIGHT", "Z",    "C"};
 
 bool IsButtonName(const std::string& name) {
     for (const char* b : kButtonNames)
@@ -244,13 +244,9 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
 }  // namespace
 
 // The first tick at or after the frame's start.
-int64_t FrameStartTicks(int64_t frame) {
-    return (frame * kFieldNumerator + kFieldDenominator - 1) / kFieldDenominator;
-}
+int64_t FrameStartTicks(int64_t frame) { return (frame * kFieldNumerator + kFieldDenominator - 1) / kFieldDenominator; }
 
-int64_t FrameAtTicks(int64_t ticks) {
-    return ticks * kFieldDenominator / kFieldNumerator;
-}
+int64_t FrameAtTicks(int64_t ticks) { return ticks * kFieldDenominator / kFieldNumerator; }
 
 const std::string& ScriptCommand::Word(size_t i) const {
     static const std::string empty;

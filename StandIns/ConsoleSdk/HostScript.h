@@ -28,7 +28,7 @@ struct ScriptWord {
 struct ScriptCommand {
     int64_t frame = 0;
     int line = 0;
-    std::string subject;  // the first word
+    std::string subject;            // the first word
     std::vector<ScriptWord> words;  // the words after it
 
     // Word i as plain text ("" past the end).

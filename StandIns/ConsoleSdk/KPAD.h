@@ -24,9 +24,9 @@ typedef struct KPADFSStatus {  // Nunchuk
 } KPADFSStatus;
 
 typedef struct KPADBLStatus {  // Balance Board
-    double weight[4];           // kg: front right, back right, front left, back left
+    double weight[4];          // kg: front right, back right, front left, back left
     double tgc_weight;
-    int32_t weight_err;         // 0, or a negative error of the board
+    int32_t weight_err;  // 0, or a negative error of the board
 } KPADBLStatus;
 
 typedef union KPADEXStatus {
@@ -35,7 +35,7 @@ typedef union KPADEXStatus {
 } KPADEXStatus;
 
 typedef struct KPADMPStatus {
-    KPADVec3 mpls;   // rates in turns per second
+    KPADVec3 mpls;  // rates in turns per second
     KPADVec3 angle;
 } KPADMPStatus;
 
@@ -44,7 +44,7 @@ typedef struct KPADStatus {
     uint32_t trig;
     uint32_t release;
     KPADVec3 acc;
-    KPADVec2 pos;      // pointer, -1..1
+    KPADVec2 pos;  // pointer, -1..1
     KPADVec2 horizon;
     float dist;
     uint8_t dev_type;
@@ -58,13 +58,13 @@ typedef struct KPADStatus {
 // One raw driver sample, matching a KPADStatus entry by entry.
 typedef struct KPADUnifiedWpadStatus {
     uint16_t button;
-    int16_t accX, accY, accZ;     // counts, see WPADGetAccGravityUnit
+    int16_t accX, accY, accZ;  // counts, see WPADGetAccGravityUnit
     int16_t fsAccX, fsAccY, fsAccZ;
     int8_t fsStickX, fsStickY;
     uint8_t dev;
     int8_t err;
     uint8_t fmt;
-    uint8_t stat;                 // MotionPlus status: 0x80 rates valid, 0x01|0x40 extension data
+    uint8_t stat;  // MotionPlus status: 0x80 rates valid, 0x01|0x40 extension data
     KPADBLStatus bl;
 } KPADUnifiedWpadStatus;
 

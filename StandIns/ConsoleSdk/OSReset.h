@@ -31,7 +31,7 @@ OSPowerCallback OSSetPowerCallback(OSPowerCallback callback);
 namespace Host {
 
 struct LeaveRecord {
-    std::string how;  // "restart", "power off", "menu", "data management", "setting", "execute"
+    std::string how;    // "restart", "power off", "menu", "data management", "setting", "execute"
     uint32_t code = 0;  // the restart code or the settings page
     std::string path;
     std::vector<std::string> arguments;

@@ -16,6 +16,8 @@ std::string Lower(std::string text) {
 
 // -1: not set by the run; otherwise the value it set.
 std::atomic<int> gMplsMoviePlayed{-1};
+std::atomic<int> gAspect{-1};
+std::atomic<int> gEuRgb60{-1};
 
 }  // namespace
 
@@ -47,6 +49,8 @@ uint8_t SCGetLanguage(void) {
 }
 
 uint8_t SCGetAspectRatio(void) {
+    const int forced = gAspect.load();
+    if (forced >= 0) return static_cast<uint8_t>(forced);
     std::string value = Lower(Host::Setting("ASPECT", "4:3"));
     return (value == "16:9" || value == "16x9" || value == "wide") ? SC_ASPECT_RATIO_16x9 : SC_ASPECT_RATIO_4x3;
 }
@@ -58,7 +62,11 @@ uint8_t SCGetSoundMode(void) {
     return SC_SOUND_MODE_STEREO;
 }
 
-uint8_t SCGetEuRgb60Mode(void) { return Host::SettingBool("EURGB60", false) ? 1 : 0; }
+uint8_t SCGetEuRgb60Mode(void) {
+    const int forced = gEuRgb60.load();
+    if (forced >= 0) return static_cast<uint8_t>(forced);
+    return Host::SettingBool("EURGB60", false) ? 1 : 0;
+}
 
 uint8_t SCGetMplsMoviePlay(void) {
     int played = gMplsMoviePlayed;
@@ -69,3 +77,8 @@ uint8_t SCGetMplsMoviePlay(void) {
 void SCSetMplsMoviePlay(uint8_t played) { gMplsMoviePlayed = played ? 1 : 0; }
 
 }  // extern "C"
+
+namespace SCHost {
+void SetAspectRatio(int aspect) { gAspect = aspect; }
+void SetEuRgb60Mode(int mode) { gEuRgb60 = mode; }
+}  // namespace SCHost

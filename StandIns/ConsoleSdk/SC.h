@@ -43,3 +43,9 @@ uint8_t SCGetMplsMoviePlay(void);
 void SCSetMplsMoviePlay(uint8_t played);
 
 }  // extern "C"
+
+namespace SCHost {
+// Overrides for tests; -1 goes back to the host setting.
+void SetAspectRatio(int aspect);
+void SetEuRgb60Mode(int mode);
+}  // namespace SCHost

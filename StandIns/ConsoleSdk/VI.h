@@ -1,17 +1,64 @@
 #pragma once
-// Stand-in for the console's video interface. The television format comes from a host setting.
+// Stand-in for the console's video interface. The display retrace is simulated on the host clock: in
+// virtual time each retrace moves the clock on by one field (59.94 Hz, or 50 Hz in the PAL modes), in real
+// time the retraces follow the host's clock. The post-retrace callback runs at "interrupt time": on the
+// video stand-in's own thread, or on the thread that notices the retrace first.
 #include <cstdint>
 
-enum {
-    VI_NTSC = 0,
-    VI_PAL = 1,
-    VI_MPAL = 2,
-    VI_EURGB60 = 3,
-};
+#include "ConsoleSdk/GX.h"
+
+#define VI_NTSC 0
+#define VI_PAL 1
+#define VI_MPAL 2
+#define VI_DEBUG 3
+#define VI_DEBUG_PAL 4
+#define VI_EURGB60 5
+
+#define VI_INTERLACE 0
+#define VI_NON_INTERLACE 1
+#define VI_PROGRESSIVE 2
+
+typedef void (*VIRetraceCallback)(uint32_t retraceCount);
 
 extern "C" {
 
-// TAVIMO_TV_FORMAT: "NTSC" (default), "PAL", "MPAL" or "EURGB60".
+void VIInit(void);
+void VIConfigure(const GXRenderModeObj* mode);
+// Applies the frame buffer and black setting given since the last flush at the next retrace.
+void VIFlush(void);
+void VIWaitForRetrace(void);
+uint32_t VIGetRetraceCount(void);
+VIRetraceCallback VISetPostRetraceCallback(VIRetraceCallback callback);
+void VISetNextFrameBuffer(void* frameBuffer);
+void VISetBlack(GXBool black);
 uint32_t VIGetTvFormat(void);
+uint32_t VIGetScanMode(void);
+
+// Stand-in only: the calling thread is about to block until an interrupt-time callback wakes it (a GPU
+// fence). In virtual time the video interface then lets the clock run on to the next retrace rather than
+// wait for someone else to move it.
+void VIHostBeginIdleWait(void);
+void VIHostEndIdleWait(void);
 
 }  // extern "C"
+
+namespace VIHost {
+
+// Console settings the video interface reports. Defaults from TAVIMO_TV_FORMAT ("NTSC", "PAL" or
+// "EURGB60", default NTSC) and TAVIMO_PROGRESSIVE (default off).
+void SetTvFormat(uint32_t format);
+void SetScanMode(uint32_t scanMode);
+// Runs n retraces now (moving the virtual clock on by n fields).
+void StepRetraces(int n);
+// Whether blocked waits let virtual time run on to the next retrace (on by default).
+void SetIdleRetraces(bool on);
+// What was configured and shown.
+GXRenderModeObj ConfiguredMode();
+bool IsConfigured();
+const void* ShownFrameBuffer();
+bool IsBlack();
+int64_t FieldTicks();
+// Back to power-on: no callback, nothing configured or shown (tests).
+void Reset();
+
+}  // namespace VIHost

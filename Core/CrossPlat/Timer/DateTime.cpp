@@ -1,5 +1,7 @@
 #include "Core/CrossPlat/Timer/DateTime.h"
 
+#include "Core/CrossPlat/Timer/ITimer.h"
+
 namespace QZCore {
 namespace Timer {
 
@@ -22,6 +24,8 @@ const u16 kDaysBeforeMonth[2][12] = {
 int IsLeap(s64 year) { return ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0) ? 1 : 0; }
 
 }  // namespace
+
+DateTime::DateTime(const ITimer& timer, DateTimeSource) : ticks_(timer.GetLocalTime()) {}
 
 DateTime::DateTime(u32 year, u32 month, u32 day, u8 hour, u8 minute, u8 second)
     : ticks_(DateTimeToTicks(year, month, day, hour, minute, second)) {}

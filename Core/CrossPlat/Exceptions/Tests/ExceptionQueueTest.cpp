@@ -5,7 +5,7 @@
 
 #include "Core/CrossPlat/Exceptions/ExceptionQueue.h"
 #include "Core/CrossPlat/Exceptions/StaticException.h"
-#include "FakeScheduler.h"
+#include "Core/CrossPlat/Thread/Tests/FakeScheduler.h"
 
 using namespace QZCore::Exceptions;
 

@@ -79,8 +79,8 @@ TEST(WiiRemoteFilters, PerSampleConstantsFollowTheRate) {
     struct Case {
         float rate, c, expected;
     } cases[] = {
-        {200.0f, 0.05f, 0.05f}, {200.0f, 0.3f, 0.3f},      {100.0f, 0.05f, 0.0975f},
-        {100.0f, 0.3f, 0.51f},  {100.0f, 0.01f, 0.0199f},  {500.0f, 0.3f, 0.0f},
+        {200.0f, 0.05f, 0.05f}, {200.0f, 0.3f, 0.3f},     {100.0f, 0.05f, 0.0975f},
+        {100.0f, 0.3f, 0.51f},  {100.0f, 0.01f, 0.0199f}, {500.0f, 0.3f, 0.0f},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(c.expected, Input::WiiRemoteFilters::PerSampleConstant(c.c, c.rate), 1e-6) << c.rate;
@@ -177,8 +177,8 @@ TEST(WiiRemoteFilters, MatchesPlainArithmeticOnARecordedMotionFile) {
             bool swinging = i >= 500 && i < 800;
             float s = swinging ? std::sin(t * 6.0f) : 0.0f;
             out << t << ',' << (0.05f + 2.5f * s + noise()) << ',' << (1.0f + 1.5f * s + noise()) << ','
-                << (-0.02f + 4.0f * s + noise()) << ',' << (0.012f + 3.0f * s + noise()) << ','
-                << (-0.008f + noise()) << ',' << (0.02f - 2.0f * s + noise()) << '\n';
+                << (-0.02f + 4.0f * s + noise()) << ',' << (0.012f + 3.0f * s + noise()) << ',' << (-0.008f + noise())
+                << ',' << (0.02f - 2.0f * s + noise()) << '\n';
         }
     }
     std::ifstream in(path);
@@ -189,8 +189,8 @@ TEST(WiiRemoteFilters, MatchesPlainArithmeticOnARecordedMotionFile) {
     int rows = 0;
     while (std::getline(in, line)) {
         float v[7];
-        ASSERT_EQ(7, std::sscanf(line.c_str(), "%f,%f,%f,%f,%f,%f,%f", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
-                                 &v[6]));
+        ASSERT_EQ(7,
+                  std::sscanf(line.c_str(), "%f,%f,%f,%f,%f,%f,%f", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6]));
         filters.AddAccelerationSample(Vec(v[1], v[2], v[3]));
         filters.AddAngVelocitySample(Vec(v[4], v[5], v[6]));
         ref.Acc(v[1], v[2], v[3]);

@@ -1,6 +1,7 @@
 #include "Core/Plat/Core/Wii/HomeButtonMenu.h"
 
 #include <cstring>
+#include <thread>
 
 #include "Core/CrossPlat/Debug/Assert.h"
 #include "Core/CrossPlat/File/IFileSystem.h"
@@ -93,8 +94,7 @@ void HomeButtonMenu::Unload() {
         if (files_[i]) {
             // A load still queued is taken back; one running is waited for.
             if (queue_ && !files_[i]->done_.load() && !queue_->Remove(*files_[i])) {
-                while (!files_[i]->done_.load()) {
-                }
+                while (!files_[i]->done_.load()) std::this_thread::yield();
             }
             delete files_[i];
             files_[i] = nullptr;
@@ -108,9 +108,7 @@ void HomeButtonMenu::Enable(float delay) {
     initialDelay_ = static_cast<u32>(delay * displayDevice_.GetRefreshRate());
 }
 
-void HomeButtonMenu::StartBlackout() {
-    HBMStartBlackOut();
-}
+void HomeButtonMenu::StartBlackout() { HBMStartBlackOut(); }
 
 void HomeButtonMenu::Tick(float, ResetPowerOff& resetPowerOff, Sound::IDevice& sound) {
     if (!isLoaded_ && files_[0]) {

@@ -112,9 +112,7 @@ void ResetPowerOff::Tick(float deltaT, HomeButtonMenu* homeButtonMenu, Input::Wi
     if (inputDevices) inputDevices->SuspendMotors();
 }
 
-void ResetPowerOff::DrawFadeOut(IResetDisplay& display, float progress) {
-    display.DrawFadeOut(progress);
-}
+void ResetPowerOff::DrawFadeOut(IResetDisplay& display, float progress) { display.DrawFadeOut(progress); }
 
 void ResetPowerOff::ImmediateReset(ResetType type) {
     {

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "Core/CrossPlat/Util/Types.h"
+#include "Core/Plat/SaveGame/Wii/SaveGameHooks.h"
 
 namespace QZCore {
 namespace Sound {
@@ -46,13 +47,13 @@ public:
 // MotionPlus video), fades picture and sound out over half a second, gives running saves up to five seconds
 // and leaves through the console. Also the lock around every write to the console storage: once leaving
 // has been asked for, no new write starts.
-class ResetPowerOff {
+class ResetPowerOff : public SaveGame::ISaveGuard {
 public:
     static constexpr float kFadeTime = 0.5f;
     static constexpr float kFadeLevel = -48.0f;
 
     ResetPowerOff(bool supportWidescreen, u32 resetCode);
-    ~ResetPowerOff();
+    ~ResetPowerOff() override;
     ResetPowerOff(const ResetPowerOff&) = delete;
     ResetPowerOff& operator=(const ResetPowerOff&) = delete;
 
@@ -65,9 +66,15 @@ public:
 
     // Brackets a write to the console storage. While a request is pending (or the program is leaving) Lock
     // waits; it goes on should the request be withdrawn.
-    void Lock();
-    void Unlock();
+    void Lock() override;
+    void Unlock() override;
+    void ScheduleDataManagerReset() override { ScheduleReset(RESET_TO_DATA_MANAGER); }
     u32 GetLockCount() const;
+    // Leaving has begun (ImmediateReset): no lock is granted any more.
+    bool IsLeaving() const {
+        std::lock_guard<std::mutex> lock(lockMutex_);
+        return leaving_;
+    }
 
     void Tick(float deltaT, HomeButtonMenu* homeButtonMenu, Input::WiiInputDevices* inputDevices,
               IResetDisplay& display, Sound::IDevice& sound);

@@ -1,5 +1,6 @@
 #include "Core/CrossPlat/Debug/PlatAssert.h"
 
+#include "ConsoleSdk/GXHost.h"
 #include "ConsoleSdk/OS.h"
 
 namespace QZCore {
@@ -12,8 +13,10 @@ const char* GetUserFriendlyMessage() {
 }
 
 void Process(const char* message) {
-    const GXColor white = {255, 255, 255, 255};
-    const GXColor black = {0, 0, 0, 255};
+    const GXColor white = {255, 255, 255, 0};
+    const GXColor black = {0, 0, 0, 0};
+    // The console's fatal display draws the text; on the host its picture is kept when asked for.
+    GXHost::DrawFatalScreen(white, black, message);
     OSFatal(white, black, message);
 }
 

@@ -159,7 +159,8 @@ void WiiBalanceBoardKPAD::AccurateWeightStep(const KPADUnifiedWpadStatus& raw) {
                 if (diff < minEstimateDiff_ && weightStopwatch_->GetTime() > kAcceptAfter) {
                     accurateWeight_ = estimate;
                     minEstimateDiff_ = diff;
-                    bool allCorners = pressAverageFR_.GetAverage() > kNoLoad && pressAverageBR_.GetAverage() > kNoLoad &&
+                    bool allCorners = pressAverageFR_.GetAverage() > kNoLoad &&
+                                      pressAverageBR_.GetAverage() > kNoLoad &&
                                       pressAverageFL_.GetAverage() > kNoLoad && pressAverageBL_.GetAverage() > kNoLoad;
                     if (allCorners) {
                         defectivity_ = NOT_DEFECTIVE;

@@ -2,6 +2,7 @@
 
 #include "ConsoleSdk/KPAD.h"
 #include "ConsoleSdk/OS.h"
+#include "ConsoleSdk/OSArena.h"
 #include "ConsoleSdk/SC.h"
 #include "Core/Plat/Core/Wii/ResetPowerOff.h"
 #include "Core/Plat/Input/Wii/WpadMemory.h"
@@ -20,19 +21,14 @@ const u32 kMotorStackSize = 0x2000;
 const int kMaxSetupPolls = 5000;
 const OSTime kSetupPollTicks = OSMillisecondsToTicks(1);
 
-// The region the driver's memory comes from. The console carves it out of the MEM2 arena before the
-// heaps are made; here it is a region of its own.
-alignas(32) u8 gWpadRegion[0x10000];
 }  // namespace
 
 void WiiInputDevices::PreallocWPADBuffer() {
+    // Carved out of the bottom of MEM2 before the heaps are made, so they never see it.
     u32 size = WPADGetWorkMemorySize();
-    if (size > sizeof(gWpadRegion)) {
-        OSReport("WiiInputDevices: driver asks for %u bytes, %u set aside\n", size,
-                 static_cast<u32>(sizeof(gWpadRegion)));
-        size = sizeof(gWpadRegion);
-    }
-    WpadMemory::SetRegion(gWpadRegion, size);
+    u8* begin = static_cast<u8*>(OSGetMEM2ArenaLo());
+    WpadMemory::SetRegion(begin, size);
+    OSSetMEM2ArenaLo(begin + size);
     WPADRegisterAllocator(WpadMemory::Alloc, WpadMemory::Free);
 }
 
@@ -232,9 +228,7 @@ WiiRemote* WiiInputDevices::GetRemote(u32 channel) const {
     return channel < kNumRemotes ? wpadCallbacks_->wiiRemotes_[channel] : nullptr;
 }
 
-WiiBalanceBoardKPAD* WiiInputDevices::GetBoard() const {
-    return wpadCallbacks_->balanceBoard_;
-}
+WiiBalanceBoardKPAD* WiiInputDevices::GetBoard() const { return wpadCallbacks_->balanceBoard_; }
 
 bool WiiInputDevices::IsWiiRemoteConnectedThreadSafe(u32 channel) const {
     return channel < kNumRemotes && wpadCallbacks_->wiiRemotes_[channel]->IsConnected();

@@ -48,6 +48,7 @@ public:
     void SuspendMotors();
     void ResumeMotors();
     static void PlayMotionPlusInstructionalVideo();
+    u32 GetMotorSuspendCount() const { return wpadCallbacks_->motorUpdateTask_->suspendCount_.load(); }
 
     // The platform's own view (HOME Button Menu, reset handler, pause masking).
     WiiRemote* GetRemote(u32 channel) const;

@@ -23,9 +23,7 @@ WiiPointer::WiiPointer(u32 channel, u32 screenWidth, u32 screenHeight, const Tim
     timeSinceLastRead_->Start();
 }
 
-WiiPointer::~WiiPointer() {
-    timer_.DestroyStopwatch(timeSinceLastRead_);
-}
+WiiPointer::~WiiPointer() { timer_.DestroyStopwatch(timeSinceLastRead_); }
 
 void WiiPointer::MarkRead() const {
     timeSinceLastRead_->Reset();

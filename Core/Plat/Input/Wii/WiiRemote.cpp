@@ -40,9 +40,7 @@ WiiRemote::WiiRemote(u32 channel, u8 motionPlusMode, u32 screenWidth, u32 screen
     timeSinceLastMotionPlus_->Start();
 }
 
-WiiRemote::~WiiRemote() {
-    timer_.DestroyStopwatch(timeSinceLastMotionPlus_);
-}
+WiiRemote::~WiiRemote() { timer_.DestroyStopwatch(timeSinceLastMotionPlus_); }
 
 const IGyroscope* WiiRemote::GetMotionPlus() const {
     timeSinceLastMotionPlus_->Reset();

@@ -25,9 +25,7 @@ void* WpadMemory::Alloc(u32 size) {
     return block;
 }
 
-u8 WpadMemory::Free(void*) {
-    return 1;
-}
+u8 WpadMemory::Free(void*) { return 1; }
 
 }  // namespace Input
 }  // namespace QZCore

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "ConsoleSdk/NAND.h"
-#include "FakeScheduler.h"
+#include "Core/CrossPlat/Thread/Tests/FakeScheduler.h"
 
 using QZCore::File::DirEntry;
 using QZCore::File::IFile;

@@ -10,9 +10,10 @@
 #include <thread>
 
 #include "Core/CrossPlat/Exceptions/ExceptionQueue.h"
+#include "Core/CrossPlat/Exceptions/StaticException.h"
 #include "Core/CrossPlat/Locale/ITranslator.h"
 #include "Core/Plat/File/Wii/WiiWriteableFileSystem.h"
-#include "FakeScheduler.h"
+#include "Core/CrossPlat/Thread/Tests/FakeScheduler.h"
 #include "StorageFixture.h"
 
 using QZCore::Exceptions::ExceptionQueue;
@@ -107,6 +108,13 @@ private:
     void Run() {
         while (!stop_) {
             if (IException* e = queue_.AcquireFirstException()) {
+                // A dialog stays queued until its raiser sees the choice: answer it once.
+                auto* dialog = dynamic_cast<QZCore::Exceptions::StaticException*>(e);
+                if (dialog && dialog->IsChoiceMade()) {
+                    queue_.ReleaseException(e);
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                    continue;
+                }
                 {
                     std::lock_guard<std::mutex> lock(mutex_);
                     seen_.push_back(e->GetTitleText() + "|" + e->GetMessageText() + "|" + e->GetChoiceText(0) + "|" +

@@ -60,3 +60,20 @@ TEST_F(WiiTimerTest, StopwatchAddsUpItsRunningPeriodsUntilReset) {
 }
 
 }  // namespace
+
+#include "Core/CrossPlat/Timer/DateTime.h"
+#include "Core/CrossPlat/Timer/Stopwatch.h"
+
+TEST(EngineStopwatch, FollowsThePlatformStopwatchAndKnowsWhetherItRuns) {
+    QZCore::Timer::WiiTimer timer;
+    QZCore::Timer::Stopwatch watch(timer);
+    EXPECT_FALSE(watch.IsRunning());
+    watch.Start();
+    EXPECT_TRUE(watch.IsRunning());
+    timer.Sleep(0.5);  // the main thread's sleep moves the virtual clock
+    EXPECT_NEAR(0.5, watch.GetTime(), 0.01);
+    watch.Stop();
+    EXPECT_FALSE(watch.IsRunning());
+    QZCore::Timer::DateTime now(timer, QZCore::Timer::DateTime::SOURCE_LOCAL_TIME);
+    EXPECT_EQ(timer.GetLocalTime(), now.GetTicks());
+}

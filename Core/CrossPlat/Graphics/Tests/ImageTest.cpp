@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+#include <unistd.h>
+
+#include "Core/CrossPlat/Graphics/Image.h"
+
+using QZCore::Graphics::Image;
+
+namespace {
+
+enum Kind { BASELINE, PROGRESSIVE, GRAYSCALE, CMYK };
+
+// A synthetic picture encoded with libjpeg's own compressor.
+std::vector<unsigned char> Encode(Kind kind, int width, int height) {
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    jpeg_mem_dest(&c, &out, &outSize);
+    c.image_width = width;
+    c.image_height = height;
+    c.input_components = kind == GRAYSCALE ? 1 : (kind == CMYK ? 4 : 3);
+    c.in_color_space = kind == GRAYSCALE ? JCS_GRAYSCALE : (kind == CMYK ? JCS_CMYK : JCS_RGB);
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 85, TRUE);
+    if (kind == PROGRESSIVE) jpeg_simple_progression(&c);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<unsigned char> row(width * c.input_components);
+    while (c.next_scanline < c.image_height) {
+        const int y = c.next_scanline;
+        for (int x = 0; x < width; ++x)
+            for (int k = 0; k < c.input_components; ++k)
+                row[x * c.input_components + k] =
+                    static_cast<unsigned char>((x * 7 + y * 3 + k * 60 + ((x / 8 + y / 8) % 2) * 90) & 0xFF);
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::vector<unsigned char> bytes(out, out + outSize);
+    std::free(out);
+    return bytes;
+}
+
+// What libjpeg's djpeg makes of the file, as RGB.
+std::vector<unsigned char> Djpeg(const std::vector<unsigned char>& jpeg, int* width, int* height) {
+    char path[] = "/tmp/tavimo-jpeg-XXXXXX";
+    const int fd = mkstemp(path);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(write(fd, jpeg.data(), jpeg.size()), static_cast<ssize_t>(jpeg.size()));
+    close(fd);
+    const std::string cmd = std::string("djpeg -rgb -pnm ") + path;
+    FILE* p = popen(cmd.c_str(), "r");
+    std::vector<unsigned char> pixels;
+    int maxval = 0;
+    if (p && std::fscanf(p, "P6 %d %d %d", width, height, &maxval) == 3) {
+        std::fgetc(p);
+        pixels.resize(static_cast<size_t>(*width) * *height * 3);
+        EXPECT_EQ(std::fread(pixels.data(), 1, pixels.size(), p), pixels.size());
+    }
+    if (p) pclose(p);
+    unlink(path);
+    return pixels;
+}
+
+TEST(ImageTest, DecodesLikeDjpegPixelForPixel) {
+    const struct {
+        const char* name;
+        Kind kind;
+        int width, height;
+    } cases[] = {{"baseline", BASELINE, 37, 23}, {"progressive", PROGRESSIVE, 64, 48}, {"grayscale", GRAYSCALE, 30, 17}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> jpeg = Encode(c.kind, c.width, c.height);
+        int w = 0, h = 0;
+        const std::vector<unsigned char> expected = Djpeg(jpeg, &w, &h);
+        ASSERT_FALSE(expected.empty());
+        std::unique_ptr<Image> image(Image::ReadJpeg(jpeg.data(), static_cast<u32>(jpeg.size()), nullptr));
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->GetWidth(), static_cast<u32>(w));
+        EXPECT_EQ(image->GetHeight(), static_cast<u32>(h));
+        EXPECT_EQ(image->GetFormat(), 1u);
+        EXPECT_EQ(image->GetPitch(), static_cast<u32>(w * 3));
+        ASSERT_EQ(image->GetDataSize(), expected.size());
+        EXPECT_EQ(0, std::memcmp(image->GetData(), expected.data(), expected.size()));
+        EXPECT_EQ(image->GetWarnings(), 0u);
+    }
+}
+
+TEST(ImageTest, TruncatedFileDecodesToFullSizeWithOneWarning) {
+    std::vector<unsigned char> jpeg = Encode(BASELINE, 64, 64);
+    jpeg.resize(jpeg.size() * 2 / 3);
+    std::unique_ptr<Image> image(Image::ReadJpeg(jpeg.data(), static_cast<u32>(jpeg.size()), nullptr));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetWidth(), 64u);
+    EXPECT_EQ(image->GetHeight(), 64u);
+    EXPECT_EQ(image->GetWarnings(), 1u);
+}
+
+TEST(ImageTest, RefusesCorruptAndUnconvertibleFiles) {
+    std::vector<unsigned char> garbage(200, 0x5A);
+    EXPECT_EQ(Image::ReadJpeg(garbage.data(), static_cast<u32>(garbage.size()), nullptr), nullptr);
+    std::vector<unsigned char> jpeg = Encode(BASELINE, 16, 16);
+    std::vector<unsigned char> headerOnly(jpeg.begin(), jpeg.begin() + 20);
+    EXPECT_EQ(Image::ReadJpeg(headerOnly.data(), static_cast<u32>(headerOnly.size()), nullptr), nullptr);
+    // A corrupted frame header (zero width).
+    for (size_t i = 0; i + 8 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            jpeg[i + 7] = 0;
+            jpeg[i + 8] = 0;
+            break;
+        }
+    }
+    EXPECT_EQ(Image::ReadJpeg(jpeg.data(), static_cast<u32>(jpeg.size()), nullptr), nullptr);
+    std::vector<unsigned char> cmyk = Encode(CMYK, 16, 16);
+    EXPECT_EQ(Image::ReadJpeg(cmyk.data(), static_cast<u32>(cmyk.size()), nullptr), nullptr);
+    EXPECT_EQ(Image::ReadJpeg(nullptr, 10, nullptr), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,342 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <thread>
+
+#include "ConsoleSdk/HBM.h"
+#include "ConsoleSdk/OS.h"
+#include "Core/CrossPlat/File/IFileSystem.h"
+#include "Core/CrossPlat/Sound/IDevice.h"
+#include "Core/Plat/Core/Wii/HomeButtonMenu.h"
+#include "Core/Plat/Core/Wii/ResetPowerOff.h"
+#include "Core/Plat/Input/Wii/Tests/InputFixture.h"
+
+using namespace QZCore;
+using namespace QZCore::Core;
+
+namespace {
+
+class FakeSound : public Sound::IDevice {
+public:
+    u32 GetDefaultSampleRate() const override { return 32000; }
+    Sound::IBufferStatic* CreateBufferStatic(u32, u32, const s16*, u32, bool) override { return nullptr; }
+    Sound::IBufferStream* CreateBufferStream(u32, u32, u32, u32, bool, int) override { return nullptr; }
+    void DestroyBufferStatic(Sound::IBufferStatic*) override {}
+    void DestroyBufferStream(Sound::IBufferStream*) override {}
+    void SetMasterLevel(float dB) override { level = dB; }
+    float GetMasterLevel() const override { return level; }
+    void Pause() override { ++pauses; }
+    void Unpause() override { --pauses; }
+    float level = -6.0f;
+    int pauses = 0;
+};
+
+class FakeDisplay : public IResetDisplay, public IHomeButtonMenuDisplay {
+public:
+    void DrawFadeOut(float progress) override { fades.push_back(progress); }
+    void BlackOut() override { ++blackOuts; }
+    bool IsWidescreen() const override { return widescreen; }
+    float GetRefreshRate() const override { return refreshRate; }
+    void PrepareMenuDraw(float width) override { menuWidth = width; }
+    std::vector<float> fades;
+    int blackOuts = 0;
+    bool widescreen = false;
+    float refreshRate = 59.94f;
+    float menuWidth = 0;
+};
+
+class FakeFile : public File::IFile {
+public:
+    explicit FakeFile(std::string data) : data_(data) {}
+    u64 GetLength() const override { return data_.size(); }
+    u32 Read(void* buffer, u32 length, u64 position) const override {
+        if (position >= data_.size()) return 0;
+        u32 n = std::min<u32>(length, static_cast<u32>(data_.size() - position));
+        std::memcpy(buffer, data_.data() + position, n);
+        return n;
+    }
+
+private:
+    std::string data_;
+};
+
+// Every file exists and holds its own name.
+class FakeDisc : public File::IFileSystem {
+public:
+    void CheckErrors(Exceptions::ExceptionQueue&, Locale::ITranslator*) override {}
+    bool FileExists(const std::string&) const override { return true; }
+    bool DebugFileExists(const std::string&) const override { return true; }
+    File::IFile* OpenFile(const std::string& path, bool) override {
+        opened.push_back(path);
+        return new FakeFile(path);
+    }
+    void CloseFile(File::IFile* file) override { delete file; }
+    bool DirectoryExists(const std::string&) const override { return true; }
+    void ReadDirectory(const std::string&, std::list<File::DirEntry>&) override {}
+    File::IFileSystem* CreateMountedFileSystem(const std::string&) const override { return nullptr; }
+    void DestroyMountedFileSystem(File::IFileSystem*) const override {}
+    std::vector<std::string> opened;
+};
+
+}  // namespace
+
+class ResetPowerOffTest : public InputFixture {
+protected:
+    void SetUp() override {
+        InputFixture::SetUp();
+        Host::HomeMenu::Reset();
+        MakeDevices();
+    }
+    void TearDown() override {
+        menu_.reset();
+        InputFixture::TearDown();
+    }
+    // One frame of the loop: hardware, input, HOME Button Menu, reset handler. Returns how the program
+    // left, or an empty record while it goes on.
+    Host::LeaveRecord Frame(float dt = 1.0f / 60.0f) {
+        try {
+            RunTo(++frame_);
+            if (menu_) menu_->Tick(dt, *resetPowerOff_, sound_);
+            resetPowerOff_->Tick(dt, menu_.get(), devices_.get(), display_, sound_);
+        } catch (const LeftProgram& left) {
+            return left.record;
+        }
+        return Host::LeaveRecord();
+    }
+    Host::LeaveRecord FramesUntilLeft(int limit, int* frames = nullptr) {
+        for (int i = 1; i <= limit; ++i) {
+            Host::LeaveRecord r = Frame();
+            if (!r.how.empty()) {
+                if (frames) *frames = i;
+                return r;
+            }
+        }
+        return Host::LeaveRecord();
+    }
+    void MakeMenu(u8 language = 1) {
+        menu_.reset(new HomeButtonMenu("HBM", language, *devices_, display_));
+        menu_->Load(disc_, nullptr);
+        menu_->Enable(0.0f);
+    }
+
+    FakeSound sound_;
+    FakeDisplay display_;
+    FakeDisc disc_;
+    std::unique_ptr<HomeButtonMenu> menu_;
+    int64_t frame_ = 0;
+};
+
+TEST_F(ResetPowerOffTest, FadeOverHalfASecondThenPauseThenLeave) {
+    for (float dt : {1.0f / 60.0f, 1.0f / 20.0f, 0.1f}) {
+        SCOPED_TRACE(dt);
+        resetPowerOff_.reset();
+        resetPowerOff_.reset(new ResetPowerOff(false, 0));
+        sound_ = FakeSound();
+        display_.fades.clear();
+        Host::PressPowerButton();
+        Host::PressResetButton();  // the first request wins
+        EXPECT_EQ(RESET_POWEROFF, resetPowerOff_->GetScheduledReset());
+        float accumulated = 0.0f;
+        int expectedFadeFrames = 0;
+        while (accumulated < 0.5f) {
+            accumulated += dt;
+            ++expectedFadeFrames;
+        }
+        int frames = 0;
+        Host::LeaveRecord left;
+        for (int i = 1; i <= 100 && left.how.empty(); ++i) {
+            left = Frame(dt);
+            frames = i;
+            if (i < expectedFadeFrames) {
+                float progress = std::min(1.0f, i * dt / 0.5f);
+                EXPECT_NEAR(-6.0f + progress * (-42.0f), sound_.level, 1e-3) << i;
+                EXPECT_EQ(0, sound_.pauses);
+            } else if (i == expectedFadeFrames) {
+                EXPECT_EQ(1, sound_.pauses);
+                EXPECT_EQ(1u, devices_->GetMotorSuspendCount());
+            }
+        }
+        EXPECT_EQ("power off", left.how);
+        EXPECT_EQ(expectedFadeFrames + 1, frames);
+        ASSERT_EQ(static_cast<size_t>(expectedFadeFrames), display_.fades.size());
+        EXPECT_EQ(1.0f, display_.fades.back());
+        devices_->ResumeMotors();
+    }
+}
+
+TEST_F(ResetPowerOffTest, EveryRequestLeavesItsOwnWay) {
+    struct Case {
+        ResetType type;
+        const char* how;
+        u32 code;
+    } cases[] = {
+        {RESET_POWEROFF, "power off", 0},
+        {RESET_RESTART, "restart", 7},
+        {RESET_TO_WII_MENU, "menu", 0},
+        {RESET_TO_DATA_MANAGER, "data management", 0},
+        {RESET_TO_SETTING_CALENDAR, "setting", 1},
+        {RESET_TO_SETTING_DISPLAY, "setting", 2},
+        {RESET_TO_SETTING_SOUND, "setting", 3},
+        {RESET_TO_SETTING_PARENTAL, "setting", 4},
+        {RESET_TO_SETTING_INTERNET, "setting", 5},
+        {RESET_TO_SETTING_WC24, "setting", 6},
+        {RESET_TO_SETTING_UPDATE, "setting", 7},
+        {RESET_TO_MOTIONPLUS_VIDEO, "execute", 0},
+        {static_cast<ResetType>(13), "restart", 7},
+    };
+    for (const Case& c : cases) {
+        resetPowerOff_.reset();
+        resetPowerOff_.reset(new ResetPowerOff(true, 7));
+        resetPowerOff_->SetDisplay(&display_);
+        display_.blackOuts = 0;
+        resetPowerOff_->ScheduleReset(c.type);
+        Host::LeaveRecord r = FramesUntilLeft(40);
+        EXPECT_EQ(c.how, r.how) << c.type;
+        EXPECT_EQ(c.code, r.code) << c.type;
+        EXPECT_EQ(1, display_.blackOuts);
+        if (c.type == RESET_TO_MOTIONPLUS_VIDEO) {
+            EXPECT_EQ(std::vector<std::string>({"7", "", "ASPECT_RATIO_AUTO"}), r.arguments);
+        }
+        while (devices_->GetMotorSuspendCount() > 0) devices_->ResumeMotors();
+    }
+    resetPowerOff_.reset(new ResetPowerOff(false, 0));
+    ResetPowerOff::ResetToCalendar();
+    EXPECT_EQ(RESET_TO_SETTING_CALENDAR, resetPowerOff_->GetScheduledReset());
+}
+
+TEST_F(ResetPowerOffTest, SavesInProgressGetAtMostFiveSeconds) {
+    resetPowerOff_->Lock();
+    int64_t start = Host::ClockTicks();
+    try {
+        resetPowerOff_->ImmediateReset(RESET_POWEROFF);
+    } catch (const LeftProgram& left) {
+        EXPECT_EQ("power off", left.record.how);
+    }
+    EXPECT_EQ(OSSecondsToTicks(5), Host::ClockTicks() - start);
+    EXPECT_TRUE(resetPowerOff_->IsLeaving());  // no new write may start any more
+    resetPowerOff_->Unlock();
+
+    resetPowerOff_.reset(new ResetPowerOff(false, 0));
+    resetPowerOff_->Lock();
+    resetPowerOff_->Unlock();
+    start = Host::ClockTicks();
+    EXPECT_THROW(resetPowerOff_->ImmediateReset(RESET_RESTART), LeftProgram);
+    EXPECT_EQ(0, Host::ClockTicks() - start);
+    resetPowerOff_->Unlock();  // an unmatched unlock leaves the count at 0
+    EXPECT_EQ(0u, resetPowerOff_->GetLockCount());
+}
+
+TEST_F(ResetPowerOffTest, ResetWhileTheMenuIsOpenBlacksItOutAndAWaitingSaveGoesOn) {
+    MakeMenu();
+    Host::Controllers::Connect(0, false, false);
+    Frame();
+    Host::Controllers::SetButtons(0, WPAD_BUTTON_HOME);
+    Frame();
+    Frame();
+    ASSERT_TRUE(menu_->IsActive());
+    EXPECT_EQ(1, sound_.pauses);
+    Host::PressResetButton();
+    std::atomic<bool> locked{false};
+    std::thread save([&] {
+        resetPowerOff_->Lock();
+        locked = true;
+        resetPowerOff_->Unlock();
+    });
+    Frame();
+    EXPECT_EQ(RESET_NONE, resetPowerOff_->GetScheduledReset());
+    EXPECT_EQ(1, Host::HomeMenu::BlackOuts());
+    save.join();  // the withdrawn request lets the save through
+    EXPECT_TRUE(locked);
+    // The menu ends the program through its own reset after its blackout.
+    int frames = 0;
+    Host::LeaveRecord r = FramesUntilLeft(100, &frames);
+    EXPECT_EQ("restart", r.how);
+}
+
+TEST_F(ResetPowerOffTest, MenuOpensOnHomeAndClosesBackToTheGame) {
+    MakeMenu();
+    Script(
+        "@+1 remote 1 connect\n"
+        "@+3 hbm open\n"
+        "@+20 hbm choose close\n"
+        "@+20 remote 1 buttons HOME\n"
+        "@+40 remote 1 buttons\n"
+        "@+45 remote 1 buttons HOME\n");
+    for (int i = 0; i < 4; ++i) Frame();
+    EXPECT_FALSE(menu_->IsActive());  // the HOME press is on remote 0, which is not connected
+    while (frame_ < 10) Frame();
+    Host::Controllers::Connect(0, false, false);
+    Frame();
+    Frame();
+    EXPECT_FALSE(menu_->IsActive());  // the press came before the remote did
+    Host::Controllers::SetButtons(0, WPAD_BUTTON_HOME);
+    Frame();
+    Host::Controllers::SetButtons(0, 0);
+    ASSERT_TRUE(menu_->IsActive());
+    EXPECT_EQ(1, sound_.pauses);
+    EXPECT_EQ(1u, devices_->GetMotorSuspendCount());
+    while (frame_ < 19) Frame();
+    EXPECT_GT(Host::HomeMenu::DrawCount(), 4);
+    EXPECT_EQ(608.0f, display_.menuWidth);
+    EXPECT_EQ(0u, Host::HomeMenu::LastDeviceType(0));
+    EXPECT_EQ(WPAD_DEV_NOT_FOUND, static_cast<int>(Host::HomeMenu::LastDeviceType(2)));
+    Frame();
+    EXPECT_FALSE(menu_->IsActive());
+    EXPECT_EQ(0, sound_.pauses);
+    EXPECT_EQ(0u, devices_->GetMotorSuspendCount());
+    // HOME held on remote 1 while closing: the menu stays closed until it is released and pressed again.
+    while (frame_ < 45) Frame();
+    EXPECT_FALSE(menu_->IsActive());
+    Frame();  // the samples after the press arrive with the next frame
+    EXPECT_TRUE(menu_->IsActive());
+}
+
+TEST_F(ResetPowerOffTest, MenuChoicesLeave) {
+    struct Case {
+        const char* choice;
+        const char* how;
+    } cases[] = {{"menu", "menu"}, {"reset", "restart"}};
+    for (const Case& c : cases) {
+        Host::HomeMenu::Reset();
+        resetPowerOff_.reset(new ResetPowerOff(false, 3));
+        MakeMenu();
+        Host::Controllers::Connect(0, false, false);
+        Host::Controllers::SetButtons(0, WPAD_BUTTON_HOME);
+        Frame();
+        Frame();
+        Host::Controllers::SetButtons(0, 0);
+        ASSERT_TRUE(menu_->IsActive());
+        Host::HomeMenu::Choose(std::string(c.choice) == "menu" ? HBM_SELECT_BTN1 : HBM_SELECT_BTN2);
+        EXPECT_EQ(c.how, FramesUntilLeft(3).how);
+        Host::Controllers::Disconnect(0);
+        menu_.reset();
+    }
+}
+
+TEST_F(ResetPowerOffTest, MenuWaitsForItsDelayAndItsFiles) {
+    display_.refreshRate = 50.0f;
+    display_.widescreen = true;
+    menu_.reset(new HomeButtonMenu("HBM", 12, *devices_, display_));
+    Host::Controllers::Connect(0, false, false);
+    Host::Controllers::SetButtons(0, WPAD_BUTTON_HOME);
+    menu_->Enable(2.0f);
+    for (int i = 0; i < 5; ++i) Frame();
+    EXPECT_FALSE(menu_->IsActive());  // nothing loaded yet
+    menu_->Load(disc_, nullptr);
+    EXPECT_EQ(std::vector<std::string>({"HBM/homeBtn_ENG.arc", "HBM/SpeakerSe.arc", "HBM/home.csv",
+                                        "HBM/home_nosave.csv", "HBM/config.txt", "HBM/HomeButtonSe.arc"}),
+              disc_.opened);
+    for (int i = 5; i < 99; ++i) Frame();
+    EXPECT_FALSE(menu_->IsActive());
+    Frame();  // the 100th tick after Enable
+    ASSERT_TRUE(menu_->IsActive());
+    EXPECT_EQ(1, Host::HomeMenu::LastRegion());
+    EXPECT_NEAR(59.94006f / 50.0f, Host::HomeMenu::LastFrameDelta(), 1e-6);
+    EXPECT_NEAR(1.3684211f, Host::HomeMenu::LastAdjust().x, 1e-6);
+    Frame();
+    EXPECT_EQ(832.0f, display_.menuWidth);
+}

@@ -1,0 +1,142 @@
+// Pictures of what the console shows: the frame buffer on screen as a PNG, and the OS's fatal screen.
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ConsoleSdk/GXHost.h"
+#include "ConsoleSdk/Host.h"
+#include "ConsoleSdk/OSFont.h"
+
+namespace {
+
+struct Shown {
+    std::mutex mutex;
+    const void* xfb = nullptr;
+    int width = 0, height = 0;
+    bool atExitRegistered = false;
+    bool fatalWritten = false;
+};
+
+Shown& S() {
+    static Shown* s = new Shown();
+    return *s;
+}
+
+bool WritePng(const char* path, const std::vector<uint8_t>& rgb, int width, int height) {
+    FILE* f = std::fopen(path, "wb");
+    if (!f) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, const_cast<png_bytep>(&rgb[static_cast<size_t>(y) * width * 3]));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(f) == 0;
+}
+
+void WriteAtExit() {
+    if (S().fatalWritten) return;
+    const std::string path = Host::Setting("FRAME_PNG");
+    if (!path.empty()) GXHost::WriteShownFramePng(path.c_str());
+}
+
+}  // namespace
+
+namespace GXHost {
+
+bool WriteShownFramePng(const char* path) {
+    const void* xfb;
+    int width, height;
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        xfb = S().xfb;
+        width = S().width;
+        height = S().height;
+    }
+    if (!xfb || width <= 0 || height <= 0) return false;
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint32_t c = XfbPixel(xfb, x, y);
+            uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+            p[0] = static_cast<uint8_t>(c >> 16);
+            p[1] = static_cast<uint8_t>(c >> 8);
+            p[2] = static_cast<uint8_t>(c);
+        }
+    }
+    return WritePng(path, rgb, width, height);
+}
+
+void SetShownFrame(const void* xfb, int width, int height);
+
+void DrawFatalScreen(GXColor foreground, GXColor background, const char* message) {
+    const std::string path = Host::Setting("FRAME_PNG");
+    if (path.empty()) return;
+    int width, height;
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        width = S().width > 0 ? S().width : 640;
+        height = S().height > 0 ? S().height : 456;
+        S().fatalWritten = true;
+    }
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    for (size_t i = 0; i < rgb.size(); i += 3) {
+        rgb[i] = background.r;
+        rgb[i + 1] = background.g;
+        rgb[i + 2] = background.b;
+    }
+    // The OS draws the text in its ROM font from a fixed margin, one line per line feed, wrapping long
+    // lines at the right margin.
+    const int left = 48, top = 48, advance = 6, lineHeight = 14, right = width - 48;
+    int x = left, y = top;
+    for (const char* p = message ? message : ""; *p; ++p) {
+        const uint8_t code = static_cast<uint8_t>(*p);
+        if (code == '\n' || x + advance > right) {
+            x = left;
+            y += lineHeight;
+            if (code == '\n') continue;
+        }
+        for (int gy = 0; gy < 12; ++gy) {
+            for (int gx = 0; gx < 8; ++gx) {
+                if (!OSFontHost::GlyphTexel(code, gx, gy)) continue;
+                const int px = x + gx, py = y + gy;
+                if (px < 0 || py < 0 || px >= width || py >= height) continue;
+                uint8_t* q = &rgb[(static_cast<size_t>(py) * width + px) * 3];
+                q[0] = foreground.r;
+                q[1] = foreground.g;
+                q[2] = foreground.b;
+            }
+        }
+        x += advance;
+    }
+    WritePng(path.c_str(), rgb, width, height);
+}
+
+}  // namespace GXHost
+
+// Called by the video stand-in whenever the picture on screen changes.
+namespace GXHost {
+void SetShownFrameImpl(const void* xfb, int width, int height) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().xfb = xfb;
+    S().width = width;
+    S().height = height;
+    if (!S().atExitRegistered && !Host::Setting("FRAME_PNG").empty()) {
+        S().atExitRegistered = true;
+        std::atexit(WriteAtExit);
+    }
+}
+}  // namespace GXHost
