@@ -84,6 +84,7 @@ TEST(ZLibReader, CorruptStreamStopsTheProgram) {
 class Files : public ::testing::Test {
 protected:
     void SetUp() override {
+        MakeMemoryThreadSafe();
         fs_.files["a.bin"] = Pattern(5000);
         fs_.files["empty"] = {};
     }
@@ -136,10 +137,10 @@ TEST_F(Files, MissingOrEmptyFileIsAFailedLoadOfLengthZero) {
 }
 
 TEST_F(Files, CallerMemoryTooSmallIsNeverOverrun) {
-    std::vector<u8> mem(4000 + 16, 0xCC);
+    std::vector<u8> mem(5000 + 16, 0xCC);
     WholeBufferedFileReader small(fs_, "a.bin", mem.data(), 4000, nullptr);
     EXPECT_EQ(small.GetLength(), 0u);
-    EXPECT_EQ(std::count(mem.begin(), mem.end(), 0xCC), 4016);
+    EXPECT_EQ(std::count(mem.begin(), mem.end(), 0xCC), 5016);
     WholeBufferedFileReader fits(fs_, "a.bin", mem.data(), 5000 + 16, nullptr);
     EXPECT_EQ(fits.GetLength(), 5000u);
     EXPECT_EQ(mem[4999], Pattern(5000)[4999]);
@@ -197,11 +198,16 @@ TEST(ReadAheadManager, ChoiceRules) {
 
 class ReadAhead : public ::testing::Test {
 protected:
-    ReadAhead() : manager_(scheduler_, 64 * 1024, QZCore::Thread::PRIORITY_BELOW_NORMAL, 0) {}
+    static HostScheduler& Scheduler() {
+        MakeMemoryThreadSafe();
+        static HostScheduler scheduler;
+        return scheduler;
+    }
+    ReadAhead() : scheduler_(Scheduler()), manager_(scheduler_, 64 * 1024, QZCore::Thread::PRIORITY_BELOW_NORMAL, 0) {}
     ReadAheadReader* Make(const std::vector<u8>& data, u32 bufferSize) {
         return new ReadAheadReader(new MemoryReader(data.data(), static_cast<u32>(data.size())), bufferSize, manager_);
     }
-    HostScheduler scheduler_;
+    HostScheduler& scheduler_;
     ReadAheadManager manager_;
 };
 
@@ -321,6 +327,7 @@ TEST_F(ReadAhead, EmptyInputAndEarlyDestructionAreSafe) {
 TEST(ReadAheadManagerDeath, DestroyedWithAReaderStillRegisteredStopsInsteadOfHanging) {
     EXPECT_DEATH(
         {
+            MakeMemoryThreadSafe();
             HostScheduler scheduler;
             std::vector<u8> data(100000, 1);
             ReadAheadManager* manager =

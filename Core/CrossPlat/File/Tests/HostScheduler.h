@@ -65,3 +65,17 @@ public:
 private:
     std::thread::id mainThread_;
 };
+
+#include "Core/Plat/Memory/Wii/WiiMemory.h"
+
+// The heaps behind global new and delete take no lock until given mutexes (the platform application does
+// that once its scheduler exists). Tests that allocate on several threads call this first.
+inline void MakeMemoryThreadSafe() {
+    static HostScheduler* scheduler = [] {
+        HostScheduler* s = new HostScheduler();
+        QZCore::Memory::WiiMemory::EnsureInitialised();
+        QZCore::Memory::WiiMemory::CreateMutexes(*s);
+        return s;
+    }();
+    (void)scheduler;
+}

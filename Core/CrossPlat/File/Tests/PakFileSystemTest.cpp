@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "Core/CrossPlat/File/DebugFileCount.h"
 #include "Core/CrossPlat/File/DirEntryOrder.h"
+#include "Core/CrossPlat/File/DirectoryList.h"
 #include "Core/CrossPlat/File/PakFileSystem.h"
 #include "Core/CrossPlat/File/PakFormat.h"
 #include "Core/CrossPlat/File/Tests/HostScheduler.h"
@@ -315,6 +317,38 @@ TEST_F(PakTest, CorruptCompressedDataGivesAShortRead) {
     u32 big = rootTable + n * Fmt::kEntrySize;  // first file of the root: big.bin
     Fmt::Put64(&archive[big + Fmt::kCompressedLengthField], 100, true);
     EXPECT_LT(find("big.bin"), 300000u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PakTest, DirectoryListOverTheArchive) {
+    auto pak = Open(MakeArchive(true, false));
+    QZCore::File::DirectoryList list(*pak, "sounds", nullptr);
+    ASSERT_TRUE(list.IsLoaded());
+    EXPECT_EQ(list.GetList().size(), 3u);
+    QZCore::File::DirectoryList none(*pak, "nowhere", nullptr);
+    EXPECT_TRUE(none.GetList().empty());
+    std::unique_ptr<PakFileSystem> missing(new PakFileSystem(base_, "other.pak", scheduler_));
+    QZCore::File::DirectoryList empty(*missing, "sounds", nullptr);
+    EXPECT_TRUE(empty.GetList().empty());
+}
+
+TEST(DebugFileCount, CountsOpenNamesByPointer) {
+    HostScheduler scheduler;
+    QZCore::File::DebugFileCount count(1, 1, scheduler);
+    std::string a = "x", b = "x";
+    count.IncNumFilesOpen(a.c_str());
+    count.IncNumFilesOpen(b.c_str());
+    count.DecNumFilesOpen("x");  // another pointer: nothing is removed
+    EXPECT_EQ(count.GetNumFilesOpen(), 2u);
+    count.DecNumFilesOpen(b.c_str());
+    EXPECT_EQ(count.GetNumFilesOpen(), 1u);
+    count.IncNumFilesRead();
+    count.IncNumFilesRead();
+    count.DecNumFilesRead();
+    EXPECT_EQ(count.GetNumFilesRead(), 1u);
 }
 
 }  // namespace

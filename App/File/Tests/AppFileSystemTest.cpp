@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "App/File/AppFileSystem.h"
+#include "Core/CrossPlat/ByteStream/ReadAheadManager.h"
+#include "Core/CrossPlat/Exceptions/ExceptionQueue.h"
+#include "Core/CrossPlat/File/PakFileSystem.h"
+#include "Core/CrossPlat/File/Tests/HostScheduler.h"
+#include "Core/CrossPlat/File/Tests/MemoryFileSystem.h"
+#include "tools/pakpack/PakWriter.h"
+
+namespace {
+
+using FileUtils::AppFileSystem;
+using QZCore::File::DirEntry;
+using QZCore::File::IFile;
+using QZCore::File::IFileSystem;
+using QZCore::File::PakFileSystem;
+
+std::vector<u8> Text(const std::string& s) { return std::vector<u8>(s.begin(), s.end()); }
+
+std::string ReadText(IFileSystem& fs, const std::string& path) {
+    IFile* f = fs.OpenFile(path, false);
+    if (!f) return "<none>";
+    std::string s(f->GetLength(), '\0');
+    f->Read(&s[0], static_cast<u32>(s.size()), 0);
+    fs.CloseFile(f);
+    return s;
+}
+
+class Mounts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MakeMemoryThreadSafe();
+        PakPack::PakWriter writer;
+        writer.AddFile("a", Text("pak a"), true);
+        writer.AddFile("c", Text("pak c"), false);
+        writer.AddFile("both.txt", Text("pak both"), true);
+        writer.AddFile("tracks/config.xml", Text("pak tracks config"), true);
+        writer.AddFile("tracks/one/song.txt", Text("pak song"), false);
+        disc_.files["data.pak"] = writer.Build();
+        disc_.files["both.txt"] = Text("disc both");
+        disc_.files["disc.txt"] = Text("disc only");
+        disc_.dirs[""] = {{false, "a"}, {true, "b"}};
+        pak_.reset(new PakFileSystem(disc_, "data.pak", scheduler_));
+        app_.reset(new AppFileSystem(scheduler_));
+        app_->MountFileSystem("", &disc_, nullptr);
+        app_->MountFileSystem("", pak_.get(), nullptr);
+        app_->MountFileSystem("PAK:/", pak_.get(), nullptr);
+    }
+    void TearDown() override {
+        app_.reset();
+        EXPECT_EQ(pak_->GetRefCount(), 0u);
+        EXPECT_EQ(disc_.GetRefCount(), 0u);
+    }
+    HostScheduler scheduler_;
+    MemoryFileSystem disc_;
+    std::unique_ptr<PakFileSystem> pak_;
+    std::unique_ptr<AppFileSystem> app_;
+};
+
+TEST_F(Mounts, PathsResolveToTheirMounts) {
+    struct Case {
+        const char* path;
+        const char* text;
+        bool exists;
+    } cases[] = {
+        {"both.txt", "disc both", true},  // the disc is asked before the archive
+        {"a", "pak a", true},             // only in the archive
+        {"disc.txt", "disc only", true},
+        {"PAK:/both.txt", "pak both", true},
+        {"pak:/A", "pak a", true},
+        {"Pak:/tracks/CONFIG.xml", "pak tracks config", true},
+        {"PAK:\\a", "pak a", false},             // opens through the separator, but FileExists asks as written
+        {"TRACK:/config.xml", "<none>", false},  // no such mount: never passed on to the root
+        {"PAK:/disc.txt", "<none>", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReadText(*app_, c.path), c.text) << c.path;
+        EXPECT_EQ(app_->FileExists(c.path), c.exists) << c.path;
+    }
+    EXPECT_DEATH(app_->OpenFile("TRACK:/config.xml", true), "Cannot open file TRACK:/config.xml");
+}
+
+TEST_F(Mounts, MountedArchiveSubdirectoryAndRemount) {
+    IFileSystem* tracks = pak_->CreateMountedFileSystem("Tracks");
+    ASSERT_NE(tracks, nullptr);
+    app_->MountFileSystem("TRACK:/", tracks, nullptr);
+    EXPECT_EQ(ReadText(*app_, "TRACK:/config.xml"), "pak tracks config");
+    EXPECT_EQ(ReadText(*app_, "track:/One/Song.txt"), "pak song");
+    EXPECT_TRUE(app_->DirectoryExists("TRACK:/one"));
+    std::list<DirEntry> list;
+    app_->ReadDirectory("TRACK:/one", list);
+    ASSERT_EQ(list.size(), 1u);
+    // The mount twice under one name: one unmount removes both and lowers the count twice.
+    app_->MountFileSystem("TRACK:/", tracks, nullptr);
+    EXPECT_EQ(tracks->GetRefCount(), 3u);
+    app_->UnmountFileSystem(tracks, nullptr);
+    EXPECT_EQ(tracks->GetRefCount(), 1u);
+    EXPECT_FALSE(app_->FileExists("TRACK:/config.xml"));
+    EXPECT_EQ(app_->OpenFile("TRACK:/config.xml", false), nullptr);
+    app_->MountFileSystem("TRACK:/", tracks, nullptr);
+    EXPECT_TRUE(app_->FileExists("TRACK:/config.xml"));
+    app_->UnmountFileSystem(tracks, nullptr);
+    pak_->DestroyMountedFileSystem(tracks);
+}
+
+TEST_F(Mounts, DirectoryListingsMergeAcrossMounts) {
+    // Disc: file a, directory b. Archive root: files a, c, both.txt and directory tracks.
+    std::list<DirEntry> list = {{true, "left over"}};
+    app_->ReadDirectory("", list);
+    std::vector<std::pair<bool, std::string>> got;
+    for (const DirEntry& e : list) got.emplace_back(e.isDir, e.name);
+    // The archive has no listing for its unnamed root; the disc's listing stands alone.
+    std::vector<std::pair<bool, std::string>> expected = {{false, "a"}, {true, "b"}};
+    EXPECT_EQ(got, expected);
+
+    disc_.dirs["tracks"] = {{false, "a"}, {true, "b"}};
+    app_->ReadDirectory("tracks", list);
+    got.clear();
+    for (const DirEntry& e : list) got.emplace_back(e.isDir, e.name);
+    expected = {{false, "a"}, {false, "config.xml"}, {true, "b"}, {true, "one"}};
+    EXPECT_EQ(got, expected);
+
+    // A folder only one file system has: the other is not asked for it.
+    app_->ReadDirectory("PAK:/tracks", list);
+    EXPECT_EQ(list.size(), 2u);
+    app_->ReadDirectory("disc-missing", list);
+    EXPECT_TRUE(list.empty());
+    EXPECT_DEATH(app_->ReadDirectory("NOPE:/x", list), "no mount");
+}
+
+TEST_F(Mounts, CheckErrorsReachesEveryMountedFileSystem) {
+    QZCore::Exceptions::ExceptionQueue queue(scheduler_);
+    app_->CheckErrors(queue, nullptr);
+    EXPECT_EQ(disc_.checkErrorsCalls, 1);
+}
+
+TEST_F(Mounts, MountingOnTheLoaderQueueWhileTheMainThreadLooksUp) {
+    QZCore::ByteStream::ReadAheadManager manager(scheduler_, 64 * 1024, QZCore::Thread::PRIORITY_BELOW_NORMAL, 0);
+    IFileSystem* tracks = pak_->CreateMountedFileSystem("tracks");
+    std::atomic<bool> stop{false};
+    std::thread other([&] {
+        while (!stop) {
+            app_->FileExists("TRACK:/config.xml");
+            std::list<DirEntry> list;
+            app_->ReadDirectory("PAK:/tracks", list);
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        app_->MountFileSystem("TRACK:/", tracks, &manager.GetLoaderQueue());
+        app_->MountFileSystem("EXTRA" + std::to_string(i) + ":/", &disc_, &manager.GetLoaderQueue());
+        app_->UnmountFileSystem(tracks, &manager.GetLoaderQueue());
+        EXPECT_TRUE(app_->FileExists("both.txt"));
+    }
+    app_->UnmountFileSystem(&disc_, &manager.GetLoaderQueue());
+    // Wait for the queue to drain: a task of our own runs after the mounts.
+    struct Done : QZCore::Thread::ITask {
+        std::atomic<bool> done{false};
+        void Execute() override { done = true; }
+    } done;
+    manager.GetLoaderQueue().Insert(done);
+    while (!done.done) std::this_thread::yield();
+    stop = true;
+    other.join();
+    EXPECT_FALSE(app_->FileExists("TRACK:/config.xml"));
+    EXPECT_EQ(ReadText(*app_, "both.txt"), "pak both");
+    pak_->DestroyMountedFileSystem(tracks);
+    while (manager.GetLoaderQueue().Contains(&done)) std::this_thread::yield();
+}
+
+}  // namespace

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace Speech {
+
+// The subtitles on screen.
+class SubtitleManager {
+public:
+    virtual ~SubtitleManager() {}
+    // Removes every subtitle on screen.
+    virtual void Clear() = 0;
+};
+
+}  // namespace Speech
