@@ -16,6 +16,7 @@
 
 #include "ConsoleSdk/Host.h"
 #include "ConsoleSdk/HostDisc.h"
+#include "ConsoleSdk/HostScript.h"
 #include "ConsoleSdk/OS.h"
 
 #ifndef TAVIMO_DEFAULT_DISC
@@ -294,6 +295,12 @@ uint64_t DiscReadCount() {
 extern "C" {
 
 void DVDInit(void) {
+    // The host script's "disc eject" and "disc insert" reach the drive from here on.
+    static const int subscription = Host::ScriptPlayer::Instance().Subscribe("disc", [](const Host::ScriptCommand& c) {
+        if (c.Word(0) == "eject") Host::DiscEject();
+        if (c.Word(0) == "insert") Host::DiscInsert();
+    });
+    (void)subscription;
     Disc& d = TheDisc();
     std::lock_guard<std::mutex> lock(d.mutex);
     Build(d);

@@ -191,3 +191,22 @@ TEST_F(DiscFolder, ForcedDriveStateIsReportedUntilCleared) {
 }
 
 }  // namespace
+
+#include "ConsoleSdk/HostScript.h"
+
+namespace {
+
+TEST_F(DiscFolder, HostScriptEjectsAndInsertsTheDisc) {
+    DVDInit();
+    Host::HostScript script;
+    std::string error;
+    ASSERT_TRUE(script.Parse("@10 disc eject\n@20 disc insert\n", "", &error)) << error;
+    Host::ScriptPlayer::Instance().Load(script);
+    Host::ScriptPlayer::Instance().RunUntil(10);
+    EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_NO_DISK);
+    Host::ScriptPlayer::Instance().RunUntil(20);
+    EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_IDLE);
+    Host::ScriptPlayer::Instance().Clear();
+}
+
+}  // namespace

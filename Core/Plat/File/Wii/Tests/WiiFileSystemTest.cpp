@@ -205,3 +205,26 @@ TEST(DiscMessages, LanguageAndTelevisionChooseTheTexts) {
 }
 
 }  // namespace
+
+#include "Core/CrossPlat/ByteStream/ReadAheadManager.h"
+#include "Core/CrossPlat/ByteStream/WholeBufferedFileReader.h"
+#include "Core/Plat/Thread/Wii/WiiScheduler.h"
+
+namespace {
+
+// The loader thread has the stack the game gives it (64 KiB): a compressed archive entry inflates there.
+TEST_F(Disc, CompressedEntryLoadsOnTheReadAheadThread) {
+    MakeMemoryThreadSafe();
+    QZCore::Thread::WiiScheduler scheduler;
+    QZCore::ByteStream::ReadAheadManager manager(scheduler, 64 * 1024, QZCore::Thread::PRIORITY_BELOW_NORMAL, 0);
+    QZCore::File::PakFileSystem pak(*disc_, "data.pak", scheduler);
+    {
+        QZCore::ByteStream::WholeBufferedFileReader reader(pak, "sounds/ui.dat", &manager.GetLoaderQueue(),
+                                                           QZCore::Memory::Policies::Temp());
+        while (!reader.IsReady()) std::this_thread::yield();
+        ASSERT_EQ(reader.GetLength(), 70000u);
+        EXPECT_EQ(std::memcmp(reader.GetBuffer(), Pattern(70000, 6).data(), 70000), 0);
+    }
+}
+
+}  // namespace
