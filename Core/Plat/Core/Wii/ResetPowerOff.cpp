@@ -86,7 +86,7 @@ u32 ResetPowerOff::GetLockCount() const {
 }
 
 void ResetPowerOff::Tick(float deltaT, HomeButtonMenu* homeButtonMenu, Input::WiiInputDevices* inputDevices,
-                         IResetDisplay& display, Sound::IDevice& sound) {
+                         IResetDisplay& display, Sound::IDevice* sound) {
     if (scheduledReset_.load() == RESET_RESTART && homeButtonMenu && homeButtonMenu->IsActive()) {
         {
             std::lock_guard<std::mutex> lock(lockMutex_);
@@ -98,17 +98,17 @@ void ResetPowerOff::Tick(float deltaT, HomeButtonMenu* homeButtonMenu, Input::Wi
     ResetType type = scheduledReset_.load();
     if (type == RESET_NONE) return;
     if (soundPaused_) ImmediateReset(type);
-    if (fadeTime_ == 0.0f) initialMasterLevel_ = sound.GetMasterLevel();
+    if (fadeTime_ == 0.0f && sound) initialMasterLevel_ = sound->GetMasterLevel();
     fadeTime_ += deltaT;
     float progress = fadeTime_ / kFadeTime;
     if (progress > 1.0f) progress = 1.0f;
     DrawFadeOut(display, progress);
     if (fadeTime_ < kFadeTime) {
-        sound.SetMasterLevel(initialMasterLevel_ + progress * (kFadeLevel - initialMasterLevel_));
+        if (sound) sound->SetMasterLevel(initialMasterLevel_ + progress * (kFadeLevel - initialMasterLevel_));
         return;
     }
     soundPaused_ = true;
-    sound.Pause();
+    if (sound) sound->Pause();
     if (inputDevices) inputDevices->SuspendMotors();
 }
 

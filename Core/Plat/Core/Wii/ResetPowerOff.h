@@ -76,8 +76,9 @@ public:
         return leaving_;
     }
 
+    // The sound device may be null (no sound output): picture only.
     void Tick(float deltaT, HomeButtonMenu* homeButtonMenu, Input::WiiInputDevices* inputDevices,
-              IResetDisplay& display, Sound::IDevice& sound);
+              IResetDisplay& display, Sound::IDevice* sound);
     // Leaves at once: black screen, up to five seconds for the saves in progress, then the console call.
     [[noreturn]] void ImmediateReset(ResetType type);
     void DrawFadeOut(IResetDisplay& display, float progress);
