@@ -1,4 +1,6 @@
 #pragma once
+#include <vector>
+
 // The game's global services, created in a fixed order at start-up and reached through these accessors.
 // None of them checks for null.
 namespace QZCore {
@@ -65,9 +67,20 @@ class IOnlineGameScoreboard;
 class IAvatarManager;
 }  // namespace RichPresence
 
+namespace GameInput {
+struct ButtonMapping;
+struct StickMapping;
+struct PointerMapping;
+}  // namespace GameInput
+
 namespace Globals {
 
+// The default mappings of the controller manager: 50 buttons, no stick, 5 pointers.
+void BuildDefaultMappings(std::vector<GameInput::ButtonMapping>& buttons, std::vector<GameInput::StickMapping>& sticks,
+                          std::vector<GameInput::PointerMapping>& pointers);
+
 void InitiliseGlobals(QZCore::Core::IPlatApp* app, QZCore::Config::PlatConfig& config);
+// Destroys the services, each after everything that holds it, then the platform application.
 void DestroyGlobals();
 
 QZCore::Core::IPlatApp* App();

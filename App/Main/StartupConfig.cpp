@@ -2,7 +2,12 @@
 
 #include <cstring>
 
+#include "App/Game/GameConfig.h"
+#include "App/Main/Globals.h"
 #include "App/PlayerData/SaveData.h"
+#include "Core/CrossPlat/Core/IPlatApp.h"
+#include "Core/CrossPlat/Thread/IScheduler.h"
+#include "Core/Plat/File/Wii/WiiWriteableFileSystem.h"
 
 namespace StartupConfig {
 
@@ -79,6 +84,15 @@ std::vector<ScoreboardFile> ScoreboardFiles() {
 }
 
 float MusicLevelForVolume(u32 volume) { return PlayerData::VolumeIdToAttenuation(volume); }
+
+void SpecifyScoreboards(std::vector<QZCore::File::WiiWriteableFileSystem*>& containers) {
+    std::vector<QZCore::File::WiiWriteableFileSystem::FileStructureInfo> files;
+    for (const ScoreboardFile& f : ScoreboardFiles()) files.emplace_back(f.fileName, f.fileSize);
+    auto* container =
+        new QZCore::File::WiiWriteableFileSystem(files, "scoreboards", *Globals::App()->GetThreadScheduler());
+    Globals::GameConfig()->SetScoreboardFileSystem(container);
+    containers.push_back(container);
+}
 
 s32 PickTitleTrack(u32 trackCount, int randomValue) {
     if (trackCount == 0) {

@@ -6,6 +6,12 @@
 #include "Core/CrossPlat/Config/PlatConfig.h"
 #include "Core/CrossPlat/Util/Types.h"
 
+namespace QZCore {
+namespace File {
+class WiiWriteableFileSystem;
+}
+}  // namespace QZCore
+
 namespace StartupConfig {
 
 // The save banner of every console language; the record lives for the whole run.
@@ -23,6 +29,9 @@ struct ScoreboardFile {
     u32 fileSize;
 };
 std::vector<ScoreboardFile> ScoreboardFiles();
+
+// Makes the score-table container, gives it to the game configuration and appends it to the list.
+void SpecifyScoreboards(std::vector<QZCore::File::WiiWriteableFileSystem*>& containers);
 
 // The menu music level in decibels for a saved music volume step (silence for a step outside 0 to 10).
 float MusicLevelForVolume(u32 volume);

@@ -28,7 +28,8 @@ ResetPowerOff::ResetPowerOff(bool supportWidescreen, u32 resetCode)
       supportWidescreen_(supportWidescreen),
       resetCode_(resetCode),
       leaving_(false),
-      display_(nullptr) {
+      display_(nullptr),
+      leaveHook_(nullptr) {
     gInstance = this;
     OSSetResetCallback(ResetCallback);
     OSSetPowerCallback(PowerCallback);
@@ -122,6 +123,7 @@ void ResetPowerOff::ImmediateReset(ResetType type) {
     }
     if (display_) display_->BlackOut();
     for (int i = 0; i < kMaxLockWaitSeconds && GetLockCount() != 0; ++i) OSSleepTicks(OSSecondsToTicks(1));
+    if (leaveHook_) leaveHook_();
     switch (type) {
         case RESET_POWEROFF:
             OSShutdownSystem();

@@ -86,6 +86,9 @@ public:
     // The display blacked out by ImmediateReset (none: nothing to black out).
     void SetDisplay(IResetDisplay* display) { display_ = display; }
 
+    // Run once the saves have finished, just before the program leaves (the memory report of a run).
+    void SetLeaveHook(void (*hook)()) { leaveHook_ = hook; }
+
     static ResetPowerOff* GetInstance() { return gInstance; }
 
 private:
@@ -102,6 +105,7 @@ private:
     bool leaving_;
     mutable std::mutex lockMutex_;  // guards the request, lockCount_ and leaving_ against Lock
     IResetDisplay* display_;
+    void (*leaveHook_)();
 
     static ResetPowerOff* gInstance;
 };

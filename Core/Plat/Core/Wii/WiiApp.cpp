@@ -1,14 +1,18 @@
 #include "Core/Plat/Core/Wii/WiiApp.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
+#include "ConsoleSdk/Host.h"
 #include "ConsoleSdk/HostScript.h"
 #include "ConsoleSdk/OSReset.h"
 #include "ConsoleSdk/SC.h"
 #include "ConsoleSdk/VI.h"
 #include "Core/CrossPlat/Debug/Assert.h"
 #include "Core/CrossPlat/File/IFile.h"
+#include "Core/CrossPlat/Memory/Policy.h"
 #include "Core/CrossPlat/Scaleform/MovieCalls.h"
 #include "Core/CrossPlat/Thread/ITask.h"
 #include "Core/CrossPlat/Thread/TaskRunner.h"
@@ -94,8 +98,8 @@ private:
 std::string BannerFileName(const Config::WiiConfig& config) {
     const Config::WiiConfig::SaveGameIconNames* names = config.GetSaveGameIconNames();
     if (names == nullptr) return std::string();
-    const char* const byLanguage[] = {names->japanese, names->englishUS, names->german,    names->frenchEU,
-                                      names->spanishEU, names->italian,  names->dutch,     names->chineseSimp,
+    const char* const byLanguage[] = {names->japanese,    names->englishUS, names->german, names->frenchEU,
+                                      names->spanishEU,   names->italian,   names->dutch,  names->chineseSimp,
                                       names->chineseTrad, names->korean};
     const u8 language = SCGetLanguage();
     const char* name = language < sizeof(byLanguage) / sizeof(byLanguage[0]) ? byLanguage[language] : nullptr;
@@ -130,10 +134,19 @@ public:
     void TickResetPowerOff(float deltaT) override {
         app_.resetPowerOff_->Tick(deltaT, app_.homeButtonMenu_, app_.inputDevices_, *app_.resetDisplay_, nullptr);
     }
-    void Present() override { app_.displayDevices_->Tick(); }
+    void Present() override {
+        app_.displayDevices_->Tick();
+        // A headless run whose script never powers the console off ends at the frame limit, in order.
+        if (frameLimit_ > 0 && ++frames_ >= frameLimit_ && app_.resetPowerOff_->GetScheduledReset() == RESET_NONE) {
+            std::printf("frame limit %d reached: power off\n", frameLimit_);
+            app_.resetPowerOff_->ScheduleReset(RESET_POWEROFF);
+        }
+    }
 
 private:
     WiiApp& app_;
+    int frameLimit_ = Host::SettingInt("TAVIMO_FRAME_LIMIT", 0);
+    int frames_ = 0;
     Display::WiiDevice& device_;
 };
 
@@ -163,10 +176,11 @@ WiiApp::WiiApp(int argc, char** argv, const Config::WiiConfig& config)
     resetCode_ = ReadRestartCode(OSGetResetCode(), argc > 0 ? argc - 1 : 0, argc > 0 ? argv + 1 : argv);
 
     Debug::Assert::Init();
-    resetPowerOff_ = new ResetPowerOff((config.GetSupportedVideoModes() & Config::WiiConfig::WIDESCREEN) != 0,
-                                       resetCode_);
+    resetPowerOff_ =
+        new ResetPowerOff((config.GetSupportedVideoModes() & Config::WiiConfig::WIDESCREEN) != 0, resetCode_);
     resetDisplay_ = new ResetDisplay();
     resetPowerOff_->SetDisplay(resetDisplay_);
+    resetPowerOff_->SetLeaveHook(&Memory::WriteMemoryReport);
     timer_ = new Timer::WiiTimer();
 
     threadScheduler_ = new Thread::WiiScheduler();
@@ -193,7 +207,8 @@ WiiApp::WiiApp(int argc, char** argv, const Config::WiiConfig& config)
     Display::WiiDevice& device = *displayDevices_->GetWiiDevice();
 
     Input::WiiInputDevices::Settings inputSettings;
-    inputSettings.supportMotionPlus = static_cast<Input::WiiInputDevices::MotionPlusMode>(config.GetSupportMotionPlus());
+    inputSettings.supportMotionPlus =
+        static_cast<Input::WiiInputDevices::MotionPlusMode>(config.GetSupportMotionPlus());
     inputSettings.supportBalanceBoard = config.GetSupportBalanceBoard();
     inputDevices_ = new Input::WiiInputDevices(inputSettings, *resetPowerOff_, device.GetWidth(), device.GetHeight(),
                                                *threadScheduler_, *timer_);
@@ -208,8 +223,8 @@ WiiApp::WiiApp(int argc, char** argv, const Config::WiiConfig& config)
         homeButtonMenu_ = new HomeButtonMenu(config.GetHBMPath(), SCGetLanguage(), *inputDevices_, *menuDisplay_);
     }
     locale_ = new Locale::WiiLocale();
-    saveGame_ = new SaveGame::WiiSaveGame(config.GetApplicationName(), config.GetSaveFileName(),
-                                          BannerFileName(config), *resetPowerOff_);
+    saveGame_ = new SaveGame::WiiSaveGame(config.GetApplicationName(), config.GetSaveFileName(), BannerFileName(config),
+                                          *resetPowerOff_);
     achievementManager_ = new RichPresence::WiiTrophyManager(*threadScheduler_, *fileSystem_);
     richPresence_ = new RichPresence::PlaceholderRichPresence();
     dlcManager_ = new RichPresence::PlaceholderDLCManager();
@@ -294,6 +309,12 @@ void WiiApp::EnableHBM(float delay) {
 }
 
 IPlatApp* IPlatApp::Create(int argc, char** argv, const Config::PlatConfig& config) {
+    // A host script that cannot be read stops the run before power-on.
+    std::string error;
+    if (!Host::LoadScriptFromSettings(&error)) {
+        std::fprintf(stderr, "host script: %s\n", error.c_str());
+        std::exit(1);
+    }
     Input::WiiInputDevices::PreallocWPADBuffer();
     Memory::WiiMemory::Init(config.wii.GetSmallAllocationsPoolSize());
     return new WiiApp(argc, argv, config.wii);
