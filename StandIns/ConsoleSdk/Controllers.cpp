@@ -10,6 +10,7 @@
 #include "ConsoleSdk/Host.h"
 #include "ConsoleSdk/KPAD.h"
 #include "ConsoleSdk/OS.h"
+#include "ConsoleSdk/OSInternal.h"
 #include "ConsoleSdk/WBC.h"
 #include "ConsoleSdk/WPAD.h"
 
@@ -27,7 +28,8 @@ struct Sample {
 
 struct Channel {
     bool connected = false;
-    bool board = false;  // a Balance Board rather than a remote
+    bool waiting = false;  // switched on before the driver was up: connects once it is
+    bool board = false;    // a Balance Board rather than a remote
     bool hasMpls = false, hasNunchuk = false;
     bool mplsOn = false;
     uint8_t mplsMode = 0;
@@ -72,6 +74,7 @@ struct Driver {
     WPADAlloc alloc = nullptr;
     WPADFree free = nullptr;
     bool initialised = false;
+    bool ready = false;  // the program has seen the driver set up (or read it): waiting remotes connect
     int setupPolls = 0;
     bool boardRegistered = false;
     int boardZeroResets = 0;
@@ -79,8 +82,8 @@ struct Driver {
 };
 
 Driver& D() {
-    static Driver driver;
-    return driver;
+    static Driver* driver = new Driver();  // never destroyed: the retrace may still advance it at exit
+    return *driver;
 }
 
 bool ValidChan(int chan) { return chan >= 0 && chan < WPAD_MAX_CONTROLLERS; }
@@ -191,6 +194,7 @@ void RunDeferred() {
     for (const Deferred& w : work) {
         Channel& c = d.chans[w.chan];
         if (w.kind == Deferred::DISCONNECT) {
+            c.waiting = false;
             if (!c.connected) continue;
             c.connected = false;
             c.board = false;
@@ -215,10 +219,21 @@ void RunDeferred() {
     }
 }
 
+void ConnectLocked(int chan, bool board, bool mpls, bool nunchuk, int64_t tick);
+
 // Makes every sample due up to the tick (at 200 Hz), keeping the newest 16 of each channel.
 void GenerateUntil(int64_t tick) {
     Driver& d = D();
     RunDeferred();
+    if (d.ready) {
+        for (int chan = 0; chan < WPAD_MAX_CONTROLLERS; ++chan) {
+            Channel& c = d.chans[chan];
+            if (c.waiting) {
+                c.waiting = false;
+                ConnectLocked(chan, c.board, c.hasMpls, c.hasNunchuk, tick);
+            }
+        }
+    }
     for (int chan = 0; chan < WPAD_MAX_CONTROLLERS; ++chan) {
         Channel& c = d.chans[chan];
         if (!c.connected) continue;
@@ -233,6 +248,15 @@ void GenerateUntil(int64_t tick) {
 void ConnectLocked(int chan, bool board, bool mpls, bool nunchuk, int64_t tick) {
     Channel& c = D().chans[chan];
     if (c.connected) return;
+    if (!D().ready) {
+        // The driver is not up yet (or the program has not looked at it): the remote connects once it is,
+        // when the program's connect callbacks are in place.
+        c.waiting = true;
+        c.board = board;
+        c.hasMpls = mpls && !board;
+        c.hasNunchuk = nunchuk && !board;
+        return;
+    }
     c.connected = true;
     c.board = board;
     c.hasMpls = mpls && !board;
@@ -260,8 +284,8 @@ void OnRemoteCommand(const Host::ScriptCommand& cmd);
 void OnBoardCommand(const Host::ScriptCommand& cmd);
 void OnHbmCommand(const Host::ScriptCommand& cmd);
 
-// The script's commands for the controllers, subscribed once. Never called with the driver's lock held:
-// the player's lock always comes first.
+// The script's commands for the controllers and the driver's own clock, subscribed once. Never called
+// with the driver's lock held: the player's lock always comes first.
 void EnsureSubscribed() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -269,8 +293,18 @@ void EnsureSubscribed() {
         p.Subscribe("remote", OnRemoteCommand);
         p.Subscribe("board", OnBoardCommand);
         p.Subscribe("hbm", OnHbmCommand);
+        // The driver samples at 200 Hz as the clock moves: every advance of the player (each display
+        // retrace, each read) makes the samples due by then.
+        p.AddTimeKeeper([](int64_t ticks) {
+            std::lock_guard<std::recursive_mutex> lock(D().mutex);
+            GenerateUntil(ticks);
+        });
     });
 }
+
+// Remotes switched on from the first frame of a script must not be missed by a retrace that comes before
+// the program starts the driver: the driver listens from the start.
+const bool kSubscribedAtStart = (EnsureSubscribed(), true);
 
 uint32_t ButtonBit(const std::string& name) {
     static const struct {
@@ -379,23 +413,12 @@ void Reset() {
     d.boardZeroResets = 0;
     d.homePulseEnd = -1;
     d.initialised = false;
+    d.ready = false;
 }
 
 void Update() {
     EnsureSubscribed();
-    int64_t now = ClockTicks();
-    ScriptPlayer& player = ScriptPlayer::Instance();
-    for (;;) {
-        int64_t next = player.NextFrame();
-        if (next == INT64_MAX || FrameStartTicks(next) > now) break;
-        {
-            std::lock_guard<std::recursive_mutex> lock(D().mutex);
-            GenerateUntil(FrameStartTicks(next));
-        }
-        player.RunUntil(next);
-    }
-    std::lock_guard<std::recursive_mutex> lock(D().mutex);
-    GenerateUntil(now);
+    ScriptPlayer::Instance().AdvanceTo(ClockTicks());
 }
 
 void Connect(int chan, bool motionPlus, bool nunchuk) {
@@ -559,14 +582,21 @@ void WPADRegisterAllocator(WPADAlloc alloc, WPADFree free) {
 }
 
 int32_t WPADGetStatus(void) {
-    std::lock_guard<std::recursive_mutex> lock(D().mutex);
-    Driver& d = D();
-    if (!d.initialised) return 0;
-    if (d.setupPolls < 0) return 1;
-    if (d.setupPolls > 0) {
-        --d.setupPolls;
-        return 1;
+    {
+        std::lock_guard<std::recursive_mutex> lock(D().mutex);
+        Driver& d = D();
+        if (!d.initialised) return 0;
+        if (d.setupPolls < 0) return 1;
+        if (d.setupPolls > 0) {
+            --d.setupPolls;
+            return 1;
+        }
+        if (d.ready) return WPAD_STATE_SETUP;
+        d.ready = true;
     }
+    // Remotes switched on before the driver was up connect now (outside the driver's lock: the player's
+    // lock comes first).
+    Host::Controllers::Update();
     return WPAD_STATE_SETUP;
 }
 
@@ -645,7 +675,20 @@ void KPADInit(void) {
 
 int32_t KPADRead(int32_t chan, KPADStatus* samples, uint32_t length) {
     if (!ValidChan(chan)) return 0;
-    Host::Controllers::Update();
+    bool catchUp = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(D().mutex);
+        if (D().initialised && !D().ready) catchUp = D().ready = true;
+    }
+    if (!OSStandIn::InterruptsDisabledHere() || catchUp) {
+        Host::Controllers::Update();
+    } else {
+        // With interrupts off nothing else runs (no retrace, no script): the read takes the samples the
+        // driver has made by now. Taking the player here would also put the interrupt lock before the
+        // player's, against the order the retrace takes them in.
+        std::lock_guard<std::recursive_mutex> lock(D().mutex);
+        GenerateUntil(Host::ClockTicks());
+    }
     std::lock_guard<std::recursive_mutex> lock(D().mutex);
     Channel& c = D().chans[chan];
     c.lastRead.clear();

@@ -414,8 +414,8 @@ std::shared_ptr<const MotionRecording> HostScript::Motion(const std::string& nam
 }
 
 ScriptPlayer& ScriptPlayer::Instance() {
-    static ScriptPlayer player;
-    return player;
+    static ScriptPlayer* player = new ScriptPlayer();  // never destroyed: the retrace may advance it at exit
+    return *player;
 }
 
 void ScriptPlayer::Load(const HostScript& script) {
@@ -455,6 +455,36 @@ void ScriptPlayer::RunUntil(int64_t frame) {
         for (const Subscription& s : subs)
             if (s.subject == c.subject) s.handler(c);
     }
+}
+
+int ScriptPlayer::AddTimeKeeper(TimeKeeper keeper) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    timeKeepers_.emplace_back(nextId_, keeper);
+    return nextId_++;
+}
+
+void ScriptPlayer::RemoveTimeKeeper(int id) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    timeKeepers_.erase(std::remove_if(timeKeepers_.begin(), timeKeepers_.end(),
+                                      [id](const std::pair<int, TimeKeeper>& k) { return k.first == id; }),
+                       timeKeepers_.end());
+}
+
+void ScriptPlayer::AdvanceTo(int64_t ticks) {
+    // The player's lock is held throughout, so an advance from the retrace and one from a read of the
+    // driver never interleave.
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    auto keepTime = [this](int64_t at) {
+        std::vector<std::pair<int, TimeKeeper>> keepers = timeKeepers_;
+        for (const auto& k : keepers) k.second(at);
+    };
+    for (;;) {
+        const int64_t next = NextFrame();
+        if (next == INT64_MAX || FrameStartTicks(next) > ticks) break;
+        keepTime(FrameStartTicks(next));
+        RunUntil(next);
+    }
+    keepTime(ticks);
 }
 
 int64_t ScriptPlayer::NextFrame() const {

@@ -80,11 +80,14 @@ private:
     std::map<std::string, std::shared_ptr<const MotionRecording>> motions_;
 };
 
-// Hands the run's script to the stand-ins. Whoever moves time (the retrace, the controller driver) calls
-// RunUntil with the current frame; handlers see each command once, in order.
+// Hands the run's script to the stand-ins. The video stand-in advances it at every display retrace, the
+// controller driver whenever the program reads it; handlers see each command once, in order.
 class ScriptPlayer {
 public:
     typedef std::function<void(const ScriptCommand&)> Handler;
+    // A stand-in that keeps time of its own (the controller driver, sampling at 200 Hz), brought up to a
+    // tick of the console time base.
+    typedef std::function<void(int64_t ticks)> TimeKeeper;
 
     static ScriptPlayer& Instance();
 
@@ -94,6 +97,14 @@ public:
     void Unsubscribe(int id);
     // Delivers every command due at or before the frame.
     void RunUntil(int64_t frame);
+    // Time keepers are told of every tick the player is advanced to, and of the start of each frame that
+    // has commands before those commands are delivered, so what they make up to a command sees the state
+    // from before it.
+    int AddTimeKeeper(TimeKeeper keeper);
+    void RemoveTimeKeeper(int id);
+    // Delivers every command whose frame has started by the tick, with the time keepers brought up to each
+    // command's frame first and to the tick at the end.
+    void AdvanceTo(int64_t ticks);
     // Frame of the next command not yet delivered (INT64_MAX when none).
     int64_t NextFrame() const;
     std::shared_ptr<const MotionRecording> Motion(const std::string& name) const;
@@ -109,6 +120,7 @@ private:
     std::map<std::string, std::shared_ptr<const MotionRecording>> motions_;
     size_t next_ = 0;
     std::vector<Subscription> subscriptions_;
+    std::vector<std::pair<int, TimeKeeper>> timeKeepers_;
     int nextId_ = 1;
 };
 

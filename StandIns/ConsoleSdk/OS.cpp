@@ -74,7 +74,10 @@ void OSReport(const char* format, ...) {
 
 void OSFatal(GXColor, GXColor, const char* message) {
     std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", message ? message : "");
+    // No printf here: on an unbuffered stream it takes a large buffer on the stack, and a fatal error can
+    // come from a thread with a small one (the scheduler's tick runs the display checks on 4 KiB).
+    std::fputs(message ? message : "", stderr);
+    std::fputc('\n', stderr);
     std::fflush(stderr);
     std::_Exit(1);
 }

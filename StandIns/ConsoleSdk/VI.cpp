@@ -8,6 +8,7 @@
 
 #include "ConsoleSdk/GXHost.h"
 #include "ConsoleSdk/Host.h"
+#include "ConsoleSdk/HostScript.h"
 #include "ConsoleSdk/OS.h"
 
 namespace {
@@ -55,6 +56,9 @@ struct VI {
             flushed = false;
             GXHost::SetShownFrame(black ? nullptr : shown, mode.fbWidth, mode.xfbHeight);
         }
+        // What the players do with the controllers, the console and the disc happens on the retrace of
+        // its frame.
+        Host::ScriptPlayer::Instance().AdvanceTo(TickOf(count));
         if (postRetrace) postRetrace(count);
     }
 

@@ -5,10 +5,14 @@
 #include "Core/CrossPlat/Util/Types.h"
 
 namespace QZCore {
+namespace Metrics {
+class StopwatchMetrics;
+}
 namespace Display {
 
 // Numbered fences in the graphics processor's command stream, so that a thread can wait until the
-// processor has finished with a resource. Without a queue every operation does nothing.
+// processor has finished with a resource. Without a queue every operation does nothing. A named manager
+// times its waits with a stopwatch metric of that name (the metrics must be initialised).
 class GPFenceManager : public IGPSyncQueue::IGPSyncQueueCallback {
 public:
     GPFenceManager(IGPSyncQueue* queue, const char* name);
@@ -26,6 +30,7 @@ public:
     u32 GetLastAssignedId() const { return lastAssignedId_; }
     u32 GetLastProcessedId() const { return lastProcessedId_.load(); }
     u32 GetMaxAchievableId() const { return maxAchievableId_; }
+    const Metrics::StopwatchMetrics* GetWaitMetric() const { return metricsWaitFence_; }
 
 private:
     void CheckFrame() const;
@@ -36,6 +41,7 @@ private:
     std::atomic<u32> lastProcessedId_;
     mutable u32 maxAchievableId_;
     mutable u32 currentFrame_;
+    Metrics::StopwatchMetrics* metricsWaitFence_;
 };
 
 }  // namespace Display

@@ -135,3 +135,26 @@ TEST(ScriptPlayer, DeliversEachCommandOnceToItsSubscribers) {
     player.Unsubscribe(b);
     player.Clear();
 }
+
+TEST(ScriptPlayer, AdvanceBringsTimeKeepersToEachCommandsFrameFirst) {
+    HostScript script;
+    std::string error;
+    ASSERT_TRUE(script.Parse("@3 console reset\n@3 console power\n@7 console reset\n", "", &error));
+    ScriptPlayer& player = ScriptPlayer::Instance();
+    player.Load(script);
+    std::vector<std::string> seen;
+    int a = player.Subscribe("console", [&](const ScriptCommand& c) { seen.push_back(c.Word(0)); });
+    int k = player.AddTimeKeeper([&](int64_t ticks) { seen.push_back("t" + std::to_string(ticks)); });
+    const std::string t3 = "t" + std::to_string(FrameStartTicks(3));
+    player.AdvanceTo(FrameStartTicks(3) - 1);
+    EXPECT_EQ(std::vector<std::string>({"t" + std::to_string(FrameStartTicks(3) - 1)}), seen);
+    seen.clear();
+    player.AdvanceTo(FrameStartTicks(5));
+    EXPECT_EQ(std::vector<std::string>({t3, "reset", "power", "t" + std::to_string(FrameStartTicks(5))}), seen);
+    player.RemoveTimeKeeper(k);
+    seen.clear();
+    player.AdvanceTo(FrameStartTicks(100));
+    EXPECT_EQ(std::vector<std::string>({"reset"}), seen);
+    player.Unsubscribe(a);
+    player.Clear();
+}

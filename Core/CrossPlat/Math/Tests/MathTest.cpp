@@ -91,7 +91,7 @@ TEST(Line, PlaneIntersection) {
 
 TEST(Line, TransformMovesTheStartButNotTheDirection) {
     Matrix m;
-    m.mtx[3][0] = 10;  // translate x by 10
+    m.SetTranslation(10, 0, 0);
     Line line;
     line.start = Point3<float>(1, 2, 3);
     line.endVec = Vector3<float>(0, 1, 0);

@@ -9,7 +9,6 @@
 #include "ConsoleSdk/HostScript.h"
 #include "ConsoleSdk/OSReset.h"
 #include "ConsoleSdk/SC.h"
-#include "ConsoleSdk/VI.h"
 #include "Core/CrossPlat/Debug/Assert.h"
 #include "Core/CrossPlat/File/IFile.h"
 #include "Core/CrossPlat/Memory/Policy.h"
@@ -20,6 +19,8 @@
 #include "Core/Plat/Core/Wii/HomeButtonMenu.h"
 #include "Core/Plat/Core/Wii/PlaceholderServices.h"
 #include "Core/Plat/Core/Wii/ResetPowerOff.h"
+#include "Core/Plat/Core/Wii/WiiHomeButtonMenuDisplay.h"
+#include "Core/Plat/Core/Wii/WiiResetDisplay.h"
 #include "Core/Plat/Display/Wii/WiiDisplayDevices.h"
 #include "Core/Plat/File/Wii/WiiFileSystem.h"
 #include "Core/Plat/Graphics/Wii/WiiGraphics.h"
@@ -35,30 +36,6 @@ namespace QZCore {
 namespace Core {
 
 namespace {
-
-// The reset handler's view of the display: the fade is left to the frame (nothing draws it over the game's
-// picture yet); the blackout turns the video output black and waits for it to show.
-class ResetDisplay : public IResetDisplay {
-public:
-    void DrawFadeOut(float) override {}
-    void BlackOut() override {
-        VISetBlack(1);
-        VIFlush();
-        VIWaitForRetrace();
-    }
-};
-
-// The HOME Button Menu's view of the display device.
-class MenuDisplay : public IHomeButtonMenuDisplay {
-public:
-    explicit MenuDisplay(Display::WiiDevice& device) : device_(device) {}
-    bool IsWidescreen() const override { return device_.IsWidescreen(); }
-    float GetRefreshRate() const override { return device_.GetRefreshRate(); }
-    void PrepareMenuDraw(float) override {}
-
-private:
-    Display::WiiDevice& device_;
-};
 
 // Reads the save banner on the loader queue; the save game waits for it before it first writes.
 class BannerReader : public SaveGame::ISaveBannerReader {
@@ -178,8 +155,6 @@ WiiApp::WiiApp(int argc, char** argv, const Config::WiiConfig& config)
     Debug::Assert::Init();
     resetPowerOff_ =
         new ResetPowerOff((config.GetSupportedVideoModes() & Config::WiiConfig::WIDESCREEN) != 0, resetCode_);
-    resetDisplay_ = new ResetDisplay();
-    resetPowerOff_->SetDisplay(resetDisplay_);
     resetPowerOff_->SetLeaveHook(&Memory::WriteMemoryReport);
     timer_ = new Timer::WiiTimer();
 
@@ -203,8 +178,9 @@ WiiApp::WiiApp(int argc, char** argv, const Config::WiiConfig& config)
     displayConfig.efbFormat = static_cast<Display::WiiDisplayConfig::EFBFormat>(config.GetEFBFormat());
     displayConfig.gxFifoSize = config.GetGxFifoSize();
     displayDevices_ = new Display::WiiDisplayDevices(displayConfig, *threadScheduler_);
-    Thread::WiiScheduler::SetTickCheck(&Display::WiiDisplayDevices::ValidityChecks);
     Display::WiiDevice& device = *displayDevices_->GetWiiDevice();
+    resetDisplay_ = new WiiResetDisplay(device);
+    resetPowerOff_->SetDisplay(resetDisplay_);
 
     Input::WiiInputDevices::Settings inputSettings;
     inputSettings.supportMotionPlus =
@@ -219,7 +195,7 @@ WiiApp::WiiApp(int argc, char** argv, const Config::WiiConfig& config)
     vision_ = new QZCV::PlaceholderVision();
 
     if (config.GetHBMPath() != nullptr) {
-        menuDisplay_ = new MenuDisplay(device);
+        menuDisplay_ = new WiiHomeButtonMenuDisplay(device);
         homeButtonMenu_ = new HomeButtonMenu(config.GetHBMPath(), SCGetLanguage(), *inputDevices_, *menuDisplay_);
     }
     locale_ = new Locale::WiiLocale();
@@ -250,7 +226,10 @@ WiiApp::~WiiApp() {
     if (displayDevices_ && graphics_) displayDevices_->GetWiiDevice()->DestroyRenderer2D(*graphics_);
     delete graphics_;
     delete inputDevices_;
-    Thread::WiiScheduler::SetTickCheck(nullptr);
+    // The reset handler blacks the display out when leaving: it loses the display with it.
+    if (resetPowerOff_) resetPowerOff_->SetDisplay(nullptr);
+    delete resetDisplay_;
+    resetDisplay_ = nullptr;
     delete displayDevices_;
     delete fileSystem_;
     Memory::WiiMemory::ShutdownMetrics();
@@ -259,9 +238,7 @@ WiiApp::~WiiApp() {
     Debug::Assert::SetThreadScheduler(nullptr);
     delete threadScheduler_;
     delete timer_;
-    if (resetPowerOff_) resetPowerOff_->SetDisplay(nullptr);
     delete resetPowerOff_;
-    delete resetDisplay_;
     Debug::Assert::Shutdown();
 }
 

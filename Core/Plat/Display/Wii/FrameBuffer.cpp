@@ -5,7 +5,9 @@
 
 #include "ConsoleSdk/VI.h"
 #include "Core/CrossPlat/Debug/Assert.h"
-#include "Core/Plat/Graphics/Wii/GraphicsMemory.h"
+#include "Core/CrossPlat/Memory/Policy.h"
+#include "Core/CrossPlat/Metrics/Metrics.h"
+#include "Core/Plat/Metrics/Wii/GXMetrics.h"
 
 namespace QZCore {
 namespace Display {
@@ -41,7 +43,8 @@ FrameBuffer::FrameBuffer(const GXRenderModeObj& mode, float refreshRate, WiiGPSy
       copyFenceId_(0),
       frameBufferSize_(0) {
     frameBufferSize_ = ((mode.fbWidth + 15u) & ~15u) * mode.xfbHeight * 2u;
-    for (auto& fb : frameBuffers_) fb = Graphics::AllocGraphicsMemory(frameBufferSize_, 32);
+    for (auto& fb : frameBuffers_)
+        fb = Memory::Policies::Graphics().Alloc(frameBufferSize_, Memory::IAllocator::NORMAL, 32);
     lastRetraceCount_ = VIGetRetraceCount();
     lastDeltaT_ = 1.0f / refreshRate_;
 
@@ -57,17 +60,19 @@ FrameBuffer::FrameBuffer(const GXRenderModeObj& mode, float refreshRate, WiiGPSy
     gReleasePosition = nullptr;
     VISetPostRetraceCallback(PostRetraceCallback);
     fenceManager_ = new GPFenceManager(&syncQueue_, nullptr);
+    Metrics::GXMetrics::Init();
 
     FlushAndHold();
     QueueCopy();
 }
 
 FrameBuffer::~FrameBuffer() {
+    Metrics::GXMetrics::Shutdown();
     delete fenceManager_;
     VISetPostRetraceCallback(nullptr);
     gReleasePosition = nullptr;
     for (auto& fb : frameBuffers_) {
-        Graphics::FreeGraphicsMemory(fb);
+        Memory::Policy::Free(fb);
         fb = nullptr;
     }
 }
@@ -84,6 +89,8 @@ void FrameBuffer::QueueCopy() {
 
 void FrameBuffer::Present() {
     fenceManager_->WaitFence(copyFenceId_);
+    Metrics::GXMetrics::UpdateCounters();
+    Metrics::Metrics::UpdateAllMetrics(static_cast<float>(swapRate_) / refreshRate_);
     FlushAndHold();
     SwapBuffers();
     QueueCopy();

@@ -8,10 +8,10 @@
 #include "Core/CrossPlat/Debug/Assert.h"
 #include "Core/CrossPlat/Graphics/DebugText.h"
 #include "Core/Plat/Display/Wii/WiiEmergencyExceptionHandler.h"
-#include "Core/Plat/Graphics/Wii/GraphicsMemory.h"
 #include "Core/Plat/Graphics/Wii/WiiGraphics.h"
 #include "Core/Plat/Graphics/Wii/WiiRenderer2D.h"
 #include "Core/Plat/Graphics/Wii/WiiRenderer3D.h"
+#include "Core/Plat/Memory/Wii/WiiMemory.h"
 
 namespace QZCore {
 namespace Display {
@@ -26,8 +26,7 @@ bool IsProgressive(const GXRenderModeObj& mode) {
 }  // namespace
 
 const GXRenderModeObj* WiiDevice::PickDefaultMode(u32 supported) {
-    const bool progressive =
-        VIGetScanMode() == VI_PROGRESSIVE && (supported & WiiDisplayConfig::PROGRESSIVE) != 0;
+    const bool progressive = VIGetScanMode() == VI_PROGRESSIVE && (supported & WiiDisplayConfig::PROGRESSIVE) != 0;
     const u32 tvFormat = VIGetTvFormat();
     const GXRenderModeObj* mode = nullptr;
     u32 required = 0;
@@ -38,8 +37,7 @@ const GXRenderModeObj* WiiDevice::PickDefaultMode(u32 supported) {
         required = WiiDisplayConfig::PAL;
         if (progressive) {
             mode = &GXEurgb60Hz480Prog;
-        } else if ((SCGetEuRgb60Mode() || VIGetScanMode() == VI_PROGRESSIVE) &&
-                   (supported & WiiDisplayConfig::PAL60)) {
+        } else if ((SCGetEuRgb60Mode() || VIGetScanMode() == VI_PROGRESSIVE) && (supported & WiiDisplayConfig::PAL60)) {
             mode = &GXEurgb60Hz480IntDf;
         } else {
             mode = &GXPal528IntDf;
@@ -69,16 +67,17 @@ WiiDevice::WiiDevice(const WiiDisplayConfig& config, Thread::IScheduler& schedul
     VIInit();
 
     const u32 fifoSize = (config.gxFifoSize + 31u) & ~31u;
-    gxFifoBuffer_ = Graphics::AllocGraphicsMemory(fifoSize, 32);
+    // The command FIFO lives in the first memory.
+    gxFifoBuffer_ = Memory::WiiMemory::MEM1().Alloc(fifoSize, Memory::IAllocator::NORMAL, 32);
     gxFifoObj_ = GXInit(gxFifoBuffer_, fifoSize);
 
     renderMode_ = *PickDefaultMode(config.supportedVideoModes);
     const bool is50Hz = Is50Hz(renderMode_);
 
-    referenceHeight_ = (config.efbSize == WiiDisplayConfig::EFB_640x480 ||
-                        config.efbSize == WiiDisplayConfig::EFB_640x480_OR_640x528)
-                           ? 480
-                           : 456;
+    referenceHeight_ =
+        (config.efbSize == WiiDisplayConfig::EFB_640x480 || config.efbSize == WiiDisplayConfig::EFB_640x480_OR_640x528)
+            ? 480
+            : 456;
     const bool tallOn50Hz = config.efbSize == WiiDisplayConfig::EFB_640x456_OR_640x528 ||
                             config.efbSize == WiiDisplayConfig::EFB_640x480_OR_640x528;
     const u16 efbHeight = static_cast<u16>((is50Hz && tallOn50Hz) ? 528 : referenceHeight_);
@@ -89,8 +88,8 @@ WiiDevice::WiiDevice(const WiiDisplayConfig& config, Thread::IScheduler& schedul
     renderMode_.xfbHeight = xfbLines;
     renderMode_.viHeight = xfbLines;
 
-    isWidescreen_ = SCGetAspectRatio() == SC_ASPECT_RATIO_16x9 &&
-                    (config.supportedVideoModes & WiiDisplayConfig::WIDESCREEN) != 0;
+    isWidescreen_ =
+        SCGetAspectRatio() == SC_ASPECT_RATIO_16x9 && (config.supportedVideoModes & WiiDisplayConfig::WIDESCREEN) != 0;
 
     const u16 viWidth = static_cast<u16>(is50Hz ? (isWidescreen_ ? 682 : 666) : (isWidescreen_ ? 686 : 670));
     const int fullHeight = is50Hz ? 574 : 480;
@@ -129,7 +128,7 @@ WiiDevice::~WiiDevice() {
     delete renderer3D_;
     delete frameBuffer_;
     delete syncQueue_;
-    Graphics::FreeGraphicsMemory(gxFifoBuffer_);
+    Memory::Policy::Free(gxFifoBuffer_);
 }
 
 Graphics::IRenderer2D* WiiDevice::GetRenderer2D() const { return renderer2D_; }

@@ -15,7 +15,7 @@ public:
 
     IDevice* GetPrimaryDevice() const override { return primaryDevice_; }
     WiiDevice* GetWiiDevice() const { return primaryDevice_; }
-    // Once per frame: presents the frame.
+    // Once per frame: draws the metrics (nothing in this build) and presents the frame.
     void Tick();
     // Run by the scheduler's tick: the frame buffer's FIFO check, when the display exists.
     static void ValidityChecks();

@@ -89,9 +89,7 @@ void WiiGPSyncQueue::WaitOnToken(IToken* token) const {
     VIHostEndIdleWait();
 }
 
-u32 WiiGPSyncQueue::PendingCount() {
-    return (gWriteIndex.load() + kRingSize - gReadIndex.load()) % kRingSize;
-}
+u32 WiiGPSyncQueue::PendingCount() { return (gWriteIndex.load() + kRingSize - gReadIndex.load()) % kRingSize; }
 
 }  // namespace Display
 }  // namespace QZCore

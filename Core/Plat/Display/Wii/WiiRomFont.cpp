@@ -3,7 +3,7 @@
 #include "ConsoleSdk/GX.h"
 #include "ConsoleSdk/MTX.h"
 #include "Core/CrossPlat/Debug/Assert.h"
-#include "Core/Plat/Graphics/Wii/GraphicsMemory.h"
+#include "Core/CrossPlat/Memory/Policy.h"
 
 namespace QZCore {
 namespace Display {
@@ -11,13 +11,13 @@ namespace Display {
 WiiRomFont::WiiRomFont() : fontData_(nullptr), fontSize_(0), fontSpace_(-16) {
     const u16 encode = OSGetFontEncode();
     const u32 size = encode == OS_FONT_ENCODE_ANSI ? 131360u : (encode == OS_FONT_ENCODE_SJIS ? 1183488u : 1314848u);
-    fontData_ = static_cast<OSFontHeader*>(Graphics::AllocGraphicsMemory(size, 32));
+    fontData_ = static_cast<OSFontHeader*>(Memory::Policies::Graphics().Alloc(size, Memory::IAllocator::NORMAL, 32));
     const int ok = OSInitFont(fontData_);
     QZ_ASSERT_MSG(ok, "Cannot load the ROM font");
     fontSize_ = static_cast<s16>(fontData_->cellWidth * 16);
 }
 
-WiiRomFont::~WiiRomFont() { Graphics::FreeGraphicsMemory(fontData_); }
+WiiRomFont::~WiiRomFont() { Memory::Policy::Free(fontData_); }
 
 const char* WiiRomFont::NextChar(const char* p, u8* code) {
     const u8 first = static_cast<u8>(*p);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Core/Plat/Graphics/Wii/GraphicsMemory.h"
+#include "Core/CrossPlat/Memory/Policy.h"
 #include "Core/Plat/Graphics/Wii/WiiGraphics.h"
 
 namespace QZCore {
@@ -36,9 +36,9 @@ void WiiBitmap::FreeAll() {
     texObj_ = nullptr;
     delete tlutObj_;
     tlutObj_ = nullptr;
-    FreeGraphicsMemory(textureBuffer_);
+    Memory::Policy::Free(textureBuffer_);
     textureBuffer_ = nullptr;
-    FreeGraphicsMemory(lutBuffer_);
+    Memory::Policy::Free(lutBuffer_);
     lutBuffer_ = nullptr;
 }
 
@@ -62,7 +62,8 @@ bool WiiBitmap::Create(int width, int height, PixelFormat format) {
     bufferWidth_ = (static_cast<u32>(width) + 7u) & ~7u;
     bufferHeight_ = (static_cast<u32>(height) + 7u) & ~7u;
     bufferSize_ = bpp * bufferWidth_ * bufferHeight_;
-    textureBuffer_ = static_cast<u8*>(AllocGraphicsMemory(bufferSize_, 32));
+    // Texture memory: the Graphics policy aligns it to 32 bytes, as the processor needs.
+    textureBuffer_ = static_cast<u8*>(Memory::Policies::Graphics().Alloc(bufferSize_));
     std::memset(textureBuffer_, 0, bufferSize_);
     lockData_.scan0 = nullptr;
     lockData_.pitch = bufferWidth_ * bpp;
@@ -73,7 +74,7 @@ bool WiiBitmap::Create(int width, int height, PixelFormat format) {
     } else {
         GXInitTexObjCI(texObj_, textureBuffer_, static_cast<u16>(width), static_cast<u16>(height), GX_TF_C8, GX_CLAMP,
                        GX_CLAMP, GX_FALSE, GX_TLUT0);
-        lutBuffer_ = static_cast<u8*>(AllocGraphicsMemory(512, 32));
+        lutBuffer_ = static_cast<u8*>(Memory::Policies::Graphics().Alloc(512));
         for (int i = 0; i < 256; ++i) {
             lutBuffer_[i * 2] = 0xFF;
             lutBuffer_[i * 2 + 1] = static_cast<u8>(i);
@@ -105,8 +106,8 @@ bool WiiBitmap::Lock(LockMode mode) {
 void WiiBitmap::Unlock() {
     if (!isLocked_) return;
     if (lockMode_ != LockMode_ReadOnly) {
-        SwizzleTexture(textureBuffer_, lockData_.scan0, lockData_.width, lockData_.height, bufferWidth_,
-                       bufferHeight_, format_);
+        SwizzleTexture(textureBuffer_, lockData_.scan0, lockData_.width, lockData_.height, bufferWidth_, bufferHeight_,
+                       format_);
         DCStoreRange(textureBuffer_, bufferSize_);
     }
     delete[] lockData_.scan0;
@@ -114,7 +115,9 @@ void WiiBitmap::Unlock() {
     isLocked_ = false;
 }
 
-void WiiBitmap::Clear(const Colour& colour) { Clear(Math::Rectangle<u32>(0, 0, lockData_.width, lockData_.height), colour); }
+void WiiBitmap::Clear(const Colour& colour) {
+    Clear(Math::Rectangle<u32>(0, 0, lockData_.width, lockData_.height), colour);
+}
 
 void WiiBitmap::Clear(const Math::Rectangle<u32>& rect, const Colour& colour) {
     if (!lockData_.scan0) return;
@@ -196,8 +199,8 @@ void WiiBitmap::Bind(bool filtered) const {
     if (format_ == PIXELFORMAT_L8 && tlutObj_) GXLoadTlut(tlutObj_, GX_TLUT0);
 }
 
-void WiiBitmap::SwizzleTexture(u8* texture, const u8* staging, u32 width, u32 height, u32 bufferWidth,
-                               u32 bufferHeight, PixelFormat format) {
+void WiiBitmap::SwizzleTexture(u8* texture, const u8* staging, u32 width, u32 height, u32 bufferWidth, u32 bufferHeight,
+                               PixelFormat format) {
     switch (format) {
         case PIXELFORMAT_L8: {
             u8* out = texture;

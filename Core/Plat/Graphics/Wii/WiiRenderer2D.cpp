@@ -20,8 +20,14 @@ WiiRenderer2D::WiiRenderer2D(u32 width, u32 height)
       vtxWithTexture_(false),
       uAdjust_(0.0f),
       vAdjust_(0.0f),
-      u0_(0), u1_(1), u2_(0), u3_(1),
-      v0_(0), v1_(0), v2_(1), v3_(1),
+      u0_(0),
+      u1_(1),
+      u2_(0),
+      u3_(1),
+      v0_(0),
+      v1_(0),
+      v2_(1),
+      v3_(1),
       filtered_(false) {}
 
 void WiiRenderer2D::Begin() {
@@ -129,10 +135,14 @@ void WiiRenderer2D::DrawPointList(const Math::Point2<s32>* points, int count) {
 
 void WiiRenderer2D::SendLine(const Math::Point2<s32>& a, const Math::Point2<s32>& b) {
     float ax = a.x + 0.5f, ay = a.y + 0.5f, bx = b.x + 0.5f, by = b.y + 0.5f;
-    if (ax > bx) ax += 0.5f;
-    else if (bx > ax) bx += 0.5f;
-    if (ay > by) ay += 0.5f;
-    else if (by > ay) by += 0.5f;
+    if (ax > bx)
+        ax += 0.5f;
+    else if (bx > ax)
+        bx += 0.5f;
+    if (ay > by)
+        ay += 0.5f;
+    else if (by > ay)
+        by += 0.5f;
     GXPosition2f32(ax, ay);
     GXPosition2f32(bx, by);
 }
@@ -175,10 +185,11 @@ void WiiRenderer2D::DrawRectangle(const Math::Rectangle<u32>& rect) {
     const s32 w = static_cast<s32>(rect.width), h = static_cast<s32>(rect.height);
     if (style_ == STYLE_POINT || style_ == STYLE_WIREFRAME) {
         const Math::Point2<s32> corners[4] = {Math::Point2<s32>(x, y), Math::Point2<s32>(x + w - 1, y),
-                                              Math::Point2<s32>(x + w - 1, y + h - 1),
-                                              Math::Point2<s32>(x, y + h - 1)};
-        if (style_ == STYLE_POINT) DrawPointList(corners, 4);
-        else DrawLineStrip(corners, 4, true);
+                                              Math::Point2<s32>(x + w - 1, y + h - 1), Math::Point2<s32>(x, y + h - 1)};
+        if (style_ == STYLE_POINT)
+            DrawPointList(corners, 4);
+        else
+            DrawLineStrip(corners, 4, true);
         return;
     }
     const float x0 = static_cast<float>(rect.x), y0 = static_cast<float>(rect.y);
@@ -232,8 +243,10 @@ void WiiRenderer2D::DrawBitmap(const Math::Rectangle<u32>& destination, const Ma
 void WiiRenderer2D::SetAlphaBlend(BlendMode mode) { ApplyBlendMode(mode); }
 
 void WiiRenderer2D::SetTextureFilterMode(u32, PlatEffect::TextureFilterMode mode) {
-    if (mode == PlatEffect::NEAREST) filtered_ = false;
-    else if (mode == PlatEffect::LINEAR) filtered_ = true;
+    if (mode == PlatEffect::NEAREST)
+        filtered_ = false;
+    else if (mode == PlatEffect::LINEAR)
+        filtered_ = true;
 }
 
 }  // namespace Graphics

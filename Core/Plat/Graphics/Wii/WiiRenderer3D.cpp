@@ -87,8 +87,10 @@ void WiiRenderer3D::SetProjection(const Math::ProjectionMatrix& matrix) {
 
 void WiiRenderer3D::SetTextureFilterMode(u32 unit, PlatEffect::TextureFilterMode mode) {
     if (unit >= 4) return;
-    if (mode == PlatEffect::NEAREST) filtered_[unit] = false;
-    else if (mode == PlatEffect::LINEAR) filtered_[unit] = true;
+    if (mode == PlatEffect::NEAREST)
+        filtered_[unit] = false;
+    else if (mode == PlatEffect::LINEAR)
+        filtered_[unit] = true;
 }
 
 void WiiRenderer3D::SetPrimitive(int primType) {
@@ -180,11 +182,7 @@ void WiiRenderer3D::DrawTriangleList(const Vertex* vertices, u32 count) {
 
 void WiiRenderer3D::Flush() {
     if (nVertices_ == 0) return;
-    // The engine's matrix keeps the translation in its fourth row; the processor's in its fourth column.
-    Mtx mv;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 4; ++c) mv[r][c] = modelView_.mtx[c][r];
-    GXLoadPosMtxImm(mv, GX_PNMTX0);
+    GXLoadPosMtxImm(modelView_.mtx, GX_PNMTX0);
     GXSetCurrentMtx(GX_PNMTX0);
     Mtx44 p;
     for (int r = 0; r < 4; ++r)

@@ -1,39 +1,76 @@
 #include "Core/CrossPlat/Math/Matrix.h"
 
+#include "ConsoleSdk/MTX.h"
+
 namespace QZCore {
 namespace Math {
 
+namespace {
+const float kDegreesToRadians = 0.017453292f;
+
+Vec ToVec(float x, float y, float z) {
+    Vec v;
+    v.x = x;
+    v.y = y;
+    v.z = z;
+    return v;
+}
+}  // namespace
+
 Matrix::Matrix() { SetIdentity(); }
 
-void Matrix::SetIdentity() {
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 3; ++c) mtx[r][c] = (r == c) ? 1.0f : 0.0f;
+void Matrix::SetIdentity() { PSMTXIdentity(mtx); }
+
+void Matrix::SetTranslation(float x, float y, float z) { PSMTXTrans(mtx, x, y, z); }
+
+void Matrix::SetRotationDeg(const Vector3<float>& axis, float degrees) {
+    const Vec a = ToVec(axis.x, axis.y, axis.z);
+    PSMTXRotAxisRad(mtx, &a, -degrees * kDegreesToRadians);
 }
 
-void Matrix::Multiply(Point3<float>* p) const {
-    const float x = p->x, y = p->y, z = p->z;
-    p->x = x * mtx[0][0] + y * mtx[1][0] + z * mtx[2][0] + mtx[3][0];
-    p->y = x * mtx[0][1] + y * mtx[1][1] + z * mtx[2][1] + mtx[3][1];
-    p->z = x * mtx[0][2] + y * mtx[1][2] + z * mtx[2][2] + mtx[3][2];
+void Matrix::Multiply(Point3<float>* point) const {
+    const Vec in = ToVec(point->x, point->y, point->z);
+    Vec out;
+    PSMTXMultVec(mtx, &in, &out);
+    point->x = out.x;
+    point->y = out.y;
+    point->z = out.z;
 }
 
-void Matrix::Multiply(Vector3<float>* v) const {
-    const float x = v->x, y = v->y, z = v->z;
-    v->x = x * mtx[0][0] + y * mtx[1][0] + z * mtx[2][0];
-    v->y = x * mtx[0][1] + y * mtx[1][1] + z * mtx[2][1];
-    v->z = x * mtx[0][2] + y * mtx[1][2] + z * mtx[2][2];
+void Matrix::Multiply(Vector3<float>* vector) const {
+    const Vec in = ToVec(vector->x, vector->y, vector->z);
+    Vec out;
+    PSMTXMultVecSR(mtx, &in, &out);
+    vector->x = out.x;
+    vector->y = out.y;
+    vector->z = out.z;
 }
+
+void Matrix::PreMultiply(const Matrix& a) { PSMTXConcat(a.mtx, mtx, mtx); }
+
+void Matrix::PostMultiply(const Matrix& a) { PSMTXConcat(mtx, a.mtx, mtx); }
+
+void Matrix::PreMultiply(const Matrix& a, const Matrix& b) { PSMTXConcat(b.mtx, a.mtx, mtx); }
+
+void Matrix::SetTranslationComponent(float x, float y, float z) {
+    mtx[0][3] = x;
+    mtx[1][3] = y;
+    mtx[2][3] = z;
+}
+
+void Matrix::AddTranslationComponent(float x, float y, float z) {
+    mtx[0][3] += x;
+    mtx[1][3] += y;
+    mtx[2][3] += z;
+}
+
+void Matrix::AddTranslationComponentZAway(float x, float y, float z) { AddTranslationComponent(x, y, -z); }
+
+bool Matrix::Invert(const Matrix& a) { return PSMTXInverse(a.mtx, mtx) != 0; }
 
 Matrix Matrix::Concat(const Matrix& a, const Matrix& b) {
-    // Row-vector convention: a point goes through b first, then a.
     Matrix out;
-    for (int r = 0; r < 4; ++r) {
-        for (int c = 0; c < 3; ++c) {
-            float v = b.mtx[r][0] * a.mtx[0][c] + b.mtx[r][1] * a.mtx[1][c] + b.mtx[r][2] * a.mtx[2][c];
-            if (r == 3) v += a.mtx[3][c];
-            out.mtx[r][c] = v;
-        }
-    }
+    PSMTXConcat(a.mtx, b.mtx, out.mtx);
     return out;
 }
 

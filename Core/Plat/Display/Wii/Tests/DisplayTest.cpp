@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "ConsoleSdk/GXHost.h"
 #include "ConsoleSdk/SC.h"
 #include "ConsoleSdk/VI.h"
 #include "Core/CrossPlat/Display/GPFenceManager.h"
+#include "Core/CrossPlat/Metrics/Metrics.h"
 #include "Core/Plat/Display/Wii/Tests/FakeScheduler.h"
 #include "Core/Plat/Display/Wii/WiiDisplayDevices.h"
+#include "Core/Plat/Thread/Wii/WiiScheduler.h"
+#include "Core/Plat/Timer/Wii/WiiTimer.h"
 
 using namespace QZCore::Display;
 
@@ -66,16 +71,16 @@ TEST_F(DisplayTest, VideoModeChoiceGivesTheFrameBufferGeometry) {
          29.77f, 34.08f, 580.47f, 387.84f},
         {"ntsc 16:9", VI_NTSC, VI_INTERLACE, 1, 0, 0x19, VI_TVMODE_NTSC_INT, 456, 456, 686, 17, 12, 59.94006f, 1.2704f,
          27.80f, 19.20f, 584.40f, 417.60f},
-        {"ntsc progressive", VI_NTSC, VI_PROGRESSIVE, 0, 0, 0x19, VI_TVMODE_NTSC_PROG, 456, 456, 670, 25, 12,
+        {"ntsc progressive", VI_NTSC, VI_PROGRESSIVE, 0, 0, 0x19, VI_TVMODE_NTSC_PROG, 456, 456, 670, 25, 12, 59.94006f,
+         0.9517f, 29.77f, 34.08f, 580.47f, 387.84f},
+        {"ntsc progressive unsupported", VI_NTSC, VI_PROGRESSIVE, 0, 0, 0x11, VI_TVMODE_NTSC_INT, 456, 456, 670, 25, 12,
          59.94006f, 0.9517f, 29.77f, 34.08f, 580.47f, 387.84f},
-        {"ntsc progressive unsupported", VI_NTSC, VI_PROGRESSIVE, 0, 0, 0x11, VI_TVMODE_NTSC_INT, 456, 456, 670, 25,
-         12, 59.94006f, 0.9517f, 29.77f, 34.08f, 580.47f, 387.84f},
         {"pal 50 Hz", VI_PAL, VI_INTERLACE, 0, 0, kAll, VI_TVMODE_PAL_INT, 528, 542, 666, 27, 16, 50.0f,
          1.0909091f * (666.0f / 640.0f) / (542.0f / 528.0f), 0, 0, 0, 0},
         {"pal with eurgb60", VI_PAL, VI_INTERLACE, 0, 1, kAll, VI_TVMODE_EURGB60_INT, 456, 456, 670, 25, 12, 59.94006f,
          0.9517f, 29.77f, 34.08f, 580.47f, 387.84f},
-        {"pal eurgb60 without pal60 support", VI_EURGB60, VI_INTERLACE, 0, 1, 0x3, VI_TVMODE_PAL_INT, 528, 542, 666,
-         27, 16, 50.0f, 1.0909091f * (666.0f / 640.0f) / (542.0f / 528.0f), 0, 0, 0, 0},
+        {"pal eurgb60 without pal60 support", VI_EURGB60, VI_INTERLACE, 0, 1, 0x3, VI_TVMODE_PAL_INT, 528, 542, 666, 27,
+         16, 50.0f, 1.0909091f * (666.0f / 640.0f) / (542.0f / 528.0f), 0, 0, 0, 0},
         {"pal progressive", VI_PAL, VI_PROGRESSIVE, 1, 0, kAll, VI_TVMODE_EURGB60_PROG, 456, 456, 686, 17, 12,
          59.94006f, 1.2704f, 27.80f, 19.20f, 584.40f, 417.60f},
     };
@@ -155,6 +160,34 @@ TEST_F(DisplayTest, PresentPacesAtOneToThreeRetraces) {
     device.Present();
     EXPECT_GE(VIGetRetraceCount(), before + 1);
     EXPECT_FLOAT_EQ(device.GetDeltaT(), period);
+}
+
+// Remembers the frame times it was updated with.
+class FrameTimeMetric : public QZCore::Metrics::Metrics {
+public:
+    void Update(float dt) override { times.push_back(dt); }
+    const char* GetText() const override { return nullptr; }
+    std::vector<float> times;
+};
+
+TEST_F(DisplayTest, EachPresentUpdatesTheMetricsWithOneRetracePeriod) {
+    QZCore::Timer::WiiTimer timer;
+    QZCore::Metrics::Metrics::Init(timer, scheduler);
+    FrameTimeMetric metric;
+    QZCore::Metrics::Metrics::Register(metric);
+    {
+        WiiDisplayDevices devices(GameConfig(), scheduler);
+        for (int retraces : {1, 3}) {
+            VIHost::StepRetraces(retraces);
+            devices.Tick();
+        }
+    }
+    // The swap rate over the refresh rate, however many retraces the frame took.
+    ASSERT_EQ(2u, metric.times.size());
+    EXPECT_FLOAT_EQ(1.0f / 59.94006f, metric.times[0]);
+    EXPECT_FLOAT_EQ(1.0f / 59.94006f, metric.times[1]);
+    QZCore::Metrics::Metrics::Unregister(metric);
+    QZCore::Metrics::Metrics::Shutdown();
 }
 
 TEST_F(DisplayTest, FirstFrameShownIsTheClearedBufferZero) {
@@ -279,6 +312,24 @@ TEST_F(DisplayTest, FifoOverflowAtTheBreakpointIsFatal) {
         "FIFO overflow");
 }
 
+TEST_F(DisplayTest, TheSchedulerTickRunsTheDisplayChecks) {
+    WiiDisplayConfig config = GameConfig();
+    config.gxFifoSize = 0x10000;
+    EXPECT_DEATH(
+        {
+            WiiDisplayDevices devices(config, scheduler);
+            for (int i = 0; i < 8000; ++i) GXSetCullMode(GX_CULL_NONE);
+            GXFlush();
+            QZCore::Thread::WiiScheduler ticking;
+            // Bounded, so a missing check fails the test instead of hanging it.
+            for (int i = 0; i < 5000; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        "FIFO overflow");
+    // Gone with the display.
+    { WiiDisplayDevices devices(GameConfig(), scheduler); }
+    WiiDisplayDevices::ValidityChecks();
+}
+
 // A queue whose processor passes each fence only when someone waits for it.
 class SteppingQueue : public IGPSyncQueue {
 public:
@@ -323,7 +374,7 @@ TEST(GPFenceManagerTest, WaitsUntilTheFenceIsPassedAcrossWrapAround) {
 }
 
 TEST(GPFenceManagerTest, WithoutQueueDoesNothing) {
-    GPFenceManager fences(nullptr, "none");
+    GPFenceManager fences(nullptr, nullptr);
     EXPECT_EQ(fences.SetFence(), 0u);
     EXPECT_EQ(fences.SetFence(), 0u);
     fences.WaitFence(5);

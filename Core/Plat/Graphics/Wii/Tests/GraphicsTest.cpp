@@ -13,6 +13,7 @@
 #include "Core/Plat/Graphics/Wii/WiiGraphics.h"
 #include "Core/Plat/Graphics/Wii/WiiRenderer2D.h"
 #include "Core/Plat/Graphics/Wii/WiiRenderer3D.h"
+#include "Core/Plat/Memory/Wii/WiiMemory.h"
 
 using namespace QZCore::Graphics;
 using QZCore::Math::Point2;
@@ -61,6 +62,19 @@ TEST_F(GraphicsTest, BitmapGeometryAndUnsupportedFormats) {
         EXPECT_EQ(graphics->CreateBitmap(8, 8, f, MEMORYLOCATION_DEFAULT), nullptr);
 }
 
+TEST_F(GraphicsTest, GraphicsMemoryComesFromTheGraphicsPolicyAndTheFifoFromTheFirstMemory) {
+    using QZCore::Memory::Policy;
+    using QZCore::Memory::WiiMemory;
+    // Textures, frame buffers and the ROM font: the second memory first, 32-byte aligned.
+    std::unique_ptr<WiiBitmap> rgba(Make(10, 10, PIXELFORMAT_R8G8B8A8));
+    EXPECT_EQ(Policy::FindOwner(rgba->TextureBuffer()), WiiMemory::GetMEM2Heap());
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(rgba->TextureBuffer()) % 32, 0u);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(Policy::FindOwner(device->GetFrameBuffer()->GetFrameBuffer(i)), WiiMemory::GetMEM2Heap());
+    EXPECT_EQ(Policy::FindOwner(GXGetCPUFifo()->base), WiiMemory::GetMEM1Heap());
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(GXGetCPUFifo()->base) % 32, 0u);
+}
+
 TEST_F(GraphicsTest, TilingRoundTripsEveryFormatByteForByte) {
     std::mt19937 rng(7);
     for (PixelFormat f : {PIXELFORMAT_R8G8B8A8, PIXELFORMAT_R8G8B8X8, PIXELFORMAT_L8}) {
@@ -77,10 +91,12 @@ TEST_F(GraphicsTest, TilingRoundTripsEveryFormatByteForByte) {
                 for (int y = 0; y < h; ++y) {
                     for (int x = 0; x < w; ++x) {
                         if (f == PIXELFORMAT_R8G8B8X8) {
-                            for (int k = 0; k < 3; ++k) ASSERT_EQ(out[y * w * 3 + x * 3 + k], in[y * w * 3 + x * 3 + k]);
+                            for (int k = 0; k < 3; ++k)
+                                ASSERT_EQ(out[y * w * 3 + x * 3 + k], in[y * w * 3 + x * 3 + k]);
                         } else {
                             const u32 bpp = f == PIXELFORMAT_L8 ? 1 : 4, pitch = b->GetLockData().pitch;
-                            for (u32 k = 0; k < bpp; ++k) ASSERT_EQ(out[y * pitch + x * bpp + k], in[y * pitch + x * bpp + k]);
+                            for (u32 k = 0; k < bpp; ++k)
+                                ASSERT_EQ(out[y * pitch + x * bpp + k], in[y * pitch + x * bpp + k]);
                         }
                     }
                 }
@@ -243,6 +259,18 @@ TEST_F(GraphicsTest, Renderer3DBatches) {
     r.Flush();
     EXPECT_EQ(GXHost::Primitives().back().projectionType, GX_PERSPECTIVE);
 
+    // The model-view reaches the processor as its position matrix, translation in the fourth column.
+    QZCore::Math::Matrix modelView;
+    modelView.SetRotationDeg(Vector3<float>(0, 0, 1), 90);
+    modelView.SetTranslationComponent(7, 8, 9);
+    r.SetModelView(modelView);
+    r.DrawPoint(p);
+    r.Flush();
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 4; ++col)
+            EXPECT_EQ(GXHost::Primitives().back().posMtx[row][col], modelView.mtx[row][col]) << row << col;
+    r.SetModelView(QZCore::Math::Matrix());
+
     // Two strips without a flush join; a long strip stays continuous across batches.
     GXHost::ClearRecording();
     std::vector<Vector3<float>> strip(1500);
@@ -283,7 +311,8 @@ TEST_F(GraphicsTest, Renderer3DBatches) {
 
 TEST_F(GraphicsTest, EmergencyScreenDrawsItsMessageWrapped) {
     QZCore::Display::WiiEmergencyExceptionHandler handler(640, 456);
-    handler.SetMessage("Disc error. Please wait while the game tries again to read the disc in the console, and do not "
+    handler.SetMessage(
+        "Disc error. Please wait while the game tries again to read the disc in the console, and do not "
         "turn the power off.\nthen \xC3\xA9 \xC3");
     GXHost::ClearRecording();
     handler.Render();
@@ -316,11 +345,11 @@ TEST_F(GraphicsTest, EmergencyScreenDrawsItsMessageWrapped) {
 
 }  // namespace
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-#include <unistd.h>
 
 #include "Core/CrossPlat/Debug/Assert.h"
 

@@ -6,6 +6,7 @@
 
 #include "ConsoleSdk/OS.h"
 #include "ConsoleSdk/SC.h"
+#include "ConsoleSdk/VI.h"
 #include "Core/Plat/Input/Wii/Tests/InputFixture.h"
 #include "Core/Plat/Input/Wii/WpadMemory.h"
 
@@ -312,4 +313,37 @@ TEST_F(WiiInputDevicesTest, RecordedMotionDrivesTheFilters) {
     EXPECT_NEAR(0.0f, w.y, 1e-4);
     RunTo(400);  // past the end of the recording the last row holds
     EXPECT_NEAR(0.5f, remote.GetAccelerometer()->GetValue().x, 0.01f);
+}
+
+TEST_F(WiiInputDevicesTest, DisplayRetracesPlayTheScriptWithNobodyReadingTheDriver) {
+    VIHost::Reset();
+    const int64_t now = Host::FrameAtTicks(Host::ClockTicks());
+    auto at = [now](int n) { return "@" + std::to_string(now + n) + " "; };
+    Host::HostScript script;
+    std::string error;
+    ASSERT_TRUE(script.Parse(at(1) + "remote 0 connect\n" + at(8) + "remote 0 buttons A\n" + at(8) +
+                                 "remote 1 connect\n" + at(14) + "remote 0 buttons\n",
+                             ::testing::TempDir(), &error))
+        << error;
+    Host::ScriptPlayer::Instance().Load(script);
+
+    // Remote 0 is switched on before the program starts the driver: it connects once the driver is up.
+    VIHost::StepRetraces(3);
+    EXPECT_FALSE(Host::Controllers::IsConnected(0));
+    MakeDevices();
+    EXPECT_TRUE(devices_->IsWiiRemoteConnectedThreadSafe(0));
+
+    // From here only the retraces move the script: the connect callback of remote 1 comes at its frame.
+    VIHost::StepRetraces(2);
+    EXPECT_FALSE(Host::Controllers::IsConnected(1));
+    VIHost::StepRetraces(4);
+    EXPECT_TRUE(Host::Controllers::IsConnected(1));
+    EXPECT_TRUE(devices_->IsWiiRemoteConnectedThreadSafe(1));
+
+    devices_->Tick();
+    ASSERT_NE(nullptr, devices_->GetWiiRemote(0));
+    EXPECT_TRUE(devices_->GetWiiRemote(0)->GetButtonA()->IsPressed());
+    VIHost::StepRetraces(8);
+    devices_->Tick();
+    EXPECT_FALSE(devices_->GetWiiRemote(0)->GetButtonA()->IsPressed());
 }
