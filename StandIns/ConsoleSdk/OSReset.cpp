@@ -70,7 +70,7 @@ OSPowerCallback OSSetPowerCallback(OSPowerCallback callback) {
 }
 
 uint32_t OSGetResetCode(void) {
-    const int code = Host::SettingInt("TAVIMO_RESTART_CODE", -1);
+    const int code = Host::SettingInt("RESTART_CODE", -1);
     if (code < 0) return 0;
     return 0x80000000u | (static_cast<uint32_t>(code) & 0x1FFFFFFFu);
 }

@@ -122,7 +122,7 @@ public:
 
 private:
     WiiApp& app_;
-    int frameLimit_ = Host::SettingInt("TAVIMO_FRAME_LIMIT", 0);
+    int frameLimit_ = Host::SettingInt("FRAME_LIMIT", 0);
     int frames_ = 0;
     Display::WiiDevice& device_;
 };
