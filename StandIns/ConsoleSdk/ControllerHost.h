@@ -39,6 +39,8 @@ void DisconnectBoard();
 void SetBoardWeights(double frontRight, double backRight, double frontLeft, double backLeft);
 void SetBoardError(int32_t error);
 void SetBoardRegistered(bool registered);
+// While set, the weight correction (WBCGetTGCWeight) reports a failure.
+void SetBoardCorrectionFails(bool fails);
 int BoardZeroResets();
 
 // What the program asked of the driver.

@@ -77,6 +77,7 @@ struct Driver {
     bool ready = false;  // the program has seen the driver set up (or read it): waiting remotes connect
     int setupPolls = 0;
     bool boardRegistered = false;
+    bool boardCorrectionFails = false;
     int boardZeroResets = 0;
     int64_t homePulseEnd = -1;
 };
@@ -410,6 +411,7 @@ void Reset() {
     d.deferred.clear();
     d.setupPolls = 0;
     d.boardRegistered = false;
+    d.boardCorrectionFails = false;
     d.boardZeroResets = 0;
     d.homePulseEnd = -1;
     d.initialised = false;
@@ -519,6 +521,11 @@ void SetBoardError(int32_t error) {
 void SetBoardRegistered(bool registered) {
     std::lock_guard<std::recursive_mutex> lock(D().mutex);
     D().boardRegistered = registered;
+}
+
+void SetBoardCorrectionFails(bool fails) {
+    std::lock_guard<std::recursive_mutex> lock(D().mutex);
+    D().boardCorrectionFails = fails;
 }
 
 int BoardZeroResets() {
@@ -808,6 +815,10 @@ void KPADResetWbcZeroPoint(void) {
 
 int32_t WBCGetTGCWeight(double weight, double* corrected, const KPADUnifiedWpadStatus* status) {
     if (!corrected || !status || status->fmt != WPAD_FMT_BALANCE_CHECKER) return WBC_ERROR_FAILED;
+    {
+        std::lock_guard<std::recursive_mutex> lock(D().mutex);
+        if (D().boardCorrectionFails) return WBC_ERROR_FAILED;
+    }
     // The stand-in's board has no temperature drift and sits at standard gravity.
     *corrected = weight;
     return WBC_ERROR_NONE;

@@ -51,7 +51,7 @@ void WriteReportLine(const char* format, ...) {
 Policy::Policy(IAllocator* const* allocators, IAllocator::Flags defaultFlags, u32 minAlignment)
     : defaultFlags_(defaultFlags), minAlignment_(minAlignment), totalAllocators_(0) {
     for (u32 i = 0; i < kMaxAllocators; ++i) allocators_[i] = nullptr;
-    while (allocators && allocators[totalAllocators_] && totalAllocators_ < kMaxAllocators) {
+    while (allocators && totalAllocators_ < kMaxAllocators && allocators[totalAllocators_]) {
         allocators_[totalAllocators_] = allocators[totalAllocators_];
         ++totalAllocators_;
     }

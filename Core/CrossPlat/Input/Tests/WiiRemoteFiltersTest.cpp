@@ -25,7 +25,8 @@ void StillSample(Input::WiiRemoteFilters& filters, const Vec& offset) {
     filters.AddAngVelocitySample(offset);
 }
 
-// The filters' arithmetic written out plainly: window average recomputed from the stored samples.
+// The filters' arithmetic written out plainly for a given sample rate: constants for 200 samples per second
+// applied round(200 / rate) times, a one-second window whose average is recomputed from the stored samples.
 struct Reference {
     struct Filter {
         float threshold, below, above, value = 0.0f;
@@ -34,10 +35,26 @@ struct Reference {
             value += (std::fabs(d) > threshold ? above : below) * d;
         }
     };
-    Filter ax{0.02f, 0.05f, 0.3f}, ay{0.02f, 0.05f, 0.3f}, az{0.035f, 0.05f, 0.3f};
-    Filter gx{0.02f, 0.05f, 0.3f}, gy{0.02f, 0.05f, 0.3f}, gz{0.02f, 0.05f, 0.3f};
+    static float Repeated(float c, int n) { return 1.0f - static_cast<float>(std::pow(1.0 - c, n)); }
+
+    explicit Reference(float rate)
+        : n(static_cast<int>(std::lround(200.0 / rate))),
+          ax{0.02f, Repeated(0.05f, n), Repeated(0.3f, n)},
+          ay{0.02f, Repeated(0.05f, n), Repeated(0.3f, n)},
+          az{0.035f, Repeated(0.05f, n), Repeated(0.3f, n)},
+          gx{0.02f, Repeated(0.05f, n), Repeated(0.3f, n)},
+          gy{0.02f, Repeated(0.05f, n), Repeated(0.3f, n)},
+          gz{0.02f, Repeated(0.05f, n), Repeated(0.3f, n)},
+          zeroConstant(Repeated(0.01f, n)),
+          oneSecond(static_cast<unsigned>(rate)),
+          window(oneSecond, std::vector<double>(3, 0.0)) {}
+
+    int n;
+    Filter ax, ay, az, gx, gy, gz;
+    float zeroConstant;
+    unsigned oneSecond;
+    std::vector<std::vector<double>> window;
     float acc[3] = {0, 0, 0}, prev[3] = {0, 0, 0}, zero[3] = {0, 0, 0}, gyro[3] = {0, 0, 0};
-    std::vector<std::vector<double>> window = std::vector<std::vector<double>>(200, std::vector<double>(3, 0.0));
     size_t next = 0;
     unsigned steady = 0;
 
@@ -61,8 +78,8 @@ struct Reference {
             for (const auto& s : window)
                 for (int i = 0; i < 3; ++i) m[i] += s[i] / window.size();
             if (Len(r[0] - m[0], r[1] - m[1], r[2] - m[2]) < 0.03) {
-                if (++steady > 200)
-                    for (int i = 0; i < 3; ++i) zero[i] += (m[i] - zero[i]) * 0.01;
+                if (++steady > oneSecond)
+                    for (int i = 0; i < 3; ++i) zero[i] += (m[i] - zero[i]) * zeroConstant;
             } else {
                 steady = 0;
             }
@@ -162,7 +179,8 @@ TEST(WiiRemoteFilters, AJoltRestartsTheCountAndResetKeepsTheWindow) {
 }
 
 TEST(WiiRemoteFilters, MatchesPlainArithmeticOnARecordedMotionFile) {
-    // A small recording: still, a swing, still again, written as CSV and read back as a recording would be.
+    // A small recording at 200 samples per second: still, a swing, still again, written as CSV and read back
+    // as a recording would be.
     std::string path = ::testing::TempDir() + "wii_remote_motion.csv";
     {
         std::ofstream out(path);
@@ -181,34 +199,62 @@ TEST(WiiRemoteFilters, MatchesPlainArithmeticOnARecordedMotionFile) {
                 << ',' << (0.02f - 2.0f * s + noise()) << '\n';
         }
     }
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);
-    Input::WiiRemoteFilters filters(200.0f);
-    Reference ref;
-    int rows = 0;
-    while (std::getline(in, line)) {
-        float v[7];
-        ASSERT_EQ(7,
-                  std::sscanf(line.c_str(), "%f,%f,%f,%f,%f,%f,%f", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6]));
-        filters.AddAccelerationSample(Vec(v[1], v[2], v[3]));
-        filters.AddAngVelocitySample(Vec(v[4], v[5], v[6]));
-        ref.Acc(v[1], v[2], v[3]);
-        ref.Gyro(v[4], v[5], v[6]);
-        Vec a = filters.GetAccelerometer().GetValue();
-        Vec g = filters.GetMotionPlus().GetValue();
-        for (int i = 0; i < 3; ++i) {
-            ASSERT_NEAR(ref.acc[i], a[i], 1e-5) << "row " << rows;
-            ASSERT_NEAR(ref.gyro[i], g[i], 1e-5) << "row " << rows;
+    std::vector<std::vector<float>> recording;
+    {
+        std::ifstream in(path);
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line)) {
+            std::vector<float> v(7);
+            ASSERT_EQ(
+                7, std::sscanf(line.c_str(), "%f,%f,%f,%f,%f,%f,%f", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6]));
+            recording.push_back(v);
         }
-        ++rows;
     }
-    EXPECT_EQ(1400, rows);
-    EXPECT_GT(filters.GetAngVelZero().Length(), 0.0f);  // the still stretches moved the zero point
     std::remove(path.c_str());
+    ASSERT_EQ(1400u, recording.size());
+
+    // At 200 Hz every row; at 100 Hz every second row, with the constants applied twice per sample and a
+    // window and steady count of 100.
+    for (int step : {1, 2}) {
+        float rate = 200.0f / step;
+        SCOPED_TRACE(rate);
+        Input::WiiRemoteFilters filters(rate);
+        Reference ref(rate);
+        unsigned longestSteady = 0;
+        for (size_t row = 0; row < recording.size(); row += step) {
+            const std::vector<float>& v = recording[row];
+            filters.AddAccelerationSample(Vec(v[1], v[2], v[3]));
+            filters.AddAngVelocitySample(Vec(v[4], v[5], v[6]));
+            ref.Acc(v[1], v[2], v[3]);
+            ref.Gyro(v[4], v[5], v[6]);
+            Vec a = filters.GetAccelerometer().GetValue();
+            Vec g = filters.GetMotionPlus().GetValue();
+            Vec zero = filters.GetAngVelZero();
+            for (int i = 0; i < 3; ++i) {
+                ASSERT_NEAR(ref.acc[i], a[i], 1e-5) << "row " << row;
+                ASSERT_NEAR(ref.gyro[i], g[i], 1e-5) << "row " << row;
+                ASSERT_NEAR(ref.zero[i], zero[i], 1e-6) << "row " << row;
+            }
+            ASSERT_EQ(ref.steady, filters.GetSteadyCounter()) << "row " << row;
+            if (ref.steady > longestSteady) longestSteady = ref.steady;
+        }
+        // The recording exercises the drift correction: the still stretches moved the zero point.
+        EXPECT_GT(longestSteady, ref.oneSecond);
+        EXPECT_GT(filters.GetAngVelZero().Length(), 0.0f);
+    }
 }
 
 TEST(WiiRemoteFiltersDeathTest, RateBelowOneIsRefused) {
     EXPECT_EXIT(Input::WiiRemoteFilters filters(0.0f), ::testing::ExitedWithCode(1), "sample rate");
     EXPECT_EXIT(Input::WiiRemoteFilters filters(0.5f), ::testing::ExitedWithCode(1), "sample rate");
+    EXPECT_EXIT(Input::WiiRemoteFilters filters(-200.0f), ::testing::ExitedWithCode(1), "sample rate");
+    EXPECT_EXIT(Input::WiiRemoteFilters filters(std::nanf("")), ::testing::ExitedWithCode(1), "sample rate");
+    // The lowest accepted rate: a one-sample window, constants applied 200 times.
+    Input::WiiRemoteFilters slowest(1.0f);
+    Settle(slowest);
+    for (int i = 0; i < 3; ++i) StillSample(slowest, Vec(0.01f, 0.0f, 0.0f));
+    EXPECT_EQ(2u, slowest.GetSteadyCounter());  // the first still sample compares with the settling ones
+    EXPECT_GT(slowest.GetAngVelZero().Length(), 0.0f);
+    EXPECT_NEAR(1.0f - std::pow(0.95, 200), Input::WiiRemoteFilters::PerSampleConstant(0.05f, 1.0f), 1e-6);
 }

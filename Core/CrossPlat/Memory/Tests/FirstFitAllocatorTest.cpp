@@ -148,6 +148,53 @@ TEST_F(FirstFitTest, FreeingNeighboursInEveryOrderLeavesOneFreeBlock) {
     } while (std::next_permutation(order, order + 3));
 }
 
+// The same trio at the edges of the heap: against the head sentinel with the free rest above it, against
+// the tail sentinel with used memory below it, and taken from the top with the free rest below it.
+TEST_F(FirstFitTest, FreeingNeighboursAtTheEdgesInEveryOrderLeavesOneFreeBlock) {
+    enum Placement { kBottom, kTopAboveUsed, kTopAboveFree };
+    const u32 available = heap_.GetAvailableMemory();
+    const u32 trio = 128 + 384 + 128;
+    for (Placement placement : {kBottom, kTopAboveUsed, kTopAboveFree}) {
+        int order[] = {0, 1, 2};
+        do {
+            void* filler = nullptr;
+            void* blocks[3];
+            if (placement == kTopAboveFree) {
+                // Reverse requests stack downwards from the tail sentinel.
+                blocks[2] = Alloc(50, IAllocator::REVERSE);
+                blocks[1] = Alloc(300, IAllocator::REVERSE);
+                blocks[0] = Alloc(100, IAllocator::REVERSE);
+            } else {
+                if (placement == kTopAboveUsed) filler = Alloc(available - trio - 8);
+                blocks[0] = Alloc(100);
+                blocks[1] = Alloc(300);
+                blocks[2] = Alloc(50);
+            }
+            ASSERT_TRUE(blocks[0] && blocks[1] && blocks[2]) << placement;
+            ASSERT_EQ(static_cast<u8*>(blocks[0]) + 128, blocks[1]) << placement;
+            ASSERT_EQ(static_cast<u8*>(blocks[1]) + 384, blocks[2]) << placement;
+            if (placement != kBottom) {
+                EXPECT_EQ(available, Addr(blocks[2]) + 128 - Addr(heap_.GetRangeStart()) - 8) << placement;
+            }
+            if (placement == kTopAboveUsed) {
+                EXPECT_EQ(0u, heap_.GetAvailableMemory());
+            }
+            for (int i : order) heap_.Free(blocks[i]);
+            EXPECT_EQ(1u, heap_.CountFreeBlocks()) << placement << " " << order[0] << order[1] << order[2];
+            if (placement == kTopAboveUsed) {
+                // The hole is one block, served whole.
+                void* merged = Alloc(trio - 8);
+                EXPECT_EQ(blocks[0], merged);
+                heap_.Free(merged);
+                heap_.Free(filler);
+                EXPECT_EQ(1u, heap_.CountFreeBlocks());
+            }
+            EXPECT_EQ(available, heap_.GetAvailableMemory());
+            EXPECT_EQ(available - 8, heap_.GetLargestFreeBlock());
+        } while (std::next_permutation(order, order + 3));
+    }
+}
+
 TEST_F(FirstFitTest, FreeKeepsTheFreeListInAddressOrder) {
     // Freeing a high block first and then a lower one whose neighbours are in use: first fit must still
     // find the lower hole first.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Core/CrossPlat/Memory/BaseFirstFitAllocator.h"
 #include "Core/CrossPlat/Memory/BasePoolAllocator.h"
@@ -180,6 +181,48 @@ TEST_F(PolicyTest, TrackingAllocatorReportsWhenDestroyedWithMemoryInUse) {
     EXPECT_EQ("", gReport);
 }
 
+TEST_F(PolicyTest, AFullPoolPassesSmallRequestsToTheNextAllocator) {
+    IAllocator* const list[] = {&pool_, &heap2_, &heap1_, nullptr};
+    Policy normal(list, IAllocator::NORMAL, 0);
+    std::vector<void*> pages;
+    while (void* p = pool_.Alloc(8192, IAllocator::NORMAL, 0)) pages.push_back(p);
+    ASSERT_FALSE(pages.empty());
+
+    void* small = normal.Alloc(16);
+    EXPECT_TRUE(heap2_.IsOwner(small));
+    EXPECT_EQ(128u, heap2_.GetAllocatedMemory());
+    Policy::Free(small);
+
+    // A page given back serves small requests from the pool again.
+    Policy::Free(pages.back());
+    pages.pop_back();
+    small = normal.Alloc(16);
+    EXPECT_TRUE(pool_.IsOwner(small));
+    Policy::Free(small);
+    for (void* p : pages) Policy::Free(p);
+    EXPECT_EQ(0u, pool_.GetAllocatedMemory());
+    EXPECT_EQ(0u, heap2_.GetAllocatedMemory());
+}
+
+void FlashHeapReport() { WriteReportLine("Flash heap: used 0"); }
+
+TEST_F(PolicyTest, ReportSkipsTheFirstAllocatorAndEndsWithTheFlashHeap) {
+    IAllocator* const list[] = {&pool_, &heap2_, &heap1_, nullptr};
+    Policy normal(list, IAllocator::NORMAL, 0);
+    Policy::SetFlashHeapReporter(FlashHeapReport);
+    normal.ReportAllAllocators();
+    Policy::SetFlashHeapReporter(nullptr);
+    EXPECT_EQ(std::string::npos, gReport.find("Pool:")) << gReport;
+    const size_t heap2 = gReport.find("Heap 2: used");
+    const size_t heap1 = gReport.find("Heap 1: used");
+    const size_t flash = gReport.find("Flash heap: used");
+    ASSERT_NE(std::string::npos, heap2) << gReport;
+    ASSERT_NE(std::string::npos, heap1) << gReport;
+    ASSERT_NE(std::string::npos, flash) << gReport;
+    EXPECT_LT(heap2, heap1);
+    EXPECT_LT(heap1, flash);
+}
+
 using PolicyDeathTest = PolicyTest;
 
 TEST_F(PolicyDeathTest, RunningOutOfMemoryReportsAndEndsOnTheFatalScreen) {
@@ -189,6 +232,13 @@ TEST_F(PolicyDeathTest, RunningOutOfMemoryReportsAndEndsOnTheFatalScreen) {
     EXPECT_EXIT(normal.Alloc(1u << 20), ::testing::ExitedWithCode(1),
                 "Out of memory: 1048576 bytes(.|\n)*Heap 2: used(.|\n)*Heap 1: used(.|\n)*An error has occurred");
     EXPECT_EXIT(normal.Alloc(0xFFFFFFFFu), ::testing::ExitedWithCode(1), "An error has occurred");
+    // The Flash library's heap report comes after the allocators', before the stop.
+    EXPECT_EXIT(
+        {
+            Policy::SetFlashHeapReporter(FlashHeapReport);
+            normal.Alloc(1u << 20);
+        },
+        ::testing::ExitedWithCode(1), "Heap 1: used(.|\n)*Flash heap: used 0(.|\n)*An error has occurred");
 }
 
 TEST_F(PolicyDeathTest, FreeingAPointerNoAllocatorOwnsIsFatal) {

@@ -1,8 +1,8 @@
 #include "Core/Plat/File/Wii/WiiWriteableFileSystem.h"
 
 #include <cstring>
-#include <new>
 
+#include "Core/CrossPlat/Memory/Policy.h"
 #include "Core/Plat/SaveGame/Wii/NandWrapper.h"
 
 namespace QZCore {
@@ -14,15 +14,18 @@ using SaveGame::NandWriteWrapper;
 
 namespace {
 
-const std::align_val_t kBufferAlignment{64};
+// The storage calls want their buffers aligned.
+const u32 kBufferAlignment = 64;
 
+// A zeroed block of the Normal policy.
 u8* AllocateBuffer(u32 size) {
-    u8* buffer = static_cast<u8*>(::operator new[](size ? size : 1, kBufferAlignment));
+    u8* buffer = static_cast<u8*>(
+        Memory::Policies::Normal().Alloc(size ? size : 1, Memory::IAllocator::NORMAL, kBufferAlignment));
     std::memset(buffer, 0, size);
     return buffer;
 }
 
-void FreeBuffer(u8* buffer) { ::operator delete[](buffer, kBufferAlignment); }
+void FreeBuffer(u8* buffer) { Memory::Policy::Free(buffer); }
 
 // The part of [position, position + length) that lies inside a window of `size` bytes.
 u32 Fitting(u64 position, u32 length, u32 size) {

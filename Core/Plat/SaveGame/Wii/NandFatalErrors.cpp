@@ -1,9 +1,9 @@
 #include "Core/Plat/SaveGame/Wii/NandFatalErrors.h"
 
-#include <atomic>
-
 #include "ConsoleSdk/NAND.h"
 #include "ConsoleSdk/OS.h"
+#include "ConsoleSdk/SC.h"
+#include "ConsoleSdk/VI.h"
 
 namespace QZCore {
 namespace SaveGame {
@@ -133,30 +133,18 @@ const char* const gFatalMessages[kNumSets * NandFatalErrors::NUM_MESSAGES] = {
     "informatie.",
 };
 
-const u32 kLanguageGerman = 2;
-const u32 kLanguageFrench = 3;
-const u32 kLanguageSpanish = 4;
-const u32 kLanguageItalian = 5;
-const u32 kLanguageDutch = 6;
-
-u32 DefaultLanguage() { return 1; }
-u32 DefaultTvFormat() { return 0; }
-
-std::atomic<NandFatalErrors::SettingQuery> gLanguageQuery{&DefaultLanguage};
-std::atomic<NandFatalErrors::SettingQuery> gTvFormatQuery{&DefaultTvFormat};
-
 u32 SelectSet(u32 language, u32 tvFormat) {
-    const bool ntsc = tvFormat == 0;
+    const bool ntsc = tvFormat == VI_NTSC;
     switch (language) {
-        case kLanguageFrench:
+        case SC_LANG_FRENCH:
             return ntsc ? 2 : 3;
-        case kLanguageSpanish:
+        case SC_LANG_SPANISH:
             return ntsc ? 4 : 5;
-        case kLanguageGerman:
+        case SC_LANG_GERMAN:
             return 6;
-        case kLanguageItalian:
+        case SC_LANG_ITALIAN:
             return 7;
-        case kLanguageDutch:
+        case SC_LANG_DUTCH:
             return 8;
         default:
             return ntsc ? 0 : 1;
@@ -180,8 +168,8 @@ void NandFatalErrors::CheckFatalError(s32 result) {
 }
 
 void NandFatalErrors::ShowFatalError(FatalMessageId id) {
-    const u32 language = gLanguageQuery.load()();
-    const u32 tvFormat = gTvFormatQuery.load()();
+    const u32 language = SCGetLanguage();
+    const u32 tvFormat = VIGetTvFormat();
     const GXColor white = {255, 255, 255, 0};
     const GXColor black = {0, 0, 0, 0};
     OSFatal(white, black, GetFatalMessage(id, language, tvFormat));
@@ -190,11 +178,6 @@ void NandFatalErrors::ShowFatalError(FatalMessageId id) {
 const char* NandFatalErrors::GetFatalMessage(FatalMessageId id, u32 language, u32 tvFormat) {
     const u32 index = static_cast<u32>(id) < NUM_MESSAGES ? static_cast<u32>(id) : static_cast<u32>(NAND_12);
     return gFatalMessages[SelectSet(language, tvFormat) * NUM_MESSAGES + index];
-}
-
-void NandFatalErrors::SetConsoleSettingQueries(SettingQuery language, SettingQuery tvFormat) {
-    if (language) gLanguageQuery = language;
-    if (tvFormat) gTvFormatQuery = tvFormat;
 }
 
 }  // namespace SaveGame

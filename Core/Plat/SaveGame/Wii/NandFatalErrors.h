@@ -18,16 +18,13 @@ public:
     // Shows the fatal screen for -4 (corrupt), -2/-3 (allocation failed, busy) and -64 (any other error);
     // returns for every other result.
     static void CheckFatalError(s32 result);
+    // The text for the console's language and television format (SCGetLanguage, VIGetTvFormat), on the
+    // console's fatal screen.
     [[noreturn]] static void ShowFatalError(FatalMessageId id);
 
     // The Latin-1 text for a console language (the console's language codes: 2 German, 3 French, 4 Spanish,
     // 5 Italian, 6 Dutch, anything else English) and TV format (0 NTSC, anything else the second set).
     static const char* GetFatalMessage(FatalMessageId id, u32 language, u32 tvFormat);
-
-    // Where the console language and TV format come from; until the console settings are wired in, English
-    // on NTSC. Null keeps the current query.
-    typedef u32 (*SettingQuery)();
-    static void SetConsoleSettingQueries(SettingQuery language, SettingQuery tvFormat);
 };
 
 }  // namespace SaveGame

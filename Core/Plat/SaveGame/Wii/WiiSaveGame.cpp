@@ -1,7 +1,6 @@
 #include "Core/Plat/SaveGame/Wii/WiiSaveGame.h"
 
 #include <cstring>
-#include <new>
 
 #include "ConsoleSdk/NAND.h"
 #include "ConsoleSdk/OS.h"
@@ -9,7 +8,9 @@
 #include "Core/CrossPlat/Exceptions/ExceptionQueue.h"
 #include "Core/CrossPlat/Exceptions/StaticException.h"
 #include "Core/CrossPlat/File/IFileSystem.h"
+#include "Core/CrossPlat/ByteStream/WholeBufferedFileReader.h"
 #include "Core/CrossPlat/Locale/ITranslator.h"
+#include "Core/CrossPlat/Memory/Policy.h"
 #include "Core/CrossPlat/Util/Crc32.h"
 #include "Core/Plat/File/Wii/WiiWriteableFileSystem.h"
 #include "Core/Plat/SaveGame/Wii/NandFatalErrors.h"
@@ -28,7 +29,7 @@ const char* const gMessages[] = {
     "NAND.N07",                 "NAND.CONTINUE_WO_LOADING", "NAND.CONTINUE_WO_SAVING", "NAND.DELETE", "NAND.RETURN",
 };
 
-const std::align_val_t kAlignment{64};
+const u32 kAlignment = 64;
 const u32 kBlockSize = 0x4000;
 const size_t kMaxText = 255;
 
@@ -41,17 +42,16 @@ const u32 kBannerTitle = 0x20;
 const u32 kBannerSubtitle = 0x60;
 const u32 kBannerTextUnits = 32;
 
+// File images and the banner copy come from the Normal policy, aligned for the storage calls.
 u8* Allocate(u32 size) {
-    u8* p = static_cast<u8*>(::operator new[](size ? size : 1, kAlignment));
+    u8* p = static_cast<u8*>(Memory::Policies::Normal().Alloc(size ? size : 1, Memory::IAllocator::NORMAL, kAlignment));
     std::memset(p, 0, size);
     return p;
 }
 
-void Free(u8* p) {
-    if (p) ::operator delete[](p, kAlignment);
-}
+void Free(u8* p) { Memory::Policy::Free(p); }
 
-// A block of the image allocator that frees itself.
+// A block of the Normal policy that frees itself.
 struct Block {
     explicit Block(u32 size) : data(Allocate(size)) {}
     ~Block() { Free(data); }
@@ -103,16 +103,18 @@ std::string FormatOne(const std::string& format, const std::string& value) {
     return out.size() > kMaxText ? out.substr(0, kMaxText) : out;
 }
 
-// A banner that was read at once.
-class ReadyBanner : public ISaveBannerReader {
+// The disc banner as the whole-file reader loads it.
+class DiscBanner : public ISaveBannerReader {
 public:
-    explicit ReadyBanner(std::vector<u8>&& bytes) : bytes_(std::move(bytes)) {}
-    bool IsReady() const override { return true; }
-    const u8* GetBuffer() const override { return bytes_.empty() ? nullptr : bytes_.data(); }
-    u32 GetLength() const override { return static_cast<u32>(bytes_.size()); }
+    DiscBanner(File::IFileSystem& fileSystem, const std::string& fileName, Thread::ITaskQueue* loaderQueue,
+               const Memory::Policy& policy)
+        : reader_(fileSystem, fileName, loaderQueue, policy) {}
+    bool IsReady() const override { return reader_.IsReady(); }
+    const u8* GetBuffer() const override { return static_cast<const u8*>(reader_.GetBuffer()); }
+    u32 GetLength() const override { return static_cast<u32>(reader_.GetLength()); }
 
 private:
-    std::vector<u8> bytes_;
+    ByteStream::WholeBufferedFileReader reader_;
 };
 
 }  // namespace
@@ -149,6 +151,7 @@ WiiSaveGame::WiiSaveGame(const std::string& appName, const std::string& saveFile
                          const std::string& bannerFileName, ISaveGuard& saveGuard)
     : appName_(appName),
       saveGuard_(saveGuard),
+      nandPolicy_(new Memory::Policy(Memory::Policies::Normal(), kAlignment)),
       bannerFileName_(bannerFileName),
       savegameFilename_(saveFileName),
       buffer_(nullptr),
@@ -166,20 +169,13 @@ WiiSaveGame::~WiiSaveGame() {
     gInstance = nullptr;
     bannerFile_.reset();
     Free(buffer_);
+    nandPolicy_.reset();
     extraNandFiles_.clear();
 }
 
-void WiiSaveGame::LoadBanner(File::IFileSystem& fileSystem) {
-    std::vector<u8> bytes;
-    if (File::IFile* file = fileSystem.OpenFile(bannerFileName_, false)) {
-        u64 length = file->GetLength();
-        if (length <= 0x100000) {
-            bytes.resize(static_cast<size_t>(length));
-            if (length && file->Read(bytes.data(), static_cast<u32>(length), 0) != length) bytes.clear();
-        }
-        fileSystem.CloseFile(file);
-    }
-    bannerFile_.reset(new ReadyBanner(std::move(bytes)));
+void WiiSaveGame::LoadBanner(File::IFileSystem& fileSystem, Thread::ITaskQueue* loaderQueue) {
+    bannerFile_.reset();
+    bannerFile_.reset(new DiscBanner(fileSystem, bannerFileName_, loaderQueue, *nandPolicy_));
 }
 
 void WiiSaveGame::LoadBanner(ISaveBannerReader* reader) { bannerFile_.reset(reader); }
@@ -396,12 +392,17 @@ bool WiiSaveGame::SaveData(bool) {
 }
 
 u32 WiiSaveGame::AskPlayer(Exceptions::ExceptionQueue& queue, const std::string& title, const std::string& message,
-                           const std::string& choice0, const std::string& choice1) {
+                           const std::string& choice0, const std::string& choice1, bool choice1GoesToDataManager) {
     Exceptions::StaticException dialog(Exceptions::IException::SAVE, title, message, choice0, choice1, std::string(),
                                        Exceptions::IException::NORMAL);
     queue.Insert(dialog);
     while (!dialog.IsChoiceMade()) OSSleepTicks(OSMillisecondsToTicks(1));
     u32 choice = dialog.GetChoice();
+    if (choice == 1 && choice1GoesToDataManager) {
+        // The reset ends the program; the dialog stays on screen until it does.
+        saveGuard_.ScheduleDataManagerReset();
+        for (;;) OSSleepTicks(OSSecondsToTicks(1));
+    }
     queue.Remove(dialog);
     return choice;
 }
@@ -423,16 +424,14 @@ void WiiSaveGame::CheckSpace(Exceptions::ExceptionQueue& queue, DataState dataSt
     } else {
         message = texts_[N03].substr(0, kMaxText);
     }
-    if (AskPlayer(queue, texts_[TITLE_MEM_FULL], message, texts_[CONTINUE_WO_SAVING], texts_[RETURN]) == 1) {
-        saveGuard_.ScheduleDataManagerReset();
-        for (;;) OSSleepTicks(OSSecondsToTicks(1));
-    }
+    AskPlayer(queue, texts_[TITLE_MEM_FULL], message, texts_[CONTINUE_WO_SAVING], texts_[RETURN], true);
     DisableSaving();
 }
 
 void WiiSaveGame::CorruptSaveDialog(Exceptions::ExceptionQueue& queue, DataState& dataState, DataState& bannerState) {
     std::string message = FormatOne(texts_[N07], appName_);
-    if (AskPlayer(queue, texts_[TITLE_SAVE_CORRUPT], message, texts_[CONTINUE_WO_LOADING], texts_[DELETE]) == 1) {
+    if (AskPlayer(queue, texts_[TITLE_SAVE_CORRUPT], message, texts_[CONTINUE_WO_LOADING], texts_[DELETE],
+                  false) == 1) {
         NandWrapper::Delete(BANNER_NAME);
         NandWrapper::Delete(savegameFilename_);
         for (File::WiiWriteableFileSystem* file : extraNandFiles_) file->Delete();

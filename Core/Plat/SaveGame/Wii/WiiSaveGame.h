@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/CrossPlat/Locale/ILocale.h"
 #include "Core/CrossPlat/SaveGame/ISaveGame.h"
 #include "Core/Plat/SaveGame/Wii/SaveGameHooks.h"
 
@@ -13,6 +14,12 @@ namespace File {
 class IFileSystem;
 class WiiWriteableFileSystem;
 }  // namespace File
+namespace Memory {
+class Policy;
+}
+namespace Thread {
+class ITaskQueue;
+}
 namespace SaveGame {
 
 // The console's save game: one checksummed file of game data in the title's home directory, the save banner
@@ -35,14 +42,22 @@ public:
 
     WiiSaveGame(const std::string& appName, const std::string& saveFileName, const std::string& bannerFileName,
                 ISaveGuard& saveGuard);
+    // The banner of the console's language out of the start-up settings' record of banner names (one per
+    // language: englishGB, englishUS, german, frenchEU, frenchCA, spanishEU, spanishMX, italian, dutch,
+    // japanese, chineseSimp, chineseTrad, korean).
+    template <class BannerNames>
+    WiiSaveGame(const std::string& appName, const std::string& saveFileName, const BannerNames& bannerNames,
+                const Locale::ILocale& locale, ISaveGuard& saveGuard)
+        : WiiSaveGame(appName, saveFileName, BannerFileNameFor(bannerNames, locale.GetLanguage()), saveGuard) {}
     ~WiiSaveGame() override;
     WiiSaveGame(const WiiSaveGame&) = delete;
     WiiSaveGame& operator=(const WiiSaveGame&) = delete;
 
     static WiiSaveGame* GetInstance() { return gInstance; }
 
-    // Reads the disc banner (at once) from the file system.
-    void LoadBanner(File::IFileSystem& fileSystem);
+    // Starts reading the disc banner on the loader queue (at once without a queue), into memory of the
+    // save game's own policy. Load waits for it.
+    void LoadBanner(File::IFileSystem& fileSystem, Thread::ITaskQueue* loaderQueue = nullptr);
     // Takes over a banner reader that may still be loading; Load waits for it.
     void LoadBanner(ISaveBannerReader* reader);
     void UnloadBanner();
@@ -60,6 +75,29 @@ public:
     void Flush(Exceptions::ExceptionQueue& exceptionQueue, Locale::ITranslator* translator, bool flag) override;
     bool SavingDisabled() override { return suspendFlush_; }
     bool NeedsFlush() override;
+
+    // The banner name for a console language: the language's own entry, or englishGB for the languages
+    // without one. An empty name when the record has none.
+    template <class BannerNames>
+    static std::string BannerFileNameFor(const BannerNames& names, Locale::LanguageId language) {
+        const char* name = names.englishGB;
+        switch (language) {
+            case Locale::LANGUAGE_ENGLISH_US: name = names.englishUS; break;
+            case Locale::LANGUAGE_GERMAN: name = names.german; break;
+            case Locale::LANGUAGE_FRENCH_EU: name = names.frenchEU; break;
+            case Locale::LANGUAGE_FRENCH_CA: name = names.frenchCA; break;
+            case Locale::LANGUAGE_SPANISH_EU: name = names.spanishEU; break;
+            case Locale::LANGUAGE_SPANISH_MX: name = names.spanishMX; break;
+            case Locale::LANGUAGE_ITALIAN: name = names.italian; break;
+            case Locale::LANGUAGE_DUTCH: name = names.dutch; break;
+            case Locale::LANGUAGE_JAPANESE: name = names.japanese; break;
+            case Locale::LANGUAGE_CHINESE_SIMP: name = names.chineseSimp; break;
+            case Locale::LANGUAGE_CHINESE_TRAD: name = names.chineseTrad; break;
+            case Locale::LANGUAGE_KOREAN: name = names.korean; break;
+            default: break;
+        }
+        return name ? name : std::string();
+    }
 
     // The size of the stored file for `dataSize` bytes of data: checksum word, data, padding to 32 bytes.
     static u32 FileSizeFor(u32 dataSize) { return (dataSize + 35) & ~31u; }
@@ -86,8 +124,10 @@ private:
     bool SaveData(bool createNew);
     void CheckSpace(Exceptions::ExceptionQueue& queue, DataState dataState, DataState bannerState);
     void CorruptSaveDialog(Exceptions::ExceptionQueue& queue, DataState& dataState, DataState& bannerState);
+    // Shows a dialog and waits for the player's choice. With `choice1GoesToDataManager`, the second choice
+    // sends the console to its data management screen and never returns.
     u32 AskPlayer(Exceptions::ExceptionQueue& queue, const std::string& title, const std::string& message,
-                  const std::string& choice0, const std::string& choice1);
+                  const std::string& choice0, const std::string& choice1, bool choice1GoesToDataManager);
     void DisableSaving();
     bool WriteBanner();
     void WaitForBanner();
@@ -98,6 +138,9 @@ private:
 
     std::string appName_;
     ISaveGuard& saveGuard_;
+    // The Normal policy aligned to 64 bytes, as the storage calls want their buffers; the banner is read
+    // into it.
+    std::unique_ptr<Memory::Policy> nandPolicy_;
     std::string bannerFileName_;
     std::unique_ptr<ISaveBannerReader> bannerFile_;
     std::string savegameFilename_;

@@ -111,6 +111,73 @@ TEST_F(WiiBalanceBoardTest, AnAcceptedWeightOutlivesTheWindow) {
     Frames(240);  // the window closed 5 s after stepping on; the accepted weight stays the answer
     EXPECT_EQ(IBalanceBoard::OK, board_->GetAccurateWeight(&w));
     EXPECT_NEAR(78.0f, w, 1e-3);
+    // A new calibration forgets it: the player is still on the board, so the measurement starts again.
+    board_->Calibrate();
+    Calibrated();
+    Frames(10);
+    EXPECT_EQ(IBalanceBoard::NOT_ENOUGH_SAMPLES, board_->GetAccurateWeight(&w));
+}
+
+TEST_F(WiiBalanceBoardTest, AnUnsettledLoadTimesOutFiveSecondsAfterSteppingOn) {
+    Calibrated();
+    // A load that keeps rising never settles enough to be accepted. The player counts as on the board from
+    // the sixth loaded frame (more than 0.1 s).
+    int i = 0;
+    auto frame = [this, &i]() {
+        double corner = 20.0 + 0.01 * i++;
+        Host::Controllers::SetBoardWeights(corner, corner, corner, corner);
+        Frames(1);
+    };
+    while (i < 5 + 290) frame();  // 4.8 s after stepping on
+    float w;
+    EXPECT_EQ(IBalanceBoard::NOT_ENOUGH_SAMPLES, board_->GetAccurateWeight(&w));
+    while (i < 5 + 310) frame();  // 5.2 s: long before the 10 s an empty board waits
+    EXPECT_EQ(IBalanceBoard::TIMEOUT, board_->GetAccurateWeight(&w));
+}
+
+TEST_F(WiiBalanceBoardTest, SteppingOnNeedsMoreThanTwoKilogramsForMoreThanATenthOfASecond) {
+    Calibrated();
+    float w;
+    Host::Controllers::SetBoardWeights(0.5, 0.5, 0.5, 0.5);  // 2.0 kg exactly is no load
+    Frames(60);
+    EXPECT_EQ(IBalanceBoard::NO_LOAD, board_->GetAccurateWeight(&w));
+    Host::Controllers::SetBoardWeights(20.0, 20.0, 20.0, 20.0);  // a touch of four frames, about 0.07 s
+    Frames(4);
+    Host::Controllers::SetBoardWeights(0.0, 0.0, 0.0, 0.0);
+    Frames(1);
+    EXPECT_EQ(IBalanceBoard::NO_LOAD, board_->GetAccurateWeight(&w));
+    Host::Controllers::SetBoardWeights(0.5, 0.5, 0.5, 0.51);  // 2.01 kg, held for 0.2 s
+    Frames(12);
+    EXPECT_EQ(IBalanceBoard::NOT_ENOUGH_SAMPLES, board_->GetAccurateWeight(&w));
+}
+
+TEST_F(WiiBalanceBoardTest, AFailedCorrectionLeavesTheEstimatesAsTheyWere) {
+    Calibrated();
+    Host::Controllers::SetBoardCorrectionFails(true);
+    Host::Controllers::SetBoardWeights(18.0, 19.0, 20.0, 21.0);
+    Frames(180);  // 3 s on the board with a settled load, but no estimate to accept
+    float w = 0;
+    EXPECT_EQ(IBalanceBoard::NOT_ENOUGH_SAMPLES, board_->GetAccurateWeight(&w));
+    Host::Controllers::SetBoardCorrectionFails(false);
+    Frames(1);  // the first estimate is compared with none before it
+    EXPECT_EQ(IBalanceBoard::NOT_ENOUGH_SAMPLES, board_->GetAccurateWeight(&w));
+    Frames(1);
+    ASSERT_EQ(IBalanceBoard::OK, board_->GetAccurateWeight(&w));
+    EXPECT_NEAR(78.0f, w, 1e-3);
+}
+
+TEST_F(WiiBalanceBoardTest, ReconnectingForgetsTheBatteryWarnings) {
+    Calibrated();
+    Host::Controllers::SetBoardError(-1);
+    Frames(4);
+    ASSERT_TRUE(board_->IsBatteryLow());
+    Host::Controllers::SetBoardError(0);
+    Host::Controllers::DisconnectBoard();
+    Frames(1);
+    Host::Controllers::ConnectBoard();
+    Frames(1);
+    EXPECT_FALSE(board_->IsBatteryLow());
+    EXPECT_FALSE(board_->IsCalibrated());
 }
 
 TEST_F(WiiBalanceBoardTest, ACornerWithoutLoadMarksTheBoardDefective) {

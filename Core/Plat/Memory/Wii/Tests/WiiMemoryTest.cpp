@@ -275,6 +275,15 @@ TEST_F(WiiMemoryTest, RunningOutOfMemoryIsFatal) {
     EXPECT_EXIT(gSink = new char[100u << 20], ::testing::ExitedWithCode(1), "An error has occurred");
 }
 
+TEST_F(WiiMemoryTest, SelfTestFailsWhenGlobalNewBypassesTheNormalPolicy) {
+    EXPECT_EXIT(
+        {
+            SetOperatorNewPolicy(nullptr);
+            VerifyOperatorNewOverride();
+        },
+        ::testing::ExitedWithCode(1), "An error has occurred");
+}
+
 // The lay-out runs once per process; these tests take it down and lay it out again in a child process.
 [[noreturn]] void Fail(const char* what) {
     std::fprintf(stderr, "check failed: %s\n", what);

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <cstdlib>
 #include <cstring>
 
+#include "ConsoleSdk/VI.h"
 #include "Core/Plat/SaveGame/Wii/NandFatalErrors.h"
 #include "Core/Plat/SaveGame/Wii/NandWrapper.h"
 #include "StorageFixture.h"
@@ -104,11 +108,6 @@ TEST_F(NandWrapperTest, ReadHandleGoesOnAfterAShortReadAndGivesZeroWhenClosed) {
     EXPECT_FALSE(unwritable.Write(buffer, 1));
 }
 
-u32 German() { return 2; }
-u32 English() { return 1; }
-u32 Pal() { return 1; }
-u32 Ntsc() { return 0; }
-
 TEST(NandFatalErrorsTest, TextsFollowLanguageAndTvFormat) {
     struct Case {
         u32 language, tvFormat;
@@ -132,23 +131,40 @@ TEST(NandFatalErrorsTest, TextsFollowLanguageAndTvFormat) {
     }
 }
 
+// The console's own language and television settings choose the text of the fatal screen.
 TEST(NandFatalErrorsDeathTest, FatalResultsEndOnTheFatalScreen) {
     NandFatalErrors::CheckFatalError(NAND_RESULT_OK);
     NandFatalErrors::CheckFatalError(NAND_RESULT_NOEXISTS);
     NandFatalErrors::CheckFatalError(NAND_RESULT_ACCESS);
-    NandFatalErrors::SetConsoleSettingQueries(&German, &Ntsc);
-    EXPECT_EXIT(NandFatalErrors::CheckFatalError(NAND_RESULT_CORRUPT), ::testing::ExitedWithCode(1),
-                "Der Speicher der Wii-Konsole ist");
-    NandFatalErrors::SetConsoleSettingQueries(&English, &Pal);
-    EXPECT_EXIT(NandFatalErrors::CheckFatalError(NAND_RESULT_CORRUPT), ::testing::ExitedWithCode(1),
-                "The Wii System Memory has been damaged");
-    EXPECT_EXIT(NandFatalErrors::CheckFatalError(NAND_RESULT_BUSY), ::testing::ExitedWithCode(1),
-                "Could not access the Wii System Memory");
-    EXPECT_EXIT(NandFatalErrors::CheckFatalError(NAND_RESULT_ALLOC_FAILED), ::testing::ExitedWithCode(1),
-                "Could not access the Wii System Memory");
-    EXPECT_EXIT(NandFatalErrors::CheckFatalError(NAND_RESULT_UNKNOWN), ::testing::ExitedWithCode(1),
-                "An error occurred during the process");
-    NandFatalErrors::SetConsoleSettingQueries(&English, &Ntsc);
+    NandFatalErrors::CheckFatalError(NAND_RESULT_MAXBLOCKS);
+    struct Case {
+        const char* language;
+        uint32_t tvFormat;
+        int32_t result;
+        const char* shown;
+    } cases[] = {
+        {"german", VI_NTSC, NAND_RESULT_CORRUPT, "Der Speicher der Wii-Konsole ist"},
+        {"english", VI_PAL, NAND_RESULT_CORRUPT, "The Wii System Memory has been damaged"},
+        {"english", VI_NTSC, NAND_RESULT_CORRUPT, "The Wii system memory has been damaged"},
+        {"japanese", VI_EURGB60, NAND_RESULT_BUSY, "Could not access the Wii System Memory"},
+        {"english", VI_PAL, NAND_RESULT_ALLOC_FAILED, "Could not access the Wii System Memory"},
+        {"english", VI_MPAL, NAND_RESULT_UNKNOWN, "An error occurred during the process"},
+        {"dutch", VI_NTSC, NAND_RESULT_UNKNOWN, "Er is een fout opgetreden"},
+    };
+    const char* saved = std::getenv("TAVIMO_LANGUAGE");
+    const std::string previous = saved ? saved : "";
+    for (const Case& c : cases) {
+        setenv("TAVIMO_LANGUAGE", c.language, 1);
+        VIHost::SetTvFormat(c.tvFormat);
+        EXPECT_EXIT(NandFatalErrors::CheckFatalError(c.result), ::testing::ExitedWithCode(1), c.shown)
+            << c.language << "/" << c.tvFormat;
+    }
+    if (saved) {
+        setenv("TAVIMO_LANGUAGE", previous.c_str(), 1);
+    } else {
+        unsetenv("TAVIMO_LANGUAGE");
+    }
+    VIHost::Reset();
 }
 
 }  // namespace

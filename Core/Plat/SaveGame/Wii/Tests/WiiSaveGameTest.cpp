@@ -11,9 +11,11 @@
 
 #include "Core/CrossPlat/Exceptions/ExceptionQueue.h"
 #include "Core/CrossPlat/Exceptions/StaticException.h"
+#include "Core/CrossPlat/File/Tests/MemoryFileSystem.h"
 #include "Core/CrossPlat/Locale/ITranslator.h"
-#include "Core/Plat/File/Wii/WiiWriteableFileSystem.h"
+#include "Core/CrossPlat/Thread/ITaskQueue.h"
 #include "Core/CrossPlat/Thread/Tests/FakeScheduler.h"
+#include "Core/Plat/File/Wii/WiiWriteableFileSystem.h"
 #include "StorageFixture.h"
 
 using QZCore::Exceptions::ExceptionQueue;
@@ -67,12 +69,54 @@ private:
     mutable std::atomic<int> pollsLeft_;
 };
 
+// The reset to the data management screen ends the program: exit status 4 when the no-space dialog is still
+// queued at that moment (it stays on screen until the program ends), 5 when it was taken away.
 class Guard : public ISaveGuard {
 public:
     void Lock() override { ++locks; }
     void Unlock() override { ++unlocks; }
-    void ScheduleDataManagerReset() override { std::_Exit(4); }
+    void ScheduleDataManagerReset() override {
+        IException* shown = queue ? queue->AcquireFirstException() : nullptr;
+        if (shown) queue->ReleaseException(shown);
+        std::_Exit(shown ? 4 : 5);
+    }
     int locks = 0, unlocks = 0;
+    ExceptionQueue* queue = nullptr;
+};
+
+// A loader queue that keeps its task waiting for a number of polls, as a slow disc would, then runs it.
+class SlowQueue : public QZCore::Thread::ITaskQueue {
+public:
+    explicit SlowQueue(int pollsBeforeRun) : pollsLeft_(pollsBeforeRun) {}
+    ~SlowQueue() override { delete orphan_; }
+    void Insert(QZCore::Thread::ITask& task) override { task_ = &task; }
+    bool Remove(QZCore::Thread::ITask& task) override {
+        if (task_ != &task) return false;
+        task_ = nullptr;
+        return true;
+    }
+    bool Contains(QZCore::Thread::ITask* task) override {
+        ++polls;
+        if (!task_ || task_ != task) return false;
+        if (pollsLeft_-- > 0) return true;
+        task_->Execute();
+        task_ = nullptr;
+        return false;
+    }
+    void DeleteAfterExecution(QZCore::Thread::ITask* task) override {
+        if (task_ == task) {
+            orphan_ = task;
+            task_ = nullptr;
+        } else {
+            delete task;
+        }
+    }
+    int polls = 0;
+
+private:
+    int pollsLeft_;
+    QZCore::Thread::ITask* task_ = nullptr;
+    QZCore::Thread::ITask* orphan_ = nullptr;
 };
 
 class Translator : public QZCore::Locale::ITranslator {
@@ -141,6 +185,7 @@ protected:
         defaults_.assign(kDataSize, 0);
         for (u32 i = 0; i < kDataSize; ++i) defaults_[i] = static_cast<u8>(i % 200);
         banner_ = MakeBanner();
+        guard_.queue = &queue_;
     }
 
     // One start of the program: a fresh save game and container, loaded with the player answering `choice`.
@@ -358,6 +403,9 @@ TEST_F(WiiSaveGameTest, NotEnoughSpaceAsksThePlayer) {
                                "|<NAND.CONTINUE_WO_SAVING>|<NAND.RETURN>");
         EXPECT_TRUE(save_->SavingDisabled());
         EXPECT_TRUE(box_->Aborted());
+        // Nothing is written for the rest of the run, not even once the player has made progress.
+        SetRecord(9);
+        save_->Flush(queue_, &translator_, false);
         EXPECT_FALSE(IsStored("TavimoApp"));
         EXPECT_FALSE(IsStored("scoreboards"));
         EXPECT_FALSE(IsStored("banner.bin"));
@@ -520,6 +568,117 @@ TEST_F(WiiSaveGameTest, MalformedDiscBannerStopsTheProgram) {
     banner_ = MakeBanner();
     banner_.pop_back();
     EXPECT_EXIT(Boot(), ::testing::ExitedWithCode(1), "");
+}
+
+// Every byte of every file of the container, the record and the banner come back as they were saved.
+TEST_F(WiiSaveGameTest, EveryContainerFileComesBackByteExact) {
+    Boot();
+    std::vector<u8> record(kDataSize);
+    for (u32 i = 0; i < kDataSize; ++i) record[i] = static_cast<u8>(i * 13 + 1);
+    save_->Write(record.data(), kDataSize, 0);
+    const auto& layout = box_->GetFileStructure();
+    auto pattern = [](size_t file, u32 i) { return static_cast<u8>(file * 31 + i * 7 + 3); };
+    for (size_t f = 0; f < layout.size(); ++f) {
+        IWriteableFile* file = box_->OpenWriteableFile(layout[f].fileName, false);
+        ASSERT_NE(file, nullptr) << layout[f].fileName;
+        std::vector<u8> bytes(layout[f].fileSize);
+        for (u32 i = 0; i < bytes.size(); ++i) bytes[i] = pattern(f, i);
+        file->Write(bytes.data(), static_cast<u32>(bytes.size()), 0);
+        box_->CloseFile(file);
+    }
+    save_->Flush(queue_, &translator_, false);
+    const std::vector<u8> storedBox = Stored("scoreboards");
+
+    EXPECT_TRUE(Boot().empty());
+    EXPECT_EQ(Record(), record);
+    EXPECT_EQ(Stored("TavimoApp"), SaveFileOf(record));
+    EXPECT_EQ(Stored("banner.bin"), banner_);
+    EXPECT_EQ(Stored("scoreboards"), storedBox);
+    const auto& reloaded = box_->GetFileStructure();
+    ASSERT_EQ(reloaded.size(), 58u);
+    for (size_t f = 0; f < reloaded.size(); ++f) {
+        QZCore::File::IFile* file = box_->OpenFile(reloaded[f].fileName, false);
+        ASSERT_NE(file, nullptr) << reloaded[f].fileName;
+        std::vector<u8> bytes(reloaded[f].fileSize, 0xEE);
+        file->Read(bytes.data(), static_cast<u32>(bytes.size()), 0);
+        box_->CloseFile(file);
+        for (u32 i = 0; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], pattern(f, i)) << reloaded[f].fileName << " @" << i;
+    }
+    EXPECT_EQ(std::vector<u8>(storedBox.begin() + 19380, storedBox.end()), std::vector<u8>(12, 0));
+}
+
+// The disc banner is read by the whole-file reader on the loader queue; Load waits until it has arrived.
+TEST_F(WiiSaveGameTest, DiscBannerArrivesThroughTheLoaderQueue) {
+    MemoryFileSystem disc;
+    disc.files["SaveGameIcons/usabanner.bin"] = banner_;
+    SlowQueue loader(30);
+    {
+        WiiSaveGame save("Tavimo", "TavimoApp", "SaveGameIcons/usabanner.bin", guard_);
+        save.LoadBanner(disc, &loader);
+        EXPECT_EQ(disc.openCount, 0);  // nothing read yet
+        save.Load(defaults_.data(), kDataSize, &Integrity, queue_, &translator_);
+        EXPECT_GT(loader.polls, 30);
+        EXPECT_EQ(Stored("banner.bin"), banner_);
+        save.UnloadBanner();
+        EXPECT_EQ(disc.GetRefCount(), 0u);
+    }
+
+    // Without a queue it is read at once; a banner missing from the disc stops the program in Load.
+    WiiSaveGame save("Tavimo", "TavimoApp", "SaveGameIcons/nothing.bin", guard_);
+    save.LoadBanner(disc);
+    EXPECT_EXIT(save.Load(defaults_.data(), kDataSize, &Integrity, queue_, &translator_), ::testing::ExitedWithCode(1),
+                "banner");
+}
+
+struct BannerNames {
+    const char* englishGB = "gb";
+    const char* englishUS = "us";
+    const char* german = "de";
+    const char* frenchEU = "fr";
+    const char* frenchCA = "ca";
+    const char* spanishEU = "es";
+    const char* spanishMX = "mx";
+    const char* italian = "it";
+    const char* dutch = "nl";
+    const char* japanese = "ja";
+    const char* chineseSimp = "zh";
+    const char* chineseTrad = "tw";
+    const char* korean = "ko";
+};
+
+class FixedLocale : public QZCore::Locale::ILocale {
+public:
+    explicit FixedLocale(QZCore::Locale::LanguageId language) : language_(language) {}
+    QZCore::Locale::LanguageId GetLanguage() const override { return language_; }
+
+private:
+    QZCore::Locale::LanguageId language_;
+};
+
+TEST_F(WiiSaveGameTest, BannerFollowsTheConsoleLanguage) {
+    using namespace QZCore::Locale;
+    const BannerNames names;
+    const struct {
+        LanguageId language;
+        const char* banner;
+    } cases[] = {
+        {LANGUAGE_ENGLISH_US, "us"},  {LANGUAGE_ENGLISH_GB, "gb"},   {LANGUAGE_GERMAN, "de"},
+        {LANGUAGE_FRENCH_EU, "fr"},   {LANGUAGE_FRENCH_CA, "ca"},    {LANGUAGE_SPANISH_EU, "es"},
+        {LANGUAGE_SPANISH_MX, "mx"},  {LANGUAGE_ITALIAN, "it"},      {LANGUAGE_DUTCH, "nl"},
+        {LANGUAGE_JAPANESE, "ja"},    {LANGUAGE_CHINESE_SIMP, "zh"}, {LANGUAGE_CHINESE_TRAD, "tw"},
+        {LANGUAGE_KOREAN, "ko"},      {LANGUAGE_PORTUGUESE_EU, "gb"}, {LANGUAGE_PORTUGUESE_BR, "gb"},
+        {LANGUAGE_DANISH, "gb"},      {LANGUAGE_SWEDISH, "gb"},      {LANGUAGE_NORWEGIAN, "gb"},
+        {LANGUAGE_FINNISH, "gb"},     {LANGUAGE_CZECH, "gb"},        {LANGUAGE_POLISH, "gb"},
+        {LANGUAGE_RUSSIAN, "gb"},
+    };
+    for (const auto& c : cases) {
+        FixedLocale locale(c.language);
+        WiiSaveGame save("Tavimo", "TavimoApp", names, locale, guard_);
+        EXPECT_EQ(save.GetBannerFileName(), c.banner) << c.language;
+    }
+    BannerNames partial;
+    partial.korean = nullptr;
+    EXPECT_EQ(WiiSaveGame::BannerFileNameFor(partial, LANGUAGE_KOREAN), "");
 }
 
 }  // namespace
