@@ -6,6 +6,8 @@ bash "$root/scripts/install-deps.sh"
 dir="${TAVIMO_BUILD_DIR:-$root/build}"
 bash "$root/scripts/build.sh" "$dir" -DTAVIMO_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
 if [ -x "$dir/tavimo" ]; then
+  # Without a script of its own the run follows the sample disc's default script.
+  export TAVIMO_SCRIPT="${TAVIMO_SCRIPT:-$root/SampleDisc/default-script.txt}"
   exec "$dir/tavimo" "$@"
 fi
 echo "The game's program is not built yet: the build above made the engine libraries and tools."

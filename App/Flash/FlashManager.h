@@ -19,6 +19,12 @@ class FlashManager {
 public:
     virtual ~FlashManager() {}
 
+    // Loads the permanent movies (cursor, background, overlay, fonts); IsLoading until they are in.
+    virtual void Load() {}
+    virtual bool IsLoading() { return false; }
+    // Once per frame on the main thread.
+    virtual void Tick(float /*dt*/) {}
+
     // Makes the screen for `fileName` and starts loading its movie; the caller owns the result (delete it
     // through the virtual destructor). Null when no screen can be made.
     virtual AppFlashMovie* CreateFlashMovie(const std::string& fileName) = 0;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "ConsoleSdk/Host.h"
 #include "ConsoleSdk/HostScript.h"
 
 namespace {
@@ -66,6 +67,12 @@ OSPowerCallback OSSetPowerCallback(OSPowerCallback callback) {
     OSPowerCallback old = S().power;
     S().power = callback;
     return old;
+}
+
+uint32_t OSGetResetCode(void) {
+    const int code = Host::SettingInt("RESTART_CODE", -1);
+    if (code < 0) return 0;
+    return 0x80000000u | (static_cast<uint32_t>(code) & 0x1FFFFFFFu);
 }
 
 void OSRestart(uint32_t resetCode) {

@@ -16,6 +16,10 @@ typedef void (*OSPowerCallback)(void);
 OSResetCallback OSSetResetCallback(OSResetCallback callback);
 OSPowerCallback OSSetPowerCallback(OSPowerCallback callback);
 
+// The reset code this start was given: the top bits 100 with the code in the low 29 bits after the program
+// restarted itself (host setting TAVIMO_RESTART_CODE, decimal), else 0 (started from the console menu).
+uint32_t OSGetResetCode(void);
+
 // Starts the program again; the next start reads the code back.
 [[noreturn]] void OSRestart(uint32_t resetCode);
 [[noreturn]] void OSShutdownSystem(void);

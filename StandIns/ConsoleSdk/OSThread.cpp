@@ -14,7 +14,6 @@ namespace {
 
 thread_local OSThread* currentThread = nullptr;
 // The record of a host thread the stand-in did not create, freed with the host thread.
-thread_local std::unique_ptr<OSThread> adoptedThread;
 
 #if defined(TAVIMO_SANITIZE) || defined(TAVIMO_TSAN)
 // The sanitizers' frames are several times larger than plain ones.
@@ -174,10 +173,11 @@ OSPriority OSGetThreadPriority(OSThread* thread) { return thread->priority; }
 
 OSThread* OSGetCurrentThread(void) {
     if (!currentThread) {
-        adoptedThread.reset(new OSThread);
-        adoptedThread->adopted = true;
-        adoptedThread->state = OS_THREAD_STATE_READY;
-        currentThread = adoptedThread.get();
+        // Kept without the heap: the game's heaps lock mutexes, which ask for the current thread.
+        thread_local OSThread adoptedThread;
+        adoptedThread.adopted = true;
+        adoptedThread.state = OS_THREAD_STATE_READY;
+        currentThread = &adoptedThread;
     }
     return currentThread;
 }

@@ -35,6 +35,8 @@ public:
     virtual void Rumble(float dutyCycle, float duration) = 0;
     virtual bool IsBatteryLow() const = 0;
     virtual void Disconnect() = 0;
+    // Every button held now reads as released until it has been let go (used while the console pauses).
+    virtual void createMaskNow() = 0;
     virtual ~IWiiRemote() {}
 };
 

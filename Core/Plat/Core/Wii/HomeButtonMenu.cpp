@@ -110,7 +110,7 @@ void HomeButtonMenu::Enable(float delay) {
 
 void HomeButtonMenu::StartBlackout() { HBMStartBlackOut(); }
 
-void HomeButtonMenu::Tick(float, ResetPowerOff& resetPowerOff, Sound::IDevice& sound) {
+void HomeButtonMenu::Tick(float, ResetPowerOff& resetPowerOff, Sound::IDevice* sound) {
     if (!isLoaded_ && files_[0]) {
         bool all = true;
         for (u32 i = 0; i < kNumFiles; ++i) all = all && files_[i] && files_[i]->done_.load();
@@ -178,8 +178,8 @@ void HomeButtonMenu::Tick(float, ResetPowerOff& resetPowerOff, Sound::IDevice& s
     Close(sound);
 }
 
-void HomeButtonMenu::Open(Sound::IDevice& sound) {
-    sound.Pause();
+void HomeButtonMenu::Open(Sound::IDevice* sound) {
+    if (sound) sound->Pause();
     inputDevices_.SuspendMotors();
     std::memset(&hbmDataInfo, 0, sizeof(hbmDataInfo));
     hbmDataInfo.layoutBuf = fileBuffers_[0].data();
@@ -199,13 +199,13 @@ void HomeButtonMenu::Open(Sound::IDevice& sound) {
     isHBMInitialised_ = true;
 }
 
-void HomeButtonMenu::Close(Sound::IDevice& sound) {
+void HomeButtonMenu::Close(Sound::IDevice* sound) {
     waitHomeNotPressed_ = true;
     HBMDeleteSound();
     HBMDelete();
     isHBMInitialised_ = false;
     inputDevices_.ResumeMotors();
-    sound.Unpause();
+    if (sound) sound->Unpause();
 }
 
 }  // namespace Core

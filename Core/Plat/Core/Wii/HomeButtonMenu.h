@@ -58,7 +58,8 @@ public:
     bool IsActive() const { return isHBMInitialised_; }
     bool IsLoaded() const { return isLoaded_; }
     void StartBlackout();
-    void Tick(float deltaT, ResetPowerOff& resetPowerOff, Sound::IDevice& sound);
+    // The sound device may be null (no sound output).
+    void Tick(float deltaT, ResetPowerOff& resetPowerOff, Sound::IDevice* sound);
 
     // The resource file names in load order (the layout archive by region first).
     std::vector<std::string> FileNames() const;
@@ -75,8 +76,8 @@ private:
         std::atomic<bool> done_;
     };
 
-    void Open(Sound::IDevice& sound);
-    void Close(Sound::IDevice& sound);
+    void Open(Sound::IDevice* sound);
+    void Close(Sound::IDevice* sound);
 
     Input::WiiInputDevices& inputDevices_;
     IHomeButtonMenuDisplay& displayDevice_;

@@ -28,7 +28,8 @@ ResetPowerOff::ResetPowerOff(bool supportWidescreen, u32 resetCode)
       supportWidescreen_(supportWidescreen),
       resetCode_(resetCode),
       leaving_(false),
-      display_(nullptr) {
+      display_(nullptr),
+      leaveHook_(nullptr) {
     gInstance = this;
     OSSetResetCallback(ResetCallback);
     OSSetPowerCallback(PowerCallback);
@@ -86,7 +87,7 @@ u32 ResetPowerOff::GetLockCount() const {
 }
 
 void ResetPowerOff::Tick(float deltaT, HomeButtonMenu* homeButtonMenu, Input::WiiInputDevices* inputDevices,
-                         IResetDisplay& display, Sound::IDevice& sound) {
+                         IResetDisplay& display, Sound::IDevice* sound) {
     if (scheduledReset_.load() == RESET_RESTART && homeButtonMenu && homeButtonMenu->IsActive()) {
         {
             std::lock_guard<std::mutex> lock(lockMutex_);
@@ -98,17 +99,17 @@ void ResetPowerOff::Tick(float deltaT, HomeButtonMenu* homeButtonMenu, Input::Wi
     ResetType type = scheduledReset_.load();
     if (type == RESET_NONE) return;
     if (soundPaused_) ImmediateReset(type);
-    if (fadeTime_ == 0.0f) initialMasterLevel_ = sound.GetMasterLevel();
+    if (fadeTime_ == 0.0f && sound) initialMasterLevel_ = sound->GetMasterLevel();
     fadeTime_ += deltaT;
     float progress = fadeTime_ / kFadeTime;
     if (progress > 1.0f) progress = 1.0f;
     DrawFadeOut(display, progress);
     if (fadeTime_ < kFadeTime) {
-        sound.SetMasterLevel(initialMasterLevel_ + progress * (kFadeLevel - initialMasterLevel_));
+        if (sound) sound->SetMasterLevel(initialMasterLevel_ + progress * (kFadeLevel - initialMasterLevel_));
         return;
     }
     soundPaused_ = true;
-    sound.Pause();
+    if (sound) sound->Pause();
     if (inputDevices) inputDevices->SuspendMotors();
 }
 
@@ -122,6 +123,7 @@ void ResetPowerOff::ImmediateReset(ResetType type) {
     }
     if (display_) display_->BlackOut();
     for (int i = 0; i < kMaxLockWaitSeconds && GetLockCount() != 0; ++i) OSSleepTicks(OSSecondsToTicks(1));
+    if (leaveHook_) leaveHook_();
     switch (type) {
         case RESET_POWEROFF:
             OSShutdownSystem();

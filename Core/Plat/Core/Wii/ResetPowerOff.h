@@ -76,14 +76,18 @@ public:
         return leaving_;
     }
 
+    // The sound device may be null (no sound output): picture only.
     void Tick(float deltaT, HomeButtonMenu* homeButtonMenu, Input::WiiInputDevices* inputDevices,
-              IResetDisplay& display, Sound::IDevice& sound);
+              IResetDisplay& display, Sound::IDevice* sound);
     // Leaves at once: black screen, up to five seconds for the saves in progress, then the console call.
     [[noreturn]] void ImmediateReset(ResetType type);
     void DrawFadeOut(IResetDisplay& display, float progress);
 
     // The display blacked out by ImmediateReset (none: nothing to black out).
     void SetDisplay(IResetDisplay* display) { display_ = display; }
+
+    // Run once the saves have finished, just before the program leaves (the memory report of a run).
+    void SetLeaveHook(void (*hook)()) { leaveHook_ = hook; }
 
     static ResetPowerOff* GetInstance() { return gInstance; }
 
@@ -101,6 +105,7 @@ private:
     bool leaving_;
     mutable std::mutex lockMutex_;  // guards the request, lockCount_ and leaving_ against Lock
     IResetDisplay* display_;
+    void (*leaveHook_)();
 
     static ResetPowerOff* gInstance;
 };

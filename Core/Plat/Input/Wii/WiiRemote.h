@@ -61,7 +61,7 @@ public:
     // The newest sample of the last read; MotionPlus is switched off again until the game next asks for it.
     void GetLastKPADStatus(KPADStatus* out);
     // Every button held now reads as released until it has been let go.
-    void createMaskNow() { ignoreMask_ = lastButtonState_; }
+    void createMaskNow() override { ignoreMask_ = lastButtonState_; }
 
 private:
     void ApplyPendingResets();

@@ -100,8 +100,8 @@ protected:
     Host::LeaveRecord Frame(float dt = 1.0f / 60.0f) {
         try {
             RunTo(++frame_);
-            if (menu_) menu_->Tick(dt, *resetPowerOff_, sound_);
-            resetPowerOff_->Tick(dt, menu_.get(), devices_.get(), display_, sound_);
+            if (menu_) menu_->Tick(dt, *resetPowerOff_, &sound_);
+            resetPowerOff_->Tick(dt, menu_.get(), devices_.get(), display_, &sound_);
         } catch (const LeftProgram& left) {
             return left.record;
         }

@@ -113,7 +113,7 @@ TEST_F(WiiDisplayHooksTest, FadeDarkensEachFrameOverTheGameAndEndsBlackThenTheOu
     for (int frame = 0; frame < 20 && left.how.empty(); ++frame) {
         DrawGameFrame(w, h, 0xFF);
         try {
-            resetPowerOff_->Tick(dt, nullptr, nullptr, display, sound_);
+            resetPowerOff_->Tick(dt, nullptr, nullptr, display, &sound_);
         } catch (const LeftProgram& l) {
             left = l.record;
             break;

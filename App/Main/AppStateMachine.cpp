@@ -1,0 +1,500 @@
+#include "App/Main/AppStateMachine.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "App/Common/ServiceLinks.h"
+#include "App/DataTracking/DanceManagers.h"
+#include "App/File/AppFileSystem.h"
+#include "App/Flash/PlaceholderScreens.h"
+#include "App/Flow/DanceFlowFactory.h"
+#include "App/Flow/FlowManager.h"
+#include "App/Game/SnapshotManager.h"
+#include "App/Input/GameControllerManagerWii.h"
+#include "App/Language/Language.h"
+#include "App/Language/TranslatorImpl.h"
+#include "App/Main/Globals.h"
+#include "App/Main/StartupConfig.h"
+#include "App/Music/MusicManager.h"
+#include "App/PlayerData/PlayerData.h"
+#include "App/PlayerData/PlayerDataServices.h"
+#include "App/Render/ActiveRenderLayers.h"
+#include "App/Sound/SoundManager.h"
+#include "App/Speech/PlaceholderSpeech.h"
+#include "App/Tracks/TrackManager.h"
+#include "App/UIVideo/PlaceholderUIVideoManager.h"
+#include "Core/CrossPlat/Display/IDevice.h"
+#include "Core/CrossPlat/Display/IDisplayDevices.h"
+#include "Core/CrossPlat/Display/IEmergencyExceptionHandler.h"
+#include "Core/CrossPlat/Exceptions/ExceptionQueue.h"
+#include "Core/CrossPlat/Exceptions/IException.h"
+#include "Core/CrossPlat/Input/IInputDevices.h"
+#include "Core/CrossPlat/Input/IWiiRemote.h"
+#include "Core/CrossPlat/Util/Random.h"
+
+namespace App {
+
+namespace {
+
+const Render::RenderLayerPriority kErrorScreenLayer = 17;
+const Render::RenderLayerPriority kLogoLayer = 15;
+
+// The flow's save wait over the player data.
+class PlayerSaveState : public ServiceLinks::SaveState {
+public:
+    bool IsSaved() override { return PlayerData::gPlayerData == nullptr || PlayerData::gPlayerData->IsSaved(); }
+    bool IsAboutToSave() const override {
+        return PlayerData::gPlayerData != nullptr && PlayerData::gPlayerData->IsAboutToSave();
+    }
+};
+PlayerSaveState gPlayerSaveState;
+
+FlashMovies::PlaceholderFlashManager* Screens() {
+    return static_cast<FlashMovies::PlaceholderFlashManager*>(Globals::FlashManager());
+}
+
+void GoToFlowGroup(const char* group) {
+    std::printf("flow: group \"%s\"\n", group);
+    Flow::gFlowManager->GoToGroup(group);
+}
+
+}  // namespace
+
+AppStateMachine::AppStateMachine()
+    : FiniteStateMachine(0),
+      exceptionHandlerMovie_(nullptr),
+      isExceptionHandlerAvailable_(false),
+      emergency_(nullptr),
+      inException_(false),
+      danceFlowFactory_(nullptr),
+      game_(nullptr),
+      uiVideoManager_(nullptr),
+      uiSpeechManager_(nullptr),
+      introMovie_(nullptr),
+      exceptionHandlerDrawn_(false),
+      profileSaveSeen_(false) {}
+
+AppStateMachine::~AppStateMachine() {
+    delete danceFlowFactory_;
+    danceFlowFactory_ = nullptr;
+    delete Flow::gFlowManager;
+    Flow::gFlowManager = nullptr;
+    delete uiVideoManager_;
+    delete uiSpeechManager_;
+    ServiceLinks::SetPlayerSaveState(nullptr);
+    // The profile pictures' container goes with the player data that holds them.
+    if (Globals::SnapshotManager()) Globals::SnapshotManager()->RemoveContainer("profile");
+    delete PlayerData::gPlayerData;
+    PlayerData::gPlayerData = nullptr;
+    if (exceptionHandlerMovie_) {
+        if (Globals::ActiveRenderLayers()->LayerExists(exceptionHandlerMovie_)) {
+            Globals::ActiveRenderLayers()->RemoveLayer(exceptionHandlerMovie_);
+        }
+        delete exceptionHandlerMovie_;
+    }
+    isExceptionHandlerAvailable_ = false;
+    if (introMovie_) {
+        if (Globals::ActiveRenderLayers()->LayerExists(introMovie_))
+            Globals::ActiveRenderLayers()->RemoveLayer(introMovie_);
+        delete introMovie_;
+    }
+    if (emergency_) {
+        Globals::App()->GetDisplayDevices()->GetPrimaryDevice()->DestroyEmergencyExceptionHandler(emergency_);
+    }
+    Globals::App()->UnloadCoreFiles();
+}
+
+void AppStateMachine::Trace(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    std::fflush(stdout);
+}
+
+void AppStateMachine::RunAppStates(const StateList& list) {
+    appStates_.assign(list.Entries, list.Entries + 32);
+    SetNextAppState();
+}
+
+void AppStateMachine::SetNextAppState() {
+    const u32 next = appStates_.empty() ? 0 : appStates_.front();
+    if (!appStates_.empty()) appStates_.erase(appStates_.begin());
+    GoTo(next);
+}
+
+void AppStateMachine::GoTo(u32 state) {
+    currentState = state;
+    oneShotDontReturn = true;
+    stateHistory_.push_back(state);
+}
+
+int AppStateMachine::Tick(float dt, QZCore::Core::IPlatApp::PauseState pause) {
+    bool paused = pause != QZCore::Core::IPlatApp::PAUSE_NONE;
+    GameInput::GameControllerManagerWii* controllers = Globals::ControllerManager();
+    if (controllers) {
+        controllers->Tick(isExceptionHandlerAvailable_ && InputExceptionsEnabled() ? Globals::ExceptionQueue()
+                                                                                   : nullptr);
+    }
+    if (paused) {
+        // Buttons held when the console's pause ends are ignored until released.
+        QZCore::Input::IInputDevices* input = Globals::App()->GetInputDevices();
+        for (u32 port = 0; port < 2 && input; ++port) {
+            if (QZCore::Input::IWiiRemote* remote = input->GetWiiRemote(port)) remote->createMaskNow();
+        }
+    } else {
+        paused = HandleExceptions(dt) == 1;
+    }
+    SetPaused(paused);
+    UpdateTick(dt);
+    RenderTick();
+    return 0;
+}
+
+void AppStateMachine::UpdateTick(float dt) {
+    if (IsPaused()) return;
+    if (introMovie_ && introMovie_->IsReady()) {
+        introMovie_->Advance(dt);
+        introMovie_->renderThisFrame = true;
+        if (introMovie_->IsFinished()) {
+            introMovie_->renderThisFrame = false;
+            if (Globals::ActiveRenderLayers()->LayerExists(introMovie_)) {
+                Globals::ActiveRenderLayers()->RemoveLayer(introMovie_);
+            }
+            delete introMovie_;
+            introMovie_ = nullptr;
+            Trace("start: logo played\n");
+        }
+    }
+    if (Flow::gFlowManager && Flow::gFlowManager->IsLoaded()) {
+        Flow::gFlowManager->Update(dt);
+        const std::string place = Flow::gFlowManager->GetGroupName() + "/" + Flow::gFlowManager->GetNodeName() +
+                                  (Flow::gFlowManager->IsHalted() ? " (halted)" : "");
+        if (place != lastFlowPlace_) {
+            lastFlowPlace_ = place;
+            Trace("flow: %s\n", place.c_str());
+        }
+    }
+    if (uiVideoManager_) uiVideoManager_->Tick(dt);
+    if (uiSpeechManager_) uiSpeechManager_->Tick(dt);
+    Globals::TrackManager()->Tick(dt);
+    Globals::FlashManager()->Tick(dt);
+    Globals::SoundManager()->UpdateFader(dt);
+    Globals::SubtitleManager()->Tick(dt);
+    FiniteStateMachine::Tick(dt);
+}
+
+void AppStateMachine::RenderTick() {
+    QZCore::Display::IDisplayDevices* displays = Globals::App()->GetDisplayDevices();
+    QZCore::Display::IDevice* device = displays ? displays->GetPrimaryDevice() : nullptr;
+    if (device) device->AcquireOwnership();
+    Globals::ActiveRenderLayers()->Tick();
+    if (IsPaused() && emergency_) emergency_->Render();
+    if (device) device->ReleaseOwnership();
+}
+
+u32 AppStateMachine::HandleExceptions(float dt) {
+    u32 result = 0;
+    if (inException_ && !emergency_ && exceptionHandlerMovie_ && exceptionHandlerMovie_->IsExceptionFinished()) {
+        inException_ = false;
+        exceptionHandlerDrawn_ = false;
+        exceptionHandlerMovie_->renderThisFrame = false;
+    }
+    QZCore::Exceptions::ExceptionQueue* queue = Globals::ExceptionQueue();
+    Globals::FileSystem()->CheckErrors(*queue, Language::TranslatorImpl::GetInstance());
+    QZCore::Exceptions::IException* error = queue->AcquireFirstException();
+    if (error) {
+        if (error->UseOwnRendering()) {
+            if (!inException_) inException_ = true;
+            error->Tick(dt, nullptr);
+            if (!error->IsFinishedProcessing()) {
+                result = 1;
+            } else {
+                inException_ = false;
+            }
+        } else {
+            if (!inException_) {
+                inException_ = true;
+                Trace("error: %s\n", error->GetMessageText().c_str());
+                if (isExceptionHandlerAvailable_ && !ExeptionHandlerDisabled()) {
+                    exceptionHandlerMovie_->Reset();
+                    exceptionHandlerDrawn_ = true;
+                }
+            }
+            if (exceptionHandlerMovie_ && exceptionHandlerDrawn_) {
+                exceptionHandlerMovie_->SetException(error);
+                exceptionHandlerMovie_->renderThisFrame = true;
+                exceptionHandlerMovie_->Advance(dt);
+                error->Tick(dt, nullptr);
+                if (exceptionHandlerMovie_->HasUserChosen()) {
+                    error->Callback(static_cast<u32>(exceptionHandlerMovie_->GetUserChoice()));
+                }
+            } else {
+                if (!emergency_) {
+                    emergency_ =
+                        Globals::App()->GetDisplayDevices()->GetPrimaryDevice()->CreateEmergencyExceptionHandler();
+                }
+                if (emergency_) emergency_->SetMessage(error->GetMessageText());
+            }
+            result = 1;
+        }
+        queue->ReleaseException(error);
+    } else if (inException_) {
+        if (emergency_) {
+            Globals::App()->GetDisplayDevices()->GetPrimaryDevice()->DestroyEmergencyExceptionHandler(emergency_);
+            emergency_ = nullptr;
+            inException_ = false;
+        } else if (exceptionHandlerMovie_) {
+            exceptionHandlerMovie_->StartClose();
+            exceptionHandlerMovie_->Advance(dt);
+            result = 1;
+        } else {
+            inException_ = false;
+        }
+    }
+    return result;
+}
+
+u32 AppStateMachine::FSMTick(u32 state, float dt) {
+    PlayerData::PlayerData* playerData = PlayerData::gPlayerData;
+    FlashMovies::PlaceholderFlashManager* screens = Screens();
+    switch (state) {
+        case 1:
+            SetNextAppState();
+            break;
+        case 2:
+            GoTo(3);
+            break;
+        case 3:
+            SetNextAppState();
+            break;
+        case 4:
+            Trace("start: UI strings\n");
+            Globals::Language()->Load();
+            GoTo(5);
+            break;
+        case 5:
+            if (Globals::Language()->IsLoaded()) {
+                Language::TranslatorImpl::Create();
+                SetNextAppState();
+            }
+            break;
+        case 6:
+            Trace("start: error screen\n");
+            exceptionHandlerMovie_ = new FlashMovies::ExceptionHandler("flash/exceptionhandler.swf", 3, true);
+            GoTo(7);
+            break;
+        case 7:
+            if (exceptionHandlerMovie_->IsLoaded()) {
+                exceptionHandlerMovie_->ScaleToDevice(1280, 720);
+                exceptionHandlerMovie_->SetBackgroundAlpha(0.0f);
+                Globals::ActiveRenderLayers()->AddLayer(exceptionHandlerMovie_, kErrorScreenLayer);
+                exceptionHandlerMovie_->renderThisFrame = false;
+                isExceptionHandlerAvailable_ = true;
+                SetNextAppState();
+            }
+            break;
+        case 8:
+            screens->ShowNotification(FlashMovies::FMN_LOADING, 0);
+            GoTo(9);
+            break;
+        case 9:
+            if (Globals::App()->AreCoreFilesLoaded() == 1) {
+                screens->HideNotification(FlashMovies::FMN_LOADING, 0);
+                SetNextAppState();
+            }
+            break;
+        case 10:
+            Trace("start: screen manager\n");
+            screens->Load();
+            GoTo(11);
+            break;
+        case 11:
+            if (!screens->IsLoading()) SetNextAppState();
+            break;
+        case 12:
+            Trace("start: menu videos, menu speech, screen flow, music library\n");
+            screens->ShowNotification(FlashMovies::FMN_LOADING, 0);
+            uiVideoManager_ = new Game::PlaceholderUIVideoManager();
+            uiSpeechManager_ = new Game::PlaceholderUISpeechManager();
+            Flow::gFlowManager = new Flow::FlowManager();
+            if (!danceFlowFactory_) danceFlowFactory_ = new Flow::DanceFlowFactory(uiVideoManager_, uiSpeechManager_);
+            Flow::gFlowManager->setFactory(danceFlowFactory_);
+            Flow::gFlowManager->Load();
+            Globals::MusicManager()->Parse("Music/");
+            GoTo(13);
+            break;
+        case 13:
+            if (Flow::gFlowManager->IsLoaded() && Globals::MusicManager()->IsTrackListReady() &&
+                uiVideoManager_->IsReady() && uiSpeechManager_->IsReady()) {
+                // A random piece of the "title" category; an empty category has nothing to preload.
+                const s32 track = StartupConfig::PickTitleTrack(Globals::MusicManager()->CategoryTrackCount("title"),
+                                                                QZCore::Util::Rand());
+                if (track >= 0) Globals::MusicManager()->PreloadFile("title");
+                screens->HideNotification(FlashMovies::FMN_LOADING, 0);
+                SetNextAppState();
+            }
+            break;
+        case 14: {
+            Trace("start: \"ui\" sounds and award rules\n");
+            Globals::SoundManager()->AddSoundManager("ui", "ui");
+            GameInput::GameControllerManagerWii* controllers = Globals::ControllerManager();
+            for (u32 i = 2; i < controllers->MaxControllers(); ++i)
+                controllers->SetControllerMode(i, GameInput::CM_UNUSED);
+            screens->ShowNotification(FlashMovies::FMN_LOADING, 0);
+            GoTo(15);
+            break;
+        }
+        case 15:
+            if (Globals::SoundManager()->IsLoaded("ui") && Globals::WatchListManager()->IsLoaded()) {
+                screens->HideNotification(FlashMovies::FMN_LOADING, 0);
+                SetNextAppState();
+            }
+            break;
+        case 16:
+            GoTo(17);
+            break;
+        case 17:
+            GoTo(18);
+            break;
+        case 18:
+            SetNextAppState();
+            break;
+        case 19:
+            GoTo(20);
+            break;
+        case 20:
+            SetNextAppState();
+            break;
+        case 21:
+            Trace("start: track catalogue\n");
+            Globals::TrackManager()->Load();
+            screens->ShowNotification(FlashMovies::FMN_LOADING, 0);
+            GoTo(22);
+            break;
+        case 22:
+            if (Globals::TrackManager()->IsLoaded()) {
+                screens->HideNotification(FlashMovies::FMN_LOADING, 0);
+                SetNextAppState();
+            }
+            break;
+        case 23:
+            Trace("start: player data\n");
+            PlayerData::gPlayerData = new PlayerData::PlayerData(*Globals::App()->GetSaveGame());
+            ServiceLinks::SetPlayerSaveState(&gPlayerSaveState);
+            screens->ShowNotification(FlashMovies::FMN_LOADING, 0);
+            GoTo(24);
+            break;
+        case 24: {
+            if (!playerData->IsLoaded()) break;
+            PlayerData::SavedPlayer* player = playerData->GetSavedPlayer();
+            if (player->GetProfile().userName[0] == '\0') {
+                if (!player->InitialiseAfterCreation()) break;
+                playerData->ForceSave();
+                Trace("save: new profile created, saving\n");
+            } else {
+                Trace("start: profile loaded\n");
+            }
+            Globals::MusicManager()->SetLevel(StartupConfig::MusicLevelForVolume(player->GetPrefs().musicVolume));
+            screens->HideNotification(FlashMovies::FMN_LOADING, 0);
+            SetNextAppState();
+            break;
+        }
+        case 25:
+            GoTo(26);
+            break;
+        case 26:
+        case 27:
+            SetNextAppState();
+            break;
+        case 28:
+            Globals::SnapshotManager()->AddContainer("profile");
+            Globals::ItemListManager()->DataBind();
+            Globals::WatchListManager()->DataBind();
+            GoTo(29);
+            break;
+        case 29:
+            SetNextAppState();
+            break;
+        case 30:
+            uiVideoManager_->IdlePause(false);
+            SetNextAppState();
+            break;
+        case 31:
+            Trace("start: logo\n");
+            introMovie_ = new FlashMovies::LogoIntroFlash("logointro.swf");
+            GoTo(32);
+            break;
+        case 32:
+            if (introMovie_->IsLoaded()) {
+                introMovie_->renderThisFrame = false;
+                introMovie_->SetBackgroundAlpha(0.0f);
+                introMovie_->ScaleToDevice(1280, 720);
+                introMovie_->Advance(0.0f);
+                SetNextAppState();
+            }
+            break;
+        case 33:
+            if (introMovie_ == nullptr) {
+                screens->ShowCursor();
+                GoToFlowGroup("Intro");
+                SetNextAppState();
+            }
+            break;
+        case 34:
+            if (Flow::gFlowManager->IsHalted()) GoTo(30);
+            break;
+        case 35:
+            if (Globals::MusicManager()->IsReady()) {
+                Globals::MusicManager()->SetLooping(true);
+                Globals::MusicManager()->Start();
+            }
+            if (playerData->GetSavedPlayer()->HasProfilePicture()) {
+                SetNextAppState();
+            } else {
+                GoToFlowGroup("Photo");
+                GoTo(36);
+            }
+            break;
+        case 36:
+            if (Flow::gFlowManager->IsHalted()) SetNextAppState();
+            break;
+        case 37:
+            GoToFlowGroup("Main");
+            SetNextAppState();
+            break;
+        case 38:
+            if (!Globals::TrackManager()->HasCovers()) Globals::TrackManager()->CacheCovers();
+            screens->ShowNotification(FlashMovies::FMN_LOADING, 0);
+            GoTo(39);
+            break;
+        case 39:
+            if (Globals::TrackManager()->IsLoaded() && Globals::TrackManager()->ImageCacheIsLoaded()) {
+                screens->HideNotification(FlashMovies::FMN_LOADING, 0);
+                Trace("start: menus running\n");
+                GoTo(40);
+            }
+            break;
+        case 40:
+            Globals::WatchListManager()->Update();
+            playerData->Tick(dt);
+            if (playerData->IsSaved() != profileSaveSeen_) {
+                profileSaveSeen_ = playerData->IsSaved();
+                if (profileSaveSeen_) Trace("save: profile saved\n");
+            }
+            if (Flow::gFlowManager->IsHalted()) GoTo(41);
+            break;
+        case 41:
+            // The dance game is not part of this program yet: a halted menu flow goes back to the menus.
+            Trace("game: no dance game yet, back to the menus\n");
+            GoToFlowGroup("Main");
+            GoTo(38);
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+}  // namespace App

@@ -1,0 +1,84 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "Core/CrossPlat/Core/IPlatApp.h"
+#include "Core/CrossPlat/FSM/FiniteStateMachine.h"
+#include "Core/CrossPlat/Util/Types.h"
+
+namespace QZCore {
+namespace Display {
+class IEmergencyExceptionHandler;
+}
+}  // namespace QZCore
+namespace FlashMovies {
+class ExceptionHandler;
+class LogoIntroFlash;
+}  // namespace FlashMovies
+namespace Flow {
+class DanceFlowFactory;
+}
+namespace Game {
+class PlaceholderUIVideoManager;
+class PlaceholderUISpeechManager;
+}  // namespace Game
+
+namespace App {
+
+class DanceGame;
+
+// The game object the frame loop ticks: feeds the controllers, shows queued errors (the game pauses while
+// one is on screen), runs the update and render passes, and brings the game up through a start list of
+// numbered states, one loading step after the other, then runs the menus.
+class AppStateMachine : public QZCore::Core::IPlatApp::AppMain, public QZCore::FSM::FiniteStateMachine {
+public:
+    struct StateList {
+        u32 Entries[32];
+    };
+
+    AppStateMachine();
+    ~AppStateMachine() override;
+
+    int Tick(float dt, QZCore::Core::IPlatApp::PauseState pause) override;
+    void Reset() override {}
+
+    virtual void UpdateTick(float dt);
+    virtual void RenderTick();
+    virtual bool InputExceptionsEnabled() { return true; }
+    virtual bool ExeptionHandlerDisabled() { return false; }
+
+    // 1 while an error is being shown.
+    u32 HandleExceptions(float dt);
+    void RunAppStates(const StateList& list);
+    void SetNextAppState();
+
+    Game::PlaceholderUIVideoManager* GetUIVideoManager() const { return uiVideoManager_; }
+    bool IsInException() const { return inException_; }
+    bool IsExceptionHandlerAvailable() const { return isExceptionHandlerAvailable_; }
+    // The states run so far, in order (the start-up trace).
+    const std::vector<u32>& GetStateHistory() const { return stateHistory_; }
+
+protected:
+    u32 FSMTick(u32 state, float dt) override;
+    // Moves to a fixed state, to run in the same frame.
+    void GoTo(u32 state);
+    // Prints one line of the start-up trace.
+    static void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+    std::vector<u32> appStates_;
+    FlashMovies::ExceptionHandler* exceptionHandlerMovie_;
+    bool isExceptionHandlerAvailable_;
+    QZCore::Display::IEmergencyExceptionHandler* emergency_;
+    bool inException_;
+    Flow::DanceFlowFactory* danceFlowFactory_;
+    DanceGame* game_;
+    Game::PlaceholderUIVideoManager* uiVideoManager_;
+    Game::PlaceholderUISpeechManager* uiSpeechManager_;
+    FlashMovies::LogoIntroFlash* introMovie_;
+    bool exceptionHandlerDrawn_;
+    bool profileSaveSeen_;
+    std::string lastFlowPlace_;
+    std::vector<u32> stateHistory_;
+};
+
+}  // namespace App

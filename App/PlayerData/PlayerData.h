@@ -1,0 +1,132 @@
+#pragma once
+#include <vector>
+
+#include "App/PlayerData/PlayerDataServices.h"
+#include "App/PlayerData/SaveData.h"
+#include "Core/CrossPlat/Thread/ITask.h"
+
+namespace QZCore {
+namespace SaveGame {
+class ISaveGame;
+}
+namespace Thread {
+class TaskRunner;
+}
+}  // namespace QZCore
+
+namespace PlayerData {
+
+class DateException;
+
+class BasePlayer {
+public:
+    BasePlayer(bool guest, const Services* services);
+    virtual ~BasePlayer();
+    BasePlayer(const BasePlayer&) = delete;
+    BasePlayer& operator=(const BasePlayer&) = delete;
+
+    bool IsGuest() const { return guest; }
+    ProfileData& GetProfile() { return profile; }
+    const ProfileData& GetProfile() const { return profile; }
+    std::vector<QZCore::Graphics::IBitmap*>& GetProfilePictures() { return profilePictures; }
+    bool HasProfilePicture() const { return !profilePictures.empty(); }
+    // The player owns the bitmap from then on.
+    void AddProfilePicture(QZCore::Graphics::IBitmap* bitmap) { profilePictures.push_back(bitmap); }
+
+protected:
+    bool guest;
+    ProfileData profile;
+    std::vector<QZCore::Graphics::IBitmap*> profilePictures;
+    const Services* services_;
+};
+
+class SavedPlayer : public BasePlayer {
+public:
+    explicit SavedPlayer(const Services* services);
+
+    PrefsData& GetPrefs() { return prefs; }
+    const PrefsData& GetPrefs() const { return prefs; }
+    ProgressData& GetProgress() { return progress; }
+    const ProgressData& GetProgress() const { return progress; }
+
+    // Fills a new profile; poll until true.
+    bool InitialiseAfterCreation();
+
+    static u8 GetSystemHour(const QZCore::Timer::ITimer& timer);
+
+private:
+    friend class PlayerData;
+    PrefsData prefs;
+    ProgressData progress;
+};
+
+class GuestPlayer : public BasePlayer {
+public:
+    explicit GuestPlayer(const Services* services) : BasePlayer(true, services) {}
+};
+
+// The game's one store of player data: the saved player (index 0) and eight guests (1 to 8). Loads the saved
+// player's record when created and schedules its saves.
+class PlayerData {
+public:
+    static const u32 kGuestCount = 8;
+
+    explicit PlayerData(QZCore::SaveGame::ISaveGame& saveGame);
+    PlayerData(QZCore::SaveGame::ISaveGame& saveGame, const Services& services);
+    ~PlayerData();
+    PlayerData(const PlayerData&) = delete;
+    PlayerData& operator=(const PlayerData&) = delete;
+
+    // Drives loading; poll every frame until true.
+    bool IsLoaded();
+    bool IsReady() const { return calledIsLoaded_; }
+
+    // 0 is the saved player, 1 to 8 the guests; null for any other index.
+    BasePlayer* GetPlayer(u32 index);
+    SavedPlayer* GetSavedPlayer() { return &savedPlayer_; }
+
+    void RequestSave();
+    void ForceSave();
+    bool IsAboutToSave() const;
+    bool IsSaved();
+    void Tick(float dt);
+    bool IsSavingDisabled();
+
+    // The check the save service applies to every record it reads or writes: refuses a record of the wrong
+    // size or version, corrects out-of-range fields in place and accepts it.
+    static bool IntegrityCheck(const void* data, u32 size);
+
+private:
+    class LoaderTask;
+    class SaverTask;
+
+    void Construct();
+    void InitialiseDefaultProfile();
+    void AcceptRecord();
+    void FinishSaveTask();
+    void StartSave();
+    u8* Buffer(u32 index) { return saveDataBuffer_[index]; }
+
+    Services services_;
+    SavedPlayer savedPlayer_;
+    std::vector<GuestPlayer*> guestPlayers_;
+    QZCore::SaveGame::ISaveGame& saveGame_;
+    u8 saveDataBuffer_[2][kSaveDataSize];
+    u32 currentSaveDataBuffer_;
+    QZCore::Thread::ITask* loaderTask_;
+    QZCore::Thread::ITask* saverTask_;
+    QZCore::Thread::TaskRunner* runner_;
+    DateException* dateException_;
+    bool calledIsLoaded_;
+    bool saveIsRequested_;
+    float saveStartDelay_;
+    float saveRepeatDelay_;
+};
+
+// Replaces the first "%d" or "%i" of a UI text with the number; "%%" becomes "%"; every other character,
+// including any other '%' sequence, stays as it is. UI texts are never used as a printf format.
+std::string FormatNumberText(const std::string& text, int number);
+
+extern PlayerData* gPlayerData;
+
+}  // namespace PlayerData

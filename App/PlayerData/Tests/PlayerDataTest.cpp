@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "App/PlayerData/DateException.h"
+#include "App/PlayerData/PlayerData.h"
+#include "App/PlayerData/Tests/PlayerDataFakes.h"
+#include "Core/CrossPlat/Core/IPlatApp.h"
+#include "Core/CrossPlat/Exceptions/ExceptionQueue.h"
+#include "Core/CrossPlat/Thread/Tests/HostScheduler.h"
+
+using namespace TestSupport;
+using PlayerData::SavedPlayer;
+
+namespace {
+
+class NamedApp : public QZCore::Core::IPlatApp {
+public:
+    void LoadCoreFiles(QZCore::File::IFileSystem&, QZCore::Thread::ITaskQueue*) override {}
+    void UnloadCoreFiles() override {}
+    u32 AreCoreFilesLoaded() override { return 1; }
+    QZCore::Thread::IScheduler* GetThreadScheduler() const override { return nullptr; }
+    QZCore::File::IFileSystem* GetFileSystem() const override { return nullptr; }
+    QZCore::Display::IDisplayDevices* GetDisplayDevices() const override { return nullptr; }
+    QZCore::Sound::ISoundDevices* GetSoundDevices() const override { return nullptr; }
+    QZCore::Input::IInputDevices* GetInputDevices() const override { return nullptr; }
+    QZCore::Scaleform::IScaleform* GetScaleform() const override { return nullptr; }
+    QZCore::Bink::IBink* GetBink() const override { return nullptr; }
+    QZCore::Graphics::IGraphics* GetGraphics() const override { return nullptr; }
+    QZCore::QZCV::IVision* GetVision() const override { return nullptr; }
+    QZCore::Locale::ILocale* GetLocale() const override { return nullptr; }
+    QZCore::Timer::ITimer* GetTimer() const override { return nullptr; }
+    QZCore::SaveGame::ISaveGame* GetSaveGame() const override { return nullptr; }
+    QZCore::RichPresence::IAchievementManager* GetAchievementManager() const override { return nullptr; }
+    QZCore::RichPresence::IRichPresence* GetRichPresence() const override { return nullptr; }
+    QZCore::RichPresence::IDLCManager* GetDLCManager() const override { return nullptr; }
+    QZCore::RichPresence::ITitleStorageManager* GetTitleStorageManager() const override { return nullptr; }
+    QZCore::RichPresence::IFacebookManager* GetFacebookManager() const override { return nullptr; }
+    const char* GetAppCommandLine() const override { return ""; }
+    void SetResetCode(u32) override {}
+    u32 GetResetCode() const override { return 0; }
+    PauseState GetPauseState() const override { return PAUSE_NONE; }
+    void RunMainLoop(AppMain&) override {}
+    std::string GetConsoleName(bool) override { return name; }
+    bool RequestConsoleName(QZCore::Thread::ITaskQueue*, const std::string&, const std::string&) override {
+        return ++requests > 1;  // answers on the second frame
+    }
+    std::string name;
+    int requests = 0;
+};
+
+class PlayerDataTest : public ::testing::Test {
+protected:
+    PlayerDataTest() : queue(scheduler) {
+        services.exceptionQueue = &queue;
+        services.timer = &timer;
+        services.groupText = [](const std::string& group, const std::string& tag) { return group + "/" + tag; };
+        services.keyText = [](const std::string& key) { return key; };
+        services.savingNotification = [this](bool show) { notifications += show ? "+" : "-"; };
+        services.resetToCalendar = [this] { ++calendarRequests; };
+    }
+
+    // Creates the store (tasks run at once without a queue) and drives loading as the start list does.
+    void Create() { store.reset(new PlayerData::PlayerData(save, services)); }
+    SavedPlayer* Saved() { return static_cast<SavedPlayer*>(store->GetPlayer(0)); }
+    PlayerData::DateException* QueuedQuestion() {
+        QZCore::Exceptions::IException* e = queue.AcquireFirstException();
+        queue.ReleaseException(e);
+        return static_cast<PlayerData::DateException*>(e);
+    }
+    void Confirm() {
+        PlayerData::DateException* q = QueuedQuestion();
+        ASSERT_NE(nullptr, q);
+        q->Callback(0);
+    }
+    // Ticks the save schedule in steps of dt for the given seconds.
+    void Run(float seconds, float dt = 0.5f) {
+        for (float t = 0; t < seconds - 1e-4f; t += dt) store->Tick(dt);
+    }
+
+    TestSupport::HostScheduler scheduler;
+    QZCore::Exceptions::ExceptionQueue queue;
+    FakeTimer timer;
+    FakeSaveGame save;
+    PlayerData::Services services;
+    std::unique_ptr<PlayerData::PlayerData> store;
+    std::string notifications;
+    int calendarRequests = 0;
+};
+
+TEST_F(PlayerDataTest, FirstStartAsksForTheClockThenCreatesAndSavesTheProfile) {
+    Create();
+    EXPECT_FALSE(store->IsLoaded());  // the default record was never saved: the clock question is up
+    EXPECT_FALSE(store->IsReady());
+    Confirm();
+    ASSERT_TRUE(store->IsLoaded());
+    SavedPlayer* p = Saved();
+    EXPECT_EQ(std::string(), p->GetProfile().userName);
+    EXPECT_EQ(1u, p->GetPrefs().musicVolume);
+    EXPECT_TRUE(p->GetPrefs().danceBar);
+
+    ASSERT_TRUE(p->InitialiseAfterCreation());
+    EXPECT_STREQ("SYSTEM/PLAYER", p->GetProfile().userName);
+    EXPECT_EQ(FakeToday(timer), p->GetProfile().creationDate);
+    EXPECT_EQ(15u, p->GetProfile().creationHour);
+    store->ForceSave();
+    EXPECT_TRUE(store->IsAboutToSave());
+    store->Tick(1.0f / 60);
+    EXPECT_FALSE(store->IsAboutToSave());
+    EXPECT_TRUE(store->IsSaved());
+
+    ASSERT_EQ(PlayerData::kSaveDataSize, save.stored.size());
+    PlayerData::SaveData record;
+    PlayerData::ReadSaveData(save.stored.data(), &record);
+    EXPECT_EQ(PlayerData::kSaveVersion, record.header.ver);
+    EXPECT_EQ(FakeToday(timer), record.header.lastSaveDate);
+    EXPECT_STREQ("SYSTEM/PLAYER", record.profile.userName);
+
+    // The next start loads it without any question.
+    store.reset();
+    Create();
+    EXPECT_TRUE(store->IsLoaded());
+    EXPECT_STREQ("SYSTEM/PLAYER", Saved()->GetProfile().userName);
+    EXPECT_EQ(nullptr, QueuedQuestion());
+}
+
+TEST_F(PlayerDataTest, ClockQuestionDependsOnTheDaysSinceTheLastSave) {
+    const u32 today = FakeToday(timer);
+    struct Case {
+        u32 lastSave;
+        bool asks;
+    } cases[] = {{today, false}, {today - 28, false}, {today - 29, true}, {today + 1, true}, {0, true}};
+    for (const Case& c : cases) {
+        save.stored = MakeRecord(c.lastSave, "Ana", 0);
+        Create();
+        EXPECT_EQ(!c.asks, store->IsLoaded()) << c.lastSave;
+        EXPECT_EQ(c.asks, QueuedQuestion() != nullptr) << c.lastSave;
+        store.reset();  // a pending question leaves the queue with the store
+        EXPECT_EQ(nullptr, QueuedQuestion());
+    }
+}
+
+TEST_F(PlayerDataTest, ClockSetBackMovesTheCreationDateBackByTheGapAndADay) {
+    const u32 today = FakeToday(timer);
+    struct Case {
+        u32 lastSave;
+        u32 created;
+        u32 expected;
+    } cases[] = {{today + 5, today + 2, today - 4}, {today + 5, 3, 0}};
+    for (const Case& c : cases) {
+        save.stored = MakeRecord(c.lastSave, "Ana", c.created);
+        Create();
+        EXPECT_FALSE(store->IsLoaded());
+        Confirm();
+        EXPECT_TRUE(store->IsLoaded());
+        EXPECT_EQ(c.expected, Saved()->GetProfile().creationDate);
+        store.reset();
+    }
+}
+
+TEST_F(PlayerDataTest, CalendarChoiceLeavesTheQuestionQueuedAndLoadingOpen) {
+    Create();
+    EXPECT_FALSE(store->IsLoaded());
+    PlayerData::DateException* q = QueuedQuestion();
+    ASSERT_NE(nullptr, q);
+    EXPECT_EQ(2u, q->GetNumChoices());
+    EXPECT_EQ("NAND.CONFIRM", q->GetChoiceText(0));
+    EXPECT_EQ("NAND.CALENDER", q->GetChoiceText(1));
+    EXPECT_EQ("NAND.CONFIRM", q->GetChoiceText(7));
+    EXPECT_EQ("NAND.TIME_TITLE", q->GetTitleText());
+    // 15 June 2026, a Monday (days, weekdays and months count from 0).
+    EXPECT_EQ("NAND.TIME\n\nSYSTEM.DAY_L_1, 14 SYSTEM.MONTH_L_5 2026\n 15:30:00", q->GetMessageText());
+    q->Callback(1);
+    EXPECT_EQ(1, calendarRequests);
+    EXPECT_FALSE(store->IsLoaded());
+    EXPECT_EQ(q, QueuedQuestion());
+    q->Callback(0);
+    EXPECT_EQ(nullptr, QueuedQuestion());
+    q->Callback(1);  // a second choice changes nothing
+    EXPECT_EQ(1, calendarRequests);
+    EXPECT_TRUE(store->IsLoaded());
+}
+
+TEST_F(PlayerDataTest, OutOfRangePreferenceKeepsTheProfile) {
+    save.stored = MakeRecord(FakeToday(timer), "Ana", 0);
+    PlayerData::PutU32(save.stored.data(), PlayerData::SaveLayout::kMusicVolume, 11);
+    Create();
+    ASSERT_TRUE(store->IsLoaded());
+    EXPECT_STREQ("Ana", Saved()->GetProfile().userName);
+    EXPECT_EQ(1u, Saved()->GetPrefs().musicVolume);
+}
+
+TEST_F(PlayerDataTest, WrongVersionFallsBackToTheDefaults) {
+    save.stored = MakeRecord(FakeToday(timer), "Ana", 0);
+    PlayerData::PutU32(save.stored.data(), PlayerData::SaveLayout::kVer, 0x11022100);
+    Create();
+    EXPECT_FALSE(store->IsLoaded());
+    Confirm();
+    ASSERT_TRUE(store->IsLoaded());
+    EXPECT_STREQ("", Saved()->GetProfile().userName);
+}
+
+TEST_F(PlayerDataTest, RequestsAreBatchedAndRateLimited) {
+    save.stored = MakeRecord(FakeToday(timer), "Ana", 0);
+    Create();
+    ASSERT_TRUE(store->IsLoaded());
+    store->RequestSave();
+    Run(1);
+    store->RequestSave();
+    Run(1);
+    store->RequestSave();
+    EXPECT_FALSE(store->IsAboutToSave());
+    Run(1);
+    EXPECT_TRUE(store->IsAboutToSave());  // 2 s or less to go
+    Run(1.5f);
+    EXPECT_EQ(0, save.flushes);
+    Run(0.5f);  // 3 s after the last request
+    EXPECT_EQ(1, save.flushes);
+
+    Run(10);
+    Saved()->GetPrefs().musicVolume = 7;
+    store->RequestSave();
+    Run(3);
+    EXPECT_FALSE(store->IsAboutToSave());  // held back by the 60 s limit
+    Run(46.5f);
+    EXPECT_EQ(1, save.flushes);
+    Run(0.5f);  // 60 s after the first save began
+    EXPECT_EQ(2, save.flushes);
+    PlayerData::SaveData record;
+    PlayerData::ReadSaveData(save.stored.data(), &record);
+    EXPECT_EQ(7u, record.prefs.musicVolume);
+
+    store->ForceSave();  // lifts the limit
+    store->Tick(0.016f);
+    EXPECT_EQ(3, save.flushes);
+}
+
+TEST_F(PlayerDataTest, SavingNotificationShownWhileTheSaveRuns) {
+    ManualQueue saveQueue;
+    services.saveGameQueue = &saveQueue;
+    save.stored = MakeRecord(FakeToday(timer), "Ana", 0);
+    for (bool disabled : {false, true}) {
+        save.disabled = disabled;
+        notifications.clear();
+        Create();
+        EXPECT_FALSE(store->IsLoaded());
+        saveQueue.RunAll();
+        ASSERT_TRUE(store->IsLoaded());
+        EXPECT_EQ(disabled, store->IsSavingDisabled());
+        Saved()->GetPrefs().sfxVolume = 9;
+        store->ForceSave();
+        store->Tick(0.016f);
+        EXPECT_FALSE(store->IsSaved());
+        store->RequestSave();  // a request while the save runs waits for it and for the 60 s limit
+        saveQueue.RunAll();
+        EXPECT_TRUE(store->IsSaved());
+        EXPECT_EQ(disabled ? "-" : "+-", notifications);  // the flush runs either way; shown only when enabled
+        Run(59.5f);
+        saveQueue.RunAll();
+        EXPECT_EQ(disabled ? "-" : "+-", notifications);
+        store.reset();
+    }
+}
+
+TEST_F(PlayerDataTest, GuestsAreNamedFromTheUiTexts) {
+    services.groupText = [](const std::string&, const std::string& tag) {
+        return tag == "GUEST_NUM" ? std::string("Guest %s%d") : std::string("Guest");
+    };
+    Create();
+    EXPECT_TRUE(store->GetPlayer(1)->IsGuest());
+    EXPECT_FALSE(store->GetPlayer(0)->IsGuest());
+    EXPECT_STREQ("Guest", store->GetPlayer(1)->GetProfile().userName);
+    EXPECT_STREQ("Guest %s3", store->GetPlayer(3)->GetProfile().userName);
+    EXPECT_STREQ("Guest %s8", store->GetPlayer(8)->GetProfile().userName);
+    EXPECT_EQ(nullptr, store->GetPlayer(9));
+}
+
+TEST_F(PlayerDataTest, ConsoleNameIsAskedForAndCutToThirtyCharacters) {
+    NamedApp app;
+    app.name = std::string(40, 'c');
+    services.app = &app;
+    Create();
+    EXPECT_FALSE(store->IsLoaded());
+    Confirm();
+    ASSERT_TRUE(store->IsLoaded());
+    EXPECT_FALSE(Saved()->InitialiseAfterCreation());
+    ASSERT_TRUE(Saved()->InitialiseAfterCreation());
+    EXPECT_EQ(std::string(30, 'c'), Saved()->GetProfile().userName);
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+#pragma once
+// Subtitles and menu voice-over as they stand until the game audio is built: ready at once, silent.
+#include "App/Speech/SubtitleManager.h"
+#include "App/Speech/UISpeechManager.h"
+
+namespace Speech {
+
+class PlaceholderSubtitleManager : public SubtitleManager {
+public:
+    void Clear() override {}
+};
+
+}  // namespace Speech
+
+namespace Game {
+
+class PlaceholderUISpeechManager : public UISpeechManager {
+public:
+    SpeechID AddPlayableSpeech(const SpeechInfo&) override { return SpeechID(); }
+    void RemovePlayableSpeech(SpeechID&) override {}
+    bool IsReady() const { return true; }
+    void Tick(float) {}
+};
+
+}  // namespace Game

@@ -1,0 +1,306 @@
+#include "Core/Plat/Core/Wii/WiiApp.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "ConsoleSdk/Host.h"
+#include "ConsoleSdk/HostScript.h"
+#include "ConsoleSdk/OSReset.h"
+#include "ConsoleSdk/SC.h"
+#include "Core/CrossPlat/Debug/Assert.h"
+#include "Core/CrossPlat/File/IFile.h"
+#include "Core/CrossPlat/Memory/Policy.h"
+#include "Core/CrossPlat/Scaleform/MovieCalls.h"
+#include "Core/CrossPlat/Thread/ITask.h"
+#include "Core/CrossPlat/Thread/TaskRunner.h"
+#include "Core/CrossPlat/Util/ReferenceCounted.h"
+#include "Core/Plat/Core/Wii/HomeButtonMenu.h"
+#include "Core/Plat/Core/Wii/PlaceholderServices.h"
+#include "Core/Plat/Core/Wii/ResetPowerOff.h"
+#include "Core/Plat/Core/Wii/WiiHomeButtonMenuDisplay.h"
+#include "Core/Plat/Core/Wii/WiiResetDisplay.h"
+#include "Core/Plat/Display/Wii/WiiDisplayDevices.h"
+#include "Core/Plat/File/Wii/WiiFileSystem.h"
+#include "Core/Plat/Graphics/Wii/WiiGraphics.h"
+#include "Core/Plat/Input/Wii/WiiInputDevices.h"
+#include "Core/Plat/Locale/Wii/WiiLocale.h"
+#include "Core/Plat/Memory/Wii/WiiMemory.h"
+#include "Core/Plat/RichPresence/Wii/WiiTrophyManager.h"
+#include "Core/Plat/SaveGame/Wii/WiiSaveGame.h"
+#include "Core/Plat/Thread/Wii/WiiScheduler.h"
+#include "Core/Plat/Timer/Wii/WiiTimer.h"
+
+namespace QZCore {
+namespace Core {
+
+namespace {
+
+// Reads the save banner on the loader queue; the save game waits for it before it first writes.
+class BannerReader : public SaveGame::ISaveBannerReader {
+public:
+    BannerReader(File::IFileSystem& fileSystem, const std::string& fileName, Thread::ITaskQueue* queue)
+        : task_(new ReadTask(fileSystem, fileName)), runner_(task_, queue) {}
+    bool IsReady() const override { return task_->done_.load(); }
+    const u8* GetBuffer() const override { return task_->bytes_.empty() ? nullptr : task_->bytes_.data(); }
+    u32 GetLength() const override { return static_cast<u32>(task_->bytes_.size()); }
+
+private:
+    class ReadTask : public Thread::ITask {
+    public:
+        ReadTask(File::IFileSystem& fileSystem, const std::string& fileName)
+            : fileSystem_(fileSystem), fileName_(fileName), done_(false) {}
+        void Execute() override {
+            if (File::IFile* file = fileSystem_.OpenFile(fileName_, false)) {
+                const u64 length = file->GetLength();
+                if (length > 0 && length <= 0x100000) {
+                    bytes_.resize(static_cast<size_t>(length));
+                    if (file->Read(bytes_.data(), static_cast<u32>(length), 0) != length) bytes_.clear();
+                }
+                fileSystem_.CloseFile(file);
+            }
+            done_.store(true);
+        }
+        File::IFileSystem& fileSystem_;
+        std::string fileName_;
+        std::vector<u8> bytes_;
+        std::atomic<bool> done_;
+    };
+    ReadTask* task_;  // owned by the runner
+    Thread::TaskRunner runner_;
+};
+
+// The save banner of the console's language from the settings (the US one when the record names none).
+std::string BannerFileName(const Config::WiiConfig& config) {
+    const Config::WiiConfig::SaveGameIconNames* names = config.GetSaveGameIconNames();
+    if (names == nullptr) return std::string();
+    const char* const byLanguage[] = {names->japanese,    names->englishUS, names->german, names->frenchEU,
+                                      names->spanishEU,   names->italian,   names->dutch,  names->chineseSimp,
+                                      names->chineseTrad, names->korean};
+    const u8 language = SCGetLanguage();
+    const char* name = language < sizeof(byLanguage) / sizeof(byLanguage[0]) ? byLanguage[language] : nullptr;
+    if (name == nullptr) name = names->englishUS;
+    return name != nullptr ? name : std::string();
+}
+
+// Until the Flash player runs movie scripts here, the host script's "movie" lines are the movies' calls.
+int SubscribeMovieCalls() {
+    return Host::ScriptPlayer::Instance().Subscribe("movie", [](const Host::ScriptCommand& command) {
+        if (command.Word(1) != "call") return;
+        Scaleform::MovieCall call;
+        call.movie = command.Word(0);
+        call.name = command.Word(2);
+        for (size_t i = 3; i < command.words.size(); ++i) call.args.push_back(command.words[i].text);
+        Scaleform::PostMovieCall(call);
+    });
+}
+
+}  // namespace
+
+// The platform's steps of one frame over the real services.
+class WiiApp::FrameSteps : public IFrameSteps {
+public:
+    explicit FrameSteps(WiiApp& app) : app_(app), device_(*app.displayDevices_->GetWiiDevice()) {}
+    void TickInput() override { app_.inputDevices_->Tick(); }
+    float GetDeltaT() override { return device_.GetDeltaT(); }
+    IPlatApp::PauseState GetPauseState() const override { return app_.GetPauseState(); }
+    void TickHomeButtonMenu(float deltaT) override {
+        if (app_.homeButtonMenu_) app_.homeButtonMenu_->Tick(deltaT, *app_.resetPowerOff_, nullptr);
+    }
+    void TickResetPowerOff(float deltaT) override {
+        app_.resetPowerOff_->Tick(deltaT, app_.homeButtonMenu_, app_.inputDevices_, *app_.resetDisplay_, nullptr);
+    }
+    void Present() override {
+        app_.displayDevices_->Tick();
+        // A headless run whose script never powers the console off ends at the frame limit, in order.
+        if (frameLimit_ > 0 && ++frames_ >= frameLimit_ && app_.resetPowerOff_->GetScheduledReset() == RESET_NONE) {
+            std::printf("frame limit %d reached: power off\n", frameLimit_);
+            app_.resetPowerOff_->ScheduleReset(RESET_POWEROFF);
+        }
+    }
+
+private:
+    WiiApp& app_;
+    int frameLimit_ = Host::SettingInt("FRAME_LIMIT", 0);
+    int frames_ = 0;
+    Display::WiiDevice& device_;
+};
+
+WiiApp::WiiApp(int argc, char** argv, const Config::WiiConfig& config)
+    : cmdLine_(ReadCommandLine(argc, argv)),
+      resetCode_(0),
+      resetPowerOff_(nullptr),
+      homeButtonMenu_(nullptr),
+      threadScheduler_(nullptr),
+      fileSystem_(nullptr),
+      displayDevices_(nullptr),
+      inputDevices_(nullptr),
+      graphics_(nullptr),
+      vision_(nullptr),
+      locale_(nullptr),
+      timer_(nullptr),
+      saveGame_(nullptr),
+      achievementManager_(nullptr),
+      richPresence_(nullptr),
+      dlcManager_(nullptr),
+      tsManager_(nullptr),
+      fbManager_(nullptr),
+      resetDisplay_(nullptr),
+      menuDisplay_(nullptr),
+      movieCallSubscription_(0) {
+    // The program's own arguments follow its name.
+    resetCode_ = ReadRestartCode(OSGetResetCode(), argc > 0 ? argc - 1 : 0, argc > 0 ? argv + 1 : argv);
+
+    Debug::Assert::Init();
+    resetPowerOff_ =
+        new ResetPowerOff((config.GetSupportedVideoModes() & Config::WiiConfig::WIDESCREEN) != 0, resetCode_);
+    resetPowerOff_->SetLeaveHook(&Memory::WriteMemoryReport);
+    timer_ = new Timer::WiiTimer();
+
+    threadScheduler_ = new Thread::WiiScheduler();
+    Debug::Assert::SetThreadScheduler(threadScheduler_);
+    Util::ReferenceCounted::CreateMutex(*threadScheduler_);
+    Memory::WiiMemory::CreateMutexes(*threadScheduler_);
+    Memory::WiiMemory::InitMetrics();
+
+    File::WiiFileSystem::Settings fileSettings;
+    fileSettings.applicationName = config.GetApplicationName();
+    fileSettings.discCheckFileNames[0] = config.GetDiscCheckFilename1();
+    fileSettings.discCheckFileNames[1] = config.GetDiscCheckFilename2();
+    fileSettings.maxConcurrentFilesOpen = config.GetMaxConcurrentFilesOpen();
+    fileSettings.maxConcurrentFilesRead = config.GetMaxConcurrentFilesRead();
+    fileSystem_ = new File::WiiFileSystem(fileSettings, *threadScheduler_);
+
+    Display::WiiDisplayConfig displayConfig;
+    displayConfig.supportedVideoModes = config.GetSupportedVideoModes();
+    displayConfig.efbSize = static_cast<Display::WiiDisplayConfig::EFBSize>(config.GetEFBSize());
+    displayConfig.efbFormat = static_cast<Display::WiiDisplayConfig::EFBFormat>(config.GetEFBFormat());
+    displayConfig.gxFifoSize = config.GetGxFifoSize();
+    displayDevices_ = new Display::WiiDisplayDevices(displayConfig, *threadScheduler_);
+    Display::WiiDevice& device = *displayDevices_->GetWiiDevice();
+    resetDisplay_ = new WiiResetDisplay(device);
+    resetPowerOff_->SetDisplay(resetDisplay_);
+
+    Input::WiiInputDevices::Settings inputSettings;
+    inputSettings.supportMotionPlus =
+        static_cast<Input::WiiInputDevices::MotionPlusMode>(config.GetSupportMotionPlus());
+    inputSettings.supportBalanceBoard = config.GetSupportBalanceBoard();
+    inputDevices_ = new Input::WiiInputDevices(inputSettings, *resetPowerOff_, device.GetWidth(), device.GetHeight(),
+                                               *threadScheduler_, *timer_);
+
+    // No sound, Flash or video service on this host yet: their places stay empty.
+    graphics_ = new Graphics::WiiGraphics(device, nullptr, *threadScheduler_);
+    device.CreateRenderer2D(*graphics_);
+    vision_ = new QZCV::PlaceholderVision();
+
+    if (config.GetHBMPath() != nullptr) {
+        menuDisplay_ = new WiiHomeButtonMenuDisplay(device);
+        homeButtonMenu_ = new HomeButtonMenu(config.GetHBMPath(), SCGetLanguage(), *inputDevices_, *menuDisplay_);
+    }
+    locale_ = new Locale::WiiLocale();
+    saveGame_ = new SaveGame::WiiSaveGame(config.GetApplicationName(), config.GetSaveFileName(), BannerFileName(config),
+                                          *resetPowerOff_);
+    achievementManager_ = new RichPresence::WiiTrophyManager(*threadScheduler_, *fileSystem_);
+    richPresence_ = new RichPresence::PlaceholderRichPresence();
+    dlcManager_ = new RichPresence::PlaceholderDLCManager();
+    tsManager_ = new RichPresence::PlaceholderTitleStorageManager();
+    fbManager_ = new RichPresence::PlaceholderFacebookManager();
+
+    movieCallSubscription_ = SubscribeMovieCalls();
+}
+
+WiiApp::~WiiApp() {
+    Host::ScriptPlayer::Instance().Unsubscribe(movieCallSubscription_);
+    delete fbManager_;
+    delete tsManager_;
+    delete dlcManager_;
+    delete richPresence_;
+    delete achievementManager_;
+    delete saveGame_;
+    delete locale_;
+    delete homeButtonMenu_;
+    homeButtonMenu_ = nullptr;
+    delete menuDisplay_;
+    delete vision_;
+    if (displayDevices_ && graphics_) displayDevices_->GetWiiDevice()->DestroyRenderer2D(*graphics_);
+    delete graphics_;
+    delete inputDevices_;
+    // The reset handler blacks the display out when leaving: it loses the display with it.
+    if (resetPowerOff_) resetPowerOff_->SetDisplay(nullptr);
+    delete resetDisplay_;
+    resetDisplay_ = nullptr;
+    delete displayDevices_;
+    delete fileSystem_;
+    Memory::WiiMemory::ShutdownMetrics();
+    Memory::WiiMemory::DestroyMutexes();
+    Util::ReferenceCounted::DestroyMutex();
+    Debug::Assert::SetThreadScheduler(nullptr);
+    delete threadScheduler_;
+    delete timer_;
+    delete resetPowerOff_;
+    Debug::Assert::Shutdown();
+}
+
+void WiiApp::LoadCoreFiles(File::IFileSystem& fileSystem, Thread::ITaskQueue* loaderQueue) {
+    if (homeButtonMenu_) homeButtonMenu_->Load(fileSystem, loaderQueue);
+    saveGame_->LoadBanner(new BannerReader(fileSystem, saveGame_->GetBannerFileName(), loaderQueue));
+}
+
+void WiiApp::UnloadCoreFiles() {
+    saveGame_->UnloadBanner();
+    if (homeButtonMenu_) homeButtonMenu_->Unload();
+}
+
+Thread::IScheduler* WiiApp::GetThreadScheduler() const { return threadScheduler_; }
+File::IFileSystem* WiiApp::GetFileSystem() const { return fileSystem_; }
+Display::IDisplayDevices* WiiApp::GetDisplayDevices() const { return displayDevices_; }
+Input::IInputDevices* WiiApp::GetInputDevices() const { return inputDevices_; }
+Graphics::IGraphics* WiiApp::GetGraphics() const { return graphics_; }
+QZCV::IVision* WiiApp::GetVision() const { return vision_; }
+Locale::ILocale* WiiApp::GetLocale() const { return locale_; }
+Timer::ITimer* WiiApp::GetTimer() const { return timer_; }
+SaveGame::ISaveGame* WiiApp::GetSaveGame() const { return saveGame_; }
+RichPresence::IAchievementManager* WiiApp::GetAchievementManager() const { return achievementManager_; }
+RichPresence::IRichPresence* WiiApp::GetRichPresence() const { return richPresence_; }
+RichPresence::IDLCManager* WiiApp::GetDLCManager() const { return dlcManager_; }
+RichPresence::ITitleStorageManager* WiiApp::GetTitleStorageManager() const { return tsManager_; }
+RichPresence::IFacebookManager* WiiApp::GetFacebookManager() const { return fbManager_; }
+
+void WiiApp::SetResetCode(u32 code) {
+    resetCode_ = code;
+    resetPowerOff_->SetResetCode(code);
+}
+
+IPlatApp::PauseState WiiApp::GetPauseState() const {
+    return homeButtonMenu_ && homeButtonMenu_->IsActive() ? PAUSE_ALWAYS : PAUSE_NONE;
+}
+
+void WiiApp::RunMainLoop(AppMain& app) {
+    FrameSteps steps(*this);
+    RunFrames(steps, app);
+}
+
+void WiiApp::EnableHBM(float delay) {
+    if (homeButtonMenu_) homeButtonMenu_->Enable(delay);
+}
+
+IPlatApp* IPlatApp::Create(int argc, char** argv, const Config::PlatConfig& config) {
+    // A host script that cannot be read stops the run before power-on.
+    std::string error;
+    if (!Host::LoadScriptFromSettings(&error)) {
+        std::fprintf(stderr, "host script: %s\n", error.c_str());
+        std::exit(1);
+    }
+    Input::WiiInputDevices::PreallocWPADBuffer();
+    Memory::WiiMemory::Init(config.wii.GetSmallAllocationsPoolSize());
+    return new WiiApp(argc, argv, config.wii);
+}
+
+void IPlatApp::Destroy(IPlatApp* app) {
+    delete app;
+    Memory::WiiMemory::Shutdown();
+}
+
+}  // namespace Core
+}  // namespace QZCore

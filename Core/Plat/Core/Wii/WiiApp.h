@@ -1,0 +1,125 @@
+#pragma once
+#include <string>
+
+#include "Core/CrossPlat/Config/PlatConfig.h"
+#include "Core/CrossPlat/Core/IPlatApp.h"
+#include "Core/Plat/Core/Wii/FrameLoop.h"
+
+namespace QZCore {
+namespace Thread {
+class WiiScheduler;
+}
+namespace File {
+class WiiFileSystem;
+}
+namespace Display {
+class WiiDisplayDevices;
+}
+namespace Input {
+class WiiInputDevices;
+}
+namespace Graphics {
+class WiiGraphics;
+}
+namespace Locale {
+class WiiLocale;
+}
+namespace Timer {
+class WiiTimer;
+}
+namespace SaveGame {
+class WiiSaveGame;
+}
+namespace QZCV {
+class PlaceholderVision;
+}
+namespace RichPresence {
+class WiiTrophyManager;
+class PlaceholderRichPresence;
+class PlaceholderDLCManager;
+class PlaceholderTitleStorageManager;
+class PlaceholderFacebookManager;
+}  // namespace RichPresence
+namespace Core {
+
+class ResetPowerOff;
+class HomeButtonMenu;
+class IResetDisplay;
+class IHomeButtonMenuDisplay;
+
+// The console's platform application: owns every platform service, reads the restart code this run was
+// started with and runs the frame loop. Sound, Flash and video services do not exist on this host yet: their
+// getters return null and every user here tolerates that.
+class WiiApp : public IPlatApp {
+public:
+    WiiApp(int argc, char** argv, const Config::WiiConfig& config);
+    ~WiiApp() override;
+    WiiApp(const WiiApp&) = delete;
+    WiiApp& operator=(const WiiApp&) = delete;
+
+    void LoadCoreFiles(File::IFileSystem& fileSystem, Thread::ITaskQueue* loaderQueue) override;
+    void UnloadCoreFiles() override;
+    u32 AreCoreFilesLoaded() override { return 1; }
+
+    Thread::IScheduler* GetThreadScheduler() const override;
+    File::IFileSystem* GetFileSystem() const override;
+    Display::IDisplayDevices* GetDisplayDevices() const override;
+    Sound::ISoundDevices* GetSoundDevices() const override { return nullptr; }
+    Input::IInputDevices* GetInputDevices() const override;
+    Scaleform::IScaleform* GetScaleform() const override { return nullptr; }
+    Bink::IBink* GetBink() const override { return nullptr; }
+    Graphics::IGraphics* GetGraphics() const override;
+    QZCV::IVision* GetVision() const override;
+    Locale::ILocale* GetLocale() const override;
+    Timer::ITimer* GetTimer() const override;
+    SaveGame::ISaveGame* GetSaveGame() const override;
+    RichPresence::IAchievementManager* GetAchievementManager() const override;
+    RichPresence::IRichPresence* GetRichPresence() const override;
+    RichPresence::IDLCManager* GetDLCManager() const override;
+    RichPresence::ITitleStorageManager* GetTitleStorageManager() const override;
+    RichPresence::IFacebookManager* GetFacebookManager() const override;
+    const char* GetAppCommandLine() const override { return cmdLine_; }
+
+    void SetResetCode(u32 code) override;
+    u32 GetResetCode() const override { return resetCode_; }
+    PauseState GetPauseState() const override;
+    void RunMainLoop(AppMain& app) override;
+
+    // The HOME Button Menu may open after the delay (seconds).
+    void EnableHBM(float delay);
+
+    // The console's own view of its services.
+    SaveGame::WiiSaveGame* GetWiiSaveGame() const { return saveGame_; }
+    Input::WiiInputDevices* GetWiiInputDevices() const { return inputDevices_; }
+    HomeButtonMenu* GetHomeButtonMenu() const { return homeButtonMenu_; }
+    ResetPowerOff* GetResetPowerOff() const { return resetPowerOff_; }
+
+private:
+    class FrameSteps;
+
+    const char* cmdLine_;
+    u32 resetCode_;
+    ResetPowerOff* resetPowerOff_;
+    HomeButtonMenu* homeButtonMenu_;
+    Thread::WiiScheduler* threadScheduler_;
+    File::WiiFileSystem* fileSystem_;
+    Display::WiiDisplayDevices* displayDevices_;
+    Input::WiiInputDevices* inputDevices_;
+    Graphics::WiiGraphics* graphics_;
+    QZCV::PlaceholderVision* vision_;
+    Locale::WiiLocale* locale_;
+    Timer::WiiTimer* timer_;
+    SaveGame::WiiSaveGame* saveGame_;
+    RichPresence::WiiTrophyManager* achievementManager_;
+    RichPresence::PlaceholderRichPresence* richPresence_;
+    RichPresence::PlaceholderDLCManager* dlcManager_;
+    RichPresence::PlaceholderTitleStorageManager* tsManager_;
+    RichPresence::PlaceholderFacebookManager* fbManager_;
+
+    IResetDisplay* resetDisplay_;
+    IHomeButtonMenuDisplay* menuDisplay_;
+    int movieCallSubscription_;
+};
+
+}  // namespace Core
+}  // namespace QZCore

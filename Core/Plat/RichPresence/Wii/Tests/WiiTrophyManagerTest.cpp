@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include "Core/CrossPlat/File/IFileSystem.h"
+#include "Core/CrossPlat/Thread/ITaskQueue.h"
+#include "Core/CrossPlat/Thread/Tests/HostScheduler.h"
+#include "Core/Plat/RichPresence/Wii/WiiTrophyManager.h"
+
+using QZCore::RichPresence::WiiTrophyManager;
+
+namespace {
+
+class MemoryFile : public QZCore::File::IFile {
+public:
+    explicit MemoryFile(const std::string& data) : data_(data) {}
+    u64 GetLength() const override { return data_.size(); }
+    u32 Read(void* buffer, u32 length, u64 position) const override {
+        if (position >= data_.size()) return 0;
+        const u32 n = static_cast<u32>(std::min<u64>(length, data_.size() - position));
+        std::memcpy(buffer, data_.data() + position, n);
+        return n;
+    }
+
+private:
+    std::string data_;
+};
+
+class MemoryFileSystem : public QZCore::File::IFileSystem {
+public:
+    void CheckErrors(QZCore::Exceptions::ExceptionQueue&, QZCore::Locale::ITranslator*) override {}
+    bool FileExists(const std::string& path) const override { return files.count(path) != 0; }
+    bool DebugFileExists(const std::string& path) const override { return FileExists(path); }
+    QZCore::File::IFile* OpenFile(const std::string& path, bool) override {
+        auto it = files.find(path);
+        return it == files.end() ? nullptr : new MemoryFile(it->second);
+    }
+    void CloseFile(QZCore::File::IFile* file) override { delete file; }
+    bool DirectoryExists(const std::string&) const override { return false; }
+    void ReadDirectory(const std::string&, std::list<QZCore::File::DirEntry>&) override {}
+    IFileSystem* CreateMountedFileSystem(const std::string&) const override { return nullptr; }
+    void DestroyMountedFileSystem(IFileSystem*) const override {}
+    std::map<std::string, std::string> files;
+};
+
+// Award tasks run when the test says so, on the test's thread.
+class StepQueue : public QZCore::Thread::ITaskQueue {
+public:
+    void Insert(QZCore::Thread::ITask& task) override { tasks.push_back(&task); }
+    bool Remove(QZCore::Thread::ITask&) override { return false; }
+    bool Contains(QZCore::Thread::ITask*) override { return true; }
+    void DeleteAfterExecution(QZCore::Thread::ITask*) override {}
+    void RunAll() {
+        for (QZCore::Thread::ITask* t : tasks) {
+            t->Execute();
+            delete t;
+        }
+        tasks.clear();
+    }
+    std::vector<QZCore::Thread::ITask*> tasks;
+};
+
+class Receiver : public WiiTrophyManager::TrophyEventHandle {
+public:
+    void DisplayTrophy(const std::string& name, u32 number) override {
+        shown.push_back(name + "#" + std::to_string(number));
+    }
+    std::vector<std::string> shown;
+};
+
+const char* kList =
+    "<?xml version=\"1.0\"?>\n"
+    "<achievements>\n"
+    "  <achievement name=\"FirstDance\"><id ps3=\"7\" wii=\"0\" xwii=\"5\"/></achievement>\n"
+    "  <achievement name=\"Survivor\"><id x360=\"3\"/></achievement>\n"
+    "  <achievement name=\"Retired\"><id wii=\"-1\"/></achievement>\n"
+    "  <achievement name=\"NoId\"></achievement>\n"
+    "  <achievement name=\"AllStar\"><id wii=\"39\"/><note>text</note></achievement>\n"
+    "  <achievement name=\"Beyond\"><id wii=\"40\"/></achievement>\n"
+    "</achievements>\n";
+
+class WiiTrophyManagerTest : public ::testing::Test {
+protected:
+    WiiTrophyManagerTest() : trophies(scheduler, disc) { std::memset(flags, 0, sizeof(flags)); }
+    void Start(const char* list) {
+        if (list != nullptr) disc.files["Awards/RUVA.xml"] = list;
+        trophies.InitAchievementSystem("Awards/RUVA.xml", nullptr, nullptr, &general);
+        while (!trophies.IsListRead()) std::this_thread::yield();
+        trophies.SetTrophyEventHandle(&receiver);
+        trophies.SetAchievementSaveData(flags, 40);
+    }
+
+    TestSupport::HostScheduler scheduler;
+    MemoryFileSystem disc;
+    StepQueue general;
+    Receiver receiver;
+    bool flags[48];  // 40 handed over, the rest must stay untouched
+    WiiTrophyManager trophies;
+};
+
+TEST_F(WiiTrophyManagerTest, ListKeepsOnlyAwardsWithANumberOnThisConsole) {
+    Start(kList);
+    EXPECT_TRUE(trophies.IsEnabled("FirstDance"));
+    EXPECT_TRUE(trophies.IsEnabled("AllStar"));
+    EXPECT_FALSE(trophies.IsEnabled("Survivor"));
+    EXPECT_FALSE(trophies.IsEnabled("Retired"));
+    EXPECT_FALSE(trophies.IsEnabled("NoId"));
+    EXPECT_FALSE(trophies.IsEnabled("firstdance"));  // names match exactly, case included
+}
+
+TEST_F(WiiTrophyManagerTest, AwardSetsItsFlagOnceAndTellsTheReceiverOnce) {
+    Start(kList);
+    trophies.AwardAchievement("FirstDance");
+    trophies.AwardAchievement("FirstDance");
+    trophies.AwardAchievement("AllStar");
+    trophies.AwardAchievement("Unknown");
+    EXPECT_TRUE(receiver.shown.empty());  // applied on the general queue, never on the caller
+    general.RunAll();
+    EXPECT_EQ((std::vector<std::string>{"FirstDance#0", "AllStar#39"}), receiver.shown);
+    EXPECT_TRUE(flags[0]);
+    EXPECT_TRUE(flags[39]);
+    EXPECT_FALSE(flags[5]);  // only the attribute named "wii" counts
+}
+
+TEST_F(WiiTrophyManagerTest, NumberBeyondTheFlagsIsRefused) {
+    Start(kList);
+    ASSERT_TRUE(trophies.IsEnabled("Beyond"));
+    trophies.AwardAchievement("Beyond");
+    general.RunAll();
+    EXPECT_TRUE(receiver.shown.empty());
+    EXPECT_FALSE(flags[40]);
+}
+
+TEST_F(WiiTrophyManagerTest, SaveDataIsHandedBackUntilShutdown) {
+    Start(kList);
+    u32 size = 0;
+    EXPECT_EQ(static_cast<void*>(flags), trophies.GetAchievementSaveData(&size));
+    EXPECT_TRUE(trophies.DisplayAchievementScreen());
+    trophies.ShutdownAchievementSystem();
+    EXPECT_EQ(nullptr, trophies.GetAchievementSaveData(&size));
+    trophies.AwardAchievement("FirstDance");  // no flags: nothing is issued
+    general.RunAll();
+    EXPECT_TRUE(receiver.shown.empty());
+}
+
+TEST_F(WiiTrophyManagerTest, MissingListGivesNoAwards) {
+    Start(nullptr);
+    EXPECT_FALSE(trophies.IsEnabled("FirstDance"));
+    trophies.AwardAchievement("FirstDance");
+    general.RunAll();
+    EXPECT_TRUE(receiver.shown.empty());
+}
+
+TEST(WiiTrophyManagerDeathTest, AchievementWithASecondAttributeIsFatal) {
+    EXPECT_EXIT(
+        {
+            TestSupport::HostScheduler scheduler;
+            MemoryFileSystem disc;
+            disc.files["a.xml"] = "<achievement name=\"A\" extra=\"1\"><id wii=\"1\"/></achievement>";
+            WiiTrophyManager trophies(scheduler, disc);
+            trophies.InitAchievementSystem("a.xml", nullptr, nullptr, nullptr);
+            while (!trophies.IsListRead()) std::this_thread::yield();
+        },
+        ::testing::ExitedWithCode(1), "");
+}
+
+}  // namespace
