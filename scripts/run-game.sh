@@ -8,6 +8,9 @@ bash "$root/scripts/build.sh" "$dir" -DTAVIMO_TESTS=OFF -DCMAKE_BUILD_TYPE=Relea
 if [ -x "$dir/tavimo" ]; then
   # Without a script of its own the run follows the sample disc's default script.
   export TAVIMO_SCRIPT="${TAVIMO_SCRIPT:-$root/SampleDisc/default-script.txt}"
+  # The console storage (profile, scores) lives beside the build unless a folder is given.
+  export TAVIMO_STORAGE="${TAVIMO_STORAGE:-$dir/nand}"
   exec "$dir/tavimo" "$@"
 fi
-echo "The game's program is not built yet: the build above made the engine libraries and tools."
+echo "The game's program was not built." >&2
+exit 1
