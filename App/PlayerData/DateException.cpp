@@ -42,8 +42,9 @@ std::string DateException::GetMessageText() const {
     char key[254];
     QZCore::Util::Func::CStrPrintf(key, "SYSTEM.DAY_L_%i", static_cast<int>(date.dayOfWeek));
     message += Text(key);
+    // The clock counts the days of the month from 0; the player reads them from 1.
     char day[16];
-    QZCore::Util::Func::CStrPrintf(day, ", %d ", static_cast<int>(date.day));
+    QZCore::Util::Func::CStrPrintf(day, ", %d ", static_cast<int>(date.day) + 1);
     message += day;
     QZCore::Util::Func::CStrPrintf(key, "SYSTEM.MONTH_L_%i", static_cast<int>(date.month));
     message += Text(key);

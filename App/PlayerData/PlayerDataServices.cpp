@@ -5,6 +5,7 @@
 #include "App/Language/TranslatorImpl.h"
 #include "App/Main/Globals.h"
 #include "Core/CrossPlat/Core/IPlatApp.h"
+#include "Core/Plat/Core/Wii/ResetPowerOff.h"
 
 namespace PlayerData {
 
@@ -31,6 +32,8 @@ Services Services::FromGlobals() {
             }
         };
     }
+    // Choosing the calendar leaves the program, through the reset handler, to the console's calendar settings.
+    s.resetToCalendar = &QZCore::Core::ResetPowerOff::ResetToCalendar;
     return s;
 }
 

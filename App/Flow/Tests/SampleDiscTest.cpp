@@ -7,6 +7,8 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "App/File/Tests/DiscMounts.h"
 #include "App/Flow/DanceFlowFactory.h"
@@ -292,6 +294,48 @@ TEST_P(SampleDiscTest, StringsOfEveryLanguageWithTheirFallbacks) {
         EXPECT_EQ(t.text, text) << t.key;
     }
     Language::TranslatorImpl::Destroy();
+}
+
+// Every text the built game asks for by key is on the disc in both English tables, the clock question's
+// weekdays and months in every language, and the texts used as formats take exactly the value they are given.
+TEST_P(SampleDiscTest, EveryKeyTheGameAsksForHasItsText) {
+    const char* const keys[] = {
+        // the clock question
+        "NAND.TIME", "NAND.TIME_TITLE", "NAND.CONFIRM", "NAND.CALENDER",
+        // the save dialogs: no space, then corrupt save
+        "NAND.TITLE_MEM_FULL", "NAND.N03", "NAND.N02_X", "NAND.N02_1", "NAND.CONTINUE_WO_SAVING", "NAND.RETURN",
+        "NAND.TITLE_SAVE_CORRUPT", "NAND.N07", "NAND.CONTINUE_WO_LOADING", "NAND.DELETE",
+        // the disc error, the profile and the guests, the loading notice
+        "NAND.DISC_ERROR", "MENU.NAMEENTRY", "SYSTEM.PLAYER", "SYSTEM.GUEST", "SYSTEM.GUEST_NUM", "LABEL.LOADING"};
+    auto countFormats = [](const std::string& text) {
+        size_t n = 0;
+        for (size_t i = text.find('%'); i != std::string::npos; i = text.find('%', i + 2)) ++n;
+        return n;
+    };
+    for (Language::LanguageID id : {Language::ENGLISHUK, Language::ENGLISHUS, Language::FRENCH, Language::ITALIAN,
+                                    Language::GERMAN, Language::SPANISH, Language::DUTCH}) {
+        Language::Language lang(id);
+        lang.Load();
+        loaderQueue_.RunAll();
+        ASSERT_TRUE(lang.IsLoaded());
+        SCOPED_TRACE(lang.GetLanguageKey());
+        std::vector<std::string> calendar;
+        for (int i = 0; i < 7; ++i) calendar.push_back("SYSTEM.DAY_L_" + std::to_string(i));
+        for (int i = 0; i < 12; ++i) calendar.push_back("SYSTEM.MONTH_L_" + std::to_string(i));
+        for (const std::string& key : calendar) EXPECT_NE(key, lang.GetIngameString(key));
+        if (id != Language::ENGLISHUK && id != Language::ENGLISHUS) continue;
+        for (const char* key : keys) EXPECT_NE(key, lang.GetIngameString(key));
+        const std::string corrupt = lang.GetIngameString("NAND.N07");
+        EXPECT_EQ(1u, countFormats(corrupt));
+        EXPECT_NE(std::string::npos, corrupt.find("%s")) << corrupt;
+        const std::string blocks = lang.GetIngameString("NAND.N02_X");
+        EXPECT_EQ(1u, countFormats(blocks));
+        EXPECT_NE(std::string::npos, blocks.find("%u")) << blocks;
+        EXPECT_NE(std::string::npos, lang.GetIngameString("SYSTEM.GUEST_NUM").find("%d"));
+        for (const char* plain : {"NAND.N03", "NAND.N02_1", "NAND.TIME"}) {
+            EXPECT_EQ(0u, countFormats(lang.GetIngameString(plain))) << plain;
+        }
+    }
 }
 
 // What the build packs and copies is what the sources hold, byte for byte, and the game finds it by the

@@ -10,6 +10,7 @@
 #include "Core/CrossPlat/Locale/ILocale.h"
 #include "Core/CrossPlat/RichPresence/IAchievementManager.h"
 #include "Core/Plat/Core/Wii/WiiApp.h"
+#include "Core/Plat/RichPresence/Wii/WiiTrophyManager.h"
 
 namespace App {
 
@@ -71,7 +72,14 @@ WiiAppStateMachine::WiiAppStateMachine() : strapMovie_(nullptr), achievementMana
 }
 
 WiiAppStateMachine::~WiiAppStateMachine() {
-    delete achievementManager_;
+    if (achievementManager_) {
+        // The award service lets go of the notifications and of the player's award flags before both go.
+        if (QZCore::RichPresence::IAchievementManager* awards = Globals::App()->GetAchievementManager()) {
+            static_cast<QZCore::RichPresence::WiiTrophyManager*>(awards)->SetTrophyEventHandle(nullptr);
+            awards->ShutdownAchievementSystem();
+        }
+        delete achievementManager_;
+    }
     if (strapMovie_) {
         if (Globals::ActiveRenderLayers()->LayerExists(strapMovie_))
             Globals::ActiveRenderLayers()->RemoveLayer(strapMovie_);
@@ -163,6 +171,8 @@ u32 WiiAppStateMachine::FSMTick(u32 state, float dt) {
             QZCore::RichPresence::IAchievementManager* awards = Globals::App()->GetAchievementManager();
             awards->InitAchievementSystem("Awards/RUVA.xml", Globals::FileSystem(), Globals::FileLoaderQueue(),
                                           Globals::GeneralPurposeTaskQueue());
+            // The console's award service tells the notifications of each new award.
+            static_cast<QZCore::RichPresence::WiiTrophyManager*>(awards)->SetTrophyEventHandle(achievementManager_);
             awards->SetAchievementSaveData(PlayerData::gPlayerData->GetSavedPlayer()->GetProgress().achievementsAwarded,
                                            40);
             SetNextAppState();

@@ -169,8 +169,25 @@ TEST_F(PlayerDataTest, CalendarChoiceLeavesTheQuestionQueuedAndLoadingOpen) {
     EXPECT_EQ("NAND.CALENDER", q->GetChoiceText(1));
     EXPECT_EQ("NAND.CONFIRM", q->GetChoiceText(7));
     EXPECT_EQ("NAND.TIME_TITLE", q->GetTitleText());
-    // 15 June 2026, a Monday (days, weekdays and months count from 0).
-    EXPECT_EQ("NAND.TIME\n\nSYSTEM.DAY_L_1, 14 SYSTEM.MONTH_L_5 2026\n 15:30:00", q->GetMessageText());
+    // The clock's own date and time, read afresh each time: weekdays and months name their texts from 0
+    // (Sunday, January), the day of the month is shown as the player counts it, from 1.
+    struct Shown {
+        s64 now;
+        const char* text;
+    } shown[] = {
+        {QZCore::Timer::DateTime::DateTimeToTicks(2026, 5, 14, 15, 30, 0),
+         "NAND.TIME\n\nSYSTEM.DAY_L_1, 15 SYSTEM.MONTH_L_5 2026\n 15:30:00"},
+        {QZCore::Timer::DateTime::DateTimeToTicks(2026, 0, 0, 0, 0, 5),
+         "NAND.TIME\n\nSYSTEM.DAY_L_4, 1 SYSTEM.MONTH_L_0 2026\n 0:00:05"},
+        {QZCore::Timer::DateTime::DateTimeToTicks(2025, 11, 30, 23, 59, 59),
+         "NAND.TIME\n\nSYSTEM.DAY_L_3, 31 SYSTEM.MONTH_L_11 2025\n 23:59:59"},
+    };
+    const s64 before = timer.now;
+    for (const Shown& c : shown) {
+        timer.now = c.now;
+        EXPECT_EQ(c.text, q->GetMessageText());
+    }
+    timer.now = before;
     q->Callback(1);
     EXPECT_EQ(1, calendarRequests);
     EXPECT_FALSE(store->IsLoaded());

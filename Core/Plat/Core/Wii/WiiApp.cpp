@@ -1,6 +1,5 @@
 #include "Core/Plat/Core/Wii/WiiApp.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -10,11 +9,9 @@
 #include "ConsoleSdk/OSReset.h"
 #include "ConsoleSdk/SC.h"
 #include "Core/CrossPlat/Debug/Assert.h"
-#include "Core/CrossPlat/File/IFile.h"
 #include "Core/CrossPlat/Memory/Policy.h"
+#include "Core/CrossPlat/Metrics/Metrics.h"
 #include "Core/CrossPlat/Scaleform/MovieCalls.h"
-#include "Core/CrossPlat/Thread/ITask.h"
-#include "Core/CrossPlat/Thread/TaskRunner.h"
 #include "Core/CrossPlat/Util/ReferenceCounted.h"
 #include "Core/Plat/Core/Wii/HomeButtonMenu.h"
 #include "Core/Plat/Core/Wii/PlaceholderServices.h"
@@ -36,53 +33,6 @@ namespace QZCore {
 namespace Core {
 
 namespace {
-
-// Reads the save banner on the loader queue; the save game waits for it before it first writes.
-class BannerReader : public SaveGame::ISaveBannerReader {
-public:
-    BannerReader(File::IFileSystem& fileSystem, const std::string& fileName, Thread::ITaskQueue* queue)
-        : task_(new ReadTask(fileSystem, fileName)), runner_(task_, queue) {}
-    bool IsReady() const override { return task_->done_.load(); }
-    const u8* GetBuffer() const override { return task_->bytes_.empty() ? nullptr : task_->bytes_.data(); }
-    u32 GetLength() const override { return static_cast<u32>(task_->bytes_.size()); }
-
-private:
-    class ReadTask : public Thread::ITask {
-    public:
-        ReadTask(File::IFileSystem& fileSystem, const std::string& fileName)
-            : fileSystem_(fileSystem), fileName_(fileName), done_(false) {}
-        void Execute() override {
-            if (File::IFile* file = fileSystem_.OpenFile(fileName_, false)) {
-                const u64 length = file->GetLength();
-                if (length > 0 && length <= 0x100000) {
-                    bytes_.resize(static_cast<size_t>(length));
-                    if (file->Read(bytes_.data(), static_cast<u32>(length), 0) != length) bytes_.clear();
-                }
-                fileSystem_.CloseFile(file);
-            }
-            done_.store(true);
-        }
-        File::IFileSystem& fileSystem_;
-        std::string fileName_;
-        std::vector<u8> bytes_;
-        std::atomic<bool> done_;
-    };
-    ReadTask* task_;  // owned by the runner
-    Thread::TaskRunner runner_;
-};
-
-// The save banner of the console's language from the settings (the US one when the record names none).
-std::string BannerFileName(const Config::WiiConfig& config) {
-    const Config::WiiConfig::SaveGameIconNames* names = config.GetSaveGameIconNames();
-    if (names == nullptr) return std::string();
-    const char* const byLanguage[] = {names->japanese,    names->englishUS, names->german, names->frenchEU,
-                                      names->spanishEU,   names->italian,   names->dutch,  names->chineseSimp,
-                                      names->chineseTrad, names->korean};
-    const u8 language = SCGetLanguage();
-    const char* name = language < sizeof(byLanguage) / sizeof(byLanguage[0]) ? byLanguage[language] : nullptr;
-    if (name == nullptr) name = names->englishUS;
-    return name != nullptr ? name : std::string();
-}
 
 // Until the Flash player runs movie scripts here, the host script's "movie" lines are the movies' calls.
 int SubscribeMovieCalls() {
@@ -153,16 +103,24 @@ WiiApp::WiiApp(int argc, char** argv, const Config::WiiConfig& config)
     resetCode_ = ReadRestartCode(OSGetResetCode(), argc > 0 ? argc - 1 : 0, argc > 0 ? argv + 1 : argv);
 
     Debug::Assert::Init();
+    Note("assert");
     resetPowerOff_ =
         new ResetPowerOff((config.GetSupportedVideoModes() & Config::WiiConfig::WIDESCREEN) != 0, resetCode_);
     resetPowerOff_->SetLeaveHook(&Memory::WriteMemoryReport);
+    Note("reset and power");
     timer_ = new Timer::WiiTimer();
+    Note("timer");
 
     threadScheduler_ = new Thread::WiiScheduler();
+    Note("scheduler");
     Debug::Assert::SetThreadScheduler(threadScheduler_);
     Util::ReferenceCounted::CreateMutex(*threadScheduler_);
     Memory::WiiMemory::CreateMutexes(*threadScheduler_);
+    Note("mutexes");
+    Metrics::Metrics::Init(*timer_, *threadScheduler_);
+    Note("metrics");
     Memory::WiiMemory::InitMetrics();
+    Note("memory metrics");
 
     File::WiiFileSystem::Settings fileSettings;
     fileSettings.applicationName = config.GetApplicationName();
@@ -171,6 +129,7 @@ WiiApp::WiiApp(int argc, char** argv, const Config::WiiConfig& config)
     fileSettings.maxConcurrentFilesOpen = config.GetMaxConcurrentFilesOpen();
     fileSettings.maxConcurrentFilesRead = config.GetMaxConcurrentFilesRead();
     fileSystem_ = new File::WiiFileSystem(fileSettings, *threadScheduler_);
+    Note("file system");
 
     Display::WiiDisplayConfig displayConfig;
     displayConfig.supportedVideoModes = config.GetSupportedVideoModes();
@@ -178,6 +137,7 @@ WiiApp::WiiApp(int argc, char** argv, const Config::WiiConfig& config)
     displayConfig.efbFormat = static_cast<Display::WiiDisplayConfig::EFBFormat>(config.GetEFBFormat());
     displayConfig.gxFifoSize = config.GetGxFifoSize();
     displayDevices_ = new Display::WiiDisplayDevices(displayConfig, *threadScheduler_);
+    Note("display");
     Display::WiiDevice& device = *displayDevices_->GetWiiDevice();
     resetDisplay_ = new WiiResetDisplay(device);
     resetPowerOff_->SetDisplay(resetDisplay_);
@@ -188,24 +148,38 @@ WiiApp::WiiApp(int argc, char** argv, const Config::WiiConfig& config)
     inputSettings.supportBalanceBoard = config.GetSupportBalanceBoard();
     inputDevices_ = new Input::WiiInputDevices(inputSettings, *resetPowerOff_, device.GetWidth(), device.GetHeight(),
                                                *threadScheduler_, *timer_);
+    Note("input");
 
     // No sound, Flash or video service on this host yet: their places stay empty.
     graphics_ = new Graphics::WiiGraphics(device, nullptr, *threadScheduler_);
     device.CreateRenderer2D(*graphics_);
+    Note("graphics");
     vision_ = new QZCV::PlaceholderVision();
+    Note("vision");
 
     if (config.GetHBMPath() != nullptr) {
         menuDisplay_ = new WiiHomeButtonMenuDisplay(device);
         homeButtonMenu_ = new HomeButtonMenu(config.GetHBMPath(), SCGetLanguage(), *inputDevices_, *menuDisplay_);
+        Note("HOME Button Menu");
     }
     locale_ = new Locale::WiiLocale();
-    saveGame_ = new SaveGame::WiiSaveGame(config.GetApplicationName(), config.GetSaveFileName(), BannerFileName(config),
-                                          *resetPowerOff_);
+    Note("locale");
+    // The save banner of the console's language; a title without banner names has none.
+    if (const Config::WiiConfig::SaveGameIconNames* bannerNames = config.GetSaveGameIconNames()) {
+        saveGame_ = new SaveGame::WiiSaveGame(config.GetApplicationName(), config.GetSaveFileName(), *bannerNames,
+                                              *locale_, *resetPowerOff_);
+    } else {
+        saveGame_ = new SaveGame::WiiSaveGame(config.GetApplicationName(), config.GetSaveFileName(), std::string(),
+                                              *resetPowerOff_);
+    }
+    Note("save game");
     achievementManager_ = new RichPresence::WiiTrophyManager(*threadScheduler_, *fileSystem_);
+    Note("awards");
     richPresence_ = new RichPresence::PlaceholderRichPresence();
     dlcManager_ = new RichPresence::PlaceholderDLCManager();
     tsManager_ = new RichPresence::PlaceholderTitleStorageManager();
     fbManager_ = new RichPresence::PlaceholderFacebookManager();
+    Note("placeholders");
 
     movieCallSubscription_ = SubscribeMovieCalls();
 }
@@ -216,35 +190,63 @@ WiiApp::~WiiApp() {
     delete tsManager_;
     delete dlcManager_;
     delete richPresence_;
+    Note("~placeholders");
     delete achievementManager_;
+    Note("~awards");
     delete saveGame_;
+    Note("~save game");
     delete locale_;
-    delete homeButtonMenu_;
-    homeButtonMenu_ = nullptr;
+    Note("~locale");
+    if (homeButtonMenu_) {
+        delete homeButtonMenu_;
+        homeButtonMenu_ = nullptr;
+        Note("~HOME Button Menu");
+    }
     delete menuDisplay_;
     delete vision_;
+    Note("~vision");
     if (displayDevices_ && graphics_) displayDevices_->GetWiiDevice()->DestroyRenderer2D(*graphics_);
     delete graphics_;
+    Note("~graphics");
     delete inputDevices_;
+    Note("~input");
     // The reset handler blacks the display out when leaving: it loses the display with it.
     if (resetPowerOff_) resetPowerOff_->SetDisplay(nullptr);
     delete resetDisplay_;
     resetDisplay_ = nullptr;
     delete displayDevices_;
+    Note("~display");
     delete fileSystem_;
+    Note("~file system");
     Memory::WiiMemory::ShutdownMetrics();
+    Note("~memory metrics");
+    Metrics::Metrics::Shutdown();
+    Note("~metrics");
     Memory::WiiMemory::DestroyMutexes();
     Util::ReferenceCounted::DestroyMutex();
+    Note("~mutexes");
     Debug::Assert::SetThreadScheduler(nullptr);
     delete threadScheduler_;
+    Note("~scheduler");
     delete timer_;
+    Note("~timer");
     delete resetPowerOff_;
+    Note("~reset and power");
     Debug::Assert::Shutdown();
+    Note("~assert");
+}
+
+std::vector<std::string>* WiiApp::gServiceLog = nullptr;
+
+void WiiApp::SetServiceLog(std::vector<std::string>* log) { gServiceLog = log; }
+
+void WiiApp::Note(const char* step) {
+    if (gServiceLog) gServiceLog->push_back(step);
 }
 
 void WiiApp::LoadCoreFiles(File::IFileSystem& fileSystem, Thread::ITaskQueue* loaderQueue) {
     if (homeButtonMenu_) homeButtonMenu_->Load(fileSystem, loaderQueue);
-    saveGame_->LoadBanner(new BannerReader(fileSystem, saveGame_->GetBannerFileName(), loaderQueue));
+    saveGame_->LoadBanner(fileSystem, loaderQueue);
 }
 
 void WiiApp::UnloadCoreFiles() {

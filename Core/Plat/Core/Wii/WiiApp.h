@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "Core/CrossPlat/Config/PlatConfig.h"
 #include "Core/CrossPlat/Core/IPlatApp.h"
@@ -94,8 +95,15 @@ public:
     HomeButtonMenu* GetHomeButtonMenu() const { return homeButtonMenu_; }
     ResetPowerOff* GetResetPowerOff() const { return resetPowerOff_; }
 
+    // While a log is given, start-up appends the name of each service as it is created, and shutdown the
+    // name with a leading '~' as it goes ("timer", ..., "~timer"): the order the two follow.
+    static void SetServiceLog(std::vector<std::string>* log);
+
 private:
     class FrameSteps;
+
+    static void Note(const char* step);
+    static std::vector<std::string>* gServiceLog;
 
     const char* cmdLine_;
     u32 resetCode_;

@@ -1,0 +1,201 @@
+// The application state machine's frame tick over the game's real global services, on a platform
+// application of fakes: what runs while the console reports a pause, and what runs once it has ended.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "App/Input/GameControllerManagerWii.h"
+#include "App/Language/Tests/MemoryFileSystem.h"
+#include "App/Main/AppStateMachine.h"
+#include "App/Main/Globals.h"
+#include "Core/CrossPlat/Config/PlatConfig.h"
+#include "Core/CrossPlat/Exceptions/ExceptionQueue.h"
+#include "Core/CrossPlat/Exceptions/IException.h"
+#include "Core/CrossPlat/File/Tests/HostScheduler.h"
+#include "Core/CrossPlat/Input/IInputDevices.h"
+#include "Core/CrossPlat/Input/IWiiRemote.h"
+
+namespace {
+
+using QZCore::Core::IPlatApp;
+
+// A remote that only counts the masks asked of it.
+class CountingRemote : public QZCore::Input::IWiiRemote {
+public:
+    const QZCore::Input::DigitalStick* GetDPad() const override { return nullptr; }
+    const QZCore::Input::IButton* GetButtonA() const override { return nullptr; }
+    const QZCore::Input::IButton* GetButtonB() const override { return nullptr; }
+    const QZCore::Input::IButton* GetButton1() const override { return nullptr; }
+    const QZCore::Input::IButton* GetButton2() const override { return nullptr; }
+    const QZCore::Input::IButton* GetButtonMinus() const override { return nullptr; }
+    const QZCore::Input::IButton* GetButtonPlus() const override { return nullptr; }
+    const QZCore::Input::IAccelerometer* GetAccelerometer() const override { return nullptr; }
+    const QZCore::Input::IGyroscope* GetMotionPlus() const override { return nullptr; }
+    void StartMotionPlusCalibration() override {}
+    bool IsMotionPlusCalibrated() const override { return false; }
+    const QZCore::Input::IHandHeldPointer* GetPointer() const override { return nullptr; }
+    bool IsExtensionConnected() const override { return false; }
+    const QZCore::Input::INunchuk* GetNunchuk() const override { return nullptr; }
+    void Rumble(float, float) override {}
+    bool IsBatteryLow() const override { return false; }
+    void Disconnect() override {}
+    void createMaskNow() override { ++masks; }
+
+    int masks = 0;
+};
+
+class FakeInputDevices : public QZCore::Input::IInputDevices {
+public:
+    QZCore::Input::IWiiRemote* GetWiiRemote(u32 port) const override {
+        return port < 4 && connected[port] ? const_cast<CountingRemote*>(&remotes[port]) : nullptr;
+    }
+    BalanceBoardSupport GetBalanceBoardSupport() const override { return BALANCEBOARD_NOT_SUPPORTED; }
+    QZCore::Input::IBalanceBoard* GetBalanceBoard() const override { return nullptr; }
+
+    CountingRemote remotes[4];
+    bool connected[4] = {true, true, true, true};
+};
+
+// The platform application as far as the global services and the frame tick reach it; no display, no
+// sound, no Flash player.
+class FakeApp : public IPlatApp {
+public:
+    void LoadCoreFiles(QZCore::File::IFileSystem&, QZCore::Thread::ITaskQueue*) override {}
+    void UnloadCoreFiles() override {}
+    u32 AreCoreFilesLoaded() override { return 1; }
+    QZCore::Thread::IScheduler* GetThreadScheduler() const override { return &scheduler; }
+    QZCore::File::IFileSystem* GetFileSystem() const override { return &files; }
+    QZCore::Display::IDisplayDevices* GetDisplayDevices() const override { return nullptr; }
+    QZCore::Sound::ISoundDevices* GetSoundDevices() const override { return nullptr; }
+    QZCore::Input::IInputDevices* GetInputDevices() const override { return &input; }
+    QZCore::Scaleform::IScaleform* GetScaleform() const override { return nullptr; }
+    QZCore::Bink::IBink* GetBink() const override { return nullptr; }
+    QZCore::Graphics::IGraphics* GetGraphics() const override { return nullptr; }
+    QZCore::QZCV::IVision* GetVision() const override { return nullptr; }
+    QZCore::Locale::ILocale* GetLocale() const override { return nullptr; }
+    QZCore::Timer::ITimer* GetTimer() const override { return nullptr; }
+    QZCore::SaveGame::ISaveGame* GetSaveGame() const override { return nullptr; }
+    QZCore::RichPresence::IAchievementManager* GetAchievementManager() const override { return nullptr; }
+    QZCore::RichPresence::IRichPresence* GetRichPresence() const override { return nullptr; }
+    QZCore::RichPresence::IDLCManager* GetDLCManager() const override { return nullptr; }
+    QZCore::RichPresence::ITitleStorageManager* GetTitleStorageManager() const override { return nullptr; }
+    QZCore::RichPresence::IFacebookManager* GetFacebookManager() const override { return nullptr; }
+    const char* GetAppCommandLine() const override { return ""; }
+    void SetResetCode(u32) override {}
+    u32 GetResetCode() const override { return 0; }
+    PauseState GetPauseState() const override { return PAUSE_NONE; }
+    void RunMainLoop(AppMain&) override {}
+
+    mutable TestSupport::HostScheduler scheduler;
+    mutable TestSupport::MemoryFileSystem files;
+    mutable FakeInputDevices input;
+};
+
+// A machine whose state program only counts its runs.
+class CountingMachine : public App::AppStateMachine {
+public:
+    int stateRuns = 0;
+
+protected:
+    u32 FSMTick(u32, float) override {
+        ++stateRuns;
+        return 0;
+    }
+};
+
+// An error that draws itself and stays on screen until it is taken out of the queue.
+class OwnRenderedError : public QZCore::Exceptions::IException {
+public:
+    Type GetType() const override { return SAVE; }
+    Priority GetPriority() const override { return NORMAL; }
+    std::string GetTitleText() const override { return std::string(); }
+    std::string GetMessageText() const override { return std::string(); }
+    u32 GetNumChoices() const override { return 0; }
+    std::string GetChoiceText(u32) const override { return std::string(); }
+    bool UseOwnRendering() const override { return true; }
+    void Tick(float, QZCore::Locale::ITranslator*) override { ++ticks; }
+
+    int ticks = 0;
+};
+
+class AppStateMachineTest : public ::testing::Test {
+protected:
+    AppStateMachineTest() {
+        MakeMemoryThreadSafe();
+        app_ = new FakeApp();
+        Globals::InitiliseGlobals(app_, config_);
+        machine_ = new CountingMachine();
+        Globals::SetStateMachine(machine_);
+    }
+    ~AppStateMachineTest() override { Globals::DestroyGlobals(); }  // the machine and the application too
+
+    int Tick(IPlatApp::PauseState pause) { return machine_->Tick(1.0f / 60, pause); }
+    std::vector<int> Masks() const {
+        std::vector<int> masks;
+        for (const CountingRemote& remote : app_->input.remotes) masks.push_back(remote.masks);
+        return masks;
+    }
+
+    QZCore::Config::PlatConfig config_;
+    FakeApp* app_;
+    CountingMachine* machine_;
+};
+
+TEST_F(AppStateMachineTest, ConsolePauseMasksTheFirstTwoRemotesAndHoldsTheGame) {
+    EXPECT_EQ(0, Tick(IPlatApp::PAUSE_NONE));
+    EXPECT_EQ(1, machine_->stateRuns);
+    EXPECT_FALSE(machine_->IsPaused());
+    EXPECT_EQ(std::vector<int>({0, 0, 0, 0}), Masks());
+
+    // Every paused frame masks what is held on ports 0 and 1 (the others are left alone); the controllers
+    // are still read, but the state program does not run.
+    for (IPlatApp::PauseState pause :
+         {IPlatApp::PAUSE_ALWAYS, IPlatApp::PAUSE_ALWAYS, IPlatApp::PAUSE_INTERACTIVE, IPlatApp::PAUSE_NO_SOUND}) {
+        EXPECT_EQ(0, Tick(pause));
+        EXPECT_TRUE(machine_->IsPaused());
+    }
+    EXPECT_EQ(std::vector<int>({4, 4, 0, 0}), Masks());
+    EXPECT_EQ(1, machine_->stateRuns);
+    EXPECT_EQ(5u, Globals::ControllerManager()->GetTickCount());
+
+    // A remote missing from port 1 is skipped.
+    app_->input.connected[1] = false;
+    Tick(IPlatApp::PAUSE_ALWAYS);
+    EXPECT_EQ(std::vector<int>({5, 4, 0, 0}), Masks());
+
+    // The pause over: no more masks, and the game runs again.
+    app_->input.connected[1] = true;
+    Tick(IPlatApp::PAUSE_NONE);
+    Tick(IPlatApp::PAUSE_NONE);
+    EXPECT_FALSE(machine_->IsPaused());
+    EXPECT_EQ(3, machine_->stateRuns);
+    EXPECT_EQ(std::vector<int>({5, 4, 0, 0}), Masks());
+}
+
+TEST_F(AppStateMachineTest, QueuedErrorsWaitWhileTheConsolePausesAndThenHoldTheGame) {
+    OwnRenderedError shown;
+    OwnRenderedError* error = &shown;
+    Globals::ExceptionQueue()->Insert(*error);
+
+    // The console's pause comes first: the error is not even looked at.
+    Tick(IPlatApp::PAUSE_ALWAYS);
+    EXPECT_EQ(0, error->ticks);
+    EXPECT_FALSE(machine_->IsInException());
+
+    // Then it is shown, and the game waits for it.
+    Tick(IPlatApp::PAUSE_NONE);
+    Tick(IPlatApp::PAUSE_NONE);
+    EXPECT_EQ(2, error->ticks);
+    EXPECT_TRUE(machine_->IsInException());
+    EXPECT_TRUE(machine_->IsPaused());
+    EXPECT_EQ(0, machine_->stateRuns);
+    EXPECT_EQ(std::vector<int>({1, 1, 0, 0}), Masks());
+
+    Globals::ExceptionQueue()->Remove(*error);
+    Tick(IPlatApp::PAUSE_NONE);
+    EXPECT_FALSE(machine_->IsPaused());
+    EXPECT_EQ(1, machine_->stateRuns);
+}
+
+}  // namespace

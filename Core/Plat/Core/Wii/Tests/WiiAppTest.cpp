@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Core/CrossPlat/Config/PlatConfig.h"
+#include "Core/CrossPlat/Metrics/Metrics.h"
+#include "Core/Plat/Core/Wii/WiiApp.h"
+#include "Core/Plat/SaveGame/Wii/WiiSaveGame.h"
+
+namespace {
+
+using QZCore::Core::WiiApp;
+
+const QZCore::Config::WiiConfig::SaveGameIconNames kBanners = {
+    "banner-gb.bin", "banner-us.bin", "banner-de.bin", "banner-fr.bin", "banner-ca.bin",
+    "banner-es.bin", "banner-mx.bin", "banner-it.bin", "banner-nl.bin", "banner-jp.bin",
+    "banner-cn.bin", "banner-tw.bin", "banner-kr.bin",
+};
+
+QZCore::Config::WiiConfig MakeConfig(bool withMenu) {
+    QZCore::Config::WiiConfig config;
+    config.SetApplicationName("Tavimo");
+    config.SetSaveFileName("TavimoApp");
+    config.SetSaveGameIconNames(&kBanners);
+    config.SetSupportedVideoModes(QZCore::Config::WiiConfig::NTSC | QZCore::Config::WiiConfig::WIDESCREEN);
+    if (withMenu) config.SetHBMPath("HBM");
+    return config;
+}
+
+// Each service is made after everything it is given and goes before what it holds; the engine's metrics
+// registry exists from just after the scheduler until just after the disc file system has gone.
+TEST(WiiAppTest, ServicesAreCreatedAndDestroyedInOrder) {
+    std::vector<std::string> log;
+    WiiApp::SetServiceLog(&log);
+    char name[] = "tavimo";
+    char* argv[] = {name};
+    {
+        WiiApp app(1, argv, MakeConfig(true));
+        EXPECT_TRUE(QZCore::Metrics::Metrics::IsInitialised());
+        EXPECT_NE(nullptr, app.GetHomeButtonMenu());
+        // The banner follows the console's language (US English unless the host says otherwise).
+        EXPECT_EQ("banner-us.bin", app.GetWiiSaveGame()->GetBannerFileName());
+        const std::vector<std::string> created = {
+            "assert",           "reset and power", "timer",     "scheduler", "mutexes",     "metrics",
+            "memory metrics",   "file system",     "display",   "input",     "graphics",    "vision",
+            "HOME Button Menu", "locale",          "save game", "awards",    "placeholders"};
+        EXPECT_EQ(created, log);
+        log.clear();
+    }
+    EXPECT_FALSE(QZCore::Metrics::Metrics::IsInitialised());
+    const std::vector<std::string> destroyed = {
+        "~placeholders",    "~awards",   "~save game", "~locale",    "~HOME Button Menu",
+        "~vision",          "~graphics", "~input",     "~display",   "~file system",
+        "~memory metrics",  "~metrics",  "~mutexes",   "~scheduler", "~timer",
+        "~reset and power", "~assert"};
+    EXPECT_EQ(destroyed, log);
+
+    // Without a menu folder there is no HOME Button Menu, and nothing else changes.
+    log.clear();
+    {
+        WiiApp app(1, argv, MakeConfig(false));
+        EXPECT_EQ(nullptr, app.GetHomeButtonMenu());
+        EXPECT_EQ(QZCore::Core::IPlatApp::PAUSE_NONE, app.GetPauseState());
+    }
+    EXPECT_EQ(log.end(), std::find(log.begin(), log.end(), "HOME Button Menu"));
+    EXPECT_EQ(32u, log.size());
+    WiiApp::SetServiceLog(nullptr);
+}
+
+}  // namespace
