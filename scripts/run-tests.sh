@@ -8,4 +8,4 @@ bash "$root/scripts/build.sh" "$dir" -DTAVIMO_SANITIZE=ON -DTAVIMO_BENCHMARKS=OF
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cd "$dir"
-ctest --output-on-failure -j "${TAVIMO_JOBS:-$(nproc)}" --timeout 300
+ctest --output-on-failure -j "${TAVIMO_JOBS:-$(nproc)}" --timeout 600
