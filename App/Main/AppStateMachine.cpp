@@ -31,6 +31,8 @@
 #include "Core/CrossPlat/Exceptions/IException.h"
 #include "Core/CrossPlat/Input/IInputDevices.h"
 #include "Core/CrossPlat/Input/IWiiRemote.h"
+#include "Core/CrossPlat/Sound/IDevice.h"
+#include "Core/CrossPlat/Sound/ISoundDevices.h"
 #include "Core/CrossPlat/Util/Random.h"
 
 namespace App {
@@ -52,6 +54,12 @@ PlayerSaveState gPlayerSaveState;
 
 FlashMovies::PlaceholderFlashManager* Screens() {
     return static_cast<FlashMovies::PlaceholderFlashManager*>(Globals::FlashManager());
+}
+
+// The console's sound output, held while an error is on screen.
+QZCore::Sound::IDevice* SoundDevice() {
+    QZCore::Sound::ISoundDevices* devices = Globals::App()->GetSoundDevices();
+    return devices ? devices->GetPrimaryDevice() : nullptr;
 }
 
 void GoToFlowGroup(const char* group) {
@@ -197,7 +205,7 @@ void AppStateMachine::RenderTick() {
 u32 AppStateMachine::HandleExceptions(float dt) {
     u32 result = 0;
     if (inException_ && !emergency_ && exceptionHandlerMovie_ && exceptionHandlerMovie_->IsExceptionFinished()) {
-        inException_ = false;
+        LeaveException();
         exceptionHandlerDrawn_ = false;
         exceptionHandlerMovie_->renderThisFrame = false;
     }
@@ -206,16 +214,16 @@ u32 AppStateMachine::HandleExceptions(float dt) {
     QZCore::Exceptions::IException* error = queue->AcquireFirstException();
     if (error) {
         if (error->UseOwnRendering()) {
-            if (!inException_) inException_ = true;
+            EnterException();
             error->Tick(dt, nullptr);
             if (!error->IsFinishedProcessing()) {
                 result = 1;
             } else {
-                inException_ = false;
+                LeaveException();
             }
         } else {
             if (!inException_) {
-                inException_ = true;
+                EnterException();
                 Trace("error: %s\n", error->GetMessageText().c_str());
                 if (isExceptionHandlerAvailable_ && !ExeptionHandlerDisabled()) {
                     exceptionHandlerMovie_->Reset();
@@ -244,16 +252,28 @@ u32 AppStateMachine::HandleExceptions(float dt) {
         if (emergency_) {
             Globals::App()->GetDisplayDevices()->GetPrimaryDevice()->DestroyEmergencyExceptionHandler(emergency_);
             emergency_ = nullptr;
-            inException_ = false;
+            LeaveException();
         } else if (exceptionHandlerMovie_) {
             exceptionHandlerMovie_->StartClose();
             exceptionHandlerMovie_->Advance(dt);
             result = 1;
         } else {
-            inException_ = false;
+            LeaveException();
         }
     }
     return result;
+}
+
+void AppStateMachine::EnterException() {
+    if (inException_) return;
+    inException_ = true;
+    if (QZCore::Sound::IDevice* sound = SoundDevice()) sound->Pause();
+}
+
+void AppStateMachine::LeaveException() {
+    if (!inException_) return;
+    inException_ = false;
+    if (QZCore::Sound::IDevice* sound = SoundDevice()) sound->Unpause();
 }
 
 u32 AppStateMachine::FSMTick(u32 state, float dt) {

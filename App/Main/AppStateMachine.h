@@ -64,6 +64,9 @@ protected:
     void GoTo(u32 state);
     // Prints one line of the start-up trace.
     static void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    // An error comes on screen or goes: the sound output is held for as long as one is shown.
+    void EnterException();
+    void LeaveException();
 
     std::vector<u32> appStates_;
     FlashMovies::ExceptionHandler* exceptionHandlerMovie_;

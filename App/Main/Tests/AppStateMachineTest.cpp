@@ -15,6 +15,8 @@
 #include "Core/CrossPlat/File/Tests/HostScheduler.h"
 #include "Core/CrossPlat/Input/IInputDevices.h"
 #include "Core/CrossPlat/Input/IWiiRemote.h"
+#include "Core/CrossPlat/Sound/IDevice.h"
+#include "Core/CrossPlat/Sound/ISoundDevices.h"
 
 namespace {
 
@@ -57,6 +59,30 @@ public:
     bool connected[4] = {true, true, true, true};
 };
 
+// A sound output that only counts how often it is held and let go.
+class CountingSoundDevice : public QZCore::Sound::IDevice {
+public:
+    u32 GetDefaultSampleRate() const override { return 32000; }
+    QZCore::Sound::IBufferStatic* CreateBufferStatic(u32, u32, const s16*, u32, bool) override { return nullptr; }
+    QZCore::Sound::IBufferStream* CreateBufferStream(u32, u32, u32, u32, bool, int) override { return nullptr; }
+    void DestroyBufferStatic(QZCore::Sound::IBufferStatic*) override {}
+    void DestroyBufferStream(QZCore::Sound::IBufferStream*) override {}
+    void SetMasterLevel(float) override {}
+    float GetMasterLevel() const override { return 0.0f; }
+    void Pause() override { ++pauses; }
+    void Unpause() override { ++unpauses; }
+
+    int pauses = 0;
+    int unpauses = 0;
+};
+
+class FakeSoundDevices : public QZCore::Sound::ISoundDevices {
+public:
+    QZCore::Sound::IDevice* GetPrimaryDevice() const override { return const_cast<CountingSoundDevice*>(&device); }
+
+    CountingSoundDevice device;
+};
+
 // The platform application as far as the global services and the frame tick reach it; no display, no
 // sound, no Flash player.
 class FakeApp : public IPlatApp {
@@ -67,7 +93,7 @@ public:
     QZCore::Thread::IScheduler* GetThreadScheduler() const override { return &scheduler; }
     QZCore::File::IFileSystem* GetFileSystem() const override { return &files; }
     QZCore::Display::IDisplayDevices* GetDisplayDevices() const override { return nullptr; }
-    QZCore::Sound::ISoundDevices* GetSoundDevices() const override { return nullptr; }
+    QZCore::Sound::ISoundDevices* GetSoundDevices() const override { return &sound; }
     QZCore::Input::IInputDevices* GetInputDevices() const override { return &input; }
     QZCore::Scaleform::IScaleform* GetScaleform() const override { return nullptr; }
     QZCore::Bink::IBink* GetBink() const override { return nullptr; }
@@ -90,6 +116,7 @@ public:
     mutable TestSupport::HostScheduler scheduler;
     mutable TestSupport::MemoryFileSystem files;
     mutable FakeInputDevices input;
+    mutable FakeSoundDevices sound;
 };
 
 // A machine whose state program only counts its runs.
@@ -115,8 +142,10 @@ public:
     std::string GetChoiceText(u32) const override { return std::string(); }
     bool UseOwnRendering() const override { return true; }
     void Tick(float, QZCore::Locale::ITranslator*) override { ++ticks; }
+    bool IsFinishedProcessing() const override { return finished; }
 
     int ticks = 0;
+    bool finished = false;
 };
 
 class AppStateMachineTest : public ::testing::Test {
@@ -191,11 +220,24 @@ TEST_F(AppStateMachineTest, QueuedErrorsWaitWhileTheConsolePausesAndThenHoldTheG
     EXPECT_TRUE(machine_->IsPaused());
     EXPECT_EQ(0, machine_->stateRuns);
     EXPECT_EQ(std::vector<int>({1, 1, 0, 0}), Masks());
+    // The sound is held once for the whole time the error is shown.
+    EXPECT_EQ(1, app_->sound.device.pauses);
+    EXPECT_EQ(0, app_->sound.device.unpauses);
 
     Globals::ExceptionQueue()->Remove(*error);
     Tick(IPlatApp::PAUSE_NONE);
     EXPECT_FALSE(machine_->IsPaused());
     EXPECT_EQ(1, machine_->stateRuns);
+    EXPECT_EQ(1, app_->sound.device.unpauses);
+
+    // An error that finishes by itself lets the sound go in the same frame.
+    error->finished = true;
+    Globals::ExceptionQueue()->Insert(*error);
+    Tick(IPlatApp::PAUSE_NONE);
+    EXPECT_FALSE(machine_->IsInException());
+    EXPECT_EQ(2, app_->sound.device.pauses);
+    EXPECT_EQ(2, app_->sound.device.unpauses);
+    Globals::ExceptionQueue()->Remove(*error);
 }
 
 }  // namespace

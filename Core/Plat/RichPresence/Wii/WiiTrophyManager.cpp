@@ -117,9 +117,15 @@ void WiiTrophyManager::TrophyIssueTask::Execute() {
     if (id < 0 || saveData_ == nullptr || static_cast<u32>(id) >= saveDataSize_) {
         return;
     }
+    // An award still queued when the flags were detached (the player data going away) or the receiver
+    // let go touches neither: both may be gone by the time it runs.
+    Thread::ScopedLock lock(pTrophyManager_->mutex_);
+    if (pTrophyManager_->saveData_ != saveData_) {
+        return;
+    }
     if (!saveData_[id]) {
         saveData_[id] = true;
-        if (eventHandle_ != nullptr) {
+        if (eventHandle_ != nullptr && pTrophyManager_->eventHandle_ == eventHandle_) {
             eventHandle_->DisplayTrophy(achievementName_, static_cast<u32>(id));
         }
     }

@@ -146,6 +146,19 @@ TEST_F(WiiTrophyManagerTest, SaveDataIsHandedBackUntilShutdown) {
     EXPECT_TRUE(receiver.shown.empty());
 }
 
+TEST_F(WiiTrophyManagerTest, AwardQueuedBeforeShutdownTouchesNeitherFlagsNorReceiver) {
+    Start(kList);
+    trophies.AwardAchievement("FirstDance");
+    trophies.AwardAchievement("AllStar");
+    // The player data and the notifications go away while the awards still wait on the general queue.
+    trophies.SetTrophyEventHandle(nullptr);
+    trophies.ShutdownAchievementSystem();
+    general.RunAll();
+    EXPECT_TRUE(receiver.shown.empty());
+    EXPECT_FALSE(flags[0]);
+    EXPECT_FALSE(flags[39]);
+}
+
 TEST_F(WiiTrophyManagerTest, MissingListGivesNoAwards) {
     Start(nullptr);
     EXPECT_FALSE(trophies.IsEnabled("FirstDance"));
