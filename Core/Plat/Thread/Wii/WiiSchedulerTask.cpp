@@ -1,5 +1,7 @@
 #include "Core/Plat/Thread/Wii/WiiSchedulerTask.h"
 
+#include <mutex>
+
 #include "ConsoleSdk/OS.h"
 
 namespace QZCore {
@@ -7,7 +9,15 @@ namespace Thread {
 
 namespace {
 
-std::atomic<WiiSchedulerTask::TickCheck> gTickCheck{nullptr};
+// Held while the check runs, so that replacing it (the display clearing it before it goes) waits for a
+// check already under way.
+std::mutex gTickCheckMutex;
+WiiSchedulerTask::TickCheck gTickCheck = nullptr;
+
+void RunTickCheck() {
+    std::lock_guard<std::mutex> lock(gTickCheckMutex);
+    if (gTickCheck) gTickCheck();
+}
 
 bool OsSaysReady(const OSThread* thread) { return OSGetThreadState(thread) == OS_THREAD_STATE_READY; }
 
@@ -43,7 +53,10 @@ u32 WiiSchedulerTask::Credits(Priority priority) {
     }
 }
 
-void WiiSchedulerTask::SetTickCheck(TickCheck check) { gTickCheck = check; }
+void WiiSchedulerTask::SetTickCheck(TickCheck check) {
+    std::lock_guard<std::mutex> lock(gTickCheckMutex);
+    gTickCheck = check;
+}
 
 void WiiSchedulerTask::Insert(ThreadInfo& info) {
     if (info.priority == PRIORITY_CRITICAL) {
@@ -134,8 +147,7 @@ void WiiSchedulerTask::Reschedule() {
 
 void WiiSchedulerTask::Execute() {
     while (!terminate_) {
-        TickCheck check = gTickCheck;
-        if (check) check();
+        RunTickCheck();
         Reschedule();
         OSSleepTicks(OSMillisecondsToTicks(1));
     }

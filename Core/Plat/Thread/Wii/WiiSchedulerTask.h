@@ -42,6 +42,7 @@ public:
     WiiSchedulerTask& operator=(const WiiSchedulerTask&) = delete;
 
     static u32 Credits(Priority priority);
+    // Replaces the check; once it returns, the previous check is neither running nor called again.
     static void SetTickCheck(TickCheck check);
 
     void Insert(ThreadInfo& info);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -76,6 +77,34 @@ TEST(WiiScheduler, TheSchedulerThreadRunsTheRegisteredTickCheck) {
         while (gTickChecks < 3) std::this_thread::yield();
     }
     WiiScheduler::SetTickCheck(nullptr);
+}
+
+// The display clears its check before it goes: clearing must wait for a check that is under way, or the
+// scheduler thread would go on inside a display that no longer exists.
+std::atomic<bool> gCheckEntered{false};
+std::atomic<bool> gCheckMayLeave{false};
+std::atomic<bool> gClearReturned{false};
+std::atomic<bool> gClearReturnedDuringCheck{false};
+void SlowCheck() {
+    gCheckEntered = true;
+    while (!gCheckMayLeave) std::this_thread::yield();
+    gClearReturnedDuringCheck = gClearReturned.load();
+}
+
+TEST(WiiScheduler, ClearingTheTickCheckWaitsForACheckUnderWay) {
+    WiiScheduler scheduler;
+    WiiScheduler::SetTickCheck(SlowCheck);
+    while (!gCheckEntered) std::this_thread::yield();
+    std::thread clearer([] {
+        WiiScheduler::SetTickCheck(nullptr);
+        gClearReturned = true;
+    });
+    // Give a clear that does not wait the chance to return while the check still runs.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    gCheckMayLeave = true;
+    clearer.join();
+    EXPECT_FALSE(gClearReturnedDuringCheck);
+    EXPECT_TRUE(gClearReturned);
 }
 
 TEST(WiiMutex, KeepsACopyOfItsNameAndIsRecursive) {
