@@ -72,6 +72,11 @@ Clock& TheClock() {
     return *clock;
 }
 
+// Built while the process starts, single-threaded and before the game's memory exists: its settings strings
+// must not be allocated later by whichever console thread first reads the time, racing the main thread's
+// set-up of the heaps.
+const bool gClockBuilt = (TheClock(), true);
+
 int64_t RealTicks(Clock& c) {
     auto elapsed = std::chrono::steady_clock::now() - c.start;
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
