@@ -133,6 +133,75 @@ TEST_F(Mounts, DirectoryListingsMergeAcrossMounts) {
     EXPECT_DEATH(app_->ReadDirectory("NOPE:/x", list), "no mount");
 }
 
+// Archives of every kind the packer makes read back byte-exact through the mounts the game makes: the root,
+// "PAK:/" and a sub-directory of the archive mounted on its own.
+struct ArchiveKind {
+    bool bigEndian;
+    bool compress;
+};
+
+class MountedArchive : public ::testing::TestWithParam<ArchiveKind> {};
+
+TEST_P(MountedArchive, EveryFileReadsBackByteExact) {
+    MakeMemoryThreadSafe();
+    struct Sample {
+        std::string path;
+        std::vector<u8> data;
+    };
+    auto bytes = [](size_t n, unsigned seed) {
+        std::vector<u8> v(n);
+        for (size_t i = 0; i < n; ++i) v[i] = static_cast<u8>((i / 97) % 2 ? (i * seed) >> 3 : i / 11 + seed);
+        return v;
+    };
+    const std::vector<Sample> samples = {
+        {"tracks/config.xml", bytes(500, 3)},
+        {"tracks/one/empty.bin", {}},
+        {"tracks/one/deep/er/video.bik", bytes(200000, 5)},
+        {"top.dat", bytes(70000, 7)},
+        {"empty", {}},
+    };
+    PakPack::PakWriter writer(GetParam().bigEndian);
+    for (const Sample& s : samples) ASSERT_TRUE(writer.AddFile(s.path, s.data, GetParam().compress));
+    HostScheduler scheduler;
+    MemoryFileSystem disc;
+    disc.files["data.pak"] = writer.Build();
+    PakFileSystem pak(disc, "data.pak", scheduler);
+    IFileSystem* tracks = pak.CreateMountedFileSystem("TRACKS");
+    ASSERT_NE(tracks, nullptr);
+    {
+        AppFileSystem app(scheduler);
+        app.MountFileSystem("", &disc, nullptr);
+        app.MountFileSystem("", &pak, nullptr);
+        app.MountFileSystem("PAK:/", &pak, nullptr);
+        app.MountFileSystem("TRACK:/", tracks, nullptr);
+        auto readAll = [&](const std::string& path) {
+            IFile* f = app.OpenFile(path, true);
+            std::vector<u8> out(f->GetLength());
+            EXPECT_EQ(f->Read(out.data(), static_cast<u32>(out.size()), 0), out.size()) << path;
+            app.CloseFile(f);
+            return out;
+        };
+        for (const Sample& s : samples) {
+            EXPECT_TRUE(readAll(s.path) == s.data) << s.path;
+            EXPECT_TRUE(readAll("PAK:/" + s.path) == s.data) << s.path;
+            if (s.path.compare(0, 7, "tracks/") == 0) {
+                EXPECT_TRUE(readAll("TRACK:/" + s.path.substr(7)) == s.data) << s.path;
+            }
+        }
+        std::list<DirEntry> list;
+        app.ReadDirectory("TRACK:/one", list);
+        std::vector<std::pair<bool, std::string>> got;
+        for (const DirEntry& e : list) got.emplace_back(e.isDir, e.name);
+        std::vector<std::pair<bool, std::string>> expected = {{false, "empty.bin"}, {true, "deep"}};
+        EXPECT_EQ(got, expected);
+    }
+    pak.DestroyMountedFileSystem(tracks);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MountedArchive,
+                         ::testing::Values(ArchiveKind{true, false}, ArchiveKind{true, true}, ArchiveKind{false, false},
+                                           ArchiveKind{false, true}));
+
 TEST_F(Mounts, CheckErrorsReachesEveryMountedFileSystem) {
     QZCore::Exceptions::ExceptionQueue queue(scheduler_);
     app_->CheckErrors(queue, nullptr);

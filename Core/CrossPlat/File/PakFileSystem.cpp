@@ -42,6 +42,9 @@ int CompareName(const char* query, size_t length, const char* name) {
 
 const size_t kLinearSearchMax = 6;
 
+// Deflate never packs more than 1032 bytes into one byte of its output.
+const u64 kMaxInflateRatio = 1032;
+
 }  // namespace
 
 // One entry of the archive, read at explicit positions.
@@ -232,6 +235,10 @@ bool PakFileSystem::OpenArchive() const {
             u64 stored = (flags & Fmt::kFlagCompressed) ? Fmt::Get64(&b[e + Fmt::kCompressedLengthField], big) : length;
             if (start > volume->fileLength || stored > volume->fileLength - start) {
                 problem = "a file's data lies outside the archive";
+            } else if ((flags & Fmt::kFlagCompressed) && length / kMaxInflateRatio > stored) {
+                // More than a zlib stream of that size can ever inflate to; loading the entry whole would
+                // ask for a block of memory that size first.
+                problem = "a compressed file claims more than its data can hold";
             }
         }
     }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Core/CrossPlat/File/DebugFileCount.h"
@@ -270,6 +271,15 @@ TEST_F(PakTest, CorruptArchivesAreRefused) {
              u32 file = rootTable + (n - 1) * Fmt::kEntrySize;
              Fmt::Put64(&a[file + Fmt::kStartOffsetField], 0xFFFFFFFFFFFF0000ull, true);
          }},
+        {"a compressed length beyond what its stream can inflate to",
+         [&](std::vector<u8>& a) {
+             // big.bin, the first file of the root, is compressed; a flipped high bit of its length would
+             // have the whole-file load ask for gigabytes.
+             u32 nDir = Fmt::Get32(&a[Fmt::kRootField + Fmt::kNDirField], true);
+             u32 file = rootTable + nDir * Fmt::kEntrySize;
+             u64 length = Fmt::Get64(&a[file + Fmt::kLengthField], true);
+             Fmt::Put64(&a[file + Fmt::kLengthField], length | (1ull << 31), true);
+         }},
     };
     for (const Corruption& c : corruptions) {
         std::vector<u8> bad = good;
@@ -315,8 +325,63 @@ TEST_F(PakTest, CorruptCompressedDataGivesAShortRead) {
     u32 rootTable = RootTable(archive);
     u32 n = Fmt::Get32(&archive[Fmt::kRootField + Fmt::kNDirField], true);
     u32 big = rootTable + n * Fmt::kEntrySize;  // first file of the root: big.bin
-    Fmt::Put64(&archive[big + Fmt::kCompressedLengthField], 100, true);
+    Fmt::Put64(&archive[big + Fmt::kCompressedLengthField], 1000, true);
     EXPECT_LT(find("big.bin"), 300000u);
+}
+
+// How deep below its caller a call writes on the stack: the stack under the caller is painted first and the
+// lowest byte that no longer holds the paint afterwards marks the deepest write. The painting and the scan
+// go below the stack pointer on purpose, so the sanitizers are kept out of these two functions.
+const u8 kPaint = 0xA5;
+const size_t kPaintDepth = 512 * 1024;
+const size_t kCallerRoom = 1024;  // left alone for the frames of the measuring code itself
+
+__attribute__((noinline, no_sanitize("address", "thread"))) void PaintBelow(char* low, char* high) {
+    for (volatile char* p = low; p < high; ++p) *p = static_cast<char>(kPaint);
+}
+
+__attribute__((noinline, no_sanitize("address", "thread"))) char* LowestWrite(char* low, char* high) {
+    for (volatile char* p = low; p < high; ++p) {
+        if (static_cast<u8>(*p) != kPaint) return const_cast<char*>(p);
+    }
+    return high;
+}
+
+__attribute__((noinline)) size_t StackDepthOf(const std::function<void()>& call) {
+    char* top = static_cast<char*>(__builtin_frame_address(0));
+    char* low = top - kPaintDepth;
+    PaintBelow(low, top - kCallerRoom);
+    call();
+    return static_cast<size_t>(top - LowestWrite(low, top - kCallerRoom));
+}
+
+__attribute__((noinline)) void UseStack(size_t bytes) {
+    volatile char buffer[20000];
+    for (size_t i = 0; i < bytes && i < sizeof(buffer); ++i) buffer[i] = 0;
+}
+
+// Whole-file loads run on the loader thread, whose stack is 64 KiB: inflating a compressed entry must leave
+// most of it to the callers (a read buffer on the stack alone would take all of it).
+TEST_F(PakTest, CompressedReadNeedsLittleStack) {
+    auto pak = Open(MakeArchive(true, true));
+    const Sample& big = SampleFiles()[4];
+    IFile* f = pak->OpenFile(big.path, true);
+    ASSERT_NE(f, nullptr);
+    std::vector<u8> out(big.data.size());
+    u32 got = 0;
+    size_t depth = 0;
+    // A thread of the host's own default stack size, so the painted area certainly lies inside its stack.
+    size_t known = 0;
+    std::thread reader([&] {
+        known = StackDepthOf([] { UseStack(20000); });
+        depth = StackDepthOf([&] { got = f->Read(out.data(), static_cast<u32>(out.size()), 0); });
+    });
+    reader.join();
+    pak->CloseFile(f);
+    EXPECT_EQ(got, big.data.size());
+    EXPECT_TRUE(out == big.data);
+    EXPECT_GE(known, 20000u) << "the measure misses what a call puts on the stack";
+    EXPECT_LT(depth, 16u * 1024) << "a compressed read takes " << depth << " bytes of stack";
 }
 
 }  // namespace
