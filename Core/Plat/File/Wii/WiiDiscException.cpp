@@ -6,6 +6,7 @@
 #include "ConsoleSdk/VI.h"
 #include "Core/CrossPlat/Debug/Assert.h"
 #include "Core/CrossPlat/Locale/ITranslator.h"
+#include "Core/Plat/Locale/Wii/ConsoleMessageSet.h"
 
 namespace QZCore {
 namespace File {
@@ -84,21 +85,7 @@ WiiDiscException::WiiDiscException(const std::string& appName, const std::string
 WiiDiscException::~WiiDiscException() {}
 
 u32 WiiDiscException::GetMessageSet(u32 language, u32 tvFormat) {
-    bool ntsc = tvFormat == VI_NTSC;
-    switch (language) {
-        case SC_LANG_FRENCH:
-            return ntsc ? 2 : 3;
-        case SC_LANG_SPANISH:
-            return ntsc ? 4 : 5;
-        case SC_LANG_GERMAN:
-            return 6;
-        case SC_LANG_ITALIAN:
-            return 7;
-        case SC_LANG_DUTCH:
-            return 8;
-        default:
-            return ntsc ? 0 : 1;
-    }
+    return Locale::ConsoleMessageSet(language, tvFormat);
 }
 
 std::string WiiDiscException::GetMessage(u32 set, s32 driveState, const std::string& appName) {

@@ -4,6 +4,7 @@
 #include "ConsoleSdk/OS.h"
 #include "ConsoleSdk/SC.h"
 #include "ConsoleSdk/VI.h"
+#include "Core/Plat/Locale/Wii/ConsoleMessageSet.h"
 
 namespace QZCore {
 namespace SaveGame {
@@ -133,24 +134,6 @@ const char* const gFatalMessages[kNumSets * NandFatalErrors::NUM_MESSAGES] = {
     "informatie.",
 };
 
-u32 SelectSet(u32 language, u32 tvFormat) {
-    const bool ntsc = tvFormat == VI_NTSC;
-    switch (language) {
-        case SC_LANG_FRENCH:
-            return ntsc ? 2 : 3;
-        case SC_LANG_SPANISH:
-            return ntsc ? 4 : 5;
-        case SC_LANG_GERMAN:
-            return 6;
-        case SC_LANG_ITALIAN:
-            return 7;
-        case SC_LANG_DUTCH:
-            return 8;
-        default:
-            return ntsc ? 0 : 1;
-    }
-}
-
 }  // namespace
 
 void NandFatalErrors::CheckFatalError(s32 result) {
@@ -177,7 +160,7 @@ void NandFatalErrors::ShowFatalError(FatalMessageId id) {
 
 const char* NandFatalErrors::GetFatalMessage(FatalMessageId id, u32 language, u32 tvFormat) {
     const u32 index = static_cast<u32>(id) < NUM_MESSAGES ? static_cast<u32>(id) : static_cast<u32>(NAND_12);
-    return gFatalMessages[SelectSet(language, tvFormat) * NUM_MESSAGES + index];
+    return gFatalMessages[Locale::ConsoleMessageSet(language, tvFormat) * NUM_MESSAGES + index];
 }
 
 }  // namespace SaveGame
