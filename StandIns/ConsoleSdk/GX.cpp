@@ -846,11 +846,17 @@ void GXLoadTlut(const GXTlutObj* obj, uint32_t tlutName) {
     if (tlutName < GX_MAX_TLUT) G().state.tlut[tlutName] = *obj;
 }
 uint32_t GXGetTexBufferSize(uint16_t width, uint16_t height, uint32_t format, GXBool, uint8_t) {
-    uint32_t bits = 8;
-    if (format == GX_TF_RGBA8) bits = 32;
-    else if (format == GX_TF_I4 || format == GX_TF_C4 || format == GX_TF_CMPR) bits = 4;
-    else if (format == GX_TF_IA8 || format == GX_TF_RGB565 || format == GX_TF_RGB5A3) bits = 16;
-    const uint32_t w = (width + 7u) & ~7u, h = (height + 7u) & ~7u;
+    // Textures are stored in whole 32-byte tiles (RGBA8: pairs of them): 8x8 texels at 4 bits,
+    // 8x4 at 8 bits, 4x4 at 16 and 32 bits.
+    uint32_t bits = 8, tileW = 8, tileH = 4;
+    if (format == GX_TF_RGBA8) {
+        bits = 32, tileW = 4, tileH = 4;
+    } else if (format == GX_TF_I4 || format == GX_TF_C4 || format == GX_TF_CMPR) {
+        bits = 4, tileW = 8, tileH = 8;
+    } else if (format == GX_TF_IA8 || format == GX_TF_RGB565 || format == GX_TF_RGB5A3 || format == GX_TF_C14X2) {
+        bits = 16, tileW = 4, tileH = 4;
+    }
+    const uint32_t w = (width + tileW - 1) / tileW * tileW, h = (height + tileH - 1) / tileH * tileH;
     return w * h * bits / 8;
 }
 
