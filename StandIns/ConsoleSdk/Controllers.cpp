@@ -125,7 +125,9 @@ Sample MakeSample(int chan, int64_t tick) {
     std::memset(&s, 0, sizeof(s));
     uint8_t fmt = DataFormat(c);
     int32_t dev = DeviceType(c);
-    s.kpad.dev_type = static_cast<uint8_t>(dev);
+    // The processed sample names the extension the player holds; a Nunchuk behind MotionPlus is still a
+    // Nunchuk there (the raw sample keeps the combined type).
+    s.kpad.dev_type = static_cast<uint8_t>(dev == WPAD_DEV_MPLS_FREESTYLE ? WPAD_DEV_FREESTYLE : dev);
     s.kpad.data_format = fmt;
     s.raw.dev = static_cast<uint8_t>(dev);
     s.raw.fmt = fmt;

@@ -11,7 +11,8 @@ namespace QZCore {
 namespace Input {
 
 WiiInputDevices* WiiInputDevices::gInstance = nullptr;
-WiiInputDevices::WpadCallbacks* WiiInputDevices::WpadCallbacks::gInstance = nullptr;
+std::atomic<WiiInputDevices::WpadCallbacks*> WiiInputDevices::WpadCallbacks::gInstance{nullptr};
+WPADInfo WiiInputDevices::WpadCallbacks::wpadInfos_[kNumRemotes];
 
 namespace {
 const u32 kBalanceBoardWorkSize = 0x4B000;
@@ -57,14 +58,12 @@ WiiInputDevices::WpadCallbacks::WpadCallbacks(bool enableBalanceBoard, u8 motion
       timer_(timer),
       suspendBatteryLevelChecks_(false),
       nextBatteryCheckChannel_(0) {
-    gInstance = this;
     for (u32 i = 0; i < kNumRemotes; ++i)
         wiiRemotes_[i] = new WiiRemote(i, motionPlusMode, screenWidth, screenHeight, timer, scheduler);
     if (enableBalanceBoard_) balanceBoard_ = new WiiBalanceBoardKPAD(timer);
-    for (u32 i = 0; i < kNumRemotes; ++i) {
-        wpadInfos_[i] = WPADInfo();
-        KPADSetConnectCallback(static_cast<int32_t>(i), ConnectCallbackGlobal);
-    }
+    // Published once the remotes exist: a late reply meant for an earlier instance may already be coming.
+    gInstance.store(this);
+    for (u32 i = 0; i < kNumRemotes; ++i) KPADSetConnectCallback(static_cast<int32_t>(i), ConnectCallbackGlobal);
     motorUpdateTask_ = new MotorUpdateTask(wiiRemotes_);
     motorUpdateThread_ = new Thread::Thread(scheduler, "100Hz Motor Update", *motorUpdateTask_, kMotorStackSize,
                                             Thread::PRIORITY_CRITICAL);
@@ -73,27 +72,33 @@ WiiInputDevices::WpadCallbacks::WpadCallbacks(bool enableBalanceBoard, u8 motion
 }
 
 WiiInputDevices::WpadCallbacks::~WpadCallbacks() {
+    // Callbacks from here on find nobody. Taking them out goes through the driver, which waits for one
+    // already running, so none still uses the remotes when they are deleted below.
+    gInstance.store(nullptr);
+    for (u32 i = 0; i < kNumRemotes; ++i) {
+        KPADSetConnectCallback(static_cast<int32_t>(i), nullptr);
+        WPADSetExtensionCallback(static_cast<int32_t>(i), nullptr);
+    }
     timer_.DestroyStopwatch(timeSinceLastBatteryCheck_);
     motorUpdateTask_->terminate_.store(true);
     delete motorUpdateThread_;
     delete motorUpdateTask_;
-    for (u32 i = 0; i < kNumRemotes; ++i) KPADSetConnectCallback(static_cast<int32_t>(i), nullptr);
-    gInstance = nullptr;
     delete balanceBoard_;
     for (u32 i = 0; i < kNumRemotes; ++i) delete wiiRemotes_[i];
 }
 
 void WiiInputDevices::WpadCallbacks::ConnectCallbackGlobal(s32 channel, s32 reason) {
-    if (gInstance) gInstance->ConnectCallback(channel, reason);
+    if (WpadCallbacks* instance = gInstance.load()) instance->ConnectCallback(channel, reason);
 }
 
 void WiiInputDevices::WpadCallbacks::ExtensionCallbackGlobal(s32 channel, s32 deviceType) {
-    if (gInstance) gInstance->ExtensionCallback(channel, deviceType);
+    if (WpadCallbacks* instance = gInstance.load()) instance->ExtensionCallback(channel, deviceType);
 }
 
 void WiiInputDevices::WpadCallbacks::GetInfoAsyncCallbackGlobal(s32 channel, s32 result) {
-    if (!gInstance || result != WPAD_ERR_NONE || channel < 0 || channel >= static_cast<s32>(kNumRemotes)) return;
-    gInstance->wiiRemotes_[channel]->SetBatteryLow(gInstance->wpadInfos_[channel].lowBat != 0);
+    WpadCallbacks* instance = gInstance.load();
+    if (!instance || result != WPAD_ERR_NONE || channel < 0 || channel >= static_cast<s32>(kNumRemotes)) return;
+    instance->wiiRemotes_[channel]->SetBatteryLow(wpadInfos_[channel].lowBat != 0);
 }
 
 void WiiInputDevices::WpadCallbacks::ConnectCallback(s32 channel, s32 reason) {

@@ -89,9 +89,12 @@ public:
         Timer::IStopwatch* timeSinceLastBatteryCheck_;
         bool suspendBatteryLevelChecks_;
         u32 nextBatteryCheckChannel_;
-        WPADInfo wpadInfos_[kNumRemotes];
+        // Filled by the driver when a status request is answered. Class-wide, so that a reply still on its
+        // way when the devices are destroyed lands in memory that lives on.
+        static WPADInfo wpadInfos_[kNumRemotes];
 
-        static WpadCallbacks* gInstance;
+        // Read by the driver's callbacks on their own context.
+        static std::atomic<WpadCallbacks*> gInstance;
     };
 
 private:

@@ -156,6 +156,24 @@ TEST_F(WiiInputDevicesTest, ExtensionsDecideTheNunchuk) {
     }
 }
 
+TEST_F(WiiInputDevicesTest, ANunchukThroughMotionPlusStillReports) {
+    MakeDevices();
+    Host::Controllers::Connect(0, true, true);
+    RunTo(1);
+    IWiiRemote& remote = *devices_->GetWiiRemote(0);
+    remote.GetMotionPlus();
+    RunTo(3);
+    ASSERT_EQ(WPAD_DEV_MPLS_FREESTYLE, Remote(0).GetExtensionConnected());
+    const INunchuk* nunchuk = remote.GetNunchuk();
+    ASSERT_NE(nullptr, nunchuk);
+    Host::Controllers::SetButtons(0, WPAD_BUTTON_C);
+    RunTo(100);
+    EXPECT_NE(nullptr, remote.GetMotionPlus());
+    EXPECT_TRUE(nunchuk->GetButtonC()->IsPressed());
+    EXPECT_FALSE(nunchuk->GetButtonZ()->IsPressed());
+    EXPECT_NEAR(1.0f, nunchuk->GetAccelerometer()->GetValue().z, 0.01f);  // at rest, 1 g on the driver's y
+}
+
 TEST_F(WiiInputDevicesTest, BatteryIsAskedEveryTenSecondsOneChannelInTurn) {
     MakeDevices();
     Host::Controllers::Connect(0, false, false);
@@ -175,6 +193,20 @@ TEST_F(WiiInputDevicesTest, BatteryIsAskedEveryTenSecondsOneChannelInTurn) {
     EXPECT_EQ(1, Host::Controllers::InfoRequests(3));
     RunTo(3002);
     EXPECT_EQ(2, Host::Controllers::InfoRequests(0));
+}
+
+TEST_F(WiiInputDevicesTest, ABatteryReplyAfterShutdownIsHarmless) {
+    MakeDevices();
+    Host::Controllers::Connect(0, false, false);
+    RunTo(1);
+    // The request goes out on the last frame; the driver answers only after the devices are gone.
+    Host::AdvanceClock(OSSecondsToTicks(11));
+    devices_->Tick();
+    ASSERT_EQ(1, Host::Controllers::InfoRequests(0));
+    devices_.reset();
+    Host::Controllers::Update();
+    Host::Controllers::SetExtensions(0, false, true);  // nobody left to tell
+    EXPECT_TRUE(Host::Controllers::IsConnected(0));
 }
 
 TEST_F(WiiInputDevicesTest, ChannelThreeIsKeptForTheBoard) {
