@@ -9,6 +9,7 @@
 #include "App/Language/Tests/MemoryFileSystem.h"
 #include "App/Main/AppStateMachine.h"
 #include "App/Main/Globals.h"
+#include "Core/CrossPlat/Core/Tests/MinimalPlatApp.h"
 #include "Core/CrossPlat/Config/PlatConfig.h"
 #include "Core/CrossPlat/Exceptions/ExceptionQueue.h"
 #include "Core/CrossPlat/Exceptions/IException.h"
@@ -85,33 +86,12 @@ public:
 
 // The platform application as far as the global services and the frame tick reach it; no display, no
 // sound, no Flash player.
-class FakeApp : public IPlatApp {
+class FakeApp : public TestSupport::MinimalPlatApp {
 public:
-    void LoadCoreFiles(QZCore::File::IFileSystem&, QZCore::Thread::ITaskQueue*) override {}
-    void UnloadCoreFiles() override {}
-    u32 AreCoreFilesLoaded() override { return 1; }
     QZCore::Thread::IScheduler* GetThreadScheduler() const override { return &scheduler; }
     QZCore::File::IFileSystem* GetFileSystem() const override { return &files; }
-    QZCore::Display::IDisplayDevices* GetDisplayDevices() const override { return nullptr; }
     QZCore::Sound::ISoundDevices* GetSoundDevices() const override { return &sound; }
     QZCore::Input::IInputDevices* GetInputDevices() const override { return &input; }
-    QZCore::Scaleform::IScaleform* GetScaleform() const override { return nullptr; }
-    QZCore::Bink::IBink* GetBink() const override { return nullptr; }
-    QZCore::Graphics::IGraphics* GetGraphics() const override { return nullptr; }
-    QZCore::QZCV::IVision* GetVision() const override { return nullptr; }
-    QZCore::Locale::ILocale* GetLocale() const override { return nullptr; }
-    QZCore::Timer::ITimer* GetTimer() const override { return nullptr; }
-    QZCore::SaveGame::ISaveGame* GetSaveGame() const override { return nullptr; }
-    QZCore::RichPresence::IAchievementManager* GetAchievementManager() const override { return nullptr; }
-    QZCore::RichPresence::IRichPresence* GetRichPresence() const override { return nullptr; }
-    QZCore::RichPresence::IDLCManager* GetDLCManager() const override { return nullptr; }
-    QZCore::RichPresence::ITitleStorageManager* GetTitleStorageManager() const override { return nullptr; }
-    QZCore::RichPresence::IFacebookManager* GetFacebookManager() const override { return nullptr; }
-    const char* GetAppCommandLine() const override { return ""; }
-    void SetResetCode(u32) override {}
-    u32 GetResetCode() const override { return 0; }
-    PauseState GetPauseState() const override { return PAUSE_NONE; }
-    void RunMainLoop(AppMain&) override {}
 
     mutable TestSupport::HostScheduler scheduler;
     mutable TestSupport::MemoryFileSystem files;

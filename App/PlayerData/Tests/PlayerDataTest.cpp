@@ -6,7 +6,7 @@
 #include "App/PlayerData/DateException.h"
 #include "App/PlayerData/PlayerData.h"
 #include "App/PlayerData/Tests/PlayerDataFakes.h"
-#include "Core/CrossPlat/Core/IPlatApp.h"
+#include "Core/CrossPlat/Core/Tests/MinimalPlatApp.h"
 #include "Core/CrossPlat/Exceptions/ExceptionQueue.h"
 #include "Core/CrossPlat/Thread/Tests/HostScheduler.h"
 
@@ -15,33 +15,8 @@ using PlayerData::SavedPlayer;
 
 namespace {
 
-class NamedApp : public QZCore::Core::IPlatApp {
+class NamedApp : public TestSupport::MinimalPlatApp {
 public:
-    void LoadCoreFiles(QZCore::File::IFileSystem&, QZCore::Thread::ITaskQueue*) override {}
-    void UnloadCoreFiles() override {}
-    u32 AreCoreFilesLoaded() override { return 1; }
-    QZCore::Thread::IScheduler* GetThreadScheduler() const override { return nullptr; }
-    QZCore::File::IFileSystem* GetFileSystem() const override { return nullptr; }
-    QZCore::Display::IDisplayDevices* GetDisplayDevices() const override { return nullptr; }
-    QZCore::Sound::ISoundDevices* GetSoundDevices() const override { return nullptr; }
-    QZCore::Input::IInputDevices* GetInputDevices() const override { return nullptr; }
-    QZCore::Scaleform::IScaleform* GetScaleform() const override { return nullptr; }
-    QZCore::Bink::IBink* GetBink() const override { return nullptr; }
-    QZCore::Graphics::IGraphics* GetGraphics() const override { return nullptr; }
-    QZCore::QZCV::IVision* GetVision() const override { return nullptr; }
-    QZCore::Locale::ILocale* GetLocale() const override { return nullptr; }
-    QZCore::Timer::ITimer* GetTimer() const override { return nullptr; }
-    QZCore::SaveGame::ISaveGame* GetSaveGame() const override { return nullptr; }
-    QZCore::RichPresence::IAchievementManager* GetAchievementManager() const override { return nullptr; }
-    QZCore::RichPresence::IRichPresence* GetRichPresence() const override { return nullptr; }
-    QZCore::RichPresence::IDLCManager* GetDLCManager() const override { return nullptr; }
-    QZCore::RichPresence::ITitleStorageManager* GetTitleStorageManager() const override { return nullptr; }
-    QZCore::RichPresence::IFacebookManager* GetFacebookManager() const override { return nullptr; }
-    const char* GetAppCommandLine() const override { return ""; }
-    void SetResetCode(u32) override {}
-    u32 GetResetCode() const override { return 0; }
-    PauseState GetPauseState() const override { return PAUSE_NONE; }
-    void RunMainLoop(AppMain&) override {}
     std::string GetConsoleName(bool) override { return name; }
     bool RequestConsoleName(QZCore::Thread::ITaskQueue*, const std::string&, const std::string&) override {
         return ++requests > 1;  // answers on the second frame

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Core/CrossPlat/Core/IPlatApp.h"
+#include "Core/CrossPlat/Core/Tests/MinimalPlatApp.h"
 #include "Core/CrossPlat/Exceptions/ExceptionQueue.h"
 #include "Core/CrossPlat/Exceptions/StaticException.h"
 #include "Core/CrossPlat/File/IWriteableFileSystem.h"
@@ -13,34 +14,7 @@ using namespace QZCore;
 namespace {
 
 // Overrides only what the interfaces leave pure, so the defaults show.
-class MinimalPlatApp : public Core::IPlatApp {
-public:
-    void LoadCoreFiles(File::IFileSystem&, Thread::ITaskQueue*) override {}
-    void UnloadCoreFiles() override {}
-    u32 AreCoreFilesLoaded() override { return 1; }
-    Thread::IScheduler* GetThreadScheduler() const override { return nullptr; }
-    File::IFileSystem* GetFileSystem() const override { return nullptr; }
-    Display::IDisplayDevices* GetDisplayDevices() const override { return nullptr; }
-    Sound::ISoundDevices* GetSoundDevices() const override { return nullptr; }
-    Input::IInputDevices* GetInputDevices() const override { return nullptr; }
-    Scaleform::IScaleform* GetScaleform() const override { return nullptr; }
-    Bink::IBink* GetBink() const override { return nullptr; }
-    Graphics::IGraphics* GetGraphics() const override { return nullptr; }
-    QZCV::IVision* GetVision() const override { return nullptr; }
-    Locale::ILocale* GetLocale() const override { return nullptr; }
-    Timer::ITimer* GetTimer() const override { return nullptr; }
-    SaveGame::ISaveGame* GetSaveGame() const override { return nullptr; }
-    RichPresence::IAchievementManager* GetAchievementManager() const override { return nullptr; }
-    RichPresence::IRichPresence* GetRichPresence() const override { return nullptr; }
-    RichPresence::IDLCManager* GetDLCManager() const override { return nullptr; }
-    RichPresence::ITitleStorageManager* GetTitleStorageManager() const override { return nullptr; }
-    RichPresence::IFacebookManager* GetFacebookManager() const override { return nullptr; }
-    const char* GetAppCommandLine() const override { return ""; }
-    void SetResetCode(u32) override {}
-    u32 GetResetCode() const override { return 0; }
-    PauseState GetPauseState() const override { return PAUSE_NONE; }
-    void RunMainLoop(AppMain&) override {}
-};
+using TestSupport::MinimalPlatApp;
 
 class MinimalSaveContainer : public File::IWriteableFileSystem {
 public:
