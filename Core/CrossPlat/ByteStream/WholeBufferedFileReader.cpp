@@ -115,7 +115,7 @@ const void* WholeBufferedFileReader::GetBuffer() const {
     return loaderTask_->GetBuffer();
 }
 
-void WholeBufferedFileReader::Read(void* buffer, u32 length) {
+u32 WholeBufferedFileReader::Read(void* buffer, u32 length) {
     runner_->CheckCalledIsFinished();
     u64 total = loaderTask_->GetLength();
     const u8* data = static_cast<const u8*>(loaderTask_->GetBuffer());
@@ -124,6 +124,7 @@ void WholeBufferedFileReader::Read(void* buffer, u32 length) {
                   (unsigned long long)total);
     if (length) std::memcpy(buffer, data + position_, length);
     position_ += length;
+    return length;
 }
 
 void* WholeBufferedFileReader::ClaimBuffer() {

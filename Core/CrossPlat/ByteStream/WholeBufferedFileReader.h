@@ -32,7 +32,7 @@ public:
     u64 GetLength() const override;
     const void* GetBuffer() const override;
     // Stops on a request beyond the available bytes.
-    void Read(void* buffer, u32 length) override;
+    u32 Read(void* buffer, u32 length) override;
     u64 GetPosition() const override { return position_; }
     void SetPosition(u64 position) override { position_ = position; }
     // Hands the block to the caller, who frees it with Memory::Policy::Free; GetBuffer then returns null.

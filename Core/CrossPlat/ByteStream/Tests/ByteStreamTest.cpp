@@ -112,6 +112,38 @@ TEST_F(Files, FileReaderOpensOnFirstUse) {
     EXPECT_EQ(fs_.openCount, 0);
 }
 
+// A read that comes up short (the end of the file, or a medium that fails part-way) says how much it
+// delivered, the position moves by that much, and a read-ahead stream over it passes on no stale bytes.
+TEST_F(Files, ShortReadsReportTheirCountThroughEveryReader) {
+    const std::vector<u8> data = Pattern(100000);
+    fs_.files["big.bin"] = data;
+    fs_.readable["big.bin"] = 40000;
+    std::string name = "a.bin";
+    FileReader r(fs_, name);
+    u8 out[64];
+    r.SetPosition(4990);
+    EXPECT_EQ(r.Read(out, 20), 10u);
+    EXPECT_EQ(r.GetPosition(), 5000u);
+    EXPECT_EQ(r.GetAvailableBytes(), 0u);
+    EXPECT_EQ(r.Read(out, 20), 0u);
+
+    std::string bigName = "big.bin";
+    FileReader failing(fs_, bigName);
+    failing.SetPosition(39990);
+    EXPECT_EQ(failing.Read(out, 64), 10u);
+    EXPECT_EQ(failing.GetPosition(), 40000u);
+
+    ReadAheadManager manager(scheduler_, 64 * 1024, QZCore::Thread::PRIORITY_BELOW_NORMAL, 0);
+    ReadAheadReader stream(new FileReader(fs_, bigName), 4 * ReadAheadReader::kBlockSize, manager);
+    // What the stream does not deliver leaves the caller's buffer as it was.
+    std::vector<u8> got(60000, 0xEE);
+    EXPECT_EQ(stream.Read(got.data(), 60000), 40000u);
+    EXPECT_TRUE(std::equal(got.begin(), got.begin() + 40000, data.begin()));
+    EXPECT_EQ(stream.GetPosition(), 40000u);
+    EXPECT_EQ(std::count(got.begin() + 40000, got.end(), 0xEE), 20000);
+    EXPECT_EQ(stream.Read(got.data(), 100), 0u);
+}
+
 TEST_F(Files, WholeFileWithoutAQueueIsReadyAtOnce) {
     WholeBufferedFileReader r(fs_, "a.bin", nullptr, Normal());
     ASSERT_TRUE(r.IsReady());

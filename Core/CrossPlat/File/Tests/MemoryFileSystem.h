@@ -13,22 +13,27 @@ class MemoryFileSystem : public QZCore::File::IFileSystem {
 public:
     std::map<std::string, std::vector<u8>> files;
     std::map<std::string, std::list<QZCore::File::DirEntry>> dirs;
+    // A file named here reads only its first so many bytes, as on a failing medium: reads beyond come up
+    // short.
+    std::map<std::string, u64> readable;
     int openCount = 0;
     int checkErrorsCalls = 0;
 
     class File : public QZCore::File::IFile {
     public:
-        explicit File(const std::vector<u8>& data) : data_(data) {}
+        explicit File(const std::vector<u8>& data, u64 readable = ~0ull) : data_(data), readable_(readable) {}
         u64 GetLength() const override { return data_.size(); }
         u32 Read(void* buffer, u32 length, u64 position) const override {
-            if (position >= data_.size()) return 0;
-            u64 n = std::min<u64>(length, data_.size() - position);
+            const u64 end = std::min<u64>(data_.size(), readable_);
+            if (position >= end) return 0;
+            u64 n = std::min<u64>(length, end - position);
             std::copy(data_.begin() + position, data_.begin() + position + n, static_cast<u8*>(buffer));
             return static_cast<u32>(n);
         }
 
     private:
         const std::vector<u8>& data_;
+        u64 readable_;
     };
 
     void CheckErrors(QZCore::Exceptions::ExceptionQueue&, QZCore::Locale::ITranslator*) override { ++checkErrorsCalls; }
@@ -41,7 +46,8 @@ public:
             return nullptr;
         }
         ++openCount;
-        return new File(it->second);
+        auto limit = readable.find(path);
+        return new File(it->second, limit == readable.end() ? ~0ull : limit->second);
     }
     void CloseFile(QZCore::File::IFile* file) override {
         if (file) --openCount;
