@@ -253,11 +253,12 @@ void WiiSaveGame::Load(const void* defaultData, u32 dataSize, IntegrityCheck int
             break;
         case UNREADABLE: {
             // The save is there but cannot be read now: play on the defaults and leave the storage alone,
-            // rather than write the defaults over it or call it corrupt.
+            // rather than write the defaults over it.
             std::lock_guard<std::mutex> lock(mutex_);
             std::memcpy(buffer_ + 4, defaultData, dataSize_);
         }
             OSReport("WiiSaveGame: %s could not be read; saving is off for this run\n", savegameFilename_.c_str());
+            UnreadableSaveDialog(exceptionQueue);
             DisableSaving();
             break;
     }
@@ -440,6 +441,13 @@ void WiiSaveGame::CorruptSaveDialog(Exceptions::ExceptionQueue& queue, DataState
         return;
     }
     DisableSaving();
+}
+
+void WiiSaveGame::UnreadableSaveDialog(Exceptions::ExceptionQueue& queue) {
+    // The player is told with the corrupt-save dialog, whose message says the save cannot be used, but
+    // offered only to go on without it: a save that may read again another time is not deleted.
+    AskPlayer(queue, texts_[TITLE_SAVE_CORRUPT], FormatOne(texts_[N07], appName_), texts_[CONTINUE_WO_LOADING],
+              std::string(), false);
 }
 
 void WiiSaveGame::VerifyNulTermination(const u8* text, u32 length) {
