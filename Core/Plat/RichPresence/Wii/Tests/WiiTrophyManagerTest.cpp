@@ -63,6 +63,19 @@ public:
     std::vector<QZCore::Thread::ITask*> tasks;
 };
 
+// A loader queue that runs each task as soon as it is queued, on the thread that queues it.
+class AtOnceQueue : public QZCore::Thread::ITaskQueue {
+public:
+    void Insert(QZCore::Thread::ITask& task) override {
+        names.push_back(task.GetDebugName());
+        task.Execute();
+    }
+    bool Remove(QZCore::Thread::ITask&) override { return false; }
+    bool Contains(QZCore::Thread::ITask*) override { return false; }
+    void DeleteAfterExecution(QZCore::Thread::ITask* task) override { delete task; }
+    std::vector<std::string> names;
+};
+
 class Receiver : public WiiTrophyManager::TrophyEventHandle {
 public:
     void DisplayTrophy(const std::string& name, u32 number) override {
@@ -157,6 +170,17 @@ TEST_F(WiiTrophyManagerTest, AwardQueuedBeforeShutdownTouchesNeitherFlagsNorRece
     EXPECT_TRUE(receiver.shown.empty());
     EXPECT_FALSE(flags[0]);
     EXPECT_FALSE(flags[39]);
+}
+
+// The list is one whole-file load on the loader queue, as every file of the game is.
+TEST_F(WiiTrophyManagerTest, TheListIsLoadedWholeOnTheLoaderQueue) {
+    disc.files["Awards/RUVA.xml"] = kList;
+    AtOnceQueue loader;
+    trophies.InitAchievementSystem("Awards/RUVA.xml", nullptr, &loader, &general);
+    while (!trophies.IsListRead()) std::this_thread::yield();
+    EXPECT_EQ(std::vector<std::string>{"WholeBufferedFileReader::LoaderTask Awards/RUVA.xml"}, loader.names);
+    EXPECT_TRUE(trophies.IsEnabled("FirstDance"));
+    EXPECT_TRUE(trophies.IsEnabled("AllStar"));
 }
 
 TEST_F(WiiTrophyManagerTest, MissingListGivesNoAwards) {
