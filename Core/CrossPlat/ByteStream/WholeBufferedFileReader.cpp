@@ -58,10 +58,17 @@ WholeBufferedFileReader::MemLoaderTask::MemLoaderTask(File::IFileSystem& fileSys
       bufferSize_(memSize),
       buffer_(mem),
       fileLength_(0),
-      aborted_(false) {}
+      writeMutex_(nullptr),
+      aborted_(false) {
+    if (Thread::IScheduler* scheduler = Debug::Assert::GetThreadScheduler()) {
+        writeMutex_ = new Thread::Mutex(*scheduler, "WholeBufferedFileReader");
+    }
+}
+
+WholeBufferedFileReader::MemLoaderTask::~MemLoaderTask() { delete writeMutex_; }
 
 void WholeBufferedFileReader::MemLoaderTask::Execute() {
-    std::lock_guard<std::mutex> lock(writeMutex_);
+    Thread::ScopedLock lock(writeMutex_);
     if (!aborted_) {
         File::IFile* file = fileSystem_.OpenFile(fileName_, false);
         if (file) {
@@ -79,7 +86,7 @@ void WholeBufferedFileReader::MemLoaderTask::Execute() {
 }
 
 void WholeBufferedFileReader::MemLoaderTask::Abort() {
-    std::lock_guard<std::mutex> lock(writeMutex_);
+    Thread::ScopedLock lock(writeMutex_);
     aborted_ = true;
 }
 
