@@ -8,7 +8,7 @@
 #include "App/Flow/DanceFlowFactory.h"
 #include "App/Flow/FlowManager.h"
 #include "App/Flow/Tests/FlowFakes.h"
-#include "App/Language/Tests/MemoryFileSystem.h"
+#include "Core/CrossPlat/File/Tests/MemoryFileSystem.h"
 
 namespace {
 

@@ -15,7 +15,8 @@
 #include "App/Flow/FlowManager.h"
 #include "App/Flow/Tests/FlowFakes.h"
 #include "App/Language/Language.h"
-#include "App/Language/Tests/MemoryFileSystem.h"
+#include "Core/CrossPlat/File/Tests/MemoryFileSystem.h"
+#include "Core/CrossPlat/Thread/Tests/ManualQueue.h"
 #include "App/Language/TranslatorImpl.h"
 
 #if !defined(TAVIMO_SAMPLE_DISC_DIR) || !defined(TAVIMO_SAMPLE_DISC_SOURCES)

@@ -3,7 +3,8 @@
 
 #include "App/Common/ServiceLinks.h"
 #include "App/Language/Language.h"
-#include "App/Language/Tests/MemoryFileSystem.h"
+#include "Core/CrossPlat/File/Tests/MemoryFileSystem.h"
+#include "Core/CrossPlat/Thread/Tests/ManualQueue.h"
 #include "App/Language/TranslationDatabase.h"
 #include "App/Language/TranslatorImpl.h"
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "App/Language/Tests/MemoryFileSystem.h"
+#include "Core/CrossPlat/File/Tests/MemoryFileSystem.h"
+#include "Core/CrossPlat/Thread/Tests/ManualQueue.h"
 #include "App/XMLUtils/XMLLoader.h"
 
 namespace {

@@ -13,7 +13,10 @@
 #include "Core/CrossPlat/ByteStream/WholeBufferedFileReader.h"
 #include "Core/CrossPlat/ByteStream/ZLibReader.h"
 #include "Core/CrossPlat/File/Tests/HostScheduler.h"
+#include "Core/CrossPlat/Debug/Assert.h"
 #include "Core/CrossPlat/File/Tests/MemoryFileSystem.h"
+#include "Core/CrossPlat/Thread/Tests/FakeScheduler.h"
+#include "Core/CrossPlat/Thread/Tests/ManualQueue.h"
 #include "Core/CrossPlat/Memory/Policy.h"
 
 namespace {
@@ -186,6 +189,26 @@ public:
     }
     std::atomic<bool> open{false};
 };
+
+// The wait of an abort for a read into the caller's memory is a mutex of the platform's scheduler.
+TEST_F(Files, AMemLoadOnAQueueLocksWithTheSchedulersMutex) {
+    FakeScheduler scheduler;
+    QZCore::Thread::IScheduler* platform = QZCore::Debug::Assert::GetThreadScheduler();
+    QZCore::Debug::Assert::SetThreadScheduler(&scheduler);
+    TestSupport::ManualQueue queue;
+    std::vector<u8> mem(5000, 0xCC);
+    {
+        WholeBufferedFileReader r(fs_, "a.bin", mem.data(), 5000, &queue);
+        FakeMutex* mutex = scheduler.Find("WholeBufferedFileReader");
+        ASSERT_NE(nullptr, mutex);
+        queue.RunAll();
+        EXPECT_EQ(1, mutex->locks);
+        ASSERT_TRUE(r.IsReady());
+        EXPECT_EQ(5000u, r.GetLength());
+    }
+    EXPECT_EQ(std::vector<std::string>{"WholeBufferedFileReader"}, scheduler.destroyed);
+    QZCore::Debug::Assert::SetThreadScheduler(platform);
+}
 
 TEST_F(Files, AbortedMemLoadWritesNothing) {
     ReadAheadManager manager(scheduler_, 64 * 1024, QZCore::Thread::PRIORITY_BELOW_NORMAL, 0);

@@ -11,7 +11,7 @@
 #include "ConsoleSdk/VI.h"
 #include "Core/CrossPlat/Display/GPFenceManager.h"
 #include "Core/CrossPlat/Metrics/Metrics.h"
-#include "Core/Plat/Display/Wii/Tests/FakeScheduler.h"
+#include "Core/CrossPlat/Thread/Tests/FakeScheduler.h"
 #include "Core/Plat/Display/Wii/WiiDisplayDevices.h"
 #include "Core/Plat/Thread/Wii/WiiScheduler.h"
 #include "Core/Plat/Timer/Wii/WiiTimer.h"
@@ -44,7 +44,7 @@ protected:
         SCHost::SetEuRgb60Mode(-1);
         VIHost::Reset();
     }
-    TestScheduler scheduler;
+    FakeScheduler scheduler;
 };
 
 struct ModeCase {
