@@ -1,6 +1,7 @@
 #include "Core/CrossPlat/Util/StringFunc.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace QZCore {
 namespace Util {
@@ -39,6 +40,49 @@ s64 CStrToS64(const char* text) {
     }
     if (negative) value = 0u - value;
     return static_cast<s64>(value);
+}
+
+s32 CStrToS32Saturated(const char* text) {
+    while (IsSpace(*text)) ++text;
+    bool negative = false;
+    if (*text == '-' || *text == '+') {
+        negative = (*text == '-');
+        ++text;
+    }
+    // Accumulate as a magnitude, stopping once it is past the range, so long digit runs cannot overflow.
+    const s64 limit = negative ? 2147483648LL : 2147483647LL;
+    s64 magnitude = 0;
+    for (; IsDigit(*text); ++text) {
+        if (magnitude <= limit) magnitude = magnitude * 10 + (*text - '0');
+    }
+    if (magnitude > limit) magnitude = limit;
+    return static_cast<s32>(negative ? -magnitude : magnitude);
+}
+
+std::string ReplaceFirstConversion(const std::string& text, const std::string& value, const char* conversions) {
+    std::string out;
+    bool done = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%' || i + 1 >= text.size()) {
+            out += text[i];
+            continue;
+        }
+        if (text[i + 1] == '%') {
+            out += '%';
+            ++i;
+            continue;
+        }
+        size_t j = i + 1;
+        while (j < text.size() && std::strchr("-+ #0123456789.lhzjt", text[j])) ++j;
+        if (!done && j < text.size() && text[j] != '\0' && std::strchr(conversions, text[j])) {
+            out += value;
+            done = true;
+            i = j;
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
 }
 
 }  // namespace Func

@@ -12,12 +12,12 @@
 #include "Core/CrossPlat/ByteStream/ReadAheadReader.h"
 #include "Core/CrossPlat/ByteStream/WholeBufferedFileReader.h"
 #include "Core/CrossPlat/ByteStream/ZLibReader.h"
-#include "Core/CrossPlat/File/Tests/HostScheduler.h"
 #include "Core/CrossPlat/Debug/Assert.h"
+#include "Core/CrossPlat/File/Tests/HostScheduler.h"
 #include "Core/CrossPlat/File/Tests/MemoryFileSystem.h"
+#include "Core/CrossPlat/Memory/Policy.h"
 #include "Core/CrossPlat/Thread/Tests/FakeScheduler.h"
 #include "Core/CrossPlat/Thread/Tests/ManualQueue.h"
-#include "Core/CrossPlat/Memory/Policy.h"
 
 namespace {
 

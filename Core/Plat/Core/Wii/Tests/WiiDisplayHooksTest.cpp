@@ -10,9 +10,9 @@
 #include "ConsoleSdk/SC.h"
 #include "ConsoleSdk/VI.h"
 #include "Core/CrossPlat/Sound/IDevice.h"
+#include "Core/CrossPlat/Thread/Tests/FakeScheduler.h"
 #include "Core/Plat/Core/Wii/WiiHomeButtonMenuDisplay.h"
 #include "Core/Plat/Core/Wii/WiiResetDisplay.h"
-#include "Core/CrossPlat/Thread/Tests/FakeScheduler.h"
 #include "Core/Plat/Display/Wii/WiiDevice.h"
 #include "Core/Plat/Input/Wii/Tests/InputFixture.h"
 

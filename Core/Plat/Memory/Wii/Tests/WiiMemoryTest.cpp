@@ -13,8 +13,8 @@
 #include "Core/CrossPlat/Memory/JpegMemory.h"
 #include "Core/CrossPlat/Memory/LibraryAlloc.h"
 #include "Core/CrossPlat/Memory/OperatorNew.h"
-#include "Core/CrossPlat/Thread/Tests/FakeScheduler.h"
 #include "Core/CrossPlat/Memory/ZlibAlloc.h"
+#include "Core/CrossPlat/Thread/Tests/FakeScheduler.h"
 #include "Core/Plat/Memory/Wii/WiiMemory.h"
 
 using namespace QZCore::Memory;

@@ -9,10 +9,10 @@
 #include "Core/CrossPlat/Thread/Event.h"
 #include "Core/CrossPlat/Thread/Mutex.h"
 #include "Core/CrossPlat/Thread/Thread.h"
+#include "Core/Plat/Memory/Wii/WiiMemory.h"
 #include "Core/Plat/Thread/Wii/WiiEvent.h"
 #include "Core/Plat/Thread/Wii/WiiMutex.h"
 #include "Core/Plat/Thread/Wii/WiiScheduler.h"
-#include "Core/Plat/Memory/Wii/WiiMemory.h"
 #include "Core/Plat/Thread/Wii/WiiThread.h"
 
 using namespace QZCore::Thread;
