@@ -24,15 +24,21 @@ namespace {
 // The "C" locale's white space; bytes from 0x80 up are never white space.
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-}  // namespace
 
-s64 CStrToS64(const char* text) {
+// Moves past leading white space and one optional sign; true when the sign was a minus.
+bool SkipSpaceAndSign(const char*& text) {
     while (IsSpace(*text)) ++text;
     bool negative = false;
     if (*text == '-' || *text == '+') {
         negative = (*text == '-');
         ++text;
     }
+    return negative;
+}
+}  // namespace
+
+s64 CStrToS64(const char* text) {
+    const bool negative = SkipSpaceAndSign(text);
     u64 value = 0;
     while (IsDigit(*text)) {
         value = value * 10u + static_cast<u64>(*text - '0');
@@ -43,12 +49,7 @@ s64 CStrToS64(const char* text) {
 }
 
 s32 CStrToS32Saturated(const char* text) {
-    while (IsSpace(*text)) ++text;
-    bool negative = false;
-    if (*text == '-' || *text == '+') {
-        negative = (*text == '-');
-        ++text;
-    }
+    const bool negative = SkipSpaceAndSign(text);
     // Accumulate as a magnitude, stopping once it is past the range, so long digit runs cannot overflow.
     const s64 limit = negative ? 2147483648LL : 2147483647LL;
     s64 magnitude = 0;

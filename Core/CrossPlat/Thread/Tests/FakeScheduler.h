@@ -1,12 +1,13 @@
 #pragma once
 // A scheduler for tests that run on the test's own threads: it makes no threads, and its mutexes and events
-// stand on the host's primitives. Mutexes are recursive, remember their name and count how they are used.
-#include <condition_variable>
+// stand on the host's primitives (the events are the host scheduler's). Mutexes are recursive, remember
+// their name and count how they are used.
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "Core/CrossPlat/Thread/IScheduler.h"
+#include "Core/CrossPlat/Thread/Tests/HostScheduler.h"
 
 class FakeMutex : public QZCore::Thread::IMutex {
 public:
@@ -29,26 +30,6 @@ public:
 
 private:
     std::recursive_mutex mutex_;
-};
-
-// Auto-reset: a signal wakes one wait, and signals before a wait count as one.
-class FakeEvent : public QZCore::Thread::IEvent {
-public:
-    void Signal() override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        signalled_ = true;
-        changed_.notify_one();
-    }
-    void Wait() override {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return signalled_; });
-        signalled_ = false;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool signalled_ = false;
 };
 
 class FakeScheduler : public QZCore::Thread::IScheduler {
@@ -79,7 +60,7 @@ public:
         }
         delete m;
     }
-    QZCore::Thread::IEvent* CreateEvent() override { return new FakeEvent(); }
+    QZCore::Thread::IEvent* CreateEvent() override { return new TestSupport::HostEvent(); }
     void DestroyEvent(QZCore::Thread::IEvent* event) override { delete event; }
 
     // The first living mutex of that name, or null.
