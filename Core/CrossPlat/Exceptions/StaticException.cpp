@@ -42,8 +42,9 @@ void StaticException::Callback(u32 choice) {
 void StaticException::Tick(float, Locale::ITranslator*) {}
 
 bool StaticException::IsChoiceMade() {
-    calledIsChoiceMade_ = isChoiceMade_.load(std::memory_order_acquire);
-    return calledIsChoiceMade_;
+    const bool made = isChoiceMade_.load(std::memory_order_acquire);
+    calledIsChoiceMade_.store(made, std::memory_order_relaxed);
+    return made;
 }
 
 u32 StaticException::GetChoice() const {

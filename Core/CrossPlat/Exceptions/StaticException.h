@@ -43,7 +43,8 @@ private:
     // Written once on the main thread (the number first, then the flag) and read on the raiser's.
     std::atomic<bool> isChoiceMade_;
     std::atomic<u32> choiceNum_;
-    bool calledIsChoiceMade_;
+    // What IsChoiceMade last answered (it may be asked from more than one thread).
+    std::atomic<bool> calledIsChoiceMade_;
 };
 
 }  // namespace Exceptions
