@@ -301,11 +301,8 @@ TEST_F(ResetPowerOffTest, MenuOpensOnHomeAndClosesBackToTheGame) {
 // aligned to 32; the files are read whole through the loader.
 TEST_F(ResetPowerOffTest, MenuMemoryComesFromItsPolicies) {
     MakeMenu();
-    Host::Controllers::Connect(0, false, false);
-    Host::Controllers::SetButtons(0, WPAD_BUTTON_HOME);
-    Frame();
-    Frame();
-    Host::Controllers::SetButtons(0, 0);
+    Script("@+1 remote 0 connect\n@+3 hbm open\n");
+    while (!menu_->IsActive() && frame_ < 20) Frame();
     ASSERT_TRUE(menu_->IsActive());
     const HBMDataInfo info = Host::HomeMenu::LastDataInfo();
     Memory::IAllocator* pool = Memory::WiiMemory::GetPool();
