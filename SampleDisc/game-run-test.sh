@@ -21,11 +21,13 @@ expect() {  # expect <name> <text>
 refuse() {  # refuse <name> <text>
     if grep -qF -- "$2" "$work/$1.out"; then echo "FAIL $1: unexpected line with: $2"; failed=1; fi
 }
-in_order() {  # in_order <name> <text>... : each text first seen after the one before it
+in_order() {  # in_order <name> <text>... : the first line with each text comes after the first with the one before
     local name="$1" last=0 line; shift
     for text in "$@"; do
-        line=$(grep -nF -- "$text" "$work/$name.out" | cut -d: -f1 | awk -v l="$last" '$1 > l {print; exit}')
-        if [ -z "$line" ]; then echo "FAIL $name: no line with: $text (after line $last)"; failed=1; return; fi
+        line=$(grep -nF -m1 -- "$text" "$work/$name.out" | cut -d: -f1)
+        if [ -z "$line" ] || [ "$line" -le "$last" ]; then
+            echo "FAIL $name: no line with: $text after line $last"; failed=1; return
+        fi
         last=$line
     done
 }
