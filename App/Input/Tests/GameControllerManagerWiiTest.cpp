@@ -28,23 +28,30 @@ TEST_F(GameControllerManagerWiiTest, ReconnectNoticeFollowsTheRemoteOfARequiredP
         "@+10 remote 0 disconnect\n"
         "@+20 remote 0 connect\n"
         "@+30 remote 0 disconnect\n");
-    std::vector<IException*> raised;
+    int stretches = 0;
+    IException* previous = nullptr;  // the notice queued after the frame before
     for (int64_t f = 0; f <= 40; ++f) {
         Frame(f);
         const bool present = devices_->GetWiiRemote(0) != nullptr;
         const std::vector<IException*> queued = Queued();
         ASSERT_EQ(present ? 0u : 1u, queued.size()) << f;
         EXPECT_EQ(present, manager_->pController(0) != nullptr) << f;
+        IException* notice = present ? nullptr : queued[0];
+        // One notice for a whole stretch without the remote (the same object, queued once).
+        if (notice != nullptr && previous != nullptr) {
+            EXPECT_EQ(previous, notice) << f;
+        }
+        if (notice != nullptr && previous == nullptr) ++stretches;
+        previous = notice;
         if (present) continue;
-        if (raised.empty() || raised.back() != queued[0]) raised.push_back(queued[0]);
         EXPECT_EQ("Player 1: reconnect the remote.", queued[0]->GetMessageText());
         EXPECT_EQ(IException::INPUT, queued[0]->GetType());
         EXPECT_EQ(IException::NORMAL, queued[0]->GetPriority());
         EXPECT_EQ(0u, queued[0]->GetNumChoices());
         EXPECT_EQ("", queued[0]->GetTitleText());
     }
-    // Power-on, the first disconnect and the second: three notices, each raised once.
-    EXPECT_EQ(3u, raised.size());
+    // Power-on, the first disconnect and the second.
+    EXPECT_EQ(3, stretches);
     EXPECT_EQ(nullptr, manager_->pController(0));
     EXPECT_EQ(0u, manager_->ConnectedControllers());
 
