@@ -2,8 +2,10 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "Core/CrossPlat/ByteStream/FileReader.h"
@@ -351,14 +353,28 @@ TEST_F(ReadAhead, WithoutWrapAroundUsedBlocksAreNotRefilledAfterTheEnd) {
 }
 
 TEST_F(ReadAhead, EmptyInputAndEarlyDestructionAreSafe) {
+    const u32 managerRefs = manager_.GetRefCount();
     std::vector<u8> empty;
     std::unique_ptr<ReadAheadReader> r(Make(empty, 1 << 20));
     EXPECT_EQ(r->GetLength(), 0u);
     r->Read(nullptr, 0);
     r->SetReadOrder({});
     r->SetPosition(0);
+    EXPECT_EQ(r->GetPosition(), 0u);
+    EXPECT_FALSE(r->IsBlockedOnRead());
+    r.reset();
+    EXPECT_EQ(manager_.GetRefCount(), managerRefs);
+
+    // Readers destroyed before their first block arrived let go of the manager, which goes on serving its
+    // loader queue (and can be destroyed: no stream of theirs stays registered).
     const std::vector<u8> data = Pattern(1 << 20);
     for (int i = 0; i < 10; ++i) delete Make(data, 8 * ReadAheadReader::kBlockSize);
+    EXPECT_EQ(manager_.GetRefCount(), managerRefs);
+    std::atomic<int> tasksRun{0};
+    QZCore::Thread::TaskRunner runner(new CountingTask(tasksRun), &manager_.GetLoaderQueue());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!runner.IsFinished() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    EXPECT_EQ(tasksRun, 1);
 }
 
 TEST(ReadAheadManagerDeath, DestroyedWithAReaderStillRegisteredStopsInsteadOfHanging) {
