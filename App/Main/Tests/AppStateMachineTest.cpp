@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "App/Game/SnapshotManager.h"
 #include "App/Input/GameControllerManagerWii.h"
 #include "App/Language/Tests/MemoryFileSystem.h"
 #include "App/Main/AppStateMachine.h"
-#include "App/Game/SnapshotManager.h"
 #include "App/Main/Globals.h"
 #include "Core/CrossPlat/Core/Tests/MinimalPlatApp.h"
 #include "Core/CrossPlat/Config/PlatConfig.h"

@@ -98,7 +98,7 @@ TEST_F(WiiInputDevicesTest, AConnectCallbackLeavesTheResetToTheNextTick) {
     IWiiRemote& remote = *devices_->GetWiiRemote(0);
     Math::Point2<float> p;
     remote.GetPointer()->GetScreenPosition(&p);  // the game asks: the camera comes on
-    RunTo(4);  // the samples after the camera's start arrive
+    RunTo(4);                                    // the samples after the camera's start arrive
     ASSERT_TRUE(remote.GetPointer()->GetScreenPosition(&p));
     remote.createMaskNow();
     RunTo(5);
