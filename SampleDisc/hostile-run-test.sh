@@ -45,28 +45,35 @@ disc_repacked() {  # disc_repacked <name> <command run in a copy of the archive'
     "$pakpack" --big-endian "$work/$1-pak" "$work/$1/data.pak" >/dev/null
 }
 
+# A pressed for three frames every 30 from the given frame to frame 1500, whenever the clock question
+# comes (loads run in real time beside the frames, so a busy host asks it later).
+press_a() {  # press_a <first frame>
+    local f
+    for ((f = $1; f < 1500; f += 30)); do printf '@%d remote 0 buttons A\n@%d remote 0 buttons\n' $f $((f + 3)); done
+}
+
 # The disc is out from power-on: the archive's first open waits for it, and the insert-disc dialog shows
 # meanwhile; once it is back the start goes on.
 run eject "$disc" "@0 disc eject
 @200 disc insert
 @0 remote 0 connect mpls
-@400 remote 0 buttons A
-@406 remote 0 buttons
-@1200 console power" 0
+$(press_a 250)
+@1600 console power" 0
 expect eject "error: Please insert the Tavimo disc."
 expect eject "start: player data"
 expect eject "save: profile saved"
 expect eject "Tavimo left the program: power off"
 
-# The power goes off within seconds of the new profile: what the run called saved is there at the next start.
+# The power goes off while the introduction is still on screen, before the menus: the new profile the run
+# called saved is there at the next start.
 run early-power "$disc" "@0 remote 0 connect mpls
-@60 remote 0 buttons A
-@66 remote 0 buttons
-@200 console power" 0
+$(press_a 60)
+@1600 console power" 0
 expect early-power "save: new profile created, saving"
+refuse early-power "start: menus running"
 before early-power "save: profile saved" "Tavimo left the program: power off"
 run early-power-again "$disc" "@0 remote 0 connect mpls
-@300 console power" 0 TAVIMO_STORAGE="$work/nand-early-power"
+@1600 console power" 0 TAVIMO_STORAGE="$work/nand-early-power"
 expect early-power-again "start: profile loaded"
 refuse early-power-again "save: new profile created"
 
