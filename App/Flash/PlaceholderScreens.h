@@ -84,7 +84,8 @@ private:
 class PlaceholderFlashManager : public FlashManager {
 public:
     AppFlashMovie* CreateFlashMovie(const std::string& fileName) override;
-    // Without an overlay movie a notification counts as visible from the moment it is shown.
+    // No overlay movie is played on this host; a notification counts as visible from the moment it is shown.
+    bool IsOverlayAvailable() override { return false; }
     void ShowNotification(FlashNotificationTypes type, u32 parameter) override;
     void HideNotification(FlashNotificationTypes type, u32 parameter) override;
     bool IsNotificationVisible(FlashNotificationTypes type, u32 parameter) override;

@@ -10,6 +10,7 @@
 #include "App/Flash/FlashManager.h"
 #include "App/Flow/DanceFlowFactory.h"
 #include "App/Flow/FlowManager.h"
+#include "App/Game/SnapshotManager.h"
 #include "App/Input/GameControllerManagerWii.h"
 #include "App/Main/AppStateMachine.h"
 #include "App/Main/Globals.h"
@@ -176,12 +177,13 @@ TEST_F(AppStateMachineTest, ConsolePauseMasksTheFirstTwoRemotesAndHoldsTheGame) 
     }
     EXPECT_EQ(std::vector<int>({4, 4, 0, 0}), Masks());
     EXPECT_EQ(1, machine_->stateRuns);
-    EXPECT_EQ(5u, Globals::ControllerManager()->GetTickCount());
+    EXPECT_EQ(4u, Globals::ControllerManager()->ConnectedControllers());
 
-    // A remote missing from port 1 is skipped.
+    // A remote missing from port 1 is skipped; the controllers notice it all the same.
     app_->input.connected[1] = false;
     Tick(IPlatApp::PAUSE_ALWAYS);
     EXPECT_EQ(std::vector<int>({5, 4, 0, 0}), Masks());
+    EXPECT_EQ(nullptr, Globals::ControllerManager()->pController(1));
 
     // The pause over: no more masks, and the game runs again.
     app_->input.connected[1] = true;
@@ -324,7 +326,17 @@ TEST_F(AppStateMachineTest, SaveMessagesSayWhatASaveDid) {
     PlayerData::gPlayerData->RequestSave();
     EXPECT_EQ(std::string::npos, frames(1, 61.0f).find("save:"));
     saveQueue.RunAll();
-    EXPECT_EQ("save: saving is off, the profile was not saved\n", frames(2, 1.0f / 60));
+    EXPECT_EQ("save: profile not saved (saving is off)\n", frames(2, 1.0f / 60));
+}
+
+// The state machine goes first at shutdown: it takes the profile pictures' container away together with
+// the player data that holds the pictures, so nothing destroyed after it still reaches them.
+TEST_F(AppStateMachineTest, ShutdownTakesTheProfilePicturesAwayWithThePlayerData) {
+    Globals::SnapshotManager()->AddContainer("profile");  // as the start list does once the profile is loaded
+    Globals::SetStateMachine(nullptr);
+    delete machine_;
+    machine_ = nullptr;
+    EXPECT_FALSE(Globals::SnapshotManager()->HasContainer("profile"));
 }
 
 }  // namespace
