@@ -183,34 +183,12 @@ TEST_F(Files, CallerMemoryTooSmallIsNeverOverrun) {
     EXPECT_EQ(mem[4999], Pattern(5000)[4999]);
 }
 
-// The files of a memory file system, each read delivering at most `limit` bytes (a disc that gives up
-// part-way, an archive entry whose data ends early).
-class ShortReads : public MemoryFileSystem {
-public:
-    class Short : public QZCore::File::IFile {
-    public:
-        Short(QZCore::File::IFile* inner, u32 limit) : inner_(inner), limit_(limit) {}
-        ~Short() override { delete inner_; }
-        u64 GetLength() const override { return inner_->GetLength(); }
-        u32 Read(void* buffer, u32 length, u64 position) const override {
-            return inner_->Read(buffer, length < limit_ ? length : limit_, position);
-        }
-
-    private:
-        QZCore::File::IFile* inner_;
-        u32 limit_;
-    };
-    QZCore::File::IFile* OpenFile(const std::string& path, bool mustExist) override {
-        QZCore::File::IFile* file = MemoryFileSystem::OpenFile(path, mustExist);
-        return file ? new Short(file, limit) : nullptr;
-    }
-    u32 limit = 0;
-};
-
+// A file whose read delivers less than its length (a disc that gives up part-way, an archive entry whose
+// data ends early) is a failed load.
 TEST_F(Files, AShortReadIsAFailedLoad) {
-    ShortReads shortReads;
+    MemoryFileSystem shortReads;
     shortReads.files["a.bin"] = Pattern(5000);
-    shortReads.limit = 4999;
+    shortReads.readable["a.bin"] = 4999;
     WholeBufferedFileReader alloc(shortReads, "a.bin", nullptr, Normal());
     EXPECT_EQ(alloc.GetLength(), 0u);
     EXPECT_EQ(alloc.GetBuffer(), nullptr);
