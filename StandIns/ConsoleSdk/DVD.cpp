@@ -205,17 +205,24 @@ std::vector<Piece> MapRange(Disc& d, uint64_t byteAddr, uint64_t length) {
     return pieces;
 }
 
+// Pieces come in disc order. Only what no file covers (the padding between files, a file cut short on the
+// host) is zero-filled; the rest is read straight into place.
 void ReadPieces(const std::vector<Piece>& pieces, void* dest, uint64_t length) {
-    std::memset(dest, 0, length);
+    char* out = static_cast<char*>(dest);
+    uint64_t filled = 0;  // everything before is written
     for (const Piece& p : pieces) {
+        if (p.destOffset > filled) std::memset(out + filled, 0, p.destOffset - filled);
         uint64_t done = 0;
         while (done < p.length) {
-            ssize_t n = ::pread(p.fd, static_cast<char*>(dest) + p.destOffset + done, p.length - done,
+            ssize_t n = ::pread(p.fd, out + p.destOffset + done, p.length - done,
                                 static_cast<off_t>(p.fileOffset + done));
-            if (n <= 0) break;  // a file cut short on the host reads as padding
+            if (n <= 0) break;
             done += static_cast<uint64_t>(n);
         }
+        if (done < p.length) std::memset(out + p.destOffset + done, 0, p.length - done);
+        filled = std::max(filled, p.destOffset + p.length);
     }
+    if (filled < length) std::memset(out + filled, 0, length - filled);
 }
 
 bool ValidRead(const DVDFileInfo* fileInfo, const void* addr, int32_t length, int32_t offset) {

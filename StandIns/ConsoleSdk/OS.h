@@ -122,7 +122,8 @@ void OSSleepTicks(OSTime ticks);
 // Prints to the host's standard output (the console's debug output).
 void OSReport(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The console's fatal screen: the text in the foreground colour over the background colour. The stand-in
-// prints the text on stderr and ends the process with a non-zero status.
+// prints the text on stderr, writes the screen as TAVIMO_FRAME_PNG when that is set, and ends the process
+// with a non-zero status.
 [[noreturn]] void OSFatal(GXColor foreground, GXColor background, const char* message);
 
 // ---- threads -------------------------------------------------------------------------------------------
