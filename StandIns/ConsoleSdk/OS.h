@@ -74,12 +74,14 @@ struct OSThread {
 };
 
 // ---- mutexes, semaphores -------------------------------------------------------------------------------
-// A recursive mutex: its owner may lock it again and releases it after as many unlocks.
+// A recursive mutex: its owner may lock it again and releases it after as many unlocks. Taken and given
+// back with one atomic operation each when no other thread wants it; `lock` guards only the waiting.
 struct OSMutex {
     std::mutex lock;
     Host::ClockCondition freed;
-    OSThread* owner = nullptr;
-    int32_t count = 0;
+    std::atomic<OSThread*> owner{nullptr};
+    std::atomic<int32_t> waiters{0};
+    int32_t count = 0;  // the owner's
 };
 
 // A counting semaphore.
