@@ -80,7 +80,10 @@ Image* Image::ReadJpeg(unsigned char* data, u32 fileSize, void*) {
     image->data_ = new u8[static_cast<size_t>(dataSize)];
     rows = new JSAMPROW[cinfo.output_height];
     for (u32 i = 0; i < cinfo.output_height; ++i) rows[i] = image->data_ + static_cast<size_t>(i) * rowBytes;
-    while (cinfo.output_scanline < cinfo.output_height) jpeg_read_scanlines(&cinfo, &rows[cinfo.output_scanline], 1);
+    // As many rows a call as the decoder can hand out.
+    while (cinfo.output_scanline < cinfo.output_height) {
+        jpeg_read_scanlines(&cinfo, &rows[cinfo.output_scanline], cinfo.output_height - cinfo.output_scanline);
+    }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
     delete[] rows;
