@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "Core/CrossPlat/Graphics/Image.h"
+#include "Core/CrossPlat/Memory/Policy.h"
 
 using QZCore::Graphics::Image;
 
@@ -125,6 +126,31 @@ TEST(ImageTest, RefusesCorruptAndUnconvertibleFiles) {
     std::vector<unsigned char> cmyk = Encode(CMYK, 16, 16);
     EXPECT_EQ(Image::ReadJpeg(cmyk.data(), static_cast<u32>(cmyk.size()), nullptr), nullptr);
     EXPECT_EQ(Image::ReadJpeg(nullptr, 10, nullptr), nullptr);
+}
+
+TEST(ImageTest, PicturesTooLargeForTheHeapsAreRefused) {
+    // A small file whose frame header claims 12288 x 12288 pixels (432 MiB of RGB, more than the console's
+    // memory): refused, not the out-of-memory fatal screen. Progressive files are refused before libjpeg
+    // builds its whole-picture buffers. As in the game, new takes the engine's heaps.
+    QZCore::Memory::Policies::Normal();
+    for (Kind kind : {BASELINE, PROGRESSIVE}) {
+        std::vector<unsigned char> jpeg = Encode(kind, 16, 16);
+        bool patched = false;
+        for (size_t i = 0; i + 8 < jpeg.size() && !patched; ++i) {
+            if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
+                jpeg[i + 5] = 0x30, jpeg[i + 6] = 0x00;  // height
+                jpeg[i + 7] = 0x30, jpeg[i + 8] = 0x00;  // width
+                patched = true;
+            }
+        }
+        ASSERT_TRUE(patched);
+        EXPECT_EQ(Image::ReadJpeg(jpeg.data(), static_cast<u32>(jpeg.size()), nullptr), nullptr) << kind;
+    }
+    // What fits is still decoded.
+    std::vector<unsigned char> jpeg = Encode(BASELINE, 640, 480);
+    std::unique_ptr<Image> image(Image::ReadJpeg(jpeg.data(), static_cast<u32>(jpeg.size()), nullptr));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetWidth(), 640u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // allocations stay visible to it.
 #include <gtest/gtest.h>
 
+#include "Core/CrossPlat/Memory/AsanPoison.h"
 #include "Core/CrossPlat/Memory/BaseFirstFitAllocator.h"
 #include "Core/CrossPlat/Memory/BasePoolAllocator.h"
 #include "LocalArena.h"
@@ -10,7 +11,7 @@ using namespace QZCore::Memory;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QZ_ADDRESS_SANITIZER)
 
 void Touch(void* p, int offset) { static_cast<volatile u8*>(p)[offset] = 1; }
 
