@@ -41,12 +41,17 @@ void Store(const std::vector<uint8_t>& bytes) {
 void Run(const uint8_t* data, size_t size) {
     WiiWriteableFileSystem box(Layout(), "scoreboards", Scheduler());
     const u32 length = box.RequiredSpace();
+    // The first byte picks the ways the stored file is tried (each costs storage calls): 1 as it is, 2 saved
+    // again after loading.
+    const uint8_t ways = size > 0 ? data[0] : 0;
 
     // As stored: almost always the wrong length, which is refused and deleted.
-    Store(std::vector<uint8_t>(data, data + size));
-    if (box.Load() != (size == length)) std::abort();
+    if (ways & 1) {
+        Store(std::vector<uint8_t>(data, data + size));
+        if (box.Load() != (size == length)) std::abort();
+    }
 
-    // Fitted to the container's length: loaded, read, listed and saved again unchanged.
+    // Fitted to the container's length: loaded, read and listed, and saved again unchanged.
     std::vector<uint8_t> fitted(data, data + size);
     fitted.resize(length, 0);
     Store(fitted);
@@ -68,6 +73,7 @@ void Run(const uint8_t* data, size_t size) {
     std::list<QZCore::File::DirEntry> entries;
     box.ReadDirectory("scoreboards", entries);
     box.ReadDirectory("", entries);
+    if ((ways & 2) == 0) return;
     if (!box.Save()) std::abort();
     std::vector<uint8_t> stored;
     Host::Nand::ReadFile(Home("scoreboards"), stored);
@@ -79,4 +85,4 @@ void Run(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-TAVIMO_FUZZ_TARGET(Run, nullptr, "")
+TAVIMO_FUZZ_TARGET(Run, nullptr, "\x03")

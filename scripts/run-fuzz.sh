@@ -49,11 +49,16 @@ run_target() {
   TAVIMO_FUZZ_SEEDS="$seeds" "$bin"
   local corpora=("$work" "$seeds")
   [ -d "$root/fuzz/corpus/$name" ] && corpora+=("$root/fuzz/corpus/$name")
-  local status=0
+  local status=0 options=()
+  # XML documents of 2 KiB hold every element and attribute the loaders know; longer ones only cost time.
+  case "$name" in xml_buffer|ui_strings|flow|award_list) options+=(-max_len=2048) ;; esac
   # stdout (the engine's own reports) is closed; the fuzzer's and the sanitizers' reports go to the log.
+  # Leaks are looked for once, when the run ends (with the engine's heaps checked after every input): a
+  # check after each input that frees less than it allocated (every document Mini-XML refuses) scans the
+  # console's whole memory and would cost most of the run.
   ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" \
-    "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=1 -print_final_stats=1 \
-    -artifact_prefix="$findings/" "${corpora[@]}" >"$log" 2>&1 || status=$?
+    "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -detect_leaks=0 -close_fd_mask=1 \
+    -print_final_stats=1 "${options[@]}" -artifact_prefix="$findings/" "${corpora[@]}" >"$log" 2>&1 || status=$?
   local runs
   runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
   if [ "$status" -eq 0 ]; then
