@@ -248,6 +248,9 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
 
 }  // namespace
 
+static_assert(kMaxFrame == (INT64_MAX - (kFieldDenominator - 1)) / kFieldNumerator,
+              "kMaxFrame is the last frame whose start fits 64 bits");
+
 // The first tick at or after the frame's start. Products are taken in 128 bits: a frame or a tick count
 // far in the future must not wrap round to the past; a start beyond the time base's range is its end.
 int64_t FrameStartTicks(int64_t frame) {

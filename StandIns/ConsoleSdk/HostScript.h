@@ -18,8 +18,8 @@ namespace Host {
 
 // Display fields (59.94 Hz) against ticks of the console time base.
 // The last frame a script may name (about 29 days): the largest whose start in ticks, frame x 60 750 000 x
-// 1001 / 60 000, is computed in 64 bits without overflow.
-const int64_t kMaxFrame = 151673559;
+// 1001 / 60 000, can be computed in 64 bits without overflow.
+const int64_t kMaxFrame = 151673380;
 int64_t FrameStartTicks(int64_t frame);
 int64_t FrameAtTicks(int64_t ticks);
 

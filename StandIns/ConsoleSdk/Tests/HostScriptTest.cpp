@@ -74,7 +74,7 @@ TEST(HostScript, RefusesUnreadableLinesWithTheirNumber) {
         {"@5 movie a.swf call \"unterminated", "unterminated"},
         {"@5 teleport 3", "unknown command: teleport"},
         {"@5 remote 0 motion missing.csv", "cannot read motion file"},
-        {"@151673560 console power", "past the last frame"},
+        {"@151673381 console power", "past the last frame"},
         {"@99999999999999999999 console power", "starts with @"},
         {"@5 remote 0 battery 99999999999999999999", "0..4"},
         // Words with a NUL inside them are not the numbers in front of it.
@@ -92,6 +92,13 @@ TEST(HostScript, RefusesUnreadableLinesWithTheirNumber) {
         EXPECT_NE(std::string::npos, error.find(c.reason)) << c.line << " -> " << error;
         EXPECT_TRUE(script.Commands().empty());
     }
+}
+
+TEST(HostScript, TheLastFrameIsRead) {
+    HostScript script;
+    std::string error;
+    ASSERT_TRUE(script.Parse("@151673380 console power\n", "", &error)) << error;
+    EXPECT_EQ(kMaxFrame, script.Commands()[0].frame);
 }
 
 TEST(HostScript, ReservedSubjectsPassToTheirStandIns) {
