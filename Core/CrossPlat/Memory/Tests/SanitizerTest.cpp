@@ -9,7 +9,19 @@
 
 using namespace QZCore::Memory;
 
+// Defined by AddressSanitizer's runtime, whichever compiler linked it in.
+extern "C" void __asan_init() __attribute__((weak));
+
 namespace {
+
+TEST(Sanitizer, HeapsPoisonWheneverAddressSanitizerIsThere) {
+#if defined(QZ_ADDRESS_SANITIZER)
+    const bool poisoning = true;
+#else
+    const bool poisoning = false;
+#endif
+    EXPECT_EQ(&__asan_init != nullptr, poisoning);
+}
 
 #if defined(QZ_ADDRESS_SANITIZER)
 
