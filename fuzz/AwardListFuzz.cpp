@@ -5,8 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "Core/CrossPlat/File/Tests/MemoryFileSystem.h"
-#include "Core/CrossPlat/Thread/ITaskQueue.h"
+#include "App/Language/Tests/MemoryFileSystem.h"
 #include "Core/CrossPlat/Thread/Tests/HostScheduler.h"
 #include "Core/CrossPlat/XML/MxmlBuffer.h"
 #include "Core/Plat/RichPresence/Wii/WiiTrophyManager.h"
@@ -26,26 +25,6 @@ TestSupport::HostScheduler& Scheduler() {
     static TestSupport::HostScheduler* scheduler = new TestSupport::HostScheduler();
     return *scheduler;
 }
-
-// Award tasks run on the caller's thread when it says so.
-class StepQueue : public QZCore::Thread::ITaskQueue {
-public:
-    ~StepQueue() override { RunAll(); }
-    void Insert(QZCore::Thread::ITask& task) override { tasks_.push_back(&task); }
-    bool Remove(QZCore::Thread::ITask&) override { return false; }
-    bool Contains(QZCore::Thread::ITask*) override { return true; }
-    void DeleteAfterExecution(QZCore::Thread::ITask*) override {}
-    void RunAll() {
-        for (QZCore::Thread::ITask* t : tasks_) {
-            t->Execute();
-            delete t;
-        }
-        tasks_.clear();
-    }
-
-private:
-    std::vector<QZCore::Thread::ITask*> tasks_;
-};
 
 class Receiver : public WiiTrophyManager::TrophyEventHandle {
 public:
@@ -72,9 +51,9 @@ void Run(const uint8_t* data, size_t size) {
                                                            static_cast<s32>(size), MXML_NO_CALLBACK, &CollectNames, &names);
         if (rest != nullptr) mxmlDelete(rest);
     }
-    MemoryFileSystem disc;
-    disc.files["Awards/RUVA.xml"].assign(data, data + size);
-    StepQueue general;
+    TestSupport::MemoryFileSystem disc;
+    disc.Add("Awards/RUVA.xml", std::string(reinterpret_cast<const char*>(data), size));
+    TestSupport::ManualQueue general;
     Receiver receiver;
     bool flags[40] = {};
     {

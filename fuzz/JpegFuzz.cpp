@@ -4,10 +4,8 @@
 #include <string>
 #include <vector>
 
-// libjpeg's header needs size_t and FILE first.
-#include <jpeglib.h>
-
 #include "Core/CrossPlat/Graphics/Image.h"
+#include "Core/CrossPlat/Graphics/Tests/EncodeJpeg.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {
@@ -30,45 +28,19 @@ void Run(const uint8_t* data, size_t size) {
 // Small pictures of each kind the encoder makes: colour and grey, baseline and progressive, with restart
 // markers, of sizes that leave partial blocks.
 void WriteSeeds(const std::string& folder) {
-    struct Kind {
+    struct Seed {
         const char* name;
-        int width, height, components;
-        bool progressive;
-        int restartRows;
-        int quality;
-    } kinds[] = {
-        {"rgb-baseline", 17, 9, 3, false, 0, 90},
-        {"rgb-progressive", 33, 20, 3, true, 0, 75},
-        {"grey", 16, 16, 1, false, 1, 50},
-        {"rgb-restart", 40, 24, 3, false, 1, 95},
+        TestSupport::JpegKind kind;
+        int width, height, quality, restartRows;
+    } seeds[] = {
+        {"rgb-baseline", TestSupport::JPEG_BASELINE, 17, 9, 90, 0},
+        {"rgb-progressive", TestSupport::JPEG_PROGRESSIVE, 33, 20, 75, 0},
+        {"grey", TestSupport::JPEG_GRAYSCALE, 16, 16, 50, 1},
+        {"rgb-restart", TestSupport::JPEG_BASELINE, 40, 24, 95, 1},
     };
-    for (const Kind& k : kinds) {
-        jpeg_compress_struct cinfo;
-        jpeg_error_mgr err;
-        cinfo.err = jpeg_std_error(&err);
-        jpeg_create_compress(&cinfo);
-        unsigned char* out = nullptr;
-        unsigned long outSize = 0;
-        jpeg_mem_dest(&cinfo, &out, &outSize);
-        cinfo.image_width = k.width;
-        cinfo.image_height = k.height;
-        cinfo.input_components = k.components;
-        cinfo.in_color_space = k.components == 3 ? JCS_RGB : JCS_GRAYSCALE;
-        jpeg_set_defaults(&cinfo);
-        jpeg_set_quality(&cinfo, k.quality, TRUE);
-        if (k.progressive) jpeg_simple_progression(&cinfo);
-        cinfo.restart_in_rows = k.restartRows;
-        jpeg_start_compress(&cinfo, TRUE);
-        std::vector<unsigned char> row(static_cast<size_t>(k.width * k.components));
-        while (cinfo.next_scanline < cinfo.image_height) {
-            for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<unsigned char>(i * 7 + cinfo.next_scanline * 13);
-            JSAMPROW rows[1] = {row.data()};
-            jpeg_write_scanlines(&cinfo, rows, 1);
-        }
-        jpeg_finish_compress(&cinfo);
-        Fuzz::WriteFile(folder + "/" + k.name + ".jpg", out, outSize);
-        jpeg_destroy_compress(&cinfo);
-        free(out);
+    for (const Seed& s : seeds) {
+        const std::vector<unsigned char> jpeg = TestSupport::EncodeJpeg(s.kind, s.width, s.height, s.quality, s.restartRows);
+        Fuzz::WriteFile(folder + "/" + s.name + ".jpg", jpeg.data(), jpeg.size());
     }
 }
 
