@@ -10,7 +10,22 @@
 
 namespace {
 
+// Whether a frame header anywhere in the data claims more than 2048 x 2048 pixels. Such pictures are
+// decoded (or refused) whole, which takes long and finds nothing new after the first few: the fuzzer skips
+// them; the unit tests cover pictures too large for the heaps.
+bool ClaimsAHugePicture(const uint8_t* data, size_t size) {
+    for (size_t i = 0; i + 8 < size; ++i) {
+        const uint8_t m = data[i + 1];
+        if (data[i] != 0xFF || m < 0xC0 || m > 0xCF || m == 0xC4 || m == 0xC8 || m == 0xCC) continue;
+        const unsigned height = data[i + 5] << 8 | data[i + 6];
+        const unsigned width = data[i + 7] << 8 | data[i + 8];
+        if (height > 2048 || width > 2048) return true;
+    }
+    return false;
+}
+
 void Run(const uint8_t* data, size_t size) {
+    if (ClaimsAHugePicture(data, size)) return;
     // The decoder reads the bytes in place: a copy of exactly the input's size, so a read past it is seen.
     std::vector<unsigned char> bytes(data, data + size);
     QZCore::Graphics::Image* image =
