@@ -220,10 +220,16 @@ TEST_F(BufferLoaderTest, ANulCountedInTheSizeIsReportedButTheDocumentStands) {
 // meanwhile, and nothing else.
 class MiniXmlLeaksOnMalformedInput {
 public:
+    MiniXmlLeaksOnMalformedInput() {
 #if defined(QZ_ADDRESS_SANITIZER)
-    MiniXmlLeaksOnMalformedInput() { __lsan_disable(); }
-    ~MiniXmlLeaksOnMalformedInput() { __lsan_enable(); }
+        __lsan_disable();
 #endif
+    }
+    ~MiniXmlLeaksOnMalformedInput() {
+#if defined(QZ_ADDRESS_SANITIZER)
+        __lsan_enable();
+#endif
+    }
 };
 
 TEST_F(BufferLoaderTest, MalformedInputParsesAsItsPrefix) {
