@@ -99,7 +99,12 @@ void OSFatal(GXColor foreground, GXColor background, const char* message) {
     std::fputs(message ? message : "", stderr);
     std::fputc('\n', stderr);
     std::fflush(stderr);
+#if defined(TAVIMO_FUZZ)
+    // Under the fuzzer a fatal error is a finding: an abort makes it keep the input that led here.
+    std::abort();
+#else
     std::_Exit(1);
+#endif
 }
 
 BOOL OSDisableInterrupts(void) {
