@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
 
 #include "ConsoleSdk/GXHost.h"
 #include "ConsoleSdk/Host.h"
@@ -490,7 +491,10 @@ struct GX {
 };
 
 GX& G() {
-    static GX* gx = new GX();  // never destroyed: interrupt-time callers may outlive static destruction
+    // Never destroyed: interrupt-time callers may outlive static destruction. It lives in static storage, not
+    // on the heap, whose blocks may belong to the game's memory.
+    alignas(GX) static unsigned char storage[sizeof(GX)];
+    static GX* gx = new (storage) GX();
     return *gx;
 }
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,10 +51,18 @@ protected:
 
 // Each allocator's use in the memory report the run ends with.
 std::map<std::string, long> HeapUse(const std::string& output) {
+    // Lines read "  MEM1 Heap Allocator      used     129120  free ...".
     std::map<std::string, long> use;
-    const std::regex line(R"(\n  (MEM\d \w+ Allocator) +used +(\d+))");
-    for (std::sregex_iterator it(output.begin(), output.end(), line), end; it != end; ++it)
-        use[(*it)[1]] = std::stol((*it)[2]);
+    std::istringstream lines(output);
+    for (std::string text; std::getline(lines, text);) {
+        std::istringstream words(text);
+        std::string mem, kind, allocator, used;
+        long bytes = 0;
+        if (text.rfind("  MEM", 0) == 0 && (words >> mem >> kind >> allocator >> used >> bytes) &&
+            allocator == "Allocator" && used == "used") {
+            use[mem + " " + kind + " " + allocator] = bytes;
+        }
+    }
     return use;
 }
 
