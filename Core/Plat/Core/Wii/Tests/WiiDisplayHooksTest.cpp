@@ -10,7 +10,7 @@
 #include "ConsoleSdk/SC.h"
 #include "ConsoleSdk/VI.h"
 #include "Core/CrossPlat/Sound/IDevice.h"
-#include "Core/CrossPlat/Thread/Tests/FakeScheduler.h"
+#include "Core/Plat/Display/Wii/Tests/FakeScheduler.h"
 #include "Core/Plat/Core/Wii/WiiHomeButtonMenuDisplay.h"
 #include "Core/Plat/Core/Wii/WiiResetDisplay.h"
 #include "Core/Plat/Display/Wii/WiiDevice.h"
@@ -89,7 +89,7 @@ protected:
         device_.reset(new Display::WiiDevice(Display::WiiDisplayConfig(), scheduler_));
     }
 
-    FakeScheduler scheduler_;
+    ClockFakeScheduler scheduler_;
     std::unique_ptr<Display::WiiDevice> device_;
     SilentSound sound_;
 };

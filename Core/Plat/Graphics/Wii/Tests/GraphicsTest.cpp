@@ -6,7 +6,7 @@
 
 #include "ConsoleSdk/GXHost.h"
 #include "ConsoleSdk/VI.h"
-#include "Core/CrossPlat/Thread/Tests/FakeScheduler.h"
+#include "Core/Plat/Display/Wii/Tests/FakeScheduler.h"
 #include "Core/Plat/Display/Wii/WiiDevice.h"
 #include "Core/Plat/Display/Wii/WiiEmergencyExceptionHandler.h"
 #include "Core/Plat/Display/Wii/WiiRomFont.h"
@@ -43,7 +43,7 @@ protected:
     WiiBitmap* Make(int w, int h, PixelFormat f) {
         return static_cast<WiiBitmap*>(graphics->CreateBitmap(w, h, f, MEMORYLOCATION_DEFAULT));
     }
-    FakeScheduler scheduler;
+    ClockFakeScheduler scheduler;
     std::unique_ptr<QZCore::Display::WiiDevice> device;
     std::unique_ptr<WiiGraphics> graphics;
 };
