@@ -371,13 +371,17 @@ TEST_F(ResetPowerOffTest, MenuOpensOnHomeAndClosesBackToTheGame) {
 // small-block pool), the other files and the work memory as normal memory, the sound memory as sound memory
 // aligned to 32; the files are read whole through the loader.
 TEST_F(ResetPowerOffTest, MenuMemoryComesFromItsPolicies) {
+    // The heaps are up before the menu, as in the game, so global new would take from them too.
+    Memory::WiiMemory::EnsureInitialised();
+    Memory::IAllocator* pool = Memory::WiiMemory::GetPool();
+    Memory::IAllocator* mem2 = Memory::WiiMemory::GetMEM2Heap();
+    ASSERT_NE(nullptr, pool);
+    ASSERT_NE(nullptr, mem2);
     MakeMenu();
     Script("@+1 remote 0 connect\n@+3 hbm open\n");
     while (!menu_->IsActive() && frame_ < 20) Frame();
     ASSERT_TRUE(menu_->IsActive());
     const HBMDataInfo info = Host::HomeMenu::LastDataInfo();
-    Memory::IAllocator* pool = Memory::WiiMemory::GetPool();
-    Memory::IAllocator* mem2 = Memory::WiiMemory::GetMEM2Heap();
     EXPECT_EQ(mem2, Memory::Policy::FindOwner(info.layoutBuf));
     EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(info.layoutBuf) % 32);
     EXPECT_EQ(0, std::memcmp(info.layoutBuf, "HBM/homeBtn_ENG.arc", 19));
