@@ -52,7 +52,7 @@ struct Pending {
 
 struct Disc {
     std::mutex mutex;
-    std::condition_variable inserted;
+    Host::ClockCondition inserted;
     bool built = false;
     bool hasFolder = false;
     std::string folder;
@@ -254,7 +254,7 @@ void DiscSetFolder(const std::string& folder) {
     d.pending.clear();
     d.readCount = 0;
     Build(d);
-    d.inserted.notify_all();
+    d.inserted.NotifyAll();
 }
 
 void DiscEject() {
@@ -267,7 +267,7 @@ void DiscInsert() {
     Disc& d = TheDisc();
     std::lock_guard<std::mutex> lock(d.mutex);
     d.isInserted = true;
-    d.inserted.notify_all();
+    d.inserted.NotifyAll();
 }
 
 bool DiscIsInserted() {
@@ -340,7 +340,7 @@ int32_t DVDReadPrio(DVDFileInfo* fileInfo, void* addr, int32_t length, int32_t o
     {
         std::unique_lock<std::mutex> lock(d.mutex);
         Build(d);
-        d.inserted.wait(lock, [&d] { return d.isInserted; });
+        d.inserted.Wait(lock, [&d] { return d.isInserted; });
         ++d.syncReadsInFlight;
         pieces = MapRange(d, uint64_t(fileInfo->startAddr) * 4 + uint64_t(offset), uint64_t(length));
     }

@@ -56,10 +56,6 @@ OSTick OSGetTick(void) { return static_cast<OSTick>(OSGetTime()); }
 
 void OSSleepTicks(OSTime ticks) {
     if (ticks <= 0) return;
-    if (Host::ClockIsVirtual() && OSStandIn::IsMainHostThread()) {
-        Host::AdvanceClock(ticks);
-        return;
-    }
     OSStandIn::WaitScope waiting;
     Host::WaitClockUntil(Host::ClockTicks() + ticks);
 }

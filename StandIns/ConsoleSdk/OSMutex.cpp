@@ -14,7 +14,7 @@ void OSLockMutex(OSMutex* mutex) {
     std::unique_lock<std::mutex> lock(mutex->lock);
     if (mutex->owner != self && mutex->owner) {
         OSStandIn::WaitScope waiting;
-        mutex->freed.wait(lock, [mutex] { return mutex->owner == nullptr; });
+        mutex->freed.Wait(lock, [mutex] { return mutex->owner == nullptr; });
     }
     mutex->owner = self;
     ++mutex->count;
@@ -36,7 +36,7 @@ void OSUnlockMutex(OSMutex* mutex) {
         if (mutex->owner == self && mutex->count > 0) {
             if (--mutex->count == 0) {
                 mutex->owner = nullptr;
-                mutex->freed.notify_one();
+                mutex->freed.NotifyOne();
             }
             return;
         }
@@ -53,7 +53,7 @@ int32_t OSWaitSemaphore(OSSemaphore* semaphore) {
     std::unique_lock<std::mutex> lock(semaphore->lock);
     if (semaphore->count <= 0) {
         OSStandIn::WaitScope waiting;
-        semaphore->signalled.wait(lock, [semaphore] { return semaphore->count > 0; });
+        semaphore->signalled.Wait(lock, [semaphore] { return semaphore->count > 0; });
     }
     return semaphore->count--;
 }
@@ -68,7 +68,7 @@ int32_t OSTryWaitSemaphore(OSSemaphore* semaphore) {
 int32_t OSSignalSemaphore(OSSemaphore* semaphore) {
     std::lock_guard<std::mutex> lock(semaphore->lock);
     int32_t before = semaphore->count++;
-    semaphore->signalled.notify_one();
+    semaphore->signalled.NotifyOne();
     return before;
 }
 

@@ -249,7 +249,10 @@ TEST_F(ResetPowerOffTest, ResetWhileTheMenuIsOpenBlacksItOutAndAWaitingSaveGoesO
     Frame();
     EXPECT_EQ(RESET_NONE, resetPowerOff_->GetScheduledReset());
     EXPECT_EQ(1, Host::HomeMenu::BlackOuts());
-    save.join();  // the withdrawn request lets the save through
+    // The withdrawn request lets the save through; its polls sleep on the console clock, which moves on
+    // while the main thread yields.
+    while (!locked) OSYieldThread();
+    save.join();
     EXPECT_TRUE(locked);
     // The menu ends the program through its own reset after its blackout.
     int frames = 0;
