@@ -405,6 +405,8 @@ void OnHbmCommand(const Host::ScriptCommand& cmd) {
 namespace Host {
 namespace Controllers {
 
+void ResetSpeakers();
+
 void Reset() {
     EnsureSubscribed();
     Driver& d = D();
@@ -418,6 +420,7 @@ void Reset() {
     d.homePulseEnd = -1;
     d.initialised = false;
     d.ready = false;
+    ResetSpeakers();
 }
 
 void Update() {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 #include "ConsoleSdk/Host.h"
 #include "ConsoleSdk/HostScript.h"
@@ -15,6 +16,7 @@ struct State {
     OSResetCallback reset = nullptr;
     OSPowerCallback power = nullptr;
     std::function<void(const Host::LeaveRecord&)> leaveHandler;
+    std::vector<void (*)()> leaveHooks;
 };
 
 State& S() {
@@ -39,6 +41,12 @@ void Subscribe() {
         handler = S().leaveHandler;
     }
     if (handler) handler(record);
+    std::vector<void (*)()> hooks;
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        hooks = S().leaveHooks;
+    }
+    for (void (*hook)() : hooks) hook();
     std::string line = "Tavimo left the program: " + record.how;
     if (record.how == "restart" || record.how == "setting") line += " " + std::to_string(record.code);
     if (!record.path.empty()) line += " " + record.path;
@@ -125,6 +133,11 @@ void OSExecl(const char* path, ...) {
 }  // extern "C"
 
 namespace Host {
+
+void AddLeaveHook(void (*hook)()) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().leaveHooks.push_back(hook);
+}
 
 void SetLeaveHandler(std::function<void(const LeaveRecord&)> handler) {
     std::lock_guard<std::mutex> lock(S().mutex);
