@@ -376,3 +376,61 @@ TEST_F(WiiDeviceTest, AVoiceTheDspDropsIsFatal) {
 }
 
 }  // namespace
+
+namespace {
+
+// The console's sound mode (and, for surround, the configuration's choice) picks the mix mode, the DSP's
+// mode and how a level set reaches the four TV outputs.
+struct ModeRow {
+    int soundMode;
+    QZCore::Config::WiiConfig::SurroundMode surround;
+    WiiBuffer::MixMode mix;
+    u32 axMode;
+    u16 fl, fr, bl, br;  // the mix of FL = 1, BR = 0.5 once reached
+};
+
+class WiiDeviceModeTest : public SoundFixture, public ::testing::WithParamInterface<ModeRow> {
+protected:
+    void SetUp() override {
+        soundMode_ = GetParam().soundMode;
+        surroundMode_ = GetParam().surround;
+        SoundFixture::SetUp();
+    }
+};
+
+TEST_P(WiiDeviceModeTest, SoundModeChoosesTheMixOfTheTvOutputs) {
+    const ModeRow& row = GetParam();
+    EXPECT_EQ(row.mix, device_->GetMixMode());
+    EXPECT_EQ(row.axMode, AXGetMode());
+    const std::vector<s16> samples(3200, 1000);
+    IBufferStatic* buffer = device_->CreateBufferStatic(1, SpeakerLevels::MASK_5_POINT_1, samples.data(), 3200, false);
+    SpeakerLevels levels;
+    levels.SetLevel(SpeakerLevels::FRONT_LEFT, 1.0f);
+    levels.SetLevel(SpeakerLevels::BACK_RIGHT, 0.5f);
+    buffer->SetSpeakerLevels(&levels, 1);
+    buffer->Start();
+    Frames(2);
+    const AXVoice v = VoiceOf(static_cast<QZCore::Sound::WiiBufferStatic*>(buffer)->GetChannel(0));
+    EXPECT_EQ(row.fl, v.mix.gain[AX_OUT_L]);
+    EXPECT_EQ(row.fr, v.mix.gain[AX_OUT_R]);
+    EXPECT_EQ(row.bl, v.mix.gain[AX_OUT_S]);
+    EXPECT_EQ(row.br, v.mix.gain[AX_OUT_RS]);
+    EXPECT_EQ(row.mix == WiiBuffer::PROLOGIC2, (v.mix.flags & AX_MIX_DPL2) != 0);
+    device_->DestroyBufferStatic(buffer);
+}
+
+// Gains (decibels truncated to the table's tenths): intensity 1 → 32767, 0.75 → 28538, 0.5 → 23197,
+// 0.375 → 20203, 0.25 → 16422, 0.125 → 11626.
+INSTANTIATE_TEST_SUITE_P(
+    Modes, WiiDeviceModeTest,
+    ::testing::Values(
+        // Mono: half the sum (1.5 × 0.5 = 0.75) on both fronts.
+        ModeRow{SC_SOUND_MODE_MONO, QZCore::Config::WiiConfig::STEREO, WiiBuffer::MONO, AX_MODE_STEREO, 28538, 28538, 0, 0},
+        ModeRow{SC_SOUND_MODE_STEREO, QZCore::Config::WiiConfig::PROLOGIC2, WiiBuffer::STEREO, AX_MODE_STEREO, 32767, 23197, 0, 0},
+        ModeRow{SC_SOUND_MODE_SURROUND, QZCore::Config::WiiConfig::STEREO, WiiBuffer::STEREO, AX_MODE_STEREO, 32767, 23197, 0, 0},
+        // Dolby Surround: s = 0.5 × BR = 0.25.
+        ModeRow{SC_SOUND_MODE_SURROUND, QZCore::Config::WiiConfig::SURROUND, WiiBuffer::SURROUND, AX_MODE_SURROUND, 32767, 0, 16422, 0},
+        // Pro Logic II: bl = 0.25 × BR = 0.125, br = 0.75 × BR = 0.375.
+        ModeRow{SC_SOUND_MODE_SURROUND, QZCore::Config::WiiConfig::PROLOGIC2, WiiBuffer::PROLOGIC2, AX_MODE_DPL2, 32767, 0, 11626, 20203}));
+
+}  // namespace
