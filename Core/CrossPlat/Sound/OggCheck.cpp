@@ -1,5 +1,7 @@
 #include "Core/CrossPlat/Sound/OggCheck.h"
 
+#include <ogg/ogg.h>
+
 #include <cstring>
 #include <vector>
 
@@ -22,10 +24,38 @@ bool LooksLikeSpeex(const u8* data, u32 size) {
     return size >= body + 8 && std::memcmp(data + body, "Speex   ", 8) == 0;
 }
 
-void Finish(OggCheckResult& r) {
+// Stretches of the file that hold no intact page (the Vorbis decoder skips them without a word).
+u32 CountDamagedStretches(const u8* data, u32 size) {
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    u32 damaged = 0, at = 0;
+    for (;;) {
+        ogg_page page;
+        const int found = ogg_sync_pageout(&sync, &page);
+        if (found < 0) {
+            ++damaged;
+            continue;
+        }
+        if (found > 0) continue;
+        if (at >= size) break;
+        const u32 n = size - at < 4096 ? size - at : 4096;
+        char* buffer = ogg_sync_buffer(&sync, n);
+        std::memcpy(buffer, data + at, n);
+        ogg_sync_wrote(&sync, n);
+        at += n;
+    }
+    ogg_sync_clear(&sync);
+    return damaged;
+}
+
+void Finish(OggCheckResult& r, u32 damagedStretches) {
     if (r.outcome == OggCheckResult::REFUSED) return;
-    if (r.declaredFrames != 0 && r.frames < r.declaredFrames) {
-        r.outcome = OggCheckResult::ENDED_EARLY;
+    if (damagedStretches > 0) {
+        r.outcome = OggCheckResult::INCOMPLETE;
+        r.message = std::to_string(damagedStretches) + " damaged stretch(es) skipped; " + std::to_string(r.frames) +
+                    " frames decoded";
+    } else if (r.declaredFrames != 0 && r.frames < r.declaredFrames) {
+        r.outcome = OggCheckResult::INCOMPLETE;
         r.message = "decoding ended after " + std::to_string(r.frames) + " of " + std::to_string(r.declaredFrames) + " frames";
     }
 }
@@ -39,7 +69,7 @@ OggCheckResult CheckOggFile(const void* data, u32 size, u32 maxFrames) {
     if (LooksLikeSpeex(bytes, size)) {
         r.kind = "speex";
         StreamOggSpeex::SpeexFile file(reader);
-        if (file.InitSpeex()) file.MeasureLength(reader);
+        if (file.InitSpeex()) file.MeasureLength(reader, 0);
         if (file.Failed()) {
             r.message = file.GetError();
             return r;
@@ -61,7 +91,7 @@ OggCheckResult CheckOggFile(const void* data, u32 size, u32 maxFrames) {
             if (got < kChunkFrames) break;
             if (maxFrames && r.frames >= maxFrames) return r;
         }
-        Finish(r);
+        Finish(r, file.GetDamagedStretches());
         return r;
     }
     r.kind = "vorbis";
@@ -85,7 +115,7 @@ OggCheckResult CheckOggFile(const void* data, u32 size, u32 maxFrames) {
         if (got < kChunkFrames) break;
         if (maxFrames && r.frames >= maxFrames) return r;
     }
-    Finish(r);
+    Finish(r, CountDamagedStretches(bytes, size));
     return r;
 }
 

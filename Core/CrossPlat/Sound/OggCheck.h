@@ -12,7 +12,7 @@ namespace Sound {
 struct OggCheckResult {
     enum Outcome {
         DECODED = 0,      // the whole file decoded
-        ENDED_EARLY = 1,  // fewer frames than the file's length says (a truncated file)
+        INCOMPLETE = 1,   // decoded with parts missing: fewer frames than the file says, or damaged pages skipped
         REFUSED = 2,      // not Ogg Vorbis or Speex, or damaged: `message` says why
     };
     Outcome outcome = REFUSED;

@@ -42,7 +42,8 @@ StreamOggSpeex::SpeexFile::SpeexFile(ByteStream::IReader& input)
       packetNum_(0),
       eos_(false),
       syncInitialised_(false),
-      failed_(false) {
+      failed_(false),
+      damagedStretches_(0) {
     std::memset(&oggSync_, 0, sizeof(oggSync_));
     std::memset(&oggStream_, 0, sizeof(oggStream_));
     std::memset(&speexBits_, 0, sizeof(speexBits_));
@@ -105,7 +106,10 @@ bool StreamOggSpeex::SpeexFile::ReadNextPacket(ogg_packet* packet, bool anyStrea
             }
             continue;
         }
-        if (found < 0) continue;  // bytes skipped to the next page
+        if (found < 0) {
+            ++damagedStretches_;  // bytes skipped to the next intact page
+            continue;
+        }
         const int serial = ogg_page_serialno(&page);
         if (!anyStream && serial != speexSerialNo_) continue;
         if (!streamInitialised_) {
@@ -232,8 +236,7 @@ bool StreamOggSpeex::SpeexFile::InitSpeex() {
     return true;
 }
 
-bool StreamOggSpeex::SpeexFile::MeasureLength(ByteStream::IReaderSeekable& seekable) {
-    const u64 position = seekable.GetPosition();
+bool StreamOggSpeex::SpeexFile::MeasureLength(ByteStream::IReaderSeekable& seekable, u64 start) {
     s64 last = 0;
     for (;;) {
         ogg_page page;
@@ -247,7 +250,7 @@ bool StreamOggSpeex::SpeexFile::MeasureLength(ByteStream::IReaderSeekable& seeka
     }
     if (failed_) return false;
     if (last > 0xFFFFFFFFll) return Fail("length does not fit 32 bits");
-    seekable.SetPosition(position);
+    seekable.SetPosition(start);
     const u32 length = static_cast<u32>(last);
     if (!InitSpeex()) return false;
     pcmLength_ = length;
@@ -311,7 +314,8 @@ u32 StreamOggSpeex::SpeexFile::Read(s16* out, u32 frames) {
 StreamOggSpeex::StreamOggSpeex(ByteStream::IReaderSeekable& input)
     : inputStream_(input), speexFile_(new SpeexFile(input)), metrics_(nullptr) {
     inputStream_.IncRefCount();
-    if (speexFile_->InitSpeex()) speexFile_->MeasureLength(input);
+    const u64 start = input.GetPosition();
+    if (speexFile_->InitSpeex()) speexFile_->MeasureLength(input, start);
     Check();
 }
 

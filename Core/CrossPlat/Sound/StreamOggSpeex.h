@@ -32,8 +32,9 @@ public:
 
         // Reads the headers; false when the data is refused.
         bool InitSpeex();
-        // Reads every remaining page for the last granule position, then starts up again where it was.
-        bool MeasureLength(ByteStream::IReaderSeekable& seekable);
+        // Reads every remaining page for the last granule position, then starts up again from `start`, where
+        // the stream began.
+        bool MeasureLength(ByteStream::IReaderSeekable& seekable, u64 start);
         // Frames copied out (0 at the end, or on an error: see Failed).
         u32 Read(s16* out, u32 frames);
 
@@ -42,6 +43,8 @@ public:
         u32 GetSampleRate() const { return sampleRate_; }
         u32 GetLength() const { return pcmLength_; }
         const std::string& GetComment() const { return comment_; }
+        // Stretches of bytes skipped because they held no intact page (damage, or a cut).
+        u32 GetDamagedStretches() const { return damagedStretches_; }
 
     private:
         void Teardown();
@@ -76,6 +79,7 @@ public:
         bool syncInitialised_;
         bool failed_;
         std::string error_;
+        u32 damagedStretches_;
     };
 
     explicit StreamOggSpeex(ByteStream::IReaderSeekable& input);
