@@ -76,5 +76,12 @@ in_order late "start: wrist-strap reminder finished" "start: error screen" \
     "controllers: reconnect notice for player 1 raised" "controllers: reconnect notice for player 1 withdrawn" \
     'flow: group "Intro"' "Tavimo left the program: power off"
 
+# The sound device runs from start-up; the HOME Button Menu pauses it while it is open.
+{ grep -v "console power" "$script"; printf '@600 hbm open\n@700 hbm choose close\n@900 console power\n'; } >"$work/hbm.txt"
+run hbm "$work/nand-hbm" TAVIMO_SCRIPT="$work/hbm.txt" TAVIMO_AUDIO_WAV="$work/hbm.wav"
+in_order hbm "sound: device ready, stereo output at 32000 Hz, 64 voices" "sound: output paused" "sound: output resumed" \
+    "sound: output paused" "Tavimo left the program: power off"
+[ -s "$work/hbm.wav" ] || { echo "FAIL hbm: no WAV of the TV output"; failed=1; }
+
 [ $failed -eq 0 ] && echo "game runs: all passed"
 exit $failed

@@ -118,6 +118,7 @@ struct Ax {
     Host::ClockCondition changed;  // running turned on, or a frame was mixed
     bool threadStarted = false;
     bool running = false;
+    bool manual = false;
     int64_t epoch = 0;          // clock at AXInit
     uint64_t framesSinceInit = 0;
     uint64_t framesMixed = 0;
@@ -317,14 +318,14 @@ void Ax::MixerThread() {
         int64_t due;
         {
             std::unique_lock<std::mutex> lock(control);
-            changed.Wait(lock, [this] { return running; });
+            changed.Wait(lock, [this] { return running && !manual; });
             due = epoch + static_cast<int64_t>(framesSinceInit + 1) * kFrameTicks;
         }
         Host::WaitClockUntil(due);
         for (;;) {
             {
                 std::lock_guard<std::mutex> lock(control);
-                if (!running) break;
+                if (!running || manual) break;
                 due = epoch + static_cast<int64_t>(framesSinceInit + 1) * kFrameTicks;
                 if (Host::ClockTicks() < due) break;
             }
@@ -561,6 +562,17 @@ void StepFrames(uint32_t count) {
     if (!a.running) Fatal("StepFrames while the library is not running");
     const uint64_t target = a.framesMixed + count;
     a.changed.Wait(lock, [&a, target] { return a.framesMixed >= target || !a.running; });
+}
+
+void SetManualFrames(bool manual) {
+    std::lock_guard<std::mutex> lock(A().control);
+    A().manual = manual;
+    if (!manual) A().epoch = Host::ClockTicks() - static_cast<int64_t>(A().framesSinceInit) * kFrameTicks;
+    A().changed.NotifyAll();
+}
+
+void MixFramesHere(uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) A().RunFrame();
 }
 
 void StartCapture() {

@@ -16,6 +16,11 @@ uint64_t FramesMixed();
 // every other console thread runs meanwhile). Fatal while AX is not running.
 void StepFrames(uint32_t count);
 
+// For benchmarks: while manual, the mixer thread mixes nothing and MixFramesHere runs audio frames (the
+// callback and the mix) on the calling thread, as fast as it can.
+void SetManualFrames(bool manual);
+void MixFramesHere(uint32_t count);
+
 // While capturing, every mixed frame's TV output (what the speakers play: left and right interleaved)
 // is kept; TakeCapture hands it over and empties it.
 void StartCapture();
