@@ -12,10 +12,13 @@
 #include "ConsoleSdk/AXHost.h"
 #include "ConsoleSdk/Host.h"
 #include "ConsoleSdk/OS.h"
+#include "ConsoleSdk/OSInternal.h"
 #include "ConsoleSdk/OSArena.h"
 #include "ConsoleSdk/OSReset.h"
 
 namespace {
+
+using OSStandIn::InterruptsOff;
 
 const int64_t kFrameTicks = static_cast<int64_t>(OS_TIMER_CLOCK) * 3 / 1000;
 const uint32_t kRmtRing = 1024;  // samples kept per remote output
@@ -145,16 +148,6 @@ Ax& A() {
     static Ax* ax = new Ax();  // never destroyed: the mixer thread lives until the process ends
     return *ax;
 }
-
-// Interrupts disabled for the scope (nests).
-class InterruptsOff {
-public:
-    InterruptsOff() : level_(OSDisableInterrupts()) {}
-    ~InterruptsOff() { OSRestoreInterrupts(level_); }
-
-private:
-    BOOL level_;
-};
 
 void CheckVoice(const AXVoice* voice) {
     if (!voice || voice < A().voices || voice >= A().voices + AX_MAX_VOICES) Fatal("not a voice of the library");

@@ -5,9 +5,12 @@
 
 #include "ConsoleSdk/ControllerHost.h"
 #include "ConsoleSdk/OS.h"
+#include "ConsoleSdk/OSInternal.h"
 #include "ConsoleSdk/WPAD.h"
 
 namespace {
+
+using OSStandIn::InterruptsOff;
 
 const int64_t kDriverTick = OS_TIMER_CLOCK / 200;
 
@@ -33,15 +36,6 @@ struct Speaker {
 
 // Never destroyed: an alarm may still complete a command while the process exits.
 Speaker* const gSpeakers = new Speaker[WPAD_MAX_CONTROLLERS];
-
-class InterruptsOff {
-public:
-    InterruptsOff() : level_(OSDisableInterrupts()) {}
-    ~InterruptsOff() { OSRestoreInterrupts(level_); }
-
-private:
-    BOOL level_;
-};
 
 bool Connected(int32_t chan) { return WPADProbe(chan, nullptr) == WPAD_ERR_NONE; }
 

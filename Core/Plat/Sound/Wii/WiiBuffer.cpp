@@ -7,6 +7,7 @@
 #include "ConsoleSdk/OS.h"
 #include "ConsoleSdk/OSArena.h"
 #include "Core/CrossPlat/Debug/Assert.h"
+#include "Core/Plat/Sound/Wii/InterruptsOff.h"
 #include "Core/CrossPlat/Memory/Policy.h"
 #include "Core/CrossPlat/Thread/Event.h"
 
@@ -16,15 +17,6 @@ namespace Sound {
 namespace {
 
 const u32 kVoicePriority = 31;
-
-class InterruptsOff {
-public:
-    InterruptsOff() : level_(OSDisableInterrupts()) {}
-    ~InterruptsOff() { OSRestoreInterrupts(level_); }
-
-private:
-    BOOL level_;
-};
 
 // A straight ramp from `from` to `to` over one frame (integer division, towards zero).
 inline s16 RampStep(u16 from, u16 to) {

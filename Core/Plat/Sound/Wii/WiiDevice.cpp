@@ -5,21 +5,13 @@
 #include "ConsoleSdk/SC.h"
 #include "Core/CrossPlat/Config/PlatConfig.h"
 #include "Core/CrossPlat/Debug/Assert.h"
+#include "Core/Plat/Sound/Wii/InterruptsOff.h"
 #include "Core/Plat/Sound/Wii/WiiRemoteSpeakers.h"
 
 namespace QZCore {
 namespace Sound {
 
 namespace {
-
-class InterruptsOff {
-public:
-    InterruptsOff() : level_(OSDisableInterrupts()) {}
-    ~InterruptsOff() { OSRestoreInterrupts(level_); }
-
-private:
-    BOOL level_;
-};
 
 const char* ModeName(WiiBuffer::MixMode mode) {
     switch (mode) {

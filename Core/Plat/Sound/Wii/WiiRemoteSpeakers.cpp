@@ -5,6 +5,7 @@
 #include "ConsoleSdk/AX.h"
 #include "ConsoleSdk/WPAD.h"
 #include "Core/Plat/Input/Wii/WiiInputDevices.h"
+#include "Core/Plat/Sound/Wii/InterruptsOff.h"
 
 namespace QZCore {
 namespace Sound {
@@ -13,15 +14,6 @@ namespace {
 
 // 6.667 ms: 40 samples of the 6 kHz remote output.
 const OSTime kSpeakerPeriod = static_cast<OSTime>(6666667) * OS_TIMER_CLOCK / 1000000000;
-
-class InterruptsOff {
-public:
-    InterruptsOff() : level_(OSDisableInterrupts()) {}
-    ~InterruptsOff() { OSRestoreInterrupts(level_); }
-
-private:
-    BOOL level_;
-};
 
 }  // namespace
 
