@@ -90,7 +90,8 @@ size_t MemRead(void* out, size_t size, size_t count, void* source) {
 }
 int MemSeek(void* source, ogg_int64_t offset, int origin) {
     Memory& m = *static_cast<Memory*>(source);
-    const ogg_int64_t base = origin == 0 ? 0 : (origin == 1 ? static_cast<ogg_int64_t>(m.at) : static_cast<ogg_int64_t>(m.size));
+    const ogg_int64_t base =
+        origin == 0 ? 0 : (origin == 1 ? static_cast<ogg_int64_t>(m.at) : static_cast<ogg_int64_t>(m.size));
     if (base + offset < 0 || base + offset > static_cast<ogg_int64_t>(m.size)) return -1;
     m.at = static_cast<size_t>(base + offset);
     return 0;
@@ -112,7 +113,8 @@ void BM_VorbisThroughLibrariesDirectly(benchmark::State& state) {
             long done = 0;
             int section = 0;
             while (done < want) {
-                const long got = ov_read(&vf, reinterpret_cast<char*>(block.data()) + done, static_cast<int>(want - done), 0, 2, 1, &section);
+                const long got = ov_read(&vf, reinterpret_cast<char*>(block.data()) + done,
+                                         static_cast<int>(want - done), 0, 2, 1, &section);
                 if (got <= 0) break;
                 done += got;
             }
@@ -160,7 +162,8 @@ void BM_SpeexThroughLibrariesDirectly(benchmark::State& state) {
             ogg_packet packet;
             while (ogg_stream_packetout(&os, &packet) == 1) {
                 if (packets++ == 0) {
-                    SpeexHeader* header = speex_packet_to_header(reinterpret_cast<char*>(packet.packet), static_cast<int>(packet.bytes));
+                    SpeexHeader* header =
+                        speex_packet_to_header(reinterpret_cast<char*>(packet.packet), static_cast<int>(packet.bytes));
                     decoder = speex_decoder_init(speex_lib_get_mode(header->mode));
                     fpp = header->frames_per_packet;
                     spx_int32_t rate = header->rate, enhance = 1;
@@ -197,7 +200,8 @@ void BM_AudioFrameWith16Voices(benchmark::State& state) {
     Input::WiiInputDevices::Settings settings;
     settings.supportMotionPlus = Input::WiiInputDevices::MPLUS_NOT_SUPPORTED;
     settings.supportBalanceBoard = false;
-    std::unique_ptr<Input::WiiInputDevices> input(new Input::WiiInputDevices(settings, resetPowerOff, 640, 456, scheduler, timer));
+    std::unique_ptr<Input::WiiInputDevices> input(
+        new Input::WiiInputDevices(settings, resetPowerOff, 640, 456, scheduler, timer));
     Config::WiiConfig config;
     std::unique_ptr<Sound::WiiSoundDevices> devices(new Sound::WiiSoundDevices(config, *input));
     Sound::IDevice& device = *devices->GetPrimaryDevice();

@@ -12,8 +12,8 @@
 #include "ConsoleSdk/AXHost.h"
 #include "ConsoleSdk/Host.h"
 #include "ConsoleSdk/OS.h"
-#include "ConsoleSdk/OSInternal.h"
 #include "ConsoleSdk/OSArena.h"
+#include "ConsoleSdk/OSInternal.h"
 #include "ConsoleSdk/OSReset.h"
 
 namespace {
@@ -81,10 +81,10 @@ private:
         Put32(h + 4, 36 + dataBytes);
         std::memcpy(h + 8, "WAVEfmt ", 8);
         Put32(h + 16, 16);
-        Put32(h + 20, 1 | (2u << 16));          // PCM, two channels
-        Put32(h + 24, AX_SAMPLE_RATE);           // frames per second
-        Put32(h + 28, AX_SAMPLE_RATE * 4);       // bytes per second
-        Put32(h + 32, 4 | (16u << 16));          // bytes per frame, bits per sample
+        Put32(h + 20, 1 | (2u << 16));      // PCM, two channels
+        Put32(h + 24, AX_SAMPLE_RATE);      // frames per second
+        Put32(h + 28, AX_SAMPLE_RATE * 4);  // bytes per second
+        Put32(h + 32, 4 | (16u << 16));     // bytes per frame, bits per sample
         std::memcpy(h + 36, "data", 4);
         Put32(h + 40, dataBytes);
         std::fwrite(h, 1, sizeof(h), file_);
@@ -122,7 +122,7 @@ struct Ax {
     bool threadStarted = false;
     bool running = false;
     bool manual = false;
-    int64_t epoch = 0;          // clock at AXInit
+    int64_t epoch = 0;  // clock at AXInit
     uint64_t framesSinceInit = 0;
     uint64_t framesMixed = 0;
 

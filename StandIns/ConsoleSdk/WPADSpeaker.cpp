@@ -58,12 +58,23 @@ void Complete(OSAlarm* alarm, OSContext*) {
     if (!Connected(chan)) result = WPAD_ERR_NO_CONTROLLER;
     if (result == WPAD_ERR_NONE) {
         switch (c.command) {
-            case WPAD_SPEAKER_OFF: s.on = s.playing = s.muted = false; break;
-            case WPAD_SPEAKER_ON: s.on = true; break;
-            case WPAD_SPEAKER_MUTE: s.muted = true; break;
-            case WPAD_SPEAKER_MUTE_OFF: s.muted = false; break;
-            case WPAD_SPEAKER_PLAY: s.playing = s.on; break;
-            default: break;
+            case WPAD_SPEAKER_OFF:
+                s.on = s.playing = s.muted = false;
+                break;
+            case WPAD_SPEAKER_ON:
+                s.on = true;
+                break;
+            case WPAD_SPEAKER_MUTE:
+                s.muted = true;
+                break;
+            case WPAD_SPEAKER_MUTE_OFF:
+                s.muted = false;
+                break;
+            case WPAD_SPEAKER_PLAY:
+                s.playing = s.on;
+                break;
+            default:
+                break;
         }
     }
     if (c.callback) c.callback(chan, result);
@@ -148,18 +159,18 @@ void SetSpeakerResult(int chan, int32_t result) {
     gSpeakers[chan].result = result;
 }
 
-#define SPEAKER_READ(type, name, expr)     \
-    type name(int chan) {                  \
-        if (!Valid(chan)) return type();   \
-        InterruptsOff off;                 \
-        const Speaker& s = Checked(chan);  \
-        return expr;                       \
+#define SPEAKER_READ(type, name, expr)    \
+    type name(int chan) {                 \
+        if (!Valid(chan)) return type();  \
+        InterruptsOff off;                \
+        const Speaker& s = Checked(chan); \
+        return expr;                      \
     }
 
 SPEAKER_READ(int, SpeakerCommands, s.commands)
 SPEAKER_READ(int32_t, LastSpeakerCommand, s.lastCommand)
 SPEAKER_READ(bool, IsSpeakerOn, s.on)
-SPEAKER_READ(bool, IsSpeakerPlaying, s.on && s.playing)
+SPEAKER_READ(bool, IsSpeakerPlaying, s.on&& s.playing)
 SPEAKER_READ(bool, IsSpeakerMuted, s.muted)
 SPEAKER_READ(uint32_t, SpeakerBlocks, s.blocks)
 SPEAKER_READ(uint32_t, SpeakerBytes, s.bytes)

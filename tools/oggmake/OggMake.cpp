@@ -96,7 +96,8 @@ std::vector<uint8_t> EncodeVorbis(const std::vector<int16_t>& samples, const Vor
 
 std::vector<uint8_t> EncodeSpeex(const std::vector<int16_t>& samples, const SpeexOptions& options) {
     std::vector<uint8_t> out;
-    const int modeId = options.rate > 25000 ? SPEEX_MODEID_UWB : (options.rate > 12500 ? SPEEX_MODEID_WB : SPEEX_MODEID_NB);
+    const int modeId =
+        options.rate > 25000 ? SPEEX_MODEID_UWB : (options.rate > 12500 ? SPEEX_MODEID_WB : SPEEX_MODEID_NB);
     const SpeexMode* mode = speex_lib_get_mode(modeId);
     SpeexHeader header;
     speex_init_header(&header, static_cast<int>(options.rate), 1, mode);
@@ -197,8 +198,9 @@ std::vector<int16_t> MusicLoop(uint32_t rate, uint32_t channels, double seconds)
         const double envelope = std::exp(-4.0 * inBar) * 0.8 + 0.2;
         const double root = roots[bar];
         const double bass = std::sin(2 * kPi * root * t);
-        const double chord = (std::sin(2 * kPi * root * 2 * t) + std::sin(2 * kPi * root * 2.5 * t) +
-                              std::sin(2 * kPi * root * 3 * t)) / 3.0;
+        const double chord =
+            (std::sin(2 * kPi * root * 2 * t) + std::sin(2 * kPi * root * 2.5 * t) + std::sin(2 * kPi * root * 3 * t)) /
+            3.0;
         for (uint32_t c = 0; c < channels; ++c) {
             const double pan = channels > 1 ? (c == 0 ? 0.7 : 0.3) : 0.5;
             const double v = 0.35 * bass + 0.3 * envelope * (pan * chord + (1 - pan) * chord * 0.8);
@@ -221,7 +223,8 @@ std::vector<int16_t> VoiceLine(uint32_t rate, double seconds) {
         double v = 0;
         for (int h = 1; h <= 12; ++h) {
             const double f = h * pitch;
-            const double formants = std::exp(-std::pow((f - 700.0) / 250.0, 2)) + 0.6 * std::exp(-std::pow((f - 1200.0) / 300.0, 2));
+            const double formants =
+                std::exp(-std::pow((f - 700.0) / 250.0, 2)) + 0.6 * std::exp(-std::pow((f - 1200.0) / 300.0, 2));
             v += (0.15 + formants) / h * std::sin(2 * kPi * h * phase);
         }
         out[i] = static_cast<int16_t>(std::lrint(v * syllable * 9000.0));

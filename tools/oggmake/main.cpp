@@ -34,24 +34,38 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         if (i + 1 >= argc) return Usage();
         const std::string v = argv[++i];
-        if (a == "--sound") sound = v;
-        else if (a == "--seconds") seconds = std::atof(v.c_str());
-        else if (a == "--rate") rate = static_cast<uint32_t>(std::atoi(v.c_str()));
-        else if (a == "--channels") vorbis.channels = static_cast<uint32_t>(std::atoi(v.c_str()));
-        else if (a == "--quality") vorbis.quality = static_cast<float>(std::atof(v.c_str()));
-        else if (a == "--subtitle") speex.comments.push_back("SUBTITLE=" + v);
-        else if (a == "--vendor") speex.vendor = v;
-        else if (a == "--frames-per-packet") speex.framesPerPacket = std::atoi(v.c_str());
-        else return Usage();
+        if (a == "--sound")
+            sound = v;
+        else if (a == "--seconds")
+            seconds = std::atof(v.c_str());
+        else if (a == "--rate")
+            rate = static_cast<uint32_t>(std::atoi(v.c_str()));
+        else if (a == "--channels")
+            vorbis.channels = static_cast<uint32_t>(std::atoi(v.c_str()));
+        else if (a == "--quality")
+            vorbis.quality = static_cast<float>(std::atof(v.c_str()));
+        else if (a == "--subtitle")
+            speex.comments.push_back("SUBTITLE=" + v);
+        else if (a == "--vendor")
+            speex.vendor = v;
+        else if (a == "--frames-per-packet")
+            speex.framesPerPacket = std::atoi(v.c_str());
+        else
+            return Usage();
     }
     const uint32_t channels = kind == "vorbis" ? vorbis.channels : 1;
     if (rate == 0 || channels == 0 || seconds < 0 || speex.framesPerPacket < 1) return Usage();
     std::vector<int16_t> samples;
-    if (sound == "music") samples = OggMake::MusicLoop(rate, channels, seconds);
-    else if (sound == "voice") samples = OggMake::VoiceLine(rate, seconds);
-    else if (sound == "sine") samples = OggMake::Sine(rate, channels, seconds, 440.0, 12000.0);
-    else if (sound == "silence") samples.assign(static_cast<size_t>(seconds * rate) * channels, 0);
-    else return Usage();
+    if (sound == "music")
+        samples = OggMake::MusicLoop(rate, channels, seconds);
+    else if (sound == "voice")
+        samples = OggMake::VoiceLine(rate, seconds);
+    else if (sound == "sine")
+        samples = OggMake::Sine(rate, channels, seconds, 440.0, 12000.0);
+    else if (sound == "silence")
+        samples.assign(static_cast<size_t>(seconds * rate) * channels, 0);
+    else
+        return Usage();
     std::vector<uint8_t> bytes;
     if (kind == "vorbis") {
         vorbis.rate = rate;

@@ -199,8 +199,9 @@ int Run(const Options& o, std::FILE* out) {
     player.SetMasterLevel(o.level);
     player.SetLooping(o.loop);
     const Sound::DBToLinear table;
-    std::fprintf(out, "oggplay: level %.1f dB: volume gain %u, speaker gain %u (of 32768): each sample plays as "
-                      "((s * %u) >> 15) * %u >> 15\n",
+    std::fprintf(out,
+                 "oggplay: level %.1f dB: volume gain %u, speaker gain %u (of 32768): each sample plays as "
+                 "((s * %u) >> 15) * %u >> 15\n",
                  o.level, table(o.level), table.FromIntensity(1.0f), table(o.level), table.FromIntensity(1.0f));
     if (skip > 0) std::fprintf(out, "oggplay: starts %.3f s (%u frames) into the sound\n", o.seek, skip);
 

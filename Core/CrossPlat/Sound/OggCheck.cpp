@@ -56,7 +56,8 @@ void Finish(OggCheckResult& r, u32 damagedStretches) {
                     " frames decoded";
     } else if (r.declaredFrames != 0 && r.frames < r.declaredFrames) {
         r.outcome = OggCheckResult::INCOMPLETE;
-        r.message = "decoding ended after " + std::to_string(r.frames) + " of " + std::to_string(r.declaredFrames) + " frames";
+        r.message =
+            "decoding ended after " + std::to_string(r.frames) + " of " + std::to_string(r.declaredFrames) + " frames";
     }
 }
 

@@ -11,17 +11,17 @@ namespace Sound {
 // `data`, never loops without consuming input.
 struct OggCheckResult {
     enum Outcome {
-        DECODED = 0,      // the whole file decoded
-        INCOMPLETE = 1,   // decoded with parts missing: fewer frames than the file says, or damaged pages skipped
-        REFUSED = 2,      // not Ogg Vorbis or Speex, or damaged: `message` says why
+        DECODED = 0,     // the whole file decoded
+        INCOMPLETE = 1,  // decoded with parts missing: fewer frames than the file says, or damaged pages skipped
+        REFUSED = 2,     // not Ogg Vorbis or Speex, or damaged: `message` says why
     };
     Outcome outcome = REFUSED;
     std::string kind;  // "vorbis" or "speex" once recognised
     u32 channels = 0;
     u32 sampleRate = 0;
-    u32 frames = 0;         // decoded
+    u32 frames = 0;          // decoded
     u32 declaredFrames = 0;  // from the file (0: unknown)
-    std::string subtitle;   // the Speex comment, whole
+    std::string subtitle;    // the Speex comment, whole
     std::string message;
 };
 

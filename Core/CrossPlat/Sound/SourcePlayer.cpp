@@ -219,7 +219,8 @@ void SourcePlayer::PlayerTask::RunStream(IStream* stream, u32 channels) {
                         if (!looping || (fresh && got == 0)) ended = true;
                     }
                 }
-                if (filled < kBlockFrames) std::memset(block + filled * channels, 0, (kBlockFrames - filled) * channels * sizeof(s16));
+                if (filled < kBlockFrames)
+                    std::memset(block + filled * channels, 0, (kBlockFrames - filled) * channels * sizeof(s16));
                 if (ended) {
                     Thread::ScopedLock lock(*lock_);
                     if (scheduledAction_ != RESTART) scheduledAction_ = STOP;
@@ -313,8 +314,8 @@ void SourcePlayer::SetSource(ISource& source, u32 speakerMask, bool background, 
     const bool ready = source.IsReady();
     playerTask_ = new PlayerTask(device_, threadScheduler_, source, speakerMask, staticMaxLength_, streamDuration_,
                                  background, stripIndex);
-    playerThread_ = new Thread::Thread(threadScheduler_, "SoundSourcePlayer", *playerTask_, kStackSize,
-                                       threadPriority_, threadCpuNumber_);
+    playerThread_ = new Thread::Thread(threadScheduler_, "SoundSourcePlayer", *playerTask_, kStackSize, threadPriority_,
+                                       threadCpuNumber_);
     if (ready) {
         playerTask_->WaitBuffer();
         playerTask_->MarkReady();

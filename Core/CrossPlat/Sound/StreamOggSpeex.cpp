@@ -122,7 +122,8 @@ bool StreamOggSpeex::SpeexFile::ReadNextPacket(ogg_packet* packet, bool anyStrea
         numPacketsInPage_ = ogg_page_packets(&page);
         const s64 granule = ogg_page_granulepos(&page);
         if (granule > 0 && samplesPerFrame_ > 0) {
-            s64 skip = static_cast<s64>(numPacketsInPage_) * samplesPerFrame_ * framesPerPacket_ + lastGranule_ - granule;
+            s64 skip =
+                static_cast<s64>(numPacketsInPage_) * samplesPerFrame_ * framesPerPacket_ + lastGranule_ - granule;
             if (ogg_page_eos(&page)) skip = -skip;
             // Damaged granule positions cannot ask for more than a packet's worth either way.
             const s64 limit = static_cast<s64>(samplesPerFrame_) * framesPerPacket_;
@@ -181,12 +182,14 @@ bool StreamOggSpeex::SpeexFile::InitSpeex() {
     SpeexHeader* header = nullptr;
     while (!header) {
         if (!ReadNextPacket(&packet, true)) return Fail("no Speex header");
-        if (packet.b_o_s) header = speex_packet_to_header(reinterpret_cast<char*>(packet.packet), static_cast<int>(packet.bytes));
+        if (packet.b_o_s)
+            header = speex_packet_to_header(reinterpret_cast<char*>(packet.packet), static_cast<int>(packet.bytes));
     }
     speexSerialNo_ = oggStream_.serialno;
     const bool headerEnds = packet.e_o_s != 0;
     const SpeexMode* mode = nullptr;
-    if (header->mode >= 0 && header->mode < SPEEX_NB_MODES) mode = header->mode == 0 ? &speex_nb_mode : speex_lib_get_mode(header->mode);
+    if (header->mode >= 0 && header->mode < SPEEX_NB_MODES)
+        mode = header->mode == 0 ? &speex_nb_mode : speex_lib_get_mode(header->mode);
     std::string refusal;
     if (header->speex_version_id != 1) {
         refusal = "unsupported header version " + std::to_string(header->speex_version_id);

@@ -26,17 +26,38 @@ long TellCallback(void* datasource) { return VorbisCallbacks::Tell(datasource); 
 std::string Describe(const char* what, long code) {
     const char* name = "error";
     switch (code) {
-        case OV_HOLE: name = "a page is missing or damaged"; break;
-        case OV_EREAD: name = "read error"; break;
-        case OV_EFAULT: name = "internal error"; break;
-        case OV_EIMPL: name = "unsupported feature"; break;
-        case OV_EINVAL: name = "invalid argument"; break;
-        case OV_ENOTVORBIS: name = "not Vorbis data"; break;
-        case OV_EBADHEADER: name = "bad header"; break;
-        case OV_EVERSION: name = "unsupported Vorbis version"; break;
-        case OV_EBADLINK: name = "bad link"; break;
-        case OV_ENOSEEK: name = "not seekable"; break;
-        default: break;
+        case OV_HOLE:
+            name = "a page is missing or damaged";
+            break;
+        case OV_EREAD:
+            name = "read error";
+            break;
+        case OV_EFAULT:
+            name = "internal error";
+            break;
+        case OV_EIMPL:
+            name = "unsupported feature";
+            break;
+        case OV_EINVAL:
+            name = "invalid argument";
+            break;
+        case OV_ENOTVORBIS:
+            name = "not Vorbis data";
+            break;
+        case OV_EBADHEADER:
+            name = "bad header";
+            break;
+        case OV_EVERSION:
+            name = "unsupported Vorbis version";
+            break;
+        case OV_EBADLINK:
+            name = "bad link";
+            break;
+        case OV_ENOSEEK:
+            name = "not seekable";
+            break;
+        default:
+            break;
     }
     return std::string(what) + ": " + name + " (" + std::to_string(code) + ")";
 }
@@ -44,7 +65,11 @@ std::string Describe(const char* what, long code) {
 }  // namespace
 
 StreamOggVorbis::Decoder::Decoder()
-    : source_{nullptr, nullptr}, vorbisFile_(new OggVorbis_File), open_(false), currentSection_(0), numChannels_(0),
+    : source_{nullptr, nullptr},
+      vorbisFile_(new OggVorbis_File),
+      open_(false),
+      currentSection_(0),
+      numChannels_(0),
       sampleRate_(0) {}
 
 StreamOggVorbis::Decoder::~Decoder() {
@@ -117,12 +142,22 @@ s64 StreamOggVorbis::Decoder::Read(s16* out, u32 frames, std::string* error) {
 }
 
 StreamOggVorbis::StreamOggVorbis(ByteStream::IReaderSeekable& input)
-    : inputStream_(&input), vorbisFile_(nullptr), currentSection_(0), numChannels_(0), sampleRate_(0), metrics_(nullptr) {
+    : inputStream_(&input),
+      vorbisFile_(nullptr),
+      currentSection_(0),
+      numChannels_(0),
+      sampleRate_(0),
+      metrics_(nullptr) {
     Open(&input);
 }
 
 StreamOggVorbis::StreamOggVorbis(ByteStream::IReader& input)
-    : inputStream_(&input), vorbisFile_(nullptr), currentSection_(0), numChannels_(0), sampleRate_(0), metrics_(nullptr) {
+    : inputStream_(&input),
+      vorbisFile_(nullptr),
+      currentSection_(0),
+      numChannels_(0),
+      sampleRate_(0),
+      metrics_(nullptr) {
     Open(nullptr);
 }
 

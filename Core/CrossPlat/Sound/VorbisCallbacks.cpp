@@ -20,10 +20,17 @@ int VorbisCallbacks::Seek(void* datasource, s64 offset, int origin) {
     if (!reader) return -1;
     s64 base;
     switch (origin) {
-        case 0: base = 0; break;
-        case 1: base = static_cast<s64>(reader->GetPosition()); break;
-        case 2: base = static_cast<s64>(reader->GetLength()); break;
-        default: return -1;
+        case 0:
+            base = 0;
+            break;
+        case 1:
+            base = static_cast<s64>(reader->GetPosition());
+            break;
+        case 2:
+            base = static_cast<s64>(reader->GetLength());
+            break;
+        default:
+            return -1;
     }
     // Positions past the data would leave the reader reading beyond its end.
     if ((offset > 0 && base > INT64_MAX - offset) || base + offset < 0 ||

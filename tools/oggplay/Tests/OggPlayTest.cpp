@@ -40,10 +40,12 @@ Played Play(OggPlay::Options o, const std::vector<uint8_t>& file, const std::str
     EXPECT_GE(bytes.size(), 44u);
     EXPECT_EQ(0, std::memcmp(bytes.data(), "RIFF", 4));
     const uint32_t dataBytes = static_cast<uint8_t>(bytes[40]) | static_cast<uint8_t>(bytes[41]) << 8 |
-                               static_cast<uint8_t>(bytes[42]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(bytes[43])) << 24;
+                               static_cast<uint8_t>(bytes[42]) << 16 |
+                               static_cast<uint32_t>(static_cast<uint8_t>(bytes[43])) << 24;
     EXPECT_EQ(bytes.size() - 44, dataBytes) << "the header holds the final length";
     for (size_t i = 44; i + 3 < bytes.size(); i += 4) {
-        p.left.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8));
+        p.left.push_back(
+            static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8));
     }
     return p;
 }
@@ -107,17 +109,20 @@ TEST(OggPlay, LoopSeekAndPause) {
     EXPECT_NE(std::string::npos, p.log.find("unpaused")) << p.log;
     // Audio, then at least a block of silence, then the sound goes on where it stopped.
     size_t silence = 0;
-    while (silence < p.left.size() && !(p.left[silence] == 0 && p.left[silence + 1] == 0 && p.left[silence + 2] == 0)) ++silence;
+    while (silence < p.left.size() && !(p.left[silence] == 0 && p.left[silence + 1] == 0 && p.left[silence + 2] == 0))
+        ++silence;
     size_t back = silence;
     while (back < p.left.size() && p.left[back] == 0) ++back;
     ASSERT_LT(back, p.left.size());
     EXPECT_GE(back - silence, 2048u);
     const size_t stoppedAt = silence / 2048 * 2048 + (silence % 2048 ? 2048 : 0);
-    for (size_t i = 0; i < 1000; ++i) ASSERT_EQ(At(dec[stoppedAt + i], 32767, 32767), p.left[back / 2048 * 2048 + i]) << i;
+    for (size_t i = 0; i < 1000; ++i)
+        ASSERT_EQ(At(dec[stoppedAt + i], 32767, 32767), p.left[back / 2048 * 2048 + i]) << i;
 }
 
 TEST(OggPlay, CommandLine) {
-    const char* good[] = {"oggplay", "a.ogg", "--wav", "o.wav", "--loop", "--seek", "1.5", "--pause", "1:2", "--level", "-3"};
+    const char* good[] = {"oggplay", "a.ogg",   "--wav", "o.wav",   "--loop", "--seek",
+                          "1.5",     "--pause", "1:2",   "--level", "-3"};
     OggPlay::Options o;
     std::string error;
     ASSERT_TRUE(OggPlay::ParseArguments(11, const_cast<char**>(good), &o, &error)) << error;

@@ -104,7 +104,8 @@ TEST(OggStreams, SpeexDecodesSampleForSampleAsSpeexdec) {
         SCOPED_TRACE(fpp);
         const std::vector<uint8_t> file = OggFiles::Voice("Tavimo oggmake", {"SUBTITLE=x"}, 16000, fpp);
         std::vector<s16> reference;
-        if (!ReferenceDecode("speexdec", file, "voice", &reference)) GTEST_SKIP() << "speexdec (speex) is not installed";
+        if (!ReferenceDecode("speexdec", file, "voice", &reference))
+            GTEST_SKIP() << "speexdec (speex) is not installed";
         const std::vector<s16> ours = DecodeFile<StreamOggSpeex>(file);
         EXPECT_EQ(12000u, ours.size()) << "the granule length: 0.75 s";
         // speexdec writes the last frame whole, past the last page's granule position, which the stream trims
@@ -168,8 +169,9 @@ TEST(OggSources, LengthIsKnownOnlyThroughMemoryMappedSources) {
         int kind;  // 0 mapped, 1 seekable, 2 plain
         int answer;
         u32 frames;
-    } rows[] = {{"vorbis mapped", false, 0, 0, 32000}, {"vorbis seekable", false, 1, 1, 0}, {"vorbis plain", false, 2, 1, 0},
-                {"speex mapped", true, 0, 0, 12000},   {"speex seekable", true, 1, 1, 0},   {"speex plain", true, 2, 1, 0}};
+    } rows[] = {{"vorbis mapped", false, 0, 0, 32000}, {"vorbis seekable", false, 1, 1, 0},
+                {"vorbis plain", false, 2, 1, 0},      {"speex mapped", true, 0, 0, 12000},
+                {"speex seekable", true, 1, 1, 0},     {"speex plain", true, 2, 1, 0}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         const std::vector<uint8_t>& file = row.speex ? voice : music;
@@ -178,11 +180,13 @@ TEST(OggSources, LengthIsKnownOnlyThroughMemoryMappedSources) {
         PlainReader plain(file);
         ISource* source = nullptr;
         if (row.speex) {
-            source = row.kind == 0 ? new SourceOggSpeex(&mapped, false)
-                                   : (row.kind == 1 ? new SourceOggSpeex(&seek, false) : new SourceOggSpeex(&plain, false));
+            source = row.kind == 0
+                         ? new SourceOggSpeex(&mapped, false)
+                         : (row.kind == 1 ? new SourceOggSpeex(&seek, false) : new SourceOggSpeex(&plain, false));
         } else {
-            source = row.kind == 0 ? new SourceOggVorbis(&mapped, false)
-                                   : (row.kind == 1 ? new SourceOggVorbis(&seek, false) : new SourceOggVorbis(&plain, false));
+            source = row.kind == 0
+                         ? new SourceOggVorbis(&mapped, false)
+                         : (row.kind == 1 ? new SourceOggVorbis(&seek, false) : new SourceOggVorbis(&plain, false));
         }
         IStream* stream = nullptr;
         ASSERT_EQ(0, source->AcquireStream(stream));
@@ -241,11 +245,12 @@ TEST(VorbisCallbacks, SeekRefusesPositionsOutsideTheData) {
         int origin;
         int answer;
         u64 position;
-    } rows[] = {{10, 0, 0, 10}, {5, 1, 0, 5}, {0, 1, 0, 0}, {-1, 1, -1, 0}, {0, 2, 0, 100}, {-100, 2, 0, 0},
-                {1, 2, -1, 0},  {101, 0, -1, 0}, {-5, 0, -1, 0}, {0, 7, -1, 0}, {INT64_MAX, 1, -1, 0}};
+    } rows[] = {{10, 0, 0, 10}, {5, 1, 0, 5},    {0, 1, 0, 0},   {-1, 1, -1, 0}, {0, 2, 0, 100},       {-100, 2, 0, 0},
+                {1, 2, -1, 0},  {101, 0, -1, 0}, {-5, 0, -1, 0}, {0, 7, -1, 0},  {INT64_MAX, 1, -1, 0}};
     for (const auto& row : rows) {
         reader.SetPosition(0);
-        EXPECT_EQ(row.answer, VorbisCallbacks::Seek(&source, row.offset, row.origin)) << row.offset << "/" << row.origin;
+        EXPECT_EQ(row.answer, VorbisCallbacks::Seek(&source, row.offset, row.origin))
+            << row.offset << "/" << row.origin;
         EXPECT_EQ(row.answer == 0 ? row.position : 0u, reader.GetPosition());
     }
     reader.SetPosition(90);
@@ -266,7 +271,9 @@ TEST(OggStreams, DamagedFilesAreRefusedOrEndEarly) {
         std::string message;  // a part of the reason
     };
     std::vector<Row> rows;
-    auto truncated = [](const std::vector<uint8_t>& f, size_t n) { return std::vector<uint8_t>(f.begin(), f.begin() + n); };
+    auto truncated = [](const std::vector<uint8_t>& f, size_t n) {
+        return std::vector<uint8_t>(f.begin(), f.begin() + n);
+    };
     auto flipped = [](std::vector<uint8_t> f, size_t at) {
         f[at] ^= 0x10;
         return f;
@@ -290,17 +297,29 @@ TEST(OggStreams, DamagedFilesAreRefusedOrEndEarly) {
     rows.push_back({"vorbis cut in its last page", truncated(music, music.size() - 300), {R::DECODED}, ""});
     rows.push_back({"speex header bit flipped", flipped(voice, 40), {R::REFUSED}, "no Speex header"});
     rows.push_back({"speex audio bit flipped", flipped(voice, voice.size() - 100), {R::INCOMPLETE}, "damaged stretch"});
-    rows.push_back({"vorbis codebook bit flipped", flipped(music, OggFiles::BodyOffset(music, 1) + 300), {R::REFUSED}, ""});
+    rows.push_back(
+        {"vorbis codebook bit flipped", flipped(music, OggFiles::BodyOffset(music, 1) + 300), {R::REFUSED}, ""});
     // In the first audio page: the decoder starts at the next one without a word, the check says so.
-    rows.push_back({"vorbis first audio page bit flipped", flipped(music, OggFiles::BodyOffset(music, 2) + 10),
-                    {R::INCOMPLETE}, "damaged stretch"});
+    rows.push_back({"vorbis first audio page bit flipped",
+                    flipped(music, OggFiles::BodyOffset(music, 2) + 10),
+                    {R::INCOMPLETE},
+                    "damaged stretch"});
     const std::vector<uint8_t> longer = OggFiles::MonoVorbis(6.0);
-    rows.push_back({"vorbis middle page bit flipped", flipped(longer, OggFiles::BodyOffset(longer, 4) + 10),
-                    {R::INCOMPLETE}, "damaged stretch"});
+    rows.push_back({"vorbis middle page bit flipped",
+                    flipped(longer, OggFiles::BodyOffset(longer, 4) + 10),
+                    {R::INCOMPLETE},
+                    "damaged stretch"});
     // Oversized and out-of-range fields, re-checksummed.
-    rows.push_back({"speex vendor longer than its packet", patched(voice, 1, 0, 0xFFFFFFF0u), {R::REFUSED}, "vendor string longer"});
-    rows.push_back({"speex comment longer than its packet", patched(voice, 1, 4 + 14 + 4, 0x7FFFFFF0u), {R::REFUSED}, "comment longer than its packet"});
-    rows.push_back({"speex comment count far too high", patched(voice, 1, 4 + 14, 0x7FFFFFFFu), {R::REFUSED}, "comment longer"});
+    rows.push_back({"speex vendor longer than its packet",
+                    patched(voice, 1, 0, 0xFFFFFFF0u),
+                    {R::REFUSED},
+                    "vendor string longer"});
+    rows.push_back({"speex comment longer than its packet",
+                    patched(voice, 1, 4 + 14 + 4, 0x7FFFFFF0u),
+                    {R::REFUSED},
+                    "comment longer than its packet"});
+    rows.push_back(
+        {"speex comment count far too high", patched(voice, 1, 4 + 14, 0x7FFFFFFFu), {R::REFUSED}, "comment longer"});
     rows.push_back({"speex 100000 frames a packet", patched(voice, 0, 64, 100000), {R::REFUSED}, "frames a packet"});
     rows.push_back({"speex stereo", patched(voice, 0, 48, 2), {R::REFUSED}, "2 channels"});
     rows.push_back({"speex mode 7", patched(voice, 0, 40, 7), {R::REFUSED}, "no Speex header"});
@@ -328,7 +347,8 @@ TEST(OggStreamsDeathTest, DamagedDataStopsOnTheFatalScreenWithTheReason) {
                  "Sound: Ogg Speex: comment header: a comment longer than its packet");
     const std::vector<uint8_t> junk(3000, 0x55);
     MemoryReader vorbis(junk.data(), static_cast<u32>(junk.size()));
-    EXPECT_DEATH(StreamOggVorbis v(static_cast<QZCore::ByteStream::IReader&>(vorbis)), "Sound: Ogg Vorbis open: not Vorbis data");
+    EXPECT_DEATH(StreamOggVorbis v(static_cast<QZCore::ByteStream::IReader&>(vorbis)),
+                 "Sound: Ogg Vorbis open: not Vorbis data");
 }
 
 // Streams are acquired and released on player threads and, for subtitles, on the main thread at once: the

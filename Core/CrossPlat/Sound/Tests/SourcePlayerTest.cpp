@@ -81,7 +81,8 @@ protected:
         return n;
     }
     // Whether out[at ...] is the decoded sound from `from` on, for `count` samples.
-    static bool Matches(const std::vector<s16>& out, size_t at, const std::vector<s16>& dec, size_t from, size_t count) {
+    static bool Matches(const std::vector<s16>& out, size_t at, const std::vector<s16>& dec, size_t from,
+                        size_t count) {
         for (size_t i = 0; i < count; ++i) {
             if (at + i >= out.size() || from + i >= dec.size() || out[at + i] != Played(dec[from + i])) return false;
         }
@@ -214,7 +215,8 @@ TEST_F(SourcePlayerTest, AStartAsTheDrainEndsIsNotLost) {
     std::vector<s16> dec;
     ISource& source = Vorbis(OggFiles::MonoVorbis(0.25), &dec);
     Play(source);
-    WiiBuffer::Channel* ch = static_cast<WiiBufferStream*>(dynamic_cast<IBufferStream*>(player_->GetBuffer()))->GetChannel(0);
+    WiiBuffer::Channel* ch =
+        static_cast<WiiBufferStream*>(dynamic_cast<IBufferStream*>(player_->GetBuffer()))->GetChannel(0);
     u32 n = 0;
     while (ch->GetNextState() != WiiBuffer::Channel::STOPPED && n++ < 500) Frames(1);
     ASSERT_TRUE(player_->IsPlaying()) << "stopped by the drain, still fading";

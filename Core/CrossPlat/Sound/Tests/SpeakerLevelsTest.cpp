@@ -13,8 +13,8 @@ TEST(DBToLinear, TellingRowsOfTheGainTable) {
     const struct {
         unsigned index;
         u16 gain;
-    } rows[] = {{0, 0}, {56, 0}, {57, 1}, {60, 1}, {360, 32}, {660, 1036}, {760, 3276}, {900, 16422}, {940, 26027},
-                {959, 32391}, {960, 32767}};
+    } rows[] = {{0, 0},      {56, 0},      {57, 1},      {60, 1},      {360, 32},   {660, 1036},
+                {760, 3276}, {900, 16422}, {940, 26027}, {959, 32391}, {960, 32767}};
     for (const auto& r : rows) EXPECT_EQ(r.gain, table.Entry(r.index)) << "index " << r.index;
 }
 
@@ -28,7 +28,8 @@ TEST(DBToLinear, LevelsAndIntensitiesFindTheirGain) {
     const struct {
         float intensity;
         u16 gain;
-    } intensities[] = {{1.0f, 32767}, {0.5f, 23197}, {0.25f, 16422}, {0.001f, 1036}, {0.0f, 0}, {-1.0f, 0}, {2.0f, 32767}};
+    } intensities[] = {{1.0f, 32767}, {0.5f, 23197}, {0.25f, 16422}, {0.001f, 1036},
+                       {0.0f, 0},     {-1.0f, 0},    {2.0f, 32767}};
     for (const auto& i : intensities) EXPECT_EQ(i.gain, table.FromIntensity(i.intensity)) << i.intensity;
     EXPECT_FLOAT_EQ(-3.0103f, IntensityToDB(0.5f));
     EXPECT_EQ(-96.0f, IntensityToDB(0.0f));
@@ -51,7 +52,8 @@ TEST(SpeakerLevels, DownMixes) {
     SpeakerLevels s;
     const float values[13] = {1.0f, 0.5f, 0.25f, 0.125f, 0.0625f, 0.75f, 0.375f, 0.875f, 0.2f, 1, 1, 1, 1};
     for (u32 id = 0; id < 13; ++id) s.SetLevel(id, values[id]);
-    const float FL = 1.0f, FC = 0.5f, FR = 0.25f, SL = 0.125f, SR = 0.0625f, BL = 0.75f, BC = 0.375f, BR = 0.875f, SUB = 0.2f;
+    const float FL = 1.0f, FC = 0.5f, FR = 0.25f, SL = 0.125f, SR = 0.0625f, BL = 0.75f, BC = 0.375f, BR = 0.875f,
+                SUB = 0.2f;
     SpeakerLevels::DownmixMono m;
     s.ToMono(0, m);
     EXPECT_FLOAT_EQ(FL + FC + FR + BL + BC + BR + SL + SR + SUB, m.m);

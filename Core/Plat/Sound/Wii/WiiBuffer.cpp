@@ -7,9 +7,9 @@
 #include "ConsoleSdk/OS.h"
 #include "ConsoleSdk/OSArena.h"
 #include "Core/CrossPlat/Debug/Assert.h"
-#include "Core/Plat/Sound/Wii/InterruptsOff.h"
 #include "Core/CrossPlat/Memory/Policy.h"
 #include "Core/CrossPlat/Thread/Event.h"
+#include "Core/Plat/Sound/Wii/InterruptsOff.h"
 
 namespace QZCore {
 namespace Sound {
@@ -20,7 +20,8 @@ const u32 kVoicePriority = 31;
 
 // A straight ramp from `from` to `to` over one frame (integer division, towards zero).
 inline s16 RampStep(u16 from, u16 to) {
-    return static_cast<s16>((static_cast<s32>(to) - static_cast<s32>(from)) / static_cast<s32>(WiiBuffer::kFrameSamples));
+    return static_cast<s16>((static_cast<s32>(to) - static_cast<s32>(from)) /
+                            static_cast<s32>(WiiBuffer::kFrameSamples));
 }
 
 }  // namespace
@@ -46,7 +47,8 @@ WiiBuffer::Channel::Channel(u32 speakerMask, MixMode mixMode, bool isStream, u32
       nextState_(STOPPED),
       needRestart_(false),
       volumesUpdated_(false) {
-    pcmBuffer_ = static_cast<s16*>(Memory::Policies::Sound().Alloc(pcmBufferSize_ * sizeof(s16), Memory::IAllocator::NORMAL, 32));
+    pcmBuffer_ = static_cast<s16*>(
+        Memory::Policies::Sound().Alloc(pcmBufferSize_ * sizeof(s16), Memory::IAllocator::NORMAL, 32));
     std::memset(pcmBuffer_, 0, pcmBufferSize_ * sizeof(s16));
 }
 
@@ -128,7 +130,8 @@ void WiiBuffer::Channel::SetSpeakerLevels(const SpeakerLevels& levels) {
             break;
         }
     }
-    for (u32 k = 0; k < 4; ++k) mix.rmt[k] = dbToLinear_.FromIntensity(levels.GetLevel(SpeakerLevels::CONTROLLER_0 + k));
+    for (u32 k = 0; k < 4; ++k)
+        mix.rmt[k] = dbToLinear_.FromIntensity(levels.GetLevel(SpeakerLevels::CONTROLLER_0 + k));
     nextMix_ = mix;
 }
 

@@ -15,10 +15,14 @@ namespace {
 
 const char* ModeName(WiiBuffer::MixMode mode) {
     switch (mode) {
-        case WiiBuffer::MONO: return "mono";
-        case WiiBuffer::STEREO: return "stereo";
-        case WiiBuffer::SURROUND: return "surround";
-        case WiiBuffer::PROLOGIC2: return "Pro Logic II";
+        case WiiBuffer::MONO:
+            return "mono";
+        case WiiBuffer::STEREO:
+            return "stereo";
+        case WiiBuffer::SURROUND:
+            return "surround";
+        case WiiBuffer::PROLOGIC2:
+            return "Pro Logic II";
     }
     return "?";
 }
@@ -42,15 +46,25 @@ WiiDevice::WiiDevice(const Config::WiiConfig& config, Input::WiiInputDevices& in
     AXRegisterCallback(&FrameCallback);
     AXRegisterExceedCallback(&ExceedCallback);
     switch (SCGetSoundMode()) {
-        case SC_SOUND_MODE_STEREO: mixMode_ = WiiBuffer::STEREO; break;
+        case SC_SOUND_MODE_STEREO:
+            mixMode_ = WiiBuffer::STEREO;
+            break;
         case SC_SOUND_MODE_SURROUND:
             switch (config.GetSurroundMode()) {
-                case Config::WiiConfig::SURROUND: mixMode_ = WiiBuffer::SURROUND; break;
-                case Config::WiiConfig::PROLOGIC2: mixMode_ = WiiBuffer::PROLOGIC2; break;
-                default: mixMode_ = WiiBuffer::STEREO; break;
+                case Config::WiiConfig::SURROUND:
+                    mixMode_ = WiiBuffer::SURROUND;
+                    break;
+                case Config::WiiConfig::PROLOGIC2:
+                    mixMode_ = WiiBuffer::PROLOGIC2;
+                    break;
+                default:
+                    mixMode_ = WiiBuffer::STEREO;
+                    break;
             }
             break;
-        default: mixMode_ = WiiBuffer::MONO; break;
+        default:
+            mixMode_ = WiiBuffer::MONO;
+            break;
     }
     AXSetMode(mixMode_ == WiiBuffer::SURROUND ? AX_MODE_SURROUND
                                               : (mixMode_ == WiiBuffer::PROLOGIC2 ? AX_MODE_DPL2 : AX_MODE_STEREO));

@@ -43,7 +43,9 @@ void WiiRemoteSpeakers::ResetStatus() {
     }
 }
 
-void WiiRemoteSpeakers::StartAlarm() { OSSetPeriodicAlarm(&speakerAlarm_, OSGetTime(), kSpeakerPeriod, &UpdateSpeakerCallback); }
+void WiiRemoteSpeakers::StartAlarm() {
+    OSSetPeriodicAlarm(&speakerAlarm_, OSGetTime(), kSpeakerPeriod, &UpdateSpeakerCallback);
+}
 
 void WiiRemoteSpeakers::Pause() {
     InterruptsOff off;

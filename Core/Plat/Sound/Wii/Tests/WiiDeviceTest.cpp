@@ -59,8 +59,8 @@ TEST_F(WiiDeviceTest, LevelsRampOverOneFrameAsReadBackFromTheVoice) {
 
     struct Row {
         const char* what;
-        float master;      // the buffer's level set before the frame
-        u16 veAfter;       // the voice's volume after the frame's 96 samples
+        float master;  // the buffer's level set before the frame
+        u16 veAfter;   // the voice's volume after the frame's 96 samples
         s16 veStep;
         u16 leftAfter;
         s16 leftStep;
@@ -209,7 +209,8 @@ TEST_F(WiiDeviceTest, StreamRingsHoldAtLeastTheThresholdAndTheStartAmount) {
         u32 size, threshold, ring;
     } rows[] = {{2048, 2048, 3584}, {4096, 2048, 4096}, {6144, 2048, 6144}, {100, 0, 1536}};
     for (const auto& row : rows) {
-        IBufferStream* stream = device_->CreateBufferStream(2, SpeakerLevels::MASK_STEREO, row.size, row.threshold, false, 0);
+        IBufferStream* stream =
+            device_->CreateBufferStream(2, SpeakerLevels::MASK_STEREO, row.size, row.threshold, false, 0);
         EXPECT_EQ(row.ring, stream->GetSizeInSamples()) << row.size << "/" << row.threshold;
         EXPECT_EQ(row.ring, stream->GetAvailableSpace());
         device_->DestroyBufferStream(stream);
@@ -224,8 +225,11 @@ TEST_F(WiiDeviceTest, SampleRatesChooseTheConverter) {
         u32 type;
         float ratio;
         u32 advancedInOneFrame;
-    } rows[] = {{32000, AX_SRC_TYPE_NONE, 1.0f, 96}, {48000, AX_SRC_TYPE_1, 1.5f, 144}, {16000, AX_SRC_TYPE_1, 0.5f, 48},
-                {63, AX_SRC_TYPE_1, 63.0f / 32000, 0}, {128000, AX_SRC_TYPE_1, 4.0f, 384}};
+    } rows[] = {{32000, AX_SRC_TYPE_NONE, 1.0f, 96},
+                {48000, AX_SRC_TYPE_1, 1.5f, 144},
+                {16000, AX_SRC_TYPE_1, 0.5f, 48},
+                {63, AX_SRC_TYPE_1, 63.0f / 32000, 0},
+                {128000, AX_SRC_TYPE_1, 4.0f, 384}};
     const std::vector<s16> samples = Numbered(8000);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.rate);
@@ -421,16 +425,20 @@ TEST_P(WiiDeviceModeTest, SoundModeChoosesTheMixOfTheTvOutputs) {
 
 // Gains (decibels truncated to the table's tenths): intensity 1 → 32767, 0.75 → 28538, 0.5 → 23197,
 // 0.375 → 20203, 0.25 → 16422, 0.125 → 11626.
-INSTANTIATE_TEST_SUITE_P(
-    Modes, WiiDeviceModeTest,
-    ::testing::Values(
-        // Mono: half the sum (1.5 × 0.5 = 0.75) on both fronts.
-        ModeRow{SC_SOUND_MODE_MONO, QZCore::Config::WiiConfig::STEREO, WiiBuffer::MONO, AX_MODE_STEREO, 28538, 28538, 0, 0},
-        ModeRow{SC_SOUND_MODE_STEREO, QZCore::Config::WiiConfig::PROLOGIC2, WiiBuffer::STEREO, AX_MODE_STEREO, 32767, 23197, 0, 0},
-        ModeRow{SC_SOUND_MODE_SURROUND, QZCore::Config::WiiConfig::STEREO, WiiBuffer::STEREO, AX_MODE_STEREO, 32767, 23197, 0, 0},
-        // Dolby Surround: s = 0.5 × BR = 0.25.
-        ModeRow{SC_SOUND_MODE_SURROUND, QZCore::Config::WiiConfig::SURROUND, WiiBuffer::SURROUND, AX_MODE_SURROUND, 32767, 0, 16422, 0},
-        // Pro Logic II: bl = 0.25 × BR = 0.125, br = 0.75 × BR = 0.375.
-        ModeRow{SC_SOUND_MODE_SURROUND, QZCore::Config::WiiConfig::PROLOGIC2, WiiBuffer::PROLOGIC2, AX_MODE_DPL2, 32767, 0, 11626, 20203}));
+INSTANTIATE_TEST_SUITE_P(Modes, WiiDeviceModeTest,
+                         ::testing::Values(
+                             // Mono: half the sum (1.5 × 0.5 = 0.75) on both fronts.
+                             ModeRow{SC_SOUND_MODE_MONO, QZCore::Config::WiiConfig::STEREO, WiiBuffer::MONO,
+                                     AX_MODE_STEREO, 28538, 28538, 0, 0},
+                             ModeRow{SC_SOUND_MODE_STEREO, QZCore::Config::WiiConfig::PROLOGIC2, WiiBuffer::STEREO,
+                                     AX_MODE_STEREO, 32767, 23197, 0, 0},
+                             ModeRow{SC_SOUND_MODE_SURROUND, QZCore::Config::WiiConfig::STEREO, WiiBuffer::STEREO,
+                                     AX_MODE_STEREO, 32767, 23197, 0, 0},
+                             // Dolby Surround: s = 0.5 × BR = 0.25.
+                             ModeRow{SC_SOUND_MODE_SURROUND, QZCore::Config::WiiConfig::SURROUND, WiiBuffer::SURROUND,
+                                     AX_MODE_SURROUND, 32767, 0, 16422, 0},
+                             // Pro Logic II: bl = 0.25 × BR = 0.125, br = 0.75 × BR = 0.375.
+                             ModeRow{SC_SOUND_MODE_SURROUND, QZCore::Config::WiiConfig::PROLOGIC2, WiiBuffer::PROLOGIC2,
+                                     AX_MODE_DPL2, 32767, 0, 11626, 20203}));
 
 }  // namespace

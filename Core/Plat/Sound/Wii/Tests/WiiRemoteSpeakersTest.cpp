@@ -24,7 +24,8 @@ protected:
     }
     // A looping 600 Hz tone for the remote speaker of remote 0 (and the TV).
     IBufferStatic* Tone(float remoteLevel) {
-        for (u32 i = 0; i < tone_.size(); ++i) tone_[i] = static_cast<s16>(12000 * std::sin(2 * 3.14159265 * 600 * i / 32000));
+        for (u32 i = 0; i < tone_.size(); ++i)
+            tone_[i] = static_cast<s16>(12000 * std::sin(2 * 3.14159265 * 600 * i / 32000));
         IBufferStatic* b = device_->CreateBufferStatic(1, SpeakerLevels::MASK_MONO | SpeakerLevels::MASK_CONTROLLER_0,
                                                        tone_.data(), static_cast<u32>(tone_.size()), false);
         SpeakerLevels levels;
@@ -119,7 +120,8 @@ TEST_F(WiiRemoteSpeakersTest, TheRemoteOutputAdvancesInBlocksOfFortyAndFeedsOnly
 
 TEST(WencEncoder, FortySamplesBecomeTwentyBytesThatDecodeCloseToTheInput) {
     std::vector<s16> pcm(400);
-    for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<s16>(8000 * std::sin(2 * 3.14159265 * 300 * i / 6000.0));
+    for (size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = static_cast<s16>(8000 * std::sin(2 * 3.14159265 * 300 * i / 6000.0));
     WENCInfo enc = {}, dec = {};
     std::vector<s16> back(pcm.size());
     for (size_t b = 0; b < pcm.size() / 40; ++b) {
