@@ -409,6 +409,8 @@ void ResetSpeakers();
 
 void Reset() {
     EnsureSubscribed();
+    // Before the driver's lock: the speakers' state goes with interrupts disabled, which come first.
+    ResetSpeakers();
     Driver& d = D();
     std::lock_guard<std::recursive_mutex> lock(d.mutex);
     for (Channel& c : d.chans) c = Channel();
@@ -420,7 +422,6 @@ void Reset() {
     d.homePulseEnd = -1;
     d.initialised = false;
     d.ready = false;
-    ResetSpeakers();
 }
 
 void Update() {
