@@ -352,7 +352,7 @@ TEST(OggStreamsDeathTest, DamagedDataStopsOnTheFatalScreenWithTheReason) {
 }
 
 // Streams are acquired and released on player threads and, for subtitles, on the main thread at once: the
-// counts stay right (ThreadSanitizer sees a race unless they change atomically).
+// counts stay right and a seekable source never has two streams out.
 TEST(OggSources, CountsStayRightWhenStreamsComeAndGoOnSeveralThreads) {
     MakeMemoryThreadSafe();
     const std::vector<uint8_t> voice = OggFiles::Voice();
