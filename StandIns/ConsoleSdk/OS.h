@@ -74,12 +74,14 @@ struct OSThread {
 };
 
 // ---- mutexes, semaphores -------------------------------------------------------------------------------
-// A recursive mutex: its owner may lock it again and releases it after as many unlocks.
+// A recursive mutex: its owner may lock it again and releases it after as many unlocks. Taken and given
+// back with one atomic operation each when no other thread wants it; `lock` guards only the waiting.
 struct OSMutex {
     std::mutex lock;
     Host::ClockCondition freed;
-    OSThread* owner = nullptr;
-    int32_t count = 0;
+    std::atomic<OSThread*> owner{nullptr};
+    std::atomic<int32_t> waiters{0};
+    int32_t count = 0;  // the owner's
 };
 
 // A counting semaphore.
@@ -122,7 +124,8 @@ void OSSleepTicks(OSTime ticks);
 // Prints to the host's standard output (the console's debug output).
 void OSReport(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The console's fatal screen: the text in the foreground colour over the background colour. The stand-in
-// prints the text on stderr and ends the process with a non-zero status.
+// prints the text on stderr, writes the screen as TAVIMO_FRAME_PNG when that is set, and ends the process
+// with a non-zero status.
 [[noreturn]] void OSFatal(GXColor foreground, GXColor background, const char* message);
 
 // ---- threads -------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "ConsoleSdk/GXHost.h"
 #include "ConsoleSdk/Host.h"
 #include "ConsoleSdk/HostScript.h"
 
@@ -47,10 +48,14 @@ void Subscribe() {
         hooks = S().leaveHooks;
     }
     for (void (*hook)() : hooks) hook();
+    // What was on screen last, when a picture was asked for: the program ends here without running the
+    // handlers of a normal exit.
+    GXHost::WriteFramePngOnLeave();
     std::string line = "Tavimo left the program: " + record.how;
     if (record.how == "restart" || record.how == "setting") line += " " + std::to_string(record.code);
     if (!record.path.empty()) line += " " + record.path;
     for (const std::string& a : record.arguments) line += " \"" + a + "\"";
+    line += " (frame " + std::to_string(Host::FrameAtTicks(Host::ClockTicks())) + ")";
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
     std::fflush(stderr);

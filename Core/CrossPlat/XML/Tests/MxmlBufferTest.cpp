@@ -4,7 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "Core/CrossPlat/Memory/AsanPoison.h"
 #include "Core/CrossPlat/XML/MxmlBuffer.h"
+
+#if defined(QZ_ADDRESS_SANITIZER)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 using namespace QZCore::XML;
 
@@ -123,13 +128,15 @@ void RecordEvent(mxml_node_t* node, mxml_sax_event_t event, void* data) {
 std::vector<std::string> EventsFromBuffer(const std::string& bytes, mxml_load_cb_t cb) {
     std::vector<char> exact(bytes.begin(), bytes.end());
     Events events;
-    mxmlSAXLoadBuffer(nullptr, exact.data(), static_cast<s32>(exact.size()), cb, RecordEvent, &events);
+    mxml_node_t* kept = mxmlSAXLoadBuffer(nullptr, exact.data(), static_cast<s32>(exact.size()), cb, RecordEvent, &events);
+    if (kept != nullptr) mxmlDelete(kept);
     return events.list;
 }
 
 std::vector<std::string> EventsFromString(const std::string& text, mxml_load_cb_t cb) {
     Events events;
-    mxmlSAXLoadString(nullptr, text.c_str(), cb, RecordEvent, &events);
+    mxml_node_t* kept = mxmlSAXLoadString(nullptr, text.c_str(), cb, RecordEvent, &events);
+    if (kept != nullptr) mxmlDelete(kept);
     return events.list;
 }
 
@@ -206,7 +213,27 @@ TEST_F(BufferLoaderTest, ANulCountedInTheSizeIsReportedButTheDocumentStands) {
 }
 
 // A malformed sequence ends the input: the parser sees just what came before it, with only its own reports.
+// Mini-XML leaks the element it made for a top-level tag whose attributes it cannot read (an input cut
+// short after "<a b='"): the load fails and returns nothing, so nobody can free the node. The leak checker
+// cannot tell that node from a tree its caller forgot to delete (the library has no frame pointers, so its
+// stacks end inside it), so the test that feeds such input on purpose hides what the library allocates
+// meanwhile, and nothing else.
+class MiniXmlLeaksOnMalformedInput {
+public:
+    MiniXmlLeaksOnMalformedInput() {
+#if defined(QZ_ADDRESS_SANITIZER)
+        __lsan_disable();
+#endif
+    }
+    ~MiniXmlLeaksOnMalformedInput() {
+#if defined(QZ_ADDRESS_SANITIZER)
+        __lsan_enable();
+#endif
+    }
+};
+
 TEST_F(BufferLoaderTest, MalformedInputParsesAsItsPrefix) {
+    MiniXmlLeaksOnMalformedInput expected;
     const struct {
         const char* name;
         std::string bytes;

@@ -9,6 +9,7 @@
 #include "ConsoleSdk/VI.h"
 #include "Core/Plat/Input/Wii/Tests/InputFixture.h"
 #include "Core/Plat/Input/Wii/WpadMemory.h"
+#include "StandIns/ConsoleSdk/Tests/TempFolder.h"
 
 using namespace QZCore;
 using namespace QZCore::Input;
@@ -84,6 +85,30 @@ TEST_F(WiiInputDevicesTest, ScriptedRemoteSessionFrameByFrame) {
     RunTo(201);
     EXPECT_EQ(nullptr, devices_->GetWiiRemote(0));
     EXPECT_FALSE(devices_->IsWiiRemoteConnectedThreadSafe(0));
+}
+
+// The driver's connect callback may come on another thread: it only notes what a new connection resets
+// (pointer, filters, button masks), and the main thread's next tick resets it.
+TEST_F(WiiInputDevicesTest, AConnectCallbackLeavesTheResetToTheNextTick) {
+    MakeDevices();
+    Script(
+        "@+1 remote 0 connect\n"
+        "@+1 remote 0 pointer 0.5 -0.5 2.5\n"
+        "@+1 remote 0 buttons A\n");
+    RunTo(2);
+    IWiiRemote& remote = *devices_->GetWiiRemote(0);
+    Math::Point2<float> p;
+    remote.GetPointer()->GetScreenPosition(&p);  // the game asks: the camera comes on
+    RunTo(4);                                    // the samples after the camera's start arrive
+    ASSERT_TRUE(remote.GetPointer()->GetScreenPosition(&p));
+    remote.createMaskNow();
+    RunTo(5);
+    EXPECT_FALSE(remote.GetButtonA()->IsPressed());
+
+    Remote(0).Connected();
+    EXPECT_TRUE(remote.GetPointer()->GetScreenPosition(&p)) << "the callback reset the pointer itself";
+    RunTo(6);
+    EXPECT_TRUE(remote.GetButtonA()->IsPressed()) << "the next tick did not clear the mask";
 }
 
 TEST_F(WiiInputDevicesTest, SixteenSamplesAreProcessedOldestFirst) {
@@ -322,14 +347,16 @@ TEST_F(WiiInputDevicesTest, RequiredMotionPlusLeavesForTheVideoOnTheFirstFrame) 
 }
 
 TEST_F(WiiInputDevicesTest, RecordedMotionDrivesTheFilters) {
+    TempFolder folder;
     {
-        std::ofstream out(::testing::TempDir() + "/swing_take.csv");
+        std::ofstream out(folder.File("swing_take.csv"));
         out << "time_s,ax,ay,az,gx,gy,gz\n0,0.5,1,0,0.1,0,0\n2,0.5,1,0,0.1,0,0\n";
     }
     MakeDevices();
     Script(
         "@+1 remote 0 connect mpls\n"
-        "@+5 remote 0 motion swing_take.csv\n");
+        "@+5 remote 0 motion " +
+        folder.File("swing_take.csv") + "\n");
     RunTo(2);
     IWiiRemote& remote = *devices_->GetWiiRemote(0);
     remote.GetMotionPlus();
