@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Core/CrossPlat/ByteStream/MemoryReader.h"
+#include "Core/CrossPlat/Memory/Policy.h"
 #include "Core/CrossPlat/Sound/SourcePlayer.h"
 #include "Core/CrossPlat/Sound/SourceTemplate.h"
 #include "Core/CrossPlat/Sound/StreamOggVorbis.h"
@@ -206,6 +207,28 @@ TEST_F(SourcePlayerTest, StreamRingsHoldATenthOfASecond) {
     EXPECT_EQ(before, AXHost::VoicesInUse());
     EXPECT_FALSE(player_->IsPlaying());
     EXPECT_EQ(0u, device_->GetBufferCount());
+}
+
+// A playing stream holds its ring of about 0.1 s of decoded sound, the block it decodes into, its thread and
+// its decoder, not the sound: the same memory for a sound of half a second and one of six.
+TEST_F(SourcePlayerTest, AStreamHoldsATenthOfASecondWhateverTheFilesLength) {
+    const QZCore::Memory::Policy& sound = QZCore::Memory::Policies::Sound();
+    const double seconds[2] = {0.5, 6.0};
+    u32 held[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        ISource& source = Vorbis(OggFiles::MonoVorbis(seconds[i]));
+        const u32 idle = sound.GetTotalAllocatedMemory();  // the file is in memory already
+        Play(source);
+        Frames(20);
+        held[i] = sound.GetTotalAllocatedMemory() - idle;
+        player_->ClearSource();
+    }
+    EXPECT_EQ(held[0], held[1]);
+    const u32 ringBytes = 4096 * sizeof(s16);
+    EXPECT_GE(held[1], ringBytes);
+    EXPECT_LT(held[1], ringBytes + SourcePlayer::kBlockFrames * sizeof(s16) + SourcePlayer::kStackSize + 8192)
+        << "6 s decoded would be " << 6 * 32000 * sizeof(s16);
+    RecordProperty("stream_player_memory_bytes", static_cast<int>(held[1]));
 }
 
 // Faults mended.
