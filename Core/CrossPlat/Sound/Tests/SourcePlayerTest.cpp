@@ -286,6 +286,20 @@ TEST_F(SourcePlayerTest, ALoopingPlainSourceEndsAfterItsOnePass) {
     player_->ClearSource();
 }
 
+// A looping sound of no samples, through a source that does not know its length (the stream path): each pass
+// gives nothing, so it ends instead of starting over for ever.
+TEST_F(SourcePlayerTest, ALoopingSoundOfNoSamplesEnds) {
+    const std::vector<uint8_t> file = OggMake::EncodeVorbis({}, OggMake::VorbisOptions());
+    MemoryReader reader(file.data(), static_cast<u32>(file.size()));
+    SourceOggVorbis seekable(static_cast<QZCore::ByteStream::IReaderSeekable*>(&reader), false);
+    player_->SetSource(seekable, SpeakerLevels::MASK_MONO);
+    ASSERT_NE(nullptr, dynamic_cast<IBufferStream*>(player_->GetBuffer()));
+    player_->SetLooping(true);
+    player_->Start();
+    EXPECT_LT(FramesUntilSilent(1000), 200u);
+    player_->ClearSource();
+}
+
 // A sound of no samples takes the static path; its buffer plays nothing and reads nothing outside itself.
 TEST_F(SourcePlayerTest, AnEmptySoundPlaysNothing) {
     ISource& source = Vorbis(OggMake::EncodeVorbis({}, OggMake::VorbisOptions()));
