@@ -313,6 +313,9 @@ TEST(OggStreams, DamagedFilesAreRefusedOrEndEarly) {
                     flipped(longer, OggFiles::BodyOffset(longer, 4) + 10),
                     {R::INCOMPLETE},
                     "damaged stretch"});
+    std::vector<uint8_t> chained = music;
+    chained.insert(chained.end(), voice.begin(), voice.end());
+    rows.push_back({"vorbis followed by another stream", chained, {R::REFUSED}, "more than one logical stream"});
     // Oversized and out-of-range fields, re-checksummed.
     rows.push_back({"speex vendor longer than its packet",
                     patched(voice, 1, 0, 0xFFFFFFF0u),
