@@ -76,5 +76,18 @@ in_order late "start: wrist-strap reminder finished" "start: error screen" \
     "controllers: reconnect notice for player 1 raised" "controllers: reconnect notice for player 1 withdrawn" \
     'flow: group "Intro"' "Tavimo left the program: power off"
 
+# The sound device runs from start-up; the HOME Button Menu pauses it while it is open.
+{ grep -v "console power" "$script"; printf '@600 hbm open\n@700 hbm choose close\n@900 console power\n'; } >"$work/hbm.txt"
+run hbm "$work/nand-hbm" TAVIMO_SCRIPT="$work/hbm.txt" TAVIMO_AUDIO_WAV="$work/hbm.wav"
+expect hbm "sound: device ready, stereo output at 32000 Hz, 64 voices"
+# In the menus (the clock question's error screen paused it before): the menu opens and closes, then the
+# power-off fade pauses it for good.
+menus=$(sed -n '/start: menus running/,$p' "$work/hbm.out" | grep -E "^sound: output|^Tavimo left" |
+    sed 's/ (frame [0-9]*)$//' | tr '\n' '|')
+if [ "$menus" != "sound: output paused|sound: output resumed|sound: output paused|Tavimo left the program: power off|" ]; then
+    echo "FAIL hbm: in the menus the sound went: $menus"; failed=1
+fi
+[ "$(stat -c %s "$work/hbm.wav" 2>/dev/null || echo 0)" -gt 44 ] || { echo "FAIL hbm: no WAV of the TV output"; failed=1; }
+
 [ $failed -eq 0 ] && echo "game runs: all passed"
 exit $failed

@@ -406,8 +406,12 @@ void OnHbmCommand(const Host::ScriptCommand& cmd) {
 namespace Host {
 namespace Controllers {
 
+void ResetSpeakers();
+
 void Reset() {
     EnsureSubscribed();
+    // Before the driver's lock: the speakers' state goes with interrupts disabled, which come first.
+    ResetSpeakers();
     Driver& d = D();
     std::lock_guard<std::recursive_mutex> lock(d.mutex);
     for (Channel& c : d.chans) c = Channel();
