@@ -34,7 +34,7 @@ public:
     explicit PlainReader(const std::vector<uint8_t>& bytes) : inner_(bytes.data(), static_cast<u32>(bytes.size())) {}
     u64 GetAvailableBytes() override { return inner_.GetAvailableBytes(); }
     bool IsReady() const override { return true; }
-    void Read(void* buffer, u32 length) override { inner_.Read(buffer, length); }
+    u32 Read(void* buffer, u32 length) override { return inner_.Read(buffer, length); }
     void Skip(u32 length) override { inner_.Skip(length); }
 
 private:
@@ -46,7 +46,7 @@ class SeekReader : public IReaderSeekable {
 public:
     explicit SeekReader(const std::vector<uint8_t>& bytes) : inner_(bytes.data(), static_cast<u32>(bytes.size())) {}
     bool IsReady() const override { return true; }
-    void Read(void* buffer, u32 length) override { inner_.Read(buffer, length); }
+    u32 Read(void* buffer, u32 length) override { return inner_.Read(buffer, length); }
     u64 GetLength() const override { return inner_.GetLength(); }
     u64 GetPosition() const override { return inner_.GetPosition(); }
     void SetPosition(u64 position) override { inner_.SetPosition(position); }
