@@ -296,8 +296,8 @@ TEST_P(SampleDiscTest, StringsOfEveryLanguageWithTheirFallbacks) {
     Language::TranslatorImpl::Destroy();
 }
 
-// Every text the built game asks for by key is on the disc in both English tables, the clock question's
-// weekdays and months in every language, and the texts used as formats take exactly the value they are given.
+// Every text the built game asks for by key is on the disc in every language (the game runs in the
+// console's), and the texts used as formats take exactly the value they are given.
 TEST_P(SampleDiscTest, EveryKeyTheGameAsksForHasItsText) {
     const char* const keys[] = {
         // the clock question
@@ -323,7 +323,6 @@ TEST_P(SampleDiscTest, EveryKeyTheGameAsksForHasItsText) {
         for (int i = 0; i < 7; ++i) calendar.push_back("SYSTEM.DAY_L_" + std::to_string(i));
         for (int i = 0; i < 12; ++i) calendar.push_back("SYSTEM.MONTH_L_" + std::to_string(i));
         for (const std::string& key : calendar) EXPECT_NE(key, lang.GetIngameString(key));
-        if (id != Language::ENGLISHUK && id != Language::ENGLISHUS) continue;
         for (const char* key : keys) EXPECT_NE(key, lang.GetIngameString(key));
         const std::string corrupt = lang.GetIngameString("NAND.N07");
         EXPECT_EQ(1u, countFormats(corrupt));

@@ -31,6 +31,8 @@ private:
 class MemoryFileSystem : public QZCore::File::IFileSystem {
 public:
     void Add(const std::string& path, const std::string& data) { files_[path] = data; }
+    void Remove(const std::string& path) { files_.erase(path); }
+    void Clear() { files_.clear(); }
 
     void CheckErrors(QZCore::Exceptions::ExceptionQueue&, QZCore::Locale::ITranslator*) override {}
     bool FileExists(const std::string& path) const override { return files_.count(path) != 0; }
