@@ -193,6 +193,7 @@ TEST(ProjectTest, DocumentsAndWhatTheLoaderMakesOfThem) {
              const Evaluator& e = d.evaluators.at(0);
              EXPECT_FLOAT_EQ(5.0f, e.limits[2].limit_min);
              EXPECT_FLOAT_EQ(6.0f, e.limits[2].limit_max);
+             EXPECT_FLOAT_EQ(-1.0f, e.thresholdTest);  // the field after the intervals
              EXPECT_FLOAT_EQ(0.5f, e.weight);
          }},
         {"tag lines: sorted tags, two-word names, first of two lines of one name",
@@ -307,6 +308,15 @@ TEST(ProjectTest, DocumentsAndWhatTheLoaderMakesOfThem) {
              EXPECT_EQ(2u, d.evaluators.size());
              EXPECT_EQ(1u, d.segments.size());
              EXPECT_EQ(1u, d.atlasInfos.size());
+         }},
+        {"long digit runs saturate at the 32-bit range",
+         Doc("<BPM>99999999999</BPM><MovieSizeW>-99999999999</MovieSizeW><Segment><OutputLength>4294967296"
+             "</OutputLength></Segment><Evaluator><start>-3000000000</start></Evaluator>"),
+         [](const VornProjectData& d) {
+             EXPECT_EQ(2147483647u, d.BPM);
+             EXPECT_EQ(0x80000000u, d.movieWidth);
+             EXPECT_EQ(2147483647u, d.segments.at(0).numOutputFrames);
+             EXPECT_EQ(INT32_MIN, d.evaluators.at(0).frame);
          }},
         {"an empty or broken document gives an empty project", "<VornProject><BPM>1",
          [](const VornProjectData& d) { EXPECT_TRUE(d.segments.empty()); }},
