@@ -22,6 +22,7 @@
 #include "Core/CrossPlat/Graphics/IBitmap.h"
 #include "Core/CrossPlat/Graphics/IGraphics.h"
 #include "Core/CrossPlat/Locale/ILocale.h"
+#include "Core/CrossPlat/Memory/Policy.h"
 #include "Core/CrossPlat/Timer/ITimer.h"
 
 namespace TestSupport {
@@ -62,6 +63,24 @@ private:
     std::condition_variable changed_;
     bool open_ = true;
     int arrived_ = 0;
+};
+
+// Opens a gate from a thread of its own a while after it is made: a test holds work at the gate, then
+// checks that a call waited for the work (Opened() is true once the call returns).
+class DelayedOpen {
+public:
+    explicit DelayedOpen(Gate& gate, int milliseconds = 100)
+        : thread_([this, &gate, milliseconds] {
+              std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+              opened_ = true;
+              gate.Open();
+          }) {}
+    ~DelayedOpen() { thread_.join(); }
+    bool Opened() const { return opened_; }
+
+private:
+    std::atomic<bool> opened_{false};
+    std::thread thread_;
 };
 
 class MountableFiles;
@@ -128,8 +147,9 @@ inline void SubFolderFiles::ReadDirectory(const std::string& path, std::list<QZC
 // A bitmap in host memory. Pixels written through a lock stay in `pixels` (the bytes FromBuffer gave).
 class MemoryBitmap : public QZCore::Graphics::IBitmap {
 public:
-    MemoryBitmap(int width, int height, QZCore::Graphics::PixelFormat format, Gate& lockGate)
-        : width_(width), height_(height), format_(format), lockGate_(lockGate) {
+    MemoryBitmap(int width, int height, QZCore::Graphics::PixelFormat format, Gate& lockGate,
+                 std::thread::id mainThread)
+        : width_(width), height_(height), format_(format), lockGate_(lockGate), mainThread_(mainThread) {
         pixels.assign(static_cast<size_t>(width) * height * BytesPerPixel(), 0);
     }
     u32 BytesPerPixel() const { return format_ == QZCore::Graphics::PIXELFORMAT_R8G8B8X8 ? 3 : 4; }
@@ -137,8 +157,9 @@ public:
         return QZCore::Math::Point2<u32>(static_cast<u32>(width_), static_cast<u32>(height_));
     }
     QZCore::Graphics::PixelFormat GetFormat() const override { return format_; }
+    // Locks on other threads than the test's (decodes on a queue) wait at the gate.
     bool Lock(QZCore::Graphics::LockMode) override {
-        lockGate_.Pass();
+        if (std::this_thread::get_id() != mainThread_) lockGate_.Pass();
         locked_ = true;
         ++locks;
         return true;
@@ -180,6 +201,7 @@ private:
     int height_;
     QZCore::Graphics::PixelFormat format_;
     Gate& lockGate_;
+    std::thread::id mainThread_;
     bool locked_ = false;
 };
 
@@ -190,7 +212,7 @@ public:
                                             QZCore::Graphics::MemoryLocation) override {
         if (width <= 0 || height <= 0) return nullptr;
         std::lock_guard<std::mutex> lock(mutex_);
-        bitmaps.emplace_back(new MemoryBitmap(width, height, format, lockGate));
+        bitmaps.emplace_back(new MemoryBitmap(width, height, format, lockGate, mainThread_));
         return bitmaps.back().get();
     }
     void DestroyBitmap(QZCore::Graphics::IBitmap* bitmap) override {
@@ -225,6 +247,7 @@ public:
 
 private:
     std::mutex mutex_;
+    std::thread::id mainThread_ = std::this_thread::get_id();
 };
 
 class SleepingTimer : public QZCore::Timer::ITimer {
@@ -269,9 +292,8 @@ public:
 class ContentGlobals {
 public:
     // `makeDisc`, when given, makes the disc the application serves (with the application's scheduler).
-    explicit ContentGlobals(
-        QZCore::Locale::LanguageId language = QZCore::Locale::LANGUAGE_ENGLISH_US,
-        std::function<QZCore::File::IFileSystem*(QZCore::Thread::IScheduler&)> makeDisc = nullptr) {
+    explicit ContentGlobals(QZCore::Locale::LanguageId language = QZCore::Locale::LANGUAGE_ENGLISH_US,
+                            std::function<QZCore::File::IFileSystem*(QZCore::Thread::IScheduler&)> makeDisc = nullptr) {
         MakeMemoryThreadSafe();
         app_ = new ContentApp(language);
         if (makeDisc) {
@@ -293,6 +315,15 @@ private:
     QZCore::Config::PlatConfig config_;
     ContentApp* app_;
 };
+
+// Bytes held by the engine's allocators (global new goes to them once the memory is up).
+inline u64 UsedBytes() {
+    QZCore::Memory::AllocatorUsage usage[16];
+    const u32 n = QZCore::Memory::GetAllocatorUsage(usage, 16);
+    u64 used = 0;
+    for (u32 i = 0; i < n && i < 16; ++i) used += usage[i].used;
+    return used;
+}
 
 // Polls `done` (a frame's work each time), sleeping a little between polls, for at most ten seconds.
 template <typename F>

@@ -177,6 +177,32 @@ TEST_F(ImageCacheTest, APrefetchWaitsAndALaterOneReplacesIt) {
     EXPECT_NEAR('C', Red(info.memImage_), 3);
 }
 
+// While a prefetch decodes into a slot, pictures decoded at once for movies take other slots.
+TEST_F(ImageCacheTest, TheSlotAPrefetchDecodesIntoIsNotHandedOut) {
+    for (const char* name : {"A", "B", "C"}) Add(name, Jpeg(8, 8, static_cast<u8>(name[0]), 0, 0));
+    ImageCache cache(Globals::ScaleformLoader(), "covers", 8, 8, 2, false);
+    for (const char* name : {"A", "B", "C"}) cache.Load(name);
+    ReadAll(cache);
+    DecodeGate().Close();
+    const int arrived = DecodeGate().Arrivals();
+    EXPECT_TRUE(cache.PreFetchImage("A"));  // into slot 0, now the most recently used
+    DecodeGate().WaitForArrivals(arrived + 1);
+    ImageLoader::ImageInfo info;
+    ASSERT_TRUE(Serve(cache, "B", &info));  // slot 1
+    ASSERT_TRUE(Serve(cache, "C", &info));  // slot 0 is the least recently used, but still being decoded
+    EXPECT_EQ(cache.GetSlotBitmap(1), info.memImage_);
+    EXPECT_FALSE(cache.IsImageAvailableNow("B", false));
+    DecodeGate().Open();
+    ASSERT_TRUE(TestSupport::PollUntil([&] {
+        cache.Tick();
+        return cache.PrefetchedReady();
+    }));
+    for (const char* name : {"A", "C"}) {
+        ASSERT_TRUE(Serve(cache, name, &info)) << name;
+        EXPECT_NEAR(name[0], Red(info.memImage_), 3) << name;
+    }
+}
+
 TEST_F(ImageCacheTest, PreloadedOnlyServesTheGreenPlaceholder) {
     Add("b.jpg", Jpeg(8, 8, 1, 2, 3));
     ImageCache cache(Globals::ScaleformLoader(), "backdrop_image", 8, 8, 2, false);
@@ -273,15 +299,11 @@ TEST_F(ImageCacheTest, DestroyingTheCacheWaitsForADecode) {
     const int arrived = DecodeGate().Arrivals();
     cache->PreFetchImage("a.jpg");
     DecodeGate().WaitForArrivals(arrived + 1);
-    std::atomic<bool> opened(false);
-    std::thread opener([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        opened = true;
-        DecodeGate().Open();
-    });
-    delete cache;
-    EXPECT_TRUE(opened);
-    opener.join();
+    {
+        TestSupport::DelayedOpen opener(DecodeGate());
+        delete cache;
+        EXPECT_TRUE(opener.Opened());
+    }
     EXPECT_EQ(1, slot->writes.load());
     EXPECT_EQ(0, globals_.Graphics().destroyedWhileLocked);
     EXPECT_TRUE(globals_.Graphics().IsDestroyed(slot));
@@ -413,15 +435,11 @@ TEST_F(ImageCacheTest, DestroyingTheCacheWithReadsQueuedOrRunning) {
     ImageCache* cache = new ImageCache(Globals::ScaleformLoader(), "covers", 8, 8, 2, false);
     cache->Load("a.jpg");
     globals_.Files().openGate.WaitForArrivals(arrived + 1);
-    std::atomic<bool> opened(false);
-    std::thread opener([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        opened = true;
-        globals_.Files().openGate.Open();
-    });
-    delete cache;
-    EXPECT_TRUE(opened);
-    opener.join();
+    {
+        TestSupport::DelayedOpen opener(globals_.Files().openGate);
+        delete cache;
+        EXPECT_TRUE(opener.Opened());
+    }
     // The queue is still in order afterwards.
     ImageCache again(Globals::ScaleformLoader(), "covers", 8, 8, 2, false);
     again.Load("a.jpg");

@@ -2,8 +2,11 @@
 // console language, and each track's choreography project.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,8 +16,6 @@
 #include "App/Tracks/TrackManager.h"
 #include "App/VornProjects/Project.h"
 #include "App/VornProjects/SegmentListUtil.h"
-#include "ConsoleSdk/HostDisc.h"
-#include "Core/Plat/File/Wii/WiiFileSystem.h"
 
 #if !defined(TAVIMO_SAMPLE_DISC_DIR)
 #error "The build names the sample disc's folder"
@@ -25,14 +26,20 @@ namespace {
 using QZCore::Locale::LanguageId;
 using namespace VornProjects;
 
-// The console's disc file system over the built sample disc.
-QZCore::File::IFileSystem* MakeBuiltDisc(QZCore::Thread::IScheduler& scheduler) {
-    Host::DiscSetFolder(TAVIMO_SAMPLE_DISC_DIR);
-    QZCore::File::WiiFileSystem::Settings settings;
-    settings.applicationName = "Tavimo";
-    settings.discCheckFileNames[0] = "AAA/ZuzEzidoEN.swf";
-    settings.discCheckFileNames[1] = "AAA/ZuzEzidoFR.swf";
-    return new QZCore::File::WiiFileSystem(settings, scheduler);
+// The built sample disc folder, every file of it (the archive "data.pak" included) held in memory. (The
+// console's disc stand-in keeps state that outlives the game's memory, which these tests take down.)
+QZCore::File::IFileSystem* MakeBuiltDisc(QZCore::Thread::IScheduler&) {
+    namespace fs = std::filesystem;
+    TestSupport::MountableFiles* files = new TestSupport::MountableFiles();
+    const fs::path root = TAVIMO_SAMPLE_DISC_DIR;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream data;
+        data << in.rdbuf();
+        files->Add(fs::relative(entry.path(), root).generic_string(), data.str());
+    }
+    return files;
 }
 
 class SampleDiscTracksTest : public ::testing::TestWithParam<std::pair<LanguageId, const char*>> {

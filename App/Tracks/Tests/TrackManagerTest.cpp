@@ -14,7 +14,6 @@
 #include "App/Main/Tests/ContentGlobals.h"
 #include "App/Tracks/TrackConfigLoader.h"
 #include "App/Tracks/TrackManager.h"
-#include "Core/CrossPlat/Memory/Policy.h"
 
 namespace {
 
@@ -295,14 +294,6 @@ TEST(TrackManagerTest, TheCatalogueFileMustExist) {
         "Cannot open file TRACK:/config.xml");
 }
 
-u64 UsedBytes() {
-    QZCore::Memory::AllocatorUsage usage[16];
-    const u32 n = QZCore::Memory::GetAllocatorUsage(usage, 16);
-    u64 used = 0;
-    for (u32 i = 0; i < n && i < 16; ++i) used += usage[i].used;
-    return used;
-}
-
 // A second load keeps the tracks of folders still there, reads new folders and drops (frees) the tracks of
 // folders that are gone.
 TEST(TrackManagerTest, LoadingAgainKeepsAddsAndDrops) {
@@ -324,10 +315,10 @@ TEST(TrackManagerTest, LoadingAgainKeepsAddsAndDrops) {
     // back.
     catalogue.Load();
     catalogue.Globals().Files().Remove("tracks/B/config.xml");
-    const u64 before = UsedBytes();
+    const u64 before = TestSupport::UsedBytes();
     std::vector<TrackConfig*> third = catalogue.Load();
     EXPECT_EQ((std::vector<std::string>{"A", "C"}), Names(third));
-    const u64 after = UsedBytes();
+    const u64 after = TestSupport::UsedBytes();
     EXPECT_LT(after + sizeof(TrackConfig) / 2, before) << before << " " << after << " " << sizeof(TrackConfig);
 }
 
@@ -340,15 +331,11 @@ TEST(TrackManagerTest, DestroyingTheCatalogueWaitsForARunningLoad) {
     globals.Files().listingGate.Close();
     manager->Load();
     globals.Files().listingGate.WaitForArrivals(1);  // the load lists "TRACK:/" now
-    std::atomic<bool> opened(false);
-    std::thread opener([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        opened = true;
-        globals.Files().listingGate.Open();
-    });
-    delete manager;
-    EXPECT_TRUE(opened);
-    opener.join();
+    {
+        TestSupport::DelayedOpen opener(globals.Files().listingGate);
+        delete manager;
+        EXPECT_TRUE(opener.Opened());
+    }
     EXPECT_EQ(0, globals.Files().mounted.load());  // "TRACK:/" was given back
 }
 

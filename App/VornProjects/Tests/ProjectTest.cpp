@@ -14,7 +14,6 @@
 #include "App/Main/Tests/ContentGlobals.h"
 #include "App/VornProjects/Project.h"
 #include "Core/CrossPlat/File/DirectoryList.h"
-#include "Core/CrossPlat/Memory/Policy.h"
 #include "Core/Plat/Memory/Wii/WiiMemory.h"
 
 namespace {
@@ -35,15 +34,6 @@ std::string Doc(const std::string& body) { return "<?xml version=\"1.0\"?><VornP
 
 std::string EvaluatorDoc(const std::string& leaves) {
     return Doc("<InputMarkup><Evaluator>" + leaves + "</Evaluator></InputMarkup>");
-}
-
-// Bytes held by the engine's allocators (global new goes to them).
-u64 UsedBytes() {
-    QZCore::Memory::AllocatorUsage usage[16];
-    const u32 n = QZCore::Memory::GetAllocatorUsage(usage, 16);
-    u64 used = 0;
-    for (u32 i = 0; i < n && i < 16; ++i) used += usage[i].used;
-    return used;
 }
 
 struct Case {
@@ -380,9 +370,9 @@ TEST(ProjectTest, ReplacedCustomDataIsFreed) {
             "does_not_fit_in_place</SampleName></CustomData><CustomData type=\"SayCustomData\"></CustomData>"
             "<CustomData type=\"BackdropCustomData\"></CustomData></Tag></TagStoreEntry>");
     { Parsed warmUp(xml); }
-    const u64 before = UsedBytes();
+    const u64 before = TestSupport::UsedBytes();
     { Parsed parsed(xml); }
-    EXPECT_EQ(before, UsedBytes());
+    EXPECT_EQ(before, TestSupport::UsedBytes());
 }
 
 TEST(ProjectTest, FolderOfTheFileName) {
