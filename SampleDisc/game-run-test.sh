@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the built game on the sample disc, headless, and checks what it prints: the first start creates and
 # saves the profile and reaches the menus; a second start loads it; restart codes 1 and 2 skip the
-# wrist-strap reminder and the logo; a damaged save leads to the storage dialog. The track catalogue is listed
-# and the covers of the console language are read (English, then French).
+# wrist-strap reminder and the logo; a damaged save leads to the storage dialog; the remotes' notices hold
+# the game and go again (controllers-script.txt beside the default script). The track catalogue is listed and
+# the covers of the console language are read (English, then French).
 # Usage: game-run-test.sh <tavimo> <default script> <work folder>
 set -uo pipefail
 game="$1"; script="$2"; work="$3"
@@ -21,6 +22,16 @@ expect() {  # expect <name> <text>
 refuse() {  # refuse <name> <text>
     if grep -qF -- "$2" "$work/$1.out"; then echo "FAIL $1: unexpected line with: $2"; failed=1; fi
 }
+in_order() {  # in_order <name> <text>... : the first line with each text comes after the first with the one before
+    local name="$1" last=0 line; shift
+    for text in "$@"; do
+        line=$(grep -nF -m1 -- "$text" "$work/$name.out" | cut -d: -f1)
+        if [ -z "$line" ] || [ "$line" -le "$last" ]; then
+            echo "FAIL $name: no line with: $text after line $last"; failed=1; return
+        fi
+        last=$line
+    done
+}
 
 run first "$work/nand"
 for text in "start: wrist-strap reminder AAA/ZuzEzidoEN.swf" "start: logo played" "save: new profile created" \
@@ -31,14 +42,6 @@ done
 [ -f "$work/nand/title/00010000/52555641/data/TavimoApp" ] || { echo "FAIL first: no save file"; failed=1; }
 # The track catalogue: both tracks, easiest first, listed once the catalogue is loaded; the covers of the
 # console language are read into the cover cache, which is still there when the memory report is printed.
-in_order() {  # in_order <name> <text>...: each text on a later line than the one before
-    local name="$1" last=0 n; shift
-    for text in "$@"; do
-        n=$(grep -nF -- "$text" "$work/$name.out" | head -1 | cut -d: -f1)
-        if [ -z "$n" ] || [ "$n" -le "$last" ]; then echo "FAIL $name: not in order: $text"; failed=1; return; fi
-        last=$n
-    done
-}
 in_order first "start: track catalogue" "start: track catalogue loaded, 2 tracks, easiest first" \
     '  track 1: "Morning Groove"' '  track 2: "City Lights"' "image cache albam_art: 20 bitmap slots of 256 x 256" \
     "image cache albam_art: read TRACK:/MorningGroove/cover_en-us.jpg" \
@@ -78,6 +81,21 @@ run damaged "$work/nand"
 expect damaged "error screen:"
 expect damaged "Continue without loading"
 refuse damaged "start: profile loaded"
+
+# Remote 0 goes during the introduction: the notice holds the game (the screen's calls wait) until it is back;
+# a Nunchuk on it raises the extension notice; a remote on port 2 is let go at once.
+run controllers "$work/nand-controllers" TAVIMO_SCRIPT="$(dirname "$script")/controllers-script.txt"
+in_order controllers 'flow: Intro/Root' "controllers: reconnect notice for player 1 raised" \
+    "error screen: Please reconnect the Wii Remote of player 1." "controllers: reconnect notice for player 1 withdrawn" \
+    'screen intro.swf: NavEvent "next"' 'flow: group "Main"' "controllers: extension notice for player 1 raised" \
+    "error screen: Player 1: please remove the extension." "controllers: extension notice for player 1 withdrawn" \
+    "controllers: remote on unused port 2 disconnected" "Tavimo left the program: power off"
+# No remote until frame 100: nothing is raised before port 0 is required, after the wrist-strap reminder.
+printf '@100 remote 0 connect\n@160 remote 0 buttons A\n@166 remote 0 buttons\n@600 console power\n' >"$work/late.txt"
+run late "$work/nand-late" TAVIMO_SCRIPT="$work/late.txt"
+in_order late "start: wrist-strap reminder finished" "start: error screen" \
+    "controllers: reconnect notice for player 1 raised" "controllers: reconnect notice for player 1 withdrawn" \
+    'flow: group "Intro"' "Tavimo left the program: power off"
 
 [ $failed -eq 0 ] && echo "game runs: all passed"
 exit $failed

@@ -11,6 +11,7 @@ struct FlashNavEvent;
 enum FlashNotificationTypes {
     FMN_LOADING = 0,        // the loading indicator (parameter 0)
     FMN_FADE_TO_BLACK = 4,  // with a text
+    FMN_BATTERY = 7,        // a remote's low battery (parameter: its port)
 };
 
 // The screen manager: makes screens, shows the overlay's notifications and the pointer cursors, and passes
@@ -29,6 +30,8 @@ public:
     // through the virtual destructor). Null when no screen can be made.
     virtual AppFlashMovie* CreateFlashMovie(const std::string& fileName) = 0;
 
+    // The overlay movie that shows the notifications is there and drawn.
+    virtual bool IsOverlayAvailable() = 0;
     virtual void ShowNotification(FlashNotificationTypes type, u32 parameter) = 0;
     virtual void HideNotification(FlashNotificationTypes type, u32 parameter) = 0;
 

@@ -83,6 +83,8 @@ private:
 class PlaceholderFlashManager : public FlashManager {
 public:
     AppFlashMovie* CreateFlashMovie(const std::string& fileName) override;
+    // No overlay movie is played on this host.
+    bool IsOverlayAvailable() override { return false; }
     void ShowNotification(FlashNotificationTypes, u32) override {}
     void HideNotification(FlashNotificationTypes, u32) override {}
     void IncSecondCursorRef() override { ++secondCursorRefs_; }

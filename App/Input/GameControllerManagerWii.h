@@ -1,15 +1,15 @@
 #pragma once
-// The game's controllers: the rules of which controller is required, optional or unused, and the mapping of
-// remote buttons to the game's logical buttons. Until the controller work is built the manager keeps the
-// rules and the mappings it is given and raises no controller error.
+// The console's game controller manager: one controller per remote port, ticked once per frame before the
+// game logic, with the port rules (required, optional, unused; extensions refused) and the MotionPlus
+// activation and calibration the dance states drive.
 #include <vector>
 
+#include "App/Input/ControllerServices.h"
+#include "App/Input/GameControllerWii.h"
+#include "App/Input/IGameControllerManager.h"
 #include "Core/CrossPlat/Util/Types.h"
 
 namespace QZCore {
-namespace Exceptions {
-class ExceptionQueue;
-}
 namespace Input {
 class IInputDevices;
 }
@@ -17,60 +17,48 @@ class IInputDevices;
 
 namespace GameInput {
 
-// A game button or pointer number (gameID_) bound to a number of the platform's input layer (realID_).
-struct ButtonMapping {
-    u32 gameID_;
-    u32 realID_;
-};
-struct StickMapping {
-    u32 gameID_;
-    u32 realID_;
-};
-struct PointerMapping {
-    u32 gameID_;
-    u32 realID_;
+enum CalibratonStatus {
+    CALIBRATION_OK = 0,
+    CALIBRATION_REQUIRED = 1,
+    CALIBRATION_WORKING = 2,
 };
 
-enum ControllerMode { CM_UNUSED = 0, CM_OPTIONAL = 1, CM_REQUIRED = 2 };
-
-class GameControllerManagerWii {
+class GameControllerManagerWii : public IGameControllerManager {
 public:
     static constexpr u32 kMaxControllers = 4;
+    // Every port, where an operation takes one; also the answer "no port".
+    static constexpr u32 kAllPorts = 0xFFFFFFFFu;
 
+    // Copies the lists and installs them into the controller of each port.
     GameControllerManagerWii(QZCore::Input::IInputDevices* inputDevices, const std::vector<ButtonMapping>& buttons,
-                             const std::vector<StickMapping>& sticks, const std::vector<PointerMapping>& pointers)
-        : inputDevices_(inputDevices), buttons_(buttons), sticks_(sticks), pointers_(pointers) {
-        for (ControllerMode& mode : modes_) mode = CM_OPTIONAL;
-        for (bool& disallow : disallowExtension_) disallow = false;
-    }
+                             const std::vector<StickMapping>& sticks, const std::vector<PointerMapping>& pointers,
+                             const ControllerServices& services);
+    ~GameControllerManagerWii() override;
 
-    // Once per frame; controller errors go to the queue when one is given.
-    void Tick(QZCore::Exceptions::ExceptionQueue* /*queue*/) { ++ticks_; }
-    u32 MaxControllers() const { return kMaxControllers; }
-    void SetControllerMode(u32 controller, ControllerMode mode) {
-        if (controller < kMaxControllers) modes_[controller] = mode;
-    }
-    ControllerMode GetControllerMode(u32 controller) const {
-        return controller < kMaxControllers ? modes_[controller] : CM_UNUSED;
-    }
-    void SetDisallowExtension(u32 port, bool disallow) {
-        if (port < kMaxControllers) disallowExtension_[port] = disallow;
-    }
-    bool GetDisallowExtension(u32 port) const { return port < kMaxControllers && disallowExtension_[port]; }
+    IGameController* pController(u32 port) const override;
+    u32 MaxControllers() const override { return kMaxControllers; }
+    u32 ConnectedControllers() const override;
+    // Ports of 4 or more are ignored.
+    void SetControllerActive(u32 port, ControllerMode mode) override;
+    void SetDisallowExtension(u32 port, bool disallow);
+    // Ticks the four ports in order with the queue (which may be null).
+    void Tick(QZCore::Exceptions::ExceptionQueue* queue) override;
 
-    const std::vector<ButtonMapping>& GetButtonMappings() const { return buttons_; }
-    const std::vector<StickMapping>& GetStickMappings() const { return sticks_; }
-    const std::vector<PointerMapping>& GetPointerMappings() const { return pointers_; }
-    u32 GetTickCount() const { return ticks_; }
+    // For the connected controller of the port (every connected one for kAllPorts).
+    void ActivateMPlus(u32 port);
+    // The port, if its connected remote has a MotionPlus (for kAllPorts the first such port); else kAllPorts.
+    u32 CheckCalibrationRequired(u32 port);
+    void StartCalibration(u32 port);
+    // Advances the calibration of the port (of every port for a port above 3); the lowest port still
+    // calibrating, or kAllPorts when every connected controller looked at is done.
+    u32 UpdateCalibration(u32 port);
+
+    // The controller of a port whether or not it is connected; null for a port of 4 or more.
+    GameControllerWii* GetPortController(u32 port) const { return port < kMaxControllers ? pWiiMotes_[port] : nullptr; }
 
 private:
-    QZCore::Input::IInputDevices* inputDevices_;
-    std::vector<ButtonMapping> buttons_;
-    std::vector<StickMapping> sticks_;
-    std::vector<PointerMapping> pointers_;
-    ControllerMode modes_[kMaxControllers];
-    bool disallowExtension_[kMaxControllers];
-    u32 ticks_ = 0;
+    GameControllerWii* pWiiMotes_[kMaxControllers];
+    CalibratonStatus calibrationStatus[kMaxControllers];
 };
 
 }  // namespace GameInput

@@ -361,7 +361,7 @@ u32 AppStateMachine::FSMTick(u32 state, float dt) {
             Globals::SoundManager()->AddSoundManager("ui", "ui");
             GameInput::GameControllerManagerWii* controllers = Globals::ControllerManager();
             for (u32 i = 2; i < controllers->MaxControllers(); ++i)
-                controllers->SetControllerMode(i, GameInput::CM_UNUSED);
+                controllers->SetControllerActive(i, GameInput::CM_UNUSED);
             screens->ShowNotification(FlashMovies::FMN_LOADING, 0);
             GoTo(15);
             break;

@@ -156,8 +156,8 @@ void InitiliseGlobals(QZCore::Core::IPlatApp* app, QZCore::Config::PlatConfig& /
         std::vector<GameInput::StickMapping> sticks;
         std::vector<GameInput::PointerMapping> pointers;
         BuildDefaultMappings(buttons, sticks, pointers);
-        gGameControllerManager =
-            new GameInput::GameControllerManagerWii(app->GetInputDevices(), buttons, sticks, pointers);
+        gGameControllerManager = new GameInput::GameControllerManagerWii(
+            app->GetInputDevices(), buttons, sticks, pointers, GameInput::ControllerServices::FromGlobals());
     }
     gOnlineGameScoreboard = nullptr;
     gAvatarManager = nullptr;

@@ -51,6 +51,7 @@ public:
         movies.push_back(movie);
         return movie;
     }
+    bool IsOverlayAvailable() override { return false; }
     void ShowNotification(FlashMovies::FlashNotificationTypes type, u32 p) override {
         log_.push_back("show notification " + std::to_string(type) + " " + std::to_string(p));
     }

@@ -297,7 +297,8 @@ TEST_P(SampleDiscTest, StringsOfEveryLanguageWithTheirFallbacks) {
 }
 
 // Every text the built game asks for by key is on the disc in every language (the game runs in the
-// console's), and the texts used as formats take exactly the value they are given.
+// console's), the controller notices among them, and the texts used as formats take exactly the value they are
+// given.
 TEST_P(SampleDiscTest, EveryKeyTheGameAsksForHasItsText) {
     const char* const keys[] = {
         // the clock question
@@ -323,6 +324,12 @@ TEST_P(SampleDiscTest, EveryKeyTheGameAsksForHasItsText) {
         for (int i = 0; i < 7; ++i) calendar.push_back("SYSTEM.DAY_L_" + std::to_string(i));
         for (int i = 0; i < 12; ++i) calendar.push_back("SYSTEM.MONTH_L_" + std::to_string(i));
         for (const std::string& key : calendar) EXPECT_NE(key, lang.GetIngameString(key));
+        // The controller notices take the player number in their one place.
+        for (const char* key : {"NAND.CONT_10", "NAND.REMOVE_EXTENSION"}) {
+            const std::string text = lang.GetIngameString(key);
+            EXPECT_EQ(1u, countFormats(text)) << key;
+            EXPECT_NE(std::string::npos, text.find("%d")) << key;
+        }
         for (const char* key : keys) EXPECT_NE(key, lang.GetIngameString(key));
         const std::string corrupt = lang.GetIngameString("NAND.N07");
         EXPECT_EQ(1u, countFormats(corrupt));

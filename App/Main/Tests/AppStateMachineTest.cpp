@@ -166,12 +166,13 @@ TEST_F(AppStateMachineTest, ConsolePauseMasksTheFirstTwoRemotesAndHoldsTheGame) 
     }
     EXPECT_EQ(std::vector<int>({4, 4, 0, 0}), Masks());
     EXPECT_EQ(1, machine_->stateRuns);
-    EXPECT_EQ(5u, Globals::ControllerManager()->GetTickCount());
+    EXPECT_EQ(4u, Globals::ControllerManager()->ConnectedControllers());
 
-    // A remote missing from port 1 is skipped.
+    // A remote missing from port 1 is skipped; the controllers notice it all the same.
     app_->input.connected[1] = false;
     Tick(IPlatApp::PAUSE_ALWAYS);
     EXPECT_EQ(std::vector<int>({5, 4, 0, 0}), Masks());
+    EXPECT_EQ(nullptr, Globals::ControllerManager()->pController(1));
 
     // The pause over: no more masks, and the game runs again.
     app_->input.connected[1] = true;

@@ -112,7 +112,7 @@ u32 WiiAppStateMachine::FSMTick(u32 state, float dt) {
                 Trace("start: wrist-strap reminder %s\n", name.c_str());
                 strapMovie_ = new FlashMovies::StrapReminder(name, 6, true);
                 for (u32 i = 1; i < controllers->MaxControllers(); ++i) {
-                    controllers->SetControllerMode(i, GameInput::CM_UNUSED);
+                    controllers->SetControllerActive(i, GameInput::CM_UNUSED);
                 }
                 Globals::App()->LoadCoreFiles(*Globals::FileSystem(), Globals::FileLoaderQueue());
                 GoTo(45);
@@ -142,8 +142,8 @@ u32 WiiAppStateMachine::FSMTick(u32 state, float dt) {
             break;
         case 46:
             if (strapMovie_ == nullptr || strapMovie_->IsFinished()) {
-                controllers->SetControllerMode(0, GameInput::CM_REQUIRED);
-                controllers->SetControllerMode(1, GameInput::CM_OPTIONAL);
+                controllers->SetControllerActive(0, GameInput::CM_REQUIRED);
+                controllers->SetControllerActive(1, GameInput::CM_OPTIONAL);
                 SetNextAppState();
             }
             break;

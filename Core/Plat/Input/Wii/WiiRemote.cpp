@@ -2,10 +2,16 @@
 
 #include <cstring>
 
+#include "ConsoleSdk/KPAD.h"
 #include "ConsoleSdk/OS.h"
 
 namespace QZCore {
 namespace Input {
+
+struct WiiRemote::ReadBuffers {
+    KPADStatus kpad[KPAD_MAX_READ_BUFS];
+    KPADUnifiedWpadStatus wpad[KPAD_MAX_READ_BUFS];
+};
 
 namespace {
 const double kMotionPlusIdleTime = 60.0;
@@ -27,6 +33,7 @@ WiiRemote::WiiRemote(u32 channel, u8 motionPlusMode, u32 screenWidth, u32 screen
       extensionConnected_(0),
       isMplsCalibrated_(false),
       isBatteryLow_(false),
+      buffers_(new ReadBuffers()),
       pointer_(channel, screenWidth, screenHeight, timer),
       motor_(channel, scheduler),
       filters_(kSampleRate),
@@ -35,12 +42,15 @@ WiiRemote::WiiRemote(u32 channel, u8 motionPlusMode, u32 screenWidth, u32 screen
       usedMotionPlus_(false),
       connectResetPending_(false),
       nunchukResetPending_(false) {
-    std::memset(kpadStatus_, 0, sizeof(kpadStatus_));
-    std::memset(wpadStatus_, 0, sizeof(wpadStatus_));
+    std::memset(buffers_->kpad, 0, sizeof(buffers_->kpad));
+    std::memset(buffers_->wpad, 0, sizeof(buffers_->wpad));
     timeSinceLastMotionPlus_->Start();
 }
 
-WiiRemote::~WiiRemote() { timer_.DestroyStopwatch(timeSinceLastMotionPlus_); }
+WiiRemote::~WiiRemote() {
+    timer_.DestroyStopwatch(timeSinceLastMotionPlus_);
+    delete buffers_;
+}
 
 const IGyroscope* WiiRemote::GetMotionPlus() const {
     timeSinceLastMotionPlus_->Reset();
@@ -112,7 +122,7 @@ void WiiRemote::ApplyPendingResets() {
 }
 
 void WiiRemote::GetLastKPADStatus(KPADStatus* out) {
-    *out = kpadStatus_[0];
+    *out = buffers_->kpad[0];
     usedMotionPlus_ = false;
 }
 
@@ -132,16 +142,18 @@ void WiiRemote::Tick() {
     s32 n;
     {
         BOOL level = OSDisableInterrupts();
-        n = KPADRead(chan, kpadStatus_, KPAD_MAX_READ_BUFS);
-        if (n > 0) KPADGetUnifiedWpadStatus(chan, wpadStatus_, static_cast<u32>(n));
+        n = KPADRead(chan, buffers_->kpad, KPAD_MAX_READ_BUFS);
+        if (n > 0) KPADGetUnifiedWpadStatus(chan, buffers_->wpad, static_cast<u32>(n));
         OSRestoreInterrupts(level);
     }
     // A connect reported during the read takes effect before its samples.
     ApplyPendingResets();
     if (n <= 0 || !isConnected_.load()) return;
     for (s32 i = n - 1; i >= 0; --i) {
-        if (kpadStatus_[i].wpad_err != 0 || wpadStatus_[i].err != 0) continue;
-        ProcessSample(kpadStatus_[i], wpadStatus_[i]);
+        const KPADStatus& sample = buffers_->kpad[i];
+        const KPADUnifiedWpadStatus& raw = buffers_->wpad[i];
+        if (sample.wpad_err != 0 || raw.err != 0) continue;
+        ProcessSample(sample, raw);
     }
 }
 

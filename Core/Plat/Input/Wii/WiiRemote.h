@@ -1,7 +1,6 @@
 #pragma once
 #include <atomic>
 
-#include "ConsoleSdk/KPAD.h"
 #include "Core/CrossPlat/Input/DigitalButton.h"
 #include "Core/CrossPlat/Input/DigitalStick.h"
 #include "Core/CrossPlat/Input/IWiiRemote.h"
@@ -10,6 +9,11 @@
 #include "Core/Plat/Input/Wii/MotorControl.h"
 #include "Core/Plat/Input/Wii/WiiNunchuk.h"
 #include "Core/Plat/Input/Wii/WiiPointer.h"
+
+// The driver's sample records; only the remote's source needs their layout, so this header (which the game
+// includes for the extension code) stays free of the driver's headers.
+struct KPADStatus;
+struct KPADUnifiedWpadStatus;
 
 namespace QZCore {
 namespace Input {
@@ -57,6 +61,8 @@ public:
 
     bool IsConnected() const { return isConnected_.load(); }
     const IButton* GetButtonHome() const { return &buttonHome_; }
+    // The raw extension code the driver last reported: 0 none, 1 Nunchuk, 5 MotionPlus alone, 6, 7 and 250
+    // MotionPlus with a device passed through it (6: a Nunchuk).
     s32 GetExtensionConnected() const { return extensionConnected_.load(); }
     // The newest sample of the last read; MotionPlus is switched off again until the game next asks for it.
     void GetLastKPADStatus(KPADStatus* out);
@@ -75,8 +81,9 @@ private:
     std::atomic<s32> extensionConnected_;
     bool isMplsCalibrated_;
     std::atomic<bool> isBatteryLow_;
-    KPADStatus kpadStatus_[KPAD_MAX_READ_BUFS];
-    KPADUnifiedWpadStatus wpadStatus_[KPAD_MAX_READ_BUFS];
+    // The samples of the last read (owned; made with the remote).
+    struct ReadBuffers;
+    ReadBuffers* buffers_;
     DigitalStick dPad_;
     DigitalButton buttonA_;
     DigitalButton buttonB_;
