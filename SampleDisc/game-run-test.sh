@@ -67,8 +67,13 @@ expect restart2 "start: restarted, no wrist-strap reminder"
 expect restart2 "start: restarted, logo skipped"
 refuse restart2 "start: logo played"
 
-# A French console: the French covers.
-run french "$work/nand-fr" TAVIMO_LANGUAGE=french
+# A French console: the French covers. The default script's moves, with the clock question's A pressed again
+# for a while in case the question comes late (loads take longer on a busy machine).
+{
+    for f in 60 100 140 180 220 260; do printf '@%d remote 0 buttons A\n@%d remote 0 buttons\n' $f $((f + 6)); done
+    grep -v -e 'buttons' "$script"
+} | awk '/^@/ {print substr($1, 2), NR, $0}' | sort -n -k1,1 -k2,2 | cut -d' ' -f3- >"$work/french.txt"
+run french "$work/nand-fr" TAVIMO_LANGUAGE=french TAVIMO_SCRIPT="$work/french.txt"
 in_order french "start: track catalogue loaded, 2 tracks, easiest first" '  track 1: "Morning Groove"' \
     '  track 2: "City Lights"' "image cache albam_art: read TRACK:/MorningGroove/cover_fr-fr.jpg" \
     "image cache albam_art: read TRACK:/CityLights/cover_fr-fr.jpg" "start: menus running"
