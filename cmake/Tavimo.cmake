@@ -1,8 +1,11 @@
 # Build helpers shared by every part of the tree.
 
 set(TAVIMO_WARNINGS -Wall -Wextra)
+# The sanitizer builds keep every call a call (-fno-optimize-sibling-calls): whole stack traces, and a
+# recursion stays a recursion there, so the tests that measure stack depth see it.
 if(TAVIMO_SANITIZE)
-  set(TAVIMO_SAN_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  set(TAVIMO_SAN_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-optimize-sibling-calls
+      -fno-sanitize-recover=undefined)
   add_compile_options(${TAVIMO_SAN_FLAGS})
   add_link_options(${TAVIMO_SAN_FLAGS})
   add_compile_definitions(TAVIMO_SANITIZE=1)
@@ -14,7 +17,7 @@ if(TAVIMO_TSAN)
   if(TAVIMO_SANITIZE)
     message(FATAL_ERROR "TAVIMO_TSAN and TAVIMO_SANITIZE cannot be combined")
   endif()
-  set(TAVIMO_TSAN_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+  set(TAVIMO_TSAN_FLAGS -fsanitize=thread -fno-omit-frame-pointer -fno-optimize-sibling-calls)
   add_compile_options(${TAVIMO_TSAN_FLAGS})
   add_link_options(${TAVIMO_TSAN_FLAGS})
   add_compile_definitions(TAVIMO_TSAN=1)

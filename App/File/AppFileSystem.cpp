@@ -100,6 +100,15 @@ const AppFileSystem::MountedFileSystem* AppFileSystem::GetMountSystem(const std:
     return nullptr;
 }
 
+bool AppFileSystem::CopyMount(const std::string& path, std::string& localPath, bool normaliseSeparator,
+                              std::vector<IFileSystem*>& fileSystems) const {
+    QZCore::Thread::ScopedLock lock(mutex_);
+    const MountedFileSystem* mount = GetMountSystem(path, localPath, normaliseSeparator);
+    if (!mount) return false;
+    fileSystems.assign(mount->fileSystemList_.begin(), mount->fileSystemList_.end());
+    return true;
+}
+
 void AppFileSystem::CheckErrors(QZCore::Exceptions::ExceptionQueue& queue, QZCore::Locale::ITranslator* translator) {
     // The table is copied under the mutex (a mount task may change it on the loader thread meanwhile); the
     // file systems report their errors outside it.
@@ -116,29 +125,25 @@ void AppFileSystem::CheckErrors(QZCore::Exceptions::ExceptionQueue& queue, QZCor
 bool AppFileSystem::FileExists(const std::string& name) const { return DebugFileExists(name); }
 
 bool AppFileSystem::DebugFileExists(const std::string& name) const {
-    QZCore::Thread::ScopedLock lock(mutex_);
     std::string local;
-    const MountedFileSystem* mount = GetMountSystem(name, local, false);
-    if (!mount) return false;
-    for (IFileSystem* fs : mount->fileSystemList_) {
+    std::vector<IFileSystem*> fileSystems;
+    CopyMount(name, local, false, fileSystems);
+    for (IFileSystem* fs : fileSystems) {
         if (fs->FileExists(local)) return true;
     }
     return false;
 }
 
 IFile* AppFileSystem::OpenFile(const std::string& fileName, bool mustExist) {
-    {
-        QZCore::Thread::ScopedLock lock(mutex_);
-        std::string local;
-        const MountedFileSystem* mount = GetMountSystem(fileName, local, true);
-        if (mount) {
-            for (IFileSystem* fs : mount->fileSystemList_) {
-                IFile* file = fs->OpenFile(local, false);
-                if (file) {
-                    openFiles_[file] = fs;
-                    return file;
-                }
-            }
+    std::string local;
+    std::vector<IFileSystem*> fileSystems;
+    CopyMount(fileName, local, true, fileSystems);
+    for (IFileSystem* fs : fileSystems) {
+        IFile* file = fs->OpenFile(local, false);
+        if (file) {
+            QZCore::Thread::ScopedLock lock(mutex_);
+            openFiles_[file] = fs;
+            return file;
         }
     }
     QZ_ASSERT_MSG(!mustExist, "Cannot open file %s", fileName.c_str());
@@ -147,19 +152,22 @@ IFile* AppFileSystem::OpenFile(const std::string& fileName, bool mustExist) {
 
 void AppFileSystem::CloseFile(IFile* file) {
     if (!file) return;
-    QZCore::Thread::ScopedLock lock(mutex_);
-    auto it = openFiles_.find(file);
-    QZ_ASSERT_MSG(it != openFiles_.end(), "AppFileSystem: closing a file it did not open");
-    it->second->CloseFile(file);
-    openFiles_.erase(it);
+    IFileSystem* owner;
+    {
+        QZCore::Thread::ScopedLock lock(mutex_);
+        auto it = openFiles_.find(file);
+        QZ_ASSERT_MSG(it != openFiles_.end(), "AppFileSystem: closing a file it did not open");
+        owner = it->second;
+        openFiles_.erase(it);
+    }
+    owner->CloseFile(file);
 }
 
 bool AppFileSystem::DirectoryExists(const std::string& name) const {
-    QZCore::Thread::ScopedLock lock(mutex_);
     std::string local;
-    const MountedFileSystem* mount = GetMountSystem(name, local, false);
-    if (!mount) return false;
-    for (IFileSystem* fs : mount->fileSystemList_) {
+    std::vector<IFileSystem*> fileSystems;
+    CopyMount(name, local, false, fileSystems);
+    for (IFileSystem* fs : fileSystems) {
         if (fs->DirectoryExists(local)) return true;
     }
     return false;
@@ -167,25 +175,19 @@ bool AppFileSystem::DirectoryExists(const std::string& name) const {
 
 void AppFileSystem::ReadDirectory(const std::string& name, std::list<DirEntry>& dirList) {
     dirList.clear();
-    bool found;
-    {
-        QZCore::Thread::ScopedLock lock(mutex_);
-        std::string local;
-        const MountedFileSystem* mount = GetMountSystem(name, local, false);
-        found = mount != nullptr;
-        if (mount) {
-            for (IFileSystem* fs : mount->fileSystemList_) {
-                // Only file systems that have the folder are asked for it (a disc stops on a missing one).
-                if (!fs->DirectoryExists(local)) continue;
-                std::list<DirEntry> part;
-                fs->ReadDirectory(local, part);
-                part.sort(QZCore::File::DirEntryLess());
-                dirList.merge(part, QZCore::File::DirEntryLess());
-            }
-        }
+    std::string local;
+    std::vector<IFileSystem*> fileSystems;
+    const bool found = CopyMount(name, local, false, fileSystems);
+    QZ_ASSERT_MSG(found, "AppFileSystem: no mount for the folder %s", name.c_str());
+    for (IFileSystem* fs : fileSystems) {
+        // Only file systems that have the folder are asked for it (a disc stops on a missing one).
+        if (!fs->DirectoryExists(local)) continue;
+        std::list<DirEntry> part;
+        fs->ReadDirectory(local, part);
+        part.sort(QZCore::File::DirEntryLess());
+        dirList.merge(part, QZCore::File::DirEntryLess());
     }
     dirList.unique(QZCore::File::DirEntryEqual);
-    QZ_ASSERT_MSG(found, "AppFileSystem: no mount for the folder %s", name.c_str());
 }
 
 IFileSystem* AppFileSystem::CreateMountedFileSystem(const std::string&) const { return nullptr; }

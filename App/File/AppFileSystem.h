@@ -15,7 +15,10 @@ namespace FileUtils {
 // "TRACK:/" (the root mount has the empty name and is always the first). A path may begin with a mount's
 // name; the mount's file systems are asked in the order they were mounted and the first that has the file
 // wins. Mounting and unmounting can run as tasks on a queue; every change of the table and every lookup
-// hold the same mutex, so they may run on different threads.
+// of it hold the same mutex, so they may run on different threads. The mounted file systems are asked
+// outside the mutex: an archive's first open may wait for the disc, and the main thread's per-frame
+// CheckErrors, which raises the insert-disc dialog, must never wait behind it. A file system is unmounted
+// only once nothing reads through it any more (its owner sees to that), so a lookup never outlives it.
 class AppFileSystem : public QZCore::File::IFileSystem {
 public:
     explicit AppFileSystem(QZCore::Thread::IScheduler& threadScheduler);
@@ -70,6 +73,10 @@ private:
     // mount called "NAME:/". Called with the mutex held.
     const MountedFileSystem* GetMountSystem(const std::string& path, std::string& localPath,
                                             bool normaliseSeparator) const;
+    // Under the mutex: the file systems of the mount a path names, in mount order, and the rest of the
+    // path; false when no mount has the name.
+    bool CopyMount(const std::string& path, std::string& localPath, bool normaliseSeparator,
+                   std::vector<QZCore::File::IFileSystem*>& fileSystems) const;
 
     std::vector<MountedFileSystem> mountedFileSystems_;
     std::map<QZCore::File::IFile*, QZCore::File::IFileSystem*> openFiles_;

@@ -56,4 +56,6 @@ std::string Language::GetIngameString(const std::string& ns, const std::string& 
     return translationDatabase->GetString(ns, tag);
 }
 
+bool Language::HasStrings() const { return !translationDatabase->IsEmpty(); }
+
 }  // namespace Language

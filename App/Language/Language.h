@@ -53,6 +53,8 @@ public:
     std::string GetIngameString(const std::string& key) const;
     // The text of the tag in the namespace; empty when missing.
     std::string GetIngameString(const std::string& ns, const std::string& tag) const;
+    // Once loaded: at least one string of the language was found.
+    bool HasStrings() const;
 
     LanguageID GetLanguageID() const { return lang; }
     TranslationDatabase* GetDatabase() const { return translationDatabase; }

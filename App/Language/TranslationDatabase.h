@@ -110,6 +110,8 @@ public:
     std::string GetString(const std::string& key) const;
 
     LanguageID GetLanguageID() const { return languageID_; }
+    // No namespace was loaded (no file of the language, or none that could be read).
+    bool IsEmpty() const { return namespaces_.empty(); }
 
 private:
     QZCore::Thread::TaskRunner* loadingTaskRunner_ = nullptr;

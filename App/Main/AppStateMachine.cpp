@@ -24,6 +24,7 @@
 #include "App/Speech/PlaceholderSpeech.h"
 #include "App/Tracks/TrackManager.h"
 #include "App/UIVideo/PlaceholderUIVideoManager.h"
+#include "Core/CrossPlat/Debug/Assert.h"
 #include "Core/CrossPlat/Display/IDevice.h"
 #include "Core/CrossPlat/Display/IDisplayDevices.h"
 #include "Core/CrossPlat/Display/IEmergencyExceptionHandler.h"
@@ -62,9 +63,21 @@ QZCore::Sound::IDevice* SoundDevice() {
     return devices ? devices->GetPrimaryDevice() : nullptr;
 }
 
+// Sends the flow to one of the groups the start-up needs and prints where it went. A disc whose flow lacks
+// the group, or cannot enter it, leaves the game nowhere to go: the program stops and says so rather than
+// wait for ever.
 void GoToFlowGroup(const char* group) {
-    std::printf("flow: group \"%s\"\n", group);
     Flow::gFlowManager->GoToGroup(group);
+    const Flow::FlowObject& flow = Flow::gFlowManager->GetFlowObject();
+    const Flow::NavGroup* going = flow.IsChangeInitialised() ? flow.NextGroup() : flow.CurrentGroup();
+    if (!going || going->GetName() != group) {
+        bool exists = false;
+        for (const Flow::NavGroup* g : Flow::gFlowManager->GetGroups()) exists = exists || g->GetName() == group;
+        QZ_ASSERT_MSG(!exists, "The screen flow cannot enter its group \"%s\"", group);
+        QZ_ASSERT_MSG(false, "The screen flow has no group \"%s\" (Navigation/root.xml on the disc or in data.pak)",
+                      group);
+    }
+    std::printf("flow: group \"%s\"\n", group);
 }
 
 }  // namespace
@@ -80,8 +93,7 @@ AppStateMachine::AppStateMachine()
       uiVideoManager_(nullptr),
       uiSpeechManager_(nullptr),
       introMovie_(nullptr),
-      exceptionHandlerDrawn_(false),
-      profileSaveSeen_(false) {}
+      exceptionHandlerDrawn_(false) {}
 
 AppStateMachine::~AppStateMachine() {
     delete danceFlowFactory_;
@@ -191,6 +203,26 @@ void AppStateMachine::UpdateTick(float dt) {
     Globals::SoundManager()->UpdateFader(dt);
     Globals::SubtitleManager()->Tick(dt);
     FiniteStateMachine::Tick(dt);
+    TickPlayerData(dt);
+}
+
+void AppStateMachine::TickPlayerData(float dt) {
+    // Once the record is loaded the store runs its save schedule every frame, so a new profile's forced
+    // save starts in the frame that creates it; each save is told when it has ended, as it ended.
+    PlayerData::PlayerData* playerData = PlayerData::gPlayerData;
+    if (!playerData || !playerData->IsReady()) return;
+    playerData->Tick(dt);
+    switch (playerData->TakeSaveOutcome()) {
+        case PlayerData::PlayerData::SAVE_STORED:
+            Trace("save: profile saved\n");
+            break;
+        case PlayerData::PlayerData::SAVE_NOT_STORED:
+            Trace(playerData->IsSavingDisabled() ? "save: profile not saved (saving is off)\n"
+                                                 : "save: profile not saved\n");
+            break;
+        case PlayerData::PlayerData::SAVE_NONE_FINISHED:
+            break;
+    }
 }
 
 void AppStateMachine::RenderTick() {
@@ -276,7 +308,7 @@ void AppStateMachine::LeaveException() {
     if (QZCore::Sound::IDevice* sound = SoundDevice()) sound->Unpause();
 }
 
-u32 AppStateMachine::FSMTick(u32 state, float dt) {
+u32 AppStateMachine::FSMTick(u32 state, float /*dt*/) {
     PlayerData::PlayerData* playerData = PlayerData::gPlayerData;
     FlashMovies::PlaceholderFlashManager* screens = Screens();
     switch (state) {
@@ -296,6 +328,9 @@ u32 AppStateMachine::FSMTick(u32 state, float dt) {
             break;
         case 5:
             if (Globals::Language()->IsLoaded()) {
+                // Without a single UI string every text on screen would be a bare key: the disc is unusable.
+                QZ_ASSERT_MSG(Globals::Language()->HasStrings(), "No UI strings for %s on the disc (language/)",
+                              Globals::Language()->GetLanguageKey().c_str());
                 Language::TranslatorImpl::Create();
                 SetNextAppState();
             }
@@ -348,6 +383,8 @@ u32 AppStateMachine::FSMTick(u32 state, float dt) {
         case 13:
             if (Flow::gFlowManager->IsLoaded() && Globals::MusicManager()->IsTrackListReady() &&
                 uiVideoManager_->IsReady() && uiSpeechManager_->IsReady()) {
+                QZ_ASSERT_MSG(!Flow::gFlowManager->GetGroups().empty(),
+                              "The screen flow could not be read (Navigation/root.xml on the disc or in data.pak)");
                 // A random piece of the "title" category; an empty category has nothing to preload.
                 const s32 track = StartupConfig::PickTitleTrack(Globals::MusicManager()->CategoryTrackCount("title"),
                                                                 QZCore::Util::Rand());
@@ -506,12 +543,8 @@ u32 AppStateMachine::FSMTick(u32 state, float dt) {
             }
             break;
         case 40:
+            // The player data's save schedule follows in TickPlayerData, once per frame.
             Globals::WatchListManager()->Update();
-            playerData->Tick(dt);
-            if (playerData->IsSaved() != profileSaveSeen_) {
-                profileSaveSeen_ = playerData->IsSaved();
-                if (profileSaveSeen_) Trace("save: profile saved\n");
-            }
             if (Flow::gFlowManager->IsHalted()) GoTo(41);
             break;
         case 41:

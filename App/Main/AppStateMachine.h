@@ -64,6 +64,8 @@ protected:
     void GoTo(u32 state);
     // Prints one line of the start-up trace.
     static void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    // The player data's save schedule, every frame once the record is loaded; prints how each save ended.
+    void TickPlayerData(float dt);
     // An error comes on screen or goes: the sound output is held for as long as one is shown.
     void EnterException();
     void LeaveException();
@@ -79,7 +81,6 @@ protected:
     Game::PlaceholderUISpeechManager* uiSpeechManager_;
     FlashMovies::LogoIntroFlash* introMovie_;
     bool exceptionHandlerDrawn_;
-    bool profileSaveSeen_;
     std::string lastFlowPlace_;
     std::vector<u32> stateHistory_;
 };

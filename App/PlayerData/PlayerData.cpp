@@ -157,6 +157,7 @@ PlayerData::PlayerData(QZCore::SaveGame::ISaveGame& saveGame, const Services& se
       runner_(nullptr),
       dateException_(nullptr),
       calledIsLoaded_(false),
+      saveOutcome_(SAVE_NONE_FINISHED),
       saveIsRequested_(false),
       saveStartDelay_(0.0f),
       saveRepeatDelay_(0.0f) {
@@ -270,6 +271,9 @@ void PlayerData::FinishSaveTask() {
         delete runner_;
         runner_ = nullptr;
         saverTask_ = nullptr;
+        // Nothing writes to the service while a save runs, so a record still waiting for storage is one
+        // this save could not store.
+        saveOutcome_ = !saveGame_.NeedsFlush() && !saveGame_.SavingDisabled() ? SAVE_STORED : SAVE_NOT_STORED;
         if (services_.savingNotification) {
             services_.savingNotification(false);
         }
@@ -279,6 +283,13 @@ void PlayerData::FinishSaveTask() {
 bool PlayerData::IsSaved() {
     FinishSaveTask();
     return saverTask_ == nullptr;
+}
+
+PlayerData::SaveOutcome PlayerData::TakeSaveOutcome() {
+    FinishSaveTask();
+    const SaveOutcome outcome = saveOutcome_;
+    saveOutcome_ = SAVE_NONE_FINISHED;
+    return outcome;
 }
 
 void PlayerData::Tick(float dt) {

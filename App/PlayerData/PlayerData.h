@@ -92,6 +92,11 @@ public:
     void Tick(float dt);
     bool IsSavingDisabled();
 
+    // How the saves that finished since the last call ended: none finished, the record is on storage, or
+    // it is not (saving is off, or the storage refused the write). Each finished save is told once.
+    enum SaveOutcome { SAVE_NONE_FINISHED, SAVE_STORED, SAVE_NOT_STORED };
+    SaveOutcome TakeSaveOutcome();
+
     // The check the save service applies to every record it reads or writes: refuses a record of the wrong
     // size or version, corrects out-of-range fields in place and accepts it.
     static bool IntegrityCheck(const void* data, u32 size);
@@ -118,6 +123,7 @@ private:
     QZCore::Thread::TaskRunner* runner_;
     DateException* dateException_;
     bool calledIsLoaded_;
+    SaveOutcome saveOutcome_;
     bool saveIsRequested_;
     float saveStartDelay_;
     float saveRepeatDelay_;

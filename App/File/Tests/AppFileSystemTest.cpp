@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 
 #include "App/File/AppFileSystem.h"
+#include "ConsoleSdk/HostDisc.h"
 #include "Core/CrossPlat/ByteStream/ReadAheadManager.h"
 #include "Core/CrossPlat/Exceptions/ExceptionQueue.h"
 #include "Core/CrossPlat/File/PakFileSystem.h"
 #include "Core/CrossPlat/File/Tests/HostScheduler.h"
 #include "Core/CrossPlat/File/Tests/MemoryFileSystem.h"
+#include "Core/Plat/File/Wii/WiiFileSystem.h"
 #include "tools/pakpack/PakWriter.h"
 
 namespace {
@@ -118,7 +123,8 @@ TEST_F(Mounts, DirectoryListingsMergeAcrossMounts) {
     std::vector<std::pair<bool, std::string>> expected = {{false, "a"}, {true, "b"}};
     EXPECT_EQ(got, expected);
 
-    disc_.dirs["tracks"] = {{false, "a"}, {true, "b"}};
+    // What both have is listed once.
+    disc_.dirs["tracks"] = {{false, "config.xml"}, {false, "a"}, {true, "b"}, {true, "one"}};
     app_->ReadDirectory("tracks", list);
     got.clear();
     for (const DirEntry& e : list) got.emplace_back(e.isDir, e.name);
@@ -208,6 +214,54 @@ TEST_F(Mounts, CheckErrorsReachesEveryMountedFileSystem) {
     EXPECT_EQ(disc_.checkErrorsCalls, 1);
 }
 
+// A file system whose error check stops until it is let go, so that the per-frame check can be held there.
+class HeldCheck : public MemoryFileSystem {
+public:
+    void CheckErrors(QZCore::Exceptions::ExceptionQueue&, QZCore::Locale::ITranslator*) override {
+        ++checkErrorsCalls;
+        reached = true;
+        while (!release) std::this_thread::yield();
+    }
+    std::atomic<bool> reached{false};
+    std::atomic<bool> release{false};
+};
+
+bool WaitFor(const std::atomic<bool>& flag) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!flag && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    return flag;
+}
+
+// The per-frame check runs on the main thread while the loader thread mounts: the check asks the file
+// systems that were mounted when it began, and neither waits for the other.
+TEST_F(Mounts, ErrorCheckWhileAnotherThreadMountsAsksWhatWasMountedWhenItBegan) {
+    HeldCheck held;
+    MemoryFileSystem late;
+    app_->MountFileSystem("", &held, nullptr);
+    QZCore::Exceptions::ExceptionQueue queue(scheduler_);
+    std::thread frame([&] { app_->CheckErrors(queue, nullptr); });
+    std::atomic<bool> mounted{false};
+    std::thread loader;
+    if (WaitFor(held.reached)) {
+        loader = std::thread([&] {
+            app_->MountFileSystem("", &late, nullptr);  // the mount being walked grows
+            for (int i = 0; i < 64; ++i) app_->MountFileSystem("M" + std::to_string(i) + ":/", &late, nullptr);
+            mounted = true;
+        });
+        EXPECT_TRUE(WaitFor(mounted)) << "mounting waits for the error check";
+    } else {
+        ADD_FAILURE() << "the error check never reached the last file system";
+    }
+    held.release = true;
+    frame.join();
+    if (loader.joinable()) loader.join();
+    EXPECT_EQ(disc_.checkErrorsCalls, 1);
+    EXPECT_EQ(held.checkErrorsCalls, 1);
+    EXPECT_EQ(late.checkErrorsCalls, 0) << "the check walked the table while it changed";
+    app_->UnmountFileSystem(&late, nullptr);
+    app_->UnmountFileSystem(&held, nullptr);
+}
+
 TEST_F(Mounts, MountingOnTheLoaderQueueWhileTheMainThreadLooksUp) {
     QZCore::ByteStream::ReadAheadManager manager(scheduler_, 64 * 1024, QZCore::Thread::PRIORITY_BELOW_NORMAL, 0);
     IFileSystem* tracks = pak_->CreateMountedFileSystem("tracks");
@@ -239,6 +293,92 @@ TEST_F(Mounts, MountingOnTheLoaderQueueWhileTheMainThreadLooksUp) {
     EXPECT_EQ(ReadText(*app_, "both.txt"), "pak both");
     pak_->DestroyMountedFileSystem(tracks);
     while (manager.GetLoaderQueue().Contains(&done)) std::this_thread::yield();
+}
+
+// A file system that tells when a lookup has reached it, then asks the one it stands for.
+class Doorway : public IFileSystem {
+public:
+    explicit Doorway(IFileSystem& inner) : inner_(inner) {}
+    void CheckErrors(QZCore::Exceptions::ExceptionQueue& queue, QZCore::Locale::ITranslator* t) override {
+        inner_.CheckErrors(queue, t);
+    }
+    bool FileExists(const std::string& name) const override { return inner_.FileExists(name); }
+    bool DebugFileExists(const std::string& name) const override { return inner_.DebugFileExists(name); }
+    IFile* OpenFile(const std::string& name, bool mustExist) override {
+        entered = true;
+        return inner_.OpenFile(name, mustExist);
+    }
+    void CloseFile(IFile* file) override { inner_.CloseFile(file); }
+    bool DirectoryExists(const std::string& name) const override { return inner_.DirectoryExists(name); }
+    void ReadDirectory(const std::string& name, std::list<DirEntry>& list) override {
+        inner_.ReadDirectory(name, list);
+    }
+    IFileSystem* CreateMountedFileSystem(const std::string&) const override { return nullptr; }
+    void DestroyMountedFileSystem(IFileSystem*) const override {}
+
+    std::atomic<bool> entered{false};
+
+private:
+    IFileSystem& inner_;
+};
+
+// The disc is out before the archive is first opened: the loader thread's open waits for the disc inside
+// the archive, and meanwhile the main thread's per-frame error check must still run, or the insert-disc
+// dialog is never shown and the console waits for ever.
+TEST(EjectedDisc, TheErrorCheckRaisesTheDialogWhileALoadWaitsForTheDisc) {
+    namespace fs = std::filesystem;
+    MakeMemoryThreadSafe();
+    char pattern[] = "/tmp/tavimo-eject-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string root = pattern;
+    PakPack::PakWriter writer;
+    writer.AddFile("a", Text("pak a"), true);
+    const std::vector<u8> archive = writer.Build();
+    fs::create_directories(root + "/AAA");
+    std::ofstream(root + "/data.pak", std::ios::binary)
+        .write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
+    std::ofstream(root + "/AAA/check0.swf") << "check";
+    std::ofstream(root + "/AAA/check1.swf") << "check";
+    Host::DiscSetFolder(root);
+    {
+        HostScheduler scheduler;
+        QZCore::File::WiiFileSystem::Settings settings;
+        settings.applicationName = "Tavimo";
+        settings.discCheckFileNames[0] = "AAA/check0.swf";
+        settings.discCheckFileNames[1] = "AAA/check1.swf";
+        QZCore::File::WiiFileSystem disc(settings, scheduler);
+        PakFileSystem pak(disc, "data.pak", scheduler);
+        Doorway doorway(pak);
+        QZCore::Exceptions::ExceptionQueue queue(scheduler);
+        AppFileSystem app(scheduler);
+        app.MountFileSystem("", &disc, nullptr);
+        app.MountFileSystem("", &doorway, nullptr);
+
+        Host::DiscEject();
+        std::string text;
+        std::thread loader([&] { text = ReadText(app, "a"); });
+        while (!doorway.entered) std::this_thread::yield();
+        std::atomic<bool> checked{false};
+        std::thread frame([&] {
+            app.CheckErrors(queue, nullptr);
+            checked = true;
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!checked && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        EXPECT_TRUE(checked) << "the error check waits for the disc behind the loader's open";
+        if (checked) {
+            QZCore::Exceptions::IException* dialog = queue.AcquireFirstException();
+            EXPECT_EQ(dialog ? dialog->GetMessageText() : "<none>", "Please insert the Tavimo disc.");
+            queue.ReleaseException(dialog);
+        }
+        // The disc comes back: the load goes on and every thread ends, whatever happened above.
+        Host::DiscInsert();
+        frame.join();
+        loader.join();
+        EXPECT_EQ(text, "pak a");
+    }
+    Host::DiscSetFolder(std::string());
+    fs::remove_all(root);
 }
 
 }  // namespace

@@ -166,9 +166,12 @@ TEST_F(SystemsTest, FlashScreenLifecycle) {
                    "scale other.swf 1280x720"}),
               services.Take());
     EXPECT_EQ(0, services.flash.secondCursor);  // "TRUE" is not true
-    // Leaving and shutting down again never counts the cursor down twice.
+    // Leaving and shutting down again never counts the cursor down twice, nor does deleting a screen
+    // node that was shut down when it was left.
     m.GoToNode("Root");
     m.GoToNode("Other");
+    EXPECT_EQ(0, services.flash.secondCursor);
+    manager_.reset();
     EXPECT_EQ(0, services.flash.secondCursor);
 }
 

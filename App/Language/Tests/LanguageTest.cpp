@@ -103,6 +103,16 @@ TEST_F(LanguageTest, DiscoveryWalksSubFoldersMatchesKeysInAnyCaseAndOpensTheReal
     EXPECT_TRUE(Language::FindLanguageFiles(files, "missing/", Language::ENGLISHUS).empty());
 }
 
+// A string file's path is kept whole however long it is (a fixed buffer would cut it and open nothing).
+TEST_F(LanguageTest, AFileDeepInLongFolderNamesIsRead) {
+    const std::string folder = "language/" + std::string(120, 'f') + "/" + std::string(120, 'g') + "/";
+    const std::string path = folder + "strings_en-us.xml";
+    ASSERT_GT(path.size(), 255u);
+    files.Add(path, Doc(Ns("DEEP", Tr("DOWN", "1", "found"))));
+    EXPECT_EQ((std::vector<std::string>{path}), Language::FindLanguageFiles(files, "language/", Language::ENGLISHUS));
+    EXPECT_EQ("found", LoadLanguage(Language::ENGLISHUS).GetIngameString("DEEP.DOWN"));
+}
+
 TEST_F(LanguageTest, MergingByFileOrderAndVersion) {
     files.Add("language/1_en-us.xml",
               Doc(Ns("A", Tr("KEEP", "1", "first") + Tr("DUP", "1", "dup one") + Tr("DUP", "2", "dup two") +

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "App/Game/SnapshotManager.h"
 #include "App/Input/GameControllerManagerWii.h"
 #include "App/Language/Tests/MemoryFileSystem.h"
 #include "App/Main/AppStateMachine.h"
@@ -219,6 +220,16 @@ TEST_F(AppStateMachineTest, QueuedErrorsWaitWhileTheConsolePausesAndThenHoldTheG
     EXPECT_EQ(2, app_->sound.device.pauses);
     EXPECT_EQ(2, app_->sound.device.unpauses);
     Globals::ExceptionQueue()->Remove(*error);
+}
+
+// The state machine goes first at shutdown: it takes the profile pictures' container away together with
+// the player data that holds the pictures, so nothing destroyed after it still reaches them.
+TEST_F(AppStateMachineTest, ShutdownTakesTheProfilePicturesAwayWithThePlayerData) {
+    Globals::SnapshotManager()->AddContainer("profile");  // as the start list does once the profile is loaded
+    Globals::SetStateMachine(nullptr);
+    delete machine_;
+    machine_ = nullptr;
+    EXPECT_FALSE(Globals::SnapshotManager()->HasContainer("profile"));
 }
 
 }  // namespace

@@ -179,8 +179,8 @@ u32 WiiAppStateMachine::FSMTick(u32 state, float dt) {
             break;
         }
         case 50:
+            // The store's own tick follows at the end of the frame (AppStateMachine::TickPlayerData).
             PlayerData::gPlayerData->RequestSave();
-            PlayerData::gPlayerData->Tick(dt);
             SetNextAppState();
             break;
         default:

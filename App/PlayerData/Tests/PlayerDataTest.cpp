@@ -255,6 +255,32 @@ TEST_F(PlayerDataTest, SavingNotificationShownWhileTheSaveRuns) {
     }
 }
 
+// Each finished save is told once, as stored only when the record reached storage.
+TEST_F(PlayerDataTest, EachFinishedSaveTellsWhetherTheRecordIsOnStorage) {
+    using Store = PlayerData::PlayerData;
+    ManualQueue saveQueue;
+    services.saveGameQueue = &saveQueue;
+    save.stored = MakeRecord(FakeToday(timer), "Ana", 0);
+    Create();
+    saveQueue.RunAll();
+    ASSERT_TRUE(store->IsLoaded());
+    EXPECT_EQ(Store::SAVE_NONE_FINISHED, store->TakeSaveOutcome());  // the load is no save
+    u32 volume = 2;
+    for (bool disabled : {false, true, false}) {
+        save.disabled = disabled;
+        Saved()->GetPrefs().sfxVolume = ++volume;
+        store->ForceSave();
+        store->Tick(0.016f);
+        EXPECT_EQ(Store::SAVE_NONE_FINISHED, store->TakeSaveOutcome()) << "the save has not run yet";
+        saveQueue.RunAll();
+        EXPECT_EQ(disabled ? Store::SAVE_NOT_STORED : Store::SAVE_STORED, store->TakeSaveOutcome()) << volume;
+        EXPECT_EQ(Store::SAVE_NONE_FINISHED, store->TakeSaveOutcome());
+        PlayerData::SaveData record;
+        PlayerData::ReadSaveData(save.stored.data(), &record);
+        EXPECT_EQ(!disabled, record.prefs.sfxVolume == volume);
+    }
+}
+
 TEST_F(PlayerDataTest, GuestsAreNamedFromTheUiTexts) {
     services.groupText = [](const std::string&, const std::string& tag) {
         return tag == "GUEST_NUM" ? std::string("Guest %s%d") : std::string("Guest");

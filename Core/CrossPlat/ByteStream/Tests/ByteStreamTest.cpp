@@ -2,8 +2,10 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "Core/CrossPlat/ByteStream/FileReader.h"
@@ -144,6 +146,43 @@ TEST_F(Files, CallerMemoryTooSmallIsNeverOverrun) {
     WholeBufferedFileReader fits(fs_, "a.bin", mem.data(), 5000 + 16, nullptr);
     EXPECT_EQ(fits.GetLength(), 5000u);
     EXPECT_EQ(mem[4999], Pattern(5000)[4999]);
+}
+
+// The files of a memory file system, each read delivering at most `limit` bytes (a disc that gives up
+// part-way, an archive entry whose data ends early).
+class ShortReads : public MemoryFileSystem {
+public:
+    class Short : public QZCore::File::IFile {
+    public:
+        Short(QZCore::File::IFile* inner, u32 limit) : inner_(inner), limit_(limit) {}
+        ~Short() override { delete inner_; }
+        u64 GetLength() const override { return inner_->GetLength(); }
+        u32 Read(void* buffer, u32 length, u64 position) const override {
+            return inner_->Read(buffer, length < limit_ ? length : limit_, position);
+        }
+
+    private:
+        QZCore::File::IFile* inner_;
+        u32 limit_;
+    };
+    QZCore::File::IFile* OpenFile(const std::string& path, bool mustExist) override {
+        QZCore::File::IFile* file = MemoryFileSystem::OpenFile(path, mustExist);
+        return file ? new Short(file, limit) : nullptr;
+    }
+    u32 limit = 0;
+};
+
+TEST_F(Files, AShortReadIsAFailedLoad) {
+    ShortReads shortReads;
+    shortReads.files["a.bin"] = Pattern(5000);
+    shortReads.limit = 4999;
+    WholeBufferedFileReader alloc(shortReads, "a.bin", nullptr, Normal());
+    EXPECT_EQ(alloc.GetLength(), 0u);
+    EXPECT_EQ(alloc.GetBuffer(), nullptr);
+    std::vector<u8> mem(5000, 0xCC);
+    WholeBufferedFileReader caller(shortReads, "a.bin", mem.data(), 5000, nullptr);
+    EXPECT_EQ(caller.GetLength(), 0u);
+    EXPECT_EQ(shortReads.openCount, 0);
 }
 
 // Blocks the loader thread until released, so a test can destroy readers whose tasks have not run yet.
@@ -314,14 +353,28 @@ TEST_F(ReadAhead, WithoutWrapAroundUsedBlocksAreNotRefilledAfterTheEnd) {
 }
 
 TEST_F(ReadAhead, EmptyInputAndEarlyDestructionAreSafe) {
+    const u32 managerRefs = manager_.GetRefCount();
     std::vector<u8> empty;
     std::unique_ptr<ReadAheadReader> r(Make(empty, 1 << 20));
     EXPECT_EQ(r->GetLength(), 0u);
     r->Read(nullptr, 0);
     r->SetReadOrder({});
     r->SetPosition(0);
+    EXPECT_EQ(r->GetPosition(), 0u);
+    EXPECT_FALSE(r->IsBlockedOnRead());
+    r.reset();
+    EXPECT_EQ(manager_.GetRefCount(), managerRefs);
+
+    // Readers destroyed before their first block arrived let go of the manager, which goes on serving its
+    // loader queue (and can be destroyed: no stream of theirs stays registered).
     const std::vector<u8> data = Pattern(1 << 20);
     for (int i = 0; i < 10; ++i) delete Make(data, 8 * ReadAheadReader::kBlockSize);
+    EXPECT_EQ(manager_.GetRefCount(), managerRefs);
+    std::atomic<int> tasksRun{0};
+    QZCore::Thread::TaskRunner runner(new CountingTask(tasksRun), &manager_.GetLoaderQueue());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!runner.IsFinished() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    EXPECT_EQ(tasksRun, 1);
 }
 
 TEST(ReadAheadManagerDeath, DestroyedWithAReaderStillRegisteredStopsInsteadOfHanging) {

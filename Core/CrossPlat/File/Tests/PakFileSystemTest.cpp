@@ -13,6 +13,7 @@
 #include "Core/CrossPlat/File/PakFormat.h"
 #include "Core/CrossPlat/File/Tests/HostScheduler.h"
 #include "Core/CrossPlat/File/Tests/MemoryFileSystem.h"
+#include "Core/CrossPlat/Util/Tests/StackDepth.h"
 #include "tools/pakpack/PakWriter.h"
 
 namespace {
@@ -292,6 +293,8 @@ TEST_F(PakTest, CorruptArchivesAreRefused) {
     }
 }
 
+// One flipped bit anywhere: the archive is refused whole, or what it serves stays inside it; a flip in the
+// file data leaves the directory, and so every file, as it was; no file of the base is left open.
 TEST_F(PakTest, BitFlipsAnywhereNeverCrashOrHang) {
     for (bool compress : {false, true}) {
         const std::vector<u8> good = MakeArchive(true, compress, false);
@@ -300,8 +303,36 @@ TEST_F(PakTest, BitFlipsAnywhereNeverCrashOrHang) {
         for (size_t i = 0; i < good.size(); i += i < total ? 1 : 17) {
             std::vector<u8> bad = good;
             bad[i] ^= static_cast<u8>(1u << (i % 8));
-            auto pak = Open(bad);
-            ExerciseEverything(*pak);
+            {
+                auto pak = Open(bad);
+                const bool open = pak->IsOpen();
+                EXPECT_EQ(base_.openCount, open ? 1 : 0) << "flip at " << i;
+                if (i >= Fmt::kSignatureField && i < Fmt::kSignatureField + 8) {
+                    EXPECT_FALSE(open) << "flip at " << i;
+                }
+                if (i >= total) {
+                    EXPECT_TRUE(open) << "flip at " << i;
+                }
+                for (const Sample& s : SampleFiles()) {
+                    if (s.path == "big.bin") continue;
+                    const bool exists = pak->FileExists(s.path);
+                    if (!open || i >= total) {
+                        EXPECT_EQ(exists, open) << s.path << ", flip at " << i;
+                    }
+                    IFile* f = pak->OpenFile(s.path, false);
+                    EXPECT_EQ(f != nullptr, exists) << s.path << ", flip at " << i;
+                    if (!f) continue;
+                    std::vector<u8> out(std::min<u64>(f->GetLength(), 1 << 16) + 1);
+                    const u32 got = f->Read(out.data(), static_cast<u32>(out.size()), 0);
+                    EXPECT_LE(got, f->GetLength()) << s.path << ", flip at " << i;
+                    if (i >= total && !compress) {
+                        EXPECT_EQ(got, s.data.size()) << s.path << ", flip at " << i;
+                    }
+                    pak->CloseFile(f);
+                }
+                ExerciseEverything(*pak);
+            }
+            EXPECT_EQ(base_.openCount, 0) << "flip at " << i;
         }
     }
 }
@@ -329,31 +360,7 @@ TEST_F(PakTest, CorruptCompressedDataGivesAShortRead) {
     EXPECT_LT(find("big.bin"), 300000u);
 }
 
-// How deep below its caller a call writes on the stack: the stack under the caller is painted first and the
-// lowest byte that no longer holds the paint afterwards marks the deepest write. The painting and the scan
-// go below the stack pointer on purpose, so the sanitizers are kept out of these two functions.
-const u8 kPaint = 0xA5;
-const size_t kPaintDepth = 512 * 1024;
-const size_t kCallerRoom = 1024;  // left alone for the frames of the measuring code itself
-
-__attribute__((noinline, no_sanitize("address", "thread"))) void PaintBelow(char* low, char* high) {
-    for (volatile char* p = low; p < high; ++p) *p = static_cast<char>(kPaint);
-}
-
-__attribute__((noinline, no_sanitize("address", "thread"))) char* LowestWrite(char* low, char* high) {
-    for (volatile char* p = low; p < high; ++p) {
-        if (static_cast<u8>(*p) != kPaint) return const_cast<char*>(p);
-    }
-    return high;
-}
-
-__attribute__((noinline)) size_t StackDepthOf(const std::function<void()>& call) {
-    char* top = static_cast<char*>(__builtin_frame_address(0));
-    char* low = top - kPaintDepth;
-    PaintBelow(low, top - kCallerRoom);
-    call();
-    return static_cast<size_t>(top - LowestWrite(low, top - kCallerRoom));
-}
+using TestSupport::StackDepthOf;
 
 __attribute__((noinline)) void UseStack(size_t bytes) {
     volatile char buffer[20000];

@@ -23,7 +23,9 @@ TEST(LibraryAlloc, CallocZeroesAndRefusesOverflowingProducts) {
     ASSERT_NE(nullptr, p);
     for (int i = 0; i < 120; ++i) EXPECT_EQ(0, p[i]);
     QZFree(p);
-    // Products that wrap (in 64 or 32 bits) or leave no room for the size word are refused.
+    // Products that wrap (in 64 or 32 bits) or leave no room for the size word are refused; one that wraps
+    // round to a small size would otherwise hand out a block far smaller than asked.
+    EXPECT_EQ(nullptr, QZCalloc(SIZE_MAX / 4 + 2, 4));
     EXPECT_EQ(nullptr, QZCalloc(SIZE_MAX / 2, 4));
     EXPECT_EQ(nullptr, QZCalloc(0x10000, 0x10000));
     EXPECT_EQ(nullptr, QZCalloc(1, 0xFFFFFFFF));

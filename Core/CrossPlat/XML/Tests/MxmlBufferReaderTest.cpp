@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 #include <mxml.h>
-#include <pthread.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "Core/CrossPlat/Util/Tests/StackDepth.h"
 #include "Core/CrossPlat/XML/MxmlBufferReader.h"
 
 using namespace QZCore::XML;
@@ -194,19 +195,10 @@ TEST_F(ReaderTest, ReadsNothingFromAnEmptyOrNegativeSizeOrUnknownEncoding) {
     EXPECT_TRUE(ReadAll("abc", 3).chars.empty());
 }
 
-// Byte order marks cost no stack however many follow each other: the reader runs here on a thread whose
-// stack is far smaller than one frame per mark would need.
-void* ReadManyMarks(void* arg) {
-    std::string* bytes = static_cast<std::string*>(arg);
-    buf_info info = {bytes->data(), static_cast<s32>(bytes->size())};
-    int encoding = kEncodingUtf8;
-    int first = mxml_buffer_getc(&info, &encoding);
-    int second = mxml_buffer_getc(&info, &encoding);
-    return reinterpret_cast<void*>(static_cast<intptr_t>(first == 'x' && second == kEndOfInput));
-}
-
+// Byte order marks are skipped in a loop: a run of them, however long, takes no more stack than one. The
+// depth is measured (a thread with a small stack would only catch a recursion the optimiser left as one).
 TEST_F(ReaderTest, LongRunsOfByteOrderMarksUseNoStack) {
-    const int kMarks = 200000;
+    const int kMarks = 20000;
     std::string utf8;
     for (int i = 0; i < kMarks; ++i) utf8 += "\xEF\xBB\xBF";
     utf8 += "x";
@@ -217,16 +209,21 @@ TEST_F(ReaderTest, LongRunsOfByteOrderMarksUseNoStack) {
     for (int i = 0; i < kMarks; ++i) utf16be += "\xFE\xFF";
     utf16be += std::string("\0x", 2);
 
-    for (std::string* bytes : {&utf8, &utf16le, &utf16be}) {
-        pthread_attr_t attr;
-        pthread_attr_init(&attr);
-        pthread_attr_setstacksize(&attr, 64 * 1024);
-        pthread_t thread;
-        ASSERT_EQ(0, pthread_create(&thread, &attr, ReadManyMarks, bytes));
-        void* ok = nullptr;
-        pthread_join(thread, &ok);
-        pthread_attr_destroy(&attr);
-        EXPECT_TRUE(ok != nullptr);
+    for (const std::string* bytes : {&utf8, &utf16le, &utf16be}) {
+        buf_info info = {bytes->data(), static_cast<s32>(bytes->size())};
+        int encoding = kEncodingUtf8;
+        int first = 0, second = 0;
+        size_t depth = 0;
+        std::thread reader([&] {
+            depth = TestSupport::StackDepthOf([&] {
+                first = mxml_buffer_getc(&info, &encoding);
+                second = mxml_buffer_getc(&info, &encoding);
+            });
+        });
+        reader.join();
+        EXPECT_EQ('x', first);
+        EXPECT_EQ(kEndOfInput, second);
+        EXPECT_LT(depth, 16u * 1024) << kMarks << " marks take " << depth << " bytes of stack";
     }
 }
 

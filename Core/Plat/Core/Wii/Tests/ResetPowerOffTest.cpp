@@ -3,8 +3,10 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 #include <thread>
 
 #include "ConsoleSdk/HBM.h"
@@ -230,6 +232,49 @@ TEST_F(ResetPowerOffTest, SavesInProgressGetAtMostFiveSeconds) {
     EXPECT_EQ(0u, resetPowerOff_->GetLockCount());
 }
 
+// True once `done` holds, false when 10 s of real time pass first.
+template <typename Condition>
+bool WaitUntil(Condition done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// A writer that asks for the reset lock on a thread of its own and then stays until it is deleted, so that
+// its console thread can be watched: waiting shows only while it sleeps inside Lock. Delete it only once
+// it has been granted the lock; one that never is stays with the program (and so must what it locks).
+class Writer {
+public:
+    explicit Writer(ResetPowerOff& resetPowerOff)
+        : thread_([this, &resetPowerOff] {
+              thread = OSGetCurrentThread();
+              resetPowerOff.Lock();
+              granted = true;
+              resetPowerOff.Unlock();
+              while (!mayEnd) std::this_thread::yield();
+          }) {}
+    ~Writer() {
+        mayEnd = true;
+        thread_.join();
+    }
+    bool WaitingOrGranted() {
+        return WaitUntil([this] {
+            OSThread* t = thread;
+            return granted || (t && OSGetThreadState(t) == OS_THREAD_STATE_WAITING);
+        });
+    }
+
+    std::atomic<OSThread*> thread{nullptr};
+    std::atomic<bool> granted{false};
+    std::atomic<bool> mayEnd{false};
+
+private:
+    std::thread thread_;
+};
+
 TEST_F(ResetPowerOffTest, ResetWhileTheMenuIsOpenBlacksItOutAndAWaitingSaveGoesOn) {
     MakeMenu();
     Host::Controllers::Connect(0, false, false);
@@ -240,21 +285,45 @@ TEST_F(ResetPowerOffTest, ResetWhileTheMenuIsOpenBlacksItOutAndAWaitingSaveGoesO
     ASSERT_TRUE(menu_->IsActive());
     EXPECT_EQ(1, sound_.pauses);
     Host::PressResetButton();
-    std::atomic<bool> locked{false};
-    std::thread save([&] {
-        resetPowerOff_->Lock();
-        locked = true;
-        resetPowerOff_->Unlock();
-    });
+    Writer* save = new Writer(*resetPowerOff_);
+    // The save is inside Lock, refused for now, before the frame withdraws the request.
+    EXPECT_TRUE(save->WaitingOrGranted()) << "the save never reached the lock";
+    EXPECT_FALSE(save->granted);
     Frame();
     EXPECT_EQ(RESET_NONE, resetPowerOff_->GetScheduledReset());
     EXPECT_EQ(1, Host::HomeMenu::BlackOuts());
-    save.join();  // the withdrawn request lets the save through
-    EXPECT_TRUE(locked);
+    // The withdrawn request lets the waiting save through.
+    if (WaitUntil([save] { return save->granted.load(); })) {
+        delete save;
+    } else {
+        ADD_FAILURE() << "the waiting save was never let through";
+        resetPowerOff_.release();  // the writer waits in it for good: both stay
+        return;
+    }
     // The menu ends the program through its own reset after its blackout.
     int frames = 0;
     Host::LeaveRecord r = FramesUntilLeft(100, &frames);
     EXPECT_EQ("restart", r.how);
+}
+
+// Once the program has begun to leave, no new write to the storage starts: a lock asked for afterwards
+// waits and is never granted. Such a writer ends only with the program, so this runs in a child process.
+TEST_F(ResetPowerOffTest, ALockAskedForAfterLeavingIsNeverGranted) {
+    // The child starts a thread of its own: it is started afresh rather than forked from this process.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            try {
+                resetPowerOff_->ImmediateReset(RESET_POWEROFF);
+            } catch (const LeftProgram&) {
+            }
+            Writer* late = new Writer(*resetPowerOff_);  // never ends: the child leaves without it
+            late->WaitingOrGranted();
+            std::_Exit(late->granted ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST_F(ResetPowerOffTest, MenuOpensOnHomeAndClosesBackToTheGame) {

@@ -108,6 +108,34 @@ TEST_F(Disc, SmallReadsFromOneBlockCostOneDiscRead) {
     disc_->CloseFile(f);
 }
 
+// Long reads go straight into memory that allows it; the buffered first part of a read into memory that
+// is only 4-byte aligned is cut so that the rest can go straight too; other reads go through the buffer a
+// block at a time. Counted in reads of the drive.
+TEST_F(Disc, LongReadsGoStraightToMemoryThatAllowsIt) {
+    const std::vector<u8> expected = Pattern(300001, 5);
+    IFile* f = disc_->OpenFile("big.bin", true);
+    ASSERT_NE(f, nullptr);
+    alignas(32) static u8 buffer[100 * 1024 + 64];
+    struct Case {
+        u32 bufferOffset;
+        u64 fileOffset;
+        u64 reads;
+    } cases[] = {
+        {0, 0, 2},      // 32-byte aligned: straight up to the last block, which is buffered
+        {0, 20000, 2},  // the same from inside a block
+        {4, 20000, 3},  // 4-byte aligned: a buffered first part, cut where the memory is 32-byte aligned
+        {1, 20000, 7},  // unaligned: every one of the 7 blocks through the buffer
+    };
+    for (const Case& c : cases) {
+        const u64 before = Host::DiscReadCount();
+        EXPECT_EQ(f->Read(buffer + c.bufferOffset, 100 * 1024, c.fileOffset), 100u * 1024);
+        EXPECT_EQ(Host::DiscReadCount() - before, c.reads) << c.bufferOffset << " " << c.fileOffset;
+        EXPECT_EQ(std::memcmp(buffer + c.bufferOffset, expected.data() + c.fileOffset, 100 * 1024), 0)
+            << c.bufferOffset << " " << c.fileOffset;
+    }
+    disc_->CloseFile(f);
+}
+
 TEST_F(Disc, LookupsListingsAndMountedFolders) {
     EXPECT_TRUE(disc_->FileExists("tracks/config.xml"));
     EXPECT_FALSE(disc_->FileExists("tracks"));

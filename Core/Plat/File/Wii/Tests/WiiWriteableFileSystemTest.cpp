@@ -231,11 +231,20 @@ TEST_F(WiiWriteableFileSystemTest, SavesNeverStoreAHalfWrittenFile) {
         for (int i = 0; !stop; ++i) file->Write((i & 1) ? a.data() : b.data(), 1140, 0);
         box_->CloseFile(file);
     });
-    for (int i = 0; i < 40; ++i) {
-        ASSERT_TRUE(box_->Save());
+    // Failures are noted and end the loop; the writer is stopped and joined whatever happened.
+    bool whole = true;
+    for (int i = 0; i < 40 && whole; ++i) {
+        EXPECT_TRUE(box_->Save()) << "save " << i;
         std::vector<uint8_t> stored = Stored();
-        for (u32 k = 18240; k < 18240 + 1140; ++k) {
-            ASSERT_EQ(stored[k], stored[18240]) << "save " << i << " byte " << k;
+        if (stored.size() != kStoredSize) {
+            ADD_FAILURE() << "save " << i << " stored " << stored.size() << " bytes";
+            break;
+        }
+        for (u32 k = 18240; k < 18240 + 1140 && whole; ++k) {
+            if (stored[k] != stored[18240]) {
+                ADD_FAILURE() << "save " << i << " stored half a write: byte " << k;
+                whole = false;
+            }
         }
     }
     stop = true;

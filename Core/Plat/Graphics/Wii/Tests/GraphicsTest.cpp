@@ -9,6 +9,7 @@
 #include "Core/Plat/Display/Wii/Tests/FakeScheduler.h"
 #include "Core/Plat/Display/Wii/WiiDevice.h"
 #include "Core/Plat/Display/Wii/WiiEmergencyExceptionHandler.h"
+#include "Core/Plat/Display/Wii/WiiRomFont.h"
 #include "Core/Plat/Graphics/Wii/WiiBitmap.h"
 #include "Core/Plat/Graphics/Wii/WiiGraphics.h"
 #include "Core/Plat/Graphics/Wii/WiiRenderer2D.h"
@@ -178,6 +179,23 @@ TEST_F(GraphicsTest, LockModesAndBoundsKeepTheTextureSafe) {
     EXPECT_EQ(b->GetPixel(99, 49), Colour(200, 200, 200, 255));
     b->Unlock();
     EXPECT_FALSE(b->FromBuffer(big.data(), def));  // not locked
+}
+
+// A new write starts from nothing, whatever the memory it is staged in held before (here the staging
+// memory of the write before it, handed back and taken again).
+TEST_F(GraphicsTest, ANewWriteStartsFromZero) {
+    for (PixelFormat format : {PIXELFORMAT_L8, PIXELFORMAT_R8G8B8A8}) {
+        std::unique_ptr<WiiBitmap> b(Make(64, 32, format));
+        for (int round = 0; round < 3; ++round) {
+            ASSERT_TRUE(b->Lock(LockMode_WriteNew));
+            const BitmapLockData& data = b->GetLockData();
+            size_t nonZero = 0;
+            for (u32 i = 0; i < data.pitch * data.height; ++i) nonZero += data.scan0[i] != 0;
+            EXPECT_EQ(nonZero, 0u) << format << " round " << round;
+            b->Clear(Colour(200, 100, 50, 255));
+            b->Unlock();
+        }
+    }
 }
 
 TEST_F(GraphicsTest, GreyBitmapDrawsAsOpaqueGrey) {
@@ -367,6 +385,19 @@ TEST_F(GraphicsTest, EmergencyScreenDrawsItsMessageWrapped) {
     for (int y = 185; y < 205 && !white; ++y)
         for (int x = 50; x < 120 && !white; ++x) white = Rgb(x, y) == 0xFFFFFFu;
     EXPECT_TRUE(white);
+}
+
+// Text ends at its terminator, also after a lead byte whose continuation never comes: nothing behind the
+// terminator is drawn or measured for wrapping (the bytes behind it here are the buffer's own, so this
+// holds without a sanitizer watching the end of the text).
+TEST_F(GraphicsTest, RomFontTextEndsAtItsTerminator) {
+    QZCore::Display::WiiRomFont font;
+    const char text[] = "ab \xC3\0XYZ";
+    for (u32 maxWidth : {0u, 600u}) {
+        GXHost::ClearRecording();
+        font.Puts(0, 20, 0, text, maxWidth);
+        EXPECT_EQ(GXHost::Primitives().size(), 4u) << "wrapping at " << maxWidth;
+    }
 }
 
 }  // namespace

@@ -86,6 +86,30 @@ TEST_F(WiiInputDevicesTest, ScriptedRemoteSessionFrameByFrame) {
     EXPECT_FALSE(devices_->IsWiiRemoteConnectedThreadSafe(0));
 }
 
+// The driver's connect callback may come on another thread: it only notes what a new connection resets
+// (pointer, filters, button masks), and the main thread's next tick resets it.
+TEST_F(WiiInputDevicesTest, AConnectCallbackLeavesTheResetToTheNextTick) {
+    MakeDevices();
+    Script(
+        "@+1 remote 0 connect\n"
+        "@+1 remote 0 pointer 0.5 -0.5 2.5\n"
+        "@+1 remote 0 buttons A\n");
+    RunTo(2);
+    IWiiRemote& remote = *devices_->GetWiiRemote(0);
+    Math::Point2<float> p;
+    remote.GetPointer()->GetScreenPosition(&p);  // the game asks: the camera comes on
+    RunTo(4);                                    // the samples after the camera's start arrive
+    ASSERT_TRUE(remote.GetPointer()->GetScreenPosition(&p));
+    remote.createMaskNow();
+    RunTo(5);
+    EXPECT_FALSE(remote.GetButtonA()->IsPressed());
+
+    Remote(0).Connected();
+    EXPECT_TRUE(remote.GetPointer()->GetScreenPosition(&p)) << "the callback reset the pointer itself";
+    RunTo(6);
+    EXPECT_TRUE(remote.GetButtonA()->IsPressed()) << "the next tick did not clear the mask";
+}
+
 TEST_F(WiiInputDevicesTest, SixteenSamplesAreProcessedOldestFirst) {
     MakeDevices();
     Host::Controllers::Connect(0, false, false);

@@ -273,6 +273,9 @@ TEST_F(WiiMemoryTest, RunningOutOfMemoryIsFatal) {
     EXPECT_EXIT(Policies::Normal().Alloc(100u << 20), ::testing::ExitedWithCode(1),
                 "MEM2 Heap Allocator: used(.|\n)*MEM1 Heap Allocator: used(.|\n)*An error has occurred");
     EXPECT_EXIT(gSink = new char[100u << 20], ::testing::ExitedWithCode(1), "An error has occurred");
+    // The heaps count in 32 bits: a request above 4 GiB is out of memory, never cut down to its low bits.
+    EXPECT_EXIT(gSink = ::operator new((std::size_t(1) << 32) + 64), ::testing::ExitedWithCode(1),
+                "Out of memory: 4294967360 bytes(.|\n)*An error has occurred");
 }
 
 TEST_F(WiiMemoryTest, SelfTestFailsWhenGlobalNewBypassesTheNormalPolicy) {

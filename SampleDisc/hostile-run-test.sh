@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Runs the built game headless the way a careless owner or a damaged disc would: the disc taken out before
+# the archive is first read, the power switched off just after the new profile is saved, and discs whose
+# archive, screen flow or UI strings are missing or refused. Every run must end (no silent wait), say what
+# happened, and keep what it said it saved.
+# Usage: hostile-run-test.sh <tavimo> <pakpack> <built disc folder> <sample disc sources> <work folder>
+set -uo pipefail
+game="$1"; pakpack="$2"; disc="$3"; sources="$4"; work="$5"
+rm -rf "$work"; mkdir -p "$work"
+failed=0
+
+run() {  # run <name> <disc> <script text> <expected exit status> [VAR=value...]
+    local name="$1" from="$2" text="$3" expected="$4"; shift 4
+    printf '%s\n' "$text" >"$work/$name.txt"
+    env TAVIMO_SCRIPT="$work/$name.txt" TAVIMO_STORAGE="$work/nand-$name" TAVIMO_DISC="$from" \
+        TAVIMO_FRAME_LIMIT=3000 "$@" timeout 180 "$game" >"$work/$name.out" 2>&1
+    local status=$?
+    if [ "$expected" = 0 ] && [ $status -ne 0 ]; then echo "FAIL $name: exit status $status"; failed=1; fi
+    if [ "$expected" != 0 ] && { [ $status -eq 0 ] || [ $status -eq 124 ]; }; then
+        echo "FAIL $name: exit status $status, expected the program to stop"; failed=1
+    fi
+}
+expect() {  # expect <name> <text>
+    if ! grep -qF -- "$2" "$work/$1.out"; then echo "FAIL $1: no line with: $2"; failed=1; fi
+}
+refuse() {  # refuse <name> <text>
+    if grep -qF -- "$2" "$work/$1.out"; then echo "FAIL $1: unexpected line with: $2"; failed=1; fi
+}
+before() {  # before <name> <first text> <second text>: both printed, the first one earlier
+    local a b
+    a=$(grep -nF -- "$2" "$work/$1.out" | head -1 | cut -d: -f1)
+    b=$(grep -nF -- "$3" "$work/$1.out" | head -1 | cut -d: -f1)
+    if [ -z "$a" ] || [ -z "$b" ] || [ "$a" -ge "$b" ]; then echo "FAIL $1: \"$2\" does not come before \"$3\""; failed=1; fi
+}
+# A copy of the built disc, changed by a command run inside it.
+disc_copy() {  # disc_copy <name> <command>
+    rm -rf "$work/$1"; cp -r "$disc" "$work/$1"
+    (cd "$work/$1" && eval "$2")
+}
+# A copy of the built disc whose archive is packed from changed sources.
+disc_repacked() {  # disc_repacked <name> <command run in a copy of the archive's sources>
+    disc_copy "$1" true
+    rm -rf "$work/$1-pak"; cp -r "$sources/pak" "$work/$1-pak"
+    (cd "$work/$1-pak" && eval "$2")
+    "$pakpack" --big-endian "$work/$1-pak" "$work/$1/data.pak" >/dev/null
+}
+
+# A pressed for three frames every 30 from the given frame to frame 1500, whenever the clock question
+# comes (loads run in real time beside the frames, so a busy host asks it later).
+press_a() {  # press_a <first frame>
+    local f
+    for ((f = $1; f < 1500; f += 30)); do printf '@%d remote 0 buttons A\n@%d remote 0 buttons\n' $f $((f + 3)); done
+}
+
+# The disc is out from power-on: the archive's first open waits for it, and the insert-disc dialog shows
+# meanwhile; once it is back the start goes on.
+run eject "$disc" "@0 disc eject
+@200 disc insert
+@0 remote 0 connect mpls
+$(press_a 250)
+@1600 console power" 0
+expect eject "error: Please insert the Tavimo disc."
+expect eject "start: player data"
+expect eject "save: profile saved"
+expect eject "Tavimo left the program: power off"
+
+# The power goes off while the introduction is still on screen, before the menus: the new profile the run
+# called saved is there at the next start.
+run early-power "$disc" "@0 remote 0 connect mpls
+$(press_a 60)
+@1600 console power" 0
+expect early-power "save: new profile created, saving"
+refuse early-power "start: menus running"
+before early-power "save: profile saved" "Tavimo left the program: power off"
+run early-power-again "$disc" "@0 remote 0 connect mpls
+@1600 console power" 0 TAVIMO_STORAGE="$work/nand-early-power"
+expect early-power-again "start: profile loaded"
+refuse early-power-again "save: new profile created"
+
+# Unusable discs end with a message that names what is missing, before any question is asked.
+disc_copy no-archive "rm data.pak"
+disc_copy refused-archive "printf XXXX | dd of=data.pak bs=1 seek=8 conv=notrunc 2>/dev/null"
+disc_repacked no-flow "rm Navigation/root.xml"
+disc_repacked no-intro "sed -i 's/name=\"Intro\"/name=\"Introduction\"/' Navigation/root.xml"
+disc_repacked no-strings "rm -r language"
+rm -rf "$work/no-strings/language"
+script="$(cat "$sources/default-script.txt")"
+for name in no-archive refused-archive no-flow; do
+    run "$name" "$work/$name" "$script" 1
+    expect "$name" "The screen flow could not be read"
+    refuse "$name" 'flow: group "Intro"'
+done
+expect refused-archive "data.pak is refused"
+run no-intro "$work/no-intro" "$script" 1
+expect no-intro 'The screen flow has no group "Intro"'
+refuse no-intro 'flow: group "Intro"'
+run no-strings "$work/no-strings" "$script" 1
+expect no-strings "No UI strings for en-us on the disc"
+
+[ $failed -eq 0 ] && echo "hostile runs: all passed"
+exit $failed
