@@ -42,6 +42,8 @@ void SetBoardRegistered(bool registered);
 // While set, the weight correction (WBCGetTGCWeight) reports a failure.
 void SetBoardCorrectionFails(bool fails);
 int BoardZeroResets();
+// The last Balance Board work area the program registered (null when none since Reset).
+void* BoardWorkArea();
 
 // What the program asked of the driver.
 bool IsConnected(int chan);

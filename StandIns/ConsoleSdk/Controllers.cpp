@@ -79,6 +79,7 @@ struct Driver {
     bool boardRegistered = false;
     bool boardCorrectionFails = false;
     int boardZeroResets = 0;
+    void* boardWorkArea = nullptr;
     int64_t homePulseEnd = -1;
 };
 
@@ -415,6 +416,7 @@ void Reset() {
     d.boardRegistered = false;
     d.boardCorrectionFails = false;
     d.boardZeroResets = 0;
+    d.boardWorkArea = nullptr;
     d.homePulseEnd = -1;
     d.initialised = false;
     d.ready = false;
@@ -535,6 +537,11 @@ int BoardZeroResets() {
     return D().boardZeroResets;
 }
 
+void* BoardWorkArea() {
+    std::lock_guard<std::recursive_mutex> lock(D().mutex);
+    return D().boardWorkArea;
+}
+
 bool IsConnected(int chan) {
     std::lock_guard<std::recursive_mutex> lock(D().mutex);
     return D().chans[chan].connected;
@@ -609,7 +616,10 @@ int32_t WPADGetStatus(void) {
     return WPAD_STATE_SETUP;
 }
 
-void WPADRegisterBLCWorkarea(void*) {}
+void WPADRegisterBLCWorkarea(void* workArea) {
+    std::lock_guard<std::recursive_mutex> lock(D().mutex);
+    if (workArea) D().boardWorkArea = workArea;
+}
 
 int32_t WPADIsRegisteredBLC(void) {
     std::lock_guard<std::recursive_mutex> lock(D().mutex);

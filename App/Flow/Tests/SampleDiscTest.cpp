@@ -15,8 +15,9 @@
 #include "App/Flow/FlowManager.h"
 #include "App/Flow/Tests/FlowFakes.h"
 #include "App/Language/Language.h"
-#include "App/Language/Tests/MemoryFileSystem.h"
 #include "App/Language/TranslatorImpl.h"
+#include "Core/CrossPlat/File/Tests/MemoryFileSystem.h"
+#include "Core/CrossPlat/Thread/Tests/ManualQueue.h"
 
 #if !defined(TAVIMO_SAMPLE_DISC_DIR) || !defined(TAVIMO_SAMPLE_DISC_SOURCES)
 #error "The build names the sample disc's folder and its sources"

@@ -3,9 +3,10 @@
 
 #include "App/Common/ServiceLinks.h"
 #include "App/Language/Language.h"
-#include "App/Language/Tests/MemoryFileSystem.h"
 #include "App/Language/TranslationDatabase.h"
 #include "App/Language/TranslatorImpl.h"
+#include "Core/CrossPlat/File/Tests/MemoryFileSystem.h"
+#include "Core/CrossPlat/Thread/Tests/ManualQueue.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
-#include "App/Language/Tests/MemoryFileSystem.h"
 #include "App/Main/Globals.h"
 #include "Core/CrossPlat/Config/PlatConfig.h"
 #include "Core/CrossPlat/Core/Tests/MinimalPlatApp.h"
 #include "Core/CrossPlat/File/Tests/HostScheduler.h"
+#include "Core/CrossPlat/File/Tests/MemoryFileSystem.h"
 #include "Core/CrossPlat/Graphics/IBitmap.h"
 #include "Core/CrossPlat/Graphics/IGraphics.h"
 #include "Core/CrossPlat/Locale/ILocale.h"

@@ -40,7 +40,7 @@ public:
     void SetDisc(const Files& files) {
         delete manager_;
         manager_ = new TrackManager();
-        globals_.Files().Clear();
+        globals_.Files().files.clear();
         for (const auto& f : files) globals_.Files().Add(f.first, f.second);
     }
     TrackManager& Manager() { return *manager_; }
@@ -316,7 +316,7 @@ TEST(TrackManagerTest, LoadingAgainKeepsAddsAndDrops) {
     // The same load once more costs nothing that stays; one that drops a folder gives its track's memory
     // back.
     catalogue.Load();
-    catalogue.Globals().Files().Remove("tracks/B/config.xml");
+    catalogue.Globals().Files().files.erase("tracks/B/config.xml");
     const u64 before = TestSupport::UsedBytes();
     std::vector<TrackConfig*> third = catalogue.Load();
     EXPECT_EQ((std::vector<std::string>{"A", "C"}), Names(third));

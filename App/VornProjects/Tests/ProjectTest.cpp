@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "App/File/AppFileSystem.h"
-#include "App/Language/Tests/MemoryFileSystem.h"
 #include "App/Main/Globals.h"
 #include "App/Main/Tests/ContentGlobals.h"
 #include "App/VornProjects/Project.h"
 #include "Core/CrossPlat/File/DirectoryList.h"
+#include "Core/CrossPlat/Thread/Tests/ManualQueue.h"
 #include "Core/Plat/Memory/Wii/WiiMemory.h"
 
 namespace {

@@ -43,7 +43,7 @@ protected:
     WiiBitmap* Make(int w, int h, PixelFormat f) {
         return static_cast<WiiBitmap*>(graphics->CreateBitmap(w, h, f, MEMORYLOCATION_DEFAULT));
     }
-    TestScheduler scheduler;
+    ClockFakeScheduler scheduler;
     std::unique_ptr<QZCore::Display::WiiDevice> device;
     std::unique_ptr<WiiGraphics> graphics;
 };
@@ -351,6 +351,40 @@ TEST_F(GraphicsTest, Renderer3DBatches) {
     EXPECT_EQ(batches[0].matSrc, GX_SRC_VTX);
     EXPECT_EQ(batches[0].vertices[1].colour[0], 0xFF);
     EXPECT_EQ(batches[0].vertices[0].colour[1], 0xFF);
+}
+
+// A colour change does not flush the batch: points and wireframe lines keep the colour each vertex was
+// added with, as solid triangles do.
+TEST_F(GraphicsTest, Renderer3DPointsAndLinesKeepTheColourOfEachVertex) {
+    WiiRenderer3D r(640, 456);
+    r.Begin();
+    GXHost::ClearRecording();
+    const Vector3<float> a(0, 0, 0), b(1, 0, 0), c(0, 1, 0);
+    r.SetColour(Colour::Red);
+    r.DrawPoint(a);
+    r.SetColour(Colour::Green);
+    r.DrawPoint(b);
+    r.SetStyle(WiiRenderer3D::STYLE_WIREFRAME);
+    r.SetColour(Colour::Blue);
+    r.DrawTriangle(a, b, c);
+    r.SetColour(Colour::White);
+    r.DrawTriangle(a, b, c);
+    r.End();
+    const auto prims = GXHost::Primitives();
+    ASSERT_EQ(prims.size(), 2u);
+    auto rgb = [](const GXHost::Vertex& v) {
+        EXPECT_TRUE(v.hasColour);
+        return (u32(v.colour[0]) << 16) | (u32(v.colour[1]) << 8) | v.colour[2];
+    };
+    EXPECT_EQ(prims[0].type, GX_POINTS);
+    EXPECT_EQ(prims[0].matSrc, GX_SRC_VTX);
+    ASSERT_EQ(prims[0].vertices.size(), 2u);
+    EXPECT_EQ(rgb(prims[0].vertices[0]), 0xFF0000u);
+    EXPECT_EQ(rgb(prims[0].vertices[1]), 0x00FF00u);
+    EXPECT_EQ(prims[1].type, GX_LINESTRIP);
+    EXPECT_EQ(prims[1].matSrc, GX_SRC_VTX);
+    ASSERT_EQ(prims[1].vertices.size(), 8u);
+    for (size_t i = 0; i < 8; ++i) EXPECT_EQ(rgb(prims[1].vertices[i]), i < 4 ? 0x0000FFu : 0xFFFFFFu) << i;
 }
 
 TEST_F(GraphicsTest, EmergencyScreenDrawsItsMessageWrapped) {

@@ -361,12 +361,15 @@ TEST_F(WiiSaveGameTest, PaddingIsNotChecked) {
     EXPECT_FALSE(save_->SavingDisabled());
 }
 
-TEST_F(WiiSaveGameTest, ASaveThatCannotBeReadNowIsLeftAloneWithoutDialog) {
+// A save that cannot be read now is left alone (it is neither overwritten nor offered for deletion), and the
+// player is told that the game goes on without it.
+TEST_F(WiiSaveGameTest, ASaveThatCannotBeReadNowIsLeftAloneAndThePlayerIsTold) {
+    const std::string told = "<NAND.TITLE_SAVE_CORRUPT>|The Tavimo save is corrupt %n.|<NAND.CONTINUE_WO_LOADING>|";
     std::vector<u8> record(kDataSize, 7);
     Store("TavimoApp", SaveFileOf(record));
     Store("scoreboards", std::vector<u8>(kBoxSize, 3));
     for (int i = 0; i < 3; ++i) Host::Nand::FailCall(Host::Nand::CALL_OPEN, NAND_RESULT_ACCESS);
-    EXPECT_TRUE(Boot().empty());
+    EXPECT_EQ(Boot(), std::vector<std::string>{told});
     EXPECT_TRUE(save_->SavingDisabled());
     save_->Flush(queue_, &translator_, false);
     EXPECT_EQ(Stored("TavimoApp"), SaveFileOf(record));
@@ -375,7 +378,7 @@ TEST_F(WiiSaveGameTest, ASaveThatCannotBeReadNowIsLeftAloneWithoutDialog) {
     // A short read of a file of the right length is the same.
     Host::Nand::FailCall(Host::Nand::CALL_READ, 100);
     Host::Nand::FailCall(Host::Nand::CALL_READ, 0);
-    EXPECT_TRUE(Boot().empty());
+    EXPECT_EQ(Boot(), std::vector<std::string>{told});
     EXPECT_TRUE(save_->SavingDisabled());
     EXPECT_EQ(Stored("TavimoApp"), SaveFileOf(record));
 
