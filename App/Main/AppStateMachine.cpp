@@ -432,6 +432,15 @@ u32 AppStateMachine::FSMTick(u32 state, float /*dt*/) {
             break;
         case 22:
             if (Globals::TrackManager()->IsLoaded()) {
+                std::vector<Tracks::TrackConfig*> tracks;
+                Globals::TrackManager()->GetTracks(tracks);
+                Trace("start: track catalogue loaded, %zu tracks, easiest first\n", tracks.size());
+                for (size_t i = 0; i < tracks.size(); ++i) {
+                    const Tracks::TrackConfig& t = *tracks[i];
+                    Trace("  track %zu: \"%s\" by %s, difficulty %u, uid %u, %s, cover %s\n", i + 1,
+                          t.GetName().c_str(), t.GetArtist().c_str(), t.GetDifficulty(), t.GetUid(),
+                          t.GetDirectory().c_str(), t.GetCoverFilename().c_str());
+                }
                 screens->HideNotification(FlashMovies::FMN_LOADING, 0);
                 SetNextAppState();
             }

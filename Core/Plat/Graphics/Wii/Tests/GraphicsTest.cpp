@@ -123,6 +123,32 @@ TEST_F(GraphicsTest, RgbaPixelLandsInItsTile) {
     EXPECT_EQ(graphics->ColourFromRGBA(0x44112233u), Colour(0x11, 0x22, 0x33, 0x44));
 }
 
+// The camera picture's bitmap: 4-byte pixels laid out as the RGBA bitmap's, drawn opaque whatever their
+// fourth byte holds.
+TEST_F(GraphicsTest, CameraBitmapTakesFourBytePixelsAndIsOpaque) {
+    std::unique_ptr<WiiBitmap> b(Make(640, 480, PIXELFORMAT_R8G8B8X8_CAMERA));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->GetFormat(), PIXELFORMAT_R8G8B8X8_CAMERA);
+    EXPECT_EQ(b->GetLockData().pitch, 640u * 4);
+    EXPECT_EQ(b->TexObj()->format, static_cast<uint32_t>(GX_TF_RGBA8));
+    std::vector<u8> frame(640 * 480 * 4);
+    for (size_t i = 0; i < frame.size(); i += 4) {
+        frame[i] = 0x07;  // not an alpha
+        frame[i + 1] = 0x10;
+        frame[i + 2] = 0x20;
+        frame[i + 3] = 0x30;
+    }
+    BufferDef def = {640, 480, 640 * 4, 4, 1, 2, 3, 0, 0};
+    ASSERT_TRUE(b->Lock(LockMode_WriteNew));
+    EXPECT_TRUE(b->FromBuffer(frame.data(), def));
+    b->Unlock();
+    const u8* tile = static_cast<const u8*>(b->TextureBuffer());
+    EXPECT_EQ(tile[0], 0xFF);
+    EXPECT_EQ(tile[1], 0x10);
+    EXPECT_EQ(tile[32], 0x20);
+    EXPECT_EQ(tile[33], 0x30);
+}
+
 TEST_F(GraphicsTest, LockModesAndBoundsKeepTheTextureSafe) {
     std::unique_ptr<WiiBitmap> b(Make(100, 50, PIXELFORMAT_L8));
     ASSERT_TRUE(b->Lock(LockMode_WriteNew));
