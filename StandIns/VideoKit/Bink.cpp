@@ -301,7 +301,7 @@ HBINK Open(const char* name, const BINK_OPEN_OPTIONS* options, uint32_t flags) {
         return fail();
     }
     Host::HostVector<uint8_t> tables(m->header.TablesSize());
-    if (!ReadHeaderBytes(*m, m->userIo ? -1 : BinkFile::kHeaderSize, tables.data(), m->header.TablesSize()) ||
+    if (!ReadHeaderBytes(*m, m->userIo ? int64_t(-1) : int64_t(BinkFile::kHeaderSize), tables.data(), m->header.TablesSize()) ||
         !BinkFile::ParseTables(tables.data(), &m->header, &error)) {
         Fail("%s", error.empty() ? "the frame index cannot be read" : error.c_str());
         return fail();

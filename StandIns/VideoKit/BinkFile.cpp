@@ -163,6 +163,8 @@ std::vector<uint8_t> Write(const Movie& m) {
         compress2(packed.data(), &packedSize, coded.data(), static_cast<uLong>(coded.size()), 6);
         PutWord(out, static_cast<uint32_t>(packedSize));
         out.insert(out.end(), packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(packedSize));
+        // Frames start at even offsets: bit 0 of an index word is the key-frame mark.
+        if (out.size() % 2) out.push_back(0);
         largest = std::max(largest, static_cast<uint32_t>(out.size() - start));
     }
     for (uint32_t i = 0; i < t; ++i) SetWord(out, tables + 4 * i, maxBlock[i]);

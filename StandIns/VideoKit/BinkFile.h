@@ -15,7 +15,8 @@
 //
 // Frame i runs from its offset to the next one's (the last to the end of the file): per audio track a word
 // with the block's byte count and that many bytes of interleaved 16-bit PCM, then a word with the packed
-// picture's byte count and the picture packed with zlib. The picture unpacks to the planes Y (width x
+// picture's byte count and the picture packed with zlib, and a padding byte when that leaves the next frame
+// at an odd offset (bit 0 of an index word marks key frames). The picture unpacks to the planes Y (width x
 // height), Cr and Cb ((width + 1) / 2 x (height + 1) / 2) and, with kFlagAlpha, A (width x height), each
 // row after row with no padding. A key frame holds the planes themselves; any other frame the byte-wise
 // difference (mod 256) from the frame before it, so showing a frame means decoding from its key frame on.

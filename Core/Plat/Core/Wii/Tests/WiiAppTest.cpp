@@ -48,7 +48,7 @@ TEST(WiiAppTest, ServicesAreCreatedAndDestroyedInOrder) {
         EXPECT_EQ("banner-us.bin", app.GetWiiSaveGame()->GetBannerFileName());
         const std::vector<std::string> created = {
             "assert",           "reset and power", "timer",     "scheduler", "mutexes",     "metrics",
-            "memory metrics",   "file system",     "display",   "input",     "sound",       "graphics",    "vision",
+            "memory metrics",   "file system",     "display",   "input",     "sound",       "video",       "graphics",    "vision",
             "HOME Button Menu", "locale",          "save game", "awards",    "placeholders"};
         EXPECT_EQ(created, log);
         log.clear();
@@ -56,7 +56,7 @@ TEST(WiiAppTest, ServicesAreCreatedAndDestroyedInOrder) {
     EXPECT_FALSE(QZCore::Metrics::Metrics::IsInitialised());
     const std::vector<std::string> destroyed = {
         "~placeholders",    "~awards",   "~save game", "~locale",    "~HOME Button Menu",
-        "~vision",          "~graphics", "~sound",     "~input",     "~display",   "~file system",
+        "~vision",          "~graphics", "~video",     "~sound",     "~input",     "~display",   "~file system",
         "~memory metrics",  "~metrics",  "~mutexes",   "~scheduler", "~timer",
         "~reset and power", "~assert"};
     EXPECT_EQ(destroyed, log);
@@ -69,7 +69,7 @@ TEST(WiiAppTest, ServicesAreCreatedAndDestroyedInOrder) {
         EXPECT_EQ(QZCore::Core::IPlatApp::PAUSE_NONE, app.GetPauseState());
     }
     EXPECT_EQ(log.end(), std::find(log.begin(), log.end(), "HOME Button Menu"));
-    EXPECT_EQ(34u, log.size());
+    EXPECT_EQ(36u, log.size());
     WiiApp::SetServiceLog(nullptr);
 }
 
