@@ -23,7 +23,7 @@ fi
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(archive xml_buffer ui_strings flow save_record save_containers jpeg host_script award_list ogg)
+  targets=(archive xml_buffer ui_strings flow save_record save_containers jpeg host_script award_list ogg video)
 fi
 
 # The sample disc's files each target reads.
@@ -36,6 +36,7 @@ seed_files() {
     flow) find "$src/pak/Navigation" -name '*.xml' ;;
     host_script) echo "$src/default-script.txt" ;;
     ogg) echo "$dir/disc/SoundTest/musicloop.ogg" "$dir/disc/SoundTest/voiceline.ogg" ;;
+    video) echo "$dir/disc/VideoTest/video.bik" ;;
   esac
 }
 

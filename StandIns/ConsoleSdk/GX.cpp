@@ -840,8 +840,10 @@ void GXSetTevOp(GXTevStageID stage, GXTevMode mode) {
             st.alphaIn[0] = GX_CA_ZERO, st.alphaIn[1] = GX_CA_ZERO, st.alphaIn[2] = GX_CA_ZERO, st.alphaIn[3] = prevA;
             break;
         case GX_REPLACE:
-            st.colorIn[0] = GX_CC_ZERO, st.colorIn[1] = GX_CC_ZERO, st.colorIn[2] = GX_CC_ZERO, st.colorIn[3] = GX_CC_TEXC;
-            st.alphaIn[0] = GX_CA_ZERO, st.alphaIn[1] = GX_CA_ZERO, st.alphaIn[2] = GX_CA_ZERO, st.alphaIn[3] = GX_CA_TEXA;
+            st.colorIn[0] = GX_CC_ZERO, st.colorIn[1] = GX_CC_ZERO, st.colorIn[2] = GX_CC_ZERO,
+            st.colorIn[3] = GX_CC_TEXC;
+            st.alphaIn[0] = GX_CA_ZERO, st.alphaIn[1] = GX_CA_ZERO, st.alphaIn[2] = GX_CA_ZERO,
+            st.alphaIn[3] = GX_CA_TEXA;
             break;
         default:
             st.colorIn[0] = GX_CC_ZERO, st.colorIn[1] = GX_CC_ZERO, st.colorIn[2] = GX_CC_ZERO, st.colorIn[3] = prevC;
@@ -1091,7 +1093,7 @@ void DCInvalidateRange(void*, uint32_t) {}
 
 // ---- full stage set-up, indirect stages and texture copies ----
 
-#define GX_STAGE(stage)                 \
+#define GX_STAGE(stage)                     \
     if ((stage) >= GX_MAX_TEVSTAGE) return; \
     GXHost::TevStage& st = G().state.combiner.stage[stage]
 
@@ -1221,9 +1223,9 @@ void GXCopyTex(void* dest, GXBool clear) {
                 const uint32_t c = g.efb[static_cast<size_t>(top + y) * kEfbWidth + left + x];
                 uint8_t* tile = out + (static_cast<size_t>(y / 4) * tilesPerRow + x / 4) * 64;
                 const int i = (y % 4) * 4 + (x % 4);
-                tile[i * 2] = static_cast<uint8_t>(c);              // A
-                tile[i * 2 + 1] = static_cast<uint8_t>(c >> 24);    // R
-                tile[32 + i * 2] = static_cast<uint8_t>(c >> 16);   // G
+                tile[i * 2] = static_cast<uint8_t>(c);                // A
+                tile[i * 2 + 1] = static_cast<uint8_t>(c >> 24);      // R
+                tile[32 + i * 2] = static_cast<uint8_t>(c >> 16);     // G
                 tile[32 + i * 2 + 1] = static_cast<uint8_t>(c >> 8);  // B
             }
         }
@@ -1298,36 +1300,59 @@ int ColourArg(GXTevColorArg arg, int ch, const int prev[4], int regs[][4], const
     const uint8_t t[4] = {tex.r, tex.g, tex.b, tex.a}, r[4] = {ras.r, ras.g, ras.b, ras.a};
     const uint8_t k[4] = {konst.r, konst.g, konst.b, konst.a};
     switch (arg) {
-        case GX_CC_CPREV: return prev[ch];
-        case GX_CC_APREV: return prev[3];
-        case GX_CC_C0: return regs[0][ch];
-        case GX_CC_A0: return regs[0][3];
-        case GX_CC_C1: return regs[1][ch];
-        case GX_CC_A1: return regs[1][3];
-        case GX_CC_C2: return regs[2][ch];
-        case GX_CC_A2: return regs[2][3];
-        case GX_CC_TEXC: return t[ch];
-        case GX_CC_TEXA: return t[3];
-        case GX_CC_RASC: return r[ch];
-        case GX_CC_RASA: return r[3];
-        case GX_CC_ONE: return 255;
-        case GX_CC_HALF: return 128;
-        case GX_CC_KONST: return k[ch];
-        default: return 0;
+        case GX_CC_CPREV:
+            return prev[ch];
+        case GX_CC_APREV:
+            return prev[3];
+        case GX_CC_C0:
+            return regs[0][ch];
+        case GX_CC_A0:
+            return regs[0][3];
+        case GX_CC_C1:
+            return regs[1][ch];
+        case GX_CC_A1:
+            return regs[1][3];
+        case GX_CC_C2:
+            return regs[2][ch];
+        case GX_CC_A2:
+            return regs[2][3];
+        case GX_CC_TEXC:
+            return t[ch];
+        case GX_CC_TEXA:
+            return t[3];
+        case GX_CC_RASC:
+            return r[ch];
+        case GX_CC_RASA:
+            return r[3];
+        case GX_CC_ONE:
+            return 255;
+        case GX_CC_HALF:
+            return 128;
+        case GX_CC_KONST:
+            return k[ch];
+        default:
+            return 0;
     }
 }
 
-int AlphaArg(GXTevAlphaArg arg, const int prev[4], int regs[][4], const GXColor& tex, const GXColor& ras,
-             int konst) {
+int AlphaArg(GXTevAlphaArg arg, const int prev[4], int regs[][4], const GXColor& tex, const GXColor& ras, int konst) {
     switch (arg) {
-        case GX_CA_APREV: return prev[3];
-        case GX_CA_A0: return regs[0][3];
-        case GX_CA_A1: return regs[1][3];
-        case GX_CA_A2: return regs[2][3];
-        case GX_CA_TEXA: return tex.a;
-        case GX_CA_RASA: return ras.a;
-        case GX_CA_KONST: return konst;
-        default: return 0;
+        case GX_CA_APREV:
+            return prev[3];
+        case GX_CA_A0:
+            return regs[0][3];
+        case GX_CA_A1:
+            return regs[1][3];
+        case GX_CA_A2:
+            return regs[2][3];
+        case GX_CA_TEXA:
+            return tex.a;
+        case GX_CA_RASA:
+            return ras.a;
+        case GX_CA_KONST:
+            return konst;
+        default:
+            return 0;
     }
 }
 
@@ -1340,10 +1365,17 @@ int Combine(int a, int b, int c, int d, GXTevOp op, GXTevBias bias, GXTevScale s
     if (bias == GX_TB_ADDHALF) v += 128;
     if (bias == GX_TB_SUBHALF) v -= 128;
     switch (scale) {
-        case GX_CS_SCALE_2: v *= 2; break;
-        case GX_CS_SCALE_4: v *= 4; break;
-        case GX_CS_DIVIDE_2: v /= 2; break;
-        default: break;
+        case GX_CS_SCALE_2:
+            v *= 2;
+            break;
+        case GX_CS_SCALE_4:
+            v *= 4;
+            break;
+        case GX_CS_DIVIDE_2:
+            v /= 2;
+            break;
+        default:
+            break;
     }
     return clamp ? std::clamp(v, 0, 255) : std::clamp(v, -1024, 1023);
 }

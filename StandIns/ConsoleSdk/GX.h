@@ -37,7 +37,14 @@ typedef enum _GXAttr {
 } GXAttr;
 
 typedef enum _GXAttrType { GX_NONE = 0, GX_DIRECT = 1, GX_INDEX8 = 2, GX_INDEX16 = 3 } GXAttrType;
-typedef enum _GXCompCnt { GX_POS_XY = 0, GX_POS_XYZ = 1, GX_CLR_RGB = 0, GX_CLR_RGBA = 1, GX_TEX_S = 0, GX_TEX_ST = 1 } GXCompCnt;
+typedef enum _GXCompCnt {
+    GX_POS_XY = 0,
+    GX_POS_XYZ = 1,
+    GX_CLR_RGB = 0,
+    GX_CLR_RGBA = 1,
+    GX_TEX_S = 0,
+    GX_TEX_ST = 1
+} GXCompCnt;
 typedef enum _GXCompType {
     GX_U8 = 0,
     GX_S8 = 1,
@@ -152,7 +159,13 @@ typedef enum _GXAnisotropy { GX_ANISO_1 = 0, GX_ANISO_2 = 1, GX_ANISO_4 = 2 } GX
 
 // The full set-up of a combiner stage: out = (d + ((1 - c) a + c b) + bias) x scale for ADD (d - (...) for
 // SUB), each input one of the arguments below; c counts 255 as exactly 1.
-typedef enum _GXTevRegID { GX_TEVPREV = 0, GX_TEVREG0 = 1, GX_TEVREG1 = 2, GX_TEVREG2 = 3, GX_MAX_TEVREG = 4 } GXTevRegID;
+typedef enum _GXTevRegID {
+    GX_TEVPREV = 0,
+    GX_TEVREG0 = 1,
+    GX_TEVREG1 = 2,
+    GX_TEVREG2 = 3,
+    GX_MAX_TEVREG = 4
+} GXTevRegID;
 typedef enum _GXTevColorArg {
     GX_CC_CPREV = 0,
     GX_CC_APREV = 1,
@@ -184,7 +197,13 @@ typedef enum _GXTevAlphaArg {
 typedef enum _GXTevOp { GX_TEV_ADD = 0, GX_TEV_SUB = 1 } GXTevOp;
 typedef enum _GXTevBias { GX_TB_ZERO = 0, GX_TB_ADDHALF = 1, GX_TB_SUBHALF = 2 } GXTevBias;
 typedef enum _GXTevScale { GX_CS_SCALE_1 = 0, GX_CS_SCALE_2 = 1, GX_CS_SCALE_4 = 2, GX_CS_DIVIDE_2 = 3 } GXTevScale;
-typedef enum _GXTevKColorID { GX_KCOLOR0 = 0, GX_KCOLOR1 = 1, GX_KCOLOR2 = 2, GX_KCOLOR3 = 3, GX_MAX_KCOLOR = 4 } GXTevKColorID;
+typedef enum _GXTevKColorID {
+    GX_KCOLOR0 = 0,
+    GX_KCOLOR1 = 1,
+    GX_KCOLOR2 = 2,
+    GX_KCOLOR3 = 3,
+    GX_MAX_KCOLOR = 4
+} GXTevKColorID;
 // Which constant a stage's KONST input is: 1 (all ones) or konstant colour n, whole or one of its channels.
 typedef enum _GXTevKColorSel {
     GX_TEV_KCSEL_1 = 0x00,
@@ -204,7 +223,13 @@ typedef enum _GXTevSwapSel { GX_TEV_SWAP0 = 0, GX_TEV_SWAP1 = 1, GX_TEV_SWAP2 = 
 
 // Indirect texturing: an indirect stage reads offsets from a texture; a combiner stage adds them, through an
 // offset matrix, to its texture coordinate.
-typedef enum _GXIndTexStageID { GX_INDTEXSTAGE0 = 0, GX_INDTEXSTAGE1 = 1, GX_INDTEXSTAGE2 = 2, GX_INDTEXSTAGE3 = 3, GX_MAX_INDTEXSTAGE = 4 } GXIndTexStageID;
+typedef enum _GXIndTexStageID {
+    GX_INDTEXSTAGE0 = 0,
+    GX_INDTEXSTAGE1 = 1,
+    GX_INDTEXSTAGE2 = 2,
+    GX_INDTEXSTAGE3 = 3,
+    GX_MAX_INDTEXSTAGE = 4
+} GXIndTexStageID;
 typedef enum _GXIndTexScale { GX_ITS_1 = 0, GX_ITS_2 = 1, GX_ITS_4 = 2, GX_ITS_8 = 3 } GXIndTexScale;
 typedef enum _GXIndTexFormat { GX_ITF_8 = 0, GX_ITF_5 = 1, GX_ITF_4 = 2, GX_ITF_3 = 3 } GXIndTexFormat;
 typedef enum _GXIndTexBiasSel { GX_ITB_NONE = 0, GX_ITB_S = 1, GX_ITB_T = 2, GX_ITB_ST = 3 } GXIndTexBiasSel;
@@ -428,10 +453,10 @@ void GXTexCoord2s16(int16_t s, int16_t t);
 void GXEnd(void);
 
 // Textures.
-void GXInitTexObj(GXTexObj* obj, void* image, uint16_t width, uint16_t height, GXTexFmt format,
-                  GXTexWrapMode wrapS, GXTexWrapMode wrapT, GXBool mipmap);
-void GXInitTexObjCI(GXTexObj* obj, void* image, uint16_t width, uint16_t height, GXCITexFmt format,
-                    GXTexWrapMode wrapS, GXTexWrapMode wrapT, GXBool mipmap, uint32_t tlutName);
+void GXInitTexObj(GXTexObj* obj, void* image, uint16_t width, uint16_t height, GXTexFmt format, GXTexWrapMode wrapS,
+                  GXTexWrapMode wrapT, GXBool mipmap);
+void GXInitTexObjCI(GXTexObj* obj, void* image, uint16_t width, uint16_t height, GXCITexFmt format, GXTexWrapMode wrapS,
+                    GXTexWrapMode wrapT, GXBool mipmap, uint32_t tlutName);
 void GXInitTexObjLOD(GXTexObj* obj, GXTexFilter minFilter, GXTexFilter magFilter, float minLod, float maxLod,
                      float lodBias, GXBool biasClamp, GXBool edgeLod, GXAnisotropy maxAniso);
 void GXLoadTexObj(const GXTexObj* obj, GXTexMapID map);

@@ -98,7 +98,9 @@ bool ReadFrame(Movie& m, uint32_t i) {
     return true;
 }
 
-uint32_t Word(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Word(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 struct PlaneRef {
     BINKPLANE* plane;
@@ -301,7 +303,8 @@ HBINK Open(const char* name, const BINK_OPEN_OPTIONS* options, uint32_t flags) {
         return fail();
     }
     Host::HostVector<uint8_t> tables(m->header.TablesSize());
-    if (!ReadHeaderBytes(*m, m->userIo ? int64_t(-1) : int64_t(BinkFile::kHeaderSize), tables.data(), m->header.TablesSize()) ||
+    if (!ReadHeaderBytes(*m, m->userIo ? int64_t(-1) : int64_t(BinkFile::kHeaderSize), tables.data(),
+                         m->header.TablesSize()) ||
         !BinkFile::ParseTables(tables.data(), &m->header, &error)) {
         Fail("%s", error.empty() ? "the frame index cannot be read" : error.c_str());
         return fail();
@@ -400,7 +403,8 @@ int32_t BinkDoFrame(HBINK bink) {
         for (uint32_t t = 0; t < m.header.numTracks; ++t) {
             if (m.frameBytes.size() - (p - m.frameBytes.data()) < 4) break;
             const uint32_t bytes = Word(p);
-            if (bytes > m.header.tracks[t].maxBlock || 4 + bytes > m.frameBytes.size() - (p - m.frameBytes.data())) break;
+            if (bytes > m.header.tracks[t].maxBlock || 4 + bytes > m.frameBytes.size() - (p - m.frameBytes.data()))
+                break;
             if (m.trackOpen[t]) {
                 m.blocks[t].bytes.assign(p + 4, p + 4 + bytes);
                 m.blocks[t].size = bytes;

@@ -15,8 +15,8 @@
 #define BINK_OPEN_NO_FRAME_BUFFERS 0x00000400u  // the caller registers the frame buffers
 
 // Goto flags.
-#define BINK_GOTO_STEP 1u     // a target up to four frames after the decoded one is reached from it
-#define BINK_GOTO_QUICK 2u    // the soundtrack delivers the target frame's block only
+#define BINK_GOTO_STEP 1u   // a target up to four frames after the decoded one is reached from it
+#define BINK_GOTO_QUICK 2u  // the soundtrack delivers the target frame's block only
 
 typedef struct BINK BINK;
 typedef BINK* HBINK;

@@ -90,7 +90,8 @@ std::vector<uint8_t> Make(const Options& o) {
         BinkFile::Frame& f = movie.frames[i];
         BinkFile::MakePicture(o.width, o.height, o.alpha, i + 1, &f);
         f.key = i % o.keyEvery == 0;
-        if (o.audioRate) f.audio.push_back(BinkFile::MakeTone(o.audioRate, o.audioChannels, o.rateNum, o.rateDen, i + 1));
+        if (o.audioRate)
+            f.audio.push_back(BinkFile::MakeTone(o.audioRate, o.audioChannels, o.rateNum, o.rateDen, i + 1));
     }
     return BinkFile::Write(movie);
 }

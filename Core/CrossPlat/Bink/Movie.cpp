@@ -61,9 +61,7 @@ Movie::LoaderTask::~LoaderTask() {
     fileSystem_.DecRefCount();
 }
 
-void Movie::LoaderTask::Fatal(const char* what) const {
-    QZ_FATAL("Video \"%s\": %s", fileName_.c_str(), what);
-}
+void Movie::LoaderTask::Fatal(const char* what) const { QZ_FATAL("Video \"%s\": %s", fileName_.c_str(), what); }
 
 bool Movie::LoaderTask::CalcMaxOneSecondDataRate(const std::vector<u32>& offsets, float fps, u32* bytes) {
     if (!(fps > 0.0f) || offsets.empty()) return false;

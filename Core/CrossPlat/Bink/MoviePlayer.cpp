@@ -47,12 +47,11 @@ void MoviePlayer::DecodeTask::CreateBinkSound() {
     const u32 blockBytes = binkTrack_->MaxSize & ~1u;
     binkTrackBuffer_ = new u8[blockBytes ? blockBytes : 2];
     const u32 channels = binkTrack_->Channels;
-    const u32 samplesPerFrame =
-        static_cast<u32>(u64(binkTrack_->Frequency) * bink_->FrameRateDiv / bink_->FrameRate);
+    const u32 samplesPerFrame = static_cast<u32>(u64(binkTrack_->Frequency) * bink_->FrameRateDiv / bink_->FrameRate);
     const u32 capacity = binkTrack_->MaxSize / (2 * channels) + 8 * samplesPerFrame;
     if (channels == 2) {
-        soundStream_ = soundDevice_->CreateBufferStream(2, Sound::SpeakerLevels::MASK_STEREO, capacity,
-                                                        samplesPerFrame, false, 0);
+        soundStream_ =
+            soundDevice_->CreateBufferStream(2, Sound::SpeakerLevels::MASK_STEREO, capacity, samplesPerFrame, false, 0);
         Sound::SpeakerLevels levels[2];
         levels[0].SetLevel(Sound::SpeakerLevels::FRONT_LEFT, 0.5f);
         levels[1].SetLevel(Sound::SpeakerLevels::FRONT_RIGHT, 0.5f);
@@ -99,8 +98,7 @@ void MoviePlayer::DecodeTask::Execute() {
                 return;
             }
             if (BinkDoFrame(bink_) != 0)
-                QZ_FATAL("Video \"%s\": frame %u cannot be decoded: %s", fileName_.c_str(), nextFrame_,
-                         BinkGetError());
+                QZ_FATAL("Video \"%s\": frame %u cannot be decoded: %s", fileName_.c_str(), nextFrame_, BinkGetError());
             if (soundStream_) PassAudio();
             doFrame_.store(false);
             frameDone_.store(true);

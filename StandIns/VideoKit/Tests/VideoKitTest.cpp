@@ -133,7 +133,8 @@ TEST(VideoKitTest, FramesCarryTheirNumbersAndTheirSoundWhateverTheWayThere) {
 TEST(VideoKitTest, DecodedPlanesHoldTheWrittenPictures) {
     const BikMake::Options o = Small(8, 5);
     const std::vector<uint8_t> file = BikMake::Make(o);
-    HBINK bink = BinkOpen(reinterpret_cast<const char*>(file.data()), BINK_OPEN_FROM_MEMORY | BINK_OPEN_NO_FRAME_BUFFERS);
+    HBINK bink =
+        BinkOpen(reinterpret_cast<const char*>(file.data()), BINK_OPEN_FROM_MEMORY | BINK_OPEN_NO_FRAME_BUFFERS);
     BINKFRAMEBUFFERS fb;
     BinkGetFrameBuffersInfo(bink, &fb);
     std::vector<uint8_t> planes[2][3];

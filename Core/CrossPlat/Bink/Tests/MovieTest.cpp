@@ -64,7 +64,7 @@ TEST(MovieIndexTest, HeaderAndIndexAsTheLoaderReadsThem) {
     ASSERT_TRUE(Extract(r.Bytes(), &offsets, &second, &error)) << error;
     ASSERT_EQ(11u, offsets.size());
     EXPECT_EQ(44u + 36 + 40 + 1, offsets[0]);  // bit 0: the key frame
-    EXPECT_EQ(r.Bytes().size(), offsets[10]);    // the file's size closes the last frame
+    EXPECT_EQ(r.Bytes().size(), offsets[10]);  // the file's size closes the last frame
     // 25 fps over 10 frames: n = 25 is cut to 10, the one-second amount is the whole frame data.
     EXPECT_EQ(1000u, second);
 

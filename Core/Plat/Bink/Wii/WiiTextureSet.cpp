@@ -377,8 +377,8 @@ void WiiTextureSet::DrawFrame(u32 num, const BINKFRAMETEXTURES& tex, const Geome
                 float v = vmax * rs[k] / dh;
                 if (g.flipX) u = umax - u;
                 if (g.flipY) v = vmax - v;
-                GXPosition3s16(static_cast<s16>(static_cast<int>(g.x + cs[k])), static_cast<s16>(static_cast<int>(g.y + rs[k])),
-                               0);
+                GXPosition3s16(static_cast<s16>(static_cast<int>(g.x + cs[k])),
+                               static_cast<s16>(static_cast<int>(g.y + rs[k])), 0);
                 GXTexCoord2f32(u, v);
                 GXTexCoord2f32(u, v);
             }
@@ -408,8 +408,22 @@ void WiiTextureSet::Render(const Math::Rectangle<float>& rect, bool flipX, bool 
     // Nothing is drawn before a frame was prepared.
     if (textureNum_ >= static_cast<u32>(textureSet_.bink_buffers.TotalFrames)) return;
     GXSetClipMode(GX_CLIP_DISABLE);
-    const Geometry geometry = {binkWidth_, binkHeight_, flipX, flipY, ToByte(r), ToByte(g), ToByte(b), ToByte(a), true,
-                               alpha, rect.x, rect.y, rect.width / binkWidth_, rect.height / binkHeight_, false, 0};
+    const Geometry geometry = {binkWidth_,
+                               binkHeight_,
+                               flipX,
+                               flipY,
+                               ToByte(r),
+                               ToByte(g),
+                               ToByte(b),
+                               ToByte(a),
+                               true,
+                               alpha,
+                               rect.x,
+                               rect.y,
+                               rect.width / binkWidth_,
+                               rect.height / binkHeight_,
+                               false,
+                               0};
     DrawFrame(textureNum_, textureSet_.textures[textureNum_], geometry);
 }
 
@@ -419,8 +433,22 @@ void WiiTextureSet::RenderRectIndex(u32 index, const Math::Rectangle<float>& rec
     if (index >= ts.splitCount || textureNum_ >= static_cast<u32>(ts.bink_buffers.TotalFrames)) return;
     SetDeviceProjection();
     const Math::Rectangle<float>& split = ts.splitRects[index];
-    const Geometry geometry = {static_cast<u32>(split.width), static_cast<u32>(split.height), flipX, flipY, ToByte(r),
-                               ToByte(g), ToByte(b), ToByte(a), true, alpha, rect.x, rect.y, 1.0f, 1.0f, true, index};
+    const Geometry geometry = {static_cast<u32>(split.width),
+                               static_cast<u32>(split.height),
+                               flipX,
+                               flipY,
+                               ToByte(r),
+                               ToByte(g),
+                               ToByte(b),
+                               ToByte(a),
+                               true,
+                               alpha,
+                               rect.x,
+                               rect.y,
+                               1.0f,
+                               1.0f,
+                               true,
+                               index};
     DrawFrame(textureNum_, ts.subTextures[textureNum_][index], geometry);
 }
 
@@ -434,8 +462,22 @@ void WiiTextureSet::CopyRectIndexToTexture(u32, u32 index, void* destination) {
     GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
     GXSetAlphaUpdate(GX_TRUE);
     SetDeviceProjection();
-    const Geometry geometry = {static_cast<u32>(split.width), static_cast<u32>(split.height), false, false, 255, 255,
-                               255, 255, true, false, 0.0f, 0.0f, 1.0f, 1.0f, true, index};
+    const Geometry geometry = {static_cast<u32>(split.width),
+                               static_cast<u32>(split.height),
+                               false,
+                               false,
+                               255,
+                               255,
+                               255,
+                               255,
+                               true,
+                               false,
+                               0.0f,
+                               0.0f,
+                               1.0f,
+                               1.0f,
+                               true,
+                               index};
     DrawFrame(textureNum_, ts.subTextures[textureNum_][index], geometry);
     GXSetTexCopySrc(0, 0, static_cast<u16>(width), static_cast<u16>(height));
     GXSetTexCopyDst(static_cast<u16>(width), static_cast<u16>(height), GX_TF_RGBA8, GX_FALSE);
@@ -517,9 +559,22 @@ void WiiTextureSet::CopyBinkFrameToFilteredTexture() {
     Mtx44 projection;
     C_MTXOrtho(projection, 0.0f, static_cast<float>(texHeight_), 0.0f, static_cast<float>(texWidth_), 0.0f, 10000.0f);
     GXSetProjection(projection, GX_ORTHOGRAPHIC);
-    const Geometry geometry = {binkWidth_, binkHeight_, false, false, 255, 255, 255, 255, true, false, 0.0f, 0.0f,
-                               static_cast<float>(texWidth_) / binkWidth_, static_cast<float>(texHeight_) / binkHeight_,
-                               false, 0};
+    const Geometry geometry = {binkWidth_,
+                               binkHeight_,
+                               false,
+                               false,
+                               255,
+                               255,
+                               255,
+                               255,
+                               true,
+                               false,
+                               0.0f,
+                               0.0f,
+                               static_cast<float>(texWidth_) / binkWidth_,
+                               static_cast<float>(texHeight_) / binkHeight_,
+                               false,
+                               0};
     DrawFrame(textureNum_, textureSet_.textures[textureNum_], geometry);
     GXSetTexCopySrc(0, 0, static_cast<u16>(texWidth_), static_cast<u16>(texHeight_));
     GXSetTexCopyDst(static_cast<u16>(texWidth_), static_cast<u16>(texHeight_), GX_TF_RGBA8, GX_FALSE);

@@ -125,8 +125,8 @@ TEST_F(TextureSetTest, TheCombinerStagesConvertStudioRangeYCbCrAsBt601) {
 
     struct Case {
         int y, cb, cr;
-    } cases[] = {{16, 128, 128}, {235, 128, 128}, {81, 90, 240}, {145, 54, 34}, {41, 240, 110},
-                 {128, 128, 128}, {180, 100, 160}, {60, 200, 70}};
+    } cases[] = {{16, 128, 128}, {235, 128, 128}, {81, 90, 240},   {145, 54, 34},
+                 {41, 240, 110}, {128, 128, 128}, {180, 100, 160}, {60, 200, 70}};
     for (const Case& k : cases) {
         GXColor tex[GX_MAX_TEXMAP] = {};
         tex[GX_TEXMAP0] = GXColor{u8(k.y), u8(k.y), u8(k.y), u8(k.y)};
