@@ -45,6 +45,39 @@ u8 ToByte(float v) {
     return static_cast<u8>(c <= 0.0f ? 0 : c >= 255.0f ? 255 : static_cast<int>(c));
 }
 
+// One stage of the conversion: what it samples, its indirect stage, its constants and inputs. The colour is
+// always added; the alpha operation and the scale and clamp of both are the stage's.
+struct Stage {
+    GXTexCoordID coord;
+    GXTexMapID map;
+    GXRasChannel channel;
+    bool indirect;
+    GXIndTexStageID indStage;
+    GXTevKColorSel kcsel;
+    GXTevKAlphaSel kasel;
+    GXTevColorArg colourIn[4];
+    GXTevAlphaArg alphaIn[4];
+    GXTevOp alphaOp;
+    GXTevScale scale;
+    GXBool clamp;
+};
+
+void SetStage(GXTevStageID id, const Stage& s) {
+    GXSetTevOrder(id, s.coord, s.map, s.channel);
+    if (s.indirect) {
+        GXSetTevIndirect(id, s.indStage, GX_ITF_8, GX_ITB_ST, GX_ITM_0, GX_ITW_OFF, GX_ITW_OFF, GX_FALSE, GX_FALSE,
+                         GX_ITBA_OFF);
+    } else {
+        GXSetTevDirect(id);
+    }
+    GXSetTevKColorSel(id, s.kcsel);
+    GXSetTevKAlphaSel(id, s.kasel);
+    GXSetTevColorIn(id, s.colourIn[0], s.colourIn[1], s.colourIn[2], s.colourIn[3]);
+    GXSetTevAlphaIn(id, s.alphaIn[0], s.alphaIn[1], s.alphaIn[2], s.alphaIn[3]);
+    GXSetTevColorOp(id, GX_TEV_ADD, GX_TB_ZERO, s.scale, s.clamp, GX_TEVPREV);
+    GXSetTevAlphaOp(id, s.alphaOp, GX_TB_ZERO, s.scale, s.clamp, GX_TEVPREV);
+}
+
 }  // namespace
 
 // What one draw covers: the picture's size, where it goes and how, and for a split rectangle which.
@@ -307,58 +340,77 @@ void WiiTextureSet::DrawFrame(u32 num, const BINKFRAMETEXTURES& tex, const Geome
     const u8 stages = colourStage ? 5 : 4;
     GXSetNumTevStages(stages);
     for (u8 s = 0; s < stages; ++s) GXSetTevSwapMode(static_cast<GXTevStageID>(s), GX_TEV_SWAP0, GX_TEV_SWAP0);
-    // Stage 0: colour = reg0color + color0 x Cb; alpha = 68 - color0.a x Cb.
-    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP4, GX_COLOR_NULL);
-    GXSetTevIndirect(GX_TEVSTAGE0, GX_INDTEXSTAGE1, GX_ITF_8, GX_ITB_ST, GX_ITM_0, GX_ITW_OFF, GX_ITW_OFF, GX_FALSE,
-                     GX_FALSE, GX_ITBA_OFF);
-    GXSetTevKColorSel(GX_TEVSTAGE0, GX_TEV_KCSEL_K0);
-    GXSetTevKAlphaSel(GX_TEVSTAGE0, GX_TEV_KASEL_K0_A);
-    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_KONST, GX_CC_C0);
-    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_TEXA, GX_CA_KONST, GX_CA_A0);
-    GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_FALSE, GX_TEVPREV);
-    GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_SUB, GX_TB_ZERO, GX_CS_SCALE_1, GX_FALSE, GX_TEVPREV);
-    // Stage 1: colour += color1 x Cr; alpha -= color1.a x Cr.
-    GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD0, GX_TEXMAP3, GX_COLOR_NULL);
-    GXSetTevIndirect(GX_TEVSTAGE1, GX_INDTEXSTAGE1, GX_ITF_8, GX_ITB_ST, GX_ITM_0, GX_ITW_OFF, GX_ITW_OFF, GX_FALSE,
-                     GX_FALSE, GX_ITBA_OFF);
-    GXSetTevKColorSel(GX_TEVSTAGE1, GX_TEV_KCSEL_K1);
-    GXSetTevKAlphaSel(GX_TEVSTAGE1, GX_TEV_KASEL_K1_A);
-    GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_TEXC, GX_CC_KONST, GX_CC_CPREV);
-    GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_TEXA, GX_CA_KONST, GX_CA_APREV);
-    GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_FALSE, GX_TEVPREV);
-    GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_SUB, GX_TB_ZERO, GX_CS_SCALE_1, GX_FALSE, GX_TEVPREV);
-    // Stage 2: colour = 2 (colour + color3 x Y), alpha likewise; red and blue hold R and B, alpha holds G.
-    GXSetTevOrder(GX_TEVSTAGE2, GX_TEXCOORD3, GX_TEXMAP0, GX_COLOR_NULL);
-    GXSetTevIndirect(GX_TEVSTAGE2, GX_INDTEXSTAGE0, GX_ITF_8, GX_ITB_ST, GX_ITM_0, GX_ITW_OFF, GX_ITW_OFF, GX_FALSE,
-                     GX_FALSE, GX_ITBA_OFF);
-    GXSetTevKColorSel(GX_TEVSTAGE2, GX_TEV_KCSEL_K3);
-    GXSetTevKAlphaSel(GX_TEVSTAGE2, GX_TEV_KASEL_K3_A);
-    GXSetTevColorIn(GX_TEVSTAGE2, GX_CC_ZERO, GX_CC_TEXC, GX_CC_KONST, GX_CC_CPREV);
-    GXSetTevAlphaIn(GX_TEVSTAGE2, GX_CA_ZERO, GX_CA_TEXA, GX_CA_KONST, GX_CA_APREV);
-    GXSetTevColorOp(GX_TEVSTAGE2, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_2, GX_TRUE, GX_TEVPREV);
-    GXSetTevAlphaOp(GX_TEVSTAGE2, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_2, GX_TRUE, GX_TEVPREV);
-    // Stage 3: G moves into green (color2 keeps red and blue); alpha from the A plane times the material's.
-    GXSetTevOrder(GX_TEVSTAGE3, GX_TEXCOORD3, hasAlpha ? GX_TEXMAP5 : GX_TEXMAP_NULL, GX_COLOR0A0_RAS);
-    GXSetTevIndirect(GX_TEVSTAGE3, GX_INDTEXSTAGE0, GX_ITF_8, GX_ITB_ST, GX_ITM_0, GX_ITW_OFF, GX_ITW_OFF, GX_FALSE,
-                     GX_FALSE, GX_ITBA_OFF);
-    GXSetTevKColorSel(GX_TEVSTAGE3, GX_TEV_KCSEL_K2);
-    GXSetTevColorIn(GX_TEVSTAGE3, GX_CC_APREV, GX_CC_CPREV, GX_CC_KONST, GX_CC_ZERO);
-    if (hasAlpha) {
-        GXSetTevAlphaIn(GX_TEVSTAGE3, GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO);
-    } else {
-        GXSetTevAlphaIn(GX_TEVSTAGE3, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
-    }
-    GXSetTevColorOp(GX_TEVSTAGE3, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-    GXSetTevAlphaOp(GX_TEVSTAGE3, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-    // Stage 4: the colour multipliers.
-    if (colourStage) {
-        GXSetTevOrder(GX_TEVSTAGE4, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0_RAS);
-        GXSetTevDirect(GX_TEVSTAGE4);
-        GXSetTevColorIn(GX_TEVSTAGE4, GX_CC_ZERO, GX_CC_CPREV, GX_CC_RASC, GX_CC_ZERO);
-        GXSetTevAlphaIn(GX_TEVSTAGE4, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
-        GXSetTevColorOp(GX_TEVSTAGE4, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-        GXSetTevAlphaOp(GX_TEVSTAGE4, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-    }
+    const GXTevAlphaArg alphaPlane[4] = {GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO};
+    const GXTevAlphaArg materialAlpha[4] = {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA};
+    const Stage conversion[5] = {
+        // Stage 0: colour = reg0color + color0 x Cb; alpha = 68 - color0.a x Cb.
+        {GX_TEXCOORD0,
+         GX_TEXMAP4,
+         GX_COLOR_NULL,
+         true,
+         GX_INDTEXSTAGE1,
+         GX_TEV_KCSEL_K0,
+         GX_TEV_KASEL_K0_A,
+         {GX_CC_ZERO, GX_CC_TEXC, GX_CC_KONST, GX_CC_C0},
+         {GX_CA_ZERO, GX_CA_TEXA, GX_CA_KONST, GX_CA_A0},
+         GX_TEV_SUB,
+         GX_CS_SCALE_1,
+         GX_FALSE},
+        // Stage 1: colour += color1 x Cr; alpha -= color1.a x Cr.
+        {GX_TEXCOORD0,
+         GX_TEXMAP3,
+         GX_COLOR_NULL,
+         true,
+         GX_INDTEXSTAGE1,
+         GX_TEV_KCSEL_K1,
+         GX_TEV_KASEL_K1_A,
+         {GX_CC_ZERO, GX_CC_TEXC, GX_CC_KONST, GX_CC_CPREV},
+         {GX_CA_ZERO, GX_CA_TEXA, GX_CA_KONST, GX_CA_APREV},
+         GX_TEV_SUB,
+         GX_CS_SCALE_1,
+         GX_FALSE},
+        // Stage 2: colour = 2 (colour + color3 x Y), alpha likewise; red and blue hold R and B, alpha holds G.
+        {GX_TEXCOORD3,
+         GX_TEXMAP0,
+         GX_COLOR_NULL,
+         true,
+         GX_INDTEXSTAGE0,
+         GX_TEV_KCSEL_K3,
+         GX_TEV_KASEL_K3_A,
+         {GX_CC_ZERO, GX_CC_TEXC, GX_CC_KONST, GX_CC_CPREV},
+         {GX_CA_ZERO, GX_CA_TEXA, GX_CA_KONST, GX_CA_APREV},
+         GX_TEV_ADD,
+         GX_CS_SCALE_2,
+         GX_TRUE},
+        // Stage 3: G moves into green (color2 keeps red and blue); alpha from the A plane times the material's.
+        {GX_TEXCOORD3,
+         hasAlpha ? GX_TEXMAP5 : GX_TEXMAP_NULL,
+         GX_COLOR0A0_RAS,
+         true,
+         GX_INDTEXSTAGE0,
+         GX_TEV_KCSEL_K2,
+         GX_TEV_KASEL_1,
+         {GX_CC_APREV, GX_CC_CPREV, GX_CC_KONST, GX_CC_ZERO},
+         {hasAlpha ? alphaPlane[0] : materialAlpha[0], hasAlpha ? alphaPlane[1] : materialAlpha[1],
+          hasAlpha ? alphaPlane[2] : materialAlpha[2], hasAlpha ? alphaPlane[3] : materialAlpha[3]},
+         GX_TEV_ADD,
+         GX_CS_SCALE_1,
+         GX_TRUE},
+        // Stage 4: the colour multipliers.
+        {GX_TEXCOORD_NULL,
+         GX_TEXMAP_NULL,
+         GX_COLOR0A0_RAS,
+         false,
+         GX_INDTEXSTAGE0,
+         GX_TEV_KCSEL_1,
+         GX_TEV_KASEL_1,
+         {GX_CC_ZERO, GX_CC_CPREV, GX_CC_RASC, GX_CC_ZERO},
+         {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV},
+         GX_TEV_ADD,
+         GX_CS_SCALE_1,
+         GX_TRUE},
+    };
+    for (u8 s = 0; s < stages; ++s) SetStage(static_cast<GXTevStageID>(s), conversion[s]);
 
     // Geometry: quads of at most 32 x 32 pixels, column by column.
     const float umax = static_cast<float>(g.width) / fb.YABufferWidth;
