@@ -543,8 +543,7 @@ void WiiTextureSet::CopyRectIndexToTexture(u32, u32 index, void* destination) {
 void WiiTextureSet::SetupSplitTextures(u32 count, const Math::Rectangle<float>* rects) {
     OSReport("SetupSplitTextures\n");
     BINKTEXTURESET& ts = textureSet_;
-    // A new collection replaces the one before.
-    WaitForAll();
+    // A new collection replaces the one before (the GPU keeps what was loaded from the old one).
     for (auto& sub : ts.subTextures) {
         delete[] sub;
         sub = nullptr;
