@@ -87,8 +87,8 @@ void EngineStreamed(benchmark::State& state) { EnginePlayer(state, true); }
 
 }  // namespace
 
-BENCHMARK(KitDirect)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(EngineWholeFile)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(EngineStreamed)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(KitDirect)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(EngineWholeFile)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(EngineStreamed)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 BENCHMARK_MAIN();
