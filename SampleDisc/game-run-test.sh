@@ -82,11 +82,12 @@ run hbm "$work/nand-hbm" TAVIMO_SCRIPT="$work/hbm.txt" TAVIMO_AUDIO_WAV="$work/h
 expect hbm "sound: device ready, stereo output at 32000 Hz, 64 voices"
 # In the menus (the clock question's error screen paused it before): the menu opens and closes, then the
 # power-off fade pauses it for good.
-menus=$(sed -n '/start: menus running/,$p' "$work/hbm.out" | grep -E "^sound: output|^Tavimo left" | tr '\n' '|')
+menus=$(sed -n '/start: menus running/,$p' "$work/hbm.out" | grep -E "^sound: output|^Tavimo left" |
+    sed 's/ (frame [0-9]*)$//' | tr '\n' '|')
 if [ "$menus" != "sound: output paused|sound: output resumed|sound: output paused|Tavimo left the program: power off|" ]; then
     echo "FAIL hbm: in the menus the sound went: $menus"; failed=1
 fi
-[ -s "$work/hbm.wav" ] || { echo "FAIL hbm: no WAV of the TV output"; failed=1; }
+[ "$(stat -c %s "$work/hbm.wav" 2>/dev/null || echo 0)" -gt 44 ] || { echo "FAIL hbm: no WAV of the TV output"; failed=1; }
 
 [ $failed -eq 0 ] && echo "game runs: all passed"
 exit $failed

@@ -18,17 +18,11 @@
 #include "ConsoleSdk/AXHost.h"
 #include "ConsoleSdk/Host.h"
 #include "Core/CrossPlat/ByteStream/MemoryReader.h"
-#include "Core/CrossPlat/Config/PlatConfig.h"
 #include "Core/CrossPlat/Sound/IStream.h"
 #include "Core/CrossPlat/Sound/SourceTemplate.h"
 #include "Core/CrossPlat/Sound/StreamOggSpeex.h"
 #include "Core/CrossPlat/Sound/StreamOggVorbis.h"
-#include "Core/Plat/Core/Wii/ResetPowerOff.h"
-#include "Core/Plat/Input/Wii/WiiInputDevices.h"
-#include "Core/Plat/Sound/Wii/WiiDevice.h"
-#include "Core/Plat/Sound/Wii/WiiSoundDevices.h"
-#include "Core/Plat/Thread/Wii/WiiScheduler.h"
-#include "Core/Plat/Timer/Wii/WiiTimer.h"
+#include "Core/Plat/Sound/Wii/Tests/SoundConsole.h"
 #include "tools/oggmake/OggMake.h"
 
 namespace {
@@ -193,18 +187,8 @@ void BM_SpeexThroughLibrariesDirectly(benchmark::State& state) {
 // One audio frame with 16 looping voices; range(0): 0 at 32000 Hz (no conversion), 1 at 48000 Hz (converter).
 void BM_AudioFrameWith16Voices(benchmark::State& state) {
     Host::SetClockVirtual(true);
-    Thread::WiiScheduler scheduler;
-    Core::ResetPowerOff resetPowerOff(false, 0);
-    Timer::WiiTimer timer;
-    Input::WiiInputDevices::PreallocWPADBuffer();
-    Input::WiiInputDevices::Settings settings;
-    settings.supportMotionPlus = Input::WiiInputDevices::MPLUS_NOT_SUPPORTED;
-    settings.supportBalanceBoard = false;
-    std::unique_ptr<Input::WiiInputDevices> input(
-        new Input::WiiInputDevices(settings, resetPowerOff, 640, 456, scheduler, timer));
-    Config::WiiConfig config;
-    std::unique_ptr<Sound::WiiSoundDevices> devices(new Sound::WiiSoundDevices(config, *input));
-    Sound::IDevice& device = *devices->GetPrimaryDevice();
+    std::unique_ptr<SoundConsole> console(new SoundConsole());
+    Sound::IDevice& device = console->Device();
     AXHost::SetManualFrames(true);
     const std::vector<int16_t> tone = OggMake::Sine(32000, 1, 1.0, 440.0, 3000.0);
     std::vector<Sound::IBufferStatic*> buffers;
@@ -227,8 +211,7 @@ void BM_AudioFrameWith16Voices(benchmark::State& state) {
     AXHost::MixFramesHere(3);
     AXHost::SetManualFrames(false);
     for (Sound::IBufferStatic* b : buffers) device.DestroyBufferStatic(b);
-    devices.reset();
-    input.reset();
+    console.reset();
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ConsoleSdk/AXHost.h"
 #include "ConsoleSdk/Host.h"
+#include "ConsoleSdk/HostMemory.h"
 #include "ConsoleSdk/OS.h"
 #include "ConsoleSdk/OSArena.h"
 #include "ConsoleSdk/OSInternal.h"
@@ -113,8 +115,8 @@ struct Ax {
     int16_t speakers[AX_SAMPLES_PER_FRAME * 2];
 
     bool capturing = false;
-    std::vector<int16_t> capture;
-    std::vector<int16_t> captureOutputs;
+    Host::HostVector<int16_t> capture;
+    Host::HostVector<int16_t> captureOutputs;
 
     // The mixer thread's control, guarded by `control`.
     std::mutex control;
@@ -129,8 +131,8 @@ struct Ax {
     // The WAV file, written by the mixer thread outside the interrupt lock.
     std::mutex wavLock;
     WavWriter wav;
-    std::vector<int16_t> wavPending;  // guarded by the interrupt lock
-    std::vector<int16_t> wavChunk;
+    Host::HostVector<int16_t> wavPending;  // guarded by the interrupt lock
+    Host::HostVector<int16_t> wavChunk;
 
     Ax() {
         std::memset(voices, 0, sizeof(voices));
@@ -145,7 +147,10 @@ struct Ax {
 };
 
 Ax& A() {
-    static Ax* ax = new Ax();  // never destroyed: the mixer thread lives until the process ends
+    // Never destroyed: the mixer thread lives until the process ends. Static storage, not the heap, whose
+    // blocks may belong to the game's memory.
+    alignas(Ax) static unsigned char storage[sizeof(Ax)];
+    static Ax* ax = new (storage) Ax();
     return *ax;
 }
 
@@ -580,15 +585,15 @@ void StopCapture() {
 
 std::vector<int16_t> TakeCapture() {
     InterruptsOff off;
-    std::vector<int16_t> out;
-    out.swap(A().capture);
+    std::vector<int16_t> out(A().capture.begin(), A().capture.end());
+    A().capture.clear();
     return out;
 }
 
 std::vector<int16_t> TakeCaptureOutputs() {
     InterruptsOff off;
-    std::vector<int16_t> out;
-    out.swap(A().captureOutputs);
+    std::vector<int16_t> out(A().captureOutputs.begin(), A().captureOutputs.end());
+    A().captureOutputs.clear();
     return out;
 }
 

@@ -1,9 +1,10 @@
 // The remote driver stand-in's speaker calls. Speaker state is guarded by the interrupt lock: the program
 // calls these at interrupt time (the audio frame and the speaker alarm) and the completions come then too.
 #include <cstring>
-#include <deque>
+#include <new>
 
 #include "ConsoleSdk/ControllerHost.h"
+#include "ConsoleSdk/HostMemory.h"
 #include "ConsoleSdk/OS.h"
 #include "ConsoleSdk/OSInternal.h"
 #include "ConsoleSdk/WPAD.h"
@@ -29,13 +30,20 @@ struct Speaker {
     uint32_t blocks = 0;
     uint32_t bytes = 0;
     uint8_t lastBlock[WPAD_SPEAKER_BLOCK] = {};
-    std::deque<Command> queue;
+    Host::HostDeque<Command> queue;
     OSAlarm alarm;
     bool alarmCreated = false;
 };
 
-// Never destroyed: an alarm may still complete a command while the process exits.
-Speaker* const gSpeakers = new Speaker[WPAD_MAX_CONTROLLERS];
+// Never destroyed: an alarm may still complete a command while the process exits. Static storage and host
+// memory, out of the game's heaps.
+Speaker* Speakers() {
+    alignas(Speaker) static unsigned char storage[sizeof(Speaker) * WPAD_MAX_CONTROLLERS];
+    Speaker* speakers = reinterpret_cast<Speaker*>(storage);
+    for (int chan = 0; chan < WPAD_MAX_CONTROLLERS; ++chan) new (&speakers[chan]) Speaker();
+    return speakers;
+}
+Speaker* const gSpeakers = Speakers();
 
 bool Connected(int32_t chan) { return WPADProbe(chan, nullptr) == WPAD_ERR_NONE; }
 

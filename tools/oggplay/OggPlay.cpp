@@ -10,19 +10,13 @@
 #include "ConsoleSdk/Host.h"
 #include "ConsoleSdk/OS.h"
 #include "Core/CrossPlat/ByteStream/MemoryReader.h"
-#include "Core/CrossPlat/Config/PlatConfig.h"
 #include "Core/CrossPlat/Sound/IStream.h"
 #include "Core/CrossPlat/Sound/SourcePlayer.h"
 #include "Core/CrossPlat/Sound/SourceTemplate.h"
 #include "Core/CrossPlat/Sound/SpeakerLevels.h"
 #include "Core/CrossPlat/Sound/StreamOggSpeex.h"
 #include "Core/CrossPlat/Sound/StreamOggVorbis.h"
-#include "Core/Plat/Core/Wii/ResetPowerOff.h"
-#include "Core/Plat/Input/Wii/WiiInputDevices.h"
-#include "Core/Plat/Sound/Wii/WiiDevice.h"
-#include "Core/Plat/Sound/Wii/WiiSoundDevices.h"
-#include "Core/Plat/Thread/Wii/WiiScheduler.h"
-#include "Core/Plat/Timer/Wii/WiiTimer.h"
+#include "Core/Plat/Sound/Wii/Tests/SoundConsole.h"
 
 namespace OggPlay {
 
@@ -144,18 +138,9 @@ int Run(const Options& o, std::FILE* out) {
     if (!o.wav.empty()) setenv("TAVIMO_AUDIO_WAV", o.wav.c_str(), 1);
 
     // The console: a scheduler, the remote driver's input devices and the sound device.
-    Thread::WiiScheduler scheduler;
-    Core::ResetPowerOff resetPowerOff(false, 0);
-    Timer::WiiTimer timer;
-    Input::WiiInputDevices::PreallocWPADBuffer();
-    Input::WiiInputDevices::Settings settings;
-    settings.supportMotionPlus = Input::WiiInputDevices::MPLUS_NOT_SUPPORTED;
-    settings.supportBalanceBoard = false;
-    std::unique_ptr<Input::WiiInputDevices> input(
-        new Input::WiiInputDevices(settings, resetPowerOff, 640, 456, scheduler, timer));
-    Config::WiiConfig config;
-    std::unique_ptr<Sound::WiiSoundDevices> devices(new Sound::WiiSoundDevices(config, *input));
-    Sound::IDevice& device = *devices->GetPrimaryDevice();
+    std::unique_ptr<SoundConsole> console(new SoundConsole());
+    Sound::IDevice& device = console->Device();
+    Thread::IScheduler& scheduler = console->scheduler;
 
     ByteStream::MemoryReader reader(bytes.data(), static_cast<u32>(bytes.size()));
     const bool speex = IsSpeex(bytes);
@@ -233,8 +218,7 @@ int Run(const Options& o, std::FILE* out) {
     }
     const uint64_t frames = (AXHost::FramesMixed() - firstFrame) * AX_SAMPLES_PER_FRAME;
     player.ClearSource();
-    devices.reset();  // ends the WAV file
-    input.reset();
+    console.reset();  // ends the WAV file
     if (!o.wav.empty()) {
         std::fprintf(out, "oggplay: wrote %s: the TV output, 2 channels at 32000 Hz, from the start\n", o.wav.c_str());
     }

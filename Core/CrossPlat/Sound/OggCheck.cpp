@@ -48,6 +48,38 @@ u32 CountDamagedStretches(const u8* data, u32 size) {
     return damaged;
 }
 
+// Whether an intact page at any place in the file (also one inside another page, which a decoder that seeks
+// may come upon) belongs to another logical stream than the first page found.
+bool HasSeveralStreams(const u8* data, u32 size) {
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    bool first = true, several = false;
+    int serial = 0;
+    for (u32 at = 0; at + 27 <= size && !several; ++at) {
+        if (std::memcmp(data + at, "OggS", 4) != 0) continue;
+        // The page its header describes, if the file holds all of it.
+        const u32 segments = data[at + 26];
+        if (at + 27 + segments > size) continue;
+        u32 n = 27 + segments;
+        for (u32 i = 0; i < segments; ++i) n += data[at + 27 + i];
+        if (n > size - at) continue;
+        ogg_sync_reset(&sync);
+        char* buffer = ogg_sync_buffer(&sync, n);
+        std::memcpy(buffer, data + at, n);
+        ogg_sync_wrote(&sync, n);
+        ogg_page page;
+        if (ogg_sync_pageseek(&sync, &page) <= 0) continue;
+        if (first) {
+            serial = ogg_page_serialno(&page);
+            first = false;
+        } else {
+            several = ogg_page_serialno(&page) != serial;
+        }
+    }
+    ogg_sync_clear(&sync);
+    return several;
+}
+
 void Finish(OggCheckResult& r, u32 damagedStretches) {
     if (r.outcome == OggCheckResult::REFUSED) return;
     if (damagedStretches > 0) {
@@ -96,6 +128,12 @@ OggCheckResult CheckOggFile(const void* data, u32 size, u32 maxFrames) {
         return r;
     }
     r.kind = "vorbis";
+    // Refused before the decoder sees them: the engine plays no chained or multiplexed file, and vorbisfile
+    // loses memory on some damaged ones while it looks for their links.
+    if (HasSeveralStreams(bytes, size)) {
+        r.message = "Ogg Vorbis: more than one logical stream (a chained or multiplexed file)";
+        return r;
+    }
     StreamOggVorbis::Decoder decoder;
     if (!decoder.Open(reader, &reader, &r.message)) return r;
     r.channels = decoder.GetNumChannels();

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -309,6 +313,9 @@ TEST(OggStreams, DamagedFilesAreRefusedOrEndEarly) {
                     flipped(longer, OggFiles::BodyOffset(longer, 4) + 10),
                     {R::INCOMPLETE},
                     "damaged stretch"});
+    std::vector<uint8_t> chained = music;
+    chained.insert(chained.end(), voice.begin(), voice.end());
+    rows.push_back({"vorbis followed by another stream", chained, {R::REFUSED}, "more than one logical stream"});
     // Oversized and out-of-range fields, re-checksummed.
     rows.push_back({"speex vendor longer than its packet",
                     patched(voice, 1, 0, 0xFFFFFFF0u),
@@ -380,6 +387,53 @@ TEST(OggSources, CountsStayRightWhenStreamsComeAndGoOnSeveralThreads) {
     EXPECT_EQ(0u, source.GetStreamCount());
     EXPECT_EQ(0u, seekSource.GetStreamCount());
     EXPECT_EQ(0, overlaps.load()) << "a seekable source never has two streams out";
+}
+
+// A seekable reader whose first rewind waits until another thread has asked the source for a stream: the
+// second request lands while the first stream is being made.
+class GatedSeekReader : public SeekReader {
+public:
+    using SeekReader::SeekReader;
+    void SetPosition(u64 position) override {
+        if (rewinds_.fetch_add(1) == 0) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            opened_.wait_for(lock, std::chrono::seconds(5), [this] { return open_; });
+        }
+        SeekReader::SetPosition(position);
+    }
+    void Open() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        open_ = true;
+        opened_.notify_all();
+    }
+    bool Rewinding() const { return rewinds_.load() > 0; }
+
+private:
+    std::atomic<int> rewinds_{0};
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
+TEST(OggSources, ASeekableSourceIsBusyFromTheMomentItStartsMakingAStream) {
+    MakeMemoryThreadSafe();
+    const std::vector<uint8_t> voice = OggFiles::Voice();
+    GatedSeekReader reader(voice);
+    SourceOggSpeex source(&reader, false);
+    IStream* first = nullptr;
+    std::thread a([&] { EXPECT_EQ(0, source.AcquireStream(first)); });
+    while (!reader.Rewinding()) std::this_thread::yield();
+    IStream* second = nullptr;
+    const int answer = source.AcquireStream(second);
+    // Whatever came, the first stream must be able to start from the file's beginning.
+    if (second) source.ReleaseStream(second);
+    reader.Open();
+    a.join();
+    EXPECT_EQ(1, answer) << "busy while the first stream is being made";
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(12000u, DecodeAll(*first).size());
+    source.ReleaseStream(first);
+    EXPECT_EQ(0u, source.GetStreamCount());
 }
 
 }  // namespace

@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "Core/CrossPlat/ByteStream/MemoryReader.h"
+#include "Core/CrossPlat/Memory/Policy.h"
 #include "Core/CrossPlat/Sound/SourcePlayer.h"
 #include "Core/CrossPlat/Sound/SourceTemplate.h"
 #include "Core/CrossPlat/Sound/StreamOggVorbis.h"
 #include "Core/CrossPlat/Sound/Tests/OggFiles.h"
+#include "Core/CrossPlat/Thread/Event.h"
 #include "Core/Plat/Sound/Wii/Tests/SoundFixture.h"
 
 using namespace QZCore::Sound;
@@ -208,6 +214,28 @@ TEST_F(SourcePlayerTest, StreamRingsHoldATenthOfASecond) {
     EXPECT_EQ(0u, device_->GetBufferCount());
 }
 
+// A playing stream holds its ring of about 0.1 s of decoded sound, the block it decodes into, its thread and
+// its decoder, not the sound: the same memory for a sound of half a second and one of six.
+TEST_F(SourcePlayerTest, AStreamHoldsATenthOfASecondWhateverTheFilesLength) {
+    const QZCore::Memory::Policy& sound = QZCore::Memory::Policies::Sound();
+    const double seconds[2] = {0.5, 6.0};
+    u32 held[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        ISource& source = Vorbis(OggFiles::MonoVorbis(seconds[i]));
+        const u32 idle = sound.GetTotalAllocatedMemory();  // the file is in memory already
+        Play(source);
+        Frames(20);
+        held[i] = sound.GetTotalAllocatedMemory() - idle;
+        player_->ClearSource();
+    }
+    EXPECT_EQ(held[0], held[1]);
+    const u32 ringBytes = 4096 * sizeof(s16);
+    EXPECT_GE(held[1], ringBytes);
+    EXPECT_LT(held[1], ringBytes + SourcePlayer::kBlockFrames * sizeof(s16) + SourcePlayer::kStackSize + 8192)
+        << "6 s decoded would be " << 6 * 32000 * sizeof(s16);
+    RecordProperty("stream_player_memory_bytes", static_cast<int>(held[1]));
+}
+
 // Faults mended.
 
 // A Start that lands just as a drain ends (the buffer stopped, its voice still fading) is not lost.
@@ -229,6 +257,127 @@ TEST_F(SourcePlayerTest, AStartAsTheDrainEndsIsNotLost) {
         if (Matches(out, at, dec, 200, 500)) again = at;
     }
     EXPECT_NE(0u, again) << "the sound plays again";
+}
+
+// A stream buffer of one 2048-frame block that is refilled only when the test frees it, and whose Stop lets
+// the test act while the player's thread is stopping it (for up to 300 ms, real time).
+class HeldStream : public IBufferStream {
+public:
+    void Start() override { Record('B'); }
+    void Stop() override {
+        std::unique_lock<std::mutex> lock(mutex_);
+        stopping_ = true;
+        changed_.notify_all();
+        changed_.wait_for(lock, std::chrono::milliseconds(300), [this] { return acted_; });
+        calls_ += 'S';
+        changed_.notify_all();
+    }
+    bool IsPlaying() const override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return !calls_.empty() && calls_.back() == 'B';
+    }
+    u32 GetNumChannels() const override { return 1; }
+    u32 GetSizeInSamples() const override { return SourcePlayer::kBlockFrames; }
+    void SetSpeakerLevels(const SpeakerLevels*, u32) override {}
+    const SpeakerLevels& GetSpeakerLevels(u32) const override { return levels_; }
+    void SetMasterLevel(float) override {}
+    float GetMasterLevel() const override { return 0.0f; }
+    void SetSampleRate(u32) override {}
+    u32 GetSampleRate() const override { return 32000; }
+    u32 GetMinSampleRate() const override { return 63; }
+    u32 GetMaxSampleRate() const override { return 128000; }
+    u32 GetAvailableSpace() const override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return space_;
+    }
+    void AddSamples(const s16*, u32 count, u32) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        space_ -= count;
+        changed_.notify_all();
+    }
+    void SetBufferEvent(QZCore::Thread::Event* event) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        event_ = event;
+    }
+
+    // Once the thread has queued a block: that block played, room for the next.
+    void Free() {
+        QZCore::Thread::Event* event;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait_for(lock, std::chrono::seconds(5), [this] { return space_ == 0; });
+            space_ = SourcePlayer::kBlockFrames;
+            event = event_;
+        }
+        event->Signal();
+    }
+    bool WaitUntilStopping() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(5), [this] { return stopping_; });
+    }
+    void Acted() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        acted_ = true;
+        changed_.notify_all();
+    }
+    // The buffer's Start (B) and Stop (S) calls once `count` of them have come (or after 5 s).
+    std::string Calls(size_t count) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(5), [&] { return calls_.size() >= count; });
+        return calls_;
+    }
+
+private:
+    void Record(char call) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        calls_ += call;
+        changed_.notify_all();
+    }
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string calls_;
+    u32 space_ = SourcePlayer::kBlockFrames;
+    QZCore::Thread::Event* event_ = nullptr;
+    bool stopping_ = false, acted_ = false;
+    SpeakerLevels levels_;
+};
+
+class HeldStreamDevice : public IDevice {
+public:
+    u32 GetDefaultSampleRate() const override { return 32000; }
+    IBufferStatic* CreateBufferStatic(u32, u32, const s16*, u32, bool) override { return nullptr; }
+    IBufferStream* CreateBufferStream(u32, u32, u32, u32, bool, int) override { return &stream; }
+    void DestroyBufferStatic(IBufferStatic*) override {}
+    void DestroyBufferStream(IBufferStream*) override {}
+    void SetMasterLevel(float) override {}
+    float GetMasterLevel() const override { return 0.0f; }
+    void Pause() override {}
+    void Unpause() override {}
+
+    HeldStream stream;
+};
+
+// A Start that comes while the player's thread is stopping the buffer at the end of a drain, on another
+// processor (real time), waits for the stop and then starts the buffer again: it is not lost between the
+// thread's look at the requests and its note that the stream is stopped.
+TEST_F(SourcePlayerTest, AStartWhileTheThreadStopsTheBufferIsNotLost) {
+    Host::SetClockVirtual(false);
+    HeldStreamDevice device;
+    {
+        SourcePlayer player(device, *scheduler_, QZCore::Thread::PRIORITY_BELOW_NORMAL, 0);
+        player.SetSource(Vorbis(OggFiles::MonoVorbis(0.1)), SpeakerLevels::MASK_MONO);  // 3200 frames
+        ASSERT_TRUE(player.IsReady());
+        player.Start();
+        device.stream.Free();  // the second block: the sound ends in it
+        device.stream.Free();  // the ring of silence, then the stop
+        ASSERT_TRUE(device.stream.WaitUntilStopping());
+        player.Start();
+        device.stream.Acted();
+        EXPECT_EQ("BSB", device.stream.Calls(3)) << "started again after the stop";
+        player.ClearSource();
+    }
+    Host::SetClockVirtual(true);
 }
 
 // A source that gives no stream (a seekable one already in use) leaves a player with nothing to play.
@@ -260,6 +409,20 @@ TEST_F(SourcePlayerTest, ALoopingPlainSourceEndsAfterItsOnePass) {
     player_->Start();
     EXPECT_LT(FramesUntilSilent(1000), 200u);
     EXPECT_FALSE(player_->IsPlaying());
+    player_->ClearSource();
+}
+
+// A looping sound of no samples, through a source that does not know its length (the stream path): each pass
+// gives nothing, so it ends instead of starting over for ever.
+TEST_F(SourcePlayerTest, ALoopingSoundOfNoSamplesEnds) {
+    const std::vector<uint8_t> file = OggMake::EncodeVorbis({}, OggMake::VorbisOptions());
+    MemoryReader reader(file.data(), static_cast<u32>(file.size()));
+    SourceOggVorbis seekable(static_cast<QZCore::ByteStream::IReaderSeekable*>(&reader), false);
+    player_->SetSource(seekable, SpeakerLevels::MASK_MONO);
+    ASSERT_NE(nullptr, dynamic_cast<IBufferStream*>(player_->GetBuffer()));
+    player_->SetLooping(true);
+    player_->Start();
+    EXPECT_LT(FramesUntilSilent(1000), 200u);
     player_->ClearSource();
 }
 

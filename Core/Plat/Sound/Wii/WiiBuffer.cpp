@@ -24,6 +24,27 @@ inline s16 RampStep(u16 from, u16 to) {
                             static_cast<s32>(WiiBuffer::kFrameSamples));
 }
 
+// One frame's ramps of four outputs from `last` to `next`: the gains to start at and their steps, and the
+// mixer flags (an output takes part while either end of its ramp is heard).
+u32 RampOutputs(const u16 last[4], const u16 next[4], u16 gain[4], s16 step[4]) {
+    u32 flags = 0;
+    for (int o = 0; o < 4; ++o) {
+        gain[o] = last[o];
+        step[o] = RampStep(last[o], next[o]);
+        if (last[o] != 0 || next[o] != 0) flags |= AX_MIX_ON(o);
+        if (step[o] != 0) flags |= AX_MIX_RAMP(o);
+    }
+    return flags;
+}
+
+// Whether a voice's outputs are not yet at `next`, or still move.
+bool OutputsChange(const u16 next[4], const u16 gain[4], const s16 step[4]) {
+    for (int o = 0; o < 4; ++o) {
+        if (next[o] != gain[o] || step[o] != 0) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 // ---- Channel --------------------------------------------------------------------------------------------
@@ -164,39 +185,21 @@ void WiiBuffer::Channel::UpdateVolumes(float levelDb) {
 
     const u16 lastTv[4] = {lastMix_.fl, lastMix_.fr, lastMix_.bl, lastMix_.br};
     const u16 nextTv[4] = {nextMix_.fl, nextMix_.fr, nextMix_.bl, nextMix_.br};
-    bool tvChanged = false;
-    for (int o = 0; o < 4; ++o) tvChanged = tvChanged || nextTv[o] != v->mix.gain[o] || v->mix.step[o] != 0;
-    if (tvChanged) {
+    if (OutputsChange(nextTv, v->mix.gain, v->mix.step)) {
         AXVoiceMix mix;
         std::memset(&mix, 0, sizeof(mix));
-        for (int o = 0; o < 4; ++o) {
-            mix.gain[o] = lastTv[o];
-            mix.step[o] = RampStep(lastTv[o], nextTv[o]);
-            // An output takes part while either end of its ramp is heard.
-            if (lastTv[o] != 0 || nextTv[o] != 0) mix.flags |= AX_MIX_ON(o);
-            if (mix.step[o] != 0) mix.flags |= AX_MIX_RAMP(o);
-        }
+        mix.flags = RampOutputs(lastTv, nextTv, mix.gain, mix.step);
         if (mixMode_ == PROLOGIC2) mix.flags |= AX_MIX_DPL2;
         AXSetVoiceMix(v, &mix);
     }
-
-    bool rmtChanged = false;
-    for (int k = 0; k < 4; ++k) rmtChanged = rmtChanged || nextMix_.rmt[k] != v->rmt.gain[k] || v->rmt.step[k] != 0;
-    if (rmtChanged) {
+    if (OutputsChange(nextMix_.rmt, v->rmt.gain, v->rmt.step)) {
         AXVoiceRmtMix rmt;
         std::memset(&rmt, 0, sizeof(rmt));
-        bool any = false;
-        for (int k = 0; k < 4; ++k) {
-            rmt.gain[k] = lastMix_.rmt[k];
-            rmt.step[k] = RampStep(lastMix_.rmt[k], nextMix_.rmt[k]);
-            if (lastMix_.rmt[k] != 0 || nextMix_.rmt[k] != 0) {
-                rmt.flags |= AX_MIX_ON(k);
-                any = true;
-            }
-            if (rmt.step[k] != 0) rmt.flags |= AX_MIX_RAMP(k);
-        }
+        rmt.flags = RampOutputs(lastMix_.rmt, nextMix_.rmt, rmt.gain, rmt.step);
         AXSetVoiceRmtMix(v, &rmt);
-        AXSetVoiceRmtOn(v, any ? 1 : 0);
+        // The voice feeds the remotes while any remote output takes part.
+        const u32 anyOn = AX_MIX_ON(0) | AX_MIX_ON(1) | AX_MIX_ON(2) | AX_MIX_ON(3);
+        AXSetVoiceRmtOn(v, rmt.flags & anyOn ? 1 : 0);
     }
     lastMix_ = nextMix_;
 }

@@ -13,14 +13,8 @@
 #include "ConsoleSdk/HostScript.h"
 #include "ConsoleSdk/OS.h"
 #include "ConsoleSdk/SC.h"
-#include "Core/CrossPlat/Config/PlatConfig.h"
-#include "Core/Plat/Core/Wii/ResetPowerOff.h"
-#include "Core/Plat/Input/Wii/WiiInputDevices.h"
-#include "Core/Plat/Sound/Wii/WiiDevice.h"
+#include "Core/Plat/Sound/Wii/Tests/SoundConsole.h"
 #include "Core/Plat/Sound/Wii/WiiRemoteSpeakers.h"
-#include "Core/Plat/Sound/Wii/WiiSoundDevices.h"
-#include "Core/Plat/Thread/Wii/WiiScheduler.h"
-#include "Core/Plat/Timer/Wii/WiiTimer.h"
 
 class SoundFixture : public ::testing::Test {
 protected:
@@ -29,25 +23,16 @@ protected:
         Host::ScriptPlayer::Instance().Clear();
         Host::Controllers::Reset();
         SCHost::SetSoundMode(soundMode_);
-        scheduler_.reset(new QZCore::Thread::WiiScheduler());
-        resetPowerOff_.reset(new QZCore::Core::ResetPowerOff(false, 0));
-        QZCore::Input::WiiInputDevices::PreallocWPADBuffer();
-        QZCore::Input::WiiInputDevices::Settings settings;
-        settings.supportMotionPlus = QZCore::Input::WiiInputDevices::MPLUS_SUPPORTED;
-        settings.supportBalanceBoard = false;
-        input_.reset(new QZCore::Input::WiiInputDevices(settings, *resetPowerOff_, 640, 456, *scheduler_, timer_));
-        config_.SetSurroundMode(surroundMode_);
-        devices_.reset(new QZCore::Sound::WiiSoundDevices(config_, *input_));
-        device_ = devices_->GetWiiDevice();
+        console_.reset(new SoundConsole(surroundMode_));
+        scheduler_ = &console_->scheduler;
+        input_ = console_->input.get();
+        device_ = &console_->Device();
     }
     void TearDown() override {
         AXHost::StopCapture();
         AXHost::TakeCapture();
         AXHost::TakeCaptureOutputs();
-        devices_.reset();
-        input_.reset();
-        resetPowerOff_.reset();
-        scheduler_.reset();
+        console_.reset();
         SCHost::SetSoundMode(-1);
         Host::ScriptPlayer::Instance().Clear();
     }
@@ -76,11 +61,8 @@ protected:
 
     int soundMode_ = SC_SOUND_MODE_STEREO;
     QZCore::Config::WiiConfig::SurroundMode surroundMode_ = QZCore::Config::WiiConfig::STEREO;
-    std::unique_ptr<QZCore::Thread::WiiScheduler> scheduler_;
-    std::unique_ptr<QZCore::Core::ResetPowerOff> resetPowerOff_;
-    QZCore::Timer::WiiTimer timer_;
-    std::unique_ptr<QZCore::Input::WiiInputDevices> input_;
-    QZCore::Config::WiiConfig config_;
-    std::unique_ptr<QZCore::Sound::WiiSoundDevices> devices_;
+    std::unique_ptr<SoundConsole> console_;
+    QZCore::Thread::WiiScheduler* scheduler_ = nullptr;
+    QZCore::Input::WiiInputDevices* input_ = nullptr;
     QZCore::Sound::WiiDevice* device_ = nullptr;
 };
