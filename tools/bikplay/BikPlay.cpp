@@ -9,17 +9,13 @@
 #include "ConsoleSdk/OS.h"
 #include "Core/CrossPlat/Bink/MoviePlayer.h"
 #include "Core/CrossPlat/ByteStream/ReadAheadManager.h"
-#include "Core/CrossPlat/Config/PlatConfig.h"
 #include "Core/CrossPlat/File/Tests/MemoryFileSystem.h"
 #include "Core/Plat/Bink/Wii/WiiBink.h"
-#include "Core/Plat/Core/Wii/ResetPowerOff.h"
 #include "Core/Plat/Display/Wii/WiiDevice.h"
 #include "Core/Plat/Graphics/Wii/WiiBinkToBitmapPlayer.h"
 #include "Core/Plat/Graphics/Wii/WiiGraphics.h"
-#include "Core/Plat/Input/Wii/WiiInputDevices.h"
-#include "Core/Plat/Sound/Wii/WiiSoundDevices.h"
+#include "Core/Plat/Sound/Wii/Tests/SoundConsole.h"
 #include "Core/Plat/Thread/Wii/WiiScheduler.h"
-#include "Core/Plat/Timer/Wii/WiiTimer.h"
 #include "VideoKit/BinkFile.h"
 
 namespace BikPlay {
@@ -127,24 +123,14 @@ int Run(const Options& o, std::FILE* out) {
     Host::SetClockVirtual(true);
     if (!o.wav.empty()) setenv("TAVIMO_AUDIO_WAV", o.wav.c_str(), 1);
 
-    // The console: a scheduler, the display with the video service's renderer, the sound device, the
-    // graphics factory and the read-ahead manager, whose thread is also the loader queue.
-    Thread::WiiScheduler scheduler;
-    Core::ResetPowerOff resetPowerOff(false, 0);
-    Timer::WiiTimer timer;
-    Input::WiiInputDevices::PreallocWPADBuffer();
-    Input::WiiInputDevices::Settings settings;
-    settings.supportMotionPlus = Input::WiiInputDevices::MPLUS_NOT_SUPPORTED;
-    settings.supportBalanceBoard = false;
-    std::unique_ptr<Input::WiiInputDevices> input(
-        new Input::WiiInputDevices(settings, resetPowerOff, 640, 456, scheduler, timer));
-    Config::WiiConfig config;
-    std::unique_ptr<Sound::WiiSoundDevices> sound(new Sound::WiiSoundDevices(config, *input));
+    // The console: the sound console (scheduler, remote driver, sound device), the display with the video
+    // service's renderer, the graphics factory and the read-ahead manager, whose thread is also the loader queue.
+    std::unique_ptr<SoundConsole> console(new SoundConsole());
+    Thread::WiiScheduler& scheduler = console->scheduler;
     std::unique_ptr<Display::WiiDevice> device(new Display::WiiDevice(Display::WiiDisplayConfig(), scheduler));
     std::unique_ptr<Bink::WiiBink> bink(new Bink::WiiBink());
     device->CreateBinkRenderer(*bink);
-    std::unique_ptr<Graphics::WiiGraphics> graphics(
-        new Graphics::WiiGraphics(*device, sound->GetPrimaryDevice(), scheduler));
+    std::unique_ptr<Graphics::WiiGraphics> graphics(new Graphics::WiiGraphics(*device, &console->Device(), scheduler));
     std::unique_ptr<ByteStream::ReadAheadManager> readAhead(
         new ByteStream::ReadAheadManager(scheduler, 0x10000, Thread::PRIORITY_BELOW_NORMAL, 0));
 
@@ -210,8 +196,7 @@ int Run(const Options& o, std::FILE* out) {
     device->DestroyBinkRenderer(*bink);
     bink.reset();
     device.reset();
-    sound.reset();  // ends the WAV file
-    input.reset();
+    console.reset();  // ends the WAV file
     std::fprintf(out, "bikplay: %u frames shown, %u of them not the frame their position names\n", shown, mismatches);
     if (!o.wav.empty()) std::fprintf(out, "bikplay: wrote %s: the TV output, 2 channels at 32000 Hz\n", o.wav.c_str());
     return 0;
