@@ -52,6 +52,7 @@ protected:
     // Loads `name` (streamed or whole) at once on this thread and binds a player (sound device optional).
     QZCore::Bink::MoviePlayer& Play(const std::string& name, bool streamed, bool looping = false,
                                     bool withSound = false) {
+        player_.reset();  // owners let go of a movie before it goes
         movie_.reset(new QZCore::Bink::Movie(files_, name, nullptr, streamed ? readAhead_.get() : nullptr));
         player_.reset(new QZCore::Bink::MoviePlayer(device_display_, withSound ? device_ : nullptr, *scheduler_,
                                                     QZCore::Thread::PRIORITY_BELOW_NORMAL, 0));
