@@ -24,7 +24,7 @@ fi
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(archive xml_buffer ui_strings flow save_record save_containers jpeg host_script award_list ogg vorn_project
-    track_config)
+    track_config video)
 fi
 
 # The sample disc's files each target reads.
@@ -39,6 +39,7 @@ seed_files() {
     ogg) echo "$dir/disc/SoundTest/musicloop.ogg" "$dir/disc/SoundTest/voiceline.ogg" ;;
     vorn_project) find "$src/disc/tracks" -name '*.vorn' ;;
     track_config) find "$src/disc/tracks" -name 'config.xml' ;;
+    video) echo "$dir/disc/VideoTest/video.bik" ;;
   esac
 }
 

@@ -94,6 +94,7 @@ struct GX {
     Host::HostVector<const char*> calls;
     Host::HostVector<GXHost::Primitive> primitives;
     Host::HostVector<GXHost::DisplayCopy> copies;
+    Host::HostVector<GXHost::TexCopy> texCopies;
     Host::HostVector<uint16_t> passedTokens;
     bool inBegin = false;
     GXHost::Primitive current;
@@ -204,6 +205,16 @@ struct GX {
         state.texGenMtx = GX_IDENTITY;
         state.copyYScale = 1.0f;
         state.copyClearZ = 0xFFFFFF;
+        for (GXHost::TevStage& st : state.combiner.stage) {
+            st.coord = GX_TEXCOORD_NULL;
+            st.map = GX_TEXMAP_NULL;
+            st.channel = GX_COLOR_NULL;
+            for (auto& a : st.colorIn) a = GX_CC_ZERO;
+            for (auto& a : st.alphaIn) a = GX_CA_ZERO;
+        }
+        for (GXHost::TexGen& t : state.combiner.texGen) t.mtx = GX_IDENTITY;
+        state.combiner.numTevStages = 1;
+        state.texCopyFormat = GX_TF_RGBA8;
         efbFill = 0x000000FFu;
         if (rasterize) {
             efb.assign(static_cast<size_t>(kEfbWidth) * kEfbHeight, efbFill);
@@ -779,6 +790,7 @@ void GXSetLineWidth(uint8_t, uint32_t) { GX_CALL("GXSetLineWidth"); }
 void GXSetNumChans(uint8_t count) {
     GX_CALL("GXSetNumChans");
     G().state.numChans = count;
+    G().state.combiner.numChans = count;
 }
 void GXSetChanCtrl(GXChannelID, GXBool enable, GXColorSrc ambSrc, GXColorSrc matSrc, uint32_t, GXDiffuseFn, GXAttnFn) {
     GX_CALL("GXSetChanCtrl");
@@ -797,23 +809,64 @@ void GXSetChanAmbColor(GXChannelID, GXColor colour) {
 void GXSetNumTexGens(uint8_t count) {
     GX_CALL("GXSetNumTexGens");
     G().state.numTexGens = count;
+    G().state.combiner.numTexGens = count;
 }
-void GXSetTexCoordGen2(GXTexCoordID, GXTexGenType, GXTexGenSrc, uint32_t mtx, GXBool, uint32_t) {
+void GXSetTexCoordGen2(GXTexCoordID dst, GXTexGenType type, GXTexGenSrc src, uint32_t mtx, GXBool, uint32_t) {
     GX_CALL("GXSetTexCoordGen2");
-    G().state.texGenMtx = mtx;
+    // The software drawing follows texture coordinate 0.
+    if (dst == GX_TEXCOORD0) G().state.texGenMtx = mtx;
+    if (dst < GX_MAX_TEXCOORD) G().state.combiner.texGen[dst] = GXHost::TexGen{type, src, mtx};
 }
 void GXSetNumTevStages(uint8_t count) {
     GX_CALL("GXSetNumTevStages");
     G().state.numTevStages = count;
+    G().state.combiner.numTevStages = count;
 }
-void GXSetTevOp(GXTevStageID, GXTevMode mode) {
+void GXSetTevOp(GXTevStageID stage, GXTevMode mode) {
     GX_CALL("GXSetTevOp");
-    G().state.tevMode = mode;
+    // The software drawing follows stage 0 in this short form.
+    if (stage == GX_TEVSTAGE0) G().state.tevMode = mode;
+    if (stage >= GX_MAX_TEVSTAGE) return;
+    GXHost::TevStage& st = G().state.combiner.stage[stage];
+    const GXTevColorArg prevC = stage == 0 ? GX_CC_RASC : GX_CC_CPREV;
+    const GXTevAlphaArg prevA = stage == 0 ? GX_CA_RASA : GX_CA_APREV;
+    switch (mode) {
+        case GX_MODULATE:
+            st.colorIn[0] = GX_CC_ZERO, st.colorIn[1] = GX_CC_TEXC, st.colorIn[2] = prevC, st.colorIn[3] = GX_CC_ZERO;
+            st.alphaIn[0] = GX_CA_ZERO, st.alphaIn[1] = GX_CA_TEXA, st.alphaIn[2] = prevA, st.alphaIn[3] = GX_CA_ZERO;
+            break;
+        case GX_DECAL:
+            st.colorIn[0] = prevC, st.colorIn[1] = GX_CC_TEXC, st.colorIn[2] = GX_CC_TEXA, st.colorIn[3] = GX_CC_ZERO;
+            st.alphaIn[0] = GX_CA_ZERO, st.alphaIn[1] = GX_CA_ZERO, st.alphaIn[2] = GX_CA_ZERO, st.alphaIn[3] = prevA;
+            break;
+        case GX_REPLACE:
+            st.colorIn[0] = GX_CC_ZERO, st.colorIn[1] = GX_CC_ZERO, st.colorIn[2] = GX_CC_ZERO,
+            st.colorIn[3] = GX_CC_TEXC;
+            st.alphaIn[0] = GX_CA_ZERO, st.alphaIn[1] = GX_CA_ZERO, st.alphaIn[2] = GX_CA_ZERO,
+            st.alphaIn[3] = GX_CA_TEXA;
+            break;
+        default:
+            st.colorIn[0] = GX_CC_ZERO, st.colorIn[1] = GX_CC_ZERO, st.colorIn[2] = GX_CC_ZERO, st.colorIn[3] = prevC;
+            st.alphaIn[0] = GX_CA_ZERO, st.alphaIn[1] = GX_CA_ZERO, st.alphaIn[2] = GX_CA_ZERO, st.alphaIn[3] = prevA;
+            break;
+    }
+    st.colorOp = st.alphaOp = GX_TEV_ADD;
+    st.colorBias = st.alphaBias = GX_TB_ZERO;
+    st.colorScale = st.alphaScale = GX_CS_SCALE_1;
+    st.colorClamp = st.alphaClamp = GX_TRUE;
+    st.colorOut = st.alphaOut = GX_TEVPREV;
 }
-void GXSetTevOrder(GXTevStageID, GXTexCoordID coord, GXTexMapID map, GXRasChannel) {
+void GXSetTevOrder(GXTevStageID stage, GXTexCoordID coord, GXTexMapID map, GXRasChannel channel) {
     GX_CALL("GXSetTevOrder");
-    G().state.tevCoord = coord;
-    G().state.tevMap = map;
+    if (stage == GX_TEVSTAGE0) {
+        G().state.tevCoord = coord;
+        G().state.tevMap = map;
+    }
+    if (stage >= GX_MAX_TEVSTAGE) return;
+    GXHost::TevStage& st = G().state.combiner.stage[stage];
+    st.coord = coord;
+    st.map = map;
+    st.channel = channel;
 }
 
 void GXClearVtxDesc(void) {
@@ -855,13 +908,22 @@ void GXBegin(GXPrimitive type, GXVtxFmt fmt, uint16_t numVertices) {
     g.current.projectionType = g.state.projectionType;
     std::memcpy(g.current.projection, g.state.projection, sizeof(Mtx44));
     PSMTXCopy(g.state.posMtx[std::min<uint32_t>(g.state.currentMtx / 3, 9)], g.current.posMtx);
+    if (g.recording) {
+        g.current.combiner = g.state.combiner;
+        std::memcpy(g.current.maps, g.state.texMap, sizeof(g.current.maps));
+        std::memcpy(g.current.texMtx, g.state.texMtx, sizeof(g.current.texMtx));
+        g.current.pixelFmt = g.state.pixelFmt;
+        g.current.alphaUpdate = g.state.alphaUpdate;
+        g.current.clip = g.state.clip;
+    }
     g.vertex = GXHost::Vertex();
 }
 
-// A vertex is complete after its last described attribute: the texture coordinate when there is one, else
-// the colour when there is one, else the position.
+// A vertex is complete after its last described attribute: the last texture coordinate when there is one,
+// else the colour when there is one, else the position.
 static GXAttr LastAttr() {
     const GXHost::State& s = G().state;
+    if (s.vtxDesc[GX_VA_TEX1] != GX_NONE) return GX_VA_TEX1;
     if (s.vtxDesc[GX_VA_TEX0] != GX_NONE) return GX_VA_TEX0;
     if (s.vtxDesc[GX_VA_CLR0] != GX_NONE) return GX_VA_CLR0;
     return GX_VA_POS;
@@ -911,19 +973,25 @@ void GXColor4u8(uint8_t r, uint8_t g_, uint8_t b, uint8_t a) {
 void GXTexCoord2f32(float s, float t) {
     GX_LOCK;
     GXHost::Vertex& v = G().vertex;
-    v.tex[0] = s;
-    v.tex[1] = t;
+    float* to = v.texCount == 0 ? v.tex : v.tex1;
+    to[0] = s;
+    to[1] = t;
     v.hasTex = true;
-    Attr(GX_VA_TEX0, 8);
+    const GXAttr attr = v.texCount == 0 ? GX_VA_TEX0 : GX_VA_TEX1;
+    ++v.texCount;
+    Attr(attr, 8);
 }
 void GXTexCoord2s16(int16_t s, int16_t t) {
     GX_LOCK;
     GX& g = G();
     const float scale = 1.0f / static_cast<float>(1 << g.state.attrFrac[g.current.format][GX_VA_TEX0]);
-    g.vertex.tex[0] = s * scale;
-    g.vertex.tex[1] = t * scale;
+    float* to = g.vertex.texCount == 0 ? g.vertex.tex : g.vertex.tex1;
+    to[0] = s * scale;
+    to[1] = t * scale;
     g.vertex.hasTex = true;
-    Attr(GX_VA_TEX0, 4);
+    const GXAttr attr = g.vertex.texCount == 0 ? GX_VA_TEX0 : GX_VA_TEX1;
+    ++g.vertex.texCount;
+    Attr(attr, 4);
 }
 void GXEnd(void) {
     GX_LOCK;
@@ -1023,6 +1091,155 @@ void DCFlushRange(void*, uint32_t) {
 }
 void DCInvalidateRange(void*, uint32_t) {}
 
+// ---- full stage set-up, indirect stages and texture copies ----
+
+#define GX_STAGE(stage)                     \
+    if ((stage) >= GX_MAX_TEVSTAGE) return; \
+    GXHost::TevStage& st = G().state.combiner.stage[stage]
+
+void GXSetTevColorIn(GXTevStageID stage, GXTevColorArg a, GXTevColorArg b, GXTevColorArg c, GXTevColorArg d) {
+    GX_CALL("GXSetTevColorIn");
+    GX_STAGE(stage);
+    st.colorIn[0] = a, st.colorIn[1] = b, st.colorIn[2] = c, st.colorIn[3] = d;
+}
+void GXSetTevAlphaIn(GXTevStageID stage, GXTevAlphaArg a, GXTevAlphaArg b, GXTevAlphaArg c, GXTevAlphaArg d) {
+    GX_CALL("GXSetTevAlphaIn");
+    GX_STAGE(stage);
+    st.alphaIn[0] = a, st.alphaIn[1] = b, st.alphaIn[2] = c, st.alphaIn[3] = d;
+}
+void GXSetTevColorOp(GXTevStageID stage, GXTevOp op, GXTevBias bias, GXTevScale scale, GXBool clamp, GXTevRegID out) {
+    GX_CALL("GXSetTevColorOp");
+    GX_STAGE(stage);
+    st.colorOp = op, st.colorBias = bias, st.colorScale = scale, st.colorClamp = clamp, st.colorOut = out;
+}
+void GXSetTevAlphaOp(GXTevStageID stage, GXTevOp op, GXTevBias bias, GXTevScale scale, GXBool clamp, GXTevRegID out) {
+    GX_CALL("GXSetTevAlphaOp");
+    GX_STAGE(stage);
+    st.alphaOp = op, st.alphaBias = bias, st.alphaScale = scale, st.alphaClamp = clamp, st.alphaOut = out;
+}
+void GXSetTevColor(GXTevRegID reg, GXColor c) {
+    GX_CALL("GXSetTevColor");
+    if (reg < GX_MAX_TEVREG) G().state.combiner.reg[reg] = GXColorS10{c.r, c.g, c.b, c.a};
+}
+void GXSetTevColorS10(GXTevRegID reg, GXColorS10 c) {
+    GX_CALL("GXSetTevColorS10");
+    // Signed 10-bit registers: values beyond -1024..1023 wrap as the hardware's fields do.
+    auto s10 = [](int16_t v) { return static_cast<int16_t>(((v & 0x7FF) ^ 0x400) - 0x400); };
+    if (reg < GX_MAX_TEVREG) G().state.combiner.reg[reg] = GXColorS10{s10(c.r), s10(c.g), s10(c.b), s10(c.a)};
+}
+void GXSetTevKColor(GXTevKColorID id, GXColor c) {
+    GX_CALL("GXSetTevKColor");
+    if (id < GX_MAX_KCOLOR) G().state.combiner.kColor[id] = c;
+}
+void GXSetTevKColorSel(GXTevStageID stage, GXTevKColorSel sel) {
+    GX_CALL("GXSetTevKColorSel");
+    GX_STAGE(stage);
+    st.kcsel = sel;
+}
+void GXSetTevKAlphaSel(GXTevStageID stage, GXTevKAlphaSel sel) {
+    GX_CALL("GXSetTevKAlphaSel");
+    GX_STAGE(stage);
+    st.kasel = sel;
+}
+void GXSetTevSwapMode(GXTevStageID stage, GXTevSwapSel ras, GXTevSwapSel tex) {
+    GX_CALL("GXSetTevSwapMode");
+    GX_STAGE(stage);
+    st.rasSwap = ras, st.texSwap = tex;
+}
+void GXSetNumIndStages(uint8_t count) {
+    GX_CALL("GXSetNumIndStages");
+    G().state.combiner.numIndStages = count;
+}
+void GXSetIndTexOrder(GXIndTexStageID stage, GXTexCoordID coord, GXTexMapID map) {
+    GX_CALL("GXSetIndTexOrder");
+    if (stage >= GX_MAX_INDTEXSTAGE) return;
+    G().state.combiner.ind[stage].coord = coord;
+    G().state.combiner.ind[stage].map = map;
+}
+void GXSetIndTexCoordScale(GXIndTexStageID stage, GXIndTexScale scaleS, GXIndTexScale scaleT) {
+    GX_CALL("GXSetIndTexCoordScale");
+    if (stage >= GX_MAX_INDTEXSTAGE) return;
+    G().state.combiner.ind[stage].scaleS = scaleS;
+    G().state.combiner.ind[stage].scaleT = scaleT;
+}
+void GXSetIndTexMtx(GXIndTexMtxID id, const float offset[2][3], int8_t scaleExp) {
+    GX_CALL("GXSetIndTexMtx");
+    if (id < GX_ITM_0 || id > GX_ITM_2) return;
+    GXHost::IndMtx& m = G().state.combiner.indMtx[id - GX_ITM_0];
+    std::memcpy(m.offset, offset, sizeof(m.offset));
+    m.scaleExp = scaleExp;
+}
+void GXSetTevIndirect(GXTevStageID stage, GXIndTexStageID indStage, GXIndTexFormat format, GXIndTexBiasSel bias,
+                      GXIndTexMtxID matrix, GXIndTexWrap wrapS, GXIndTexWrap wrapT, GXBool addPrev, GXBool utcLod,
+                      GXIndTexAlphaSel alphaSel) {
+    GX_CALL("GXSetTevIndirect");
+    GX_STAGE(stage);
+    st.indirect = true;
+    st.indStage = indStage, st.indFormat = format, st.indBias = bias, st.indMtx = matrix;
+    st.indWrapS = wrapS, st.indWrapT = wrapT, st.indAddPrev = addPrev, st.indUtcLod = utcLod;
+    st.indAlphaSel = alphaSel;
+}
+void GXSetTevDirect(GXTevStageID stage) {
+    GX_CALL("GXSetTevDirect");
+    GX_STAGE(stage);
+    st.indirect = false;
+    st.indStage = GX_INDTEXSTAGE0, st.indFormat = GX_ITF_8, st.indBias = GX_ITB_NONE, st.indMtx = GX_ITM_OFF;
+    st.indWrapS = st.indWrapT = GX_ITW_OFF;
+    st.indAddPrev = st.indUtcLod = GX_FALSE;
+    st.indAlphaSel = GX_ITBA_OFF;
+}
+void GXSetTexCopySrc(uint16_t left, uint16_t top, uint16_t width, uint16_t height) {
+    GX_CALL("GXSetTexCopySrc");
+    uint16_t* s = G().state.texCopySrc;
+    s[0] = left, s[1] = top, s[2] = width, s[3] = height;
+}
+void GXSetTexCopyDst(uint16_t width, uint16_t height, GXTexFmt format, GXBool mipmap) {
+    GX_CALL("GXSetTexCopyDst");
+    G().state.texCopyDst[0] = width;
+    G().state.texCopyDst[1] = height;
+    G().state.texCopyFormat = format;
+    G().state.texCopyMipmap = mipmap;
+}
+void GXCopyTex(void* dest, GXBool clear) {
+    GX_CALL("GXCopyTex");
+    GX& g = G();
+    const GXHost::State& st = g.state;
+    const int left = st.texCopySrc[0], top = st.texCopySrc[1];
+    const int width = std::min<int>(st.texCopySrc[2], kEfbWidth - left);
+    const int height = std::min<int>(st.texCopySrc[3], kEfbHeight - top);
+    if (g.recording && g.texCopies.size() < GXHost::kMaxRecorded)
+        g.texCopies.push_back(GXHost::TexCopy{dest, st.texCopySrc[0], st.texCopySrc[1], st.texCopySrc[2],
+                                              st.texCopySrc[3], st.texCopyDst[0], st.texCopyDst[1], st.texCopyFormat,
+                                              st.texCopyMipmap, clear != 0, st.pixelFmt});
+    // Only the software picture can be copied: without software drawing the texture keeps its texels.
+    if (!g.rasterize || width <= 0 || height <= 0) return;
+    g.EnsureEfb();
+    if (dest && st.texCopyFormat == GX_TF_RGBA8) {
+        // Tiles of 4 x 4 texels: 32 bytes of alpha and red, then 32 of green and blue.
+        uint8_t* out = static_cast<uint8_t*>(dest);
+        const int tilesPerRow = (width + 3) / 4;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const uint32_t c = g.efb[static_cast<size_t>(top + y) * kEfbWidth + left + x];
+                uint8_t* tile = out + (static_cast<size_t>(y / 4) * tilesPerRow + x / 4) * 64;
+                const int i = (y % 4) * 4 + (x % 4);
+                tile[i * 2] = static_cast<uint8_t>(c);                // A
+                tile[i * 2 + 1] = static_cast<uint8_t>(c >> 24);      // R
+                tile[32 + i * 2] = static_cast<uint8_t>(c >> 16);     // G
+                tile[32 + i * 2 + 1] = static_cast<uint8_t>(c >> 8);  // B
+            }
+        }
+    }
+    if (clear) {
+        const GXColor c = st.copyClear;
+        const uint32_t fill = (uint32_t(c.r) << 24) | (uint32_t(c.g) << 16) | (uint32_t(c.b) << 8) | c.a;
+        for (int y = 0; y < height; ++y)
+            std::fill_n(&g.efb[static_cast<size_t>(top + y) * kEfbWidth + left], width, fill);
+    }
+}
+void GXPixModeSync(void) { GX_CALL("GXPixModeSync"); }
+void GXInvalidateTexAll(void) { GX_CALL("GXInvalidateTexAll"); }
+
 }  // extern "C"
 
 namespace GXHost {
@@ -1033,6 +1250,7 @@ void Reset() {
     g.calls.clear();
     g.primitives.clear();
     g.copies.clear();
+    g.texCopies.clear();
     g.passedTokens.clear();
     g.writePos = g.readPos = 0;
     g.breakEnabled = false;
@@ -1074,6 +1292,137 @@ void ClearRecording() {
 std::vector<DisplayCopy> DisplayCopies() {
     GX_LOCK;
     return std::vector<DisplayCopy>(G().copies.begin(), G().copies.end());
+}
+namespace {
+
+int ColourArg(GXTevColorArg arg, int ch, const int prev[4], int regs[][4], const GXColor& tex, const GXColor& ras,
+              const GXColor& konst) {
+    const uint8_t t[4] = {tex.r, tex.g, tex.b, tex.a}, r[4] = {ras.r, ras.g, ras.b, ras.a};
+    const uint8_t k[4] = {konst.r, konst.g, konst.b, konst.a};
+    switch (arg) {
+        case GX_CC_CPREV:
+            return prev[ch];
+        case GX_CC_APREV:
+            return prev[3];
+        case GX_CC_C0:
+            return regs[0][ch];
+        case GX_CC_A0:
+            return regs[0][3];
+        case GX_CC_C1:
+            return regs[1][ch];
+        case GX_CC_A1:
+            return regs[1][3];
+        case GX_CC_C2:
+            return regs[2][ch];
+        case GX_CC_A2:
+            return regs[2][3];
+        case GX_CC_TEXC:
+            return t[ch];
+        case GX_CC_TEXA:
+            return t[3];
+        case GX_CC_RASC:
+            return r[ch];
+        case GX_CC_RASA:
+            return r[3];
+        case GX_CC_ONE:
+            return 255;
+        case GX_CC_HALF:
+            return 128;
+        case GX_CC_KONST:
+            return k[ch];
+        default:
+            return 0;
+    }
+}
+
+int AlphaArg(GXTevAlphaArg arg, const int prev[4], int regs[][4], const GXColor& tex, const GXColor& ras, int konst) {
+    switch (arg) {
+        case GX_CA_APREV:
+            return prev[3];
+        case GX_CA_A0:
+            return regs[0][3];
+        case GX_CA_A1:
+            return regs[1][3];
+        case GX_CA_A2:
+            return regs[2][3];
+        case GX_CA_TEXA:
+            return tex.a;
+        case GX_CA_RASA:
+            return ras.a;
+        case GX_CA_KONST:
+            return konst;
+        default:
+            return 0;
+    }
+}
+
+// One channel of a stage: d +/- the blend of a and b by c (a, b, c 8-bit, 255 as 1), bias, scale, clamp.
+int Combine(int a, int b, int c, int d, GXTevOp op, GXTevBias bias, GXTevScale scale, bool clamp) {
+    a &= 0xFF, b &= 0xFF, c &= 0xFF;
+    const int c1 = c + (c >> 7);
+    const int lerp = ((256 - c1) * a + c1 * b + 128) >> 8;
+    int v = op == GX_TEV_SUB ? d - lerp : d + lerp;
+    if (bias == GX_TB_ADDHALF) v += 128;
+    if (bias == GX_TB_SUBHALF) v -= 128;
+    switch (scale) {
+        case GX_CS_SCALE_2:
+            v *= 2;
+            break;
+        case GX_CS_SCALE_4:
+            v *= 4;
+            break;
+        case GX_CS_DIVIDE_2:
+            v /= 2;
+            break;
+        default:
+            break;
+    }
+    return clamp ? std::clamp(v, 0, 255) : std::clamp(v, -1024, 1023);
+}
+
+GXColor KonstColour(const Combiner& cb, GXTevKColorSel sel) {
+    if (sel >= GX_TEV_KCSEL_K0 && sel <= GX_TEV_KCSEL_K3) return cb.kColor[sel - GX_TEV_KCSEL_K0];
+    return GXColor{255, 255, 255, 255};
+}
+
+int KonstAlpha(const Combiner& cb, GXTevKAlphaSel sel) {
+    if (sel >= GX_TEV_KASEL_K0_A && sel <= GX_TEV_KASEL_K3_A) return cb.kColor[sel - GX_TEV_KASEL_K0_A].a;
+    return 255;
+}
+
+}  // namespace
+
+GXColor CombineStages(const Combiner& cb, const GXColor texel[GX_MAX_TEXMAP], GXColor ras) {
+    int regs[4][4];
+    for (int r = 0; r < 4; ++r) {
+        const GXColorS10& c = cb.reg[r];
+        regs[r][0] = c.r, regs[r][1] = c.g, regs[r][2] = c.b, regs[r][3] = c.a;
+    }
+    const GXColor none = {255, 255, 255, 255};
+    for (int s = 0; s < cb.numTevStages && s < GX_MAX_TEVSTAGE; ++s) {
+        const TevStage& st = cb.stage[s];
+        const GXColor& tex = st.map < GX_MAX_TEXMAP ? texel[st.map] : none;
+        const GXColor konst = KonstColour(cb, st.kcsel);
+        const int* prev = regs[0];
+        int out[4];
+        for (int ch = 0; ch < 3; ++ch) {
+            int in[4];
+            for (int i = 0; i < 4; ++i) in[i] = ColourArg(st.colorIn[i], ch, prev, &regs[1], tex, ras, konst);
+            out[ch] = Combine(in[0], in[1], in[2], in[3], st.colorOp, st.colorBias, st.colorScale, st.colorClamp);
+        }
+        int in[4];
+        for (int i = 0; i < 4; ++i) in[i] = AlphaArg(st.alphaIn[i], prev, &regs[1], tex, ras, KonstAlpha(cb, st.kasel));
+        out[3] = Combine(in[0], in[1], in[2], in[3], st.alphaOp, st.alphaBias, st.alphaScale, st.alphaClamp);
+        for (int ch = 0; ch < 3; ++ch) regs[st.colorOut][ch] = out[ch];
+        regs[st.alphaOut][3] = out[3];
+    }
+    auto u8 = [](int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); };
+    return GXColor{u8(regs[0][0]), u8(regs[0][1]), u8(regs[0][2]), u8(regs[0][3])};
+}
+
+std::vector<TexCopy> TexCopies() {
+    GX_LOCK;
+    return std::vector<TexCopy>(G().texCopies.begin(), G().texCopies.end());
 }
 std::vector<uint16_t> PassedDrawSyncTokens() {
     GX_LOCK;

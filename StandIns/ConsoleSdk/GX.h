@@ -37,7 +37,14 @@ typedef enum _GXAttr {
 } GXAttr;
 
 typedef enum _GXAttrType { GX_NONE = 0, GX_DIRECT = 1, GX_INDEX8 = 2, GX_INDEX16 = 3 } GXAttrType;
-typedef enum _GXCompCnt { GX_POS_XY = 0, GX_POS_XYZ = 1, GX_CLR_RGB = 0, GX_CLR_RGBA = 1, GX_TEX_S = 0, GX_TEX_ST = 1 } GXCompCnt;
+typedef enum _GXCompCnt {
+    GX_POS_XY = 0,
+    GX_POS_XYZ = 1,
+    GX_CLR_RGB = 0,
+    GX_CLR_RGBA = 1,
+    GX_TEX_S = 0,
+    GX_TEX_ST = 1
+} GXCompCnt;
 typedef enum _GXCompType {
     GX_U8 = 0,
     GX_S8 = 1,
@@ -92,13 +99,44 @@ typedef enum _GXColorSrc { GX_SRC_REG = 0, GX_SRC_VTX = 1 } GXColorSrc;
 typedef enum _GXDiffuseFn { GX_DF_NONE = 0, GX_DF_SIGN = 1, GX_DF_CLAMP = 2 } GXDiffuseFn;
 typedef enum _GXAttnFn { GX_AF_SPEC = 0, GX_AF_SPOT = 1, GX_AF_NONE = 2 } GXAttnFn;
 
-typedef enum _GXTexCoordID { GX_TEXCOORD0 = 0, GX_TEXCOORD1 = 1, GX_TEXCOORD_NULL = 0xFF } GXTexCoordID;
+typedef enum _GXTexCoordID {
+    GX_TEXCOORD0 = 0,
+    GX_TEXCOORD1 = 1,
+    GX_TEXCOORD2 = 2,
+    GX_TEXCOORD3 = 3,
+    GX_TEXCOORD4 = 4,
+    GX_TEXCOORD5 = 5,
+    GX_TEXCOORD6 = 6,
+    GX_TEXCOORD7 = 7,
+    GX_MAX_TEXCOORD = 8,
+    GX_TEXCOORD_NULL = 0xFF
+} GXTexCoordID;
 typedef enum _GXTexGenType { GX_TG_MTX3x4 = 0, GX_TG_MTX2x4 = 1 } GXTexGenType;
 typedef enum _GXTexGenSrc { GX_TG_POS = 0, GX_TG_NRM = 1, GX_TG_TEX0 = 4, GX_TG_TEX1 = 5 } GXTexGenSrc;
 #define GX_PTIDENTITY 125
-typedef enum _GXTexMapID { GX_TEXMAP0 = 0, GX_TEXMAP1 = 1, GX_MAX_TEXMAP = 8, GX_TEXMAP_NULL = 0xFF } GXTexMapID;
+#define GX_TEXMTX1 33
+#define GX_TEXMTX2 36
+typedef enum _GXTexMapID {
+    GX_TEXMAP0 = 0,
+    GX_TEXMAP1 = 1,
+    GX_TEXMAP2 = 2,
+    GX_TEXMAP3 = 3,
+    GX_TEXMAP4 = 4,
+    GX_TEXMAP5 = 5,
+    GX_TEXMAP6 = 6,
+    GX_TEXMAP7 = 7,
+    GX_MAX_TEXMAP = 8,
+    GX_TEXMAP_NULL = 0xFF
+} GXTexMapID;
 typedef enum _GXChannelIDRas { GX_COLOR0A0_RAS = 4, GX_COLOR_NULL = 0xFF } GXRasChannel;
-typedef enum _GXTevStageID { GX_TEVSTAGE0 = 0, GX_TEVSTAGE1 = 1 } GXTevStageID;
+typedef enum _GXTevStageID {
+    GX_TEVSTAGE0 = 0,
+    GX_TEVSTAGE1 = 1,
+    GX_TEVSTAGE2 = 2,
+    GX_TEVSTAGE3 = 3,
+    GX_TEVSTAGE4 = 4,
+    GX_MAX_TEVSTAGE = 16
+} GXTevStageID;
 // Stage operations: MODULATE texture x rasterised colour, DECAL texture, REPLACE texture, PASSCLR colour.
 typedef enum _GXTevMode { GX_MODULATE = 0, GX_DECAL = 1, GX_BLEND = 2, GX_REPLACE = 3, GX_PASSCLR = 4 } GXTevMode;
 
@@ -118,6 +156,90 @@ typedef enum _GXTlut { GX_TLUT0 = 0, GX_TLUT1 = 1, GX_MAX_TLUT = 16 } GXTlut;
 typedef enum _GXTexWrapMode { GX_CLAMP = 0, GX_REPEAT = 1, GX_MIRROR = 2 } GXTexWrapMode;
 typedef enum _GXTexFilter { GX_NEAR = 0, GX_LINEAR = 1 } GXTexFilter;
 typedef enum _GXAnisotropy { GX_ANISO_1 = 0, GX_ANISO_2 = 1, GX_ANISO_4 = 2 } GXAnisotropy;
+
+// The full set-up of a combiner stage: out = (d + ((1 - c) a + c b) + bias) x scale for ADD (d - (...) for
+// SUB), each input one of the arguments below; c counts 255 as exactly 1.
+typedef enum _GXTevRegID {
+    GX_TEVPREV = 0,
+    GX_TEVREG0 = 1,
+    GX_TEVREG1 = 2,
+    GX_TEVREG2 = 3,
+    GX_MAX_TEVREG = 4
+} GXTevRegID;
+typedef enum _GXTevColorArg {
+    GX_CC_CPREV = 0,
+    GX_CC_APREV = 1,
+    GX_CC_C0 = 2,
+    GX_CC_A0 = 3,
+    GX_CC_C1 = 4,
+    GX_CC_A1 = 5,
+    GX_CC_C2 = 6,
+    GX_CC_A2 = 7,
+    GX_CC_TEXC = 8,
+    GX_CC_TEXA = 9,
+    GX_CC_RASC = 10,
+    GX_CC_RASA = 11,
+    GX_CC_ONE = 12,
+    GX_CC_HALF = 13,
+    GX_CC_KONST = 14,
+    GX_CC_ZERO = 15
+} GXTevColorArg;
+typedef enum _GXTevAlphaArg {
+    GX_CA_APREV = 0,
+    GX_CA_A0 = 1,
+    GX_CA_A1 = 2,
+    GX_CA_A2 = 3,
+    GX_CA_TEXA = 4,
+    GX_CA_RASA = 5,
+    GX_CA_KONST = 6,
+    GX_CA_ZERO = 7
+} GXTevAlphaArg;
+typedef enum _GXTevOp { GX_TEV_ADD = 0, GX_TEV_SUB = 1 } GXTevOp;
+typedef enum _GXTevBias { GX_TB_ZERO = 0, GX_TB_ADDHALF = 1, GX_TB_SUBHALF = 2 } GXTevBias;
+typedef enum _GXTevScale { GX_CS_SCALE_1 = 0, GX_CS_SCALE_2 = 1, GX_CS_SCALE_4 = 2, GX_CS_DIVIDE_2 = 3 } GXTevScale;
+typedef enum _GXTevKColorID {
+    GX_KCOLOR0 = 0,
+    GX_KCOLOR1 = 1,
+    GX_KCOLOR2 = 2,
+    GX_KCOLOR3 = 3,
+    GX_MAX_KCOLOR = 4
+} GXTevKColorID;
+// Which constant a stage's KONST input is: 1 (all ones) or konstant colour n, whole or one of its channels.
+typedef enum _GXTevKColorSel {
+    GX_TEV_KCSEL_1 = 0x00,
+    GX_TEV_KCSEL_K0 = 0x0C,
+    GX_TEV_KCSEL_K1 = 0x0D,
+    GX_TEV_KCSEL_K2 = 0x0E,
+    GX_TEV_KCSEL_K3 = 0x0F,
+} GXTevKColorSel;
+typedef enum _GXTevKAlphaSel {
+    GX_TEV_KASEL_1 = 0x00,
+    GX_TEV_KASEL_K0_A = 0x1C,
+    GX_TEV_KASEL_K1_A = 0x1D,
+    GX_TEV_KASEL_K2_A = 0x1E,
+    GX_TEV_KASEL_K3_A = 0x1F,
+} GXTevKAlphaSel;
+typedef enum _GXTevSwapSel { GX_TEV_SWAP0 = 0, GX_TEV_SWAP1 = 1, GX_TEV_SWAP2 = 2, GX_TEV_SWAP3 = 3 } GXTevSwapSel;
+
+// Indirect texturing: an indirect stage reads offsets from a texture; a combiner stage adds them, through an
+// offset matrix, to its texture coordinate.
+typedef enum _GXIndTexStageID {
+    GX_INDTEXSTAGE0 = 0,
+    GX_INDTEXSTAGE1 = 1,
+    GX_INDTEXSTAGE2 = 2,
+    GX_INDTEXSTAGE3 = 3,
+    GX_MAX_INDTEXSTAGE = 4
+} GXIndTexStageID;
+typedef enum _GXIndTexScale { GX_ITS_1 = 0, GX_ITS_2 = 1, GX_ITS_4 = 2, GX_ITS_8 = 3 } GXIndTexScale;
+typedef enum _GXIndTexFormat { GX_ITF_8 = 0, GX_ITF_5 = 1, GX_ITF_4 = 2, GX_ITF_3 = 3 } GXIndTexFormat;
+typedef enum _GXIndTexBiasSel { GX_ITB_NONE = 0, GX_ITB_S = 1, GX_ITB_T = 2, GX_ITB_ST = 3 } GXIndTexBiasSel;
+typedef enum _GXIndTexMtxID { GX_ITM_OFF = 0, GX_ITM_0 = 1, GX_ITM_1 = 2, GX_ITM_2 = 3 } GXIndTexMtxID;
+typedef enum _GXIndTexWrap { GX_ITW_OFF = 0, GX_ITW_256 = 1 } GXIndTexWrap;
+typedef enum _GXIndTexAlphaSel { GX_ITBA_OFF = 0 } GXIndTexAlphaSel;
+
+typedef struct _GXColorS10 {
+    int16_t r, g, b, a;
+} GXColorS10;
 
 typedef enum _GXPixelFmt { GX_PF_RGB8_Z24 = 0, GX_PF_RGBA6_Z24 = 1, GX_PF_RGB565_Z16 = 2 } GXPixelFmt;
 typedef enum _GXZFmt16 { GX_ZC_LINEAR = 0 } GXZFmt16;
@@ -288,6 +410,35 @@ void GXSetNumTevStages(uint8_t count);
 void GXSetTevOp(GXTevStageID stage, GXTevMode mode);
 void GXSetTevOrder(GXTevStageID stage, GXTexCoordID coord, GXTexMapID map, GXRasChannel colour);
 
+// Full stage set-up, colour registers and konstant colours.
+void GXSetTevColorIn(GXTevStageID stage, GXTevColorArg a, GXTevColorArg b, GXTevColorArg c, GXTevColorArg d);
+void GXSetTevAlphaIn(GXTevStageID stage, GXTevAlphaArg a, GXTevAlphaArg b, GXTevAlphaArg c, GXTevAlphaArg d);
+void GXSetTevColorOp(GXTevStageID stage, GXTevOp op, GXTevBias bias, GXTevScale scale, GXBool clamp, GXTevRegID out);
+void GXSetTevAlphaOp(GXTevStageID stage, GXTevOp op, GXTevBias bias, GXTevScale scale, GXBool clamp, GXTevRegID out);
+void GXSetTevColor(GXTevRegID reg, GXColor colour);
+void GXSetTevColorS10(GXTevRegID reg, GXColorS10 colour);
+void GXSetTevKColor(GXTevKColorID id, GXColor colour);
+void GXSetTevKColorSel(GXTevStageID stage, GXTevKColorSel sel);
+void GXSetTevKAlphaSel(GXTevStageID stage, GXTevKAlphaSel sel);
+void GXSetTevSwapMode(GXTevStageID stage, GXTevSwapSel ras, GXTevSwapSel tex);
+
+// Indirect stages.
+void GXSetNumIndStages(uint8_t count);
+void GXSetIndTexOrder(GXIndTexStageID stage, GXTexCoordID coord, GXTexMapID map);
+void GXSetIndTexCoordScale(GXIndTexStageID stage, GXIndTexScale scaleS, GXIndTexScale scaleT);
+void GXSetIndTexMtx(GXIndTexMtxID id, const float offset[2][3], int8_t scaleExp);
+void GXSetTevIndirect(GXTevStageID stage, GXIndTexStageID indStage, GXIndTexFormat format, GXIndTexBiasSel bias,
+                      GXIndTexMtxID matrix, GXIndTexWrap wrapS, GXIndTexWrap wrapT, GXBool addPrev, GXBool utcLod,
+                      GXIndTexAlphaSel alphaSel);
+void GXSetTevDirect(GXTevStageID stage);
+
+// Copies of the embedded frame buffer into a texture (tiled RGBA8 here), and the syncs around them.
+void GXSetTexCopySrc(uint16_t left, uint16_t top, uint16_t width, uint16_t height);
+void GXSetTexCopyDst(uint16_t width, uint16_t height, GXTexFmt format, GXBool mipmap);
+void GXCopyTex(void* dest, GXBool clear);
+void GXPixModeSync(void);
+void GXInvalidateTexAll(void);
+
 // Vertex formats and immediate vertices.
 void GXClearVtxDesc(void);
 void GXSetVtxDesc(GXAttr attr, GXAttrType type);
@@ -302,10 +453,10 @@ void GXTexCoord2s16(int16_t s, int16_t t);
 void GXEnd(void);
 
 // Textures.
-void GXInitTexObj(GXTexObj* obj, void* image, uint16_t width, uint16_t height, GXTexFmt format,
-                  GXTexWrapMode wrapS, GXTexWrapMode wrapT, GXBool mipmap);
-void GXInitTexObjCI(GXTexObj* obj, void* image, uint16_t width, uint16_t height, GXCITexFmt format,
-                    GXTexWrapMode wrapS, GXTexWrapMode wrapT, GXBool mipmap, uint32_t tlutName);
+void GXInitTexObj(GXTexObj* obj, void* image, uint16_t width, uint16_t height, GXTexFmt format, GXTexWrapMode wrapS,
+                  GXTexWrapMode wrapT, GXBool mipmap);
+void GXInitTexObjCI(GXTexObj* obj, void* image, uint16_t width, uint16_t height, GXCITexFmt format, GXTexWrapMode wrapS,
+                    GXTexWrapMode wrapT, GXBool mipmap, uint32_t tlutName);
 void GXInitTexObjLOD(GXTexObj* obj, GXTexFilter minFilter, GXTexFilter magFilter, float minLod, float maxLod,
                      float lodBias, GXBool biasClamp, GXBool edgeLod, GXAnisotropy maxAniso);
 void GXLoadTexObj(const GXTexObj* obj, GXTexMapID map);

@@ -19,10 +19,65 @@ namespace GXHost {
 
 struct Vertex {
     float pos[3];
-    float tex[2];
+    float tex[2];   // texture coordinate 0
+    float tex1[2];  // texture coordinate 1
+    uint8_t texCount;
     uint8_t colour[4];
     bool hasTex;
     bool hasColour;
+};
+
+// The full set-up of one combiner stage.
+struct TevStage {
+    GXTevColorArg colorIn[4];  // a, b, c, d
+    GXTevAlphaArg alphaIn[4];
+    GXTevOp colorOp, alphaOp;
+    GXTevBias colorBias, alphaBias;
+    GXTevScale colorScale, alphaScale;
+    GXBool colorClamp, alphaClamp;
+    GXTevRegID colorOut, alphaOut;
+    GXTexCoordID coord;
+    GXTexMapID map;
+    GXRasChannel channel;
+    GXTevKColorSel kcsel;
+    GXTevKAlphaSel kasel;
+    GXTevSwapSel rasSwap, texSwap;
+    bool indirect;  // the fields below were set by GXSetTevIndirect (GXSetTevDirect clears them)
+    GXIndTexStageID indStage;
+    GXIndTexFormat indFormat;
+    GXIndTexBiasSel indBias;
+    GXIndTexMtxID indMtx;
+    GXIndTexWrap indWrapS, indWrapT;
+    GXBool indAddPrev, indUtcLod;
+    GXIndTexAlphaSel indAlphaSel;
+};
+
+struct IndStage {
+    GXTexCoordID coord;
+    GXTexMapID map;
+    GXIndTexScale scaleS, scaleT;
+};
+
+struct IndMtx {
+    float offset[2][3];
+    int8_t scaleExp;
+};
+
+struct TexGen {
+    GXTexGenType type;
+    GXTexGenSrc src;
+    uint32_t mtx;
+};
+
+// Everything the colour combiner draws with.
+struct Combiner {
+    uint8_t numTevStages, numIndStages, numTexGens, numChans;
+    TevStage stage[GX_MAX_TEVSTAGE];
+    IndStage ind[GX_MAX_INDTEXSTAGE];
+    IndMtx indMtx[3];
+    GXColorS10 reg[GX_MAX_TEVREG];  // PREV, REG0..2 as set (GXSetTevColor stores its 8-bit values)
+    GXColor kColor[GX_MAX_KCOLOR];
+    TexGen texGen[GX_MAX_TEXCOORD];
 };
 
 // One GXBegin..GXEnd with the state it was drawn with.
@@ -41,6 +96,24 @@ struct Primitive {
     GXProjectionType projectionType;
     Mtx44 projection;
     Mtx posMtx;
+    // Kept while a test records: the combiner and every texture map as they were when drawn.
+    Combiner combiner;
+    GXTexObj maps[GX_MAX_TEXMAP];
+    Mtx texMtx[10];
+    GXPixelFmt pixelFmt;
+    GXBool alphaUpdate;
+    GXClipMode clip;
+};
+
+// One GXCopyTex: the source rectangle, the destination and its format.
+struct TexCopy {
+    void* dest;
+    uint16_t left, top, width, height;
+    uint16_t dstWidth, dstHeight;
+    GXTexFmt format;
+    GXBool mipmap;
+    bool clear;
+    GXPixelFmt pixelFmt;  // the embedded frame buffer's format at the copy
 };
 
 struct DisplayCopy {
@@ -89,6 +162,11 @@ struct State {
     uint16_t copySrc[4];
     uint16_t copyDst[2];
     float copyYScale;
+    Combiner combiner;
+    uint16_t texCopySrc[4];
+    uint16_t texCopyDst[2];
+    GXTexFmt texCopyFormat;
+    GXBool texCopyMipmap;
 };
 
 // At most this many calls, primitives, copies and tokens are kept in one recording; later ones are not.
@@ -106,6 +184,14 @@ std::vector<Primitive> Primitives();
 void ClearRecording();  // calls and primitives only
 std::vector<DisplayCopy> DisplayCopies();
 std::vector<uint16_t> PassedDrawSyncTokens();
+
+std::vector<TexCopy> TexCopies();
+
+// The combiner's colour for one pixel as the stages compute it: `texel[m]` is what texture map m samples
+// there (RGBA; an intensity texture gives I in every channel), `ras` the rasterised colour. Texture
+// coordinates and indirect offsets are the caller's: only the stage arithmetic is modelled (the sum of d and
+// the blend of a and b by c, bias, scale, clamp to 0..255 or to signed 10 bits, the output registers).
+GXColor CombineStages(const Combiner& combiner, const GXColor texel[GX_MAX_TEXMAP], GXColor ras);
 
 // The processor's positions in the command FIFO (bytes since GXInit).
 uint64_t WritePosition();

@@ -28,3 +28,84 @@ TEST(GXTest, TextureBufferSizeCountsWholeTilesOfEachFormat) {
 }
 
 }  // namespace
+
+#include <vector>
+
+#include "ConsoleSdk/GXHost.h"
+
+namespace {
+
+TEST(GXTest, TextureCopiesTakeTheSoftwarePictureIntoRgba8TilesAndClearIt) {
+    GXHost::Reset();
+    GXHost::SetRasterize(true);
+    Mtx44 projection;
+    C_MTXOrtho(projection, 0, 528, 0, 640, 0, 1);
+    GXSetProjection(projection, GX_ORTHOGRAPHIC);
+    GXSetAlphaUpdate(GX_TRUE);
+    GXSetChanMatColor(GX_COLOR0A0, GXColor{10, 20, 30, 40});
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XY, GX_F32, 0);
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    GXPosition2f32(0, 0);
+    GXPosition2f32(6, 0);
+    GXPosition2f32(6, 5);
+    GXPosition2f32(0, 5);
+    GXEnd();
+    std::vector<uint8_t> texture(8 * 8 * 4, 0xEE);
+    GXSetTexCopySrc(0, 0, 8, 8);
+    GXSetTexCopyDst(8, 8, GX_TF_RGBA8, GX_FALSE);
+    GXSetCopyClear(GXColor{1, 2, 3, 4}, 0xFFFFFF);
+    GXCopyTex(texture.data(), GX_TRUE);
+    // Texel (5, 4): tile 1 of the first row, index 4 * 0 + 1 within it; texel (6, 0) lies outside the quad.
+    const uint8_t* tile = texture.data() + 64;
+    EXPECT_EQ(40, tile[2 * 1]);           // A
+    EXPECT_EQ(10, tile[2 * 1 + 1]);       // R
+    EXPECT_EQ(20, tile[32 + 2 * 1]);      // G
+    EXPECT_EQ(30, tile[32 + 2 * 1 + 1]);  // B
+    EXPECT_EQ(0, tile[32 + 2 * 2 + 1]);   // (6, 0): the black frame buffer
+    EXPECT_EQ(0x01020304u, GXHost::EfbPixel(3, 3));
+    EXPECT_NE(0x01020304u, GXHost::EfbPixel(9, 3));
+    ASSERT_EQ(1u, GXHost::TexCopies().size());
+    EXPECT_EQ(8, GXHost::TexCopies()[0].dstWidth);
+    // Without software drawing the texture keeps its texels.
+    GXHost::SetRasterize(false);
+    std::vector<uint8_t> untouched(64, 0xEE);
+    GXCopyTex(untouched.data(), GX_FALSE);
+    EXPECT_EQ(std::vector<uint8_t>(64, 0xEE), untouched);
+    GXHost::SetRecording(false);
+}
+
+TEST(GXTest, TheStageModelFollowsTheStageFormula) {
+    GXHost::Reset();
+    GXSetNumTevStages(2);
+    // Stage 0: d + (1 - c) a + c b with a = C1, b = TEXC, c = RASA, d = C0, scaled by 2, not clamped.
+    GXSetTevColorS10(GX_TEVREG0, GXColorS10{-100, 0, 300, 0});
+    GXSetTevColor(GX_TEVREG1, GXColor{200, 0, 0, 0});
+    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_C1, GX_CC_TEXC, GX_CC_RASA, GX_CC_C0);
+    GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_2, GX_FALSE, GX_TEVPREV);
+    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_KONST);
+    GXSetTevKColor(GX_KCOLOR2, GXColor{0, 0, 0, 77});
+    GXSetTevKAlphaSel(GX_TEVSTAGE0, GX_TEV_KASEL_K2_A);
+    GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP2, GX_COLOR0A0_RAS);
+    // Stage 1: subtract half of the previous colour from 255 and clamp.
+    GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_CPREV, GX_CC_HALF, GX_CC_ONE);
+    GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_SUB, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
+    GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0_RAS);
+    GXColor texel[GX_MAX_TEXMAP] = {};
+    texel[GX_TEXMAP2] = GXColor{100, 50, 0, 0};
+    const GXColor out = GXHost::CombineStages(GXHost::GetState().combiner, texel, GXColor{0, 0, 0, 128});
+    // Red: (-100 + (128 x 200 + 128 x 100 + 128) / 256) x 2 = 100, then 255 - (100 x 128 + 128) / 256 = 205.
+    // Green: (0 + 25) x 2 = 50 -> 230. Blue: 300 x 2 = 600 stays (10 bits, not clamped), but a, b and c are
+    // 8-bit inputs: 600's low byte 88 -> 255 - 44 = 211.
+    EXPECT_EQ(205, out.r);
+    EXPECT_EQ(230, out.g);
+    EXPECT_EQ(211, out.b);
+    EXPECT_EQ(77, out.a);
+    GXHost::SetRecording(false);
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include "Core/CrossPlat/Metrics/Metrics.h"
 #include "Core/CrossPlat/Scaleform/MovieCalls.h"
 #include "Core/CrossPlat/Util/ReferenceCounted.h"
+#include "Core/Plat/Bink/Wii/WiiBink.h"
 #include "Core/Plat/Core/Wii/HomeButtonMenu.h"
 #include "Core/Plat/Core/Wii/PlaceholderServices.h"
 #include "Core/Plat/Core/Wii/ResetPowerOff.h"
@@ -90,6 +91,7 @@ WiiApp::WiiApp(int argc, char** argv, const Config::WiiConfig& config)
       displayDevices_(nullptr),
       inputDevices_(nullptr),
       soundDevices_(nullptr),
+      bink_(nullptr),
       graphics_(nullptr),
       vision_(nullptr),
       locale_(nullptr),
@@ -156,7 +158,11 @@ WiiApp::WiiApp(int argc, char** argv, const Config::WiiConfig& config)
     soundDevices_ = new Sound::WiiSoundDevices(config, *inputDevices_);
     Note("sound");
 
-    // No Flash or video service on this host yet: their places stay empty.
+    // No Flash service on this host yet: its place stays empty. The video service and the display's video
+    // renderer come next.
+    bink_ = new Bink::WiiBink();
+    device.CreateBinkRenderer(*bink_);
+    Note("video");
     graphics_ = new Graphics::WiiGraphics(device, soundDevices_->GetPrimaryDevice(), *threadScheduler_);
     device.CreateRenderer2D(*graphics_);
     Note("graphics");
@@ -214,6 +220,12 @@ WiiApp::~WiiApp() {
     if (displayDevices_ && graphics_) displayDevices_->GetWiiDevice()->DestroyRenderer2D(*graphics_);
     delete graphics_;
     Note("~graphics");
+    if (bink_) {
+        displayDevices_->GetWiiDevice()->DestroyBinkRenderer(*bink_);
+        delete bink_;
+        bink_ = nullptr;
+        Note("~video");
+    }
     delete soundDevices_;
     soundDevices_ = nullptr;
     Note("~sound");
@@ -269,6 +281,7 @@ Display::IDisplayDevices* WiiApp::GetDisplayDevices() const { return displayDevi
 Sound::ISoundDevices* WiiApp::GetSoundDevices() const { return soundDevices_; }
 Input::IInputDevices* WiiApp::GetInputDevices() const { return inputDevices_; }
 Graphics::IGraphics* WiiApp::GetGraphics() const { return graphics_; }
+Bink::IBink* WiiApp::GetBink() const { return bink_; }
 QZCV::IVision* WiiApp::GetVision() const { return vision_; }
 Locale::ILocale* WiiApp::GetLocale() const { return locale_; }
 Timer::ITimer* WiiApp::GetTimer() const { return timer_; }

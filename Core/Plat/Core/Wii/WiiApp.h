@@ -22,6 +22,9 @@ class WiiInputDevices;
 namespace Graphics {
 class WiiGraphics;
 }
+namespace Bink {
+class WiiBink;
+}
 namespace Sound {
 class WiiSoundDevices;
 }
@@ -71,7 +74,7 @@ public:
     Sound::ISoundDevices* GetSoundDevices() const override;
     Input::IInputDevices* GetInputDevices() const override;
     Scaleform::IScaleform* GetScaleform() const override { return nullptr; }
-    Bink::IBink* GetBink() const override { return nullptr; }
+    Bink::IBink* GetBink() const override;
     Graphics::IGraphics* GetGraphics() const override;
     QZCV::IVision* GetVision() const override;
     Locale::ILocale* GetLocale() const override;
@@ -117,6 +120,7 @@ private:
     Display::WiiDisplayDevices* displayDevices_;
     Input::WiiInputDevices* inputDevices_;
     Sound::WiiSoundDevices* soundDevices_;
+    Bink::WiiBink* bink_;
     Graphics::WiiGraphics* graphics_;
     QZCV::PlaceholderVision* vision_;
     Locale::WiiLocale* locale_;

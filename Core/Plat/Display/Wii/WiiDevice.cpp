@@ -5,6 +5,7 @@
 
 #include "ConsoleSdk/SC.h"
 #include "ConsoleSdk/VI.h"
+#include "Core/CrossPlat/Bink/IBink.h"
 #include "Core/CrossPlat/Debug/Assert.h"
 #include "Core/CrossPlat/Graphics/DebugText.h"
 #include "Core/Plat/Display/Wii/WiiEmergencyExceptionHandler.h"
@@ -133,6 +134,15 @@ WiiDevice::~WiiDevice() {
 
 Graphics::IRenderer2D* WiiDevice::GetRenderer2D() const { return renderer2D_; }
 Graphics::IRenderer3D* WiiDevice::GetRenderer3D() const { return renderer3D_; }
+
+void WiiDevice::CreateBinkRenderer(Bink::IBink& bink) {
+    binkRenderer_ = bink.CreateRenderer(640, 528, syncQueue_, frameBuffer_);
+}
+
+void WiiDevice::DestroyBinkRenderer(Bink::IBink& bink) {
+    bink.DestroyRenderer(binkRenderer_);
+    binkRenderer_ = nullptr;
+}
 
 void WiiDevice::CreateRenderer2D(Graphics::WiiGraphics& graphics) {
     renderer2D_ = graphics.CreateRenderer2D(GetWidth(), GetHeight());

@@ -7,6 +7,9 @@
 #include "Core/Plat/Display/Wii/WiiGPSyncQueue.h"
 
 namespace QZCore {
+namespace Bink {
+class IBink;
+}
 namespace Graphics {
 class WiiGraphics;
 class WiiRenderer2D;
@@ -49,6 +52,9 @@ public:
     const GXRenderModeObj& GetRenderMode() const { return renderMode_; }
     WiiGPSyncQueue* GetWiiGPSyncQueue() const { return syncQueue_; }
 
+    // The video renderer, made by the platform's video service for the embedded frame buffer (640 x 528).
+    void CreateBinkRenderer(Bink::IBink& bink);
+    void DestroyBinkRenderer(Bink::IBink& bink);
     void CreateRenderer2D(Graphics::WiiGraphics& graphics);
     void DestroyRenderer2D(Graphics::WiiGraphics& graphics);
 

@@ -1,6 +1,7 @@
 #include "Core/Plat/Graphics/Wii/WiiGraphics.h"
 
 #include "Core/Plat/Display/Wii/WiiDevice.h"
+#include "Core/Plat/Graphics/Wii/WiiBinkToBitmapPlayer.h"
 #include "Core/Plat/Graphics/Wii/WiiBitmap.h"
 #include "Core/Plat/Graphics/Wii/WiiRenderer2D.h"
 
@@ -21,9 +22,11 @@ IBitmap* WiiGraphics::CreateBitmap(int width, int height, PixelFormat format, Me
 
 void WiiGraphics::DestroyBitmap(IBitmap* bitmap) { delete bitmap; }
 
-IBinkToBitmapPlayer* WiiGraphics::CreateBinkToBitmapPlayer(Thread::Priority, u32) { return nullptr; }
+IBinkToBitmapPlayer* WiiGraphics::CreateBinkToBitmapPlayer(Thread::Priority priority, u32 cpuNumber) {
+    return new WiiBinkToBitmapPlayer(*this, device_, soundDevice_, threadScheduler_, priority, cpuNumber);
+}
 
-void WiiGraphics::DestroyBinkToBitmapPlayer(IBinkToBitmapPlayer*) {}
+void WiiGraphics::DestroyBinkToBitmapPlayer(IBinkToBitmapPlayer* player) { delete player; }
 
 u32 WiiGraphics::ColourToRGBA(const Colour& c) const {
     return (u32(c.A) << 24) | (u32(c.R) << 16) | (u32(c.G) << 8) | u32(c.B);

@@ -24,7 +24,7 @@ public:
     // The memory location is ignored: textures always live in graphics memory.
     IBitmap* CreateBitmap(int width, int height, PixelFormat format, MemoryLocation location) override;
     void DestroyBitmap(IBitmap* bitmap) override;
-    // Bitmap video players come with the video layer; until then there is none to make.
+    // A bitmap video player on the primary display and the sound device; the caller owns it.
     IBinkToBitmapPlayer* CreateBinkToBitmapPlayer(Thread::Priority priority, u32 cpuNumber) override;
     void DestroyBinkToBitmapPlayer(IBinkToBitmapPlayer* player) override;
     IRenderTarget* CreateRenderTarget(int, int, PixelFormat) override { return nullptr; }

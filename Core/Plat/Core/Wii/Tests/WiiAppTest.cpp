@@ -47,18 +47,19 @@ TEST(WiiAppTest, ServicesAreCreatedAndDestroyedInOrder) {
         // The banner follows the console's language (US English unless the host says otherwise).
         EXPECT_EQ("banner-us.bin", app.GetWiiSaveGame()->GetBannerFileName());
         const std::vector<std::string> created = {
-            "assert",           "reset and power", "timer",     "scheduler", "mutexes",     "metrics",
-            "memory metrics",   "file system",     "display",   "input",     "sound",       "graphics",    "vision",
-            "HOME Button Menu", "locale",          "save game", "awards",    "placeholders"};
+            "assert",  "reset and power", "timer",       "scheduler",   "mutexes",
+            "metrics", "memory metrics",  "file system", "display",     "input",
+            "sound",   "video",           "graphics",    "vision",      "HOME Button Menu",
+            "locale",  "save game",       "awards",      "placeholders"};
         EXPECT_EQ(created, log);
         log.clear();
     }
     EXPECT_FALSE(QZCore::Metrics::Metrics::IsInitialised());
     const std::vector<std::string> destroyed = {
-        "~placeholders",    "~awards",   "~save game", "~locale",    "~HOME Button Menu",
-        "~vision",          "~graphics", "~sound",     "~input",     "~display",   "~file system",
-        "~memory metrics",  "~metrics",  "~mutexes",   "~scheduler", "~timer",
-        "~reset and power", "~assert"};
+        "~placeholders", "~awards",      "~save game",       "~locale",  "~HOME Button Menu",
+        "~vision",       "~graphics",    "~video",           "~sound",   "~input",
+        "~display",      "~file system", "~memory metrics",  "~metrics", "~mutexes",
+        "~scheduler",    "~timer",       "~reset and power", "~assert"};
     EXPECT_EQ(destroyed, log);
 
     // Without a menu folder there is no HOME Button Menu, and nothing else changes.
@@ -69,7 +70,7 @@ TEST(WiiAppTest, ServicesAreCreatedAndDestroyedInOrder) {
         EXPECT_EQ(QZCore::Core::IPlatApp::PAUSE_NONE, app.GetPauseState());
     }
     EXPECT_EQ(log.end(), std::find(log.begin(), log.end(), "HOME Button Menu"));
-    EXPECT_EQ(34u, log.size());
+    EXPECT_EQ(36u, log.size());
     WiiApp::SetServiceLog(nullptr);
 }
 

@@ -1,0 +1,484 @@
+// Video kit stand-in: our own container (BinkFile.h), decoded frame by frame into the caller's planes.
+#include "VideoKit/Bink.h"
+
+#include <zlib.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#include "VideoKit/BinkFile.h"
+#include "VideoKit/BinkHost.h"
+
+namespace {
+
+BINKMEMALLOC gAlloc = nullptr;
+BINKMEMFREE gFree = nullptr;
+thread_local char gError[256] = "";
+std::atomic<uint64_t> gFramesDecoded{0};
+
+struct Recorded {
+    const char* name;
+    uint32_t frame;
+    int32_t flags;
+};
+struct Recorder {
+    std::mutex mutex;
+    bool recording = false;
+    Host::HostVector<Recorded> calls;
+};
+Recorder& R() {
+    // Lives in static storage, never destroyed: decode threads may outlive static destruction.
+    alignas(Recorder) static unsigned char storage[sizeof(Recorder)];
+    static Recorder* r = new (storage) Recorder();
+    return *r;
+}
+
+void Record(const char* name, uint32_t frame, int32_t flags) {
+    Recorder& r = R();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    if (r.recording && r.calls.size() < (1u << 20)) r.calls.push_back(Recorded{name, frame, flags});
+}
+
+void Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Fail(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(gError, sizeof(gError), format, args);
+    va_end(args);
+}
+
+struct TrackBlock {
+    Host::HostVector<uint8_t> bytes;
+    uint32_t size = 0;
+};
+
+// The kit's state behind a handle (host memory).
+struct Movie {
+    BINK bink = {};
+    BinkFile::Header header;
+    const uint8_t* image = nullptr;  // memory road
+    bool userIo = false;
+    BINKIO io = {};
+    BINKFRAMEBUFFERS own = {};
+    void* ownBlock = nullptr;
+    BINKFRAMEBUFFERS* buffers = nullptr;
+    int32_t gotoFlags = 0;
+    Host::HostVector<uint8_t> frameBytes;
+    Host::HostVector<uint8_t> picture;
+    TrackBlock blocks[BinkFile::kMaxTracks];
+    bool trackOpen[BinkFile::kMaxTracks] = {};
+};
+
+Movie* M(HBINK bink) { return static_cast<Movie*>(bink->internal); }
+
+bool ReadHeaderBytes(Movie& m, int64_t offset, void* dest, uint32_t size) {
+    if (m.userIo) return m.io.ReadHeader(&m.io, offset, dest, size) == size;
+    std::memcpy(dest, m.image + offset, size);
+    return true;
+}
+
+// Reads frame i (0-based) into frameBytes.
+bool ReadFrame(Movie& m, uint32_t i) {
+    const uint32_t start = m.header.FrameStart(i), size = m.header.FrameEnd(i) - start;
+    m.frameBytes.resize(size);
+    if (!m.userIo) {
+        std::memcpy(m.frameBytes.data(), m.image + start, size);
+        return true;
+    }
+    const uint32_t got = m.io.ReadFrame(&m.io, i + 1, start, m.frameBytes.data(), size);
+    if (got != size) {
+        Fail("frame %u: read %u of its %u bytes", i + 1, got, size);
+        return false;
+    }
+    return true;
+}
+
+uint32_t Word(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+struct PlaneRef {
+    BINKPLANE* plane;
+    uint32_t width, height;
+};
+
+// Applies frame i (0-based) to buffer set `set`: a key frame replaces the planes, any other adds its
+// differences. With `keepAudio` the frame's blocks are kept for the open tracks.
+bool ApplyFrame(Movie& m, uint32_t i, uint32_t set, bool keepAudio) {
+    if (!ReadFrame(m, i)) return false;
+    const BinkFile::Header& h = m.header;
+    const uint8_t* p = m.frameBytes.data();
+    uint32_t left = static_cast<uint32_t>(m.frameBytes.size());
+    for (uint32_t t = 0; t < h.numTracks; ++t) {
+        if (left < 4) {
+            Fail("frame %u: audio block %u is cut off", i + 1, t);
+            return false;
+        }
+        const uint32_t bytes = Word(p);
+        p += 4;
+        left -= 4;
+        if (bytes > left || bytes > h.tracks[t].maxBlock || bytes % (2 * h.tracks[t].channels) != 0) {
+            Fail("frame %u: audio block %u of %u bytes does not fit", i + 1, t, bytes);
+            return false;
+        }
+        if (keepAudio && m.trackOpen[t]) {
+            TrackBlock& b = m.blocks[t];
+            b.bytes.assign(p, p + bytes);
+            b.size = bytes;
+        }
+        p += bytes;
+        left -= bytes;
+    }
+    if (left < 4 || Word(p) > left - 4) {
+        Fail("frame %u: picture is cut off", i + 1);
+        return false;
+    }
+    const uint32_t packed = Word(p);
+    p += 4;
+    m.picture.resize(h.PictureBytes());
+    z_stream z = {};
+    if (inflateInit(&z) != Z_OK) {
+        Fail("frame %u: cannot unpack", i + 1);
+        return false;
+    }
+    z.next_in = const_cast<uint8_t*>(p);
+    z.avail_in = packed;
+    z.next_out = m.picture.data();
+    z.avail_out = static_cast<uInt>(m.picture.size());
+    const int result = inflate(&z, Z_FINISH);
+    const uLong produced = z.total_out;
+    inflateEnd(&z);
+    if (result != Z_STREAM_END || produced != m.picture.size()) {
+        Fail("frame %u: picture does not unpack to its %u bytes", i + 1, h.PictureBytes());
+        return false;
+    }
+    BINKFRAMEPLANESET& s = m.buffers->Frames[set];
+    const PlaneRef planes[4] = {{&s.YPlane, h.width, h.height},
+                                {&s.cRPlane, h.ChromaWidth(), h.ChromaHeight()},
+                                {&s.cBPlane, h.ChromaWidth(), h.ChromaHeight()},
+                                {&s.APlane, h.width, h.height}};
+    const int count = (h.flags & BinkFile::kFlagAlpha) ? 4 : 3;
+    const uint8_t* src = m.picture.data();
+    const bool key = h.IsKey(i);
+    for (int k = 0; k < count; ++k) {
+        const PlaneRef& pl = planes[k];
+        for (uint32_t r = 0; r < pl.height; ++r, src += pl.width) {
+            if (!pl.plane->Buffer) continue;
+            uint8_t* row = static_cast<uint8_t*>(pl.plane->Buffer) + size_t(r) * pl.plane->BufferPitch;
+            if (key) {
+                std::memcpy(row, src, pl.width);
+            } else {
+                for (uint32_t c = 0; c < pl.width; ++c) row[c] = static_cast<uint8_t>(row[c] + src[c]);
+            }
+        }
+    }
+    gFramesDecoded.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
+void CopySet(Movie& m, uint32_t from, uint32_t to) {
+    const BinkFile::Header& h = m.header;
+    BINKFRAMEPLANESET& a = m.buffers->Frames[from];
+    BINKFRAMEPLANESET& b = m.buffers->Frames[to];
+    const PlaneRef src[4] = {{&a.YPlane, h.width, h.height},
+                             {&a.cRPlane, h.ChromaWidth(), h.ChromaHeight()},
+                             {&a.cBPlane, h.ChromaWidth(), h.ChromaHeight()},
+                             {&a.APlane, h.width, h.height}};
+    BINKPLANE* dst[4] = {&b.YPlane, &b.cRPlane, &b.cBPlane, &b.APlane};
+    for (int k = 0; k < 4; ++k) {
+        if (!src[k].plane->Buffer || !dst[k]->Buffer) continue;
+        for (uint32_t r = 0; r < src[k].height; ++r)
+            std::memcpy(static_cast<uint8_t*>(dst[k]->Buffer) + size_t(r) * dst[k]->BufferPitch,
+                        static_cast<const uint8_t*>(src[k].plane->Buffer) + size_t(r) * src[k].plane->BufferPitch,
+                        src[k].width);
+    }
+}
+
+void* KitAlloc(uint32_t bytes) { return gAlloc ? gAlloc(bytes) : std::malloc(bytes); }
+void KitFree(void* p) {
+    if (gFree) {
+        gFree(p);
+    } else {
+        std::free(p);
+    }
+}
+
+void Layout(const BinkFile::Header& h, BINKFRAMEBUFFERS* fb) {
+    std::memset(fb, 0, sizeof(*fb));
+    fb->TotalFrames = 2;
+    fb->YABufferWidth = (h.width + 15) & ~15u;
+    fb->YABufferHeight = (h.height + 15) & ~15u;
+    fb->cRcBBufferWidth = fb->YABufferWidth / 2;
+    fb->cRcBBufferHeight = fb->YABufferHeight / 2;
+    fb->FrameNum = static_cast<uint32_t>(fb->TotalFrames - 1);
+    for (int s = 0; s < fb->TotalFrames; ++s) {
+        BINKFRAMEPLANESET& p = fb->Frames[s];
+        p.YPlane.Allocate = p.cRPlane.Allocate = p.cBPlane.Allocate = 1;
+        p.APlane.Allocate = (h.flags & BinkFile::kFlagAlpha) ? 1 : 0;
+        p.YPlane.BufferPitch = p.APlane.BufferPitch = fb->YABufferWidth;
+        p.cRPlane.BufferPitch = p.cBPlane.BufferPitch = fb->cRcBBufferWidth;
+    }
+}
+
+// Frame buffers of the kit's own, for callers that register none.
+bool AllocateOwnBuffers(Movie& m) {
+    Layout(m.header, &m.own);
+    const uint32_t ya = m.own.YABufferWidth * m.own.YABufferHeight;
+    const uint32_t c = m.own.cRcBBufferWidth * m.own.cRcBBufferHeight;
+    const uint32_t set = ya * (m.own.Frames[0].APlane.Allocate ? 2 : 1) + 2 * c;
+    m.ownBlock = KitAlloc(2 * set);
+    if (!m.ownBlock) {
+        Fail("no memory for the frame buffers");
+        return false;
+    }
+    std::memset(m.ownBlock, 0, 2 * size_t(set));
+    uint8_t* p = static_cast<uint8_t*>(m.ownBlock);
+    for (int s = 0; s < 2; ++s) {
+        BINKFRAMEPLANESET& f = m.own.Frames[s];
+        f.YPlane.Buffer = p;
+        p += ya;
+        f.cRPlane.Buffer = p;
+        p += c;
+        f.cBPlane.Buffer = p;
+        p += c;
+        if (f.APlane.Allocate) {
+            f.APlane.Buffer = p;
+            p += ya;
+        }
+    }
+    m.buffers = &m.own;
+    return true;
+}
+
+HBINK Open(const char* name, const BINK_OPEN_OPTIONS* options, uint32_t flags) {
+    gError[0] = 0;
+    void* mem = std::malloc(sizeof(Movie));
+    if (!mem) return nullptr;
+    Movie* m = new (mem) Movie();
+    auto fail = [m]() -> HBINK {
+        if (m->userIo && m->io.Close) m->io.Close(&m->io);
+        m->~Movie();
+        std::free(m);
+        return nullptr;
+    };
+    m->bink.internal = m;
+    m->bink.OpenFlags = flags;
+    if (flags & BINK_OPEN_USER_IO) {
+        if (!options || !options->UserOpen) {
+            Fail("user I/O asked for without an opener");
+            return fail();
+        }
+        m->io.bink = &m->bink;
+        if (!options->UserOpen(&m->io, name, flags) || !m->io.ReadHeader || !m->io.ReadFrame) {
+            Fail("the opener refused the file");
+            m->userIo = false;
+            return fail();
+        }
+        m->userIo = true;
+    } else if (flags & BINK_OPEN_FROM_MEMORY) {
+        if (!name) {
+            Fail("no file image");
+            return fail();
+        }
+        m->image = reinterpret_cast<const uint8_t*>(name);
+    } else {
+        Fail("the kit reads only from memory or through user I/O");
+        return fail();
+    }
+    uint8_t fixed[BinkFile::kHeaderSize];
+    if (!ReadHeaderBytes(*m, 0, fixed, sizeof(fixed))) {
+        Fail("the header cannot be read");
+        return fail();
+    }
+    // The file's length is what its header says: the memory image or the opener holds that many bytes.
+    const uint64_t length = uint64_t(fixed[4] | fixed[5] << 8 | fixed[6] << 16 | uint32_t(fixed[7]) << 24) + 8;
+    std::string error;
+    if (!BinkFile::ParseFixedHeader(fixed, length, &m->header, &error)) {
+        Fail("%s", error.c_str());
+        return fail();
+    }
+    Host::HostVector<uint8_t> tables(m->header.TablesSize());
+    if (!ReadHeaderBytes(*m, m->userIo ? int64_t(-1) : int64_t(BinkFile::kHeaderSize), tables.data(),
+                         m->header.TablesSize()) ||
+        !BinkFile::ParseTables(tables.data(), &m->header, &error)) {
+        Fail("%s", error.empty() ? "the frame index cannot be read" : error.c_str());
+        return fail();
+    }
+    const BinkFile::Header& h = m->header;
+    m->bink.Width = h.width;
+    m->bink.Height = h.height;
+    m->bink.Frames = h.frames;
+    m->bink.FrameNum = 1;
+    m->bink.FrameRate = h.rateNum;
+    m->bink.FrameRateDiv = h.rateDen;
+    m->bink.NumTracks = h.numTracks;
+    m->bink.lastdecompframe = 0;
+    m->frameBytes.reserve(h.largestFrame);
+    if (!(flags & BINK_OPEN_NO_FRAME_BUFFERS) && !AllocateOwnBuffers(*m)) return fail();
+    Record(options ? "BinkOpenWithOptions" : "BinkOpen", flags, 0);
+    return &m->bink;
+}
+
+}  // namespace
+
+extern "C" {
+
+void BinkSetMemory(BINKMEMALLOC alloc, BINKMEMFREE free) {
+    gAlloc = alloc;
+    gFree = free;
+}
+
+HBINK BinkOpen(const char* name, uint32_t flags) { return Open(name, nullptr, flags & ~BINK_OPEN_USER_IO); }
+
+HBINK BinkOpenWithOptions(const char* name, const BINK_OPEN_OPTIONS* options, uint32_t flags) {
+    return Open(name, options, flags);
+}
+
+void BinkClose(HBINK bink) {
+    if (!bink) return;
+    Record("BinkClose", 0, 0);
+    Movie* m = M(bink);
+    if (m->userIo && m->io.Close) m->io.Close(&m->io);
+    if (m->ownBlock) KitFree(m->ownBlock);
+    m->~Movie();
+    std::free(m);
+}
+
+void BinkGetFrameBuffersInfo(HBINK bink, BINKFRAMEBUFFERS* buffers) { Layout(M(bink)->header, buffers); }
+
+void BinkRegisterFrameBuffers(HBINK bink, BINKFRAMEBUFFERS* buffers) {
+    Record("BinkRegisterFrameBuffers", 0, 0);
+    Movie* m = M(bink);
+    m->buffers = buffers;
+    bink->lastdecompframe = 0;
+}
+
+int32_t BinkGoto(HBINK bink, uint32_t frame, int32_t flags) {
+    Record("BinkGoto", frame, flags);
+    if (frame < 1 || frame > bink->Frames) {
+        Fail("frame %u does not exist", frame);
+        return 0;
+    }
+    bink->FrameNum = frame;
+    M(bink)->gotoFlags = flags;
+    return 1;
+}
+
+int32_t BinkDoFrame(HBINK bink) {
+    Movie& m = *M(bink);
+    if (!m.buffers) {
+        Fail("no frame buffers");
+        return 1;
+    }
+    const uint32_t target = bink->FrameNum;
+    const uint32_t held = bink->lastdecompframe;
+    const uint32_t sets = static_cast<uint32_t>(m.buffers->TotalFrames);
+    const uint32_t last = m.buffers->FrameNum % sets;
+    const uint32_t next = (last + 1) % sets;
+    for (TrackBlock& b : m.blocks) b.size = 0;
+    uint32_t from;
+    if (m.header.IsKey(target - 1)) {
+        from = target;
+    } else if ((m.gotoFlags & BINK_GOTO_STEP) && held >= 1 && target >= held && target - held <= 4) {
+        CopySet(m, last, next);
+        from = held + 1;
+        if (from > target) from = target + 1;  // the same frame again: its picture is there already
+    } else {
+        from = target;
+        while (from > 1 && !m.header.IsKey(from - 1)) --from;
+    }
+    bink->lastdecompframe = 0;
+    if (from == target + 1 && !ReadFrame(m, target - 1)) return 1;
+    for (uint32_t f = from; f <= target; ++f) {
+        if (!ApplyFrame(m, f - 1, next, f == target)) return 1;
+    }
+    if (from == target + 1) {
+        // Only the soundtrack of the frame shown again.
+        const uint8_t* p = m.frameBytes.data();
+        for (uint32_t t = 0; t < m.header.numTracks; ++t) {
+            if (m.frameBytes.size() - (p - m.frameBytes.data()) < 4) break;
+            const uint32_t bytes = Word(p);
+            if (bytes > m.header.tracks[t].maxBlock || 4 + bytes > m.frameBytes.size() - (p - m.frameBytes.data()))
+                break;
+            if (m.trackOpen[t]) {
+                m.blocks[t].bytes.assign(p + 4, p + 4 + bytes);
+                m.blocks[t].size = bytes;
+            }
+            p += 4 + bytes;
+        }
+    }
+    m.buffers->FrameNum = next;
+    bink->lastdecompframe = target;
+    Record("BinkDoFrame", target, static_cast<int32_t>(target + 1 - from));
+    return 0;
+}
+
+HBINKTRACK BinkOpenTrack(HBINK bink, uint32_t index) {
+    Movie& m = *M(bink);
+    if (index >= m.header.numTracks) return nullptr;
+    void* mem = std::malloc(sizeof(BINKTRACK));
+    if (!mem) return nullptr;
+    BINKTRACK* t = static_cast<BINKTRACK*>(mem);
+    t->Frequency = m.header.tracks[index].rate;
+    t->Bits = 16;
+    t->Channels = m.header.tracks[index].channels;
+    t->MaxSize = m.header.tracks[index].maxBlock;
+    t->bink = bink;
+    t->index = index;
+    m.trackOpen[index] = true;
+    m.blocks[index].bytes.reserve(t->MaxSize);
+    Record("BinkOpenTrack", index, 0);
+    return t;
+}
+
+void BinkCloseTrack(HBINKTRACK track) {
+    if (!track) return;
+    M(track->bink)->trackOpen[track->index] = false;
+    std::free(track);
+}
+
+uint32_t BinkGetTrackData(HBINKTRACK track, void* dest) {
+    TrackBlock& b = M(track->bink)->blocks[track->index];
+    const uint32_t n = b.size;
+    if (n) std::memcpy(dest, b.bytes.data(), n);
+    b.size = 0;
+    return n;
+}
+
+const char* BinkGetError(void) { return gError; }
+
+}  // extern "C"
+
+namespace BinkHost {
+
+void Reset() {
+    Recorder& r = R();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.calls.clear();
+    r.recording = true;
+}
+void SetRecording(bool on) {
+    Recorder& r = R();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.recording = on;
+}
+std::vector<Call> Calls() {
+    Recorder& r = R();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    std::vector<Call> out;
+    for (const Recorded& c : r.calls) out.push_back(Call{c.name, c.frame, c.flags});
+    return out;
+}
+int CountCalls(const char* name) {
+    int n = 0;
+    for (const Call& c : Calls()) n += c.name == name ? 1 : 0;
+    return n;
+}
+uint64_t FramesDecoded() { return gFramesDecoded.load(); }
+
+}  // namespace BinkHost

@@ -1,0 +1,104 @@
+#pragma once
+// The video container the kit stand-in reads (all words 32-bit little-endian):
+//
+//   0   "BIK" and a revision byte
+//   4   file size - 8
+//   8   number of frames F (at least 1)
+//   12  bytes of the largest frame
+//   16  flags: kFlagAlpha (the frames carry an A plane)
+//   20  width, 24 height (1 to kMaxDimension)
+//   28  frame rate numerator, 32 denominator (both above 0)
+//   36  reserved
+//   40  number of audio tracks T (at most kMaxTracks)
+//   44  T words: bytes of each track's largest block; T words: sample rate; T words: channels (1 or 2)
+//   44 + 12 T   the frame index: F words, each the frame's offset in the file, bit 0 set on key frames
+//
+// Frame i runs from its offset to the next one's (the last to the end of the file): per audio track a word
+// with the block's byte count and that many bytes of interleaved 16-bit PCM, then a word with the packed
+// picture's byte count and the picture packed with zlib, and a padding byte when that leaves the next frame
+// at an odd offset (bit 0 of an index word marks key frames). The picture unpacks to the planes Y (width x
+// height), Cr and Cb ((width + 1) / 2 x (height + 1) / 2) and, with kFlagAlpha, A (width x height), each
+// row after row with no padding. A key frame holds the planes themselves; any other frame the byte-wise
+// difference (mod 256) from the frame before it, so showing a frame means decoding from its key frame on.
+//
+// The helpers here are shared by the kit, the tools that make videos and the tests: the checks of a header
+// and its tables, a writer, and the test picture and tone whose frames carry their own numbers.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ConsoleSdk/HostMemory.h"
+
+namespace BinkFile {
+
+const uint32_t kHeaderSize = 44;
+const uint32_t kFlagAlpha = 1;
+const uint32_t kMaxDimension = 4096;
+const uint32_t kMaxTracks = 8;
+const uint32_t kMaxAudioBlock = 1u << 20;
+
+struct Track {
+    uint32_t maxBlock;
+    uint32_t rate;
+    uint32_t channels;
+};
+
+struct Header {
+    uint32_t fileSize;  // from the size field
+    uint32_t frames;
+    uint32_t largestFrame;
+    uint32_t flags;
+    uint32_t width, height;
+    uint32_t rateNum, rateDen;
+    uint32_t numTracks;
+    Host::HostVector<Track> tracks;
+    Host::HostVector<uint32_t> index;  // F words as stored (bit 0: key frame)
+
+    uint32_t TablesSize() const { return 12 * numTracks + 4 * frames; }
+    uint32_t DataStart() const { return kHeaderSize + TablesSize(); }
+    uint32_t FrameStart(uint32_t i) const { return index[i] & ~1u; }
+    uint32_t FrameEnd(uint32_t i) const { return i + 1 < frames ? (index[i + 1] & ~1u) : fileSize; }
+    bool IsKey(uint32_t i) const { return (index[i] & 1u) != 0; }
+    uint32_t ChromaWidth() const { return (width + 1) / 2; }
+    uint32_t ChromaHeight() const { return (height + 1) / 2; }
+    uint32_t PictureBytes() const {
+        return width * height * ((flags & kFlagAlpha) ? 2 : 1) + 2 * ChromaWidth() * ChromaHeight();
+    }
+};
+
+// The first 44 bytes: false with the reason when they cannot start a video of `fileLength` bytes.
+bool ParseFixedHeader(const uint8_t* bytes, uint64_t fileLength, Header* header, std::string* error);
+// The track tables and the frame index that follow (TablesSize() bytes).
+bool ParseTables(const uint8_t* bytes, Header* header, std::string* error);
+
+// One frame to write: its planes, row after row (A only with alpha), and one block per track.
+struct Frame {
+    std::vector<uint8_t> y, cr, cb, a;
+    std::vector<std::vector<int16_t>> audio;  // interleaved samples per track
+    bool key = false;
+};
+
+struct Movie {
+    uint32_t width = 0, height = 0;
+    uint32_t rateNum = 25, rateDen = 1;
+    bool alpha = false;
+    std::vector<Track> tracks;  // maxBlock is worked out by the writer
+    std::vector<Frame> frames;
+};
+
+// The file; frames not marked key are written as differences from the frame before them (the first frame
+// is always a key frame).
+std::vector<uint8_t> Write(const Movie& movie);
+
+// The test picture of frame `number` (1-based): moving ramps, with the number in the first bytes of the Y
+// plane (ReadStamp reads it back from a decoded plane).
+void MakePicture(uint32_t width, uint32_t height, bool alpha, uint32_t number, Frame* frame);
+// The number a decoded Y plane carries, or 0 when it carries none (the plane needs at least 8 columns).
+uint32_t ReadStamp(const uint8_t* yPlane);
+// The tone of frame `number` (1-based) of a track: a sine per channel whose loudness steps with the frame,
+// the samples that fall into the frame at the movie's rate.
+std::vector<int16_t> MakeTone(uint32_t rate, uint32_t channels, uint32_t rateNum, uint32_t rateDen, uint32_t number);
+// Samples of a track that fall into frames 1 .. number (the tone's frame boundaries).
+uint64_t ToneSamplesBefore(uint32_t rate, uint32_t rateNum, uint32_t rateDen, uint32_t number);
+
+}  // namespace BinkFile

@@ -1,0 +1,99 @@
+#include "tools/bikmake/BikMake.h"
+
+#include <cstdlib>
+
+#include "VideoKit/BinkFile.h"
+
+namespace BikMake {
+
+namespace {
+bool Number(const std::string& text, uint32_t* value) {
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(text.c_str(), &end, 10);
+    if (text.empty() || *end || v > 0xFFFFFFFFul) return false;
+    *value = static_cast<uint32_t>(v);
+    return true;
+}
+}  // namespace
+
+bool ParseArguments(int argc, char** argv, Options* o, std::string* error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&](std::string* v) {
+            if (i + 1 >= argc) {
+                *error = a + " needs a value";
+                return false;
+            }
+            *v = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--alpha") {
+            o->alpha = true;
+        } else if (a == "--no-audio") {
+            o->audioRate = 0;
+        } else if (a == "--width" || a == "--height" || a == "--frames" || a == "--key-every") {
+            uint32_t n = 0;
+            if (!next(&v)) return false;
+            if (!Number(v, &n) || n == 0) {
+                *error = a + ": not a positive number: " + v;
+                return false;
+            }
+            if (a == "--width") o->width = n;
+            if (a == "--height") o->height = n;
+            if (a == "--frames") o->frames = n;
+            if (a == "--key-every") o->keyEvery = n;
+        } else if (a == "--rate") {
+            if (!next(&v)) return false;
+            const size_t slash = v.find('/');
+            if (!Number(v.substr(0, slash), &o->rateNum) ||
+                (slash != std::string::npos && !Number(v.substr(slash + 1), &o->rateDen)) || o->rateNum == 0 ||
+                o->rateDen == 0) {
+                *error = "--rate takes FPS or NUM/DEN";
+                return false;
+            }
+        } else if (a == "--audio") {
+            if (!next(&v)) return false;
+            const size_t colon = v.find(':');
+            if (colon == std::string::npos || !Number(v.substr(0, colon), &o->audioRate) ||
+                !Number(v.substr(colon + 1), &o->audioChannels) || o->audioRate == 0 || o->audioChannels < 1 ||
+                o->audioChannels > 2) {
+                *error = "--audio takes RATE:CHANNELS (1 or 2 channels)";
+                return false;
+            }
+        } else if (!a.empty() && a[0] == '-') {
+            *error = "unknown option " + a;
+            return false;
+        } else if (o->out.empty()) {
+            o->out = a;
+        } else {
+            *error = "one output file only";
+            return false;
+        }
+    }
+    if (o->out.empty()) *error = "no output file";
+    if (o->width < 8 || o->width > BinkFile::kMaxDimension || o->height > BinkFile::kMaxDimension)
+        *error = "the picture is 8 to 4096 pixels wide and at most 4096 high";
+    return error->empty();
+}
+
+std::vector<uint8_t> Make(const Options& o) {
+    BinkFile::Movie movie;
+    movie.width = o.width;
+    movie.height = o.height;
+    movie.rateNum = o.rateNum;
+    movie.rateDen = o.rateDen;
+    movie.alpha = o.alpha;
+    if (o.audioRate) movie.tracks.push_back(BinkFile::Track{0, o.audioRate, o.audioChannels});
+    movie.frames.resize(o.frames);
+    for (uint32_t i = 0; i < o.frames; ++i) {
+        BinkFile::Frame& f = movie.frames[i];
+        BinkFile::MakePicture(o.width, o.height, o.alpha, i + 1, &f);
+        f.key = i % o.keyEvery == 0;
+        if (o.audioRate)
+            f.audio.push_back(BinkFile::MakeTone(o.audioRate, o.audioChannels, o.rateNum, o.rateDen, i + 1));
+    }
+    return BinkFile::Write(movie);
+}
+
+}  // namespace BikMake

@@ -1,0 +1,26 @@
+#pragma once
+// bikmake: writes a video in the kit stand-in's container from generated frames that carry their frame
+// number (in the first bytes of the Y plane), with a soundtrack of tones whose loudness steps with the frame.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace BikMake {
+
+struct Options {
+    std::string out;
+    uint32_t width = 160;
+    uint32_t height = 120;
+    uint32_t frames = 50;
+    uint32_t rateNum = 25;
+    uint32_t rateDen = 1;
+    uint32_t keyEvery = 10;  // a key frame every this many frames (the first always is one)
+    bool alpha = false;
+    uint32_t audioRate = 32000;  // 0: no soundtrack
+    uint32_t audioChannels = 2;
+};
+
+bool ParseArguments(int argc, char** argv, Options* options, std::string* error);
+std::vector<uint8_t> Make(const Options& options);
+
+}  // namespace BikMake

@@ -1,0 +1,28 @@
+#pragma once
+// bikplay: plays a video through the engine's bitmap player (and the movie player inside it) on the console
+// stand-in, headless on the virtual clock: one line per frame put on screen with the playback position, the
+// frame the decoded planes carry and the loop; the soundtrack goes to the sound device (TAVIMO_AUDIO_WAV or
+// --wav writes what the TV played).
+#include <cstdio>
+#include <string>
+
+namespace BikPlay {
+
+struct Options {
+    std::string file;
+    std::string wav;     // empty: no WAV
+    double seconds = 0;  // stop after this much console time (0: when the video ends, or 10 s looping)
+    bool loop = false;
+    bool whole = false;     // load the whole file instead of streaming it
+    double seekAt = -1;     // at this time ...
+    int seekFrame = 0;      // ... jump to this frame
+    double pauseFrom = -1;  // pause at this time ...
+    double pauseTo = -1;    // ... and go on at this one
+    float level = 0;        // the soundtrack's level in decibels
+};
+
+bool ParseArguments(int argc, char** argv, Options* options, std::string* error);
+// Plays; what happened goes to `out`. 0 on success.
+int Run(const Options& options, std::FILE* out);
+
+}  // namespace BikPlay
