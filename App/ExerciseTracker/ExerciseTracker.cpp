@@ -49,19 +49,24 @@ bool ExerciseTracker::EvaluatorScoreCache::UpdateScoreEvaluation(const TrackerHi
                                                                  s32 graceTo, float graceScaling,
                                                                  bool randomiseScores) {
     if (randomiseScores && scoreInitialised_) return false;
+    // A factor of 0 scores 0 whatever the motion: the windows, which grow with a skip of frames, are not read.
+    const bool timely = graceScaling > 0.0f;
     const u32 frame = static_cast<u32>(currentFrame);
     float productScaling = 1.0f;
     for (const ProductEvaluatorInfo* product : productEvaluators_) {
-        if (product->t.ignore) continue;
+        if (product->t.ignore || !timely) continue;
         const s32 from = std::max(product->t.startFrame, evFrameFrom) + graceFrom;
         const s32 to = std::min(product->t.endFrame, evFrameTo) + graceTo;
         productScaling *= randomiseScores ? RandomScore()
                                           : product->evaluator->Evaluate(history, 1.0f, frame, static_cast<u32>(from),
                                                                          static_cast<u32>(to));
     }
-    const float v = randomiseScores ? RandomScore()
-                                    : evaluator_->Evaluate(history, 1.0f, frame, static_cast<u32>(evFrameFrom + graceFrom),
-                                                           static_cast<u32>(evFrameTo + graceTo));
+    float v = 0.0f;
+    if (timely) {
+        v = randomiseScores ? RandomScore()
+                            : evaluator_->Evaluate(history, 1.0f, frame, static_cast<u32>(evFrameFrom + graceFrom),
+                                                   static_cast<u32>(evFrameTo + graceTo));
+    }
     const float score = graceScaling * v;
     if (!scoreInitialised_ || bestScore_ < score * productScaling) {
         bestScore_ = score * productScaling;

@@ -258,6 +258,12 @@ TEST(ExerciseTrackerTest, FramesSkippedPastTheGraceLeaveAZeroNotANegativeScore) 
     EXPECT_EQ(120, run.finished[0].frame);
     EXPECT_EQ(0.0f, run.finished[0].score.scoreWithProducts);
     EXPECT_FLOAT_EQ(0.1f, run.finished[0].score.timingScore);
+    // A skip far past the grace reads no window (it would span most of the skip): the same 0 at once.
+    Dance far({With(Limit(100, 10), [](VornProjects::Evaluator& e) { e.grace = 5; })});
+    far.Frames(1, 105, Always(1.0f));
+    far.Frames(2000000000, 2000000000, Always(1.0f));
+    ASSERT_EQ(1u, far.finished.size());
+    EXPECT_EQ(0.0f, far.finished[0].score.scoreWithProducts);
 }
 
 TEST(ExerciseTrackerTest, RecentScoresAreHandedOutOnce) {
