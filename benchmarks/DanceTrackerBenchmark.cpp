@@ -72,7 +72,8 @@ void BM_DanceTrackerTwoSlots(benchmark::State& state) {
         state.PauseTiming();
         const size_t before = BytesInUse();
         InputTracker::DanceTracker* tracker = new InputTracker::DanceTracker();
-        for (int slot = 0; slot < 2; ++slot) tracker->CreateExerciseTracker(slot, dance.evaluators, dance.tags, 25.0f, false);
+        for (int slot = 0; slot < 2; ++slot)
+            tracker->CreateExerciseTracker(slot, dance.evaluators, dance.tags, 25.0f, false);
         built = BytesInUse() - before;
         state.ResumeTiming();
         for (const Tick& t : dance.ticks) {
@@ -87,9 +88,8 @@ void BM_DanceTrackerTwoSlots(benchmark::State& state) {
         delete tracker;
         state.ResumeTiming();
     }
-    state.counters["s_per_frame"] = benchmark::Counter(static_cast<double>(dance.frames),
-                                                       benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+    state.counters["s_per_frame"] = benchmark::Counter(
+        static_cast<double>(dance.frames), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["bytes_built"] = static_cast<double>(built);
     state.counters["bytes_at_end"] = static_cast<double>(atEnd);
 }
@@ -127,9 +127,8 @@ void BM_HistoryAloneTwoSlots(benchmark::State& state) {
         delete histories[1];
         state.ResumeTiming();
     }
-    state.counters["s_per_frame"] = benchmark::Counter(static_cast<double>(dance.frames),
-                                                       benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+    state.counters["s_per_frame"] = benchmark::Counter(
+        static_cast<double>(dance.frames), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_DanceTrackerTwoSlots)->Unit(benchmark::kMicrosecond);

@@ -74,8 +74,8 @@ void Run(const uint8_t* data, size_t size) {
 void WriteSeeds(const std::string& folder) {
     std::string dance = "#! tick_dt 0.0166833\n";
     for (int f = 1; f <= 55; ++f) {
-        const std::string r = std::to_string(f % 7 == 0 ? 2.0 : 0.9) + ",0.1,1," + std::to_string((f % 9) - 4) +
-                              ",0," + std::to_string(f % 5 == 0 ? 2.5 : -1.5);
+        const std::string r = std::to_string(f % 7 == 0 ? 2.0 : 0.9) + ",0.1,1," + std::to_string((f % 9) - 4) + ",0," +
+                              std::to_string(f % 5 == 0 ? 2.5 : -1.5);
         dance += std::to_string(f) + " " + r + " " + r + (f % 3 == 0 ? " " + r : "") + " | " +
                  (f % 4 == 0 ? "-" : "0,0,1") + "\n";
     }

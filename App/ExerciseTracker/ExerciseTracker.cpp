@@ -20,9 +20,7 @@ Interval<float> Band(const VornProjects::EvaluatorInterval& limits) {
     return Interval<float>{limits.limit_min, limits.limit_max};
 }
 
-void ClearScore(ExerciseTracker::Score* score) {
-    std::memset(score, 0, sizeof(*score));
-}
+void ClearScore(ExerciseTracker::Score* score) { std::memset(score, 0, sizeof(*score)); }
 
 }  // namespace
 
@@ -349,8 +347,8 @@ void ExerciseTracker::CheckFinishedEvaluators() {
         const s32 length = it->t.endFrame - it->t.startFrame + 1;
         if (length > 0) {
             for (ProductEvaluatorInfo& product : productEvaluators_) {
-                const s32 overlap = std::min(product.t.endFrame, it->t.endFrame) -
-                                    std::max(product.t.startFrame, it->t.startFrame) + 1;
+                const s32 overlap =
+                    std::min(product.t.endFrame, it->t.endFrame) - std::max(product.t.startFrame, it->t.startFrame) + 1;
                 if (static_cast<float>(overlap) / static_cast<float>(length) >= 0.5f) joined.push_back(&product);
             }
         }
@@ -568,7 +566,8 @@ bool ExerciseTracker::GetRepScore(s32 repEndFrame, Score* out) {
 
 void ExerciseTracker::FinaliseLastRep() {
     const bool hadPrevRepTests = AreThereComputingEvaluatorsFromPrevRep();
-    for (auto it = computingEvaluators_.begin(); it != computingEvaluators_.end();) it = FinaliseEvaluatorEvaluation(it);
+    for (auto it = computingEvaluators_.begin(); it != computingEvaluators_.end();)
+        it = FinaliseEvaluatorEvaluation(it);
     if (hadPrevRepTests) CountRepFromEstimate();
 }
 

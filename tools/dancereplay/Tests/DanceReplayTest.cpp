@@ -16,14 +16,15 @@ TEST(MotionFileTest, LinesSlotsAndRepeatedReadings) {
     MotionFile file;
     int line = 0;
     std::string error;
-    ASSERT_TRUE(file.Parse("# a recording\n"
-                           "#! tick_dt 0.02\n"
-                           "\n"
-                           "12 0.01,-0.99,0.02,0.10,0.00,-0.20 0.02,-0.98,0.02 | 0.00,-1.00,0.00\r\n"
-                           "  13 - | \n"
-                           "15 | 1,2,3 - 4,5,6\n"
-                           "-3 0,0,1\n",
-                           &line, &error))
+    ASSERT_TRUE(
+        file.Parse("# a recording\n"
+                   "#! tick_dt 0.02\n"
+                   "\n"
+                   "12 0.01,-0.99,0.02,0.10,0.00,-0.20 0.02,-0.98,0.02 | 0.00,-1.00,0.00\r\n"
+                   "  13 - | \n"
+                   "15 | 1,2,3 - 4,5,6\n"
+                   "-3 0,0,1\n",
+                   &line, &error))
         << line << ": " << error;
     EXPECT_EQ(2u, file.SlotCount());
     EXPECT_DOUBLE_EQ(0.02f, file.TickDt());
@@ -131,7 +132,8 @@ const char* const kProject =
 std::string Motion(bool secondSlot) {
     std::string text;
     for (int f = 1; f <= 50; ++f) {
-        const std::string r = std::string(f >= 10 && f <= 17 ? "1" : "0") + ",0,1,0,0," + (f >= 30 && f <= 34 ? "1" : "0");
+        const std::string r =
+            std::string(f >= 10 && f <= 17 ? "1" : "0") + ",0,1,0,0," + (f >= 30 && f <= 34 ? "1" : "0");
         text += std::to_string(f) + " " + r + " " + r + (secondSlot ? " | -" : "") + "\n";
     }
     return text;

@@ -26,7 +26,8 @@ std::string SourceDir() {
 
 TEST(MotionConverterTest, TicksFallIntoVideoFramesAndReadAsTheGameReadsTheRemote) {
     // Held tilted: (0.5, 1, 0) g in the remote's axes, turning at 0.1 turn/s about its x axis.
-    const std::string csv = WriteRecording("tilted.csv", "time_s,ax,ay,az,gx,gy,gz\n0,0.5,1,0,0.1,0,0\n2,0.5,1,0,0.1,0,0\n");
+    const std::string csv =
+        WriteRecording("tilted.csv", "time_s,ax,ay,az,gx,gy,gz\n0,0.5,1,0,0.1,0,0\n2,0.5,1,0,0.1,0,0\n");
     for (bool motionPlus : {true, false}) {
         Motion2Replay::Options options;
         options.motionPlus = motionPlus;
@@ -64,8 +65,8 @@ TEST(MotionConverterTest, TicksFallIntoVideoFramesAndReadAsTheGameReadsTheRemote
         }
     }
     std::string text, error;
-    EXPECT_FALSE(Motion2Replay::Convert({::testing::TempDir() + "/no-such.csv"}, Motion2Replay::Options(), &text,
-                                        &error));
+    EXPECT_FALSE(
+        Motion2Replay::Convert({::testing::TempDir() + "/no-such.csv"}, Motion2Replay::Options(), &text, &error));
     EXPECT_NE(std::string::npos, error.find("no-such.csv")) << error;
 }
 
