@@ -131,7 +131,7 @@ public:
         // legs, spine.
         Joint joints[11];
     };
-    static const u32 kNumTiles = 20;  // 5 columns by 4 rows, row by row
+    static constexpr u32 kNumTiles = 20;  // 5 columns by 4 rows, row by row
     struct Entry {
         Metrics full;
         Metrics tile[kNumTiles];
