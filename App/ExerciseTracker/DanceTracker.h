@@ -28,7 +28,7 @@ struct MoveLookup {
 
 class DanceTracker {
 public:
-    static const int kNumSlots = 2;
+    static constexpr int kNumSlots = 2;
 
     DanceTracker() {}
     ~DanceTracker();
