@@ -184,6 +184,7 @@ public:
     const std::vector<s32>& GetEndRepFrames() const { return endRepFrames_; }
     const TrackerHistory& GetHistory() const { return *trackerHistory_; }
     s32 GetTimelineFrame() const { return timelineFrame_; }
+    float GetMovieRefreshRate() const { return movieRefreshRate_; }
     u32 GetUserRepCount() const { return userRepCount_; }
     u32 GetTrainerRepCount() const { return trainerRepCount_; }
     const std::vector<std::string>& GetRecentTriggers() const { return recentTriggers_; }

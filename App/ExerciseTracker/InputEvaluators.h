@@ -48,8 +48,8 @@ private:
     Interval<float> value2_;
     float time_;
     float threshold_;
-    bool debug_;
-    EvaluationInfo firstEvaluation_;
+    [[maybe_unused]] bool debug_;                      // kept from the choreography; the tests do not read it
+    [[maybe_unused]] EvaluationInfo firstEvaluation_;  // zeroed, never filled
 };
 
 class PeakEvaluator : public IInputEvaluator {
@@ -69,7 +69,7 @@ private:
     Interval<float> peak_;
     u32 count_;
     float threshold_;
-    bool debug_;
+    [[maybe_unused]] bool debug_;  // kept from the choreography; the tests do not read it
 };
 
 class WaveEvaluator : public IInputEvaluator {
@@ -89,7 +89,7 @@ private:
     Interval<float> peak2_;
     u32 count_;
     float threshold_;
-    bool debug_;
+    [[maybe_unused]] bool debug_;  // kept from the choreography; the tests do not read it
 };
 
 }  // namespace InputTracker
