@@ -10,6 +10,20 @@ if(TAVIMO_SANITIZE)
   add_link_options(${TAVIMO_SAN_FLAGS})
   add_compile_definitions(TAVIMO_SANITIZE=1)
 endif()
+# The fuzz targets: every library is built for libFuzzer's coverage with AddressSanitizer and
+# UndefinedBehaviorSanitizer (the sanitizer build's stack scaling included); only the targets link the fuzzer.
+if(TAVIMO_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "TAVIMO_FUZZ needs clang (scripts/run-fuzz.sh configures it)")
+  endif()
+  if(TAVIMO_SANITIZE OR TAVIMO_TSAN)
+    message(FATAL_ERROR "TAVIMO_FUZZ brings its own sanitizers: not with TAVIMO_SANITIZE or TAVIMO_TSAN")
+  endif()
+  set(TAVIMO_SAN_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_compile_options(${TAVIMO_SAN_FLAGS} -fsanitize=fuzzer-no-link)
+  add_link_options(${TAVIMO_SAN_FLAGS})
+  add_compile_definitions(TAVIMO_SANITIZE=1 TAVIMO_FUZZ=1)
+endif()
 # ThreadSanitizer cannot share a program with AddressSanitizer. The engine's own new/delete stay in place
 # (the heaps hand blocks out and back under their locks, which ThreadSanitizer sees); the heaps' poisoning
 # is an AddressSanitizer feature and is off here.
@@ -35,7 +49,8 @@ function(tavimo_glob_library name dir_globs)
   list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
   if(NOT srcs)
     set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
-    file(WRITE ${stub} "// no sources yet\n")
+    # Written only when it changes, so configuring again rebuilds nothing.
+    file(CONFIGURE OUTPUT ${stub} CONTENT "// no sources yet\n")
     set(srcs ${stub})
   endif()
   add_library(${name} STATIC ${srcs})

@@ -4,7 +4,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
 dir="${TAVIMO_BUILD_DIR:-$root/build}"
-bash "$root/scripts/build.sh" "$dir" -DTAVIMO_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
+bash "$root/scripts/build.sh" "$dir" -DTAVIMO_TESTS=OFF -DTAVIMO_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Release
 if [ -x "$dir/tavimo" ]; then
   # Without a script of its own the run follows the sample disc's default script.
   export TAVIMO_SCRIPT="${TAVIMO_SCRIPT:-$root/SampleDisc/default-script.txt}"

@@ -16,6 +16,7 @@
 
 #include "ConsoleSdk/Host.h"
 #include "ConsoleSdk/HostDisc.h"
+#include "ConsoleSdk/HostMemory.h"
 #include "ConsoleSdk/HostScript.h"
 #include "ConsoleSdk/OS.h"
 
@@ -52,7 +53,7 @@ struct Pending {
 
 struct Disc {
     std::mutex mutex;
-    std::condition_variable inserted;
+    Host::ClockCondition inserted;
     bool built = false;
     bool hasFolder = false;
     std::string folder;
@@ -176,6 +177,7 @@ int FileDescriptor(Entry& e) {
     return e.fd;
 }
 
+// A stretch of one file that a read covers (kept in the host's memory: reads come from the game's threads).
 struct Piece {
     int fd;
     uint64_t fileOffset;
@@ -184,8 +186,8 @@ struct Piece {
 };
 
 // The parts of files that a stretch of the virtual disc covers. Called with the mutex held.
-std::vector<Piece> MapRange(Disc& d, uint64_t byteAddr, uint64_t length) {
-    std::vector<Piece> pieces;
+Host::HostVector<Piece> MapRange(Disc& d, uint64_t byteAddr, uint64_t length) {
+    Host::HostVector<Piece> pieces;
     uint64_t end = byteAddr + length;
     auto it = std::upper_bound(d.filesByAddr.begin(), d.filesByAddr.end(), byteAddr,
                                [&d](uint64_t a, uint32_t f) { return a < uint64_t(d.entries[f].startAddr) * 4; });
@@ -205,17 +207,24 @@ std::vector<Piece> MapRange(Disc& d, uint64_t byteAddr, uint64_t length) {
     return pieces;
 }
 
-void ReadPieces(const std::vector<Piece>& pieces, void* dest, uint64_t length) {
-    std::memset(dest, 0, length);
+// Pieces come in disc order. Only what no file covers (the padding between files, a file cut short on the
+// host) is zero-filled; the rest is read straight into place.
+void ReadPieces(const Host::HostVector<Piece>& pieces, void* dest, uint64_t length) {
+    char* out = static_cast<char*>(dest);
+    uint64_t filled = 0;  // everything before is written
     for (const Piece& p : pieces) {
+        if (p.destOffset > filled) std::memset(out + filled, 0, p.destOffset - filled);
         uint64_t done = 0;
         while (done < p.length) {
-            ssize_t n = ::pread(p.fd, static_cast<char*>(dest) + p.destOffset + done, p.length - done,
-                                static_cast<off_t>(p.fileOffset + done));
-            if (n <= 0) break;  // a file cut short on the host reads as padding
+            ssize_t n =
+                ::pread(p.fd, out + p.destOffset + done, p.length - done, static_cast<off_t>(p.fileOffset + done));
+            if (n <= 0) break;
             done += static_cast<uint64_t>(n);
         }
+        if (done < p.length) std::memset(out + p.destOffset + done, 0, p.length - done);
+        filled = std::max(filled, p.destOffset + p.length);
     }
+    if (filled < length) std::memset(out + filled, 0, length - filled);
 }
 
 bool ValidRead(const DVDFileInfo* fileInfo, const void* addr, int32_t length, int32_t offset) {
@@ -254,7 +263,7 @@ void DiscSetFolder(const std::string& folder) {
     d.pending.clear();
     d.readCount = 0;
     Build(d);
-    d.inserted.notify_all();
+    d.inserted.NotifyAll();
 }
 
 void DiscEject() {
@@ -267,7 +276,7 @@ void DiscInsert() {
     Disc& d = TheDisc();
     std::lock_guard<std::mutex> lock(d.mutex);
     d.isInserted = true;
-    d.inserted.notify_all();
+    d.inserted.NotifyAll();
 }
 
 bool DiscIsInserted() {
@@ -336,11 +345,11 @@ BOOL DVDClose(DVDFileInfo* fileInfo) { return fileInfo ? TRUE : FALSE; }
 int32_t DVDReadPrio(DVDFileInfo* fileInfo, void* addr, int32_t length, int32_t offset, int32_t) {
     if (!ValidRead(fileInfo, addr, length, offset)) return DVD_RESULT_FATAL_ERROR;
     Disc& d = TheDisc();
-    std::vector<Piece> pieces;
+    Host::HostVector<Piece> pieces;
     {
         std::unique_lock<std::mutex> lock(d.mutex);
         Build(d);
-        d.inserted.wait(lock, [&d] { return d.isInserted; });
+        d.inserted.Wait(lock, [&d] { return d.isInserted; });
         ++d.syncReadsInFlight;
         pieces = MapRange(d, uint64_t(fileInfo->startAddr) * 4 + uint64_t(offset), uint64_t(length));
     }
@@ -396,7 +405,7 @@ int32_t DVDGetDriveStatus(void) {
                     d.pending.push_back(p);
                     continue;
                 }
-                std::vector<Piece> pieces =
+                Host::HostVector<Piece> pieces =
                     MapRange(d, uint64_t(p.fileInfo->startAddr) * 4 + p.block->offset, p.block->length);
                 ReadPieces(pieces, p.block->addr, p.block->length);
                 ++d.readCount;

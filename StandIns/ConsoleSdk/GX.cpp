@@ -1,11 +1,13 @@
-// Graphics processor stand-in: records every call, simulates the command FIFO with its breakpoint, the
-// draw-sync tokens and the display copies, and can draw flat and textured primitives in software.
+// Graphics processor stand-in: simulates the command FIFO with its breakpoint, the draw-sync tokens and the
+// display copies, records the calls while a test asks, and can draw flat and textured primitives in
+// software. Its memory is the host's (HostMemory.h).
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
 
 #include "ConsoleSdk/GXHost.h"
 #include "ConsoleSdk/Host.h"
@@ -16,14 +18,66 @@ const int kEfbWidth = 640;
 const int kEfbHeight = 528;
 const uint32_t kCommandBytes = 8;
 
+// The source rectangle of a display copy as it was when the copy was queued (software drawing only), kept
+// until the frame buffer it went to is read, overwritten or no longer on screen.
+struct Snapshot {
+    Host::HostVector<uint32_t> image;
+    int width = 0, height = 0, lines = 0;
+    int refs = 0;
+    int Stride() const { return (width + 15) / 16 * 16; }
+    bool ShowsSomething() const {
+        for (uint32_t c : image)
+            if (c >> 8) return true;
+        return false;
+    }
+};
+
 struct Pending {
     uint64_t position;  // FIFO position just past the command
     bool isCopy;
     uint16_t token;
     void* dest;
-    std::vector<uint32_t> image;  // copies: the source rectangle as it was when the copy was queued
-    int width, height, lines;
+    int snapshot = -1;  // copies drawn in software: the picture copied
 };
+
+// A copy the processor carried out whose picture is not yet in the frame buffer's memory.
+struct Written {
+    const void* dest;
+    int snapshot;
+};
+
+// The last frame that showed something (else the last one on screen): its picture, or a copy of its frame
+// buffer's bytes once a later copy was about to overwrite them, or else the frame buffer itself.
+struct LastShown {
+    const void* xfb = nullptr;
+    int width = 0, height = 0;
+    int snapshot = -1;
+    bool something = false;  // not all black
+    bool saved = false;
+    Host::HostVector<uint8_t> bytes;
+};
+
+// BT.601 studio range, in integers.
+inline void RgbToYuv(uint32_t c, int& y, int& u, int& v) {
+    const int r = c >> 24, g = (c >> 16) & 0xFF, b = (c >> 8) & 0xFF;
+    y = ((66 * r + 129 * g + 25 * b + 128) >> 8) + 16;
+    u = ((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128;
+    v = ((112 * r - 94 * g - 18 * b + 128) >> 8) + 128;
+}
+
+inline uint32_t YuvToRgb(int y, int u, int v) {
+    const int c = 298 * (y - 16) + 128, d = u - 128, e = v - 128;
+    const int r = std::clamp((c + 409 * e) >> 8, 0, 255);
+    const int g = std::clamp((c - 100 * d - 208 * e) >> 8, 0, 255);
+    const int b = std::clamp((c + 516 * d) >> 8, 0, 255);
+    return (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
+}
+
+// A pixel of a YUV 4:2:2 frame buffer whose rows are `stride` pixels apart.
+inline uint32_t YuvPixel(const uint8_t* xfb, int stride, int x, int y) {
+    const uint8_t* p = xfb + (static_cast<size_t>(y) * stride + (x & ~1)) * 2;
+    return YuvToRgb((x & 1) ? p[2] : p[0], p[1], p[3]);
+}
 
 struct GX {
     std::recursive_mutex mutex;
@@ -32,26 +86,101 @@ struct GX {
     uint64_t readPos = 0;
     bool breakEnabled = false;
     uint64_t breakPos = 0;
-    std::deque<Pending> pending;
+    Host::HostDeque<Pending> pending;
     uint16_t drawSyncToken = 0;
     GXDrawSyncCallback drawSyncCallback = nullptr;
     GXHost::State state;
-    std::vector<std::string> calls;
-    std::vector<GXHost::Primitive> primitives;
-    std::vector<GXHost::DisplayCopy> copies;
-    std::vector<uint16_t> passedTokens;
+    bool recording = false;
+    Host::HostVector<const char*> calls;
+    Host::HostVector<GXHost::Primitive> primitives;
+    Host::HostVector<GXHost::DisplayCopy> copies;
+    Host::HostVector<uint16_t> passedTokens;
     bool inBegin = false;
     GXHost::Primitive current;
     GXHost::Vertex vertex;
     int attrsSeen = 0;
     bool rasterize = false;
-    std::vector<uint32_t> efb;
-    const void* shownXfb = nullptr;
-    int shownWidth = 0, shownHeight = 0;
+    Host::HostVector<uint32_t> efb;  // only while drawing in software
+    uint32_t efbFill = 0x000000FFu;  // what the embedded frame buffer holds while nothing draws into it
+    Host::HostVector<Snapshot> snapshots;
+    Host::HostVector<int> freeSnapshots;
+    Host::HostVector<Written> written;
+    LastShown lastShown;
 
     GX() {
         rasterize = !Host::Setting("FRAME_PNG").empty();
         ResetState();
+    }
+
+    // Primitives are put together only for someone: a recording or the software drawing.
+    bool KeepsPrimitives() const { return recording || rasterize; }
+
+    int NewSnapshot(int width, int height, int lines) {
+        int s;
+        if (!freeSnapshots.empty()) {
+            s = freeSnapshots.back();
+            freeSnapshots.pop_back();
+        } else {
+            s = static_cast<int>(snapshots.size());
+            snapshots.emplace_back();
+        }
+        Snapshot& snap = snapshots[s];
+        snap.width = width;
+        snap.height = height;
+        snap.lines = lines;
+        snap.refs = 1;
+        snap.image.resize(static_cast<size_t>(width) * height);
+        return s;
+    }
+    void Unref(int s) {
+        if (s >= 0 && --snapshots[s].refs == 0) freeSnapshots.push_back(s);
+    }
+
+    // Writes a picture into a frame buffer as YUV 4:2:2, two pixels to four bytes.
+    void ConvertInto(const Snapshot& snap, uint8_t* out) const {
+        const int stride = snap.Stride();
+        for (int line = 0; line < snap.lines; ++line) {
+            const int sy =
+                std::min(static_cast<int>(static_cast<int64_t>(line) * snap.height / snap.lines), snap.height - 1);
+            const uint32_t* row = &snap.image[static_cast<size_t>(sy) * snap.width];
+            uint8_t* q = out + static_cast<size_t>(line) * stride * 2;
+            for (int x = 0; x < snap.width; x += 2, q += 4) {
+                int y0, u0, v0, y1, u1, v1;
+                RgbToYuv(row[x], y0, u0, v0);
+                RgbToYuv(row[std::min(x + 1, snap.width - 1)], y1, u1, v1);
+                q[0] = static_cast<uint8_t>(y0);
+                q[1] = static_cast<uint8_t>((u0 + u1) / 2);
+                q[2] = static_cast<uint8_t>(y1);
+                q[3] = static_cast<uint8_t>((v0 + v1) / 2);
+            }
+        }
+    }
+
+    // The frame buffer on screen last is about to change: keep its bytes first.
+    void KeepShownBytes(const void* dest) {
+        LastShown& s = lastShown;
+        if (s.xfb != dest || s.snapshot >= 0 || s.saved) return;
+        const size_t size = static_cast<size_t>((s.width + 15) / 16 * 16) * s.height * 2;
+        const uint8_t* from = static_cast<const uint8_t*>(dest);
+        s.bytes.assign(from, from + size);
+        s.saved = true;
+    }
+
+    // Puts the picture of the copy last carried out into a frame buffer in its memory, when one is due.
+    void Materialise(const void* dest) {
+        for (size_t i = 0; i < written.size(); ++i) {
+            if (written[i].dest != dest) continue;
+            const int s = written[i].snapshot;
+            written.erase(written.begin() + static_cast<std::ptrdiff_t>(i));
+            KeepShownBytes(dest);
+            ConvertInto(snapshots[s], static_cast<uint8_t*>(const_cast<void*>(dest)));
+            Unref(s);
+            return;
+        }
+    }
+
+    void EnsureEfb() {
+        if (efb.empty()) efb.assign(static_cast<size_t>(kEfbWidth) * kEfbHeight, efbFill);
     }
 
     void ResetState() {
@@ -75,10 +204,21 @@ struct GX {
         state.texGenMtx = GX_IDENTITY;
         state.copyYScale = 1.0f;
         state.copyClearZ = 0xFFFFFF;
-        efb.assign(kEfbWidth * kEfbHeight, 0x000000FFu);
+        efbFill = 0x000000FFu;
+        if (rasterize) {
+            efb.assign(static_cast<size_t>(kEfbWidth) * kEfbHeight, efbFill);
+        } else {
+            Host::HostVector<uint32_t>().swap(efb);
+        }
+        for (const Pending& p : pending) Unref(p.snapshot);
+        pending.clear();
+        for (const Written& w : written) Unref(w.snapshot);
+        written.clear();
     }
 
-    void Call(const char* name) { calls.emplace_back(name); }
+    void Call(const char* name) {
+        if (recording && calls.size() < GXHost::kMaxRecorded) calls.push_back(name);
+    }
 
     void Write(uint32_t bytes) { writePos += bytes; }
 
@@ -95,7 +235,7 @@ struct GX {
                 ExecuteCopy(p);
             } else {
                 drawSyncToken = p.token;
-                passedTokens.push_back(p.token);
+                if (recording && passedTokens.size() < GXHost::kMaxRecorded) passedTokens.push_back(p.token);
                 if (drawSyncCallback) drawSyncCallback(p.token);
             }
         }
@@ -108,31 +248,16 @@ struct GX {
                 c.executed = true;
                 break;
             }
-        if (!p.dest || p.width <= 0) return;
-        const int stride = ((p.width + 15) / 16) * 16;
-        uint8_t* out = static_cast<uint8_t*>(p.dest);
-        for (int line = 0; line < p.lines; ++line) {
-            int sy = p.lines > 0 ? static_cast<int>((static_cast<int64_t>(line) * p.height) / p.lines) : 0;
-            sy = std::min(sy, p.height - 1);
-            for (int x = 0; x + 1 < p.width + 1; x += 2) {
-                uint32_t a = p.image[sy * p.width + x];
-                uint32_t b = p.image[sy * p.width + std::min(x + 1, p.width - 1)];
-                auto yuv = [](uint32_t c, int& y, int& u, int& v) {
-                    const int r = c >> 24, g = (c >> 16) & 0xFF, bl = (c >> 8) & 0xFF;
-                    y = static_cast<int>(std::lround(0.257 * r + 0.504 * g + 0.098 * bl + 16));
-                    u = static_cast<int>(std::lround(-0.148 * r - 0.291 * g + 0.439 * bl + 128));
-                    v = static_cast<int>(std::lround(0.439 * r - 0.368 * g - 0.071 * bl + 128));
-                };
-                int y0, u0, v0, y1, u1, v1;
-                yuv(a, y0, u0, v0);
-                yuv(b, y1, u1, v1);
-                uint8_t* q = out + (static_cast<size_t>(line) * stride + x) * 2;
-                q[0] = static_cast<uint8_t>(std::clamp(y0, 0, 255));
-                q[1] = static_cast<uint8_t>(std::clamp((u0 + u1) / 2, 0, 255));
-                q[2] = static_cast<uint8_t>(std::clamp(y1, 0, 255));
-                q[3] = static_cast<uint8_t>(std::clamp((v0 + v1) / 2, 0, 255));
-            }
+        // Without software drawing nothing was drawn, and nothing will read the frame buffer.
+        if (p.snapshot < 0) return;
+        KeepShownBytes(p.dest);
+        for (Written& w : written) {
+            if (w.dest != p.dest) continue;
+            Unref(w.snapshot);
+            w.snapshot = p.snapshot;
+            return;
         }
+        written.push_back({p.dest, p.snapshot});
     }
 
     // ---- software drawing ----
@@ -209,7 +334,8 @@ struct GX {
             }
             case GX_TF_I4: {
                 const int tilesPerRow = (tex.width + 7) / 8;
-                const uint8_t b = img[(static_cast<size_t>(y / 8) * tilesPerRow + x / 8) * 32 + (y % 8) * 4 + (x % 8) / 2];
+                const uint8_t b =
+                    img[(static_cast<size_t>(y / 8) * tilesPerRow + x / 8) * 32 + (y % 8) * 4 + (x % 8) / 2];
                 const uint8_t v = (x % 2) ? (b & 0x0F) : (b >> 4);
                 return uint32_t(v * 17) * 0x01010101u;
             }
@@ -223,13 +349,20 @@ struct GX {
         (void)src;
         (void)dst;
         switch (f) {
-            case GX_BL_ZERO: return 0;
-            case GX_BL_ONE: return 255;
-            case GX_BL_SRCALPHA: return static_cast<uint8_t>(srcA);
-            case GX_BL_INVSRCALPHA: return static_cast<uint8_t>(255 - srcA);
-            case GX_BL_DSTALPHA: return static_cast<uint8_t>(dstA);
-            case GX_BL_INVDSTALPHA: return static_cast<uint8_t>(255 - dstA);
-            default: return 255;
+            case GX_BL_ZERO:
+                return 0;
+            case GX_BL_ONE:
+                return 255;
+            case GX_BL_SRCALPHA:
+                return static_cast<uint8_t>(srcA);
+            case GX_BL_INVSRCALPHA:
+                return static_cast<uint8_t>(255 - srcA);
+            case GX_BL_DSTALPHA:
+                return static_cast<uint8_t>(dstA);
+            case GX_BL_INVDSTALPHA:
+                return static_cast<uint8_t>(255 - dstA);
+            default:
+                return 255;
         }
     }
 
@@ -263,8 +396,7 @@ struct GX {
         px = (uint32_t(out[0]) << 24) | (uint32_t(out[1]) << 16) | (uint32_t(out[2]) << 8) | uint32_t(out[3]);
     }
 
-    void Triangle(const GXHost::Primitive& prim, const ScreenVertex& a, const ScreenVertex& b,
-                  const ScreenVertex& c) {
+    void Triangle(const GXHost::Primitive& prim, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
         if (!a.valid || !b.valid || !c.valid) return;
         const float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
         if (area == 0.0f) return;
@@ -281,13 +413,13 @@ struct GX {
                 const float eps = -1e-5f;
                 if (w0 < eps || w1 < eps || w2 < eps) continue;
                 // Pixels exactly on the right or bottom edge belong to the neighbour.
-                if ((w0 <= 0.0f || w1 <= 0.0f || w2 <= 0.0f) && (px >= std::max({a.x, b.x, c.x}) ||
-                                                                 py >= std::max({a.y, b.y, c.y})))
+                if ((w0 <= 0.0f || w1 <= 0.0f || w2 <= 0.0f) &&
+                    (px >= std::max({a.x, b.x, c.x}) || py >= std::max({a.y, b.y, c.y})))
                     continue;
                 uint8_t col[4];
                 for (int i = 0; i < 4; ++i)
-                    col[i] = static_cast<uint8_t>(std::clamp(
-                        static_cast<int>(std::lround(w0 * a.c[i] + w1 * b.c[i] + w2 * c.c[i])), 0, 255));
+                    col[i] = static_cast<uint8_t>(
+                        std::clamp(static_cast<int>(std::lround(w0 * a.c[i] + w1 * b.c[i] + w2 * c.c[i])), 0, 255));
                 // Texture coordinates are taken at the pixel's top-left corner, as the processor does.
                 const float qx = static_cast<float>(x), qy = static_cast<float>(y);
                 w0 = ((b.x - qx) * (c.y - qy) - (b.y - qy) * (c.x - qx)) / area;
@@ -353,13 +485,16 @@ struct GX {
     }
 
     void VertexDone() {
-        current.vertices.push_back(vertex);
+        if (KeepsPrimitives()) current.vertices.push_back(vertex);
         vertex = GXHost::Vertex();
     }
 };
 
 GX& G() {
-    static GX* gx = new GX();  // never destroyed: interrupt-time callers may outlive static destruction
+    // Never destroyed: interrupt-time callers may outlive static destruction. It lives in static storage, not
+    // on the heap, whose blocks may belong to the game's memory.
+    alignas(GX) static unsigned char storage[sizeof(GX)];
+    static GX* gx = new (storage) GX();
     return *gx;
 }
 
@@ -411,7 +546,6 @@ GXFifoObj* GXInit(void* base, uint32_t size) {
     g.fifo.hiWatermark = size > 16384 ? size - 16384 : size / 2;
     g.writePos = g.readPos = 0;
     g.breakEnabled = false;
-    g.pending.clear();
     g.ResetState();
     g.Call("GXInit");
     return &g.fifo;
@@ -529,28 +663,34 @@ void GXSetCopyClear(GXColor clearColour, uint32_t clearZ) {
 void GXCopyDisp(void* dest, GXBool clear) {
     GX_CALL("GXCopyDisp");
     GX& g = G();
-    g.copies.push_back({dest, clear != 0, false});
+    if (g.recording && g.copies.size() < GXHost::kMaxRecorded) g.copies.push_back({dest, clear != 0, false});
     Pending p = {};
     p.isCopy = true;
     p.dest = dest;
-    const int left = g.state.copySrc[0], top = g.state.copySrc[1];
-    p.width = std::min<int>(g.state.copySrc[2], kEfbWidth - left);
-    p.height = std::min<int>(g.state.copySrc[3], kEfbHeight - top);
-    p.lines = g.state.copyDst[1] ? g.state.copyDst[1] : GXGetNumXfbLines(p.height, g.state.copyYScale);
-    p.width = std::min<int>(p.width, g.state.copyDst[0] ? g.state.copyDst[0] : p.width);
-    if (p.width > 0 && p.height > 0) {
-        p.image.resize(static_cast<size_t>(p.width) * p.height);
-        for (int y = 0; y < p.height; ++y)
-            std::memcpy(&p.image[static_cast<size_t>(y) * p.width], &g.efb[(top + y) * kEfbWidth + left],
-                        sizeof(uint32_t) * p.width);
+    p.snapshot = -1;
+    if (g.rasterize) {
+        // The picture as it is now; it reaches the frame buffer when the processor gets to the copy.
+        const int left = g.state.copySrc[0], top = g.state.copySrc[1];
+        int width = std::min<int>(g.state.copySrc[2], kEfbWidth - left);
+        const int height = std::min<int>(g.state.copySrc[3], kEfbHeight - top);
+        const int lines = g.state.copyDst[1] ? g.state.copyDst[1] : GXGetNumXfbLines(height, g.state.copyYScale);
+        width = std::min<int>(width, g.state.copyDst[0] ? g.state.copyDst[0] : width);
+        if (width > 0 && height > 0 && lines > 0) {
+            g.EnsureEfb();
+            p.snapshot = g.NewSnapshot(width, height, lines);
+            Snapshot& snap = g.snapshots[p.snapshot];
+            for (int y = 0; y < height; ++y)
+                std::memcpy(&snap.image[static_cast<size_t>(y) * width],
+                            &g.efb[static_cast<size_t>(top + y) * kEfbWidth + left], sizeof(uint32_t) * width);
+        }
     }
     if (clear) {
         const GXColor c = g.state.copyClear;
-        const uint32_t v = (uint32_t(c.r) << 24) | (uint32_t(c.g) << 16) | (uint32_t(c.b) << 8) | c.a;
-        std::fill(g.efb.begin(), g.efb.end(), v);
+        g.efbFill = (uint32_t(c.r) << 24) | (uint32_t(c.g) << 16) | (uint32_t(c.b) << 8) | c.a;
+        if (!g.efb.empty()) std::fill(g.efb.begin(), g.efb.end(), g.efbFill);
     }
     p.position = g.writePos;
-    g.pending.push_back(std::move(p));
+    g.pending.push_back(p);
 }
 
 void GXSetPixelFmt(GXPixelFmt pixelFmt, GXZFmt16) {
@@ -640,8 +780,7 @@ void GXSetNumChans(uint8_t count) {
     GX_CALL("GXSetNumChans");
     G().state.numChans = count;
 }
-void GXSetChanCtrl(GXChannelID, GXBool enable, GXColorSrc ambSrc, GXColorSrc matSrc, uint32_t, GXDiffuseFn,
-                   GXAttnFn) {
+void GXSetChanCtrl(GXChannelID, GXBool enable, GXColorSrc ambSrc, GXColorSrc matSrc, uint32_t, GXDiffuseFn, GXAttnFn) {
     GX_CALL("GXSetChanCtrl");
     G().state.chanLighting = enable;
     G().state.chanAmbSrc = ambSrc;
@@ -698,7 +837,11 @@ void GXBegin(GXPrimitive type, GXVtxFmt fmt, uint16_t numVertices) {
     GX_CALL("GXBegin");
     GX& g = G();
     g.inBegin = true;
+    Host::HostVector<GXHost::Vertex> vertices;  // keeps its room from one primitive to the next
+    vertices.swap(g.current.vertices);
+    vertices.clear();
     g.current = GXHost::Primitive();
+    g.current.vertices.swap(vertices);
     g.current.type = type;
     g.current.format = fmt;
     g.current.declaredCount = numVertices;
@@ -787,13 +930,16 @@ void GXEnd(void) {
     GX& g = G();
     g.Call("GXEnd");
     g.inBegin = false;
-    if (g.rasterize) g.Draw(g.current);
-    g.primitives.push_back(std::move(g.current));
-    g.current = GXHost::Primitive();
+    if (g.rasterize) {
+        g.EnsureEfb();
+        g.Draw(g.current);
+    }
+    if (g.recording && g.primitives.size() < GXHost::kMaxRecorded) g.primitives.push_back(g.current);
+    g.current.vertices.clear();
 }
 
-void GXInitTexObj(GXTexObj* obj, void* image, uint16_t width, uint16_t height, GXTexFmt format,
-                  GXTexWrapMode wrapS, GXTexWrapMode wrapT, GXBool mipmap) {
+void GXInitTexObj(GXTexObj* obj, void* image, uint16_t width, uint16_t height, GXTexFmt format, GXTexWrapMode wrapS,
+                  GXTexWrapMode wrapT, GXBool mipmap) {
     GX_LOCK;
     G().Call("GXInitTexObj");
     std::memset(obj, 0, sizeof(*obj));
@@ -808,8 +954,8 @@ void GXInitTexObj(GXTexObj* obj, void* image, uint16_t width, uint16_t height, G
     obj->maxLod = 0.0f;
     obj->edgeLod = GX_FALSE;
 }
-void GXInitTexObjCI(GXTexObj* obj, void* image, uint16_t width, uint16_t height, GXCITexFmt format,
-                    GXTexWrapMode wrapS, GXTexWrapMode wrapT, GXBool mipmap, uint32_t tlutName) {
+void GXInitTexObjCI(GXTexObj* obj, void* image, uint16_t width, uint16_t height, GXCITexFmt format, GXTexWrapMode wrapS,
+                    GXTexWrapMode wrapT, GXBool mipmap, uint32_t tlutName) {
     GXInitTexObj(obj, image, width, height, static_cast<GXTexFmt>(format), wrapS, wrapT, mipmap);
     obj->isColourIndexed = GX_TRUE;
     obj->tlutName = tlutName;
@@ -867,8 +1013,14 @@ void GXReadGPMetric(uint32_t* count0, uint32_t* count1) {
     if (count1) *count1 = 0;
 }
 
-void DCStoreRange(void*, uint32_t) { GX_LOCK; G().Call("DCStoreRange"); }
-void DCFlushRange(void*, uint32_t) { GX_LOCK; G().Call("DCFlushRange"); }
+void DCStoreRange(void*, uint32_t) {
+    GX_LOCK;
+    G().Call("DCStoreRange");
+}
+void DCFlushRange(void*, uint32_t) {
+    GX_LOCK;
+    G().Call("DCFlushRange");
+}
 void DCInvalidateRange(void*, uint32_t) {}
 
 }  // extern "C"
@@ -882,13 +1034,19 @@ void Reset() {
     g.primitives.clear();
     g.copies.clear();
     g.passedTokens.clear();
-    g.pending.clear();
     g.writePos = g.readPos = 0;
     g.breakEnabled = false;
     g.drawSyncToken = 0;
     g.drawSyncCallback = nullptr;
-    g.shownXfb = nullptr;
+    g.Unref(g.lastShown.snapshot);
+    g.lastShown = LastShown();
     g.ResetState();
+    g.recording = true;
+}
+
+void SetRecording(bool on) {
+    GX_LOCK;
+    G().recording = on;
 }
 
 State GetState() {
@@ -897,15 +1055,16 @@ State GetState() {
 }
 std::vector<std::string> Calls() {
     GX_LOCK;
-    return G().calls;
+    return std::vector<std::string>(G().calls.begin(), G().calls.end());
 }
 int CountCalls(const char* name) {
     GX_LOCK;
-    return static_cast<int>(std::count(G().calls.begin(), G().calls.end(), std::string(name)));
+    return static_cast<int>(
+        std::count_if(G().calls.begin(), G().calls.end(), [name](const char* c) { return std::strcmp(c, name) == 0; }));
 }
 std::vector<Primitive> Primitives() {
     GX_LOCK;
-    return G().primitives;
+    return std::vector<Primitive>(G().primitives.begin(), G().primitives.end());
 }
 void ClearRecording() {
     GX_LOCK;
@@ -914,11 +1073,11 @@ void ClearRecording() {
 }
 std::vector<DisplayCopy> DisplayCopies() {
     GX_LOCK;
-    return G().copies;
+    return std::vector<DisplayCopy>(G().copies.begin(), G().copies.end());
 }
 std::vector<uint16_t> PassedDrawSyncTokens() {
     GX_LOCK;
-    return G().passedTokens;
+    return std::vector<uint16_t>(G().passedTokens.begin(), G().passedTokens.end());
 }
 uint64_t WritePosition() {
     GX_LOCK;
@@ -934,29 +1093,26 @@ bool HeldAtBreakpoint() {
 }
 void SetRasterize(bool on) {
     GX_LOCK;
-    G().rasterize = on;
+    GX& g = G();
+    g.rasterize = on;
+    if (on) {
+        g.EnsureEfb();
+    } else {
+        Host::HostVector<uint32_t>().swap(g.efb);
+    }
 }
 uint32_t EfbPixel(int x, int y) {
     GX_LOCK;
     if (x < 0 || y < 0 || x >= kEfbWidth || y >= kEfbHeight) return 0;
-    return G().efb[y * kEfbWidth + x];
+    if (G().efb.empty()) return G().efbFill;
+    return G().efb[static_cast<size_t>(y) * kEfbWidth + x];
 }
 
 uint32_t XfbPixel(const void* xfb, int x, int y) {
-    int width = 640;
-    {
-        GX_LOCK;
-        if (G().state.copyDst[0]) width = G().state.copyDst[0];
-    }
-    const int stride = ((width + 15) / 16) * 16;
-    const uint8_t* p = static_cast<const uint8_t*>(xfb) + (static_cast<size_t>(y) * stride + (x & ~1)) * 2;
-    const int Y = (x & 1) ? p[2] : p[0];
-    const int U = p[1] - 128, V = p[3] - 128;
-    const double c = 1.164 * (Y - 16);
-    const int r = std::clamp(static_cast<int>(std::lround(c + 1.596 * V)), 0, 255);
-    const int g = std::clamp(static_cast<int>(std::lround(c - 0.392 * U - 0.813 * V)), 0, 255);
-    const int b = std::clamp(static_cast<int>(std::lround(c + 2.017 * U)), 0, 255);
-    return (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
+    GX_LOCK;
+    G().Materialise(xfb);
+    const int width = G().state.copyDst[0] ? G().state.copyDst[0] : 640;
+    return YuvPixel(static_cast<const uint8_t*>(xfb), (width + 15) / 16 * 16, x, y);
 }
 
 void SetShownFrameImpl(const void* xfb, int width, int height);
@@ -964,11 +1120,62 @@ void SetShownFrameImpl(const void* xfb, int width, int height);
 void SetShownFrame(const void* xfb, int width, int height) {
     {
         GX_LOCK;
-        G().shownXfb = xfb;
-        G().shownWidth = width;
-        G().shownHeight = height;
+        GX& g = G();
+        // A black screen, or a picture all black (the end of a fade), shows nothing: the last frame that
+        // showed something stays.
+        int picture = -1;
+        for (const Written& w : g.written) {
+            if (w.dest == xfb) picture = w.snapshot;
+        }
+        const bool something = picture < 0 || g.snapshots[picture].ShowsSomething();
+        if (xfb && (something || !g.lastShown.something)) {
+            LastShown& s = g.lastShown;
+            if (picture >= 0) ++g.snapshots[picture].refs;
+            g.Unref(s.snapshot);
+            s.xfb = xfb;
+            s.width = width;
+            s.height = height;
+            s.snapshot = picture;
+            s.saved = false;
+            s.something = something;
+        }
     }
     SetShownFrameImpl(xfb, width, height);
+}
+
+bool ShownFrameRgb(Host::HostVector<uint8_t>* rgb, int* width, int* height) {
+    GX_LOCK;
+    GX& g = G();
+    const LastShown& s = g.lastShown;
+    if (!s.xfb || s.width <= 0 || s.height <= 0) return false;
+    int stride = (s.width + 15) / 16 * 16;
+    int w = s.width, h = s.height;
+    Host::HostVector<uint8_t> converted;
+    const uint8_t* yuv = static_cast<const uint8_t*>(s.xfb);
+    if (s.snapshot >= 0) {
+        const Snapshot& snap = g.snapshots[s.snapshot];
+        converted.resize(static_cast<size_t>(snap.Stride()) * snap.lines * 2);
+        g.ConvertInto(snap, converted.data());
+        yuv = converted.data();
+        stride = snap.Stride();
+        w = std::min(w, snap.width);
+        h = std::min(h, snap.lines);
+    } else if (s.saved) {
+        yuv = s.bytes.data();
+    }
+    rgb->resize(static_cast<size_t>(w) * h * 3);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const uint32_t c = YuvPixel(yuv, stride, x, y);
+            uint8_t* p = &(*rgb)[(static_cast<size_t>(y) * w + x) * 3];
+            p[0] = static_cast<uint8_t>(c >> 16);
+            p[1] = static_cast<uint8_t>(c >> 8);
+            p[2] = static_cast<uint8_t>(c);
+        }
+    }
+    *width = w;
+    *height = h;
+    return true;
 }
 
 }  // namespace GXHost

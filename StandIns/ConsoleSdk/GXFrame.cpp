@@ -1,24 +1,24 @@
-// Pictures of what the console shows: the frame buffer on screen as a PNG, and the OS's fatal screen.
+// Pictures of what the console shows: the last frame that showed something as a PNG, and the OS's fatal
+// screen.
 #include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include "ConsoleSdk/GXHost.h"
 #include "ConsoleSdk/Host.h"
+#include "ConsoleSdk/HostMemory.h"
 #include "ConsoleSdk/OSFont.h"
 
 namespace {
 
 struct Shown {
     std::mutex mutex;
-    const void* xfb = nullptr;
-    int width = 0, height = 0;
+    int width = 0, height = 0;  // of the frame on screen last
     bool atExitRegistered = false;
-    bool fatalWritten = false;
+    bool pngWritten = false;  // TAVIMO_FRAME_PNG, by the fatal screen or on leaving
 };
 
 Shown& S() {
@@ -26,7 +26,7 @@ Shown& S() {
     return *s;
 }
 
-bool WritePng(const char* path, const std::vector<uint8_t>& rgb, int width, int height) {
+bool WritePng(const char* path, const Host::HostVector<uint8_t>& rgb, int width, int height) {
     FILE* f = std::fopen(path, "wb");
     if (!f) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -47,40 +47,29 @@ bool WritePng(const char* path, const std::vector<uint8_t>& rgb, int width, int 
     return std::fclose(f) == 0;
 }
 
-void WriteAtExit() {
-    if (S().fatalWritten) return;
-    const std::string path = Host::Setting("FRAME_PNG");
-    if (!path.empty()) GXHost::WriteShownFramePng(path.c_str());
-}
+void WriteAtExit() { GXHost::WriteFramePngOnLeave(); }
 
 }  // namespace
 
 namespace GXHost {
 
 bool WriteShownFramePng(const char* path) {
-    const void* xfb;
-    int width, height;
-    {
-        std::lock_guard<std::mutex> lock(S().mutex);
-        xfb = S().xfb;
-        width = S().width;
-        height = S().height;
-    }
-    if (!xfb || width <= 0 || height <= 0) return false;
-    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const uint32_t c = XfbPixel(xfb, x, y);
-            uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-            p[0] = static_cast<uint8_t>(c >> 16);
-            p[1] = static_cast<uint8_t>(c >> 8);
-            p[2] = static_cast<uint8_t>(c);
-        }
-    }
+    Host::HostVector<uint8_t> rgb;
+    int width = 0, height = 0;
+    if (!ShownFrameRgb(&rgb, &width, &height)) return false;
     return WritePng(path, rgb, width, height);
 }
 
-void SetShownFrame(const void* xfb, int width, int height);
+void WriteFramePngOnLeave() {
+    const std::string path = Host::Setting("FRAME_PNG");
+    if (path.empty()) return;
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        if (S().pngWritten) return;
+        S().pngWritten = true;
+    }
+    WriteShownFramePng(path.c_str());
+}
 
 void DrawFatalScreen(GXColor foreground, GXColor background, const char* message) {
     const std::string path = Host::Setting("FRAME_PNG");
@@ -90,9 +79,10 @@ void DrawFatalScreen(GXColor foreground, GXColor background, const char* message
         std::lock_guard<std::mutex> lock(S().mutex);
         width = S().width > 0 ? S().width : 640;
         height = S().height > 0 ? S().height : 456;
-        S().fatalWritten = true;
+        S().pngWritten = true;
     }
-    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    // The host's memory: the fatal screen may be what running out of the game's memory ends on.
+    Host::HostVector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
     for (size_t i = 0; i < rgb.size(); i += 3) {
         rgb[i] = background.r;
         rgb[i + 1] = background.g;
@@ -125,18 +115,17 @@ void DrawFatalScreen(GXColor foreground, GXColor background, const char* message
     WritePng(path.c_str(), rgb, width, height);
 }
 
-}  // namespace GXHost
-
 // Called by the video stand-in whenever the picture on screen changes.
-namespace GXHost {
 void SetShownFrameImpl(const void* xfb, int width, int height) {
     std::lock_guard<std::mutex> lock(S().mutex);
-    S().xfb = xfb;
-    S().width = width;
-    S().height = height;
+    if (xfb) {
+        S().width = width;
+        S().height = height;
+    }
     if (!S().atExitRegistered && !Host::Setting("FRAME_PNG").empty()) {
         S().atExitRegistered = true;
         std::atexit(WriteAtExit);
     }
 }
+
 }  // namespace GXHost

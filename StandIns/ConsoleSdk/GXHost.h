@@ -2,11 +2,18 @@
 // Host side of the graphics stand-in: what tests and the host can see of the recorded calls, the simulated
 // processor (command FIFO with breakpoint, draw-sync tokens, display copies) and the software picture of
 // the embedded frame buffer.
+//
+// A plain run costs next to nothing: calls are recorded only while a test asks (Reset starts a recording,
+// SetRecording ends it, and a recording holds at most kMaxRecorded entries of each kind); frames are drawn
+// and copied only while software drawing is on (TAVIMO_FRAME_PNG or a test), and a copy is turned into the
+// frame buffer's YUV only when something reads it (XfbPixel, the PNG). The stand-in's memory is the host's,
+// never the game's arenas.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "ConsoleSdk/GX.h"
+#include "ConsoleSdk/HostMemory.h"
 
 namespace GXHost {
 
@@ -23,7 +30,7 @@ struct Primitive {
     GXPrimitive type;
     GXVtxFmt format;
     uint16_t declaredCount;
-    std::vector<Vertex> vertices;
+    Host::HostVector<Vertex> vertices;
     GXColor matColour;
     GXColorSrc matSrc;
     GXBlendMode blend;
@@ -84,8 +91,13 @@ struct State {
     float copyYScale;
 };
 
-// Forgets every recording and resets the processor and the state (tests).
+// At most this many calls, primitives, copies and tokens are kept in one recording; later ones are not.
+const size_t kMaxRecorded = 1 << 20;
+
+// Forgets every recording, resets the processor and the state, and starts recording (tests).
 void Reset();
+// Records calls, primitives, display copies and passed tokens while on (off at power-on).
+void SetRecording(bool on);
 State GetState();
 // Names of the calls made since the last Reset, in order.
 std::vector<std::string> Calls();
@@ -100,22 +112,29 @@ uint64_t WritePosition();
 uint64_t ReadPosition();
 bool HeldAtBreakpoint();
 
-// Software drawing of flat and textured primitives into a picture of the embedded frame buffer. Off by
-// default (on when TAVIMO_FRAME_PNG is set); tests turn it on to look at pixels.
+// Software drawing of flat and textured primitives into a picture of the embedded frame buffer, and display
+// copies that carry it into the external frame buffers. Off by default (on when TAVIMO_FRAME_PNG is set);
+// tests turn it on to look at pixels. While off, nothing is drawn or copied and no picture is kept.
 void SetRasterize(bool on);
 // A pixel of the embedded frame buffer as 0xRRGGBBAA.
 uint32_t EfbPixel(int x, int y);
 // A pixel of an external frame buffer (YUV 4:2:2) converted back to 0xRRGGBB.
 uint32_t XfbPixel(const void* xfb, int x, int y);
 
-// Writes the frame buffer last handed to the video interface as a PNG; false when there is none or the
-// file cannot be written. With TAVIMO_FRAME_PNG set, this happens at exit and on the fatal screen.
+// Writes the last frame that showed something (the last picture the video interface put on screen that
+// was not black) as a PNG; false when there is none or the file cannot be written. With TAVIMO_FRAME_PNG set
+// this happens when the program leaves (power-off, reset, restart, the console menu) or exits.
 bool WriteShownFramePng(const char* path);
-// The console's fatal screen: the text in the ROM font over the background, straight into the frame
-// buffer on screen (or a frame of its own when none is shown yet), then written as TAVIMO_FRAME_PNG.
+// Writes TAVIMO_FRAME_PNG when it is set, once (nothing after the fatal screen wrote it).
+void WriteFramePngOnLeave();
+// The console's fatal screen: the text in the ROM font over the background, in a frame of the size on
+// screen, written as TAVIMO_FRAME_PNG when it is set.
 void DrawFatalScreen(GXColor foreground, GXColor background, const char* message);
 
-// Internal: the video stand-in tells which frame buffer is on screen and its width and height.
+// Internal: the video stand-in tells which frame buffer is on screen (null while the output is black) and
+// its width and height.
 void SetShownFrame(const void* xfb, int width, int height);
+// Internal: the last frame that showed something, as RGB rows; false when none did.
+bool ShownFrameRgb(Host::HostVector<uint8_t>* rgb, int* width, int* height);
 
 }  // namespace GXHost

@@ -1,5 +1,8 @@
 #include "ConsoleSdk/Host.h"
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -36,15 +39,53 @@ bool SettingBool(const char* name, bool fallback) {
     return value == "1" || value == "true" || value == "yes" || value == "on";
 }
 
+// One record per host thread that waits on the clock: the thread's own condition to sleep on and where it
+// stands with the clock. Guarded by the clock's mutex, except `next` (guarded by the mutex of the
+// ClockCondition the thread is queued on).
+struct ClockWaiter {
+    std::condition_variable wake;
+    ClockWaiter* next = nullptr;  // in a ClockCondition's queue
+    ClockWaiter* prevSleeper = nullptr;
+    ClockWaiter* nextSleeper = nullptr;
+    ClockWaiter* nextReady = nullptr;
+    int64_t deadline = 0;
+    bool sleeping = false;   // in the clock's list of sleepers, until `deadline`
+    bool leapPoint = false;  // the deadline is a retrace
+    bool leap = false;       // the thread waits for the next retrace
+    bool participant = false;
+    bool blocked = false;
+    bool signalled = false;  // woken by a notify or by the clock
+    bool entered = false;    // a started thread has taken its place in the queue for the processor
+    uint32_t generation = 0;
+    bool initialised = false;
+};
+
 namespace {
 
+// With the virtual clock the threads that take part share one processor, as on the console: only the one
+// that holds it runs; the others wait, either blocked (on the clock or a ClockCondition) or ready, queued
+// for the processor in the order they were woken. The holder gives it up only where it waits, yields or
+// ends, so the order of everything the threads do depends on the script alone, never on the host. In real
+// mode the threads run side by side.
 struct Clock {
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable started;  // a started thread entered
     bool isVirtual;
     int64_t virtualTicks = 0;
     int64_t calendarOffset = 0;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    // Threads that take part and are not blocked: the holder, the ready ones, and started ones not yet in
+    // the queue. The main thread takes part from the start and holds the processor.
+    int running = 1;
+    // Blocked threads that take part and wait for the next retrace.
+    int leapers = 0;
+    bool advancing = false;
+    // Bumped in a forked child, where only the forking thread lives on: records of the others are stale.
+    uint32_t generation = 0;
+    ClockWaiter* holder = nullptr;
+    ClockWaiter* readyFirst = nullptr;
+    ClockWaiter* readyLast = nullptr;
+    ClockWaiter* sleepers = nullptr;
 
     Clock() {
         isVirtual = !SettingBool("REALTIME", false);
@@ -64,24 +105,200 @@ struct Clock {
     }
 };
 
+// The main thread's record lives as long as the process (threads may still hand it the processor while
+// the process exits); the others are the threads' own.
+ClockWaiter& MainWaiter() {
+    alignas(ClockWaiter) static unsigned char storage[sizeof(ClockWaiter)];
+    static ClockWaiter* waiter = new (storage) ClockWaiter();
+    return *waiter;
+}
+
+thread_local ClockWaiter* tSelf = nullptr;
+thread_local ClockWaiter tWaiter;
+
 Clock& TheClock() {
     // Never destroyed: the retrace and interrupt threads wait on it until the process ends. It lives in
     // static storage rather than on the heap, whose blocks may belong to the game's memory.
     alignas(Clock) static unsigned char storage[sizeof(Clock)];
-    static Clock* clock = new (storage) Clock();
+    static Clock* clock = [] {
+        Clock* c = new (storage) Clock();
+        // Built on the main thread, which takes part and holds the processor.
+        ClockWaiter& main = MainWaiter();
+        main.initialised = true;
+        main.participant = true;
+        c->holder = &main;
+        tSelf = &main;
+        return c;
+    }();
     return *clock;
+}
+
+ClockWaiter& Self(Clock&) {
+    if (!tSelf) tSelf = &tWaiter;
+    return *tSelf;
+}
+
+bool Counts(const Clock& c, const ClockWaiter& w) { return w.participant && w.generation == c.generation; }
+
+// The fork of a death test leaves one thread: the clock forgets the others.
+void PrepareFork() { TheClock().mutex.lock(); }
+void ParentAfterFork() { TheClock().mutex.unlock(); }
+void ChildAfterFork() {
+    Clock& c = TheClock();
+    ++c.generation;
+    c.sleepers = nullptr;
+    c.readyFirst = c.readyLast = nullptr;
+    c.holder = nullptr;
+    c.leapers = 0;
+    c.advancing = false;
+    c.running = 0;
+    ClockWaiter& w = Self(c);
+    w.sleeping = false;
+    w.blocked = false;
+    w.generation = c.generation;
+    if (w.participant) {
+        c.running = 1;
+        c.holder = &w;
+    }
+    c.mutex.unlock();
 }
 
 // Built while the process starts, single-threaded and before the game's memory exists: its settings strings
 // must not be allocated later by whichever console thread first reads the time, racing the main thread's
 // set-up of the heaps.
-const bool gClockBuilt = (TheClock(), true);
+const bool gClockBuilt = (TheClock(), pthread_atfork(PrepareFork, ParentAfterFork, ChildAfterFork), true);
 
 int64_t RealTicks(Clock& c) {
     auto elapsed = std::chrono::steady_clock::now() - c.start;
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
     // 60.75 ticks per microsecond.
     return static_cast<int64_t>(static_cast<double>(ns) * (OS_TIMER_CLOCK / 1e9));
+}
+
+// The helpers below run with the clock's mutex held.
+
+void MaybeAdvance(Clock& c, std::unique_lock<std::mutex>& lock);
+
+// A thread that takes part may run: it holds the processor (or the clock is real).
+bool MayRun(const Clock& c, const ClockWaiter& w) { return !c.isVirtual || !Counts(c, w) || c.holder == &w; }
+
+// Queues a thread that takes part for the processor, or gives it the processor when it is free.
+void MakeReady(Clock& c, ClockWaiter& w) {
+    w.nextReady = nullptr;
+    if (!c.isVirtual) return;
+    if (!c.holder) {
+        c.holder = &w;
+    } else if (c.readyLast) {
+        c.readyLast->nextReady = &w;
+        c.readyLast = &w;
+    } else {
+        c.readyFirst = c.readyLast = &w;
+    }
+}
+
+// The holder gives up the processor: the longest ready thread gets it.
+void PassProcessor(Clock& c) {
+    if (!c.isVirtual) return;
+    c.holder = c.readyFirst;
+    if (!c.holder) return;
+    c.readyFirst = c.holder->nextReady;
+    if (!c.readyFirst) c.readyLast = nullptr;
+    c.holder->nextReady = nullptr;
+    c.holder->wake.notify_one();
+}
+
+void Unblock(Clock& c, ClockWaiter& w) {
+    if (!w.blocked) return;
+    w.blocked = false;
+    if (!Counts(c, w)) return;
+    ++c.running;
+    if (w.leap) --c.leapers;
+    MakeReady(c, w);
+}
+
+void Unsleep(Clock& c, ClockWaiter& w) {
+    if (!w.sleeping) return;
+    w.sleeping = false;
+    if (w.prevSleeper) {
+        w.prevSleeper->nextSleeper = w.nextSleeper;
+    } else {
+        c.sleepers = w.nextSleeper;
+    }
+    if (w.nextSleeper) w.nextSleeper->prevSleeper = w.prevSleeper;
+    w.prevSleeper = w.nextSleeper = nullptr;
+}
+
+// Wakes a waiter: it counts as running from now, queued for the processor.
+void Signal(Clock& c, ClockWaiter& w) {
+    w.signalled = true;
+    Unsleep(c, w);
+    Unblock(c, w);
+    w.wake.notify_one();
+}
+
+void WakeDueSleepers(Clock& c) {
+    // Oldest sleeper first, so that threads due together queue for the processor in a fixed order.
+    ClockWaiter* last = c.sleepers;
+    while (last && last->nextSleeper) last = last->nextSleeper;
+    for (ClockWaiter* w = last; w;) {
+        ClockWaiter* prev = w->prevSleeper;
+        if (w->deadline <= c.virtualTicks) Signal(c, *w);
+        w = prev;
+    }
+}
+
+// Where the clock goes next while every thread that takes part waits; INT64_MAX: nowhere.
+int64_t NextStop(Clock& c) {
+    int64_t earliest = INT64_MAX, earliestLeapPoint = INT64_MAX;
+    for (ClockWaiter* w = c.sleepers; w; w = w->nextSleeper) {
+        earliest = std::min(earliest, w->deadline);
+        if (w->leapPoint) earliestLeapPoint = std::min(earliestLeapPoint, w->deadline);
+    }
+    int64_t stop = c.leapers > 0 && earliestLeapPoint != INT64_MAX ? earliestLeapPoint : earliest;
+    // An alarm already due waits for the thread that holds interrupts disabled to deliver it.
+    const int64_t alarm = OSStandIn::NextAlarmTime();
+    if (alarm != INT64_MAX && alarm - c.calendarOffset > c.virtualTicks) stop = std::min(stop, alarm - c.calendarOffset);
+    return stop;
+}
+
+bool AlarmDue(Clock& c) {
+    const int64_t alarm = OSStandIn::NextAlarmTime();
+    return alarm != INT64_MAX && alarm - c.calendarOffset <= c.virtualTicks;
+}
+
+// Moves the virtual clock on while every thread that takes part waits.
+void MaybeAdvance(Clock& c, std::unique_lock<std::mutex>& lock) {
+    if (!c.isVirtual || c.running != 0 || c.advancing) return;
+    c.advancing = true;
+    while (c.isVirtual && c.running == 0) {
+        const int64_t stop = NextStop(c);
+        if (stop == INT64_MAX) break;
+        if (stop > c.virtualTicks) c.virtualTicks = stop;
+        WakeDueSleepers(c);
+        if (AlarmDue(c)) {
+            // Alarm handlers run at interrupt time and may wake threads; the clock stays put meanwhile.
+            lock.unlock();
+            OSStandIn::ClockAdvanced();
+            lock.lock();
+        }
+    }
+    c.advancing = false;
+}
+
+// The calling thread is about to wait: it stops counting as running and gives up the processor.
+void Block(Clock& c, ClockWaiter& w, std::unique_lock<std::mutex>& lock) {
+    if (w.blocked) return;
+    w.blocked = true;
+    if (!Counts(c, w)) return;
+    --c.running;
+    if (w.leap) ++c.leapers;
+    if (c.holder == &w) PassProcessor(c);
+    MaybeAdvance(c, lock);
+}
+
+// Waits until the calling thread was woken and holds the processor.
+void WaitToRun(Clock& c, ClockWaiter& w, std::unique_lock<std::mutex>& lock) {
+    w.wake.wait(lock, [&c, &w] { return w.signalled && MayRun(c, w); });
 }
 
 }  // namespace
@@ -104,7 +321,21 @@ void SetClockVirtual(bool isVirtual) {
                   std::chrono::nanoseconds(static_cast<int64_t>(c.virtualTicks / (OS_TIMER_CLOCK / 1e9)));
     }
     c.isVirtual = isVirtual;
-    c.changed.notify_all();
+    if (isVirtual) {
+        // Threads already running go on until they wait; the caller holds the processor.
+        ClockWaiter& self = Self(c);
+        c.holder = Counts(c, self) ? &self : nullptr;
+        return;
+    }
+    // Sleepers on the virtual clock go on in real time; threads queued for the processor run.
+    while (c.sleepers) Signal(c, *c.sleepers);
+    for (ClockWaiter* w = c.readyFirst; w;) {
+        ClockWaiter* next = w->nextReady;
+        w->nextReady = nullptr;
+        w->wake.notify_one();
+        w = next;
+    }
+    c.readyFirst = c.readyLast = c.holder = nullptr;
 }
 
 int64_t ClockTicks() {
@@ -120,19 +351,37 @@ void AdvanceClock(int64_t ticks) {
         std::lock_guard<std::mutex> lock(c.mutex);
         if (!c.isVirtual) return;
         c.virtualTicks += ticks;
-        c.changed.notify_all();
+        WakeDueSleepers(c);
     }
     OSStandIn::ClockAdvanced();
 }
 
-void WaitClockUntil(int64_t ticks) {
+void PokeClock() {
     Clock& c = TheClock();
     std::unique_lock<std::mutex> lock(c.mutex);
+    MaybeAdvance(c, lock);
+}
+
+void WaitClockUntil(int64_t ticks, bool leapPoint) {
+    Clock& c = TheClock();
+    ClockWaiter& w = Self(c);
+    std::unique_lock<std::mutex> lock(c.mutex);
     if (c.isVirtual) {
-        // A short real-time grace keeps a waiter from hanging when no one moves the clock.
-        c.changed.wait_for(lock, std::chrono::milliseconds(2), [&] { return !c.isVirtual || c.virtualTicks >= ticks; });
+        if (c.virtualTicks >= ticks) return;
+        w.deadline = ticks;
+        w.leapPoint = leapPoint;
+        w.signalled = false;
+        w.sleeping = true;
+        // Newest first; woken oldest first.
+        w.prevSleeper = nullptr;
+        w.nextSleeper = c.sleepers;
+        if (c.sleepers) c.sleepers->prevSleeper = &w;
+        c.sleepers = &w;
+        Block(c, w, lock);
+        WaitToRun(c, w, lock);
         if (c.isVirtual) return;
     }
+    // Real time (also for a sleep the switch to real time cut short).
     int64_t now = RealTicks(c);
     if (ticks > now) {
         lock.unlock();
@@ -140,6 +389,128 @@ void WaitClockUntil(int64_t ticks) {
             std::chrono::nanoseconds(static_cast<int64_t>((ticks - now) / (OS_TIMER_CLOCK / 1e9))));
     }
 }
+
+void SetClockLeap(bool on) {
+    Clock& c = TheClock();
+    ClockWaiter& w = Self(c);
+    std::lock_guard<std::mutex> lock(c.mutex);
+    w.leap = on;
+}
+
+void YieldClock() {
+    Clock& c = TheClock();
+    ClockWaiter& w = Self(c);
+    {
+        std::unique_lock<std::mutex> lock(c.mutex);
+        if (c.isVirtual && Counts(c, w)) {
+            // Behind every thread that is ready, and behind the threads the clock wakes if none is.
+            w.signalled = false;
+            Block(c, w, lock);
+            Signal(c, w);
+            WaitToRun(c, w, lock);
+            return;
+        }
+    }
+    std::this_thread::yield();
+}
+
+void AnnounceClockThread() {
+    Clock& c = TheClock();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    ++c.running;
+}
+
+void WithdrawClockThread() {
+    Clock& c = TheClock();
+    std::unique_lock<std::mutex> lock(c.mutex);
+    --c.running;
+    MaybeAdvance(c, lock);
+}
+
+void EnterClockThread(bool* entered) {
+    Clock& c = TheClock();
+    ClockWaiter& w = Self(c);
+    std::unique_lock<std::mutex> lock(c.mutex);
+    w.participant = true;
+    w.blocked = false;
+    w.signalled = true;
+    w.generation = c.generation;
+    MakeReady(c, w);
+    *entered = true;
+    c.started.notify_all();
+    WaitToRun(c, w, lock);
+}
+
+void WaitClockThreadEntered(const bool* entered) {
+    Clock& c = TheClock();
+    std::unique_lock<std::mutex> lock(c.mutex);
+    c.started.wait(lock, [entered] { return *entered; });
+}
+
+void LeaveClockThread() {
+    Clock& c = TheClock();
+    ClockWaiter& w = Self(c);
+    std::unique_lock<std::mutex> lock(c.mutex);
+    if (!Counts(c, w)) return;
+    w.participant = false;
+    if (w.blocked) return;
+    --c.running;
+    if (c.holder == &w) PassProcessor(c);
+    MaybeAdvance(c, lock);
+}
+
+std::thread StartClockThread(std::function<void()> body) {
+    AnnounceClockThread();
+    bool entered = false;
+    std::thread thread([body = std::move(body), &entered] {
+        EnterClockThread(&entered);
+        body();
+        LeaveClockThread();
+    });
+    WaitClockThreadEntered(&entered);
+    return thread;
+}
+
+void ClockCondition::WaitOnce(std::unique_lock<std::mutex>& lock) {
+    Clock& c = TheClock();
+    ClockWaiter& w = Self(c);
+    {
+        std::lock_guard<std::mutex> clockLock(c.mutex);
+        w.signalled = false;
+    }
+    w.next = nullptr;
+    if (last_) {
+        last_->next = &w;
+    } else {
+        first_ = &w;
+    }
+    last_ = &w;
+    lock.unlock();
+    {
+        std::unique_lock<std::mutex> clockLock(c.mutex);
+        if (!w.signalled) Block(c, w, clockLock);
+        WaitToRun(c, w, clockLock);
+    }
+    lock.lock();
+}
+
+void ClockCondition::Wake(bool all) {
+    if (!first_) return;
+    Clock& c = TheClock();
+    std::lock_guard<std::mutex> clockLock(c.mutex);
+    while (first_) {
+        ClockWaiter* w = first_;
+        first_ = w->next;
+        if (!first_) last_ = nullptr;
+        w->next = nullptr;
+        Signal(c, *w);
+        if (!all) break;
+    }
+}
+
+void ClockCondition::NotifyOne() { Wake(false); }
+
+void ClockCondition::NotifyAll() { Wake(true); }
 
 int64_t CalendarOffsetTicks() {
     Clock& c = TheClock();

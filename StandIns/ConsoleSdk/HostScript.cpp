@@ -1,8 +1,11 @@
 #include "ConsoleSdk/HostScript.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -29,11 +32,12 @@ std::mutex& ReservedMutex() {
     return m;
 }
 
+// Both parsers take the whole word: a NUL inside it (the text goes on after it) is no number.
 bool ParseNumber(const std::string& text, double* out) {
     if (text.empty()) return false;
     char* end = nullptr;
     double v = std::strtod(text.c_str(), &end);
-    if (*end != '\0' || !std::isfinite(v)) return false;
+    if (end != text.c_str() + text.size() || !std::isfinite(v)) return false;
     *out = v;
     return true;
 }
@@ -41,8 +45,9 @@ bool ParseNumber(const std::string& text, double* out) {
 bool ParseInteger(const std::string& text, long long* out) {
     if (text.empty()) return false;
     char* end = nullptr;
+    errno = 0;
     long long v = std::strtoll(text.c_str(), &end, 10);
-    if (*end != '\0') return false;
+    if (end != text.c_str() + text.size() || errno == ERANGE) return false;
     *out = v;
     return true;
 }
@@ -243,10 +248,19 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
 
 }  // namespace
 
-// The first tick at or after the frame's start.
-int64_t FrameStartTicks(int64_t frame) { return (frame * kFieldNumerator + kFieldDenominator - 1) / kFieldDenominator; }
+static_assert(kMaxFrame == (INT64_MAX - (kFieldDenominator - 1)) / kFieldNumerator,
+              "kMaxFrame is the last frame whose start fits 64 bits");
 
-int64_t FrameAtTicks(int64_t ticks) { return ticks * kFieldDenominator / kFieldNumerator; }
+// The first tick at or after the frame's start. Products are taken in 128 bits: a frame or a tick count
+// far in the future must not wrap round to the past; a start beyond the time base's range is its end.
+int64_t FrameStartTicks(int64_t frame) {
+    __int128 ticks = (static_cast<__int128>(frame) * kFieldNumerator + kFieldDenominator - 1) / kFieldDenominator;
+    return ticks > INT64_MAX ? INT64_MAX : static_cast<int64_t>(ticks);
+}
+
+int64_t FrameAtTicks(int64_t ticks) {
+    return static_cast<int64_t>(static_cast<__int128>(ticks) * kFieldDenominator / kFieldNumerator);
+}
 
 const std::string& ScriptCommand::Word(size_t i) const {
     static const std::string empty;
@@ -258,10 +272,13 @@ bool MotionRecording::Parse(const std::string& text, std::string* error) {
     std::istringstream in(text);
     std::string line;
     int lineNumber = 0;
+    bool firstRow = true;  // the first line that is neither blank nor a comment may be a header
     while (std::getline(in, line)) {
         ++lineNumber;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.find_first_not_of(" \t") == std::string::npos || line[0] == '#') continue;
+        const bool mayBeHeader = firstRow;
+        firstRow = false;
         std::vector<double> values;
         std::stringstream cells(line);
         std::string cell;
@@ -277,7 +294,7 @@ bool MotionRecording::Parse(const std::string& text, std::string* error) {
             values.push_back(v);
         }
         if (!numeric) {
-            if (samples_.empty() && lineNumber == 1) continue;  // a header
+            if (mayBeHeader) continue;  // a header
             *error = "line " + std::to_string(lineNumber) + ": not a row of numbers";
             samples_.clear();
             return false;
@@ -291,6 +308,13 @@ bool MotionRecording::Parse(const std::string& text, std::string* error) {
         s.time = values[0];
         if (!samples_.empty() && s.time < samples_.back().time) {
             *error = "line " + std::to_string(lineNumber) + ": time goes backwards";
+            samples_.clear();
+            return false;
+        }
+        bool inRange = true;
+        for (size_t i = 1; i < values.size(); ++i) inRange = inRange && std::fabs(values[i]) <= FLT_MAX;
+        if (!inRange) {
+            *error = "line " + std::to_string(lineNumber) + ": a value is out of range";
             samples_.clear();
             return false;
         }
@@ -354,6 +378,9 @@ bool HostScript::Parse(const std::string& text, const std::string& baseDir, std:
             if (words[0].quoted || first.size() < 2 || first[0] != '@' || !ParseInteger(first.substr(1), &frame) ||
                 frame < 0) {
                 reason = "a command starts with @<frame>";
+                ok = false;
+            } else if (frame > kMaxFrame) {
+                reason = "frame " + first.substr(1) + " is past the last frame, " + std::to_string(kMaxFrame);
                 ok = false;
             } else if (words.size() < 2 || words[1].quoted) {
                 reason = "a command is missing after the frame";
@@ -500,7 +527,16 @@ std::shared_ptr<const MotionRecording> ScriptPlayer::Motion(const std::string& n
 
 bool LoadScriptFromSettings(std::string* error) {
     std::string path = Setting("SCRIPT");
-    if (path.empty()) return true;
+    if (path.empty()) {
+        if (SettingInt("FRAME_LIMIT", 0) <= 0) {
+            std::fprintf(stderr,
+                         "host: no host script (TAVIMO_SCRIPT) and no frame limit (TAVIMO_FRAME_LIMIT): this headless "
+                         "run waits for input that never comes.\n"
+                         "host: drive it with a script, e.g. TAVIMO_SCRIPT=SampleDisc/default-script.txt (see the "
+                         "README, \"Host script\"), or end it with TAVIMO_FRAME_LIMIT=<frames>.\n");
+        }
+        return true;
+    }
     HostScript script;
     if (!script.LoadFile(path, error)) return false;
     ScriptPlayer::Instance().Load(script);

@@ -17,6 +17,9 @@
 namespace Host {
 
 // Display fields (59.94 Hz) against ticks of the console time base.
+// The last frame a script may name (about 29 days): the largest whose start in ticks, frame x 60 750 000 x
+// 1001 / 60 000, can be computed in 64 bits without overflow.
+const int64_t kMaxFrame = 151673380;
 int64_t FrameStartTicks(int64_t frame);
 int64_t FrameAtTicks(int64_t ticks);
 
@@ -46,8 +49,8 @@ struct MotionSample {
 
 class MotionRecording {
 public:
-    // Reads "time_s,ax,ay,az[,gx,gy,gz]" rows; a first line that is not numbers is a header. Times must not
-    // go backwards. False with the reason (and the file's line number) otherwise.
+    // Reads "time_s,ax,ay,az[,gx,gy,gz]" rows; a first line (blank lines and "#" comments aside) that is not
+    // numbers is a header. Times must not go backwards; values must fit a float. False with the reason (and the file's line number) otherwise.
     bool Parse(const std::string& text, std::string* error);
     // The recording resampled at a time: linear between rows, held at both ends.
     MotionSample At(double time) const;

@@ -45,6 +45,8 @@ struct Storage {
     uint32_t callsBeforeCut = 0;
     bool powerCut = false;
     int32_t cutResult = NAND_RESULT_ACCESS;
+    // Kept only once a test has asked for it (ClearCallLog): a plain run records nothing.
+    bool logging = false;
     std::vector<std::string> log;
     uint32_t callCount = 0;
 };
@@ -149,7 +151,7 @@ uint64_t HostFileSize(const std::string& hostPath) {
 // Runs the bookkeeping every call shares: the log, the power cut and injected failures. Returns true with
 // `result` set when the call must fail (or transfer short, see `shortCount`) instead of running.
 bool Intercept(Storage& s, Host::Nand::Call call, const std::string& what, int32_t& result, int32_t* shortCount) {
-    s.log.push_back(std::string(kCallNames[call]) + " " + what);
+    if (s.logging) s.log.push_back(std::string(kCallNames[call]) + " " + what);
     ++s.callCount;
     if (s.powerCut) {
         result = s.cutResult;
@@ -469,6 +471,7 @@ std::vector<std::string> CallLog() {
 void ClearCallLog() {
     Storage& s = TheStorage();
     std::lock_guard<std::mutex> lock(s.mutex);
+    s.logging = true;
     s.log.clear();
 }
 

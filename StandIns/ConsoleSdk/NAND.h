@@ -121,7 +121,8 @@ bool PowerIsCut();
 // failures cleared. Limits and the log stay.
 void Restart();
 
-// Every storage call so far as "CALL path" lines (e.g. "create /tmp/TavimoApp"), for tests.
+// Every storage call since the last ClearCallLog as "CALL path" lines (e.g. "create /tmp/TavimoApp"), for
+// tests. Nothing is recorded before a first ClearCallLog.
 std::vector<std::string> CallLog();
 void ClearCallLog();
 uint32_t CallCount();

@@ -1,5 +1,6 @@
 #include "ConsoleSdk/OS.h"
 
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "ConsoleSdk/GXHost.h"
 #include "ConsoleSdk/Host.h"
 #include "ConsoleSdk/OSInternal.h"
 
@@ -48,6 +50,21 @@ void ClockAdvanced() {
 
 }  // namespace OSStandIn
 
+namespace {
+
+struct FatalScreen {
+    GXColor foreground, background;
+    const char* message;
+};
+
+void* DrawFatalScreen(void* arg) {
+    const FatalScreen* f = static_cast<const FatalScreen*>(arg);
+    GXHost::DrawFatalScreen(f->foreground, f->background, f->message);
+    return nullptr;
+}
+
+}  // namespace
+
 extern "C" {
 
 OSTime OSGetTime(void) { return Host::CalendarOffsetTicks() + Host::ClockTicks(); }
@@ -56,10 +73,6 @@ OSTick OSGetTick(void) { return static_cast<OSTick>(OSGetTime()); }
 
 void OSSleepTicks(OSTime ticks) {
     if (ticks <= 0) return;
-    if (Host::ClockIsVirtual() && OSStandIn::IsMainHostThread()) {
-        Host::AdvanceClock(ticks);
-        return;
-    }
     OSStandIn::WaitScope waiting;
     Host::WaitClockUntil(Host::ClockTicks() + ticks);
 }
@@ -72,14 +85,26 @@ void OSReport(const char* format, ...) {
     std::fflush(stdout);
 }
 
-void OSFatal(GXColor, GXColor, const char* message) {
+void OSFatal(GXColor foreground, GXColor background, const char* message) {
     std::fflush(stdout);
+    if (!Host::Setting("FRAME_PNG").empty()) {
+        // Its picture, when one is asked for, is made on a host thread of its own: the failing thread's
+        // stack may be small, and the game's memory may be what ran out.
+        FatalScreen screen = {foreground, background, message};
+        pthread_t drawer;
+        if (pthread_create(&drawer, nullptr, DrawFatalScreen, &screen) == 0) pthread_join(drawer, nullptr);
+    }
     // No printf here: on an unbuffered stream it takes a large buffer on the stack, and a fatal error can
     // come from a thread with a small one (the scheduler's tick runs the display checks on 4 KiB).
     std::fputs(message ? message : "", stderr);
     std::fputc('\n', stderr);
     std::fflush(stderr);
+#if defined(TAVIMO_FUZZ)
+    // Under the fuzzer a fatal error is a finding: an abort makes it keep the input that led here.
+    std::abort();
+#else
     std::_Exit(1);
+#endif
 }
 
 BOOL OSDisableInterrupts(void) {

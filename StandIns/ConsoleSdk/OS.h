@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "ConsoleSdk/Host.h"
+
 #ifndef TRUE
 #define TRUE 1
 #endif
@@ -53,7 +55,11 @@ struct OSThread {
     std::atomic<int> state{OS_THREAD_STATE_EXITED};
     std::atomic<OSPriority> priority{16};
     std::mutex lock;
-    std::condition_variable resumed;
+    Host::ClockCondition resumed;
+    Host::ClockCondition ended;
+    bool finished = false;      // its function returned (guarded by lock)
+    bool takesPart = true;      // in the console clock (all but the stand-in's own probe)
+    bool clockEntered = false;  // taking part from now (guarded by the clock)
     int32_t suspendCount = 0;
     bool adopted = false;  // a host thread the stand-in did not create (the main thread)
     bool hasHost = false;
@@ -68,18 +74,20 @@ struct OSThread {
 };
 
 // ---- mutexes, semaphores -------------------------------------------------------------------------------
-// A recursive mutex: its owner may lock it again and releases it after as many unlocks.
+// A recursive mutex: its owner may lock it again and releases it after as many unlocks. Taken and given
+// back with one atomic operation each when no other thread wants it; `lock` guards only the waiting.
 struct OSMutex {
     std::mutex lock;
-    std::condition_variable freed;
-    OSThread* owner = nullptr;
-    int32_t count = 0;
+    Host::ClockCondition freed;
+    std::atomic<OSThread*> owner{nullptr};
+    std::atomic<int32_t> waiters{0};
+    int32_t count = 0;  // the owner's
 };
 
 // A counting semaphore.
 struct OSSemaphore {
     std::mutex lock;
-    std::condition_variable signalled;
+    Host::ClockCondition signalled;
     int32_t count = 0;
 };
 
@@ -108,15 +116,16 @@ extern "C" {
 // ---- time --------------------------------------------------------------------------------------------
 OSTime OSGetTime(void);
 OSTick OSGetTick(void);
-// Blocks the calling thread for the given ticks (nothing for zero or less). On the main thread with the
-// virtual clock the sleep moves the clock forward by its length instead.
+// Blocks the calling thread for the given ticks (nothing for zero or less): a sleep on the console clock,
+// which with the virtual clock ends once every other thread waits too and the clock gets there.
 void OSSleepTicks(OSTime ticks);
 
 // ---- debug output and the fatal screen ----------------------------------------------------------------
 // Prints to the host's standard output (the console's debug output).
 void OSReport(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The console's fatal screen: the text in the foreground colour over the background colour. The stand-in
-// prints the text on stderr and ends the process with a non-zero status.
+// prints the text on stderr, writes the screen as TAVIMO_FRAME_PNG when that is set, and ends the process
+// with a non-zero status.
 [[noreturn]] void OSFatal(GXColor foreground, GXColor background, const char* message);
 
 // ---- threads -------------------------------------------------------------------------------------------
@@ -136,6 +145,7 @@ OSThread* OSGetCurrentThread(void);
 // One of OSThreadState.
 int32_t OSGetThreadState(const OSThread* thread);
 BOOL OSIsThreadTerminated(OSThread* thread);
+// Gives way to other threads; with the virtual clock, time moves on when every other thread waits.
 void OSYieldThread(void);
 
 // ---- mutexes, semaphores -------------------------------------------------------------------------------

@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <climits>
 #include <thread>
 #include <vector>
 
@@ -18,12 +21,21 @@ struct Alarms {
     std::mutex wakeLock;
     std::condition_variable wake;
     bool threadStarted = false;
+    // The earliest fire time, for the virtual clock to stop at; updated under the interrupt lock.
+    std::atomic<int64_t> nextFire{INT64_MAX};
 };
 
 // Never freed: the delivering thread may outlive static destruction.
 Alarms& TheAlarms() {
     static Alarms* alarms = new Alarms;
     return *alarms;
+}
+
+// Called with the interrupt lock held whenever the armed list changed.
+void UpdateNextFire(Alarms& a) {
+    OSTime next = INT64_MAX;
+    for (OSAlarm* alarm : a.armed) next = std::min(next, alarm->fire);
+    a.nextFire = next;
 }
 
 void RealTimeDeliveryLoop() {
@@ -54,7 +66,10 @@ void Arm(OSAlarm* alarm, OSTime fire, OSTime period, OSAlarmHandler handler) {
     alarm->period = period;
     alarm->order = a.nextOrder++;
     alarm->armed = true;
+    UpdateNextFire(a);
     OSRestoreInterrupts(level);
+    // Every thread that takes part in the virtual clock may already wait: the alarm is a new stop.
+    Host::PokeClock();
     std::lock_guard<std::mutex> lock(a.wakeLock);
     if (!a.threadStarted) {
         a.threadStarted = true;
@@ -67,6 +82,8 @@ void Arm(OSAlarm* alarm, OSTime fire, OSTime period, OSAlarmHandler handler) {
 
 namespace OSStandIn {
 
+int64_t NextAlarmTime() { return TheAlarms().nextFire.load(); }
+
 void DispatchAlarms() {
     Alarms& a = TheAlarms();
     OSContext context{0};
@@ -77,7 +94,10 @@ void DispatchAlarms() {
             if (alarm->fire > now) continue;
             if (!due || alarm->fire < due->fire || (alarm->fire == due->fire && alarm->order < due->order)) due = alarm;
         }
-        if (!due) return;
+        if (!due) {
+            UpdateNextFire(a);
+            return;
+        }
         if (due->period > 0) {
             due->fire += due->period;
         } else {
@@ -131,6 +151,7 @@ void OSCancelAlarm(OSAlarm* alarm) {
                 break;
             }
         }
+        UpdateNextFire(a);
     }
     OSRestoreInterrupts(level);
 }

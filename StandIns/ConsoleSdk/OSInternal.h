@@ -22,8 +22,27 @@ bool InterruptsDisabledHere();
 void ClockAdvanced();
 // Delivers due alarms; the caller holds the interrupt lock.
 void DispatchAlarms();
+// The time (OSGetTime) of the earliest armed alarm, INT64_MAX when none is armed.
+int64_t NextAlarmTime();
 // Alarms came due while the advancing thread held the interrupt lock: delivered when it restores.
 void SetAlarmsPending();
 bool TakeAlarmsPending();
 
 }  // namespace OSStandIn
+
+namespace Host {
+
+// How a console thread takes part in the clock (what StartClockThread does for a host thread): its creator
+// announces it before starting it and waits until it entered (queued for the processor, so that the order
+// of threads never depends on the host); the thread enters first thing and leaves when its function
+// returns. `entered` is the flag the two share (guarded by the clock).
+void AnnounceClockThread();
+// The announced thread could not be started.
+void WithdrawClockThread();
+void EnterClockThread(bool* entered);
+void WaitClockThreadEntered(const bool* entered);
+void LeaveClockThread();
+// Lets the clock move on if every thread that takes part waits (after an alarm was armed).
+void PokeClock();
+
+}  // namespace Host

@@ -6,42 +6,56 @@ extern "C" {
 void OSInitMutex(OSMutex* mutex) {
     std::lock_guard<std::mutex> lock(mutex->lock);
     mutex->owner = nullptr;
+    mutex->waiters = 0;
     mutex->count = 0;
 }
 
 void OSLockMutex(OSMutex* mutex) {
     OSThread* self = OSGetCurrentThread();
-    std::unique_lock<std::mutex> lock(mutex->lock);
-    if (mutex->owner != self && mutex->owner) {
+    OSThread* expected = nullptr;
+    if (!mutex->owner.compare_exchange_strong(expected, self)) {
+        if (expected == self) {
+            ++mutex->count;
+            return;
+        }
+        // Counted as waiting before the last try, so that an unlock either lets the try succeed or sees
+        // the waiter and wakes it.
+        std::unique_lock<std::mutex> lock(mutex->lock);
+        ++mutex->waiters;
         OSStandIn::WaitScope waiting;
-        mutex->freed.wait(lock, [mutex] { return mutex->owner == nullptr; });
+        mutex->freed.Wait(lock, [mutex, self] {
+            OSThread* none = nullptr;
+            return mutex->owner.compare_exchange_strong(none, self);
+        });
+        --mutex->waiters;
     }
-    mutex->owner = self;
-    ++mutex->count;
+    mutex->count = 1;
 }
 
 BOOL OSTryLockMutex(OSMutex* mutex) {
     OSThread* self = OSGetCurrentThread();
-    std::lock_guard<std::mutex> lock(mutex->lock);
-    if (mutex->owner && mutex->owner != self) return FALSE;
-    mutex->owner = self;
+    OSThread* expected = nullptr;
+    if (mutex->owner.compare_exchange_strong(expected, self)) {
+        mutex->count = 1;
+        return TRUE;
+    }
+    if (expected != self) return FALSE;
     ++mutex->count;
     return TRUE;
 }
 
 void OSUnlockMutex(OSMutex* mutex) {
     OSThread* self = OSGetCurrentThread();
-    {
-        std::lock_guard<std::mutex> lock(mutex->lock);
-        if (mutex->owner == self && mutex->count > 0) {
-            if (--mutex->count == 0) {
-                mutex->owner = nullptr;
-                mutex->freed.notify_one();
-            }
-            return;
-        }
+    if (mutex->owner.load(std::memory_order_relaxed) != self || mutex->count <= 0) {
+        OSFatal(GXColor{255, 255, 255, 255}, GXColor{0, 0, 0, 255},
+                "OSUnlockMutex: the calling thread does not hold the mutex");
     }
-    OSFatal(GXColor{255, 255, 255, 255}, GXColor{0, 0, 0, 255}, "OSUnlockMutex: the calling thread does not hold the mutex");
+    if (--mutex->count > 0) return;
+    mutex->owner.store(nullptr);
+    if (mutex->waiters.load() > 0) {
+        std::lock_guard<std::mutex> lock(mutex->lock);
+        mutex->freed.NotifyOne();
+    }
 }
 
 void OSInitSemaphore(OSSemaphore* semaphore, int32_t count) {
@@ -53,7 +67,7 @@ int32_t OSWaitSemaphore(OSSemaphore* semaphore) {
     std::unique_lock<std::mutex> lock(semaphore->lock);
     if (semaphore->count <= 0) {
         OSStandIn::WaitScope waiting;
-        semaphore->signalled.wait(lock, [semaphore] { return semaphore->count > 0; });
+        semaphore->signalled.Wait(lock, [semaphore] { return semaphore->count > 0; });
     }
     return semaphore->count--;
 }
@@ -68,7 +82,7 @@ int32_t OSTryWaitSemaphore(OSSemaphore* semaphore) {
 int32_t OSSignalSemaphore(OSSemaphore* semaphore) {
     std::lock_guard<std::mutex> lock(semaphore->lock);
     int32_t before = semaphore->count++;
-    semaphore->signalled.notify_one();
+    semaphore->signalled.NotifyOne();
     return before;
 }
 

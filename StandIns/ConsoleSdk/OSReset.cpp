@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "ConsoleSdk/GXHost.h"
 #include "ConsoleSdk/Host.h"
 #include "ConsoleSdk/HostScript.h"
 
@@ -39,10 +40,14 @@ void Subscribe() {
         handler = S().leaveHandler;
     }
     if (handler) handler(record);
+    // What was on screen last, when a picture was asked for: the program ends here without running the
+    // handlers of a normal exit.
+    GXHost::WriteFramePngOnLeave();
     std::string line = "Tavimo left the program: " + record.how;
     if (record.how == "restart" || record.how == "setting") line += " " + std::to_string(record.code);
     if (!record.path.empty()) line += " " + record.path;
     for (const std::string& a : record.arguments) line += " \"" + a + "\"";
+    line += " (frame " + std::to_string(Host::FrameAtTicks(Host::ClockTicks())) + ")";
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
     std::fflush(stderr);

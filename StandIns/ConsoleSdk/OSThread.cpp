@@ -36,26 +36,34 @@ size_t PageSize() {
 
 size_t RoundUp(size_t value, size_t unit) { return (value + unit - 1) / unit * unit; }
 
+// Console threads take part in the console clock from their creation (announced by the creator) until
+// their function returns.
 void* Entry(void* arg) {
     OSThread* thread = static_cast<OSThread*>(arg);
     currentThread = thread;
+    if (thread->takesPart) Host::EnterClockThread(&thread->clockEntered);
     {
         std::unique_lock<std::mutex> lock(thread->lock);
-        thread->resumed.wait(lock, [thread] { return thread->suspendCount <= 0; });
+        thread->resumed.Wait(lock, [thread] { return thread->suspendCount <= 0; });
     }
     thread->state = OS_THREAD_STATE_READY;
     void* result = thread->function(thread->param);
     {
         std::lock_guard<std::mutex> lock(thread->lock);
         thread->result = result;
+        thread->state = OS_THREAD_STATE_MORIBUND;
+        thread->finished = true;
+        // A joiner counts as running before this thread stops counting, so the clock cannot move between.
+        thread->ended.NotifyAll();
     }
-    thread->state = OS_THREAD_STATE_MORIBUND;
+    if (thread->takesPart) Host::LeaveClockThread();
     return nullptr;
 }
 
 // Creates the host thread on a mapping of `usable` bytes (plus the host's own reserve) with no access below
 // it. Returns false when the host refuses.
-bool StartHostThread(OSThread* thread, size_t usable, void* (*entry)(void*));
+// A thread that takes part in the console clock is announced to it and entered before this returns.
+bool StartHostThread(OSThread* thread, size_t usable, void* (*entry)(void*), bool takesPart = true);
 
 // How much of a thread's stack the host takes before the thread's function runs (thread descriptor,
 // thread-local storage, the entry frames), measured once with a probe thread on the same path.
@@ -74,7 +82,7 @@ size_t HostReserve() {
         thread.suspendCount = 0;
         // Deep enough for any host: ThreadSanitizer's per-thread state alone is close to a megabyte of
         // thread-local storage, which the host places on the stack it is given.
-        if (!StartHostThread(&thread, 4 * 1024 * 1024, Entry)) return static_cast<size_t>(64 * 1024);
+        if (!StartHostThread(&thread, 4 * 1024 * 1024, Entry, false)) return static_cast<size_t>(64 * 1024);
         pthread_join(thread.host, nullptr);
         probe.top = static_cast<char*>(thread.hostStack) + thread.hostStackSize;
         size_t measured = static_cast<size_t>(probe.top - probe.frame);
@@ -84,10 +92,13 @@ size_t HostReserve() {
     return reserve;
 }
 
-bool StartHostThread(OSThread* thread, size_t usable, void* (*entry)(void*)) {
+bool StartHostThread(OSThread* thread, size_t usable, void* (*entry)(void*), bool takesPart) {
     size_t page = PageSize();
     size_t depth = RoundUp(usable, page);
     size_t total = std::max({depth + page, RoundUp(static_cast<size_t>(PTHREAD_STACK_MIN), page), kMinHostStack});
+    thread->finished = false;
+    thread->clockEntered = false;
+    thread->takesPart = takesPart;
     void* base = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
     if (base == MAP_FAILED) return false;
     // Everything below the usable depth faults.
@@ -97,12 +108,15 @@ bool StartHostThread(OSThread* thread, size_t usable, void* (*entry)(void*)) {
     }
     pthread_attr_t attr;
     pthread_attr_init(&attr);
+    if (takesPart) Host::AnnounceClockThread();
     bool ok = pthread_attr_setstack(&attr, base, total) == 0 && pthread_create(&thread->host, &attr, entry, thread) == 0;
     pthread_attr_destroy(&attr);
     if (!ok) {
+        if (takesPart) Host::WithdrawClockThread();
         munmap(base, total);
         return false;
     }
+    if (takesPart) Host::WaitClockThreadEntered(&thread->clockEntered);
     thread->hostStack = base;
     thread->hostStackSize = total;
     thread->hasHost = true;
@@ -144,16 +158,19 @@ BOOL OSCreateThread(OSThread* thread, OSThreadStartFunction function, void* para
 int32_t OSResumeThread(OSThread* thread) {
     std::lock_guard<std::mutex> lock(thread->lock);
     int32_t before = thread->suspendCount;
-    if (thread->suspendCount > 0 && --thread->suspendCount == 0) thread->resumed.notify_all();
+    if (thread->suspendCount > 0 && --thread->suspendCount == 0) thread->resumed.NotifyAll();
     return before;
 }
 
 BOOL OSJoinThread(OSThread* thread, void** result) {
     if (!thread || thread->adopted || !thread->hasHost || thread == currentThread) return FALSE;
     {
+        // The clock sees the wait for the thread's end; the host join after it is brief.
+        std::unique_lock<std::mutex> lock(thread->lock);
         OSStandIn::WaitScope waiting;
-        pthread_join(thread->host, nullptr);
+        thread->ended.Wait(lock, [thread] { return thread->finished; });
     }
+    pthread_join(thread->host, nullptr);
     thread->hasHost = false;
     munmap(thread->hostStack, thread->hostStackSize);
     thread->hostStack = nullptr;
@@ -189,6 +206,6 @@ BOOL OSIsThreadTerminated(OSThread* thread) {
     return state == OS_THREAD_STATE_MORIBUND || state == OS_THREAD_STATE_EXITED;
 }
 
-void OSYieldThread(void) { std::this_thread::yield(); }
+void OSYieldThread(void) { Host::YieldClock(); }
 
 }  // extern "C"

@@ -10,6 +10,7 @@
 #include "ConsoleSdk/Host.h"
 #include "ConsoleSdk/HostScript.h"
 #include "ConsoleSdk/OS.h"
+#include "ConsoleSdk/OSInternal.h"
 
 namespace {
 
@@ -29,8 +30,6 @@ struct VI {
     bool flushed = false;
     void* shown = nullptr;
     bool black = true;
-    std::atomic<int> idleWaiters{0};
-    std::atomic<bool> idleRetraces{true};
     std::atomic<int> tvFormat{-1};
     std::atomic<int> scanMode{-1};
 
@@ -68,6 +67,8 @@ struct VI {
         epochCount = count;
     }
 
+    // The retrace thread sleeps on the console clock until each retrace and runs it (unless a thread that
+    // looked at the video interface ran it first). Its sleeps are the points the virtual clock leaps to.
     void ThreadMain() {
         for (;;) {
             int64_t next;
@@ -75,19 +76,7 @@ struct VI {
                 std::lock_guard<std::recursive_mutex> lock(mutex);
                 next = TickOf(count + 1);
             }
-            Host::WaitClockUntil(next);
-            if (Host::ClockIsVirtual() && Host::ClockTicks() < next) {
-                // Nobody moved the virtual clock. When a thread is blocked waiting for an interrupt, the
-                // time until the next retrace passes for it.
-                if (idleWaiters.load() > 0 && idleRetraces.load()) {
-                    std::lock_guard<std::recursive_mutex> lock(mutex);
-                    const int64_t now = Host::ClockTicks();
-                    const int64_t due = TickOf(count + 1);
-                    if (due > now) Host::AdvanceClock(due - now);
-                } else {
-                    continue;
-                }
-            }
+            Host::WaitClockUntil(next, true);
             Sync();
         }
     }
@@ -112,7 +101,7 @@ void VIInit(void) {
     }
     if (!v.threadStarted) {
         v.threadStarted = true;
-        std::thread([] { V().ThreadMain(); }).detach();
+        Host::StartClockThread([] { V().ThreadMain(); }).detach();
     }
 }
 
@@ -142,12 +131,11 @@ void VIWaitForRetrace(void) {
         target = v.count + 1;
         next = v.TickOf(target);
     }
-    if (Host::ClockIsVirtual()) {
-        const int64_t now = Host::ClockTicks();
-        if (next > now) Host::AdvanceClock(next - now);
-    } else {
-        Host::WaitClockUntil(next);
-    }
+    // The main thread's wait lets the virtual clock leap straight to the retrace once the other threads wait.
+    const bool leap = OSStandIn::IsMainHostThread();
+    if (leap) Host::SetClockLeap(true);
+    Host::WaitClockUntil(next, true);
+    if (leap) Host::SetClockLeap(false);
     v.Sync();
 }
 
@@ -195,8 +183,8 @@ uint32_t VIGetScanMode(void) {
     return Host::SettingBool("PROGRESSIVE", false) ? VI_PROGRESSIVE : VI_INTERLACE;
 }
 
-void VIHostBeginIdleWait(void) { ++V().idleWaiters; }
-void VIHostEndIdleWait(void) { --V().idleWaiters; }
+void VIHostBeginIdleWait(void) { Host::SetClockLeap(true); }
+void VIHostEndIdleWait(void) { Host::SetClockLeap(false); }
 
 }  // extern "C"
 
@@ -208,8 +196,6 @@ void SetScanMode(uint32_t scanMode) { V().scanMode = static_cast<int>(scanMode);
 void StepRetraces(int n) {
     for (int i = 0; i < n; ++i) VIWaitForRetrace();
 }
-
-void SetIdleRetraces(bool on) { V().idleRetraces = on; }
 
 GXRenderModeObj ConfiguredMode() {
     std::lock_guard<std::recursive_mutex> lock(V().mutex);

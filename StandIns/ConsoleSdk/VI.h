@@ -1,7 +1,6 @@
 #pragma once
-// Stand-in for the console's video interface. The display retrace is simulated on the host clock: in
-// virtual time each retrace moves the clock on by one field (59.94 Hz, or 50 Hz in the PAL modes), in real
-// time the retraces follow the host's clock. The post-retrace callback runs at "interrupt time": on the
+// Stand-in for the console's video interface. The display retrace is simulated on the console clock, one
+// every field (59.94 Hz, or 50 Hz in the PAL modes), in virtual time as in real time. The post-retrace callback runs at "interrupt time": on the
 // video stand-in's own thread, or on the thread that notices the retrace first.
 #include <cstdint>
 
@@ -35,8 +34,8 @@ uint32_t VIGetTvFormat(void);
 uint32_t VIGetScanMode(void);
 
 // Stand-in only: the calling thread is about to block until an interrupt-time callback wakes it (a GPU
-// fence). In virtual time the video interface then lets the clock run on to the next retrace rather than
-// wait for someone else to move it.
+// fence): it waits for the next retrace. In virtual time the clock then leaps to the next retrace once
+// every other thread waits, rather than stepping through their sleeps.
 void VIHostBeginIdleWait(void);
 void VIHostEndIdleWait(void);
 
@@ -48,10 +47,9 @@ namespace VIHost {
 // "EURGB60", default NTSC) and TAVIMO_PROGRESSIVE (default off).
 void SetTvFormat(uint32_t format);
 void SetScanMode(uint32_t scanMode);
-// Runs n retraces now (moving the virtual clock on by n fields).
+// Waits for n retraces (on the main thread in virtual time: moves the clock on by n fields as soon as the
+// other threads wait).
 void StepRetraces(int n);
-// Whether blocked waits let virtual time run on to the next retrace (on by default).
-void SetIdleRetraces(bool on);
 // What was configured and shown.
 GXRenderModeObj ConfiguredMode();
 bool IsConfigured();

@@ -24,8 +24,8 @@ bool Convert(const std::string& csv, const Options& options, const std::string& 
         *error = "port must be 0..3";
         return false;
     }
-    if (options.startFrame < 0) {
-        *error = "start frame must not be negative";
+    if (options.startFrame < 0 || options.startFrame > Host::kMaxFrame) {
+        *error = "start frame must be 0.." + std::to_string(Host::kMaxFrame);
         return false;
     }
     double gyroScale;
@@ -41,6 +41,13 @@ bool Convert(const std::string& csv, const Options& options, const std::string& 
     }
     Host::MotionRecording recording;
     if (!recording.Parse(csv, error)) return false;
+    // The last line goes one second past the recording (power off) or on its last frame: it must still be a
+    // frame a script can name.
+    const double lastFrame = options.startFrame + (recording.Duration() + 1.0) * 60000.0 / 1001.0 + 1.0;
+    if (lastFrame > static_cast<double>(Host::kMaxFrame)) {
+        *error = "the recording is too long for a script starting at frame " + std::to_string(options.startFrame);
+        return false;
+    }
     const auto& samples = recording.Samples();
     bool gyro = samples.front().hasGyro;
     for (const auto& s : samples) {

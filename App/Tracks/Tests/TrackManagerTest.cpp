@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "App/Main/Tests/ContentGlobals.h"
 #include "App/Tracks/TrackConfigLoader.h"
 #include "App/Tracks/TrackManager.h"
+#include "Core/CrossPlat/XML/Tests/MiniXmlLeaks.h"
 
 namespace {
 
@@ -380,27 +382,32 @@ TEST(TrackManagerTest, CoversAreCachedAtTheCatalogueSize) {
 
 // The configuration readers take any bytes.
 TEST(TrackManagerTest, ConfigurationReadersTakeBrokenDocuments) {
-    const char* const documents[] = {
-        "",
-        "<",
-        "<Track",
-        "<Track name=\"a",
-        "<Track uid=\"3\"><Cover lang=\"x\" default=\"true\">",
-        "\xEF\xBB\xBF<Track name=\"bom\"/>",
-        "<Track/><Track/><Rank rank=\"a\" percent=\"-1\"/>",
-        "<Track name='\x01'/>",
-        "<Score long=\"99999999999999999999\"/>",
+    const struct {
+        const char* doc;
+        bool miniXmlLeaks;  // a top-level tag whose attributes Mini-XML cannot read
+    } documents[] = {
+        {"", false},
+        {"<", false},
+        {"<Track", false},
+        {"<Track name=\"a", true},
+        {"<Track uid=\"3\"><Cover lang=\"x\" default=\"true\">", false},
+        {"\xEF\xBB\xBF<Track name=\"bom\"/>", false},
+        {"<Track/><Track/><Rank rank=\"a\" percent=\"-1\"/>", false},
+        {"<Track name='\x01'/>", true},
+        {"<Score long=\"99999999999999999999\"/>", false},
     };
-    for (const char* doc : documents) {
+    for (const auto& d : documents) {
+        std::unique_ptr<MiniXmlLeaksOnMalformedInput> expected(d.miniXmlLeaks ? new MiniXmlLeaksOnMalformedInput
+                                                                              : nullptr);
+        const s32 length = static_cast<s32>(std::char_traits<char>::length(d.doc));
         std::vector<TrackConfig*> list;
         const std::string folder = "TRACK:/x/", file = "TRACK:/x/config.xml";
         Tracks::TrackConfigLoader loader(list, folder, file);
-        loader.ParseBuffer(doc, static_cast<s32>(std::char_traits<char>::length(doc)));
-        EXPECT_LE(list.size(), 1u) << doc;
+        loader.ParseBuffer(d.doc, length);
+        EXPECT_LE(list.size(), 1u) << d.doc;
         for (TrackConfig* t : list) delete t;
         Tracks::TrackManagerConfig config;
-        Tracks::TrackManagerConfigLoader(config, "TRACK:/config.xml")
-            .ParseBuffer(doc, static_cast<s32>(std::char_traits<char>::length(doc)));
+        Tracks::TrackManagerConfigLoader(config, "TRACK:/config.xml").ParseBuffer(d.doc, length);
     }
 }
 

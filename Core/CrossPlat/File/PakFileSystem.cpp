@@ -214,9 +214,15 @@ bool PakFileSystem::OpenArchive() const {
             u32 nDir = Fmt::Get32(&b[e + Fmt::kNDirField], big);
             u32 nEntries = Fmt::Get32(&b[e + Fmt::kNEntriesField], big);
             u32 table = Fmt::Get32(&b[e + Fmt::kPEntriesField], big);
+            // A lookup searches the first nDir children for directories: nDir may never exceed the count,
+            // not even in an empty directory.
+            if (nDir > nEntries) {
+                problem = "a directory counts more sub-directories than entries";
+                break;
+            }
             if (nEntries == 0) continue;
             entriesSeen += nEntries;
-            if (nDir > nEntries || table == 0 || u64(table) + u64(nEntries) * Fmt::kEntrySize > total ||
+            if (table == 0 || u64(table) + u64(nEntries) * Fmt::kEntrySize > total ||
                 entriesSeen * Fmt::kEntrySize > total) {
                 problem = "a child table lies outside the directory";
             } else if (!tablesSeen.insert(table).second) {

@@ -9,6 +9,9 @@
 
 #include "Core/CrossPlat/Graphics/IBitmap.h"
 #include "Core/CrossPlat/Graphics/QZjmemsrc.h"
+#include "Core/CrossPlat/Memory/OperatorNew.h"
+#include "Core/CrossPlat/Memory/Policy.h"
+#include "Core/CrossPlat/Thread/Mutex.h"
 
 namespace QZCore {
 namespace Graphics {
@@ -31,6 +34,25 @@ void JpegErrorExit(j_common_ptr cinfo) {
 
 void JpegEmitMessage(j_common_ptr cinfo, int level) {
     if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) ++reinterpret_cast<JpegError*>(cinfo->err)->warnings;
+}
+
+// The largest block new[] can have now: the largest free block among the heaps of its policy (the host's
+// memory before the engine's heaps are up, bounded by 2 GiB). A picture whose pixels need more cannot be
+// held: it is refused, where the allocation would end on the out-of-memory fatal screen.
+u64 LargestBlockForNew() {
+    const u64 kHostBound = 0x7FFFFFFFu;
+    const Memory::Policy* policy = Memory::GetOperatorNewPolicy();
+    if (policy == nullptr) return kHostBound;
+    u64 largest = 0;
+    for (u32 i = 0; i < policy->GetNumAllocators(); ++i) {
+        const Memory::IAllocator* allocator = policy->GetAllocator(i);
+        Thread::Mutex* mutex = allocator->GetMutex();
+        if (mutex) mutex->Lock();
+        const u64 block = allocator->GetLargestFreeBlock();
+        if (mutex) mutex->Unlock();
+        if (block > largest) largest = block;
+    }
+    return largest < kHostBound ? largest : kHostBound;
 }
 
 }  // namespace
@@ -56,6 +78,10 @@ Image* Image::ReadJpeg(unsigned char* data, u32 fileSize, void*) {
         return nullptr;
     }
     QZjpeg_mem_src(&cinfo, data, fileSize);
+    // libjpeg's own working memory (whole-picture buffers of progressive files) stays within what the heaps
+    // could give the pixels; beyond that it stops with its "no backing store" error.
+    const u64 room = LargestBlockForNew();
+    cinfo.mem->max_memory_to_use = static_cast<long>(room);
     jpeg_read_header(&cinfo, TRUE);
     // Only pictures libjpeg can hand out as RGB: a CMYK or YCCK file is refused.
     if (cinfo.jpeg_color_space != JCS_YCbCr && cinfo.jpeg_color_space != JCS_RGB &&
@@ -67,7 +93,8 @@ Image* Image::ReadJpeg(unsigned char* data, u32 fileSize, void*) {
     jpeg_start_decompress(&cinfo);
     const u64 rowBytes = static_cast<u64>(cinfo.output_width) * cinfo.output_components;
     const u64 dataSize = rowBytes * cinfo.output_height;
-    if (cinfo.output_components != 3 || rowBytes == 0 || dataSize > 0x7FFFFFFFu) {
+    if (cinfo.output_components != 3 || rowBytes == 0 || dataSize > room ||
+        u64(cinfo.output_height) * sizeof(JSAMPROW) > room) {
         jpeg_destroy_decompress(&cinfo);
         return nullptr;
     }
@@ -80,7 +107,10 @@ Image* Image::ReadJpeg(unsigned char* data, u32 fileSize, void*) {
     image->data_ = new u8[static_cast<size_t>(dataSize)];
     rows = new JSAMPROW[cinfo.output_height];
     for (u32 i = 0; i < cinfo.output_height; ++i) rows[i] = image->data_ + static_cast<size_t>(i) * rowBytes;
-    while (cinfo.output_scanline < cinfo.output_height) jpeg_read_scanlines(&cinfo, &rows[cinfo.output_scanline], 1);
+    // As many rows a call as the decoder can hand out.
+    while (cinfo.output_scanline < cinfo.output_height) {
+        jpeg_read_scanlines(&cinfo, &rows[cinfo.output_scanline], cinfo.output_height - cinfo.output_scanline);
+    }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
     delete[] rows;

@@ -124,6 +124,7 @@ QZ_MEMORY_BOOKKEEPING void* BaseFirstFitAllocator::Alloc(u32 size, Flags flags, 
     chosen->offsetToPrevBlock_ &= ~kFreeFlag;
     allocatedMem_ += chosen->offsetToNextBlock_;
     if (allocatedMem_ > maxAllocatedMem_) maxAllocatedMem_ = allocatedMem_;
+    NoteUseChange(chosen->offsetToNextBlock_);
     void* p = At<void>(chosen, kHeaderSize);
     QZ_MEMORY_UNPOISON(p, size);
     return p;
@@ -134,6 +135,7 @@ QZ_MEMORY_BOOKKEEPING void BaseFirstFitAllocator::Free(void* p) {
     FreeBlock* block = At<FreeBlock>(p, -static_cast<long>(kHeaderSize));
     QZ_MEMORY_POISON(p, block->offsetToNextBlock_ - kHeaderSize);
     allocatedMem_ -= block->offsetToNextBlock_;
+    NoteUseChange(-static_cast<s64>(block->offsetToNextBlock_));
     block->offsetToPrevBlock_ |= kFreeFlag;
 
     FreeBlock* prev = static_cast<FreeBlock*>(PrevBlock(block));

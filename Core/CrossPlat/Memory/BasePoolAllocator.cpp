@@ -129,6 +129,7 @@ QZ_MEMORY_BOOKKEEPING void* BasePoolAllocator::Alloc(u32 size, Flags, u32 alignm
     }
     allocatedMem_ += classSize;
     if (allocatedMem_ > maxAllocatedMem_) maxAllocatedMem_ = allocatedMem_;
+    NoteUseChange(classSize);
     QZ_MEMORY_UNPOISON(result, size);
     return result;
 }
@@ -165,6 +166,7 @@ QZ_MEMORY_BOOKKEEPING void BasePoolAllocator::Free(void* p) {
         firstFreePage_ = page;
     }
     allocatedMem_ -= classSize;
+    NoteUseChange(-static_cast<s64>(classSize));
 }
 
 bool BasePoolAllocator::IsOwner(const void* p) const {

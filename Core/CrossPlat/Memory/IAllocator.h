@@ -49,11 +49,17 @@ public:
     IAllocator* GetNextNode() const { return next_; }
     bool IsRegistered() const { return list_ != nullptr; }
 
+protected:
+    // Implementations tell every change of GetAllocatedMemory, under their own lock: the registered
+    // allocators that own their memory outright add up to the arenas' use (Policy::GetArenaUse).
+    void NoteUseChange(s64 delta);
+
 private:
     friend class Policy;
     IAllocator* next_;
     IAllocator* prev_;
     IntrusiveList* list_;
+    bool carvedOut_ = false;  // lives inside another registered allocator's range
 };
 
 inline IAllocator::Flags operator|(IAllocator::Flags a, IAllocator::Flags b) {

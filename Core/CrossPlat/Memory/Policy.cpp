@@ -1,5 +1,6 @@
 #include "Core/CrossPlat/Memory/Policy.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 
@@ -12,6 +13,16 @@ namespace Memory {
 IntrusiveList Policy::gAllocatorList = {nullptr, nullptr, 0};
 
 namespace {
+
+std::atomic<u64> gArenaUse{0};
+std::atomic<u64> gArenaPeak{0};
+
+void AddArenaUse(s64 delta) {
+    const u64 use = gArenaUse.fetch_add(static_cast<u64>(delta), std::memory_order_relaxed) + static_cast<u64>(delta);
+    u64 peak = gArenaPeak.load(std::memory_order_relaxed);
+    while (use > peak && !gArenaPeak.compare_exchange_weak(peak, use, std::memory_order_relaxed)) {
+    }
+}
 
 void (*gFlashHeapReporter)() = nullptr;
 
@@ -112,7 +123,28 @@ u32 Policy::GetTotalAllocatedMemory() const {
     return total;
 }
 
+void IAllocator::NoteUseChange(s64 delta) {
+    if (list_ && !carvedOut_) AddArenaUse(delta);
+}
+
+u64 Policy::GetArenaUse() { return gArenaUse.load(std::memory_order_relaxed); }
+
+u64 Policy::GetArenaPeak() { return gArenaPeak.load(std::memory_order_relaxed); }
+
+void Policy::ResetArenaPeak() { gArenaPeak.store(gArenaUse.load()); }
+
 void Policy::RegisterAllocator(IAllocator& a) {
+    // An allocator inside another's range (the pool in a heap) adds nothing to the arenas' use: its block
+    // is counted by its host. Registration happens while the memory is set up, single-threaded.
+    a.carvedOut_ = false;
+    for (IAllocator* other = gAllocatorList.firstNode_; other; other = other->next_) {
+        if (other->IsOwner(a.GetRangeStart())) a.carvedOut_ = true;
+        if (!other->carvedOut_ && a.IsOwner(other->GetRangeStart())) {
+            other->carvedOut_ = true;
+            AddArenaUse(-static_cast<s64>(other->GetAllocatedMemory()));
+        }
+    }
+    if (!a.carvedOut_) AddArenaUse(a.GetAllocatedMemory());
     a.next_ = gAllocatorList.firstNode_;
     a.prev_ = nullptr;
     if (gAllocatorList.firstNode_) {
@@ -127,6 +159,7 @@ void Policy::RegisterAllocator(IAllocator& a) {
 
 void Policy::UnregisterAllocator(IAllocator& a) {
     if (a.list_ != &gAllocatorList) return;
+    if (!a.carvedOut_) AddArenaUse(-static_cast<s64>(a.GetAllocatedMemory()));
     if (a.prev_) {
         a.prev_->next_ = a.next_;
     } else {
@@ -170,20 +203,18 @@ u32 GetAllocatorUsage(AllocatorUsage* usage, u32 max) {
 void WriteMemoryReport() {
     AllocatorUsage usage[16];
     const u32 n = GetAllocatorUsage(usage, 16);
-    u64 peak = 0;
     u64 total = 0;
     WriteReportLine("Memory report (bytes):");
     for (u32 i = 0; i < n && i < 16; ++i) {
         const AllocatorUsage& u = usage[i];
         WriteReportLine("  %-24s used %10u  free %10u  largest free %10u  peak %10u%s", u.name, u.used, u.free,
                         u.largestFree, u.peak, u.carvedOut ? "  (inside another allocator)" : "");
-        if (!u.carvedOut) {
-            peak += u.peak;
-            total += static_cast<u64>(u.used) + u.free;
-        }
+        if (!u.carvedOut) total += static_cast<u64>(u.used) + u.free;
     }
-    WriteReportLine("  peak use %llu of %llu bytes (%.1f of %.1f MiB)", static_cast<unsigned long long>(peak),
-                    static_cast<unsigned long long>(total), peak / 1048576.0, total / 1048576.0);
+    const u64 peak = Policy::GetArenaPeak();
+    WriteReportLine("  peak use %llu of %llu bytes (%.1f of %.1f MiB), all arenas at one moment",
+                    static_cast<unsigned long long>(peak), static_cast<unsigned long long>(total), peak / 1048576.0,
+                    total / 1048576.0);
 }
 
 }  // namespace Memory

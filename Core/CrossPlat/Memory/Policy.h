@@ -37,6 +37,13 @@ public:
     // The Flash library's heap report, written after the allocators' when a policy runs out of memory.
     static void SetFlashHeapReporter(void (*reporter)());
 
+    // The arenas' use: what the registered allocators that own their memory outright have handed out, now
+    // and at its highest at any one moment (not the sum of each allocator's own peak, which may fall at
+    // different times). ResetArenaPeak starts the peak again from now (tests).
+    static u64 GetArenaUse();
+    static u64 GetArenaPeak();
+    static void ResetArenaPeak();
+
 private:
     IAllocator::Flags defaultFlags_;
     u32 minAlignment_;
@@ -69,8 +76,8 @@ struct AllocatorUsage {
 // Fills up to max entries from the registered allocators (most recently registered first); returns the
 // number of registered allocators.
 u32 GetAllocatorUsage(AllocatorUsage* usage, u32 max);
-// Writes the memory report through the report writer: one line per allocator, then the peak of the
-// allocators that own their memory outright against their total size.
+// Writes the memory report through the report writer: one line per allocator with its own peak, then the
+// arenas' true peak (Policy::GetArenaPeak) against their total size.
 void WriteMemoryReport();
 
 }  // namespace Memory

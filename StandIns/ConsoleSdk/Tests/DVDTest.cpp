@@ -95,6 +95,7 @@ TEST_F(DiscFolder, ReadsByAddressWithPaddingAfterTheFile) {
     alignas(32) static char buffer[0x4000 * 5];
     std::string expected = Pattern(70000);
     // The whole file in one read, rounded up to 32 bytes: the tail past the file is zero.
+    std::memset(buffer, 0xAA, sizeof(buffer));
     ASSERT_EQ(DVDReadPrio(&info, buffer, 70016, 0, 2), 70016);
     EXPECT_EQ(std::memcmp(buffer, expected.data(), 70000), 0);
     EXPECT_EQ(std::string(buffer + 70000, 16), std::string(16, '\0'));
@@ -104,6 +105,12 @@ TEST_F(DiscFolder, ReadsByAddressWithPaddingAfterTheFile) {
     part.length = 0x4000;
     ASSERT_EQ(DVDReadPrio(&part, buffer, 0x4000, 0, 2), 0x4000);
     EXPECT_EQ(std::memcmp(buffer, expected.data() + 0x4000, 0x4000), 0);
+    // A file cut short on the host after the disc was laid out reads as padding past its new end.
+    fs::resize_file(fs::path(root_) / "readme.TXT", 1000);
+    std::memset(buffer, 0xAA, sizeof(buffer));
+    ASSERT_EQ(DVDReadPrio(&info, buffer, 0x4000, 0, 2), 0x4000);
+    EXPECT_EQ(std::memcmp(buffer, expected.data(), 1000), 0);
+    EXPECT_EQ(std::string(buffer + 1000, 0x4000 - 1000), std::string(0x4000 - 1000, '\0'));
 }
 
 TEST_F(DiscFolder, RefusesMisalignedAndOverlongReads) {

@@ -5,6 +5,7 @@
 
 #include "ConsoleSdk/HostScript.h"
 #include "ConsoleSdk/OS.h"
+#include "ConsoleSdk/Tests/TempFolder.h"
 
 using namespace Host;
 
@@ -16,6 +17,11 @@ TEST(HostScript, FramesAreFieldsOfTheTimeBase) {
         EXPECT_EQ(f, FrameAtTicks(FrameStartTicks(f)));
         EXPECT_EQ(f - 1, FrameAtTicks(FrameStartTicks(f) - 1));
     }
+    // The last frame a script may name, and frames beyond it, stay in order: none wraps round to the past.
+    EXPECT_EQ(kMaxFrame, FrameAtTicks(FrameStartTicks(kMaxFrame)));
+    EXPECT_GT(FrameStartTicks(kMaxFrame + 1), FrameStartTicks(kMaxFrame));
+    EXPECT_EQ(INT64_MAX, FrameStartTicks(INT64_MAX));
+    EXPECT_GT(FrameAtTicks(INT64_MAX), kMaxFrame);
 }
 
 TEST(HostScript, ReadsCommandsInFrameOrder) {
@@ -45,7 +51,7 @@ TEST(HostScript, ReadsCommandsInFrameOrder) {
 
 TEST(HostScript, RefusesUnreadableLinesWithTheirNumber) {
     struct Case {
-        const char* line;
+        std::string line;
         const char* reason;
     } cases[] = {
         {"remote 0 connect", "starts with @"},
@@ -68,16 +74,31 @@ TEST(HostScript, RefusesUnreadableLinesWithTheirNumber) {
         {"@5 movie a.swf call \"unterminated", "unterminated"},
         {"@5 teleport 3", "unknown command: teleport"},
         {"@5 remote 0 motion missing.csv", "cannot read motion file"},
+        {"@151673381 console power", "past the last frame"},
+        {"@99999999999999999999 console power", "starts with @"},
+        {"@5 remote 0 battery 99999999999999999999", "0..4"},
+        // Words with a NUL inside them are not the numbers in front of it.
+        {std::string("@5\0x console power", 18), "starts with @"},
+        {std::string("@5 remote 0 accel 1 2 3\0x", 25), "not a number"},
+        {std::string("@5 remote 0 battery 2\0", 22), "0..4"},
     };
+    TempFolder folder;
     for (const Case& c : cases) {
         HostScript script;
         std::string error;
         std::string text = std::string("# header\n@0 remote 0 connect\n") + c.line + "\n";
-        EXPECT_FALSE(script.Parse(text, ::testing::TempDir(), &error)) << c.line;
+        EXPECT_FALSE(script.Parse(text, folder.Path(), &error)) << c.line;
         EXPECT_EQ(0u, error.find("line 3: ")) << error;
         EXPECT_NE(std::string::npos, error.find(c.reason)) << c.line << " -> " << error;
         EXPECT_TRUE(script.Commands().empty());
     }
+}
+
+TEST(HostScript, TheLastFrameIsRead) {
+    HostScript script;
+    std::string error;
+    ASSERT_TRUE(script.Parse("@151673380 console power\n", "", &error)) << error;
+    EXPECT_EQ(kMaxFrame, script.Commands()[0].frame);
 }
 
 TEST(HostScript, ReservedSubjectsPassToTheirStandIns) {
@@ -89,7 +110,8 @@ TEST(HostScript, ReservedSubjectsPassToTheirStandIns) {
 }
 
 TEST(HostScript, MotionFilesAreReadAndResampled) {
-    std::string dir = ::testing::TempDir();
+    TempFolder folder;
+    const std::string& dir = folder.Path();
     {
         std::ofstream out(dir + "/swing.csv");
         out << "time_s,ax,ay,az,gx,gy,gz\n10.0,0,1,0,0,0,0\n10.1,1,1,0,0.5,0,0\n10.2,1,-1,2,0.5,0,1\n";
@@ -110,8 +132,34 @@ TEST(HostScript, MotionFilesAreReadAndResampled) {
     EXPECT_FLOAT_EQ(2.0f, s.acc[2]);
     EXPECT_FALSE(script.Parse("@0 remote 0 motion bad.csv\n", dir, &error));
     EXPECT_NE(std::string::npos, error.find("line 2")) << error;
-    std::remove((dir + "/swing.csv").c_str());
-    std::remove((dir + "/bad.csv").c_str());
+}
+
+TEST(HostScript, MotionRowsAreReadWithTheirHeaderAndRangeChecked) {
+    struct Case {
+        const char* text;
+        size_t samples;     // 0: refused
+        const char* error;  // the reason when refused
+    } cases[] = {
+        {"time_s,ax,ay,az\n0,0,1,0\n", 1, ""},
+        {"\n\ntime_s,ax,ay,az\n0,0,1,0\n0.5,0,1,0\n", 2, ""},  // blank lines before the header
+        {"# take 3\ntime_s,ax,ay,az\n0,0,1,0\n", 1, ""},
+        {"\r\n  \ntime_s,ax,ay,az\r\n0,0,1,0\r\n", 1, ""},
+        {"0,0,1,0\ntime_s,ax,ay,az\n", 0, "line 2: not a row of numbers"},
+        {"time_s,ax,ay,az\nagain,a,b,c\n", 0, "line 2: not a row of numbers"},
+        {"0,3.4e38,1,0\n", 1, ""},
+        {"0,0.944e45,1,0\n", 0, "line 1: a value is out of range"},
+        {"0,0,1,0,0,-1e39,0\n", 0, "line 1: a value is out of range"},
+        {"\n\n", 0, "no samples"},
+    };
+    for (const Case& c : cases) {
+        MotionRecording recording;
+        std::string error;
+        EXPECT_EQ(c.samples != 0, recording.Parse(c.text, &error)) << c.text;
+        EXPECT_EQ(c.samples, recording.Samples().size()) << c.text;
+        if (c.samples == 0) {
+            EXPECT_EQ(c.error, error) << c.text;
+        }
+    }
 }
 
 TEST(ScriptPlayer, DeliversEachCommandOnceToItsSubscribers) {

@@ -137,6 +137,16 @@ TEST_F(NandTest, InjectedFailuresAndShortTransfers) {
     NANDClose(&info);
 }
 
+TEST_F(NandTest, CallsAreLoggedOnlyOnceATestAsks) {
+    ASSERT_EQ(Put(Home("f"), {1}), 1);
+    EXPECT_TRUE(Host::Nand::CallLog().empty());  // a plain run records nothing
+    EXPECT_GT(Host::Nand::CallCount(), 0u);
+    Host::Nand::ClearCallLog();
+    ASSERT_EQ(Put(Home("g"), {1}), 1);
+    ASSERT_FALSE(Host::Nand::CallLog().empty());
+    EXPECT_EQ(Host::Nand::CallLog().front(), "create " + Home("g"));
+}
+
 TEST_F(NandTest, PowerCutFreezesTheStorageUntilRestart) {
     ASSERT_EQ(Put("/tmp/new", {1}), 1);
     Host::Nand::ClearCallLog();

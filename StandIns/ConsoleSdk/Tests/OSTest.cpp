@@ -4,16 +4,21 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "ConsoleSdk/Host.h"
 #include "ConsoleSdk/OS.h"
+#include "ConsoleSdk/VI.h"
 
 namespace {
 
+// Console threads share one processor with the virtual clock: a poll gives it way.
 void WaitForState(OSThread* thread, int state) {
-    while (OSGetThreadState(thread) != state) std::this_thread::yield();
+    while (OSGetThreadState(thread) != state) OSYieldThread();
 }
 
 // Uses about `bytes` of stack in 1 KiB frames.
@@ -51,8 +56,12 @@ TEST(OSThreadTest, StartsSuspendedRunsOnResumeAndHandsBackItsResult) {
     OSThread thread;
     std::vector<uint8_t> stack(0x4000);
     ASSERT_TRUE(OSCreateThread(
-        &thread, [](void* p) -> void* { seen = OSGetCurrentThread(); return p; }, &thread,
-        stack.data() + stack.size(), 0x4000, 20, 0));
+        &thread,
+        [](void* p) -> void* {
+            seen = OSGetCurrentThread();
+            return p;
+        },
+        &thread, stack.data() + stack.size(), 0x4000, 20, 0));
     EXPECT_EQ(OS_THREAD_STATE_SUSPENDED, OSGetThreadState(&thread));
     EXPECT_EQ(20, OSGetThreadPriority(&thread));
     EXPECT_EQ(1, OSResumeThread(&thread));
@@ -131,6 +140,27 @@ void CancelSelf(OSAlarm* alarm, OSContext*) {
     OSCancelAlarm(alarm);
 }
 
+// A console thread that runs `body` on a stack of its own, started at once.
+class ConsoleThread {
+public:
+    explicit ConsoleThread(std::function<void()> body) : body_(std::move(body)), stack_(0x8000) {
+        EXPECT_TRUE(OSCreateThread(
+            &thread_,
+            [](void* p) -> void* {
+                static_cast<ConsoleThread*>(p)->body_();
+                return nullptr;
+            },
+            this, stack_.data() + stack_.size(), static_cast<uint32_t>(stack_.size()), 16, 0));
+        OSResumeThread(&thread_);
+    }
+    ~ConsoleThread() { OSJoinThread(&thread_, nullptr); }
+
+private:
+    std::function<void()> body_;
+    std::vector<uint8_t> stack_;
+    OSThread thread_;
+};
+
 TEST_F(OSClockTest, SleepOnTheMainThreadMovesTheVirtualClockByItsLength) {
     OSTime before = OSGetTime();
     OSSleepTicks(OSMillisecondsToTicks(5));
@@ -140,11 +170,113 @@ TEST_F(OSClockTest, SleepOnTheMainThreadMovesTheVirtualClockByItsLength) {
     EXPECT_EQ(before + OSMillisecondsToTicks(5), OSGetTime());
 }
 
-TEST_F(OSClockTest, SleepOnAnotherThreadEndsWhenTheClockGetsThere) {
-    OSTime start = OSGetTime();
-    std::thread sleeper([] { OSSleepTicks(OSSecondsToTicks(3600)); });
-    sleeper.join();  // the real-time grace ends the wait although nobody moved the clock
+TEST_F(OSClockTest, SleepsEndInOrderEachAtItsOwnTimeOnceEveryThreadWaits) {
+    const OSTime start = OSGetTime();
+    std::vector<std::pair<char, OSTime>> woke;
+    {
+        ConsoleThread hour([&] {
+            OSSleepTicks(OSSecondsToTicks(3600));
+            woke.emplace_back('h', OSGetTime() - start);
+        });
+        ConsoleThread twice([&] {
+            OSSleepTicks(OSMillisecondsToTicks(3));
+            woke.emplace_back('a', OSGetTime() - start);
+            OSSleepTicks(OSMillisecondsToTicks(3));
+            woke.emplace_back('b', OSGetTime() - start);
+        });
+        // The joins are the main thread's waits: the clock moves through the sleeps, not by real time.
+    }
+    const std::vector<std::pair<char, OSTime>> expected = {
+        {'a', OSMillisecondsToTicks(3)}, {'b', OSMillisecondsToTicks(6)}, {'h', OSSecondsToTicks(3600)}};
+    EXPECT_EQ(expected, woke);
+    EXPECT_EQ(start + OSSecondsToTicks(3600), OSGetTime());
+}
+
+TEST_F(OSClockTest, TheClockStaysPutWhileAnyThreadRunsHoweverLongItTakes) {
+    const OSTime start = OSGetTime();
+    std::atomic<bool> woke{false};
+    ConsoleThread sleeper([&] {
+        OSSleepTicks(1);
+        woke = true;
+    });
+    // The main thread keeps the processor through a host sleep: no real-time timeout moves the clock.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(start, OSGetTime());
+    EXPECT_FALSE(woke);
+    OSSleepTicks(OSMillisecondsToTicks(2));
+    EXPECT_TRUE(woke);
+    EXPECT_EQ(start + OSMillisecondsToTicks(2), OSGetTime());
+}
+
+// The console has one processor: its threads take turns, in the order they were woken, and give it up
+// only where they wait or yield. The same program always interleaves the same way.
+TEST_F(OSClockTest, ConsoleThreadsRunOneAtATimeInTheOrderTheyWereWoken) {
+    for (int run = 0; run < 3; ++run) {
+        std::string log;
+        OSSemaphore go;
+        OSInitSemaphore(&go, 0);
+        {
+            std::vector<std::unique_ptr<ConsoleThread>> threads;
+            for (char id : {'a', 'b', 'c'}) {
+                threads.emplace_back(new ConsoleThread([&log, &go, id] {
+                    OSWaitSemaphore(&go);
+                    for (int i = 0; i < 3; ++i) {
+                        log += id;
+                        OSYieldThread();
+                    }
+                    OSSleepTicks(OSMillisecondsToTicks(1));
+                    log += static_cast<char>(id - 'a' + 'A');
+                }));
+            }
+            OSSleepTicks(1);  // all three wait on the semaphore, in the order they started
+            for (int i = 0; i < 3; ++i) OSSignalSemaphore(&go);
+            log += '-';  // the main thread goes on until it waits
+        }
+        EXPECT_EQ("-abcabcabcABC", log) << "run " << run;
+    }
+}
+
+TEST_F(OSClockTest, AnAlarmIsAStopOfTheClock) {
+    static OSTime firedAt;
+    firedAt = 0;
+    OSAlarm alarm;
+    OSCreateAlarm(&alarm);
+    const OSTime start = OSGetTime();
+    OSSetAlarm(&alarm, OSMillisecondsToTicks(4), [](OSAlarm*, OSContext*) { firedAt = OSGetTime(); });
+    OSSleepTicks(OSMillisecondsToTicks(10));
+    EXPECT_EQ(start + OSMillisecondsToTicks(4), firedAt);
+    EXPECT_EQ(start + OSMillisecondsToTicks(10), OSGetTime());
+}
+
+TEST_F(OSClockTest, TheMainThreadsWaitForTheRetraceLeapsOverTheOtherThreadsSleeps) {
+    VIInit();
+    std::atomic<bool> stop{false};
+    std::atomic<int> wakes{0};
+    ConsoleThread ticker([&] {
+        while (!stop) {
+            OSSleepTicks(OSMillisecondsToTicks(1));
+            ++wakes;
+        }
+    });
+    OSSleepTicks(1);
+    const OSTime start = OSGetTime();
+    const uint32_t retraces = VIGetRetraceCount();
+    wakes = 0;
+    VIHost::StepRetraces(10);
+    EXPECT_EQ(retraces + 10, VIGetRetraceCount());
+    // One wake a field, not one a millisecond.
+    EXPECT_EQ(10, wakes.load());
+    EXPECT_GE(OSGetTime() - start, 9 * VIHost::FieldTicks());
+    EXPECT_LE(OSGetTime() - start, 10 * VIHost::FieldTicks() + 10);  // fields of 1013512.4 ticks
+    stop = true;
+}
+
+TEST(OSRealClockTest, SleepsFollowTheHostClock) {
+    Host::SetClockVirtual(false);
+    const auto before = std::chrono::steady_clock::now();
+    OSSleepTicks(OSMillisecondsToTicks(5));
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(5));
+    Host::SetClockVirtual(true);
 }
 
 TEST_F(OSClockTest, AlarmsFireAsTheClockPassesThemInOrder) {

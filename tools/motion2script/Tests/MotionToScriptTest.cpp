@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ConsoleSdk/HostScript.h"
+#include "ConsoleSdk/Tests/TempFolder.h"
 #include "motion2script/MotionToScript.h"
 
 namespace {
@@ -23,7 +24,8 @@ TEST(MotionToScript, ReferencedRecordingReadsBackThroughTheScriptReader) {
     ASSERT_TRUE(recording.Parse(motion, &error)) << error;
     EXPECT_FLOAT_EQ(1.0f, recording.Samples()[0].gyro[0]);  // degrees per second become turns per second
     EXPECT_FLOAT_EQ(2.0f, recording.Samples()[3].gyro[2]);
-    std::string dir = ::testing::TempDir();
+    TempFolder folder;
+    const std::string& dir = folder.Path();
     FILE* f = std::fopen((dir + "/take.csv").c_str(), "wb");
     ASSERT_NE(nullptr, f);
     std::fwrite(motion.data(), 1, motion.size(), f);
@@ -38,7 +40,6 @@ TEST(MotionToScript, ReferencedRecordingReadsBackThroughTheScriptReader) {
     EXPECT_EQ(600, c[1].frame);
     EXPECT_EQ("power", c[2].Word(0));
     EXPECT_EQ(600 + 61, c[2].frame);  // 1.03 s after the start
-    std::remove((dir + "/take.csv").c_str());
 }
 
 TEST(MotionToScript, InlineLinesAverageEachDisplayFrame) {
@@ -72,4 +73,26 @@ TEST(MotionToScript, RefusesBadInput) {
     options.gyroUnit = "deg";
     options.port = 4;
     EXPECT_FALSE(Motion2Script::Convert(kRecording, options, "m.csv", &script, &motion, &error));
+}
+
+TEST(MotionToScript, RecordingsTooLongForAScriptAreRefused) {
+    Motion2Script::Options options;
+    options.powerOff = true;
+    std::string script, motion, error;
+    // A month: its last frame would lie past the last frame a script can name (about 29 days).
+    EXPECT_FALSE(Motion2Script::Convert("0,0,1,0\n2600000,0,1,0\n", options, "m.csv", &script, &motion, &error));
+    EXPECT_NE(std::string::npos, error.find("too long")) << error;
+    options.startFrame = Host::kMaxFrame;
+    EXPECT_FALSE(Motion2Script::Convert("0,0,1,0\n", options, "m.csv", &script, &motion, &error));
+    options.startFrame = Host::kMaxFrame + 1;
+    EXPECT_FALSE(Motion2Script::Convert("0,0,1,0\n", options, "m.csv", &script, &motion, &error));
+    // A day's recording is fine, and its lines are read back.
+    options.startFrame = 0;
+    ASSERT_TRUE(Motion2Script::Convert("0,0,1,0\n86400,0,1,0\n", options, "m.csv", &script, &motion, &error))
+        << error;
+    Host::HostScript parsed;
+    options.inlineSamples = true;
+    ASSERT_TRUE(Motion2Script::Convert("0,0,1,0\n86400,0,1,0\n", options, "", &script, &motion, &error)) << error;
+    ASSERT_TRUE(parsed.Parse(script, "", &error)) << error;
+    EXPECT_EQ(86401LL * 60000 / 1001, parsed.Commands().back().frame);
 }

@@ -228,6 +228,19 @@ void ExerciseEverything(PakFileSystem& pak) {
 
 u32 RootTable(const std::vector<u8>& a) { return Fmt::Get32(&a[Fmt::kRootField + Fmt::kPEntriesField], true); }
 
+// The entry of "emptydir", a directory of the root without entries.
+u32 EmptyDirEntry(const std::vector<u8>& a) {
+    u32 table = RootTable(a);
+    u32 nDir = Fmt::Get32(&a[Fmt::kRootField + Fmt::kNDirField], true);
+    for (u32 i = 0; i < nDir; ++i) {
+        u32 e = table + i * Fmt::kEntrySize;
+        const char* name = reinterpret_cast<const char*>(&a[Fmt::Get32(&a[e + Fmt::kNameField], true)]);
+        if (std::string(name) == "emptydir") return e;
+    }
+    ADD_FAILURE() << "no emptydir in the archive";
+    return Fmt::kRootField;
+}
+
 TEST_F(PakTest, CorruptArchivesAreRefused) {
     const std::vector<u8> good = MakeArchive(true, true);
     u32 total = Fmt::Get32(&good[Fmt::kTotalHeaderSizeField], true);
@@ -250,6 +263,13 @@ TEST_F(PakTest, CorruptArchivesAreRefused) {
          [](std::vector<u8>& a) { Fmt::Put32(&a[Fmt::kRootField + Fmt::kNEntriesField], 0x7FFFFFFF, true); }},
         {"more directories than entries",
          [](std::vector<u8>& a) { Fmt::Put32(&a[Fmt::kRootField + Fmt::kNDirField], 1000, true); }},
+        {"directories counted in a directory without entries",
+         [](std::vector<u8>& a) {
+             Fmt::Put32(&a[Fmt::kRootField + Fmt::kNDirField], 0x7FFFFFFF, true);
+             Fmt::Put32(&a[Fmt::kRootField + Fmt::kNEntriesField], 0, true);
+         }},
+        {"directories counted in an empty sub-directory",
+         [&](std::vector<u8>& a) { Fmt::Put32(&a[EmptyDirEntry(a) + Fmt::kNDirField], 3, true); }},
         {"a sub-directory pointing back at the root table",
          [&](std::vector<u8>& a) { Fmt::Put32(&a[rootTable + Fmt::kPEntriesField], rootTable, true); }},
         {"the root pointing at itself",

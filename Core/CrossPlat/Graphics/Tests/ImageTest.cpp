@@ -7,50 +7,23 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
 #include <unistd.h>
 
 #include "Core/CrossPlat/Graphics/Image.h"
+#include "Core/CrossPlat/Graphics/Tests/EncodeJpeg.h"
+#include "Core/CrossPlat/Memory/Policy.h"
 
 using QZCore::Graphics::Image;
 
 namespace {
 
-enum Kind { BASELINE, PROGRESSIVE, GRAYSCALE, CMYK };
+using Kind = TestSupport::JpegKind;
+const Kind BASELINE = TestSupport::JPEG_BASELINE;
+const Kind PROGRESSIVE = TestSupport::JPEG_PROGRESSIVE;
+const Kind GRAYSCALE = TestSupport::JPEG_GRAYSCALE;
+const Kind CMYK = TestSupport::JPEG_CMYK;
 
-// A synthetic picture encoded with libjpeg's own compressor.
-std::vector<unsigned char> Encode(Kind kind, int width, int height) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long outSize = 0;
-    jpeg_mem_dest(&c, &out, &outSize);
-    c.image_width = width;
-    c.image_height = height;
-    c.input_components = kind == GRAYSCALE ? 1 : (kind == CMYK ? 4 : 3);
-    c.in_color_space = kind == GRAYSCALE ? JCS_GRAYSCALE : (kind == CMYK ? JCS_CMYK : JCS_RGB);
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 85, TRUE);
-    if (kind == PROGRESSIVE) jpeg_simple_progression(&c);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<unsigned char> row(width * c.input_components);
-    while (c.next_scanline < c.image_height) {
-        const int y = c.next_scanline;
-        for (int x = 0; x < width; ++x)
-            for (int k = 0; k < c.input_components; ++k)
-                row[x * c.input_components + k] =
-                    static_cast<unsigned char>((x * 7 + y * 3 + k * 60 + ((x / 8 + y / 8) % 2) * 90) & 0xFF);
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::vector<unsigned char> bytes(out, out + outSize);
-    std::free(out);
-    return bytes;
-}
+std::vector<unsigned char> Encode(Kind kind, int width, int height) { return TestSupport::EncodeJpeg(kind, width, height); }
 
 // What libjpeg's djpeg makes of the file, as RGB.
 std::vector<unsigned char> Djpeg(const std::vector<unsigned char>& jpeg, int* width, int* height) {
@@ -125,6 +98,31 @@ TEST(ImageTest, RefusesCorruptAndUnconvertibleFiles) {
     std::vector<unsigned char> cmyk = Encode(CMYK, 16, 16);
     EXPECT_EQ(Image::ReadJpeg(cmyk.data(), static_cast<u32>(cmyk.size()), nullptr), nullptr);
     EXPECT_EQ(Image::ReadJpeg(nullptr, 10, nullptr), nullptr);
+}
+
+TEST(ImageTest, PicturesTooLargeForTheHeapsAreRefused) {
+    // A small file whose frame header claims 12288 x 12288 pixels (432 MiB of RGB, more than the console's
+    // memory): refused, not the out-of-memory fatal screen. Progressive files are refused before libjpeg
+    // builds its whole-picture buffers. As in the game, new takes the engine's heaps.
+    QZCore::Memory::Policies::Normal();
+    for (Kind kind : {BASELINE, PROGRESSIVE}) {
+        std::vector<unsigned char> jpeg = Encode(kind, 16, 16);
+        bool patched = false;
+        for (size_t i = 0; i + 8 < jpeg.size() && !patched; ++i) {
+            if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
+                jpeg[i + 5] = 0x30, jpeg[i + 6] = 0x00;  // height
+                jpeg[i + 7] = 0x30, jpeg[i + 8] = 0x00;  // width
+                patched = true;
+            }
+        }
+        ASSERT_TRUE(patched);
+        EXPECT_EQ(Image::ReadJpeg(jpeg.data(), static_cast<u32>(jpeg.size()), nullptr), nullptr) << kind;
+    }
+    // What fits is still decoded.
+    std::vector<unsigned char> jpeg = Encode(BASELINE, 640, 480);
+    std::unique_ptr<Image> image(Image::ReadJpeg(jpeg.data(), static_cast<u32>(jpeg.size()), nullptr));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetWidth(), 640u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Core/CrossPlat/Input/WiiRemoteFilters.h"
+#include "StandIns/ConsoleSdk/Tests/TempFolder.h"
 
 using namespace QZCore;
 using Vec = Math::Vector3<float>;
@@ -181,7 +182,8 @@ TEST(WiiRemoteFilters, AJoltRestartsTheCountAndResetKeepsTheWindow) {
 TEST(WiiRemoteFilters, MatchesPlainArithmeticOnARecordedMotionFile) {
     // A small recording at 200 samples per second: still, a swing, still again, written as CSV and read back
     // as a recording would be.
-    std::string path = ::testing::TempDir() + "wii_remote_motion.csv";
+    TempFolder folder;
+    const std::string path = folder.File("wii_remote_motion.csv");
     {
         std::ofstream out(path);
         out << "time_s,ax,ay,az,gx,gy,gz\n";
@@ -211,7 +213,6 @@ TEST(WiiRemoteFilters, MatchesPlainArithmeticOnARecordedMotionFile) {
             recording.push_back(v);
         }
     }
-    std::remove(path.c_str());
     ASSERT_EQ(1400u, recording.size());
 
     // At 200 Hz every row; at 100 Hz every second row, with the constants applied twice per sample and a

@@ -157,12 +157,28 @@ TEST_F(PolicyTest, MemoryReportListsEveryAllocatorAndThePeak) {
     EXPECT_EQ(1024u, usage[1].used);
     EXPECT_FALSE(usage[1].carvedOut);
     EXPECT_EQ(heap1_.GetMaxAllocatedMemory(), usage[2].peak);
+    heap2_.Free(p);
+
+    // The heaps peak at different moments: the report's peak is the highest use at one moment, not the
+    // sum of the two peaks. The pool's blocks lie inside heap 1's block and add nothing.
+    Policy::ResetArenaPeak();
+    const u64 base = Policy::GetArenaUse();
+    const u32 before = heap1_.GetAllocatedMemory();
+    void* large = heap1_.Alloc(8000, IAllocator::NORMAL, 0);
+    const u64 largeUse = heap1_.GetAllocatedMemory() - before;
+    heap1_.Free(large);
+    p = heap2_.Alloc(4000, IAllocator::NORMAL, 0);
+    void* small = pool_.Alloc(16, IAllocator::NORMAL, 0);
+    EXPECT_EQ(base + heap2_.GetAllocatedMemory(), Policy::GetArenaUse());
+    EXPECT_EQ(base + largeUse, Policy::GetArenaPeak());
 
     WriteMemoryReport();
     EXPECT_NE(std::string::npos, gReport.find("Heap 1")) << gReport;
     EXPECT_NE(std::string::npos, gReport.find("Pool")) << gReport;
-    const u32 peak = heap1_.GetMaxAllocatedMemory() + heap2_.GetMaxAllocatedMemory();
-    EXPECT_NE(std::string::npos, gReport.find("peak use " + std::to_string(peak) + " of")) << gReport;
+    EXPECT_NE(std::string::npos, gReport.find("peak use " + std::to_string(base + largeUse) + " of")) << gReport;
+    const u32 sumOfPeaks = heap1_.GetMaxAllocatedMemory() + heap2_.GetMaxAllocatedMemory();
+    EXPECT_LT(base + largeUse, sumOfPeaks);
+    pool_.Free(small);
     heap2_.Free(p);
 }
 

@@ -2,15 +2,28 @@
 // allocations stay visible to it.
 #include <gtest/gtest.h>
 
+#include "Core/CrossPlat/Memory/AsanPoison.h"
 #include "Core/CrossPlat/Memory/BaseFirstFitAllocator.h"
 #include "Core/CrossPlat/Memory/BasePoolAllocator.h"
 #include "LocalArena.h"
 
 using namespace QZCore::Memory;
 
+// Defined by AddressSanitizer's runtime, whichever compiler linked it in.
+extern "C" void __asan_init() __attribute__((weak));
+
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+TEST(Sanitizer, HeapsPoisonWheneverAddressSanitizerIsThere) {
+#if defined(QZ_ADDRESS_SANITIZER)
+    const bool poisoning = true;
+#else
+    const bool poisoning = false;
+#endif
+    EXPECT_EQ(&__asan_init != nullptr, poisoning);
+}
+
+#if defined(QZ_ADDRESS_SANITIZER)
 
 void Touch(void* p, int offset) { static_cast<volatile u8*>(p)[offset] = 1; }
 

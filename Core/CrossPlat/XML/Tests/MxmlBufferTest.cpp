@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "Core/CrossPlat/Memory/AsanPoison.h"
 #include "Core/CrossPlat/XML/MxmlBuffer.h"
+#include "Core/CrossPlat/XML/Tests/MiniXmlLeaks.h"
 
 using namespace QZCore::XML;
 
@@ -123,13 +125,15 @@ void RecordEvent(mxml_node_t* node, mxml_sax_event_t event, void* data) {
 std::vector<std::string> EventsFromBuffer(const std::string& bytes, mxml_load_cb_t cb) {
     std::vector<char> exact(bytes.begin(), bytes.end());
     Events events;
-    mxmlSAXLoadBuffer(nullptr, exact.data(), static_cast<s32>(exact.size()), cb, RecordEvent, &events);
+    mxml_node_t* kept = mxmlSAXLoadBuffer(nullptr, exact.data(), static_cast<s32>(exact.size()), cb, RecordEvent, &events);
+    if (kept != nullptr) mxmlDelete(kept);
     return events.list;
 }
 
 std::vector<std::string> EventsFromString(const std::string& text, mxml_load_cb_t cb) {
     Events events;
-    mxmlSAXLoadString(nullptr, text.c_str(), cb, RecordEvent, &events);
+    mxml_node_t* kept = mxmlSAXLoadString(nullptr, text.c_str(), cb, RecordEvent, &events);
+    if (kept != nullptr) mxmlDelete(kept);
     return events.list;
 }
 
@@ -207,6 +211,7 @@ TEST_F(BufferLoaderTest, ANulCountedInTheSizeIsReportedButTheDocumentStands) {
 
 // A malformed sequence ends the input: the parser sees just what came before it, with only its own reports.
 TEST_F(BufferLoaderTest, MalformedInputParsesAsItsPrefix) {
+    MiniXmlLeaksOnMalformedInput expected;
     const struct {
         const char* name;
         std::string bytes;

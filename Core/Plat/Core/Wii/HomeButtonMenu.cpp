@@ -1,8 +1,8 @@
 #include "Core/Plat/Core/Wii/HomeButtonMenu.h"
 
 #include <cstring>
-#include <thread>
 
+#include "ConsoleSdk/OS.h"
 #include "Core/CrossPlat/Debug/Assert.h"
 #include "Core/CrossPlat/File/IFileSystem.h"
 #include "Core/CrossPlat/Sound/IDevice.h"
@@ -92,9 +92,9 @@ void HomeButtonMenu::Unload() {
     }
     for (u32 i = 0; i < kNumFiles; ++i) {
         if (files_[i]) {
-            // A load still queued is taken back; one running is waited for.
+            // A load still queued is taken back; one running is waited for, giving it the processor.
             if (queue_ && !files_[i]->done_.load() && !queue_->Remove(*files_[i])) {
-                while (!files_[i]->done_.load()) std::this_thread::yield();
+                while (!files_[i]->done_.load()) OSYieldThread();
             }
             delete files_[i];
             files_[i] = nullptr;

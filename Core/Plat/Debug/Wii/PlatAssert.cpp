@@ -1,6 +1,5 @@
 #include "Core/CrossPlat/Debug/PlatAssert.h"
 
-#include "ConsoleSdk/GXHost.h"
 #include "ConsoleSdk/OS.h"
 
 namespace QZCore {
@@ -15,8 +14,6 @@ const char* GetUserFriendlyMessage() {
 void Process(const char* message) {
     const GXColor white = {255, 255, 255, 0};
     const GXColor black = {0, 0, 0, 0};
-    // The console's fatal display draws the text; on the host its picture is kept when asked for.
-    GXHost::DrawFatalScreen(white, black, message);
     OSFatal(white, black, message);
 }
 

@@ -47,8 +47,11 @@ void WiiTrophyManager::TrophyThreadTask::Execute() {
         }
         parsingAch_ = false;
         if (!buffer.empty()) {
-            XML::mxmlSAXLoadBuffer(nullptr, buffer.data(), static_cast<s32>(buffer.size()), MXML_NO_CALLBACK,
-                                   &TrophyThreadTask::XmlCallback, this);
+            mxml_node_t* result = XML::mxmlSAXLoadBuffer(nullptr, buffer.data(), static_cast<s32>(buffer.size()),
+                                                         MXML_NO_CALLBACK, &TrophyThreadTask::XmlCallback, this);
+            if (result != nullptr) {
+                mxmlDelete(result);
+            }
         }
     }
     {

@@ -232,13 +232,14 @@ TEST_F(ResetPowerOffTest, SavesInProgressGetAtMostFiveSeconds) {
     EXPECT_EQ(0u, resetPowerOff_->GetLockCount());
 }
 
-// True once `done` holds, false when 10 s of real time pass first.
+// True once `done` holds, false when 10 s of real time pass first. The waiting thread gives way on the
+// console clock, so the other console threads' sleeps can end meanwhile.
 template <typename Condition>
 bool WaitUntil(Condition done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::yield();
+        OSYieldThread();
     }
     return true;
 }
@@ -292,7 +293,8 @@ TEST_F(ResetPowerOffTest, ResetWhileTheMenuIsOpenBlacksItOutAndAWaitingSaveGoesO
     Frame();
     EXPECT_EQ(RESET_NONE, resetPowerOff_->GetScheduledReset());
     EXPECT_EQ(1, Host::HomeMenu::BlackOuts());
-    // The withdrawn request lets the waiting save through.
+    // The withdrawn request lets the waiting save through; its polls sleep on the console clock, which
+    // moves on while this thread yields.
     if (WaitUntil([save] { return save->granted.load(); })) {
         delete save;
     } else {

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "ConsoleSdk/GXHost.h"
+#include "ConsoleSdk/OS.h"
 #include "ConsoleSdk/SC.h"
 #include "ConsoleSdk/VI.h"
 #include "Core/CrossPlat/Display/GPFenceManager.h"
@@ -154,15 +153,14 @@ TEST_F(DisplayTest, PresentPacesAtOneToThreeRetraces) {
         device.Present();
         EXPECT_FLOAT_EQ(device.GetDeltaT(), c.frames * period);
     }
-    // A frame presented with no retrace since the last waits for one itself.
-    VIHost::SetIdleRetraces(true);
-    const uint32_t before = VIGetRetraceCount();
-    device.Present();
-    EXPECT_GE(VIGetRetraceCount(), before + 1);
-    // The video thread lets idle time run on after a short real-time grace, so a loaded host may see more
-    // than one retrace pass here; the pacing still keeps it within one to three.
-    EXPECT_GE(device.GetDeltaT(), period * 0.999f);
-    EXPECT_LE(device.GetDeltaT(), 3 * period * 1.001f);
+    // A frame presented with no retrace since the last waits for exactly one: the virtual clock leaps to
+    // it as soon as every thread waits, however busy the host.
+    for (int i = 0; i < 20; ++i) {
+        const uint32_t before = VIGetRetraceCount();
+        device.Present();
+        EXPECT_EQ(before + 1, VIGetRetraceCount());
+        EXPECT_FLOAT_EQ(device.GetDeltaT(), period);
+    }
 }
 
 // Remembers the frame times it was updated with.
@@ -325,7 +323,7 @@ TEST_F(DisplayTest, TheSchedulerTickRunsTheDisplayChecks) {
             GXFlush();
             QZCore::Thread::WiiScheduler ticking;
             // Bounded, so a missing check fails the test instead of hanging it.
-            for (int i = 0; i < 5000; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            for (int i = 0; i < 5000; ++i) OSSleepTicks(OSMillisecondsToTicks(1));
         },
         "FIFO overflow");
     // Gone with the display.

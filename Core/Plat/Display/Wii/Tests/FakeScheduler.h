@@ -1,8 +1,9 @@
 #pragma once
-// A small scheduler for tests: mutexes and auto-reset events on the host's primitives, no threads.
-#include <condition_variable>
+// A small scheduler for tests: mutexes on the host's primitives, auto-reset events that the console clock
+// sees waiting (so the retrace thread can run while the test waits on a fence), no threads.
 #include <mutex>
 
+#include "ConsoleSdk/Host.h"
 #include "Core/CrossPlat/Thread/IScheduler.h"
 
 class TestMutex : public QZCore::Thread::IMutex {
@@ -19,17 +20,17 @@ public:
     void Signal() override {
         std::lock_guard<std::mutex> lock(m_);
         signalled_ = true;
-        cv_.notify_one();
+        cv_.NotifyOne();
     }
     void Wait() override {
         std::unique_lock<std::mutex> lock(m_);
-        cv_.wait(lock, [&] { return signalled_; });
+        cv_.Wait(lock, [&] { return signalled_; });
         signalled_ = false;
     }
 
 private:
     std::mutex m_;
-    std::condition_variable cv_;
+    Host::ClockCondition cv_;
     bool signalled_ = false;
 };
 

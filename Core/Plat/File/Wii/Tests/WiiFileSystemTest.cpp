@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ConsoleSdk/HostDisc.h"
+#include "ConsoleSdk/OS.h"
 #include "ConsoleSdk/SC.h"
 #include "ConsoleSdk/VI.h"
 #include "Core/CrossPlat/Exceptions/ExceptionQueue.h"
@@ -249,7 +250,7 @@ TEST_F(Disc, CompressedEntryLoadsOnTheReadAheadThread) {
     {
         QZCore::ByteStream::WholeBufferedFileReader reader(pak, "sounds/ui.dat", &manager.GetLoaderQueue(),
                                                            QZCore::Memory::Policies::Temp());
-        while (!reader.IsReady()) std::this_thread::yield();
+        while (!reader.IsReady()) OSYieldThread();
         ASSERT_EQ(reader.GetLength(), 70000u);
         EXPECT_EQ(std::memcmp(reader.GetBuffer(), Pattern(70000, 6).data(), 70000), 0);
     }

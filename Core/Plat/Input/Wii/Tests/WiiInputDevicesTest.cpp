@@ -9,6 +9,7 @@
 #include "ConsoleSdk/VI.h"
 #include "Core/Plat/Input/Wii/Tests/InputFixture.h"
 #include "Core/Plat/Input/Wii/WpadMemory.h"
+#include "StandIns/ConsoleSdk/Tests/TempFolder.h"
 
 using namespace QZCore;
 using namespace QZCore::Input;
@@ -346,14 +347,16 @@ TEST_F(WiiInputDevicesTest, RequiredMotionPlusLeavesForTheVideoOnTheFirstFrame) 
 }
 
 TEST_F(WiiInputDevicesTest, RecordedMotionDrivesTheFilters) {
+    TempFolder folder;
     {
-        std::ofstream out(::testing::TempDir() + "/swing_take.csv");
+        std::ofstream out(folder.File("swing_take.csv"));
         out << "time_s,ax,ay,az,gx,gy,gz\n0,0.5,1,0,0.1,0,0\n2,0.5,1,0,0.1,0,0\n";
     }
     MakeDevices();
     Script(
         "@+1 remote 0 connect mpls\n"
-        "@+5 remote 0 motion swing_take.csv\n");
+        "@+5 remote 0 motion " +
+        folder.File("swing_take.csv") + "\n");
     RunTo(2);
     IWiiRemote& remote = *devices_->GetWiiRemote(0);
     remote.GetMotionPlus();

@@ -15,6 +15,7 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root_ = pattern;
         Host::Nand::SetRoot(root_);
+        Host::Nand::ClearCallLog();  // the tests read the storage calls from here on
     }
     void TearDown() override {
         Host::Nand::Restart();

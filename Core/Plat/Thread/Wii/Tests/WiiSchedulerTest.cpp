@@ -28,8 +28,9 @@ private:
     std::function<void()> body_;
 };
 
+// Console threads share one processor with the virtual clock: a poll gives it way.
 void WaitForState(OSThread* thread, int state) {
-    while (OSGetThreadState(thread) != state) std::this_thread::yield();
+    while (OSGetThreadState(thread) != state) OSYieldThread();
 }
 
 std::atomic<int> gTickChecks{0};
@@ -74,7 +75,7 @@ TEST(WiiScheduler, TheSchedulerThreadRunsTheRegisteredTickCheck) {
     WiiScheduler::SetTickCheck(CountTick);
     {
         WiiScheduler scheduler;
-        while (gTickChecks < 3) std::this_thread::yield();
+        while (gTickChecks < 3) OSYieldThread();
     }
     WiiScheduler::SetTickCheck(nullptr);
 }
@@ -87,14 +88,14 @@ std::atomic<bool> gClearReturned{false};
 std::atomic<bool> gClearReturnedDuringCheck{false};
 void SlowCheck() {
     gCheckEntered = true;
-    while (!gCheckMayLeave) std::this_thread::yield();
+    while (!gCheckMayLeave) OSYieldThread();
     gClearReturnedDuringCheck = gClearReturned.load();
 }
 
 TEST(WiiScheduler, ClearingTheTickCheckWaitsForACheckUnderWay) {
     WiiScheduler scheduler;
     WiiScheduler::SetTickCheck(SlowCheck);
-    while (!gCheckEntered) std::this_thread::yield();
+    while (!gCheckEntered) OSYieldThread();
     std::thread clearer([] {
         WiiScheduler::SetTickCheck(nullptr);
         gClearReturned = true;
@@ -102,6 +103,8 @@ TEST(WiiScheduler, ClearingTheTickCheckWaitsForACheckUnderWay) {
     // Give a clear that does not wait the chance to return while the check still runs.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     gCheckMayLeave = true;
+    // The check ends only when the scheduler thread gets the processor.
+    while (!gClearReturned) OSYieldThread();
     clearer.join();
     EXPECT_FALSE(gClearReturnedDuringCheck);
     EXPECT_TRUE(gClearReturned);

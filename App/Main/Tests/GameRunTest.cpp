@@ -1,0 +1,135 @@
+// The built game run as a whole on the sample disc: the picture it leaves behind, its memory over a long
+// stay in the menus, and the same run from the same script.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "App/Main/Tests/GameProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class GameRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        game_ = TAVIMO_GAME;
+        disc_ = TAVIMO_SAMPLE_DISC_DIR;
+        defaultScript_ = std::string(TAVIMO_SAMPLE_DISC_SOURCES) + "/default-script.txt";
+        char pattern[] = "/tmp/tavimo-game-run-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        work_ = pattern;
+    }
+    void TearDown() override {
+        if (!work_.empty()) fs::remove_all(work_);
+    }
+
+    std::string Write(const std::string& name, const std::string& text) {
+        const std::string path = work_ + "/" + name;
+        std::ofstream(path) << text;
+        return path;
+    }
+    // A first start on a storage of its own.
+    GameProcess::Run Run(const std::string& name, const std::string& script, std::vector<std::string> settings) {
+        settings.push_back("TAVIMO_SCRIPT=" + script);
+        settings.push_back("TAVIMO_STORAGE=" + work_ + "/" + name + "-nand");
+        settings.push_back("TAVIMO_DISC=" + disc_);
+        return GameProcess::RunGame(game_, settings, work_ + "/" + name + ".out");
+    }
+
+    std::string game_, disc_, defaultScript_, work_;
+};
+
+// Each allocator's use in the memory report the run ends with.
+std::map<std::string, long> HeapUse(const std::string& output) {
+    // Lines read "  MEM1 Heap Allocator      used     129120  free ...".
+    std::map<std::string, long> use;
+    std::istringstream lines(output);
+    for (std::string text; std::getline(lines, text);) {
+        std::istringstream words(text);
+        std::string mem, kind, allocator, used;
+        long bytes = 0;
+        if (text.rfind("  MEM", 0) == 0 && (words >> mem >> kind >> allocator >> used >> bytes) &&
+            allocator == "Allocator" && used == "used") {
+            use[mem + " " + kind + " " + allocator] = bytes;
+        }
+    }
+    return use;
+}
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    unsigned At(int x, int y) const {
+        const unsigned char* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+        return (p[0] << 16) | (p[1] << 8) | p[2];
+    }
+};
+
+bool ReadPng(const std::string& path, Picture* picture) {
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    picture->width = static_cast<int>(image.width);
+    picture->height = static_cast<int>(image.height);
+    picture->rgb.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, picture->rgb.data(), 0, nullptr) != 0;
+}
+
+// The power button ends the run through a fade to black and a black screen: the picture written is the
+// last frame that still showed something, here the HOME Button Menu opened over the main menu.
+TEST_F(GameRunTest, LeavingWritesTheLastFrameThatShowedSomething) {
+    std::string script = GameProcess::MenuScript(defaultScript_);
+    script += "@800 hbm open\n@900 console power\n";
+    const std::string png = work_ + "/frame.png";
+    const GameProcess::Run run = Run("picture", Write("picture.txt", script), {"TAVIMO_FRAME_PNG=" + png});
+    ASSERT_TRUE(run.exitedCleanly) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("Tavimo left the program: power off (frame ")) << run.output;
+    Picture picture;
+    ASSERT_TRUE(ReadPng(png, &picture)) << "no picture at " << png;
+    EXPECT_EQ(640, picture.width);
+    EXPECT_EQ(456, picture.height);
+    // The menu's bars at the top and the bottom, darkened by the fade but not black; black between them.
+    const unsigned top = picture.At(320, 20), bottom = picture.At(320, 440);
+    EXPECT_NE(0u, top);
+    EXPECT_EQ(top, bottom);
+    EXPECT_EQ(0u, picture.At(20, 228));
+}
+
+// Three minutes and more in the menus: after the start-up the heaps hold the same. Between frames 1,000 and
+// 1,100 the menus give back 384 bytes of the pool for good; nothing grows afterwards.
+TEST_F(GameRunTest, HeapUseInTheMenusStaysFlatFromFrame1000To20000) {
+    const std::string script = Write("menu.txt", GameProcess::MenuScript(defaultScript_));
+    const GameProcess::Run early = Run("early", script, {"TAVIMO_FRAME_LIMIT=1000"});
+    const GameProcess::Run late = Run("late", script, {"TAVIMO_FRAME_LIMIT=20000"});
+    ASSERT_TRUE(early.exitedCleanly) << early.output;
+    ASSERT_TRUE(late.exitedCleanly) << late.output;
+    EXPECT_EQ(1032, early.leftAtFrame);
+    EXPECT_EQ(20032, late.leftAtFrame);
+    const std::map<std::string, long> before = HeapUse(early.output), after = HeapUse(late.output);
+    ASSERT_EQ(3u, before.size()) << early.output;
+    EXPECT_EQ(before.at("MEM1 Heap Allocator"), after.at("MEM1 Heap Allocator"));
+    EXPECT_EQ(before.at("MEM2 Heap Allocator"), after.at("MEM2 Heap Allocator"));
+    EXPECT_LE(after.at("MEM1 Pool Allocator"), before.at("MEM1 Pool Allocator"));
+    EXPECT_GE(after.at("MEM1 Pool Allocator"), before.at("MEM1 Pool Allocator") - 384);
+}
+
+// The virtual clock and the one processor the console threads share make a run depend on its script alone.
+TEST_F(GameRunTest, TheSameScriptGivesTheSameRun) {
+    const GameProcess::Run first = Run("first", defaultScript_, {});
+    const GameProcess::Run second = Run("second", defaultScript_, {});
+    ASSERT_TRUE(first.exitedCleanly) << first.output;
+    EXPECT_EQ(first.output, second.output);
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+// The whole game, headless with drawing off, as a person runs it: the sample disc's default script (a first
+// start through the intro and photo screens to the main menu, then the power button), and three console
+// minutes left in the menus. Each run is the game's own process on a fresh console storage; the figure is
+// display frames per second of wall time (the frame count is the one the run leaves the program at).
+// Left out: the build and the storage set-up. The instructions per menu frame of the main thread are
+// measured by game-instructions.sh beside this file.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "App/Main/Tests/GameProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The game's program, the sample disc and its default script, from the build.
+const char* const kGame = TAVIMO_GAME;
+const char* const kDisc = TAVIMO_SAMPLE_DISC;
+const char* const kDefaultScript = TAVIMO_DEFAULT_SCRIPT;
+
+// Runs the game once on a fresh console storage; returns the frame it left the program at (0 when it
+// failed) and the wall time.
+long RunGame(const std::string& script, const std::string& frameLimit, double* seconds) {
+    char pattern[] = "/tmp/tavimo-game-bench-XXXXXX";
+    const std::string work = mkdtemp(pattern);
+    std::vector<std::string> settings = {"TAVIMO_SCRIPT=" + script, "TAVIMO_STORAGE=" + work + "/nand",
+                                         std::string("TAVIMO_DISC=") + kDisc};
+    if (!frameLimit.empty()) settings.push_back("TAVIMO_FRAME_LIMIT=" + frameLimit);
+    const GameProcess::Run run = GameProcess::RunGame(kGame, settings, work + "/out.txt");
+    fs::remove_all(work);
+    *seconds = run.seconds;
+    return run.exitedCleanly && run.leftAtFrame > 0 ? run.leftAtFrame : 0;
+}
+
+// The default script without its power button: the game stays in the main menu until the frame limit.
+const std::string& MenuScript() {
+    static std::string path;
+    if (path.empty()) {
+        path = (fs::temp_directory_path() / ("tavimo-menu-script-" + std::to_string(getpid()) + ".txt")).string();
+        std::ofstream(path) << GameProcess::MenuScript(kDefaultScript);
+    }
+    return path;
+}
+
+void Run(benchmark::State& state, const std::string& script, const std::string& frameLimit) {
+    long frames = 0;
+    for (auto _ : state) {
+        double seconds = 0.0;
+        frames = RunGame(script, frameLimit, &seconds);
+        if (frames == 0) {
+            state.SkipWithError("the game did not run to its end");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+    state.counters["frames"] = static_cast<double>(frames);
+    state.counters["frames_per_second"] =
+        benchmark::Counter(static_cast<double>(frames) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+void BM_DefaultScript(benchmark::State& state) { Run(state, kDefaultScript, ""); }
+
+void BM_ThreeMinutesInTheMenus(benchmark::State& state) { Run(state, MenuScript(), "10800"); }
+
+BENCHMARK(BM_DefaultScript)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ThreeMinutesInTheMenus)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Instructions per display frame of the game's main thread in the main menu, counted by callgrind: two runs
+# of the sample disc's default script without its power button, left in the menus until frame A and frame
+# B; the main thread's instructions of the longer run less those of the shorter, over B - A frames. The
+# stand-ins' own threads (the retrace thread) are counted apart and left out; start-up and power-off cancel
+# out. Needs valgrind.
+# Usage: benchmarks/game-instructions.sh <tavimo> [A] [B]   (TAVIMO_DISC as for the game)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+game="$(realpath "$1")"
+short="${2:-1000}"
+long="${3:-2000}"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+grep -v "console power" "$root/SampleDisc/default-script.txt" > "$work/menu.txt"
+
+main_thread_instructions() {  # <frames>
+    rm -rf "$work/nand" "$work"/callgrind.*
+    TAVIMO_SCRIPT="$work/menu.txt" TAVIMO_STORAGE="$work/nand" TAVIMO_FRAME_LIMIT="$1" \
+        valgrind --tool=callgrind --separate-threads=yes --callgrind-out-file="$work/callgrind.%p" \
+        "$game" > "$work/out.txt" 2>/dev/null
+    # Thread 1 is the main thread; its file's totals line counts its instructions.
+    sed -n 's/^totals: \([0-9]*\).*/\1/p' "$work"/callgrind.*-01
+}
+
+a="$(main_thread_instructions "$short")"
+b="$(main_thread_instructions "$long")"
+echo "main thread: $a instructions to frame $short, $b to frame $long"
+echo "instructions per menu frame: $(( (b - a) / (long - short) ))"
