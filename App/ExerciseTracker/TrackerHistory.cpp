@@ -1,5 +1,6 @@
 #include "App/ExerciseTracker/TrackerHistory.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace InputTracker {
@@ -148,5 +149,168 @@ TrackerHistory::InputClass TrackerHistory::GetInputClass(VarId id) {
     }
     return INPUT_INVALID;
 }
+
+// The motion history.
+
+TrackerHistory::TrackerHistory(float length, float refreshRate, float userWeight)
+    : invUserWeight_(userWeight > 0.0f ? 1.0f / userWeight : 0.0f),
+      wiiRemoteHistory_(nullptr),
+      balanceBoardHistory_(nullptr),
+      cameraHistory_(nullptr) {
+    balanceBoardHistory_ = new BalanceBoardHistory(length, refreshRate);
+    wiiRemoteHistory_ = new WiiRemoteHistory(length, refreshRate);
+}
+
+TrackerHistory::~TrackerHistory() {
+    delete cameraHistory_;
+    delete wiiRemoteHistory_;
+    delete balanceBoardHistory_;
+}
+
+void TrackerHistory::AddInputs(const QZCore::Math::Vector3<float>& accel, const QZCore::Math::Vector3<float>& angvel,
+                               float weight, const QZCore::Math::Vector2<float>& cob,
+                               const QZCore::Math::Vector3<float>& /*fullVelocity*/,
+                               const QZCore::Math::Vector3<float>* /*tileVelocities*/, u32 /*numTiles*/,
+                               const CameraHistory::SkeletalMetrics* /*skeletalMetrics*/) {
+    wiiRemoteHistory_->AddInputs(accel, angvel);
+    balanceBoardHistory_->AddInputs(weight, cob);
+}
+
+const TrackerHistory::VarReader TrackerHistory::varReaders_[TOTAL_VARS] = {
+#define INPUT_TRACKER_READER_ENTRY(var) &TrackerHistory::GetVar_##var,
+    INPUT_TRACKER_VARS(INPUT_TRACKER_READER_ENTRY)
+#undef INPUT_TRACKER_READER_ENTRY
+};
+
+TrackerHistory::VarReader TrackerHistory::GetVarReader(VarId id) const {
+    if (id < 0 || id >= TOTAL_VARS) return &TrackerHistory::GetVar_VAR_ACCX;
+    return varReaders_[id];
+}
+
+namespace {
+
+const float kPi = 3.1415927f;
+const float kTwoPi = 6.2831855f;
+
+float WrapDifference(float t) {
+    if (t > kPi) t -= kTwoPi;
+    if (t < -kPi) t += kTwoPi;
+    return t;
+}
+
+float Length2(float x, float y) { return static_cast<float>(std::sqrt(static_cast<double>(x * x + y * y))); }
+
+// The rotation from the base sample to the sample at numBack.
+QZCore::Math::Quaternion<double> RelativeRotation(const WiiRemoteHistory& h, u32 numBack, u32 baseNumBack) {
+    const QZCore::Math::Quaternion<double>& q = h.GetPastEntry(numBack)->orientation;
+    const QZCore::Math::Quaternion<double>& b = h.GetPastEntry(baseNumBack)->orientation;
+    return q * QZCore::Math::Quaternion<double>(b.w, -b.x, -b.y, -b.z);
+}
+
+float RelativeAxis(const QZCore::Math::Quaternion<double>& r, double component) {
+    if (r.w > -1.0 && r.w < 1.0) return static_cast<float>(component / std::sqrt(1.0 - r.w * r.w));
+    return static_cast<float>(component);
+}
+
+}  // namespace
+
+#define INPUT_TRACKER_REMOTE_READER(var, expr)                                    \
+    float TrackerHistory::GetVar_##var(u32 numBack, u32 /*baseNumBack*/) const { \
+        const WiiRemoteHistory::Entry& E = *wiiRemoteHistory_->GetPastEntry(numBack); \
+        return (expr);                                                            \
+    }
+#define INPUT_TRACKER_BOARD_READER(var, expr)                                        \
+    float TrackerHistory::GetVar_##var(u32 numBack, u32 /*baseNumBack*/) const {    \
+        const BalanceBoardHistory::Entry& B = *balanceBoardHistory_->GetPastEntry(numBack); \
+        return (expr);                                                               \
+    }
+
+INPUT_TRACKER_REMOTE_READER(VAR_ACCX, E.curr.accel.x)
+INPUT_TRACKER_REMOTE_READER(VAR_ACCY, E.curr.accel.y)
+INPUT_TRACKER_REMOTE_READER(VAR_ACCZ, E.curr.accel.z)
+INPUT_TRACKER_REMOTE_READER(VAR_DIFF_ACCX_AVE, E.ave01.accel.x - E.ave02.accel.x)
+INPUT_TRACKER_REMOTE_READER(VAR_DIFF_ACCY_AVE, E.ave01.accel.y - E.ave02.accel.y)
+INPUT_TRACKER_REMOTE_READER(VAR_DIFF_ACCZ_AVE, E.ave01.accel.z - E.ave02.accel.z)
+INPUT_TRACKER_REMOTE_READER(VAR_MAG_DIFF_ACC_AVE, (E.ave01.accel - E.ave02.accel).Length())
+INPUT_TRACKER_REMOTE_READER(VAR_ACCMAG, E.ave01.norm)
+INPUT_TRACKER_REMOTE_READER(VAR_ACCMAGXY, E.ave01.normp.z)
+INPUT_TRACKER_REMOTE_READER(VAR_ACCMAGXZ, E.ave01.normp.y)
+INPUT_TRACKER_REMOTE_READER(VAR_ACCMAGYZ, E.ave01.normp.x)
+INPUT_TRACKER_REMOTE_READER(VAR_ACCANGLEX, E.ave01.angle.x)
+INPUT_TRACKER_REMOTE_READER(VAR_ACCANGLEY, E.ave01.angle.y)
+INPUT_TRACKER_REMOTE_READER(VAR_ACCANGLEZ, E.ave01.angle.z)
+INPUT_TRACKER_REMOTE_READER(VAR_DIFF_ACCANGLEX_AVE, WrapDifference(E.ave01.angle.x - E.ave02.angle.x))
+INPUT_TRACKER_REMOTE_READER(VAR_DIFF_ACCANGLEY_AVE, WrapDifference(E.ave01.angle.y - E.ave02.angle.y))
+INPUT_TRACKER_REMOTE_READER(VAR_DIFF_ACCANGLEZ_AVE, WrapDifference(E.ave01.angle.z - E.ave02.angle.z))
+INPUT_TRACKER_REMOTE_READER(VAR_ANGVELX, E.curr.angvel.x)
+INPUT_TRACKER_REMOTE_READER(VAR_ANGVELY, E.curr.angvel.y)
+INPUT_TRACKER_REMOTE_READER(VAR_ANGVELZ, E.curr.angvel.z)
+
+float TrackerHistory::GetVar_VAR_REL_ROTATION_ANGLE(u32 numBack, u32 baseNumBack) const {
+    const QZCore::Math::Quaternion<double> r = RelativeRotation(*wiiRemoteHistory_, numBack, baseNumBack);
+    if (r.w > 1.0 || r.w < -1.0) return 0.0f;
+    return static_cast<float>(2.0 * std::acos(r.w));
+}
+float TrackerHistory::GetVar_VAR_REL_ROTATION_AXIS_X(u32 numBack, u32 baseNumBack) const {
+    const QZCore::Math::Quaternion<double> r = RelativeRotation(*wiiRemoteHistory_, numBack, baseNumBack);
+    return RelativeAxis(r, r.x);
+}
+float TrackerHistory::GetVar_VAR_REL_ROTATION_AXIS_Y(u32 numBack, u32 baseNumBack) const {
+    const QZCore::Math::Quaternion<double> r = RelativeRotation(*wiiRemoteHistory_, numBack, baseNumBack);
+    return RelativeAxis(r, r.y);
+}
+float TrackerHistory::GetVar_VAR_REL_ROTATION_AXIS_Z(u32 numBack, u32 baseNumBack) const {
+    const QZCore::Math::Quaternion<double> r = RelativeRotation(*wiiRemoteHistory_, numBack, baseNumBack);
+    return RelativeAxis(r, r.z);
+}
+
+INPUT_TRACKER_BOARD_READER(VAR_RATIO_WEIGHT_TO_USER, invUserWeight_ * B.ave01.weight)
+INPUT_TRACKER_BOARD_READER(VAR_RATIO_WEIGHT_AVE_TO_USER, invUserWeight_ * B.ave1.weight)
+INPUT_TRACKER_BOARD_READER(VAR_RATIO_WEIGHT_TO_AVE, B.ave1.weight > 0.0f ? B.ave01.weight / B.ave1.weight : 1.0f)
+INPUT_TRACKER_BOARD_READER(VAR_COBX, B.ave01.cob.x)
+INPUT_TRACKER_BOARD_READER(VAR_COBY, B.ave01.cob.y)
+INPUT_TRACKER_BOARD_READER(VAR_MAG_COB, Length2(B.ave01.cob.x, B.ave01.cob.y))
+INPUT_TRACKER_BOARD_READER(VAR_ABS_COBX, std::fabs(B.ave01.cob.x))
+INPUT_TRACKER_BOARD_READER(VAR_ABS_COBY, std::fabs(B.ave01.cob.y))
+INPUT_TRACKER_BOARD_READER(VAR_COBX_AVE, B.ave1.cob.x)
+INPUT_TRACKER_BOARD_READER(VAR_COBY_AVE, B.ave1.cob.y)
+INPUT_TRACKER_BOARD_READER(VAR_ABS_COBX_AVE, std::fabs(B.ave1.cob.x))
+INPUT_TRACKER_BOARD_READER(VAR_ABS_COBY_AVE, std::fabs(B.ave1.cob.y))
+INPUT_TRACKER_BOARD_READER(VAR_DIFF_COBX_AVE, B.ave01.cob.x - B.ave1.cob.x)
+INPUT_TRACKER_BOARD_READER(VAR_DIFF_COBY_AVE, B.ave01.cob.y - B.ave1.cob.y)
+INPUT_TRACKER_BOARD_READER(VAR_MAG_DIFF_COB_AVE, Length2(B.ave01.cob.x - B.ave1.cob.x, B.ave01.cob.y - B.ave1.cob.y))
+
+#undef INPUT_TRACKER_REMOTE_READER
+#undef INPUT_TRACKER_BOARD_READER
+
+// Camera and skeleton variables: this console makes no camera history, so they read 0 (the vision-change
+// variables read 0 everywhere).
+#define INPUT_TRACKER_CAMERA_READER(var)                                             \
+    float TrackerHistory::GetVar_##var(u32 /*numBack*/, u32 /*baseNumBack*/) const { \
+        return 0.0f;                                                                 \
+    }
+#define INPUT_TRACKER_CAMERA_VARS(X)                                                                                  \
+    X(VAR_CAM_FULL_VELX) X(VAR_CAM_FULL_VELY) X(VAR_CAM_FULL_VELZ) X(VAR_CAM_FULL_VELMAG) X(VAR_CAM_TILE0_VELX)         \
+    X(VAR_CAM_TILE0_VELY) X(VAR_CAM_TILE0_VELZ) X(VAR_CAM_TILE0_VELMAG) X(VAR_CAM_TILE1_VELX) X(VAR_CAM_TILE1_VELY)     \
+    X(VAR_CAM_TILE1_VELZ) X(VAR_CAM_TILE1_VELMAG) X(VAR_CAM_TILE2_VELX) X(VAR_CAM_TILE2_VELY) X(VAR_CAM_TILE2_VELZ)     \
+    X(VAR_CAM_TILE2_VELMAG) X(VAR_CAM_TILE3_VELX) X(VAR_CAM_TILE3_VELY) X(VAR_CAM_TILE3_VELZ) X(VAR_CAM_TILE3_VELMAG)   \
+    X(VAR_CAM_TILE4_VELX) X(VAR_CAM_TILE4_VELY) X(VAR_CAM_TILE4_VELZ) X(VAR_CAM_TILE4_VELMAG) X(VAR_CAM_TILE5_VELX)     \
+    X(VAR_CAM_TILE5_VELY) X(VAR_CAM_TILE5_VELZ) X(VAR_CAM_TILE5_VELMAG) X(VAR_CAM_TILE6_VELX) X(VAR_CAM_TILE6_VELY)     \
+    X(VAR_CAM_TILE6_VELZ) X(VAR_CAM_TILE6_VELMAG) X(VAR_CAM_TILE7_VELX) X(VAR_CAM_TILE7_VELY) X(VAR_CAM_TILE7_VELZ)     \
+    X(VAR_CAM_TILE7_VELMAG) X(VAR_CAM_TILE8_VELX) X(VAR_CAM_TILE8_VELY) X(VAR_CAM_TILE8_VELZ) X(VAR_CAM_TILE8_VELMAG)   \
+    X(VAR_CAM_LEFTCOLUMN_VELX) X(VAR_CAM_LEFTCOLUMN_VELY) X(VAR_CAM_LEFTCOLUMN_VELZ) X(VAR_CAM_LEFTCOLUMN_VELMAG)       \
+    X(VAR_CAM_RIGHTCOLUMN_VELX) X(VAR_CAM_RIGHTCOLUMN_VELY) X(VAR_CAM_RIGHTCOLUMN_VELZ) X(VAR_CAM_RIGHTCOLUMN_VELMAG)   \
+    X(VAR_CAM_BOTTOMROW_VELX) X(VAR_CAM_BOTTOMROW_VELY) X(VAR_CAM_BOTTOMROW_VELZ) X(VAR_CAM_BOTTOMROW_VELMAG)           \
+    X(DEPRECATED_VAR_CAM_TILE0_CHANGE) X(DEPRECATED_VAR_CAM_TILE1_CHANGE) X(DEPRECATED_VAR_CAM_TILE2_CHANGE)           \
+    X(DEPRECATED_VAR_CAM_TILE3_CHANGE) X(DEPRECATED_VAR_CAM_TILE4_CHANGE) X(DEPRECATED_VAR_CAM_TILE5_CHANGE)           \
+    X(DEPRECATED_VAR_CAM_TILE6_CHANGE) X(DEPRECATED_VAR_CAM_TILE7_CHANGE) X(DEPRECATED_VAR_CAM_TILE8_CHANGE)           \
+    X(VAR_SKEL_LEFT_ELBOW) X(VAR_SKEL_LEFT_ELBOW_VEL) X(VAR_SKEL_RIGHT_ELBOW) X(VAR_SKEL_RIGHT_ELBOW_VEL)               \
+    X(VAR_SKEL_LEFT_ARM) X(VAR_SKEL_LEFT_ARM_VEL) X(VAR_SKEL_RIGHT_ARM) X(VAR_SKEL_RIGHT_ARM_VEL) X(VAR_SKEL_ARMS)      \
+    X(VAR_SKEL_ARMS_VEL) X(VAR_SKEL_LEFT_KNEE) X(VAR_SKEL_LEFT_KNEE_VEL) X(VAR_SKEL_RIGHT_KNEE)                         \
+    X(VAR_SKEL_RIGHT_KNEE_VEL) X(VAR_SKEL_LEFT_LEG) X(VAR_SKEL_LEFT_LEG_VEL) X(VAR_SKEL_RIGHT_LEG)                      \
+    X(VAR_SKEL_RIGHT_LEG_VEL) X(VAR_SKEL_LEGS) X(VAR_SKEL_LEGS_VEL) X(VAR_SKEL_SPINE) X(VAR_SKEL_SPINE_VEL)
+INPUT_TRACKER_CAMERA_VARS(INPUT_TRACKER_CAMERA_READER)
+#undef INPUT_TRACKER_CAMERA_VARS
+#undef INPUT_TRACKER_CAMERA_READER
 
 }  // namespace InputTracker

@@ -1,6 +1,8 @@
 #pragma once
 // The tracker variables: the names choreography files give an evaluator's "var", the ids the evaluators
 // carry, and the input source each variable depends on.
+#include "App/ExerciseTracker/InputHistories.h"
+#include "Core/CrossPlat/Math/Vector.h"
 #include "Core/CrossPlat/Util/Types.h"
 
 namespace InputTracker {
@@ -134,7 +136,38 @@ enum VarId : s32 {
     TOTAL_VARS = 122,
 };
 
-// The motion history of one dancing player. Only the variable table and its lookups are here so far.
+// The 122 variables in id order, for the readers and their table.
+#define INPUT_TRACKER_VARS(X) \
+    X(VAR_ACCX) X(VAR_ACCY) X(VAR_ACCZ) X(VAR_DIFF_ACCX_AVE) X(VAR_DIFF_ACCY_AVE) X(VAR_DIFF_ACCZ_AVE) \
+    X(VAR_MAG_DIFF_ACC_AVE) X(VAR_ACCMAG) X(VAR_ACCMAGXY) X(VAR_ACCMAGXZ) X(VAR_ACCMAGYZ) X(VAR_ACCANGLEX) \
+    X(VAR_ACCANGLEY) X(VAR_ACCANGLEZ) X(VAR_DIFF_ACCANGLEX_AVE) X(VAR_DIFF_ACCANGLEY_AVE) X(VAR_DIFF_ACCANGLEZ_AVE) \
+    X(VAR_ANGVELX) X(VAR_ANGVELY) X(VAR_ANGVELZ) X(VAR_REL_ROTATION_ANGLE) X(VAR_REL_ROTATION_AXIS_X) \
+    X(VAR_REL_ROTATION_AXIS_Y) X(VAR_REL_ROTATION_AXIS_Z) X(VAR_RATIO_WEIGHT_TO_USER) X(VAR_RATIO_WEIGHT_AVE_TO_USER) \
+    X(VAR_RATIO_WEIGHT_TO_AVE) X(VAR_COBX) X(VAR_COBY) X(VAR_MAG_COB) X(VAR_ABS_COBX) X(VAR_ABS_COBY) X(VAR_COBX_AVE) \
+    X(VAR_COBY_AVE) X(VAR_ABS_COBX_AVE) X(VAR_ABS_COBY_AVE) X(VAR_DIFF_COBX_AVE) X(VAR_DIFF_COBY_AVE) \
+    X(VAR_MAG_DIFF_COB_AVE) X(VAR_CAM_FULL_VELX) X(VAR_CAM_FULL_VELY) X(VAR_CAM_FULL_VELZ) X(VAR_CAM_FULL_VELMAG) \
+    X(VAR_CAM_TILE0_VELX) X(VAR_CAM_TILE0_VELY) X(VAR_CAM_TILE0_VELZ) X(VAR_CAM_TILE0_VELMAG) X(VAR_CAM_TILE1_VELX) \
+    X(VAR_CAM_TILE1_VELY) X(VAR_CAM_TILE1_VELZ) X(VAR_CAM_TILE1_VELMAG) X(VAR_CAM_TILE2_VELX) X(VAR_CAM_TILE2_VELY) \
+    X(VAR_CAM_TILE2_VELZ) X(VAR_CAM_TILE2_VELMAG) X(VAR_CAM_TILE3_VELX) X(VAR_CAM_TILE3_VELY) X(VAR_CAM_TILE3_VELZ) \
+    X(VAR_CAM_TILE3_VELMAG) X(VAR_CAM_TILE4_VELX) X(VAR_CAM_TILE4_VELY) X(VAR_CAM_TILE4_VELZ) X(VAR_CAM_TILE4_VELMAG) \
+    X(VAR_CAM_TILE5_VELX) X(VAR_CAM_TILE5_VELY) X(VAR_CAM_TILE5_VELZ) X(VAR_CAM_TILE5_VELMAG) X(VAR_CAM_TILE6_VELX) \
+    X(VAR_CAM_TILE6_VELY) X(VAR_CAM_TILE6_VELZ) X(VAR_CAM_TILE6_VELMAG) X(VAR_CAM_TILE7_VELX) X(VAR_CAM_TILE7_VELY) \
+    X(VAR_CAM_TILE7_VELZ) X(VAR_CAM_TILE7_VELMAG) X(VAR_CAM_TILE8_VELX) X(VAR_CAM_TILE8_VELY) X(VAR_CAM_TILE8_VELZ) \
+    X(VAR_CAM_TILE8_VELMAG) X(VAR_CAM_LEFTCOLUMN_VELX) X(VAR_CAM_LEFTCOLUMN_VELY) X(VAR_CAM_LEFTCOLUMN_VELZ) \
+    X(VAR_CAM_LEFTCOLUMN_VELMAG) X(VAR_CAM_RIGHTCOLUMN_VELX) X(VAR_CAM_RIGHTCOLUMN_VELY) X(VAR_CAM_RIGHTCOLUMN_VELZ) \
+    X(VAR_CAM_RIGHTCOLUMN_VELMAG) X(VAR_CAM_BOTTOMROW_VELX) X(VAR_CAM_BOTTOMROW_VELY) X(VAR_CAM_BOTTOMROW_VELZ) \
+    X(VAR_CAM_BOTTOMROW_VELMAG) X(DEPRECATED_VAR_CAM_TILE0_CHANGE) X(DEPRECATED_VAR_CAM_TILE1_CHANGE) \
+    X(DEPRECATED_VAR_CAM_TILE2_CHANGE) X(DEPRECATED_VAR_CAM_TILE3_CHANGE) X(DEPRECATED_VAR_CAM_TILE4_CHANGE) \
+    X(DEPRECATED_VAR_CAM_TILE5_CHANGE) X(DEPRECATED_VAR_CAM_TILE6_CHANGE) X(DEPRECATED_VAR_CAM_TILE7_CHANGE) \
+    X(DEPRECATED_VAR_CAM_TILE8_CHANGE) X(VAR_SKEL_LEFT_ELBOW) X(VAR_SKEL_LEFT_ELBOW_VEL) X(VAR_SKEL_RIGHT_ELBOW) \
+    X(VAR_SKEL_RIGHT_ELBOW_VEL) X(VAR_SKEL_LEFT_ARM) X(VAR_SKEL_LEFT_ARM_VEL) X(VAR_SKEL_RIGHT_ARM) \
+    X(VAR_SKEL_RIGHT_ARM_VEL) X(VAR_SKEL_ARMS) X(VAR_SKEL_ARMS_VEL) X(VAR_SKEL_LEFT_KNEE) X(VAR_SKEL_LEFT_KNEE_VEL) \
+    X(VAR_SKEL_RIGHT_KNEE) X(VAR_SKEL_RIGHT_KNEE_VEL) X(VAR_SKEL_LEFT_LEG) X(VAR_SKEL_LEFT_LEG_VEL) \
+    X(VAR_SKEL_RIGHT_LEG) X(VAR_SKEL_RIGHT_LEG_VEL) X(VAR_SKEL_LEGS) X(VAR_SKEL_LEGS_VEL) X(VAR_SKEL_SPINE) \
+    X(VAR_SKEL_SPINE_VEL)
+
+// The motion history of one dancing player: one sample a video frame from the remote and the Balance Board,
+// read back as the 122 tracker variables. Owned by the player's exercise tracker.
 class TrackerHistory {
 public:
     // The input source a variable depends on; evaluators of a missing source are ignored.
@@ -165,6 +198,42 @@ public:
     static bool StringToVarId(const char* name, VarId* out);
     // The input class of the variable; INPUT_INVALID for an id outside the table (VAR_INVALID included).
     static InputClass GetInputClass(VarId id);
+
+    // `length` seconds of samples at `refreshRate` a second; a `userWeight` above 0 scales the weight ratios.
+    TrackerHistory(float length, float refreshRate, float userWeight);
+    ~TrackerHistory();
+    TrackerHistory(const TrackerHistory&) = delete;
+    TrackerHistory& operator=(const TrackerHistory&) = delete;
+
+    // One sample: the remote's acceleration and angular velocity, the board's weight and centre of balance.
+    // The camera's values are accepted and not used (no camera on this console).
+    void AddInputs(const QZCore::Math::Vector3<float>& accel, const QZCore::Math::Vector3<float>& angvel,
+                   float weight, const QZCore::Math::Vector2<float>& cob,
+                   const QZCore::Math::Vector3<float>& fullVelocity, const QZCore::Math::Vector3<float>* tileVelocities,
+                   u32 numTiles, const CameraHistory::SkeletalMetrics* skeletalMetrics);
+
+    // A variable's value `numBack` samples before the newest (0 the newest); `baseNumBack`, counted the same
+    // way, is the sample the relative-rotation variables measure from. Reads further back than the history
+    // holds see its oldest sample.
+    typedef float (TrackerHistory::*VarReader)(u32 numBack, u32 baseNumBack) const;
+    // The reader of a variable; an id outside the table gets the reader of VAR_ACCX.
+    VarReader GetVarReader(VarId id) const;
+    float ReadVar(VarId id, u32 numBack, u32 baseNumBack) const { return (this->*GetVarReader(id))(numBack, baseNumBack); }
+
+#define INPUT_TRACKER_DECLARE_READER(var) float GetVar_##var(u32 numBack, u32 baseNumBack) const;
+    INPUT_TRACKER_VARS(INPUT_TRACKER_DECLARE_READER)
+#undef INPUT_TRACKER_DECLARE_READER
+
+    const WiiRemoteHistory& GetWiiRemoteHistory() const { return *wiiRemoteHistory_; }
+    const BalanceBoardHistory& GetBalanceBoardHistory() const { return *balanceBoardHistory_; }
+
+private:
+    static const VarReader varReaders_[TOTAL_VARS];
+
+    float invUserWeight_;
+    WiiRemoteHistory* wiiRemoteHistory_;
+    BalanceBoardHistory* balanceBoardHistory_;
+    CameraHistory* cameraHistory_;  // never made on this console
 };
 
 }  // namespace InputTracker

@@ -1,0 +1,91 @@
+#pragma once
+// Replays recorded motion through the game's own dance tracker, as a dance frame feeds it: per tick of a
+// motion line, slot 0's reading, then slot 1's, then whatever the caller scores with that line's frame;
+// after the last line the last rep is finalised. Each slot is prepared as the dance track prepares it: the
+// project's evaluators and "Parts" tags unrolled onto the dance timeline, and for the short version
+// everything after the "Short" tag cut off.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "App/ExerciseTracker/DanceTracker.h"
+#include "App/VornProjects/Project.h"
+#include "App/VornProjects/VornProjectData.h"
+#include "tools/dancereplay/MotionFile.h"
+#include "tools/dancereplay/ReplayRemote.h"
+
+namespace DanceReplay {
+
+const double kDefaultTickDt = 1.0 / 59.94;
+
+struct Options {
+    bool shortVersion = false;
+    int players = -1;     // slots of the motion file to use; -1: all
+    double tickDt = -1.0;  // seconds of one tick; -1: the file's, else kDefaultTickDt
+};
+
+// One part of one slot as the replay saw it complete.
+struct PartRecord {
+    int part = 0;
+    s32 endFrame = 0;
+    s32 completedFrame = -1;  // the frame of the tick that completed it; -1 while open
+    float performance = 0.0f;
+};
+
+class Replay {
+public:
+    // Called after every tick with that line's frame, and once more after the last rep is finalised.
+    class Observer {
+    public:
+        virtual ~Observer() {}
+        virtual void AfterTick(Replay& replay, s32 frame, double tickDt) = 0;
+        virtual void AfterFinalise(Replay& replay, s32 frame, double tickDt) = 0;
+    };
+
+    Replay();
+    ~Replay();
+    Replay(const Replay&) = delete;
+    Replay& operator=(const Replay&) = delete;
+
+    // Reads a project through the game's project loader. False with the reason when the file cannot be read
+    // or the project has no "Parts" tag line (the dance track cannot play it).
+    bool LoadProject(const std::string& path, std::string* error);
+    // Reads a motion file. False with the line (0 for the whole file) and the reason.
+    bool LoadMotion(const std::string& path, int* errorLine, std::string* error);
+    // Both from memory.
+    bool SetProject(const std::string& document, std::string* error);
+    bool SetMotion(const std::string& text, int* errorLine, std::string* error);
+
+    // Prepares the slots and runs every line; with `observer`, it is told after each tick.
+    void Run(const Options& options, Observer* observer);
+
+    InputTracker::DanceTracker& Tracker() { return tracker_; }
+    const VornProjects::VornProjectData& Project() const;
+    const MotionFile& Motion() const { return motion_; }
+    int NumPlayers() const { return numPlayers_; }
+    double TickDt() const { return tickDt_; }
+    // The dance's end frame as the dance track sets it (the short end for the short version), or 0.
+    s32 DanceEndFrame() const { return danceEndFrame_; }
+    s32 LastFrame() const { return lastFrame_; }
+    const std::vector<PartRecord>& Parts(int slot) const { return parts_[slot]; }
+
+    // Prints each slot's parts and moves.
+    std::string Report() const;
+
+private:
+    void PrepareSlot(int slot, bool shortVersion);
+    void NoteCompletions(s32 frame);
+
+    std::unique_ptr<VornProjects::Project::VornProjectsLoaderTask> project_;
+    MotionFile motion_;
+    InputTracker::DanceTracker tracker_;
+    ReplayRemote remotes_[InputTracker::DanceTracker::kNumSlots];
+    std::vector<PartRecord> parts_[InputTracker::DanceTracker::kNumSlots];
+    int numPlayers_;
+    double tickDt_;
+    s32 danceEndFrame_;
+    s32 shortDanceEndFrame_;
+    s32 lastFrame_;
+};
+
+}  // namespace DanceReplay

@@ -1,0 +1,192 @@
+#include "tools/dancereplay/MotionFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+namespace DanceReplay {
+
+namespace {
+
+std::string Trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
+    return s.substr(b, e - b);
+}
+
+std::vector<std::string> Words(const std::string& s) {
+    std::vector<std::string> words;
+    std::istringstream in(s);
+    std::string w;
+    while (in >> w) words.push_back(w);
+    return words;
+}
+
+// A whole word as a finite float.
+bool ParseFloat(const std::string& text, float* out) {
+    if (text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    const float v = std::strtof(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(v)) return false;
+    *out = v;
+    return true;
+}
+
+bool ParseFrame(const std::string& text, s32* out) {
+    if (text.empty() || text.size() > 11) return false;
+    size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
+    if (i == text.size()) return false;
+    for (size_t j = i; j < text.size(); ++j) {
+        if (text[j] < '0' || text[j] > '9') return false;
+    }
+    const long long v = std::strtoll(text.c_str(), nullptr, 10);
+    if (v < -2147483647LL || v > 2147483647LL) return false;
+    *out = static_cast<s32>(v);
+    return true;
+}
+
+}  // namespace
+
+bool Reading::operator==(const Reading& o) const {
+    if (present != o.present || motionPlus != o.motionPlus) return false;
+    for (int i = 0; i < 3; ++i) {
+        if (accel[i] != o.accel[i] || angvel[i] != o.angvel[i]) return false;
+    }
+    return true;
+}
+
+bool MotionFile::ParseReading(const std::string& word, Reading* out) {
+    Reading r;
+    if (word == "-") {
+        *out = r;
+        return true;
+    }
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+        const size_t comma = word.find(',', start);
+        parts.push_back(word.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    if (parts.size() != 3 && parts.size() != 6) return false;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        float* target = i < 3 ? &r.accel[i] : &r.angvel[i - 3];
+        if (!ParseFloat(parts[i], target)) return false;
+    }
+    r.present = true;
+    r.motionPlus = parts.size() == 6;
+    *out = r;
+    return true;
+}
+
+std::string MotionFile::FormatReading(const Reading& r) {
+    if (!r.present) return "-";
+    char buffer[160];
+    if (r.motionPlus) {
+        std::snprintf(buffer, sizeof(buffer), "%.9g,%.9g,%.9g,%.9g,%.9g,%.9g", r.accel[0], r.accel[1], r.accel[2],
+                      r.angvel[0], r.angvel[1], r.angvel[2]);
+    } else {
+        std::snprintf(buffer, sizeof(buffer), "%.9g,%.9g,%.9g", r.accel[0], r.accel[1], r.accel[2]);
+    }
+    return buffer;
+}
+
+bool MotionFile::Parse(const std::string& text, int* errorLine, std::string* error) {
+    struct RawLine {
+        s32 frame;
+        int lineNumber;
+        std::vector<std::vector<Reading>> slots;
+    };
+    std::vector<RawLine> raw;
+    u32 slotCount = 0;
+    double tickDt = -1.0;
+    int lineNumber = 0;
+    size_t pos = 0;
+    auto fail = [&](const std::string& reason) {
+        *errorLine = lineNumber;
+        *error = reason;
+        return false;
+    };
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = Trim(text.substr(pos, end - pos));
+        pos = end + 1;
+        ++lineNumber;
+        if (line.empty()) continue;
+        if (line[0] == '#') {
+            // "#! tick_dt S"; any other "#" line is a comment.
+            const std::vector<std::string> words = Words(line.substr(line.size() > 1 && line[1] == '!' ? 2 : 1));
+            if (line.size() > 1 && line[1] == '!' && !words.empty() && words[0] == "tick_dt") {
+                float dt = 0.0f;
+                if (words.size() != 2 || !ParseFloat(words[1], &dt) || !(dt > 0.0f)) {
+                    return fail("\"#! tick_dt\" needs one number of seconds above 0");
+                }
+                tickDt = dt;
+            }
+            continue;
+        }
+        RawLine r;
+        r.lineNumber = lineNumber;
+        std::vector<std::string> sections;
+        size_t s = 0;
+        while (true) {
+            const size_t bar = line.find('|', s);
+            sections.push_back(line.substr(s, bar == std::string::npos ? std::string::npos : bar - s));
+            if (bar == std::string::npos) break;
+            s = bar + 1;
+        }
+        if (sections.size() > kMaxSlots) return fail("more than two slots");
+        std::vector<std::string> first = Words(sections[0]);
+        if (first.empty() || !ParseFrame(first[0], &r.frame)) return fail("no frame number at the start");
+        first.erase(first.begin());
+        size_t ticks = 0;
+        for (size_t slot = 0; slot < sections.size(); ++slot) {
+            const std::vector<std::string> words = slot == 0 ? first : Words(sections[slot]);
+            std::vector<Reading> readings;
+            for (const std::string& w : words) {
+                Reading reading;
+                if (!ParseReading(w, &reading)) {
+                    return fail("reading \"" + w + "\" is not \"-\" or three or six numbers");
+                }
+                readings.push_back(reading);
+            }
+            ticks = std::max(ticks, readings.size());
+            r.slots.push_back(readings);
+        }
+        if (ticks == 0) return fail("no readings");
+        slotCount = std::max(slotCount, static_cast<u32>(sections.size()));
+        raw.push_back(r);
+    }
+
+    // Every slot gets every tick of every line: fewer readings repeat the slot's last one.
+    std::vector<MotionLine> lines;
+    std::vector<Reading> last(slotCount);
+    for (const RawLine& r : raw) {
+        MotionLine l;
+        l.frame = r.frame;
+        l.lineNumber = r.lineNumber;
+        size_t ticks = 0;
+        for (const std::vector<Reading>& readings : r.slots) ticks = std::max(ticks, readings.size());
+        l.slots.resize(slotCount);
+        for (u32 slot = 0; slot < slotCount; ++slot) {
+            std::vector<Reading> readings = slot < r.slots.size() ? r.slots[slot] : std::vector<Reading>();
+            if (!readings.empty()) last[slot] = readings.back();
+            readings.resize(ticks, last[slot]);
+            l.slots[slot] = readings;
+        }
+        lines.push_back(l);
+    }
+    lines_.swap(lines);
+    slotCount_ = slotCount;
+    tickDt_ = tickDt;
+    return true;
+}
+
+}  // namespace DanceReplay

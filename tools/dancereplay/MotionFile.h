@@ -1,0 +1,61 @@
+#pragma once
+// The replay's motion file: one line per video frame of the dance, each with the remote readings of one or
+// two player slots, one reading per game tick.
+//
+//     <frame> <readings of slot 0> [| <readings of slot 1>]
+//     12 0.01,-0.99,0.02,0.10,0.00,-0.20 0.02,-0.98,0.02,0.12,0.01,-0.21 | 0.00,-1.00,0.00
+//
+// A reading is "ax,ay,az" (g, no MotionPlus), "ax,ay,az,wx,wy,wz" (rad/s, MotionPlus present) or "-" (no
+// remote that tick). A line holds as many ticks as its longest slot; a slot with fewer readings repeats its
+// last one (from an earlier line when it has none on this one; no remote before its first). "#" starts a
+// comment line, "#! tick_dt S" sets the seconds of one tick; blank lines are ignored. Frame numbers are used
+// as given.
+#include <string>
+#include <vector>
+
+#include "Core/CrossPlat/Util/Types.h"
+
+namespace DanceReplay {
+
+struct Reading {
+    bool present = false;    // a remote this tick
+    bool motionPlus = false;  // with MotionPlus rates
+    float accel[3] = {0, 0, 0};
+    float angvel[3] = {0, 0, 0};
+
+    bool operator==(const Reading& o) const;
+};
+
+struct MotionLine {
+    s32 frame = 0;
+    int lineNumber = 0;  // in the file, from 1
+    // Per slot, one reading per tick: every slot of the file has as many as the line's longest.
+    std::vector<std::vector<Reading>> slots;
+};
+
+class MotionFile {
+public:
+    static const u32 kMaxSlots = 2;
+
+    // Reads a whole file's text. False with the line number and the reason in `error` for a line that
+    // cannot be read; nothing is kept then.
+    bool Parse(const std::string& text, int* errorLine, std::string* error);
+
+    const std::vector<MotionLine>& Lines() const { return lines_; }
+    // Slots named on any line.
+    u32 SlotCount() const { return slotCount_; }
+    // The file's "#! tick_dt", or a negative value when it gives none.
+    double TickDt() const { return tickDt_; }
+
+    // Reads one reading ("-" or three or six numbers); false when it is neither.
+    static bool ParseReading(const std::string& word, Reading* out);
+    // Writes a reading the way ParseReading reads it back exactly.
+    static std::string FormatReading(const Reading& reading);
+
+private:
+    std::vector<MotionLine> lines_;
+    u32 slotCount_ = 0;
+    double tickDt_ = -1.0;
+};
+
+}  // namespace DanceReplay
