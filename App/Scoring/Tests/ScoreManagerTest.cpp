@@ -16,7 +16,7 @@ namespace {
 const float kTick = 1.0f / 60.0f;
 
 // Runs frames first..last (inclusive), one Update each.
-void Run(ScoreManager& scores, ScriptedDance& dance, long first, long last, Game::HudController* hud = nullptr,
+void Frames(ScoreManager& scores, ScriptedDance& dance, long first, long last, Game::HudController* hud = nullptr,
          Speech::TriggerSpeechPlayer* speech = nullptr) {
     for (long frame = first; frame <= last; ++frame) scores.Update(dance, hud, speech, frame, kTick);
 }
@@ -61,11 +61,11 @@ TEST(ScoreManagerTest, MoveTakesItsBestPartGradeAndBonus) {
     scores.SetActivePlayers(0, -1);
     dance.slots[0].moveCount = 3;
     dance.Part(0, 0.8f);  // Amazing, 95
-    Run(scores, dance, 1, 1, &hud);
+    Frames(scores, dance, 1, 1, &hud);
     EXPECT_EQ(95u, scores.GetScoreData(0).danceScore);
     dance.Part(0, 0.5f);  // OK, 65
     dance.Move(0, {0, 1});
-    Run(scores, dance, 2, 2, &hud);
+    Frames(scores, dance, 2, 2, &hud);
 
     const Score::MoveScoreData& move = scores.GetActiveScoreData(0).moveScores.at(0);
     EXPECT_EQ(Score::MovePoints_Amazing, move.moveBonus);
@@ -83,7 +83,7 @@ TEST(ScoreManagerTest, MoveTakesItsBestPartGradeAndBonus) {
     EXPECT_EQ(expected, calls);
 
     dance.OnePartMove(0, 0.2f);  // Poor best: no bonus
-    Run(scores, dance, 3, 3, &hud);
+    Frames(scores, dance, 3, 3, &hud);
     const Score::MoveScoreData& poor = scores.GetActiveScoreData(0).moveScores.at(1);
     EXPECT_EQ(Score::MovePoints_Poor, poor.moveBonus);
     EXPECT_EQ(0.0f, poor.multiplyer);
@@ -104,16 +104,16 @@ TEST(ScoreManagerTest, PartsAndMovesAreScoredOnceAndTheLastMoveIsTold) {
     scores.SetActivePlayers(-1, 3);
     dance.slots[1].moveCount = 2;
     dance.OnePartMove(1, 0.9f);
-    Run(scores, dance, 1, 1, &hud);
+    Frames(scores, dance, 1, 1, &hud);
     // The tracker reports the same part and move again: nothing more is scored.
     dance.slots[1].newParts.push_back(0);
     dance.slots[1].newMoves.push_back(0);
-    Run(scores, dance, 2, 2, &hud);
+    Frames(scores, dance, 2, 2, &hud);
     EXPECT_EQ(1u, scores.GetActiveScoreData(1).partScores.size());
     EXPECT_EQ(500u, scores.GetScoreData(3).danceScore);
     EXPECT_EQ(0u, scores.GetScoreData(0).danceScore);
     dance.OnePartMove(1, 0.9f);
-    Run(scores, dance, 3, 3, &hud);
+    Frames(scores, dance, 3, 3, &hud);
     EXPECT_EQ("last 1", hud.calls.back());
 }
 
@@ -122,9 +122,9 @@ TEST(ScoreManagerTest, MeterMovesATenthOfTheWayAndKeepsThreeOldResults) {
     ScriptedDance dance;
     scores.SetActivePlayers(0, -1);
     dance.Result(0, 1.0f);
-    Run(scores, dance, 1, 1);
+    Frames(scores, dance, 1, 1);
     EXPECT_FLOAT_EQ(0.1f, scores.GetActiveScoreData(0).lastHUDScore);
-    Run(scores, dance, 2, 2);
+    Frames(scores, dance, 2, 2);
     EXPECT_FLOAT_EQ(0.19f, scores.GetActiveScoreData(0).lastHUDScore);
 
     // A zero result and three good ones; long after, the oldest has gone and the three good ones stay.
@@ -132,19 +132,19 @@ TEST(ScoreManagerTest, MeterMovesATenthOfTheWayAndKeepsThreeOldResults) {
     ScriptedDance quiet;
     later.SetActivePlayers(0, -1);
     quiet.Result(0, 0.0f);
-    Run(later, quiet, 1, 1);
+    Frames(later, quiet, 1, 1);
     for (long frame = 2; frame <= 4; ++frame) {
         quiet.Result(0, 1.0f);
-        Run(later, quiet, frame, frame);
+        Frames(later, quiet, frame, frame);
     }
-    Run(later, quiet, 500, 500);
+    Frames(later, quiet, 500, 500);
     EXPECT_EQ(3u, later.GetActiveScoreData(0).recentScores.size());
     EXPECT_EQ(1.0f, later.GetActiveScoreData(0).lastCalculatedHUDScore);
     // A result of weight 0 adds nothing to the target, and once old it leaves whatever the count.
     quiet.Result(0, 0.0f, 0.0f);
-    Run(later, quiet, 501, 501);
+    Frames(later, quiet, 501, 501);
     EXPECT_EQ(1.0f, later.GetActiveScoreData(0).lastCalculatedHUDScore);
-    Run(later, quiet, 700, 700);
+    Frames(later, quiet, 700, 700);
     EXPECT_EQ(3u, later.GetActiveScoreData(0).recentScores.size());
 }
 
@@ -155,15 +155,15 @@ TEST(ScoreManagerTest, ANewDanceMetersAFrameTheLastDanceEndedOn) {
     ScriptedDance dance;
     scores.SetActivePlayers(0, -1);
     dance.Result(0, 1.0f);
-    Run(scores, dance, 100, 100);
-    Run(scores, dance, 100, 100);
+    Frames(scores, dance, 100, 100);
+    Frames(scores, dance, 100, 100);
     EXPECT_FLOAT_EQ(0.1f, scores.GetActiveScoreData(0).lastHUDScore);
 
     scores.ResetDance();
     scores.SetActivePlayers(0, -1);
     ScriptedDance next;
     next.Result(0, 1.0f);
-    Run(scores, next, 100, 100);
+    Frames(scores, next, 100, 100);
     EXPECT_FLOAT_EQ(0.1f, scores.GetActiveScoreData(0).lastHUDScore);
     EXPECT_TRUE(scores.GetActiveScoreData(0).firstEvaluatorHit);
 }
@@ -252,7 +252,7 @@ TEST(ScoreManagerTest, SurvivalCostsALifeAfterASecondAndAHalfBelowTheLimit) {
     EXPECT_EQ("lives 0 4", hud.calls[1]);
 
     // Before the first move nothing is lost, however low the meter.
-    Run(scores, dance, 1, 300, &hud);
+    Frames(scores, dance, 1, 300, &hud);
     EXPECT_EQ(4, scores.GetLives(0));
 
     dance.OnePartMove(0, 0.1f);
@@ -276,7 +276,7 @@ TEST(ScoreManagerTest, SurvivalCostsALifeAfterASecondAndAHalfBelowTheLimit) {
     const float meter = scores.GetActiveScoreData(0).lastHUDScore;
     dance.OnePartMove(0, 1.0f);
     dance.Result(0, 1.0f);
-    Run(scores, dance, 2001, 2010, &hud);
+    Frames(scores, dance, 2001, 2010, &hud);
     EXPECT_EQ(meter, scores.GetActiveScoreData(0).lastHUDScore);
     EXPECT_EQ(1u, scores.GetActiveScoreData(0).moveScores.size());
 
@@ -293,7 +293,7 @@ TEST(ScoreManagerTest, SurvivalLosesNothingAfterTheLastMoveOrOutsideSurvival) {
     scores.SetActivePlayers(0, -1);
     dance.slots[0].moveCount = 1;
     dance.OnePartMove(0, 0.1f);
-    Run(scores, dance, 1, 600);
+    Frames(scores, dance, 1, 600);
     EXPECT_EQ(4, scores.GetLives(0));
 
     ScoreManager party;
@@ -301,7 +301,7 @@ TEST(ScoreManagerTest, SurvivalLosesNothingAfterTheLastMoveOrOutsideSurvival) {
     party.SetActivePlayers(0, -1);
     low.slots[0].moveCount = 10;
     low.OnePartMove(0, 0.1f);
-    Run(party, low, 1, 600);
+    Frames(party, low, 1, 600);
     EXPECT_EQ(4, party.GetLives(0));
     party.LoseLife(0);
     EXPECT_EQ(4, party.GetLives(0));
@@ -312,7 +312,7 @@ void SettleThenMove(ScoreManager& scores, ScriptedDance& dance, float target, u3
     scores.SetActivePlayers(0, -1);
     dance.slots[0].moveCount = moveCount;
     dance.Result(0, target);
-    Run(scores, dance, 1, 200, nullptr, speech);
+    Frames(scores, dance, 1, 200, nullptr, speech);
     dance.OnePartMove(0, target);
 }
 
@@ -322,7 +322,7 @@ TEST(ScoreManagerTest, CommentaryCuesFollowTheMeterBand) {
         ScoreManager scores;
         ScriptedDance dance;
         SettleThenMove(scores, dance, 0.6f, 10, &speech);
-        Run(scores, dance, 201, 1000, nullptr, &speech);
+        Frames(scores, dance, 201, 1000, nullptr, &speech);
         EXPECT_TRUE(speech.cues.empty());  // 0.5 to 0.7 has no cue
     }
     {
@@ -352,7 +352,7 @@ TEST(ScoreManagerTest, CommentaryCuesFollowTheMeterBand) {
         ScoreManager scores;  // 0.7 to 0.85: cue 5
         ScriptedDance dance;
         SettleThenMove(scores, dance, 0.8f, 10, &speech);
-        Run(scores, dance, 201, 201, nullptr, &speech);
+        Frames(scores, dance, 201, 201, nullptr, &speech);
         EXPECT_EQ(std::vector<int>{Speech::TRIGGER_70_TO_85}, speech.cues);
     }
 }
@@ -363,20 +363,20 @@ TEST(ScoreManagerTest, NoCommentaryInTheLastThreeMovesOrWithSeveralPlayers) {
         ScoreManager scores;
         ScriptedDance dance;
         SettleThenMove(scores, dance, 0.2f, 4, &speech);  // 1 of 4 scored: the last three moves
-        Run(scores, dance, 201, 400, nullptr, &speech);
+        Frames(scores, dance, 201, 400, nullptr, &speech);
     }
     {
         ScoreManager scores;
         ScriptedDance dance;
         SettleThenMove(scores, dance, 0.2f, 3, &speech);  // three moves: never
-        Run(scores, dance, 201, 400, nullptr, &speech);
+        Frames(scores, dance, 201, 400, nullptr, &speech);
     }
     {
         ScoreManager scores;
         ScriptedDance dance;
         scores.SetMultiplayer(true);
         SettleThenMove(scores, dance, 0.2f, 10, &speech);
-        Run(scores, dance, 201, 400, nullptr, &speech);
+        Frames(scores, dance, 201, 400, nullptr, &speech);
     }
     EXPECT_TRUE(speech.cues.empty());
 }
