@@ -23,7 +23,8 @@ fi
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(archive xml_buffer ui_strings flow save_record save_containers jpeg host_script award_list score_tables)
+  targets=(archive xml_buffer ui_strings flow save_record save_containers jpeg host_script award_list dance_replay
+           score_tables)
 fi
 
 # The sample disc's files each target reads.

@@ -95,9 +95,7 @@ const std::vector<PartScore>& DanceTracker::AllParts(int playerIndex) const { re
 
 const std::vector<MoveLookup>& DanceTracker::AllMoves(int playerIndex) const { return Slot(playerIndex).moves_; }
 
-const std::vector<s32>& DanceTracker::EndPartFrames(int playerIndex) const {
-    return Slot(playerIndex).endPartFrames_;
-}
+const std::vector<s32>& DanceTracker::EndPartFrames(int playerIndex) const { return Slot(playerIndex).endPartFrames_; }
 
 ExerciseTracker* DanceTracker::GetExerciseTracker(int playerIndex) { return Slot(playerIndex).tracker_; }
 

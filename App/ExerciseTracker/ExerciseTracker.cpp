@@ -20,9 +20,7 @@ Interval<float> Band(const VornProjects::EvaluatorInterval& limits) {
     return Interval<float>{limits.limit_min, limits.limit_max};
 }
 
-void ClearScore(ExerciseTracker::Score* score) {
-    std::memset(score, 0, sizeof(*score));
-}
+void ClearScore(ExerciseTracker::Score* score) { std::memset(score, 0, sizeof(*score)); }
 
 }  // namespace
 
@@ -49,19 +47,24 @@ bool ExerciseTracker::EvaluatorScoreCache::UpdateScoreEvaluation(const TrackerHi
                                                                  s32 graceTo, float graceScaling,
                                                                  bool randomiseScores) {
     if (randomiseScores && scoreInitialised_) return false;
+    // A factor of 0 scores 0 whatever the motion: the windows, which grow with a skip of frames, are not read.
+    const bool timely = graceScaling > 0.0f;
     const u32 frame = static_cast<u32>(currentFrame);
     float productScaling = 1.0f;
     for (const ProductEvaluatorInfo* product : productEvaluators_) {
-        if (product->t.ignore) continue;
+        if (product->t.ignore || !timely) continue;
         const s32 from = std::max(product->t.startFrame, evFrameFrom) + graceFrom;
         const s32 to = std::min(product->t.endFrame, evFrameTo) + graceTo;
         productScaling *= randomiseScores ? RandomScore()
                                           : product->evaluator->Evaluate(history, 1.0f, frame, static_cast<u32>(from),
                                                                          static_cast<u32>(to));
     }
-    const float v = randomiseScores ? RandomScore()
-                                    : evaluator_->Evaluate(history, 1.0f, frame, static_cast<u32>(evFrameFrom + graceFrom),
-                                                           static_cast<u32>(evFrameTo + graceTo));
+    float v = 0.0f;
+    if (timely) {
+        v = randomiseScores ? RandomScore()
+                            : evaluator_->Evaluate(history, 1.0f, frame, static_cast<u32>(evFrameFrom + graceFrom),
+                                                   static_cast<u32>(evFrameTo + graceTo));
+    }
     const float score = graceScaling * v;
     if (!scoreInitialised_ || bestScore_ < score * productScaling) {
         bestScore_ = score * productScaling;
@@ -344,8 +347,8 @@ void ExerciseTracker::CheckFinishedEvaluators() {
         const s32 length = it->t.endFrame - it->t.startFrame + 1;
         if (length > 0) {
             for (ProductEvaluatorInfo& product : productEvaluators_) {
-                const s32 overlap = std::min(product.t.endFrame, it->t.endFrame) -
-                                    std::max(product.t.startFrame, it->t.startFrame) + 1;
+                const s32 overlap =
+                    std::min(product.t.endFrame, it->t.endFrame) - std::max(product.t.startFrame, it->t.startFrame) + 1;
                 if (static_cast<float>(overlap) / static_cast<float>(length) >= 0.5f) joined.push_back(&product);
             }
         }
@@ -563,7 +566,8 @@ bool ExerciseTracker::GetRepScore(s32 repEndFrame, Score* out) {
 
 void ExerciseTracker::FinaliseLastRep() {
     const bool hadPrevRepTests = AreThereComputingEvaluatorsFromPrevRep();
-    for (auto it = computingEvaluators_.begin(); it != computingEvaluators_.end();) it = FinaliseEvaluatorEvaluation(it);
+    for (auto it = computingEvaluators_.begin(); it != computingEvaluators_.end();)
+        it = FinaliseEvaluatorEvaluation(it);
     if (hadPrevRepTests) CountRepFromEstimate();
 }
 

@@ -136,9 +136,10 @@ WaveEvaluator::WaveEvaluator(VarId var, const Interval<float>& base, const Inter
     QZ_ASSERT_MSG(peak2_.min <= peak2_.max, "Wave test: second peak band %g..%g is inverted", peak2_.min, peak2_.max);
     QZ_ASSERT_MSG(count_ >= 2, "Wave test: count %u is below 2", count_);
     QZ_ASSERT_MSG(threshold_ <= 1.0f, "Wave test: pass mark %g is above 1", threshold_);
-    QZ_ASSERT_MSG((peak1_.min > base_.max && peak2_.max < base_.min) || (peak1_.max < base_.min && peak2_.min > base_.max),
-                  "Wave test: peak bands %g..%g and %g..%g are not on both sides of base %g..%g", peak1_.min,
-                  peak1_.max, peak2_.min, peak2_.max, base_.min, base_.max);
+    QZ_ASSERT_MSG(
+        (peak1_.min > base_.max && peak2_.max < base_.min) || (peak1_.max < base_.min && peak2_.min > base_.max),
+        "Wave test: peak bands %g..%g and %g..%g are not on both sides of base %g..%g", peak1_.min, peak1_.max,
+        peak2_.min, peak2_.max, base_.min, base_.max);
 }
 
 u32 WaveEvaluator::CountPeaks(const TrackerHistory& history, s32 numBackFrom, s32 numBackTo, float* p1,

@@ -32,8 +32,8 @@ class LimitEvaluator : public IInputEvaluator {
 public:
     // A sample passes inside value1 or value2; the share `time` (0 < time <= 1) of passing samples scores
     // 1.0. A `threshold` of 0 or more turns the score into a pass (1.0) or a fail (0.0).
-    LimitEvaluator(VarId var, const Interval<float>& value1, const Interval<float>& value2, float time,
-                   float threshold, bool debug);
+    LimitEvaluator(VarId var, const Interval<float>& value1, const Interval<float>& value2, float time, float threshold,
+                   bool debug);
     float Evaluate(const TrackerHistory& history, float portionCompleted, u32 currentFrame, u32 frameFrom,
                    u32 frameTo) const override;
 

@@ -18,10 +18,10 @@ class WiiRemoteHistory {
 public:
     // One set of derived values of a reading.
     struct Measures {
-        QZCore::Math::Vector3<float> accel;  // g
-        QZCore::Math::Vector3<float> angle;  // tilt angles in radians, each in (-pi, pi]
-        float norm;                          // length of accel
-        QZCore::Math::Vector3<float> normp;  // x: |(y, z)|, y: |(x, z)|, z: |(x, y)|
+        QZCore::Math::Vector3<float> accel;   // g
+        QZCore::Math::Vector3<float> angle;   // tilt angles in radians, each in (-pi, pi]
+        float norm;                           // length of accel
+        QZCore::Math::Vector3<float> normp;   // x: |(y, z)|, y: |(x, z)|, z: |(x, y)|
         QZCore::Math::Vector3<float> angvel;  // as the remote delivers it
     };
     // One sample: its own measures, the 0.1 s and 0.2 s averages, and the orientation after it.

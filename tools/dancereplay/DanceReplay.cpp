@@ -23,8 +23,7 @@ bool ReadFile(const std::string& path, std::string* text) {
 
 }  // namespace
 
-Replay::Replay()
-    : numPlayers_(0), tickDt_(kDefaultTickDt), danceEndFrame_(0), shortDanceEndFrame_(-1), lastFrame_(0) {}
+Replay::Replay() : numPlayers_(0), tickDt_(kDefaultTickDt), danceEndFrame_(0), shortDanceEndFrame_(-1), lastFrame_(0) {}
 
 Replay::~Replay() {
     for (int slot = 0; slot < InputTracker::DanceTracker::kNumSlots; ++slot) tracker_.RemoveExerciseTracker(slot);
@@ -91,11 +90,13 @@ void Replay::PrepareSlot(int slot, bool shortVersion) {
         }
         if (shortDanceEndFrame_ > 0) {
             const s32 cut = shortDanceEndFrame_;
-            tags.erase(std::remove_if(tags.begin(), tags.end(), [cut](const VornProjects::Tag& t) { return t.frame > cut; }),
-                       tags.end());
-            evaluators.erase(std::remove_if(evaluators.begin(), evaluators.end(),
-                                            [cut](const VornProjects::Evaluator& e) { return e.frame + e.length > cut; }),
-                             evaluators.end());
+            tags.erase(
+                std::remove_if(tags.begin(), tags.end(), [cut](const VornProjects::Tag& t) { return t.frame > cut; }),
+                tags.end());
+            evaluators.erase(
+                std::remove_if(evaluators.begin(), evaluators.end(),
+                               [cut](const VornProjects::Evaluator& e) { return e.frame + e.length > cut; }),
+                evaluators.end());
             s32 end = cut;
             for (const VornProjects::Evaluator& e : evaluators) end = std::max(end, e.frame + e.length + e.grace);
             shortDanceEndFrame_ = end;

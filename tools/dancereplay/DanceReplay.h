@@ -20,7 +20,7 @@ const double kDefaultTickDt = 1.0 / 59.94;
 
 struct Options {
     bool shortVersion = false;
-    int players = -1;     // slots of the motion file to use; -1: all
+    int players = -1;      // slots of the motion file to use; -1: all
     double tickDt = -1.0;  // seconds of one tick; -1: the file's, else kDefaultTickDt
 };
 

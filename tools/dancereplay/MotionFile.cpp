@@ -1,7 +1,6 @@
 #include "tools/dancereplay/MotionFile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -29,10 +28,11 @@ std::vector<std::string> Words(const std::string& s) {
 // A whole word as a finite float.
 bool ParseFloat(const std::string& text, float* out) {
     if (text.empty()) return false;
-    errno = 0;
     char* end = nullptr;
+    // Values too small for a normal float read as the subnormal or zero they round to; too large ones are
+    // refused with every infinity and NaN.
     const float v = std::strtof(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(v)) return false;
+    if (end != text.c_str() + text.size() || !std::isfinite(v)) return false;
     *out = v;
     return true;
 }

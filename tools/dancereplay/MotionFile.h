@@ -18,7 +18,7 @@
 namespace DanceReplay {
 
 struct Reading {
-    bool present = false;    // a remote this tick
+    bool present = false;     // a remote this tick
     bool motionPlus = false;  // with MotionPlus rates
     float accel[3] = {0, 0, 0};
     float angvel[3] = {0, 0, 0};

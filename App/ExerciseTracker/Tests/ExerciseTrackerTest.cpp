@@ -22,7 +22,7 @@ typedef std::function<float(s32)> Signal;
 // A tracker fed one reading a frame: ACCX and ACCY from two signals, MotionPlus rates of zero when present.
 struct Dance {
     Dance(const std::vector<VornProjects::Evaluator>& evaluators, const std::vector<VornProjects::Tag>& tags = {},
-        bool immediate = true)
+          bool immediate = true)
         : tracker(evaluators, tags, 25.0f, 0.0f, false, immediate) {}
 
     void Feed(s32 frame, float ax, float ay = 0.0f) {
@@ -31,7 +31,8 @@ struct Dance {
         tracker.AddInputs(frame, &accel, motionPlus ? &angvel : nullptr, 0.0f, nullptr, nullptr, nullptr, 0, nullptr);
     }
     // Feeds frames from..to and collects every finished result with the frame it finished on.
-    void Frames(s32 from, s32 to, const Signal& x, const Signal& y = [](s32) { return 0.0f; }) {
+    void Frames(
+        s32 from, s32 to, const Signal& x, const Signal& y = [](s32) { return 0.0f; }) {
         for (s32 f = from; f <= to; ++f) {
             Feed(f, x(f), y(f));
             for (const ExerciseTracker::EvaluatorScore& s : tracker.GetRecentEvaluatorScores()) {
@@ -107,12 +108,9 @@ TEST(ExerciseTrackerTest, GraceShiftsTheWindowLaterAndEarlierWithAFallingFactor)
         s32 frame;     // finished on
         float score, timing;
     } cases[] = {
-        {"on time", 100, 109, 109, 1.0f, 1.0f},
-        {"late by two", 101, 111, 111, 0.8f, 0.8f},
-        {"early by two", 98, 108, 111, 0.8f, 0.8f},
-        {"late by four", 102, 113, 113, 0.6f, 0.6f},
-        {"early by four", 96, 107, 113, 0.6f, 0.6f},
-        {"late by eight", 104, 117, 117, 0.2f, 0.2f},
+        {"on time", 100, 109, 109, 1.0f, 1.0f},      {"late by two", 101, 111, 111, 0.8f, 0.8f},
+        {"early by two", 98, 108, 111, 0.8f, 0.8f},  {"late by four", 102, 113, 113, 0.6f, 0.6f},
+        {"early by four", 96, 107, 113, 0.6f, 0.6f}, {"late by eight", 104, 117, 117, 0.2f, 0.2f},
         {"never", 0, -1, 119, 0.0f, 0.1f},
     };
     for (const Case& c : cases) {
@@ -160,9 +158,9 @@ TEST(ExerciseTrackerTest, ProductsCoveringHalfOfATestMultiplyItsScore) {
     for (const Case& c : cases) {
         // The product reads ACCY, which stays 0: a joined product scores 0.
         Dance run({Id(Limit(100, 10), 1),
-                 Id(With(Limit(c.productFrom, 10, InputTracker::VAR_ACCY),
-                         [](VornProjects::Evaluator& e) { e.combine = VornProjects::COMBINE_PRODUCT; }),
-                    2)});
+                   Id(With(Limit(c.productFrom, 10, InputTracker::VAR_ACCY),
+                           [](VornProjects::Evaluator& e) { e.combine = VornProjects::COMBINE_PRODUCT; }),
+                      2)});
         run.Frames(1, 130, Always(1.0f));
         // The product is never reported on its own.
         ASSERT_EQ(1u, run.finished.size()) << c.productFrom;
@@ -199,9 +197,8 @@ TEST(ExerciseTrackerTest, AProductOnAMissingSourceNeverMultipliesAScore) {
     // before it is joined, so the test keeps its own score.
     const std::vector<VornProjects::Evaluator> evaluators = {
         Id(Limit(100, 10), 1),
-        Id(With(Limit(100, 10, InputTracker::VAR_ANGVELX), [](VornProjects::Evaluator& e) {
-               e.combine = VornProjects::COMBINE_PRODUCT;
-           }),
+        Id(With(Limit(100, 10, InputTracker::VAR_ANGVELX),
+                [](VornProjects::Evaluator& e) { e.combine = VornProjects::COMBINE_PRODUCT; }),
            2),
     };
     for (bool motionPlus : {true, false}) {
@@ -234,9 +231,9 @@ TEST(ExerciseTrackerTest, ATestOfNoFramesScoresZeroNotNaN) {
     // "length" missing from the file: 0 frames.
     for (s32 grace : {0, 10}) {
         Dance run({With(Limit(100, 0), [grace](VornProjects::Evaluator& e) { e.grace = grace; }),
-                 With(Limit(90, 40, InputTracker::VAR_ACCY),
-                      [](VornProjects::Evaluator& e) { e.combine = VornProjects::COMBINE_PRODUCT; })},
-                Tags({{150, "Part"}}));
+                   With(Limit(90, 40, InputTracker::VAR_ACCY),
+                        [](VornProjects::Evaluator& e) { e.combine = VornProjects::COMBINE_PRODUCT; })},
+                  Tags({{150, "Part"}}));
         run.Frames(1, 150, grace == 0 ? Always(1.0f) : Inside(101, 101));
         ASSERT_EQ(1u, run.finished.size());
         const float score = run.finished[0].score.scoreWithProducts;
@@ -258,14 +255,20 @@ TEST(ExerciseTrackerTest, FramesSkippedPastTheGraceLeaveAZeroNotANegativeScore) 
     EXPECT_EQ(120, run.finished[0].frame);
     EXPECT_EQ(0.0f, run.finished[0].score.scoreWithProducts);
     EXPECT_FLOAT_EQ(0.1f, run.finished[0].score.timingScore);
+    // A skip far past the grace reads no window (it would span most of the skip): the same 0 at once.
+    Dance far({With(Limit(100, 10), [](VornProjects::Evaluator& e) { e.grace = 5; })});
+    far.Frames(1, 105, Always(1.0f));
+    far.Frames(2000000000, 2000000000, Always(1.0f));
+    ASSERT_EQ(1u, far.finished.size());
+    EXPECT_EQ(0.0f, far.finished[0].score.scoreWithProducts);
 }
 
 TEST(ExerciseTrackerTest, RecentScoresAreHandedOutOnce) {
     Dance run({Limit(10, 5), Limit(10, 5), With(Limit(10, 5), [](VornProjects::Evaluator& e) {
-                 e.combine = VornProjects::COMBINE_NONE;
-                 e.trigger = "clap";
-                 e.thresholdTest = 0.0f;  // a trigger's pass mark of 0 or less becomes 0.5
-             })});
+                   e.combine = VornProjects::COMBINE_NONE;
+                   e.trigger = "clap";
+                   e.thresholdTest = 0.0f;  // a trigger's pass mark of 0 or less becomes 0.5
+               })});
     for (s32 f = 1; f <= 14; ++f) run.Feed(f, 1.0f);
     EXPECT_EQ(2u, run.tracker.GetRecentEvaluatorScores().size());
     EXPECT_TRUE(run.tracker.GetRecentEvaluatorScores().empty());
@@ -283,16 +286,19 @@ TEST(ExerciseTrackerTest, RepEndsComeFromTheTagsOrTheirFallbacks) {
         std::vector<s32> ends;
     } cases[] = {
         {"parts", {{500, "Part"}, {1000, "Part"}}, {}, {500, 1000}},
-        {"all three names in order", {{100, "RepEndsHere"}, {150, "Speech"}, {200, "Move"}, {300, "Part"}}, {},
+        {"all three names in order",
+         {{100, "RepEndsHere"}, {150, "Speech"}, {200, "Move"}, {300, "Part"}},
+         {},
          {100, 200, 300}},
         {"only an outro", {{3000, "Outro"}}, {}, {3000}},
         {"the last outro", {{100, "Outro"}, {200, "Outro"}, {250, "Other"}}, {}, {200}},
         {"rep tags win over an outro", {{100, "Outro"}, {50, "Part"}}, {}, {50}},
         {"names are exact", {{100, "part"}, {200, "MOVE"}}, {Limit(10, 111), Limit(400, 81)}, {480}},
         {"no tags: the end of the last test", {}, {Limit(400, 81), Limit(10, 111)}, {480}},
-        {"products count too", {}, {Limit(10, 10), With(Limit(600, 1), [](VornProjects::Evaluator& e) {
-                                        e.combine = VornProjects::COMBINE_PRODUCT;
-                                    })},
+        {"products count too",
+         {},
+         {Limit(10, 10),
+          With(Limit(600, 1), [](VornProjects::Evaluator& e) { e.combine = VornProjects::COMBINE_PRODUCT; })},
          {600}},
         {"tests ending before frame 0", {}, {Limit(-50, 10)}, {0}},
         {"nothing at all", {}, {}, {}},
@@ -305,7 +311,7 @@ TEST(ExerciseTrackerTest, RepEndsComeFromTheTagsOrTheirFallbacks) {
 
 TEST(ExerciseTrackerTest, ARepScoreHoldsTheResultsFinishedBeforeItsEnd) {
     Dance run({Id(Limit(100, 10), 1), Id(Limit(600, 10), 2), Id(Limit(991, 10), 3)},
-            Tags({{500, "Part"}, {1000, "Part"}}));
+              Tags({{500, "Part"}, {1000, "Part"}}));
     ExerciseTracker::Score rep;
     run.Frames(1, 499, Inside(0, 1000));
     EXPECT_TRUE(run.tracker.GetRepScore(&rep));
@@ -422,11 +428,12 @@ TEST(ExerciseTrackerTest, ARepScoreIsTakenByTheFrameOfItsRepEnd) {
 TEST(ExerciseTrackerTest, DeferredScoringWaitsForTheRepsTestsToFinish) {
     // Frames 100..109 with grace 10, passing only whole; the motion is four frames late, so the late window
     // of distance 4 (102..113) holds it on frame 113, after the rep end at 110.
-    Dance run({With(Limit(100, 10), [](VornProjects::Evaluator& e) {
-                e.grace = 10;
-                e.thresholdTest = 1.0f;
-            })},
-            Tags({{110, "Part"}}), false);
+    Dance run({With(Limit(100, 10),
+                    [](VornProjects::Evaluator& e) {
+                        e.grace = 10;
+                        e.thresholdTest = 1.0f;
+                    })},
+              Tags({{110, "Part"}}), false);
     ExerciseTracker::Score rep;
     run.Frames(1, 112, Inside(102, 113));
     EXPECT_TRUE(run.tracker.GetRepScore(&rep));
@@ -439,11 +446,12 @@ TEST(ExerciseTrackerTest, DeferredScoringWaitsForTheRepsTestsToFinish) {
 }
 
 TEST(ExerciseTrackerTest, FinaliseLastRepFinishesEveryTestInItsGraceWithoutARepScore) {
-    Dance run({With(Limit(100, 10), [](VornProjects::Evaluator& e) {
-                e.grace = 10;
-                e.thresholdTest = 1.0f;
-            })},
-            Tags({{500, "Part"}}));
+    Dance run({With(Limit(100, 10),
+                    [](VornProjects::Evaluator& e) {
+                        e.grace = 10;
+                        e.thresholdTest = 1.0f;
+                    })},
+              Tags({{500, "Part"}}));
     run.Frames(1, 111, Inside(102, 113));
     EXPECT_EQ(1u, run.tracker.NumComputingEvaluators());
     run.tracker.FinaliseLastRep();

@@ -36,8 +36,8 @@ TEST(InputEvaluatorsTest, LimitTestScoresTheShareInsideEitherBand) {
     History h({1, 1, 0, 1, 10.5f, 1, 0, 1, 0, 1});
     struct Case {
         float time, threshold, score;
-    } cases[] = {{1.0f, -1.0f, 0.7f}, {1.0f, 0.5f, 1.0f}, {1.0f, 0.8f, 0.0f}, {0.7f, -1.0f, 1.0f},
-                 {0.875f, -1.0f, 0.8f}, {1.0f, 0.7f, 1.0f}};
+    } cases[] = {{1.0f, -1.0f, 0.7f}, {1.0f, 0.5f, 1.0f},    {1.0f, 0.8f, 0.0f},
+                 {0.7f, -1.0f, 1.0f}, {0.875f, -1.0f, 0.8f}, {1.0f, 0.7f, 1.0f}};
     for (const Case& c : cases) {
         LimitEvaluator limit(InputTracker::VAR_ACCX, kIn, kOther, c.time, c.threshold, false);
         EXPECT_FLOAT_EQ(c.score, limit.Evaluate(h.h, 1.0f, h.last, 1, 10)) << c.time << " " << c.threshold;
@@ -77,9 +77,9 @@ TEST(InputEvaluatorsTest, PeakTestExcursionsIntoTheBandAndBack) {
         float score;
         float p;
     } cases[] = {
-        {{0, 0, 0.5f, 1.2f, 0.8f, 0.1f}, 1.0f, 1.2f},   // into the band and back
-        {{0, 0, 0.3f, 0.5f, 0.1f, 0}, 0.4f, 0.5f},      // (0.5 - 0) / (1.25 - 0)
-        {{0, 0, 1.0f, 2.5f, 1.0f, 0}, 0.5f, 2.5f},      // overshoot: 1 / 2.0
+        {{0, 0, 0.5f, 1.2f, 0.8f, 0.1f}, 1.0f, 1.2f},  // into the band and back
+        {{0, 0, 0.3f, 0.5f, 0.1f, 0}, 0.4f, 0.5f},     // (0.5 - 0) / (1.25 - 0)
+        {{0, 0, 1.0f, 2.5f, 1.0f, 0}, 0.5f, 2.5f},     // overshoot: 1 / 2.0
         {{0, 0, 0.5f, 1.2f, 1.2f, 0.9f}, 0.0f, 0.0f},  // not back by the end
         {{0, 0, 0, 0, 0, 0}, 0.0f, 0.0f},
         {{0.9f, 1.2f, 0.1f, 0.3f, 0.4f, 0.0f}, 0.32f, 0.4f},  // the first rest comes at 0.1: only 0.4 counts
@@ -100,8 +100,8 @@ TEST(InputEvaluatorsTest, PeakTestExcursionsIntoTheBandAndBack) {
     EXPECT_FLOAT_EQ(1.3f / 2.5f, downShort.Evaluate(low.h, 1.0f, low.last, 1, low.last));
     // Two excursions wanted, one made: half; the pass mark turns it into a fail.
     History once({0, 0, 1.2f, 0});
-    EXPECT_FLOAT_EQ(0.5f,
-                    PeakEvaluator(InputTracker::VAR_ACCX, base, peakBand, 2, -1.0f, false).Evaluate(once.h, 1, 4, 1, 4));
+    EXPECT_FLOAT_EQ(
+        0.5f, PeakEvaluator(InputTracker::VAR_ACCX, base, peakBand, 2, -1.0f, false).Evaluate(once.h, 1, 4, 1, 4));
     EXPECT_FLOAT_EQ(0.0f,
                     PeakEvaluator(InputTracker::VAR_ACCX, base, peakBand, 2, 0.6f, false).Evaluate(once.h, 1, 4, 1, 4));
 }
@@ -164,8 +164,9 @@ TEST(InputEvaluatorsTest, WaveTestFullAndHalfSwings) {
     History mirrored({0, 0, -1.2f, 1.2f, 0});
     WaveEvaluator downFirst(InputTracker::VAR_ACCX, base, down, up, 2, -1.0f, false);
     EXPECT_FLOAT_EQ(1.0f, downFirst.Evaluate(mirrored.h, 1.0f, 5, 1, 5));
-    EXPECT_FLOAT_EQ(0.0f, WaveEvaluator(InputTracker::VAR_ACCX, base, up, down, 2, 0.6f, false)
-                              .Evaluate(mirrored.h, 1.0f, 5, 1, 5));
+    EXPECT_FLOAT_EQ(
+        0.0f,
+        WaveEvaluator(InputTracker::VAR_ACCX, base, up, down, 2, 0.6f, false).Evaluate(mirrored.h, 1.0f, 5, 1, 5));
 }
 
 TEST(InputEvaluatorsDeathTest, BadBandsCountsTimesAndPassMarksStopTheProgram) {

@@ -84,11 +84,16 @@ TEST(MotionHistoryTest, DerivedValuesOfASteadyReading) {
         VarId var;
         float value;
     } cases[] = {
-        {InputTracker::VAR_ACCX, 3.0f},          {InputTracker::VAR_ACCY, 4.0f},
-        {InputTracker::VAR_ACCZ, 0.0f},          {InputTracker::VAR_ACCMAG, 5.0f},
-        {InputTracker::VAR_ACCMAGXY, 5.0f},      {InputTracker::VAR_ACCMAGXZ, 3.0f},
-        {InputTracker::VAR_ACCMAGYZ, 4.0f},      {InputTracker::VAR_DIFF_ACCX_AVE, 0.0f},
-        {InputTracker::VAR_MAG_DIFF_ACC_AVE, 0.0f}, {InputTracker::VAR_ANGVELX, 0.0f},
+        {InputTracker::VAR_ACCX, 3.0f},
+        {InputTracker::VAR_ACCY, 4.0f},
+        {InputTracker::VAR_ACCZ, 0.0f},
+        {InputTracker::VAR_ACCMAG, 5.0f},
+        {InputTracker::VAR_ACCMAGXY, 5.0f},
+        {InputTracker::VAR_ACCMAGXZ, 3.0f},
+        {InputTracker::VAR_ACCMAGYZ, 4.0f},
+        {InputTracker::VAR_DIFF_ACCX_AVE, 0.0f},
+        {InputTracker::VAR_MAG_DIFF_ACC_AVE, 0.0f},
+        {InputTracker::VAR_ANGVELX, 0.0f},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(c.value, h.ReadVar(c.var, 0, 0), 1e-5f) << TrackerHistory::varInfo[c.var].varName;
@@ -201,14 +206,22 @@ TEST(MotionHistoryTest, ReadersByIdAndNameLookups) {
     struct ClassCase {
         int id;
         TrackerHistory::InputClass inputClass;
-    } classes[] = {{-1, TrackerHistory::INPUT_INVALID},          {0, TrackerHistory::INPUT_ACCELERATION},
-                   {16, TrackerHistory::INPUT_ACCELERATION},     {17, TrackerHistory::INPUT_ANGVEL},
-                   {23, TrackerHistory::INPUT_ANGVEL},           {24, TrackerHistory::INPUT_BALANCE_BOARD},
-                   {38, TrackerHistory::INPUT_BALANCE_BOARD},    {39, TrackerHistory::INPUT_FULL_VISION},
-                   {42, TrackerHistory::INPUT_FULL_VISION},      {43, TrackerHistory::INPUT_SEGMENTED_VISION},
-                   {90, TrackerHistory::INPUT_SEGMENTED_VISION}, {91, TrackerHistory::INPUT_VISION_CHANGE},
-                   {99, TrackerHistory::INPUT_VISION_CHANGE},    {100, TrackerHistory::INPUT_SKELETAL_METRICS},
-                   {121, TrackerHistory::INPUT_SKELETAL_METRICS}, {122, TrackerHistory::INPUT_INVALID}};
+    } classes[] = {{-1, TrackerHistory::INPUT_INVALID},
+                   {0, TrackerHistory::INPUT_ACCELERATION},
+                   {16, TrackerHistory::INPUT_ACCELERATION},
+                   {17, TrackerHistory::INPUT_ANGVEL},
+                   {23, TrackerHistory::INPUT_ANGVEL},
+                   {24, TrackerHistory::INPUT_BALANCE_BOARD},
+                   {38, TrackerHistory::INPUT_BALANCE_BOARD},
+                   {39, TrackerHistory::INPUT_FULL_VISION},
+                   {42, TrackerHistory::INPUT_FULL_VISION},
+                   {43, TrackerHistory::INPUT_SEGMENTED_VISION},
+                   {90, TrackerHistory::INPUT_SEGMENTED_VISION},
+                   {91, TrackerHistory::INPUT_VISION_CHANGE},
+                   {99, TrackerHistory::INPUT_VISION_CHANGE},
+                   {100, TrackerHistory::INPUT_SKELETAL_METRICS},
+                   {121, TrackerHistory::INPUT_SKELETAL_METRICS},
+                   {122, TrackerHistory::INPUT_INVALID}};
     for (const ClassCase& c : classes) {
         EXPECT_EQ(c.inputClass, TrackerHistory::GetInputClass(static_cast<VarId>(c.id))) << c.id;
     }

@@ -1,0 +1,89 @@
+// The dance replay's motion files, and the replay of what they hold through the game's dance tracker: two
+// slots, long and short, on a small project with tests of every kind, a product, grace and rep tags.
+// Whatever a motion file reads as must also be written back exactly.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "dancereplay/DanceReplay.h"
+#include "dancereplay/MotionFile.h"
+#include "fuzz/FuzzSupport.h"
+
+namespace {
+
+const char* const kProject =
+    "<VornProject>"
+    "<Segment><SourceLength>60</SourceLength><OutputLength>60</OutputLength></Segment>"
+    "<TagStoreEntry><TagLineName>Parts</TagLineName>"
+    "<Tag><FrameNumber>15</FrameNumber><TagName>Part</TagName></Tag>"
+    "<Tag><FrameNumber>20</FrameNumber><TagName>RepEndsHere</TagName></Tag>"
+    "<Tag><FrameNumber>30</FrameNumber><TagName>Move</TagName></Tag>"
+    "<Tag><FrameNumber>30</FrameNumber><TagName>Part</TagName></Tag>"
+    "<Tag><FrameNumber>50</FrameNumber><TagName>Move</TagName></Tag></TagStoreEntry>"
+    "<TagStoreEntry><TagLineName>End</TagLineName>"
+    "<Tag><FrameNumber>32</FrameNumber><TagName>Short</TagName></Tag></TagStoreEntry>"
+    "<InputMarkup>"
+    "<Evaluator><start>2</start><length>10</length><Grace>0.2</Grace><var>ACCX</var><test>INPUT_LIMIT</test>"
+    "<thresholdTest>-1</thresholdTest><weight>1</weight><combine>SUM</combine><userClass>CONTROL</userClass>"
+    "<Limit><lower>0.5</lower><upper>1.5</upper></Limit></Evaluator>"
+    "<Evaluator><start>1</start><length>20</length><var>ACCY</var><test>INPUT_LIMIT</test>"
+    "<thresholdTest>-1</thresholdTest><weight>1</weight><combine>PRODUCT</combine><userClass>NONE</userClass>"
+    "<Limit><lower>-1</lower><upper>1</upper></Limit></Evaluator>"
+    "<Evaluator><start>16</start><length>12</length><Grace>0.1</Grace><var>ACCMAG</var><test>INPUT_PEAK</test>"
+    "<thresholdTest>0.5</thresholdTest><weight>2</weight><combine>SUM</combine><userClass>POSITION</userClass>"
+    "<Limit><lower>0.7</lower><upper>1.3</upper></Limit><Limit><lower>1.6</lower><upper>3</upper></Limit>"
+    "</Evaluator>"
+    "<Evaluator><start>31</start><length>15</length><Grace>0.3</Grace><var>ANGVELZ</var><test>INPUT_WAVE</test>"
+    "<thresholdTest>-1</thresholdTest><weight>1</weight><combine>SUM</combine><userClass>BALANCE</userClass>"
+    "<Limit><lower>-0.5</lower><upper>0.5</upper></Limit><Limit><lower>1</lower><upper>4</upper></Limit>"
+    "<Limit><lower>-4</lower><upper>-1</upper></Limit></Evaluator>"
+    "<Evaluator><start>33</start><length>1</length><var>REL_ROTATION_ANGLE</var><test>INPUT_LIMIT</test>"
+    "<thresholdTest>0</thresholdTest><weight>1</weight><combine>SUM</combine><userClass>TIMING</userClass>"
+    "<userTrigger>clap</userTrigger><Limit><lower>0.1</lower><upper>3</upper></Limit></Evaluator>"
+    "</InputMarkup></VornProject>";
+
+void Run(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    DanceReplay::MotionFile file;
+    int line = 0;
+    std::string error;
+    if (!file.Parse(text, &line, &error)) return;
+    for (const DanceReplay::MotionLine& l : file.Lines()) {
+        for (const std::vector<DanceReplay::Reading>& slot : l.slots) {
+            for (const DanceReplay::Reading& r : slot) {
+                DanceReplay::Reading back;
+                if (!DanceReplay::MotionFile::ParseReading(DanceReplay::MotionFile::FormatReading(r), &back) ||
+                    !(back == r)) {
+                    std::fprintf(stderr, "a reading does not read back: %s\n",
+                                 DanceReplay::MotionFile::FormatReading(r).c_str());
+                    std::abort();
+                }
+            }
+        }
+    }
+    for (int version = 0; version < 2; ++version) {
+        DanceReplay::Replay replay;
+        if (!replay.SetProject(kProject, &error) || !replay.SetMotion(text, &line, &error)) std::abort();
+        DanceReplay::Options options;
+        options.shortVersion = version == 1;
+        replay.Run(options, nullptr);
+        replay.Report();
+    }
+}
+
+void WriteSeeds(const std::string& folder) {
+    std::string dance = "#! tick_dt 0.0166833\n";
+    for (int f = 1; f <= 55; ++f) {
+        const std::string r = std::to_string(f % 7 == 0 ? 2.0 : 0.9) + ",0.1,1," + std::to_string((f % 9) - 4) + ",0," +
+                              std::to_string(f % 5 == 0 ? 2.5 : -1.5);
+        dance += std::to_string(f) + " " + r + " " + r + (f % 3 == 0 ? " " + r : "") + " | " +
+                 (f % 4 == 0 ? "-" : "0,0,1") + "\n";
+    }
+    Fuzz::WriteFile(folder + "/dance.txt", dance.data(), dance.size());
+    const std::string jumps = "1 0,0,1\n40 1,0,1 - 1,0,1\n12 0,0,1\n2147483647 0,0,1\n-2147483647 0,0,1\n";
+    Fuzz::WriteFile(folder + "/jumps.txt", jumps.data(), jumps.size());
+}
+
+}  // namespace
+
+TAVIMO_FUZZ_TARGET(Run, WriteSeeds, "1 0,0,1 1,0,1\n16 0,0,2.5,0,0,3 | -\n31 1,1,1,0,0,-3\n")

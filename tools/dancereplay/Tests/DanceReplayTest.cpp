@@ -1,0 +1,242 @@
+// The dance replay: its motion files and a replay of a small project, long and short.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/dancereplay/DanceReplay.h"
+#include "tools/dancereplay/MotionFile.h"
+
+namespace {
+
+using DanceReplay::MotionFile;
+using DanceReplay::Reading;
+
+TEST(MotionFileTest, LinesSlotsAndRepeatedReadings) {
+    MotionFile file;
+    int line = 0;
+    std::string error;
+    ASSERT_TRUE(
+        file.Parse("# a recording\n"
+                   "#! tick_dt 0.02\n"
+                   "\n"
+                   "12 0.01,-0.99,0.02,0.10,0.00,-0.20 0.02,-0.98,0.02 | 0.00,-1.00,0.00\r\n"
+                   "  13 - | \n"
+                   "15 | 1,2,3 - 4,5,6\n"
+                   "-3 0,0,1\n",
+                   &line, &error))
+        << line << ": " << error;
+    EXPECT_EQ(2u, file.SlotCount());
+    EXPECT_DOUBLE_EQ(0.02f, file.TickDt());
+    const std::vector<DanceReplay::MotionLine>& lines = file.Lines();
+    ASSERT_EQ(4u, lines.size());
+    EXPECT_EQ(12, lines[0].frame);
+    EXPECT_EQ(4, lines[0].lineNumber);
+    ASSERT_EQ(2u, lines[0].slots[0].size());
+    EXPECT_TRUE(lines[0].slots[0][0].motionPlus);
+    EXPECT_FLOAT_EQ(-0.2f, lines[0].slots[0][0].angvel[2]);
+    EXPECT_FALSE(lines[0].slots[0][1].motionPlus);
+    // Slot 1 repeats its only reading for the second tick.
+    ASSERT_EQ(2u, lines[0].slots[1].size());
+    EXPECT_EQ(lines[0].slots[1][0], lines[0].slots[1][1]);
+    EXPECT_FLOAT_EQ(-1.0f, lines[0].slots[1][1].accel[1]);
+    // No remote for slot 0; slot 1 has nothing on the line: its last reading again.
+    EXPECT_FALSE(lines[1].slots[0][0].present);
+    EXPECT_EQ(lines[0].slots[1][1], lines[1].slots[1][0]);
+    // Slot 0 with nothing on the line repeats its last one ("-") for all three ticks.
+    EXPECT_EQ(3u, lines[2].slots[0].size());
+    EXPECT_FALSE(lines[2].slots[0][2].present);
+    EXPECT_FALSE(lines[2].slots[1][1].present);
+    EXPECT_FLOAT_EQ(6.0f, lines[2].slots[1][2].accel[2]);
+    // A line without slot 1: slot 1 repeats its last reading.
+    EXPECT_EQ(-3, lines[3].frame);
+    EXPECT_EQ(lines[2].slots[1][2], lines[3].slots[1][0]);
+}
+
+TEST(MotionFileTest, MalformedLinesAreRefusedWithTheirNumber) {
+    struct Case {
+        std::string text;
+        int line;
+        const char* reason;
+    } cases[] = {
+        {"1 0,0,1\nx 0,0,1\n", 2, "no frame number"},
+        {"1.5 0,0,1\n", 1, "no frame number"},
+        {"99999999999 0,0,1\n", 1, "no frame number"},
+        {"1 0,0\n", 1, "is not"},
+        {"1 0,0,1,2\n", 1, "is not"},
+        {"1 0,0,1,,2,3\n", 1, "is not"},
+        {"1 0,0,nan\n", 1, "is not"},
+        {"1 0,0,inf\n", 1, "is not"},
+        {"1 0,0,1e40\n", 1, "is not"},
+        {"1 0,0,1x\n", 1, "is not"},
+        {"1 -- \n", 1, "is not"},
+        {"\n\n1\n", 3, "no readings"},
+        {"1 |\n", 1, "no readings"},
+        {"1 0,0,1 | 0,0,1 | 0,0,1\n", 1, "more than two slots"},
+        {"#! tick_dt\n", 1, "tick_dt"},
+        {"#! tick_dt 0\n", 1, "tick_dt"},
+        {"#! tick_dt -1\n", 1, "tick_dt"},
+        {"#! tick_dt 1 2\n", 1, "tick_dt"},
+    };
+    for (const Case& c : cases) {
+        MotionFile file;
+        int line = -1;
+        std::string error;
+        EXPECT_FALSE(file.Parse(c.text, &line, &error)) << c.text;
+        EXPECT_EQ(c.line, line) << c.text;
+        EXPECT_NE(std::string::npos, error.find(c.reason)) << c.text << " -> " << error;
+        EXPECT_TRUE(file.Lines().empty());
+    }
+    // Tiny values read as the subnormals they are; other "#!" lines are comments.
+    MotionFile file;
+    int line = 0;
+    std::string error;
+    ASSERT_TRUE(file.Parse("#! note\n1 -9.77942937e-39,0,1\n", &line, &error)) << error;
+    EXPECT_GT(0.0f, file.Lines()[0].slots[0][0].accel[0]);
+}
+
+TEST(MotionFileTest, ReadingsAreWrittenAsTheyAreRead) {
+    for (const char* word : {"-", "0.1,-0.99,1", "1e-39,3.4,-3.4,0.123456789,-2,6.28318548"}) {
+        Reading r;
+        ASSERT_TRUE(MotionFile::ParseReading(word, &r)) << word;
+        Reading back;
+        ASSERT_TRUE(MotionFile::ParseReading(MotionFile::FormatReading(r), &back)) << word;
+        EXPECT_EQ(r, back) << word;
+    }
+}
+
+// Two parts and a move; a test of frames 10..19 on ACCX ends before the first part, one of 30..34 on the
+// MotionPlus rate before the second; the short version ends at 25.
+const char* const kProject =
+    "<VornProject>"
+    "<Segment><SourceLength>100</SourceLength><OutputLength>100</OutputLength></Segment>"
+    "<TagStoreEntry><TagLineName>Parts</TagLineName>"
+    "<Tag><FrameNumber>20</FrameNumber><TagName>Part</TagName></Tag>"
+    "<Tag><FrameNumber>40</FrameNumber><TagName>Move</TagName></Tag></TagStoreEntry>"
+    "<TagStoreEntry><TagLineName>End</TagLineName>"
+    "<Tag><FrameNumber>25</FrameNumber><TagName>Short</TagName></Tag></TagStoreEntry>"
+    "<InputMarkup>"
+    "<Evaluator><start>10</start><length>10</length><var>ACCX</var><test>INPUT_LIMIT</test>"
+    "<thresholdTest>-1</thresholdTest><weight>1</weight><combine>SUM</combine><userClass>CONTROL</userClass>"
+    "<Limit><lower>0.5</lower><upper>1.5</upper></Limit></Evaluator>"
+    "<Evaluator><start>30</start><length>5</length><var>ANGVELZ</var><test>INPUT_LIMIT</test>"
+    "<thresholdTest>-1</thresholdTest><weight>1</weight><combine>SUM</combine><userClass>CONTROL</userClass>"
+    "<Limit><lower>0.5</lower><upper>1.5</upper></Limit></Evaluator>"
+    "<Evaluator><start>22</start><length>10</length><Grace>0.2</Grace><var>ACCY</var><test>INPUT_LIMIT</test>"
+    "<thresholdTest>-1</thresholdTest><weight>1</weight><combine>SUM</combine><userClass>CONTROL</userClass>"
+    "<Limit><lower>0.5</lower><upper>1.5</upper></Limit></Evaluator>"
+    "</InputMarkup></VornProject>";
+
+// Frames 1..50, two ticks a frame; slot 0 inside the ACCX band on frames 10..17 and turning on 30..34;
+// slot 1 without a remote.
+std::string Motion(bool secondSlot) {
+    std::string text;
+    for (int f = 1; f <= 50; ++f) {
+        const std::string r =
+            std::string(f >= 10 && f <= 17 ? "1" : "0") + ",0,1,0,0," + (f >= 30 && f <= 34 ? "1" : "0");
+        text += std::to_string(f) + " " + r + " " + r + (secondSlot ? " | -" : "") + "\n";
+    }
+    return text;
+}
+
+class Observer : public DanceReplay::Replay::Observer {
+public:
+    void AfterTick(DanceReplay::Replay& replay, s32 frame, double tickDt) override {
+        ++ticks;
+        lastFrame = frame;
+        dt = tickDt;
+        for (const auto& s : replay.Tracker().GetExerciseTracker(0)->GetRecentEvaluatorScores()) ids.push_back(s.id);
+    }
+    void AfterFinalise(DanceReplay::Replay& replay, s32 frame, double) override {
+        finalised = frame;
+        for (const auto& s : replay.Tracker().GetExerciseTracker(0)->GetRecentEvaluatorScores()) ids.push_back(s.id);
+    }
+    int ticks = 0;
+    s32 lastFrame = 0;
+    s32 finalised = 0;
+    double dt = 0;
+    std::vector<u32> ids;
+};
+
+TEST(DanceReplayTest, ReplaysASmallProjectLongAndShort) {
+    DanceReplay::Replay replay;
+    std::string error;
+    int line = 0;
+    ASSERT_TRUE(replay.SetProject(kProject, &error)) << error;
+    ASSERT_TRUE(replay.SetMotion(Motion(true), &line, &error)) << error;
+    Observer observer;
+    replay.Run(DanceReplay::Options(), &observer);
+    EXPECT_EQ(100, observer.ticks);
+    EXPECT_EQ(50, observer.finalised);
+    EXPECT_DOUBLE_EQ(DanceReplay::kDefaultTickDt, observer.dt);
+    EXPECT_EQ(std::vector<u32>({1, 2, 3}), observer.ids);
+    EXPECT_EQ(2, replay.NumPlayers());
+    EXPECT_EQ(40, replay.DanceEndFrame());
+    const std::vector<DanceReplay::PartRecord>& parts = replay.Parts(0);
+    ASSERT_EQ(2u, parts.size());
+    EXPECT_EQ(20, parts[0].completedFrame);
+    // Frame 18 reads 0.5, half of frame 17's last reading: nine frames inside.
+    EXPECT_FLOAT_EQ(0.9f, parts[0].performance);
+    EXPECT_EQ(40, parts[1].completedFrame);
+    // Slot 1 had no remote: its parts complete with the tracker's first fallback.
+    EXPECT_EQ(40, replay.Parts(1)[1].completedFrame);
+    EXPECT_FLOAT_EQ(0.5f, replay.Parts(1)[0].performance);
+    EXPECT_EQ(
+        "last frame 50, dance end frame 40\n"
+        "slot 0\n"
+        "  part 0  end 20  completed 20  performance 0.899999976\n"
+        "  part 1  end 40  completed 40  performance 0.5\n"
+        "  move 0  parts 0,1  completed 40  performance 0.699999988\n"
+        "slot 1\n"
+        "  part 0  end 20  completed 20  performance 0.5\n"
+        "  part 1  end 40  completed 40  performance 0.5\n"
+        "  move 0  parts 0,1  completed 40  performance 0.5\n",
+        replay.Report());
+
+    // The short version: the tag after the short end and the tests ending after it are cut; the end is the
+    // short end or the latest end of a kept test with its grace (none is kept here); the replay stops there.
+    DanceReplay::Replay cut;
+    ASSERT_TRUE(cut.SetProject(kProject, &error));
+    ASSERT_TRUE(cut.SetMotion(Motion(false), &line, &error));
+    DanceReplay::Options options;
+    options.shortVersion = true;
+    options.tickDt = 0.5;
+    Observer shortObserver;
+    cut.Run(options, &shortObserver);
+    EXPECT_EQ(1, cut.NumPlayers());
+    EXPECT_EQ(25, cut.DanceEndFrame());
+    EXPECT_EQ(25, shortObserver.finalised);
+    EXPECT_DOUBLE_EQ(0.5, shortObserver.dt);
+    EXPECT_EQ(std::vector<u32>({1}), shortObserver.ids);
+    ASSERT_EQ(1u, cut.Parts(0).size());
+    EXPECT_EQ(20, cut.Parts(0)[0].completedFrame);
+}
+
+TEST(DanceReplayTest, PlayersLimitTheSlotsAndTheFilesTickDtIsTheDefault) {
+    DanceReplay::Replay replay;
+    std::string error;
+    int line = 0;
+    ASSERT_TRUE(replay.SetProject(kProject, &error));
+    ASSERT_TRUE(replay.SetMotion("#! tick_dt 0.04\n" + Motion(true), &line, &error));
+    DanceReplay::Options options;
+    options.players = 1;
+    replay.Run(options, nullptr);
+    EXPECT_EQ(1, replay.NumPlayers());
+    EXPECT_DOUBLE_EQ(0.04f, replay.TickDt());
+    EXPECT_EQ(nullptr, replay.Tracker().GetExerciseTracker(1));
+}
+
+TEST(DanceReplayTest, AProjectWithoutPartsOrAFileThatCannotBeReadIsRefused) {
+    DanceReplay::Replay replay;
+    std::string error;
+    EXPECT_FALSE(replay.SetProject("<VornProject><Segment/></VornProject>", &error));
+    EXPECT_NE(std::string::npos, error.find("Parts"));
+    EXPECT_FALSE(replay.SetProject("", &error));
+    EXPECT_FALSE(replay.LoadProject(::testing::TempDir() + "/no-such.vorn", &error));
+    EXPECT_EQ("cannot be read", error);
+    int line = -1;
+    EXPECT_FALSE(replay.LoadMotion(::testing::TempDir() + "/no-such.txt", &line, &error));
+    EXPECT_EQ(0, line);
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+#include "motion2replay/MotionConverter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "ConsoleSdk/ControllerHost.h"
+#include "ConsoleSdk/Host.h"
+#include "ConsoleSdk/HostScript.h"
+#include "ConsoleSdk/OSReset.h"
+#include "Core/Plat/Core/Wii/ResetPowerOff.h"
+#include "Core/Plat/Input/Wii/WiiInputDevices.h"
+#include "Core/Plat/Thread/Wii/WiiScheduler.h"
+#include "Core/Plat/Timer/Wii/WiiTimer.h"
+
+namespace Motion2Replay {
+
+namespace {
+
+const double kTicksPerSecond = 59.94;
+const double kFramesPerSecond = 25.0;
+
+std::string Quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string Number(float v) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof(buffer), "%.9g", v);
+    return buffer;
+}
+
+// The input devices of the console, stepped one display frame at a time on the virtual clock.
+class Console {
+public:
+    Console() {
+        Host::SetClockVirtual(true);
+        Host::ScriptPlayer::Instance().Clear();
+        Host::Controllers::Reset();
+        scheduler_.reset(new QZCore::Thread::WiiScheduler());
+        resetPowerOff_.reset(new QZCore::Core::ResetPowerOff(false, 0));
+        QZCore::Input::WiiInputDevices::PreallocWPADBuffer();
+        QZCore::Input::WiiInputDevices::Settings settings;
+        settings.supportMotionPlus = QZCore::Input::WiiInputDevices::MPLUS_SUPPORTED;
+        devices_.reset(new QZCore::Input::WiiInputDevices(settings, *resetPowerOff_, 640, 456, *scheduler_, timer_));
+        base_ = Host::FrameAtTicks(Host::ClockTicks()) + 1;
+    }
+    ~Console() {
+        devices_.reset();
+        resetPowerOff_.reset();
+        scheduler_.reset();
+        Host::ScriptPlayer::Instance().Clear();
+    }
+
+    int64_t Base() const { return base_; }
+    // Runs the hardware and the input devices up to the start of display frame base + n.
+    void RunTo(int64_t n) {
+        const int64_t target = Host::FrameStartTicks(base_ + n);
+        while (Host::ClockTicks() < target) {
+            const int64_t next = Host::FrameStartTicks(Host::FrameAtTicks(Host::ClockTicks()) + 1);
+            Host::AdvanceClock((next < target ? next : target) - Host::ClockTicks());
+            Host::Controllers::Update();
+            devices_->Tick();
+        }
+    }
+    QZCore::Input::IWiiRemote* Remote(u32 port) const { return devices_->GetWiiRemote(port); }
+
+private:
+    std::unique_ptr<QZCore::Thread::WiiScheduler> scheduler_;
+    QZCore::Timer::WiiTimer timer_;
+    std::unique_ptr<QZCore::Core::ResetPowerOff> resetPowerOff_;
+    std::unique_ptr<QZCore::Input::WiiInputDevices> devices_;
+    int64_t base_ = 0;
+};
+
+}  // namespace
+
+bool Convert(const std::vector<std::string>& recordings, const Options& options, std::string* motionFile,
+             std::string* error) {
+    if (recordings.empty() || recordings.size() > 2) {
+        *error = "one or two recordings are needed";
+        return false;
+    }
+    Console console;
+    std::string script;
+    const int64_t start = static_cast<int64_t>(options.warmupFrames);
+    for (size_t slot = 0; slot < recordings.size(); ++slot) {
+        script += "@" + std::to_string(console.Base()) + " remote " + std::to_string(slot) + " connect" +
+                  (options.motionPlus ? " mpls" : "") + "\n";
+        script += "@" + std::to_string(console.Base() + start) + " remote " + std::to_string(slot) + " motion " +
+                  Quoted(recordings[slot]) + "\n";
+    }
+    Host::HostScript parsed;
+    std::string reason;
+    if (!parsed.Parse(script, "", &reason)) {
+        *error = reason;
+        return false;
+    }
+    double duration = 0.0;
+    for (const std::string& recording : recordings) {
+        const std::shared_ptr<const Host::MotionRecording> motion = parsed.Motion(recording);
+        if (motion) duration = std::max(duration, motion->Duration());
+    }
+    Host::ScriptPlayer::Instance().Load(parsed);
+
+    // Warm-up: the game asks for MotionPlus every frame, which keeps it switched on.
+    for (int64_t n = 0; n < start; ++n) {
+        console.RunTo(n);
+        for (size_t slot = 0; slot < recordings.size(); ++slot) {
+            if (QZCore::Input::IWiiRemote* remote = console.Remote(static_cast<u32>(slot))) remote->GetMotionPlus();
+        }
+    }
+
+    const s32 lastFrame =
+        options.frames > 0 ? options.frames : static_cast<s32>(std::ceil(duration * kFramesPerSecond)) + 1;
+    std::string out = "# Converted from";
+    for (const std::string& recording : recordings) out += " " + recording;
+    out += "\n#! tick_dt " + Number(static_cast<float>(1.0 / kTicksPerSecond)) + "\n";
+    std::string line;
+    s32 lineFrame = 0;
+    std::string slotText[2];
+    for (int64_t k = 0;; ++k) {
+        const s32 frame = 1 + static_cast<s32>(std::floor(kFramesPerSecond * static_cast<double>(k) / kTicksPerSecond));
+        if (frame != lineFrame) {
+            if (lineFrame != 0) {
+                out += std::to_string(lineFrame) + slotText[0];
+                if (recordings.size() > 1) out += " |" + slotText[1];
+                out += "\n";
+            }
+            if (frame > lastFrame) break;
+            lineFrame = frame;
+            slotText[0].clear();
+            slotText[1].clear();
+        }
+        console.RunTo(start + k);
+        for (size_t slot = 0; slot < recordings.size(); ++slot) {
+            const QZCore::Input::IWiiRemote* remote = console.Remote(static_cast<u32>(slot));
+            std::string reading = "-";
+            if (remote != nullptr) {
+                const QZCore::Math::Vector3<float> a = remote->GetAccelerometer()->GetValue();
+                reading = Number(a.x) + "," + Number(a.y) + "," + Number(a.z);
+                if (const QZCore::Input::IGyroscope* gyro = remote->GetMotionPlus()) {
+                    const QZCore::Math::Vector3<float> w = gyro->GetValue();
+                    reading += "," + Number(w.x) + "," + Number(w.y) + "," + Number(w.z);
+                }
+            }
+            slotText[slot] += " " + reading;
+        }
+    }
+    *motionFile = out;
+    return true;
+}
+
+}  // namespace Motion2Replay

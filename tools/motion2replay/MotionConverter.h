@@ -1,0 +1,31 @@
+#pragma once
+// Turns host-script motion recordings ("time_s,ax,ay,az[,gx,gy,gz]", the remote's own axes, g and turns per
+// second) into a dance replay motion file, by playing them through the stand-in's remote driver and the
+// platform's input devices on the virtual clock: what the replay then reads is what the game's remotes
+// report, after the platform's filters and in the game's axes.
+//
+// Each recording drives the remote of its slot's port. The remotes connect (with MotionPlus unless told
+// otherwise) and are read for a warm-up second, so MotionPlus is switched on and the filters have settled,
+// before the recordings start. Then tick k (59.94 a second, from 0 as the recordings start) is read in video
+// frame 1 + floor(25 k / 59.94), with the recordings' time k / 59.94 seconds.
+#include <string>
+#include <vector>
+
+#include "Core/CrossPlat/Util/Types.h"
+
+namespace Motion2Replay {
+
+struct Options {
+    bool motionPlus = true;
+    // Video frames to write; -1: until every recording has ended.
+    s32 frames = -1;
+    // Display frames of warm-up before the recordings start.
+    u32 warmupFrames = 60;
+};
+
+// The motion file for one recording per slot (one or two host paths). False with the reason when a recording
+// cannot be read.
+bool Convert(const std::vector<std::string>& recordings, const Options& options, std::string* motionFile,
+             std::string* error);
+
+}  // namespace Motion2Replay

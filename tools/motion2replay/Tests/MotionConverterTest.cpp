@@ -1,0 +1,129 @@
+// The motion converter: recordings played through the platform's remotes, ticks placed in video frames, and
+// a sample dance replayed with and without MotionPlus.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "dancereplay/DanceReplay.h"
+#include "motion2replay/MotionConverter.h"
+
+namespace {
+
+std::string WriteRecording(const std::string& name, const std::string& text) {
+    const std::string path = ::testing::TempDir() + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+std::string SourceDir() {
+    const char* dir = std::getenv("TAVIMO_SOURCE_DIR");
+    return dir != nullptr ? dir : ".";
+}
+
+TEST(MotionConverterTest, TicksFallIntoVideoFramesAndReadAsTheGameReadsTheRemote) {
+    // Held tilted: (0.5, 1, 0) g in the remote's axes, turning at 0.1 turn/s about its x axis.
+    const std::string csv =
+        WriteRecording("tilted.csv", "time_s,ax,ay,az,gx,gy,gz\n0,0.5,1,0,0.1,0,0\n2,0.5,1,0,0.1,0,0\n");
+    for (bool motionPlus : {true, false}) {
+        Motion2Replay::Options options;
+        options.motionPlus = motionPlus;
+        options.frames = 50;
+        std::string text, error;
+        ASSERT_TRUE(Motion2Replay::Convert({csv}, options, &text, &error)) << error;
+        std::string again;
+        ASSERT_TRUE(Motion2Replay::Convert({csv}, options, &again, &error));
+        EXPECT_EQ(text, again);
+
+        DanceReplay::MotionFile file;
+        int line = 0;
+        ASSERT_TRUE(file.Parse(text, &line, &error)) << line << ": " << error;
+        EXPECT_NEAR(1.0 / 59.94, file.TickDt(), 1e-9);
+        ASSERT_EQ(50u, file.Lines().size());
+        EXPECT_EQ(1u, file.SlotCount());
+        // Tick k is in frame 1 + floor(25 k / 59.94): 3, 2, 3, 2, 2, ... ticks a frame.
+        size_t k = 0;
+        for (const DanceReplay::MotionLine& l : file.Lines()) {
+            for (size_t i = 0; i < l.slots[0].size(); ++i, ++k) {
+                EXPECT_EQ(1 + static_cast<s32>(std::floor(25.0 * static_cast<double>(k) / 59.94)), l.frame) << k;
+            }
+        }
+        EXPECT_EQ(3u, file.Lines()[0].slots[0].size());
+        EXPECT_EQ(2u, file.Lines()[1].slots[0].size());
+        // The game's axes: x as the remote's, y its -z, z its y; rates in rad/s, x reversed.
+        const DanceReplay::Reading& r = file.Lines().back().slots[0].back();
+        ASSERT_TRUE(r.present);
+        EXPECT_EQ(motionPlus, r.motionPlus);
+        EXPECT_NEAR(0.5f, r.accel[0], 0.01f);
+        EXPECT_NEAR(0.0f, r.accel[1], 0.01f);
+        EXPECT_NEAR(1.0f, r.accel[2], 0.01f);
+        if (motionPlus) {
+            EXPECT_NEAR(-0.1f * 6.2831855f, r.angvel[0], 0.01f);
+        }
+    }
+    std::string text, error;
+    EXPECT_FALSE(
+        Motion2Replay::Convert({::testing::TempDir() + "/no-such.csv"}, Motion2Replay::Options(), &text, &error));
+    EXPECT_NE(std::string::npos, error.find("no-such.csv")) << error;
+}
+
+TEST(MotionConverterTest, TwoRecordingsFillTwoSlots) {
+    const std::string a = WriteRecording("a.csv", "0,0,1,0\n1,0,1,0\n");
+    const std::string b = WriteRecording("b.csv", "0,0,0,1\n");
+    Motion2Replay::Options options;
+    options.frames = 10;
+    std::string text, error;
+    ASSERT_TRUE(Motion2Replay::Convert({a, b}, options, &text, &error)) << error;
+    DanceReplay::MotionFile file;
+    int line = 0;
+    ASSERT_TRUE(file.Parse(text, &line, &error)) << error;
+    EXPECT_EQ(2u, file.SlotCount());
+    const DanceReplay::MotionLine& last = file.Lines().back();
+    EXPECT_NEAR(1.0f, last.slots[0][0].accel[2], 0.01f);
+    EXPECT_NEAR(-1.0f, last.slots[1][0].accel[1], 0.01f);
+}
+
+// Collects the ids of the finished summing tests of slot 0.
+class Results : public DanceReplay::Replay::Observer {
+public:
+    void AfterTick(DanceReplay::Replay& replay, s32, double) override { Take(replay); }
+    void AfterFinalise(DanceReplay::Replay& replay, s32, double) override { Take(replay); }
+    std::set<u32> ids;
+
+private:
+    void Take(DanceReplay::Replay& replay) {
+        for (const auto& s : replay.Tracker().GetExerciseTracker(0)->GetRecentEvaluatorScores()) ids.insert(s.id);
+    }
+};
+
+TEST(MotionConverterTest, WithoutMotionPlusTheSampleDancesRateTestDropsOut) {
+    const std::string track = SourceDir() + "/SampleDisc/disc/tracks/MorningGroove/vornProject.vorn";
+    const std::string dance = SourceDir() + "/SampleDisc/motion/MorningGroove-dance.csv";
+    std::set<u32> found[2];
+    for (int motionPlus = 0; motionPlus < 2; ++motionPlus) {
+        Motion2Replay::Options options;
+        options.motionPlus = motionPlus == 1;
+        std::string text, error;
+        ASSERT_TRUE(Motion2Replay::Convert({dance}, options, &text, &error)) << error;
+        DanceReplay::Replay replay;
+        int line = 0;
+        ASSERT_TRUE(replay.LoadProject(track, &error)) << error;
+        ASSERT_TRUE(replay.SetMotion(text, &line, &error)) << error;
+        Results results;
+        replay.Run(DanceReplay::Options(), &results);
+        found[motionPlus] = results.ids;
+        for (const DanceReplay::PartRecord& p : replay.Parts(0)) EXPECT_GE(p.completedFrame, 0);
+    }
+    // Test 5 reads ANGVELZ: it reports a result only with MotionPlus; every other summing test reports in both.
+    EXPECT_EQ(1u, found[1].count(5));
+    EXPECT_EQ(0u, found[0].count(5));
+    std::set<u32> withoutRates = found[1];
+    withoutRates.erase(5);
+    EXPECT_EQ(withoutRates, found[0]);
+    EXPECT_EQ(9u, found[1].size());
+}
+
+}  // namespace

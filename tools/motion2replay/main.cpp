@@ -1,0 +1,53 @@
+// motion2replay: turns host-script motion recordings into a dance replay motion file.
+//   motion2replay [--no-mpls] [--frames N] slot0.csv [slot1.csv] out.txt
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "motion2replay/MotionConverter.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: motion2replay [--no-mpls] [--frames N] slot0.csv [slot1.csv] out.txt\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Motion2Replay::Options options;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--no-mpls") {
+            options.motionPlus = false;
+        } else if (a == "--frames" && i + 1 < argc) {
+            char* end = nullptr;
+            const long v = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || v < 1 || v > 1000000) return Usage();
+            options.frames = static_cast<s32>(v);
+        } else if (!a.empty() && a[0] != '-') {
+            files.push_back(a);
+        } else {
+            return Usage();
+        }
+    }
+    if (files.size() < 2 || files.size() > 3) return Usage();
+    const std::string output = files.back();
+    files.pop_back();
+    std::string text, error;
+    if (!Motion2Replay::Convert(files, options, &text, &error)) {
+        std::fprintf(stderr, "motion2replay: %s\n", error.c_str());
+        return 2;
+    }
+    std::ofstream out(output, std::ios::binary);
+    out << text;
+    if (!out.flush()) {
+        std::fprintf(stderr, "motion2replay: cannot write %s\n", output.c_str());
+        return 2;
+    }
+    return 0;
+}
