@@ -35,7 +35,8 @@ in_order() {  # in_order <name> <text>... : the first line with each text comes 
 
 run first "$work/nand"
 for text in "start: wrist-strap reminder AAA/ZuzEzidoEN.swf" "start: logo played" "save: new profile created" \
-            'flow: group "Intro"' 'flow: group "Main"' "start: menus running" "save: profile saved" \
+            'flow: group "Intro"' "start: high-score tables on" 'flow: group "Main"' "start: menus running" \
+            "save: profile saved" \
             "peak use" "Tavimo left the program: power off"; do
     expect first "$text"
 done
@@ -85,6 +86,8 @@ printf 'XXXX' | dd of="$work/nand/title/00010000/52555641/data/TavimoApp" bs=1 s
 run damaged "$work/nand"
 expect damaged "error screen:"
 expect damaged "Continue without loading"
+# Saving is off for this run: so are the high-score tables.
+expect damaged "start: high-score tables off, saving is disabled"
 refuse damaged "start: profile loaded"
 
 # Remote 0 goes during the introduction: the notice holds the game (the screen's calls wait) until it is back;

@@ -15,11 +15,7 @@ const int kSnapshotHeight = 480;
 }  // namespace
 
 GameConfig::GameConfig()
-    : playerCount_(1),
-      trackConfig_(nullptr),
-      scoreboardFiles_(nullptr),
-      longTrack_(true),
-      roundSnapshots(nullptr) {}
+    : playerCount_(1), trackConfig_(nullptr), scoreboardFiles_(nullptr), longTrack_(true), roundSnapshots(nullptr) {}
 
 GameConfig::~GameConfig() { DeallocateBitmaps(); }
 

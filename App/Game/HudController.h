@@ -12,8 +12,7 @@ public:
     // A part was scored; `moveScore` is the points of the move in progress so far.
     virtual void PartScore(u8 /*slot*/, const Score::PartScoreData& /*part*/, u32 /*moveScore*/) {}
     // A move was scored; `danceScore` is the player's running dance score.
-    virtual void MoveScore(u8 /*slot*/, const Score::MoveScoreData& /*move*/, u32 /*movePoints*/,
-                           u32 /*danceScore*/) {}
+    virtual void MoveScore(u8 /*slot*/, const Score::MoveScoreData& /*move*/, u32 /*movePoints*/, u32 /*danceScore*/) {}
     // The dance's last move was scored.
     virtual void LastMove(u8 /*slot*/) {}
     // The performance meter, 0.0 to 1.0.

@@ -285,7 +285,8 @@ void ScoreManager::Update(IDanceProgress& dance, Game::HudController* hud, Speec
                 const float meter = slot.lastHUDScore;
                 const float pose = std::min(100.0f, std::max(0.0f, 100.0f * meter));
                 slot.poseScores.push_back(static_cast<u8>(pose));
-                if (player == 0 && meter > kPerfectPoseMeter) IncItem(DataTracking::ITEMLIST_TRACK, kTrackPerfectPoses, 1);
+                if (player == 0 && meter > kPerfectPoseMeter)
+                    IncItem(DataTracking::ITEMLIST_TRACK, kTrackPerfectPoses, 1);
             }
             slot.lastPoseFrame = static_cast<u32>(currentFrame);
         }
@@ -516,7 +517,8 @@ std::vector<std::pair<u8, u32>> ScoreManager::GetTeamScores(
     std::vector<std::pair<u8, u32>> teams;
     for (const auto& entry : players) {
         const u8 team = static_cast<u8>(entry.second);
-        auto found = std::find_if(teams.begin(), teams.end(), [team](const std::pair<u8, u32>& t) { return t.first == team; });
+        auto found =
+            std::find_if(teams.begin(), teams.end(), [team](const std::pair<u8, u32>& t) { return t.first == team; });
         if (found == teams.end()) {
             teams.push_back(std::make_pair(team, 0u));
             found = teams.end() - 1;
@@ -549,8 +551,8 @@ const char* RankName(Rank rank) {
 }
 
 const char* BonusName(Bonus bonus) {
-    static const char* const kNames[] = {"PoseStreak",    "MoveStreakPerfect", "MoveStreakGreat",
-                                         "MoveStreakOK",  "Comeback",          "Lives"};
+    static const char* const kNames[] = {"PoseStreak",   "MoveStreakPerfect", "MoveStreakGreat",
+                                         "MoveStreakOK", "Comeback",          "Lives"};
     return bonus <= Bonus_Lives ? kNames[bonus] : "?";
 }
 

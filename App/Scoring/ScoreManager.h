@@ -108,10 +108,10 @@ public:
     void InitHud(Game::HudController* hud);
 
     // Scores one video frame. The HUD and the speech player may be null.
-    void Update(InputTracker::DanceTracker& danceTracker, Game::HudController* hud,
-                Speech::TriggerSpeechPlayer* speech, long currentFrame, float deltaT);
-    void Update(IDanceProgress& dance, Game::HudController* hud, Speech::TriggerSpeechPlayer* speech,
+    void Update(InputTracker::DanceTracker& danceTracker, Game::HudController* hud, Speech::TriggerSpeechPlayer* speech,
                 long currentFrame, float deltaT);
+    void Update(IDanceProgress& dance, Game::HudController* hud, Speech::TriggerSpeechPlayer* speech, long currentFrame,
+                float deltaT);
 
     bool HasLostSurvival() const;
     u8 GetLives(unsigned char slot) const { return activeScoreData_[slot].livesLeft; }

@@ -49,7 +49,7 @@ enum Rank : u32 {
 // One scored part.
 struct PartScoreData {
     MovePoints movePoints = MovePoints_Missed;
-    u32 score = 0;        // points
+    u32 score = 0;         // points
     float percent = 0.0f;  // performance 0.0 to 1.0
 };
 

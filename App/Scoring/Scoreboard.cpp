@@ -126,6 +126,12 @@ bool ReadContainerFile(IWriteableFileSystem& files, const std::string& name, Own
     return false;
 }
 
+// Whether the container is on storage now.
+bool IsReady(IWriteableFileSystem& files) {
+    IWriteableFileSystem::Failure failure = IWriteableFileSystem::FailureNone;
+    return files.IsReady(&failure);
+}
+
 // The bitmap's pixels as raw rows, `width x bytes per pixel` each: written to or read from the file.
 bool CopyRows(IBitmap& bitmap, QZCore::Graphics::LockMode mode, const std::function<bool(u8*, u32, u64)>& rows) {
     if (!bitmap.Lock(mode)) return false;
@@ -204,9 +210,8 @@ public:
         if (!files_.CreateFile(name_, false)) return;
         IWriteableFile* file = files_.OpenWriteableFile(name_, false);
         if (file == nullptr) return;
-        CopyRows(*bitmap_, QZCore::Graphics::LockMode_ReadOnly, [file](u8* rows, u32 length, u64 position) {
-            return file->Write(rows, length, position) == length;
-        });
+        CopyRows(*bitmap_, QZCore::Graphics::LockMode_ReadOnly,
+                 [file](u8* rows, u32 length, u64 position) { return file->Write(rows, length, position) == length; });
         files_.CloseFile(file);
     }
 
@@ -309,7 +314,7 @@ void Scoreboard::Load(IWriteableFileSystem& files) {
 
 void Scoreboard::Save(IWriteableFileSystem& files) {
     if (refused_ || !accessEnabled_) return;
-    if (runner_ != nullptr || !files.IsReady(nullptr)) {
+    if (runner_ != nullptr || !IsReady(files)) {
         // Kept until the running operation is over and the container is on storage.
         pendingSave_ = &files;
         return;
@@ -341,7 +346,7 @@ bool Scoreboard::OperationComplete() {
             pendingSave_ = nullptr;
             return true;
         }
-        if (!files.IsReady(nullptr)) return false;
+        if (!IsReady(files)) return false;
         StartSave(files);
         return false;
     }
@@ -369,9 +374,9 @@ u32 Scoreboard::AddEntry(const Entry& entry, IWriteableFileSystem* fileSystem, I
                 for (const QZCore::File::DirEntry& e : listing) {
                     const size_t slash = e.name.find_last_of('/');
                     const std::string leaf = slash == std::string::npos ? e.name : e.name.substr(slash + 1);
-                    taken = taken || (leaf.size() == std::strlen(candidate) &&
-                                      QZCore::Util::CStrCompareCi(leaf.c_str(), candidate,
-                                                                  static_cast<s32>(leaf.size())));
+                    taken =
+                        taken || (leaf.size() == std::strlen(candidate) &&
+                                  QZCore::Util::CStrCompareCi(leaf.c_str(), candidate, static_cast<s32>(leaf.size())));
                 }
                 if (!taken) {
                     name += candidate;
@@ -390,9 +395,8 @@ u32 Scoreboard::AddEntry(const Entry& entry, IWriteableFileSystem* fileSystem, I
 }
 
 IBitmap* Scoreboard::NewPhotoBitmap() {
-    IBitmap* bitmap = Globals::App()->GetGraphics()->CreateBitmap(kPhotoSize, kPhotoSize,
-                                                                 QZCore::Graphics::PIXELFORMAT_R8G8B8A8,
-                                                                 QZCore::Graphics::MEMORYLOCATION_DEFAULT);
+    IBitmap* bitmap = Globals::App()->GetGraphics()->CreateBitmap(
+        kPhotoSize, kPhotoSize, QZCore::Graphics::PIXELFORMAT_R8G8B8A8, QZCore::Graphics::MEMORYLOCATION_DEFAULT);
     return bitmap;
 }
 
@@ -451,11 +455,12 @@ IBitmap* Scoreboard::Update() {
                     std::memcpy(pixels.data() + position, rows, length);
                     return true;
                 });
-                CopyRows(*job.bitmap, QZCore::Graphics::LockMode_WriteNew, [&pixels](u8* rows, u32 length, u64 position) {
-                    if (pixels.size() < position + length) return false;
-                    std::memcpy(rows, pixels.data() + position, length);
-                    return true;
-                });
+                CopyRows(*job.bitmap, QZCore::Graphics::LockMode_WriteNew,
+                         [&pixels](u8* rows, u32 length, u64 position) {
+                             if (pixels.size() < position + length) return false;
+                             std::memcpy(rows, pixels.data() + position, length);
+                             return true;
+                         });
                 result = job.bitmap;
             }
         }
@@ -571,7 +576,7 @@ void GlobalStats::Load(IWriteableFileSystem& files) {
 
 void GlobalStats::Save(IWriteableFileSystem& files) {
     if (!Scoreboard::IsAccessEnabled()) return;
-    if (runner_ != nullptr || !files.IsReady(nullptr)) {
+    if (runner_ != nullptr || !IsReady(files)) {
         pendingSave_ = &files;
         return;
     }
@@ -601,7 +606,7 @@ bool GlobalStats::OperationComplete() {
             pendingSave_ = nullptr;
             return true;
         }
-        if (!files.IsReady(nullptr)) return false;
+        if (!IsReady(files)) return false;
         StartSave(files);
         return false;
     }

@@ -130,7 +130,10 @@ public:
     struct Entry {
         Entry() : trackID(0), shortTimesPlayed(0), shortHighScore(0), longTimesPlayed(0), longHighScore(0) {}
         explicit Entry(int id)
-            : trackID(static_cast<u32>(id)), shortTimesPlayed(0), shortHighScore(0), longTimesPlayed(0),
+            : trackID(static_cast<u32>(id)),
+              shortTimesPlayed(0),
+              shortHighScore(0),
+              longTimesPlayed(0),
               longHighScore(0) {}
         u32 trackID;
         u32 shortTimesPlayed;

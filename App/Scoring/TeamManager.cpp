@@ -117,8 +117,8 @@ TeamManager::~TeamManager() {}
 void TeamManager::SetTeam(unsigned char playerID, unsigned char teamID) {
     if (roundsGenarated) return;
     const signed char player = static_cast<signed char>(playerID);
-    auto found = std::find_if(players_.begin(), players_.end(),
-                              [player](const PlayerEntry& e) { return e.first == player; });
+    auto found =
+        std::find_if(players_.begin(), players_.end(), [player](const PlayerEntry& e) { return e.first == player; });
     if (found != players_.end()) players_.erase(found);
     if (teamID != 0xFF) players_.push_back(PlayerEntry(player, static_cast<signed char>(teamID)));
 }

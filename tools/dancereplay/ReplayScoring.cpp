@@ -82,8 +82,10 @@ std::string Scoring::Report(Replay& replay) const {
         }
         const std::vector<InputTracker::MoveLookup>& moves = replay.Tracker().AllMoves(slot);
         for (size_t m = 0; m < data.moveScores.size() && m < moves.size(); ++m) {
-            out += "  " + Score::ScoreLine(static_cast<u32>(m), moves[m].partIndexes_, data.moveScores[m],
-                                           moveDanceScores_[slot][m]) + "\n";
+            out += "  " +
+                   Score::ScoreLine(static_cast<u32>(m), moves[m].partIndexes_, data.moveScores[m],
+                                    moveDanceScores_[slot][m]) +
+                   "\n";
         }
         for (const auto& bonus : result.bonuses) {
             std::snprintf(line, sizeof(line), "  bonus %s %u\n", Score::BonusName(bonus.first), bonus.second);
@@ -138,15 +140,14 @@ std::string Scoring::Json(Replay& replay) const {
         std::string bonuses;
         for (const auto& bonus : result.bonuses) {
             bonusSum += bonus.second;
-            bonuses += (bonuses.empty() ? "" : ", ") + std::string("[\"") + Score::BonusName(bonus.first) +
-                       "\", " + std::to_string(bonus.second) + "]";
+            bonuses += (bonuses.empty() ? "" : ", ") + std::string("[\"") + Score::BonusName(bonus.first) + "\", " +
+                       std::to_string(bonus.second) + "]";
         }
         out += "], \"base_score\": " + std::to_string(result.danceScore - bonusSum) + ", \"bonuses\": [" + bonuses +
                "], \"dance_score\": " + std::to_string(result.danceScore) +
                ", \"total_score\": " + std::to_string(result.totalScore) + ", \"rank\": \"" +
                Score::RankName(result.rank_) + "\", \"lives\": " +
-               (result.survival_ ? std::to_string(scores_.GetLives(static_cast<u8>(slot))) : std::string("null")) +
-               "}";
+               (result.survival_ ? std::to_string(scores_.GetLives(static_cast<u8>(slot))) : std::string("null")) + "}";
     }
     return out + "]}\n";
 }

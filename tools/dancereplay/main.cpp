@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
             scoring.survivalTrack = static_cast<int>(track);
         } else if (arg == "--max-score") {
             long score = 0;
-            if (i + 1 >= argc || !ReadNumber(argv[++i], 0, 0xFFFFFFFFL, &score)) return Usage("--max-score needs points");
+            if (i + 1 >= argc || !ReadNumber(argv[++i], 0, 0xFFFFFFFFL, &score))
+                return Usage("--max-score needs points");
             scoring.maxScoreGiven = true;
             scoring.maxScore = static_cast<u32>(score);
         } else if (arg == "--ranks") {
@@ -79,7 +80,8 @@ int main(int argc, char** argv) {
             size_t start = 0;
             while (n < 4) {
                 const size_t comma = list.find(',', start);
-                const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+                const std::string item =
+                    list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
                 long percent = 0;
                 if (!ReadNumber(item.c_str(), 0, 255, &percent)) return Usage("--ranks needs four percentages");
                 scoring.ranks[n++] = static_cast<unsigned char>(percent);

@@ -1,7 +1,6 @@
-#include "App/Game/GameConfig.h"
-
 #include <gtest/gtest.h>
 
+#include "App/Game/GameConfig.h"
 #include "App/Scoring/Tests/ScoringGlobals.h"
 
 namespace {
@@ -43,7 +42,7 @@ TEST_F(GameConfigTest, PreallocatingTwiceGivesTheFirstBitmapsBack) {
         config.PreallocateBitmaps();
         ASSERT_EQ(6u, config.GetRoundSnapshots()->size());
         const std::vector<QZCore::Graphics::IBitmap*> first(config.GetRoundSnapshots()->begin(),
-                                                             config.GetRoundSnapshots()->end());
+                                                            config.GetRoundSnapshots()->end());
         EXPECT_EQ(QZCore::Graphics::PIXELFORMAT_R8G8B8X8_CAMERA, first[0]->GetFormat());
         EXPECT_EQ(640u, first[0]->GetSize().x);
         config.PreallocateBitmaps();

@@ -65,8 +65,8 @@ TEST(DanceResultsTest, RankAgainstTheTrackMaximum) {
 TEST(DanceResultsTest, MoveStreaksAddTheirPointsToTheDance) {
     ScoreManager scores;
     using namespace Score;
-    Dance(scores, 0, {MovePoints_Perfect, MovePoints_Perfect, MovePoints_Great, MovePoints_Perfect, MovePoints_OK,
-                      MovePoints_OK});
+    Dance(scores, 0,
+          {MovePoints_Perfect, MovePoints_Perfect, MovePoints_Great, MovePoints_Perfect, MovePoints_OK, MovePoints_OK});
     const DanceScoreData& result = scores.GetLastDanceScoreData(0);
     const std::vector<std::pair<Bonus, u32>> expected = {
         {Bonus_MoveStreakPerfect, 100}, {Bonus_MoveStreakGreat, 100}, {Bonus_MoveStreakOK, 60}};
@@ -164,11 +164,11 @@ TEST_F(DanceResultsItemsTest, TheProfileOwnersDanceWritesItsItems) {
     Dance(scores, 0, {MovePoints_Perfect, MovePoints_Great, MovePoints_OK, MovePoints_Perfect}, 3,
           std::vector<MovePoints>(4, MovePoints_Perfect));
     const u32 danceScore = scores.GetLastDanceScoreData(0).danceScore;
-    EXPECT_EQ(1, Item(DataTracking::ITEMLIST_TRACK, 0).Get());                     // complete
-    EXPECT_EQ(1, Item(DataTracking::ITEMLIST_TRACK, 1).Get());                     // great_move_streaks: run now
-    EXPECT_EQ(1, Item(DataTracking::ITEMLIST_TRACK, 2).Get());                     // 2p_perfect_moves
-    EXPECT_EQ(static_cast<s32>(danceScore), Item(DataTracking::ITEMLIST_TRACK, 4).Get());  // score
-    EXPECT_EQ(Rank_F + 1, static_cast<u32>(Item(DataTracking::ITEMLIST_TRACK, 5).Get()));  // rating
+    EXPECT_EQ(1, Item(DataTracking::ITEMLIST_TRACK, 0).Get());  // complete
+    EXPECT_EQ(1, Item(DataTracking::ITEMLIST_TRACK, 1).Get());  // great_move_streaks: run now
+    EXPECT_EQ(1, Item(DataTracking::ITEMLIST_TRACK, 2).Get());  // 2p_perfect_moves
+    EXPECT_EQ(static_cast<s32>(danceScore), Item(DataTracking::ITEMLIST_TRACK, 4).Get());    // score
+    EXPECT_EQ(Rank_F + 1, static_cast<u32>(Item(DataTracking::ITEMLIST_TRACK, 5).Get()));    // rating
     EXPECT_EQ(static_cast<s32>(danceScore), Item(DataTracking::ITEMLIST_PROFILE, 0).Get());  // lifetime_points
     // One write per scored move for the score and the streak item, then the end of the dance.
     EXPECT_EQ(5u, Item(DataTracking::ITEMLIST_TRACK, 4).GetAlterCount());
@@ -199,8 +199,10 @@ TEST_F(DanceResultsItemsTest, AnotherPlayersDanceWritesNoItem) {
     scores.SetActivePlayers(2, -1);
     scores.LoseLife(0);
     for (u32 list = 0; list < DataTracking::ITEMLIST_COUNT; ++list) {
-        DataTracking::ItemList* items = Globals::ItemListManager()->GetList(static_cast<DataTracking::ItemListID>(list));
-        for (u32 i = 0; i < items->GetItemCount(); ++i) EXPECT_EQ(0u, items->GetItem(i)->GetAlterCount()) << list << " " << i;
+        DataTracking::ItemList* items =
+            Globals::ItemListManager()->GetList(static_cast<DataTracking::ItemListID>(list));
+        for (u32 i = 0; i < items->GetItemCount(); ++i)
+            EXPECT_EQ(0u, items->GetItem(i)->GetAlterCount()) << list << " " << i;
     }
 }
 

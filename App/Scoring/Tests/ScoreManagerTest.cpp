@@ -1,7 +1,6 @@
-#include "App/Scoring/ScoreManager.h"
-
 #include <gtest/gtest.h>
 
+#include "App/Scoring/ScoreManager.h"
 #include "App/Scoring/Tests/ScoringFakes.h"
 #include "Core/CrossPlat/Util/Random.h"
 
@@ -17,7 +16,7 @@ const float kTick = 1.0f / 60.0f;
 
 // Runs frames first..last (inclusive), one Update each.
 void Frames(ScoreManager& scores, ScriptedDance& dance, long first, long last, Game::HudController* hud = nullptr,
-         Speech::TriggerSpeechPlayer* speech = nullptr) {
+            Speech::TriggerSpeechPlayer* speech = nullptr) {
     for (long frame = first; frame <= last; ++frame) scores.Update(dance, hud, speech, frame, kTick);
 }
 
@@ -200,8 +199,8 @@ TEST(ScoreManagerTest, GradeIndicatorShowsTheDirectionAtOnceAndTheGradeAfterASec
     long greatFrom = 0;
     for (int i = 0; i < 200; ++i) {
         step(1);
-        if (greatFrom == 0 && scores.GetPartPerformance(scores.GetActiveScoreData(0).lastHUDScore) ==
-                                  Score::MovePoints_Great)
+        if (greatFrom == 0 &&
+            scores.GetPartPerformance(scores.GetActiveScoreData(0).lastHUDScore) == Score::MovePoints_Great)
             greatFrom = frame - 1;
     }
     ASSERT_EQ((std::vector<MovePoints>{Score::MovePoints_UP, Score::MovePoints_Great}), hud.screens);
@@ -266,8 +265,8 @@ TEST(ScoreManagerTest, SurvivalCostsALifeAfterASecondAndAHalfBelowTheLimit) {
         }
     }
     ASSERT_EQ(4u, lost.size());
-    EXPECT_NEAR(301 + 90, lost[0], 1);                 // 1.5 s below the limit
-    EXPECT_NEAR(lost[0] + 300 + 90, lost[1], 2);       // then 5 s of protection
+    EXPECT_NEAR(301 + 90, lost[0], 1);            // 1.5 s below the limit
+    EXPECT_NEAR(lost[0] + 300 + 90, lost[1], 2);  // then 5 s of protection
     EXPECT_EQ("lives 0 0", hud.calls.back());
     EXPECT_TRUE(scores.HasLostSurvival());
     EXPECT_FALSE(scores.GetActiveScoreData(0).isAlive);
@@ -308,7 +307,8 @@ TEST(ScoreManagerTest, SurvivalLosesNothingAfterTheLastMoveOrOutsideSurvival) {
 }
 
 // The meter brought to `target` before any move is scored, then one move scored.
-void SettleThenMove(ScoreManager& scores, ScriptedDance& dance, float target, u32 moveCount, Speech::TriggerSpeechPlayer* speech) {
+void SettleThenMove(ScoreManager& scores, ScriptedDance& dance, float target, u32 moveCount,
+                    Speech::TriggerSpeechPlayer* speech) {
     scores.SetActivePlayers(0, -1);
     dance.slots[0].moveCount = moveCount;
     dance.Result(0, target);

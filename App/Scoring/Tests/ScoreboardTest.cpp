@@ -1,5 +1,3 @@
-#include "App/Scoring/Scoreboard.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,6 +5,7 @@
 
 #include "App/Main/Globals.h"
 #include "App/Main/StartupConfig.h"
+#include "App/Scoring/Scoreboard.h"
 #include "App/Scoring/Tests/ScoringGlobals.h"
 #include "Core/CrossPlat/Thread/ITaskQueue.h"
 #include "Core/Plat/File/Wii/WiiWriteableFileSystem.h"
@@ -22,7 +21,8 @@ const char* const kPhoto = "scoreboards/long/3_images/0.bmp";
 
 std::vector<WiiWriteableFileSystem::FileStructureInfo> Layout(bool withPhoto = false) {
     std::vector<WiiWriteableFileSystem::FileStructureInfo> files;
-    for (const StartupConfig::ScoreboardFile& f : StartupConfig::ScoreboardFiles()) files.emplace_back(f.fileName, f.fileSize);
+    for (const StartupConfig::ScoreboardFile& f : StartupConfig::ScoreboardFiles())
+        files.emplace_back(f.fileName, f.fileSize);
     if (withPhoto) files.emplace_back(kPhoto, 128 * 128 * 4);
     return files;
 }
@@ -104,8 +104,8 @@ TEST(ScoreboardFormat, TableRecordsReadAndWrite) {
     // records past the list keep what the file held.
     BytesFile file(320, 0xEE);
     Scoreboard::WriteTable(file, {Entry("ABCDEFGHIJKLMNOPQRST", 0x01020304, "photo"), Entry("Bo", -2)});
-    const u8 first[32] = {'p', 'h', 'o', 't', 'o', 0, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 'A', 'B', 'C', 'D',
-                          'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O', 'P', 1, 2, 3, 4};
+    const u8 first[32] = {'p', 'h', 'o', 't', 'o', 0,   0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 'A', 'B', 'C', 'D',
+                          'E', 'F', 'G', 'H', 'I', 'J', 'K',  'L',  'M',  'N',  'O',  'P',  1,   2,   3,   4};
     EXPECT_EQ(0, std::memcmp(first, file.bytes.data(), 32));
     EXPECT_EQ(0, file.bytes[32]);
     EXPECT_EQ('B', file.bytes[44]);
@@ -164,8 +164,12 @@ protected:
     ~ScoreboardTest() override { Scoreboard::EnableAccess(true); }
 
     // Polls until the operation is over.
-    static void Finish(Scoreboard& table) { ASSERT_TRUE(Within10s([&] { return table.OperationComplete(); })); }
-    static void Finish(GlobalStats& stats) { ASSERT_TRUE(Within10s([&] { return stats.OperationComplete(); })); }
+    static void Finish(Scoreboard& table) {
+        ASSERT_TRUE(Within10s([&] { return table.OperationComplete(); }));
+    }
+    static void Finish(GlobalStats& stats) {
+        ASSERT_TRUE(Within10s([&] { return stats.OperationComplete(); }));
+    }
     void Drain() { TestSupport::Drain(*Globals::SaveGameQueue()); }
 
     Container box;

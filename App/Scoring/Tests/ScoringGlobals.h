@@ -35,7 +35,9 @@ namespace TestSupport {
 class PixelBitmap : public QZCore::Graphics::IBitmap {
 public:
     PixelBitmap(int width, int height, QZCore::Graphics::PixelFormat format)
-        : width_(static_cast<u32>(width)), height_(static_cast<u32>(height)), format_(format),
+        : width_(static_cast<u32>(width)),
+          height_(static_cast<u32>(height)),
+          format_(format),
           pixels(static_cast<size_t>(width) * height * 4, 0) {}
     QZCore::Math::Point2<u32> GetSize() const override { return QZCore::Math::Point2<u32>(width_, height_); }
     QZCore::Graphics::PixelFormat GetFormat() const override { return format_; }

@@ -1,9 +1,8 @@
-#include "App/Scoring/TeamManager.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
 
+#include "App/Scoring/TeamManager.h"
 #include "Core/CrossPlat/Util/Random.h"
 
 using Score::TeamManager;
@@ -148,7 +147,8 @@ TEST(TeamManagerTest, VersusMeetsEveryPairOnceWithTheByeLast) {
                         continue;
                     }
                     EXPECT_TRUE(seen.insert(round[m].second).second);
-                    const Pair key(std::min(round[m].first, round[m].second), std::max(round[m].first, round[m].second));
+                    const Pair key(std::min(round[m].first, round[m].second),
+                                   std::max(round[m].first, round[m].second));
                     EXPECT_TRUE(met.insert(key).second) << players << " meet twice";
                 }
                 EXPECT_EQ(players % 2, byes) << players;
