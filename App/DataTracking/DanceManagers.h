@@ -50,15 +50,24 @@ class DanceEffectManager {};
 
 class DanceItemListManager {
 public:
-    // "dance" 12 items, "profile" 24, "track" 7, "achievement" 35.
-    DanceItemListManager() : lists_{ItemList(12), ItemList(24), ItemList(7), ItemList(35)} {}
-    void DataBind() { bound_ = true; }
+    DanceItemListManager() { MakeLists(); }
+    // Binds the lists anew: every item starts again at 0, unchanged.
+    void DataBind() {
+        MakeLists();
+        bound_ = true;
+    }
     bool IsBound() const { return bound_; }
     ItemList* GetList(ItemListID id) { return &lists_[id]; }
 
 private:
+    // "dance" 12 items, "profile" 24, "track" 7, "achievement" 35.
+    void MakeLists() {
+        lists_.clear();
+        for (u32 count : {12u, 24u, 7u, 35u}) lists_.push_back(ItemList(count));
+    }
+
     bool bound_ = false;
-    ItemList lists_[ITEMLIST_COUNT];
+    std::vector<ItemList> lists_;
 };
 
 class DanceWatchListManager {

@@ -303,6 +303,11 @@ void Scoreboard::EnableAccess(bool enabled) { accessEnabled_ = enabled; }
 
 bool Scoreboard::IsAccessEnabled() { return accessEnabled_; }
 
+void Scoreboard::ForgetEntries() {
+    TableLists().clear();
+    std::vector<GlobalStats::Entry>().swap(StatsList());
+}
+
 int Scoreboard::HandleAccessFailure(IWriteableFileSystem::Failure) { return 0; }
 
 void Scoreboard::Load(IWriteableFileSystem& files) {

@@ -80,6 +80,9 @@ public:
     virtual int HandleAccessFailure(QZCore::File::IWriteableFileSystem::Failure failure);
     static void EnableAccess(bool enabled);
     static bool IsAccessEnabled();
+    // Empties the program-wide entries of every table and the statistics; for the end of the program, while
+    // the memory they live in is still there.
+    static void ForgetEntries();
 
     const std::string& GetFileName() const { return filename_; }
     bool IsRefused() const { return refused_; }

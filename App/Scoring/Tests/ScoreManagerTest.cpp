@@ -139,12 +139,13 @@ TEST(ScoreManagerTest, MeterMovesATenthOfTheWayAndKeepsThreeOldResults) {
     Frames(later, quiet, 500, 500);
     EXPECT_EQ(3u, later.GetActiveScoreData(0).recentScores.size());
     EXPECT_EQ(1.0f, later.GetActiveScoreData(0).lastCalculatedHUDScore);
-    // A result of weight 0 adds nothing to the target, and once old it leaves whatever the count.
+    // A result of weight 0 adds nothing to the target; it stays behind the three that must stay.
     quiet.Result(0, 0.0f, 0.0f);
     Frames(later, quiet, 501, 501);
     EXPECT_EQ(1.0f, later.GetActiveScoreData(0).lastCalculatedHUDScore);
     Frames(later, quiet, 700, 700);
-    EXPECT_EQ(3u, later.GetActiveScoreData(0).recentScores.size());
+    EXPECT_EQ(4u, later.GetActiveScoreData(0).recentScores.size());
+    EXPECT_EQ(1.0f, later.GetActiveScoreData(0).lastCalculatedHUDScore);
 }
 
 // One meter step per frame number, also across dances: a new dance meters its first frame even when the

@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "App/Language/Tests/MemoryFileSystem.h"
+#include "App/DataTracking/DanceManagers.h"
 #include "App/Main/Globals.h"
+#include "App/Scoring/Scoreboard.h"
 #include "ConsoleSdk/NAND.h"
 #include "Core/CrossPlat/Config/PlatConfig.h"
 #include "Core/CrossPlat/Core/Tests/MinimalPlatApp.h"
@@ -115,9 +117,11 @@ public:
         for (const QZCore::Graphics::IBitmap* b : destroyed) n += b == bitmap ? 1 : 0;
         return n;
     }
-    size_t Created() {
+    // Forgets the bitmaps made so far (all given back by now).
+    void Forget() {
         std::lock_guard<std::mutex> lock(mutex_);
-        return bitmaps.size();
+        bitmaps.clear();
+        destroyed.clear();
     }
 
     std::vector<std::unique_ptr<PixelBitmap>> bitmaps;
@@ -193,19 +197,35 @@ inline void Drain(QZCore::Thread::ITaskQueue& queue) {
     queue.DeleteAfterExecution(marker);
 }
 
-// The globals over a ScoringApp, and a scratch storage folder for the console storage stand-in.
+// The globals over a ScoringApp, made once for the test program (the engine's memory cannot come up again
+// once shut down), and a scratch storage folder per test for the console storage stand-in. Each test starts
+// with fresh item lists, no table entries, table access on, no camera, and the fakes' records cleared.
 class ScoringGlobals : public ::testing::Test {
 protected:
     ScoringGlobals() {
-        MakeMemoryThreadSafe();
-        char pattern[] = "/tmp/tavimo-scores-XXXXXX";
+        static ScoringApp* app = [] {
+            MakeMemoryThreadSafe();
+            static QZCore::Config::PlatConfig config;
+            ScoringApp* made = new ScoringApp();
+            Globals::InitiliseGlobals(made, config);
+            return made;
+        }();
+        app_ = app;
+        // A short name: the storage stand-in keeps it in place, out of the engine heaps.
+        char pattern[] = "/tmp/tvsXXXXXX";
         if (mkdtemp(pattern) != nullptr) root_ = pattern;
         Host::Nand::SetRoot(root_);
-        app_ = new ScoringApp();
-        Globals::InitiliseGlobals(app_, config_);
+        app_->graphics.Forget();
+        app_->timer.sleeps = 0;
+        app_->timer.realSleeps = false;
+        app_->input.camera = nullptr;
+        Globals::ItemListManager()->DataBind();
+        Score::Scoreboard::ForgetEntries();
+        Score::Scoreboard::EnableAccess(true);
     }
     ~ScoringGlobals() override {
-        Globals::DestroyGlobals();
+        Drain(*Globals::SaveGameQueue());
+        Drain(*Globals::FileLoaderQueue());
         Host::Nand::Restart();
         if (!root_.empty()) {
             const std::string command = "rm -rf '" + root_ + "'";
@@ -220,7 +240,6 @@ protected:
         return bytes;
     }
 
-    QZCore::Config::PlatConfig config_;
     std::string root_;
     ScoringApp* app_;
 };
