@@ -258,19 +258,16 @@ TEST_F(ScoreboardTest, ASaveDuringALoadIsKept) {
     App().timer.realSleeps = true;
     Scoreboard table("4", Scoreboard::ScoreboardCategory_Long, 4);
     table.Load(box);  // waits for the container
-    table.AddEntry(Entry("Ed", 31), nullptr, nullptr);
     table.Save(box);
     table.Load(box);
     EXPECT_FALSE(table.OperationComplete());
     ASSERT_TRUE(box.Create());
+    Drain();  // the load has read the (empty) file
+    // Something else in the file now: only the kept save puts the loaded table back over it.
+    box.Put("scoreboards/long/4", std::vector<u8>(320, 0xAB));
     Finish(table);
-    // The load put the stored (empty) table in place, then the save wrote it.
     EXPECT_EQ((std::vector<s32>(10, 0)), Scores(table.GetEntries()));
     EXPECT_TRUE(box.Bytes("scoreboards/long/4") == std::vector<u8>(320, 0));
-    table.AddEntry(Entry("Ed", 31), nullptr, nullptr);
-    table.Save(box);
-    Finish(table);
-    EXPECT_EQ(31, box.Bytes("scoreboards/long/4")[31]);
 }
 
 // The short and long tables of a track are two files, and saving one never writes the other's scores.
