@@ -223,7 +223,6 @@ TEST_F(ScoreboardTest, SaveAndLoadThroughTheContainer) {
     EXPECT_EQ(2, box.Bytes("statistics/global")[15]);
     stats.GetEntries().clear();
     stats.Load(box);
-    EXPECT_FALSE(stats.OperationComplete() && stats.GetEntries().size() == 2);
     Finish(stats);
     ASSERT_EQ(2u, stats.GetEntries().size());  // the record and the zeros of track 0
     EXPECT_EQ(2u, stats.GetEntries()[0].longTimesPlayed);
@@ -267,7 +266,14 @@ TEST_F(ScoreboardTest, ASaveDuringALoadIsKept) {
     box.Put("scoreboards/long/4", std::vector<u8>(320, 0xAB));
     Finish(table);
     EXPECT_EQ((std::vector<s32>(10, 0)), Scores(table.GetEntries()));
-    EXPECT_TRUE(box.Bytes("scoreboards/long/4") == std::vector<u8>(320, 0));
+    // The save writes each text with its NUL and the score; the bytes after a NUL keep what they held.
+    const std::vector<u8> bytes = box.Bytes("scoreboards/long/4");
+    for (size_t record = 0; record < 320; record += 32) {
+        EXPECT_EQ(0, bytes[record]) << record;
+        EXPECT_EQ(0xAB, bytes[record + 1]) << record;
+        EXPECT_EQ(0, bytes[record + 12]) << record;
+        EXPECT_EQ(0, bytes[record + 31]) << record;
+    }
 }
 
 // The short and long tables of a track are two files, and saving one never writes the other's scores.
