@@ -5,9 +5,10 @@
 // What the two do differs by design: the engine loader reads the buffer with its length (the buffer loader
 // decodes it, UTF-8 or UTF-16, into the characters Mini-XML parses) and builds the project from every event
 // (records, custom data, sorting); the string loader only tokenises a NUL-terminated string and calls a
-// callback that does nothing. Neither reads a file: both start from the document in memory.
+// callback that does nothing. Neither reads a file: both start from the document in memory. Every variant
+// runs in the heap's steady state, as a game that loads one document after another does: nothing is given
+// back to the system between iterations.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <mxml.h>
 
 #include <string>
@@ -88,14 +89,12 @@ const std::string& Document() {
 
 void Ignore(mxml_node_t*, mxml_sax_event_t, void*) {}
 
-// Every run starts from the same consolidated heap (see XmlLoadBenchmark.cpp); making the loader object and
-// freeing what a run made are not timed.
+// Making the loader object and freeing what a run made are not timed.
 void BM_EngineProjectLoader(benchmark::State& state) {
     const std::string& doc = Document();
     size_t evaluators = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        malloc_trim(0);
         auto* task = new VornProjects::Project::VornProjectsLoaderTask("bench.vorn");
         state.ResumeTiming();
         task->ParseBuffer(doc.data(), static_cast<s32>(doc.size()));
@@ -111,9 +110,6 @@ void BM_EngineProjectLoader(benchmark::State& state) {
 void BM_MxmlSAXLoadStringEmptyCallback(benchmark::State& state) {
     const std::string& doc = Document();
     for (auto _ : state) {
-        state.PauseTiming();
-        malloc_trim(0);
-        state.ResumeTiming();
         mxml_node_t* result = mxmlSAXLoadString(nullptr, doc.c_str(), MXML_NO_CALLBACK, Ignore, nullptr);
         benchmark::DoNotOptimize(result);
         state.PauseTiming();
@@ -128,9 +124,6 @@ void BM_MxmlSAXLoadStringEmptyCallback(benchmark::State& state) {
 void BM_EngineSAXLoadBufferEmptyCallback(benchmark::State& state) {
     const std::string& doc = Document();
     for (auto _ : state) {
-        state.PauseTiming();
-        malloc_trim(0);
-        state.ResumeTiming();
         mxml_node_t* result = QZCore::XML::mxmlSAXLoadBuffer(nullptr, doc.data(), static_cast<s32>(doc.size()),
                                                              MXML_NO_CALLBACK, Ignore, nullptr);
         benchmark::DoNotOptimize(result);

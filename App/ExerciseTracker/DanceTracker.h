@@ -14,17 +14,6 @@
 #include "App/VornProjects/VornProjectData.h"
 #include "Core/CrossPlat/Util/Types.h"
 
-namespace QZCore {
-namespace Input {
-class IWiiRemote;
-class IPS3MotionController;
-struct CameraBufferStore;
-}  // namespace Input
-namespace Vision {
-class MetricsState;
-}
-}  // namespace QZCore
-
 namespace InputTracker {
 
 struct PartScore {
@@ -39,7 +28,7 @@ struct MoveLookup {
 
 class DanceTracker {
 public:
-    static const int kNumSlots = 2;
+    static constexpr int kNumSlots = 2;
 
     DanceTracker() {}
     ~DanceTracker();

@@ -27,6 +27,9 @@ float PeakFraction(float p, const Interval<float>& base, const Interval<float>& 
 // The band as seen with the values negated.
 Interval<float> Mirrored(const Interval<float>& band) { return Interval<float>{-band.max, -band.min}; }
 
+// n of `count` excursions or half swings: all of them score 1.0, fewer their share.
+float CountScore(u32 n, u32 count) { return n >= count ? 1.0f : static_cast<float>(n) / static_cast<float>(count); }
+
 float Finish(float score, float portionCompleted, float threshold) {
     score /= portionCompleted;
     if (score >= 1.0f) score = 1.0f;
@@ -117,14 +120,8 @@ float PeakEvaluator::Evaluate(const TrackerHistory& history, float portionComple
     const s32 numBackTo = static_cast<s32>(currentFrame - frameTo);
     float p = 0.0f;
     const u32 n = CountPeaks(history, numBackFrom, numBackTo, &p);
-    float score;
-    if (n >= count_) {
-        score = 1.0f;
-    } else if (count_ == 1 || n == 0) {
-        score = PeakFraction(p, base_, peak_);
-    } else {
-        score = static_cast<float>(n) / static_cast<float>(count_);
-    }
+    const bool reached = n >= count_ || (count_ != 1 && n != 0);
+    const float score = reached ? CountScore(n, count_) : PeakFraction(p, base_, peak_);
     return Finish(score, portionCompleted, threshold_);
 }
 
@@ -222,14 +219,9 @@ float WaveEvaluator::Evaluate(const TrackerHistory& history, float portionComple
     const s32 numBackTo = static_cast<s32>(currentFrame - frameTo);
     float p1 = 0.0f, p2 = 0.0f;
     const u32 n = CountPeaks(history, numBackFrom, numBackTo, &p1, &p2);
-    float score;
-    if (n >= count_) {
-        score = 1.0f;
-    } else if (count_ == 1 || n == 0) {
-        score = PeakFraction(p1, base_, peak1_) * PeakFraction(p2, base_, peak2_);
-    } else {
-        score = static_cast<float>(n) / static_cast<float>(count_);
-    }
+    const bool reached = n >= count_ || (count_ != 1 && n != 0);
+    const float score =
+        reached ? CountScore(n, count_) : PeakFraction(p1, base_, peak1_) * PeakFraction(p2, base_, peak2_);
     return Finish(score, portionCompleted, threshold_);
 }
 

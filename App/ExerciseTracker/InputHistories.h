@@ -14,6 +14,14 @@
 
 namespace InputTracker {
 
+// The ring index of the entry written n + 1 additions before the write position `pos` of a ring of `size`;
+// an n at or past the size gives the oldest entry.
+inline u32 PastIndex(u32 pos, u32 size, u32 n) {
+    if (n >= size) n = size - 1;
+    const u32 index = pos + size - n - 1;
+    return index >= size ? index - size : index;
+}
+
 class WiiRemoteHistory {
 public:
     // One set of derived values of a reading.
@@ -39,12 +47,7 @@ public:
     WiiRemoteHistory& operator=(const WiiRemoteHistory&) = delete;
 
     void AddInputs(const QZCore::Math::Vector3<float>& accel, const QZCore::Math::Vector3<float>& angvel);
-    const Entry* GetPastEntry(u32 n) const {
-        if (n >= historySize_) n = historySize_ - 1;
-        u32 index = historyPos_ + historySize_ - n - 1;
-        if (index >= historySize_) index -= historySize_;
-        return &history_[index];
-    }
+    const Entry* GetPastEntry(u32 n) const { return &history_[PastIndex(historyPos_, historySize_, n)]; }
     u32 GetHistorySize() const { return historySize_; }
 
     // Every measure 0, the identity orientation.
@@ -94,12 +97,7 @@ public:
     BalanceBoardHistory& operator=(const BalanceBoardHistory&) = delete;
 
     void AddInputs(float weight, const QZCore::Math::Vector2<float>& cob);
-    const Entry* GetPastEntry(u32 n) const {
-        if (n >= historySize_) n = historySize_ - 1;
-        u32 index = historyPos_ + historySize_ - n - 1;
-        if (index >= historySize_) index -= historySize_;
-        return &history_[index];
-    }
+    const Entry* GetPastEntry(u32 n) const { return &history_[PastIndex(historyPos_, historySize_, n)]; }
     u32 GetHistorySize() const { return historySize_; }
 
 private:
@@ -133,7 +131,7 @@ public:
         // legs, spine.
         Joint joints[11];
     };
-    static const u32 kNumTiles = 20;  // 5 columns by 4 rows, row by row
+    static constexpr u32 kNumTiles = 20;  // 5 columns by 4 rows, row by row
     struct Entry {
         Metrics full;
         Metrics tile[kNumTiles];

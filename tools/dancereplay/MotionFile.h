@@ -35,7 +35,7 @@ struct MotionLine {
 
 class MotionFile {
 public:
-    static const u32 kMaxSlots = 2;
+    static constexpr u32 kMaxSlots = 2;
 
     // Reads a whole file's text. False with the line number and the reason in `error` for a line that
     // cannot be read; nothing is kept then.

@@ -5,9 +5,7 @@
 #include <vector>
 
 #include "App/VornProjects/VornProjectData.h"
-#include "Core/CrossPlat/Input/Accelerometer.h"
-#include "Core/CrossPlat/Input/Gyroscope.h"
-#include "Core/CrossPlat/Input/IWiiRemote.h"
+#include "tools/dancereplay/ReplayRemote.h"
 
 namespace TrackerTest {
 
@@ -45,39 +43,20 @@ inline std::vector<VornProjects::Tag> Tags(const std::vector<std::pair<s32, std:
 }
 
 // A remote that answers what the test sets; MotionPlus only while `motionPlus` is on.
-class FakeRemote : public QZCore::Input::IWiiRemote {
+class FakeRemote : public DanceReplay::ReplayRemote {
 public:
-    FakeRemote() : accelerometer_(8.0f) {}
     void Set(float ax, float ay, float az, float wx = 0, float wy = 0, float wz = 0) {
-        accelerometer_.SetValue(QZCore::Math::Vector3<float>(ax, ay, az));
-        gyroscope_.SetValue(QZCore::Math::Vector3<float>(wx, wy, wz));
+        DanceReplay::Reading r;
+        r.present = true;
+        r.motionPlus = motionPlus;
+        const float values[6] = {ax, ay, az, wx, wy, wz};
+        for (int i = 0; i < 3; ++i) {
+            r.accel[i] = values[i];
+            r.angvel[i] = values[i + 3];
+        }
+        SetReading(r);
     }
     bool motionPlus = true;
-
-    const QZCore::Input::DigitalStick* GetDPad() const override { return &dPad_; }
-    const QZCore::Input::IButton* GetButtonA() const override { return &button_; }
-    const QZCore::Input::IButton* GetButtonB() const override { return &button_; }
-    const QZCore::Input::IButton* GetButton1() const override { return &button_; }
-    const QZCore::Input::IButton* GetButton2() const override { return &button_; }
-    const QZCore::Input::IButton* GetButtonMinus() const override { return &button_; }
-    const QZCore::Input::IButton* GetButtonPlus() const override { return &button_; }
-    const QZCore::Input::IAccelerometer* GetAccelerometer() const override { return &accelerometer_; }
-    const QZCore::Input::IGyroscope* GetMotionPlus() const override { return motionPlus ? &gyroscope_ : nullptr; }
-    void StartMotionPlusCalibration() override {}
-    bool IsMotionPlusCalibrated() const override { return true; }
-    const QZCore::Input::IHandHeldPointer* GetPointer() const override { return nullptr; }
-    bool IsExtensionConnected() const override { return false; }
-    const QZCore::Input::INunchuk* GetNunchuk() const override { return nullptr; }
-    void Rumble(float, float) override {}
-    bool IsBatteryLow() const override { return false; }
-    void Disconnect() override {}
-    void createMaskNow() override {}
-
-private:
-    QZCore::Input::DigitalStick dPad_;
-    QZCore::Input::DigitalButton button_;
-    QZCore::Input::Accelerometer accelerometer_;
-    QZCore::Input::Gyroscope gyroscope_;
 };
 
 }  // namespace TrackerTest
