@@ -260,15 +260,6 @@ public:
     void DestroyStopwatch(QZCore::Timer::IStopwatch*) const override {}
 };
 
-class FixedLocale : public QZCore::Locale::ILocale {
-public:
-    explicit FixedLocale(QZCore::Locale::LanguageId language) : language_(language) {}
-    QZCore::Locale::LanguageId GetLanguage() const override { return language_; }
-
-private:
-    QZCore::Locale::LanguageId language_;
-};
-
 class ContentApp : public MinimalPlatApp {
 public:
     explicit ContentApp(QZCore::Locale::LanguageId language) : locale(language) {}

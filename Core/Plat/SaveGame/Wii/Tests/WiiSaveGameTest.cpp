@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "Core/CrossPlat/Core/Tests/MinimalPlatApp.h"
 #include "Core/CrossPlat/Exceptions/ExceptionQueue.h"
 #include "Core/CrossPlat/Exceptions/StaticException.h"
 #include "Core/CrossPlat/File/Tests/MemoryFileSystem.h"
@@ -620,14 +621,7 @@ struct BannerNames {
     const char* korean = "ko";
 };
 
-class FixedLocale : public QZCore::Locale::ILocale {
-public:
-    explicit FixedLocale(QZCore::Locale::LanguageId language) : language_(language) {}
-    QZCore::Locale::LanguageId GetLanguage() const override { return language_; }
-
-private:
-    QZCore::Locale::LanguageId language_;
-};
+using TestSupport::FixedLocale;
 
 TEST_F(WiiSaveGameTest, BannerFollowsTheConsoleLanguage) {
     using namespace QZCore::Locale;
