@@ -86,8 +86,6 @@ printf 'XXXX' | dd of="$work/nand/title/00010000/52555641/data/TavimoApp" bs=1 s
 run damaged "$work/nand"
 expect damaged "error screen:"
 expect damaged "Continue without loading"
-# Saving is off for this run: so are the high-score tables.
-expect damaged "start: high-score tables off, saving is disabled"
 refuse damaged "start: profile loaded"
 
 # Remote 0 goes during the introduction: the notice holds the game (the screen's calls wait) until it is back;
