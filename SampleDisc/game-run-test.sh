@@ -35,7 +35,8 @@ in_order() {  # in_order <name> <text>... : the first line with each text comes 
 
 run first "$work/nand"
 for text in "start: wrist-strap reminder AAA/ZuzEzidoEN.swf" "start: logo played" "save: new profile created" \
-            'flow: group "Intro"' 'flow: group "Main"' "start: menus running" "save: profile saved" \
+            'flow: group "Intro"' "start: high-score tables on" 'flow: group "Main"' "start: menus running" \
+            "save: profile saved" \
             "peak use" "Tavimo left the program: power off"; do
     expect first "$text"
 done

@@ -26,6 +26,27 @@ for track in MorningGroove CityLights; do
             cmp -s "$work/$name.1" "$work/$name.2" || { echo "FAIL $name: two replays differ"; failed=1; }
             if grep -q "not completed" "$work/$name.1"; then echo "FAIL $name: a part not completed"; failed=1; fi
         done
+        # Scored: the same JSON twice; the danced motion's dance score above the resting one's, its rank no worse.
+        for take in dance rest; do
+            name="$track-$version-$take-json"
+            for run in 1 2; do
+                "$replay" "$tracks/$track/vornProject.vorn" "$motion/$track-$take.txt" $flag --json >"$work/$name.$run" \
+                    2>"$work/$name.err" || { echo "FAIL $name: exit status $?"; failed=1; }
+            done
+            cmp -s "$work/$name.1" "$work/$name.2" || { echo "FAIL $name: two replays differ"; failed=1; }
+        done
+        score_of() { sed -n 's/.*"dance_score": \([0-9]*\), "total_score".*/\1/p' "$1" | head -1; }
+        rank_of() { sed -n 's/.*"rank": "\([^"]*\)".*/\1/p' "$1" | head -1; }
+        dscore=$(score_of "$work/$track-$version-dance-json.1"); rscore=$(score_of "$work/$track-$version-rest-json.1")
+        drank=$(rank_of "$work/$track-$version-dance-json.1"); rrank=$(rank_of "$work/$track-$version-rest-json.1")
+        echo "$track $version: dance score danced $dscore ($drank), at rest $rscore ($rrank)"
+        if [ -z "$dscore" ] || [ -z "$rscore" ] || [ "$dscore" -le "$rscore" ]; then
+            echo "FAIL $track $version: the danced motion does not score above the resting one"; failed=1
+        fi
+        # Ranks from best to worst: the danced one's is not below the resting one's.
+        order="A+ A B C F"
+        pos() { local i=0 r; for r in $order; do [ "$r" = "$1" ] && { echo $i; return; }; i=$((i + 1)); done; echo 9; }
+        if [ "$(pos "$drank")" -gt "$(pos "$rrank")" ]; then echo "FAIL $track $version: the danced rank is below"; failed=1; fi
         danced=$(mean "$work/$track-$version-dance.1"); rested=$(mean "$work/$track-$version-rest.1")
         echo "$track $version: mean part performance danced $danced, at rest $rested"
         if ! awk -v d="$danced" -v r="$rested" 'BEGIN { exit !(d != "none" && r != "none" && d >= r + 0.5) }'; then
@@ -33,5 +54,10 @@ for track in MorningGroove CityLights; do
         fi
     done
 done
+# Survival on the first survival track: lives are told.
+"$replay" "$tracks/MorningGroove/vornProject.vorn" "$motion/MorningGroove-rest.txt" --survival 0 --json \
+    >"$work/survival.json" 2>&1 || { echo "FAIL survival: exit status $?"; failed=1; }
+grep -q '"lives": [0-4]}' "$work/survival.json" || { echo "FAIL survival: no lives"; failed=1; }
+grep -q '\["Lives", [0-9]*\]' "$work/survival.json" || { echo "FAIL survival: no lives bonus"; failed=1; }
 [ $failed -eq 0 ] && echo "replays: all well"
 exit $failed

@@ -24,7 +24,7 @@ fi
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(archive xml_buffer ui_strings flow save_record save_containers jpeg host_script award_list ogg vorn_project
-    track_config video dance_replay)
+    track_config video dance_replay score_tables)
 fi
 
 # The sample disc's files each target reads.

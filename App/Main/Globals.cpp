@@ -15,6 +15,7 @@
 #include "App/Music/MusicManager.h"
 #include "App/Network/HTTPTaskFactory.h"
 #include "App/Render/ActiveRenderLayers.h"
+#include "App/Scoring/Scoreboard.h"
 #include "App/Sound/SoundManager.h"
 #include "App/Speech/PlaceholderSpeech.h"
 #include "App/Tracks/TrackManager.h"
@@ -193,6 +194,7 @@ void DestroyGlobals() {
     gSnapshotManager = nullptr;
     delete gGameConfig;
     gGameConfig = nullptr;
+    Score::Scoreboard::ForgetEntries();
     // The watch-list manager holds the item-list and effect managers: it goes first.
     delete gDanceWatchListManager;
     gDanceWatchListManager = nullptr;

@@ -1,7 +1,9 @@
-// dancereplay PROJECT.vorn MOTION.txt [--short] [--players 1|2] [--tick-dt S]
+// dancereplay PROJECT.vorn MOTION.txt [--short] [--players 1|2] [--survival TRACK] [--ranks A+,A,B,C]
+//             [--max-score N] [--tick-dt S] [--json]
 //
-// Replays a player's recorded motion through the game's motion trackers and prints each part's and move's
-// completion and performance. A file that cannot be read, a project the game cannot dance or a malformed
+// Replays a player's recorded motion through the game's motion trackers and score manager and prints what
+// the score manager awarded: each part's and move's grade and points, the bonuses, the dance score and rank
+// (a table per player, or one JSON object). A file that cannot be read, a project the game cannot dance or a malformed
 // motion line: one line on stderr naming the file, the line and the reason, nothing on stdout, status 2.
 #include <cerrno>
 #include <cmath>
@@ -11,19 +13,34 @@
 #include <string>
 
 #include "tools/dancereplay/DanceReplay.h"
+#include "tools/dancereplay/ReplayScoring.h"
 
 namespace {
 
 int Usage(const char* reason) {
     std::fprintf(stderr, "dancereplay: %s\n", reason);
-    std::fprintf(stderr, "usage: dancereplay PROJECT.vorn MOTION.txt [--short] [--players 1|2] [--tick-dt S]\n");
+    std::fprintf(stderr,
+                 "usage: dancereplay PROJECT.vorn MOTION.txt [--short] [--players 1|2] [--survival TRACK]\n"
+                 "                   [--ranks A+,A,B,C] [--max-score N] [--tick-dt S] [--json]\n");
     return 2;
+}
+
+// Whole decimal numbers from `min` to `max`.
+bool ReadNumber(const char* text, long min, long max, long* out) {
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (*text == '\0' || *end != '\0' || errno != 0 || value < min || value > max) return false;
+    *out = value;
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     DanceReplay::Options options;
+    DanceReplay::ScoringOptions scoring;
+    bool json = false;
     std::string files[2];
     int numFiles = 0;
     for (int i = 1; i < argc; ++i) {
@@ -44,6 +61,34 @@ int main(int argc, char** argv) {
                 return Usage("--tick-dt needs seconds above 0");
             }
             options.tickDt = dt;
+        } else if (arg == "--json") {
+            json = true;
+        } else if (arg == "--survival") {
+            long track = 0;
+            if (i + 1 >= argc || !ReadNumber(argv[++i], 0, 3, &track)) return Usage("--survival needs a track 0 to 3");
+            scoring.survivalTrack = static_cast<int>(track);
+        } else if (arg == "--max-score") {
+            long score = 0;
+            if (i + 1 >= argc || !ReadNumber(argv[++i], 0, 0xFFFFFFFFL, &score))
+                return Usage("--max-score needs points");
+            scoring.maxScoreGiven = true;
+            scoring.maxScore = static_cast<u32>(score);
+        } else if (arg == "--ranks") {
+            if (i + 1 >= argc) return Usage("--ranks needs four percentages");
+            std::string list = argv[++i];
+            int n = 0;
+            size_t start = 0;
+            while (n < 4) {
+                const size_t comma = list.find(',', start);
+                const std::string item =
+                    list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+                long percent = 0;
+                if (!ReadNumber(item.c_str(), 0, 255, &percent)) return Usage("--ranks needs four percentages");
+                scoring.ranks[n++] = static_cast<unsigned char>(percent);
+                if (comma == std::string::npos) break;
+                start = comma + 1;
+            }
+            if (n != 4 || list.find(',', start) != std::string::npos) return Usage("--ranks needs four percentages");
         } else if (arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
             return Usage(("unknown option " + arg).c_str());
         } else if (numFiles < 2) {
@@ -69,8 +114,9 @@ int main(int argc, char** argv) {
         }
         return 2;
     }
-    replay.Run(options, nullptr);
-    const std::string report = replay.Report();
+    DanceReplay::Scoring scores(scoring);
+    replay.Run(options, &scores);
+    const std::string report = json ? scores.Json(replay) : replay.Report() + scores.Report(replay);
     std::fwrite(report.data(), 1, report.size(), stdout);
     return 0;
 }

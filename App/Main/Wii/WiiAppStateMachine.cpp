@@ -7,6 +7,7 @@
 #include "App/PlayerData/PlayerData.h"
 #include "App/Render/ActiveRenderLayers.h"
 #include "App/RichPresence/WiiAchievementManager.h"
+#include "App/Scoring/Scoreboard.h"
 #include "Core/CrossPlat/Locale/ILocale.h"
 #include "Core/CrossPlat/RichPresence/IAchievementManager.h"
 #include "Core/Plat/Core/Wii/WiiApp.h"
@@ -162,11 +163,16 @@ u32 WiiAppStateMachine::FSMTick(u32 state, float dt) {
                 SetNextAppState();
             }
             break;
-        case 48:
+        case 48: {
+            // The high-score tables are read and written only while the player's data may be saved.
+            const bool tables = !PlayerData::gPlayerData->IsSavingDisabled();
+            Score::Scoreboard::EnableAccess(tables);
+            Trace(tables ? "start: high-score tables on\n" : "start: high-score tables off, saving is disabled\n");
             Trace("start: awards\n");
             achievementManager_ = new RichPresence::WiiAchievementManager();
             GoTo(49);
             break;
+        }
         case 49: {
             QZCore::RichPresence::IAchievementManager* awards = Globals::App()->GetAchievementManager();
             awards->InitAchievementSystem("Awards/RUVA.xml", Globals::FileSystem(), Globals::FileLoaderQueue(),

@@ -27,6 +27,8 @@ struct CameraBufferStore {
 class ICamera {
 public:
     virtual ~ICamera() {}
+    // Non-zero while the camera works.
+    virtual u32 GetStatus() const { return 1; }
     // A frame newer than the last one acquired is there.
     virtual bool IsNewFrameAvailable() const = 0;
     // The buffers of the newest frame, held until ReleaseCameraBuffers; null when there are none.

@@ -17,13 +17,15 @@
 #include "Core/CrossPlat/Thread/ITaskQueue.h"
 #include "Core/CrossPlat/Thread/Tests/FakeScheduler.h"
 #include "Core/Plat/File/Wii/WiiWriteableFileSystem.h"
+#include "Core/Plat/SaveGame/Wii/Tests/SaveBannerFake.h"
 #include "StorageFixture.h"
 
 using QZCore::Exceptions::ExceptionQueue;
 using QZCore::Exceptions::IException;
 using QZCore::File::IWriteableFile;
 using QZCore::File::WiiWriteableFileSystem;
-using QZCore::SaveGame::ISaveBannerReader;
+using TestSupport::Banner;
+using TestSupport::MakeBanner;
 using QZCore::SaveGame::ISaveGuard;
 using QZCore::SaveGame::WiiSaveGame;
 
@@ -41,34 +43,6 @@ std::vector<WiiWriteableFileSystem::FileStructureInfo> Scoreboards() {
     files.emplace_back("statistics/global", 20 * 57);
     return files;
 }
-
-// A disc banner of one icon with the given title.
-std::vector<u8> MakeBanner(u32 icons = 1) {
-    std::vector<u8> b(0x60A0 + icons * 0x1200, 0);
-    b[0] = 'W', b[1] = 'I', b[2] = 'B', b[3] = 'N';
-    u16 speeds = 0;
-    for (u32 i = 0; i < icons; ++i) speeds |= static_cast<u16>(1u << (2 * i));
-    b[8] = static_cast<u8>(speeds >> 8), b[9] = static_cast<u8>(speeds);
-    const char* title = "Tavimo";
-    for (u32 i = 0; title[i]; ++i) b[0x21 + 2 * i] = static_cast<u8>(title[i]);
-    b[0x61] = 'S';
-    for (u32 i = 0xA0; i < b.size(); ++i) b[i] = static_cast<u8>(i * 7);
-    return b;
-}
-
-class Banner : public ISaveBannerReader {
-public:
-    explicit Banner(std::vector<u8> bytes, int pollsBeforeReady = 0)
-        : bytes_(std::move(bytes)), pollsLeft_(pollsBeforeReady) {}
-    bool IsReady() const override { return pollsLeft_-- <= 0; }
-    const u8* GetBuffer() const override { return bytes_.data(); }
-    u32 GetLength() const override { return static_cast<u32>(bytes_.size()); }
-    int PollsLeft() const { return pollsLeft_; }
-
-private:
-    std::vector<u8> bytes_;
-    mutable std::atomic<int> pollsLeft_;
-};
 
 // The reset to the data management screen ends the program: exit status 4 when the no-space dialog is still
 // queued at that moment (it stays on screen until the program ends), 5 when it was taken away.

@@ -1,0 +1,182 @@
+#pragma once
+// The local high-score tables, one file of ten 32-byte records per track and version plus one for survival,
+// in the save container "scoreboards" (every number big-endian):
+//   record i at 32 x i: imageFile (12 bytes), name (16 bytes), score (signed 32-bit)
+// A text field shorter than its room ends with a NUL; a longer one is cut to the room without NUL.
+//
+// Loads, saves and photo loads run on the save-game queue, one at a time per table; the screens start one
+// and poll OperationComplete. The entries of a table file are shared by every table object of that file;
+// they change only on the main thread: a load hands its entries over when OperationComplete sees it
+// finished, and a save writes a copy taken when it starts.
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Core/CrossPlat/File/IWriteableFileSystem.h"
+#include "Core/CrossPlat/Thread/Mutex.h"
+#include "Core/CrossPlat/Util/Types.h"
+
+namespace QZCore {
+namespace File {
+class IWriteableFile;
+}
+namespace Graphics {
+class IBitmap;
+}
+namespace Thread {
+class TaskRunner;
+}
+}  // namespace QZCore
+
+namespace Score {
+
+// Loads of tables and statistics wait for the container to be on storage, sleeping kStorageWaitSeconds
+// between asks, and give up after kStorageWaitLimit sleeps or once the container is aborted.
+extern const u32 kStorageWaitLimit;
+extern const double kStorageWaitSeconds;
+
+class Scoreboard {
+public:
+    struct Entry {
+        std::string imageFile;
+        std::string name;
+        s32 score = 0;
+    };
+    enum ScoreboardCategory {
+        ScoreboardCategory_Short = 0,
+        ScoreboardCategory_Long = 1,
+        ScoreboardCategory_Neither = 2,
+    };
+    static const u32 kRecordSize = 32;
+    static const u32 kEntries = 10;
+    static const u32 kTrackIds = 64;
+
+    // "scoreboards/" + "short/" or "long/" (nothing for Neither) + songID. A track id of 64 or more makes a
+    // table that loads, saves and takes nothing.
+    Scoreboard(const std::string& songID, ScoreboardCategory category, unsigned long trackUID);
+    virtual ~Scoreboard();
+    Scoreboard(const Scoreboard&) = delete;
+    Scoreboard& operator=(const Scoreboard&) = delete;
+
+    // Starts a load when access is on and nothing runs (a second load is ignored); remembers the container
+    // for photo loads.
+    void Load(QZCore::File::IWriteableFileSystem& files);
+    // Starts a save of the entries as they are now. Asked while another operation runs, or before the
+    // container is on storage, it waits and starts from OperationComplete; dropped once access is off or
+    // the container is aborted.
+    void Save(QZCore::File::IWriteableFileSystem& files);
+    // True when nothing runs or waits to run.
+    bool OperationComplete();
+    const std::vector<Entry>& GetEntries() const;
+    // Inserts the entry (above equal scores) and returns its position, 0 to 9, or 10 when it did not make
+    // the table. Does not save.
+    u32 AddEntry(const Entry& entry, QZCore::File::IWriteableFileSystem* fileSystem, QZCore::Graphics::IBitmap* image);
+    // A blank 128 x 128 bitmap at once; the entry's photo is loaded into it by later Updates.
+    QZCore::Graphics::IBitmap* GetAvatarBitmap(unsigned int index);
+    void RemoveBitmap(QZCore::Graphics::IBitmap* bitmap);
+    // Advances the photo loads; the bitmap that received its photo in this call, or null.
+    QZCore::Graphics::IBitmap* Update();
+    virtual int HandleAccessFailure(QZCore::File::IWriteableFileSystem::Failure failure);
+    static void EnableAccess(bool enabled);
+    static bool IsAccessEnabled();
+    // Empties the program-wide entries of every table and the statistics; for the end of the program, while
+    // the memory they live in is still there.
+    static void ForgetEntries();
+
+    const std::string& GetFileName() const { return filename_; }
+    bool IsRefused() const { return refused_; }
+
+    // The file's records: whole records in order; a trailing partial record is dropped.
+    static void ParseTable(const u8* data, u64 length, std::vector<Entry>& entries);
+    // Writes the first ten entries into their records; bytes not written keep what they held.
+    static void WriteTable(QZCore::File::IWriteableFile& file, const std::vector<Entry>& entries);
+
+    struct Owner;
+    class LoaderTask;
+    class SaveTask;
+    class SaveImageTask;
+    class LoadImageTask;
+
+private:
+    enum Operation { OP_NONE, OP_LOAD, OP_SAVE, OP_PHOTO };
+    struct Photo {
+        QZCore::Graphics::IBitmap* bitmap;
+        bool inUse;
+    };
+    struct Job {
+        unsigned int index;
+        QZCore::Graphics::IBitmap* bitmap;  // null once cancelled
+    };
+
+    std::vector<Entry>& List() const;
+    void StartSave(QZCore::File::IWriteableFileSystem& files);
+    QZCore::Graphics::IBitmap* NewPhotoBitmap();
+
+    std::string filename_;
+    bool refused_;
+    LoadImageTask* lastLoadTask_;
+    QZCore::Thread::TaskRunner* runner_;
+    Operation operation_;
+    QZCore::File::IWriteableFileSystem* loadingFileSystem_;
+    QZCore::File::IWriteableFileSystem* pendingSave_;
+    QZCore::Graphics::IBitmap* cache_;
+    std::list<Photo> images_;
+    std::list<Job> jobs_;
+    QZCore::Thread::Mutex jobMutex_;
+    std::shared_ptr<Owner> owner_;
+    static bool accessEnabled_;
+};
+
+class GlobalStats {
+public:
+    struct Entry {
+        Entry() : trackID(0), shortTimesPlayed(0), shortHighScore(0), longTimesPlayed(0), longHighScore(0) {}
+        explicit Entry(int id)
+            : trackID(static_cast<u32>(id)),
+              shortTimesPlayed(0),
+              shortHighScore(0),
+              longTimesPlayed(0),
+              longHighScore(0) {}
+        u32 trackID;
+        u32 shortTimesPlayed;
+        u32 shortHighScore;
+        u32 longTimesPlayed;
+        u32 longHighScore;
+    };
+    static const u32 kRecordSize = 20;
+    static const u32 kRecords = 57;
+
+    GlobalStats();
+    virtual ~GlobalStats();
+    GlobalStats(const GlobalStats&) = delete;
+    GlobalStats& operator=(const GlobalStats&) = delete;
+
+    // As for the tables, on the file loader queue.
+    void Load(QZCore::File::IWriteableFileSystem& files);
+    void Save(QZCore::File::IWriteableFileSystem& files);
+    bool OperationComplete();
+    // The program-wide statistics; read and changed in place on the main thread.
+    std::vector<Entry>& GetEntries();
+    void AddEntry(const Entry& entry);
+    virtual int HandleAccessFailure(QZCore::File::IWriteableFileSystem::Failure failure);
+
+    // Whole records in order, the first of each track id kept; a trailing partial record is dropped.
+    static void ParseStats(const u8* data, u64 length, std::vector<Entry>& entries);
+    // Writes the records, at most 57.
+    static void WriteStats(QZCore::File::IWriteableFile& file, const std::vector<Entry>& entries);
+
+    struct Owner;
+    class LoaderTask;
+    class SaveTask;
+
+private:
+    void StartSave(QZCore::File::IWriteableFileSystem& files);
+
+    QZCore::Thread::TaskRunner* runner_;
+    bool loading_;
+    QZCore::File::IWriteableFileSystem* pendingSave_;
+    std::shared_ptr<Owner> owner_;
+};
+
+}  // namespace Score
