@@ -192,7 +192,7 @@ TEST_F(TextureSetTest, LookupTexturesAndTheWidestPlanesTheyServe) {
         bool fits;
     } cases[] = {{640, true}, {1280, true}, {1360, true}, {1376, false}, {2064, false}, {4096, false}};
     QZCore::Bink::WiiRenderer renderer(640, 528, nullptr, nullptr);
-    TestScheduler scheduler;
+    ClockFakeScheduler scheduler;
     for (const Case& c : cases) {
         EXPECT_EQ(c.fits, WiiTextureSet::LookupFits(c.pitch)) << c.pitch;
         QZCore::Bink::ITextureSet* made = renderer.CreateTextureSet(c.pitch, 16, Layout(c.pitch, 16), scheduler);
@@ -258,7 +258,7 @@ TEST_F(TextureSetTest, SplitRectanglesCutWholeRowsAndCopyThroughTheFrameBuffer) 
 }
 
 TEST_F(TextureSetTest, TheDecoderWaitsForTheGpuOnlyForTheSetItWritesNext) {
-    TestScheduler scheduler;
+    ClockFakeScheduler scheduler;
     QZCore::Display::WiiGPSyncQueue queue(scheduler);
     WiiTextureSet set(64, 48, Layout(64, 48), 640, 528, &queue, nullptr);
     set.PrepareTexture(0, false);
