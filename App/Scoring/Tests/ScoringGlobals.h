@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "App/Language/Tests/MemoryFileSystem.h"
+#include "Core/CrossPlat/File/Tests/MemoryFileSystem.h"
 #include "App/DataTracking/DanceManagers.h"
 #include "App/Main/Globals.h"
 #include "App/Scoring/Scoreboard.h"
