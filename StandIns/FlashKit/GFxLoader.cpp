@@ -247,7 +247,10 @@ void GFxValue::ObjectInterface::ObjectRelease(GFxValue* val, void* obj) {
 bool GFxValue::ObjectInterface::GetMatrix3D(void* obj, GMatrix3D* out) const {
     GFxKitInternal::ScriptObject* so = dynamic_cast<GFxKitInternal::ScriptObject*>(static_cast<GRefCountBase*>(obj));
     if (!so) return false;
+    // In pixels, as the program sees positions.
     *out = GMatrix3D(so->GetWorldMatrix());
+    out->M_[3][0] /= 20.0f;
+    out->M_[3][1] /= 20.0f;
     return true;
 }
 
