@@ -15,7 +15,7 @@ using KMap = std::map<K, V, std::less<K>, GHeapAllocator<std::pair<const K, V>>>
 // Limits on what a file may ask for; beyond them the movie is refused.
 const UInt32 kMaxBitmapSide = 4096;
 const UInt32 kMaxNesting = 32;            // sprites inside sprites, imports inside imports
-const UInt32 kMaxObjectsPerView = 65536;  // display objects one view may hold
+const UInt32 kMaxObjectsPerView = 8192;  // display objects one view may hold
 const UInt32 kMaxFileLength = 64u << 20;  // a movie's uncompressed length
 
 // A display object as script values see it.
