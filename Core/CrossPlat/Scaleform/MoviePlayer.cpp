@@ -55,7 +55,7 @@ MoviePlayer::MoviePlayer(Locale::ITranslator* translator)
       advanceMetrics_(nullptr),
       displayMetrics_(nullptr),
       inAdvance_(false) {
-    renderConfigData_.camD = 1000.0f;
+    renderConfigData_.camD = 1.0f;
     renderConfigData_.camTransform.SetTranslation(0, 0, renderConfigData_.camD);
     if (translator_) translator_->IncRefCount();
 }
