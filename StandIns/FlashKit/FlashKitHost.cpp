@@ -3,12 +3,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <cstdio>
 #include <map>
 #include <mutex>
 #include <sstream>
 
 #include "ConsoleSdk/Host.h"
+#include "ConsoleSdk/HostMemory.h"
 #include "ConsoleSdk/HostScript.h"
 #include "FlashKit/GFxViewImpl.h"
 
@@ -16,13 +19,50 @@ namespace GFxHost {
 
 namespace {
 
+// The stand-in's own records live in the host's memory, never the game's heaps: a run's memory report shows
+// the game alone.
+using HString = std::basic_string<char, std::char_traits<char>, Host::HostAllocator<char>>;
+
+HString H(const std::string& s) { return HString(s.begin(), s.end()); }
+std::string Std(const HString& s) { return std::string(s.begin(), s.end()); }
+
+struct HValue {
+    Value::Type type = Value::Undefined;
+    double number = 0;
+    bool boolean = false;
+    HString text;
+};
+
+HValue ToHost(const Value& v) {
+    HValue h;
+    h.type = v.type;
+    h.number = v.number;
+    h.boolean = v.boolean;
+    h.text = H(v.text);
+    return h;
+}
+
+Value FromHost(const HValue& h) {
+    Value v;
+    v.type = h.type;
+    v.number = h.number;
+    v.boolean = h.boolean;
+    v.text = Std(h.text);
+    return v;
+}
+
 struct PendingCall {
-    std::string file, name;
-    std::vector<Value> args;
+    HString file, name;
+    Host::HostVector<HValue> args;
 };
 struct PendingLoad {
-    std::string file, clip, url;
+    HString file, clip, url;
 };
+struct InvokeReturn {
+    HString file, function;
+    HValue value;
+};
+// Only while a test records.
 struct Recorded {
     std::vector<Invocation> invocations;
     std::vector<Event> events;
@@ -30,10 +70,10 @@ struct Recorded {
 
 struct State {
     std::mutex mutex;
-    std::vector<GFxMovieView*> views;
-    std::vector<PendingCall> calls;
-    std::vector<PendingLoad> loads;
-    std::map<std::string, std::map<std::string, Value>> returns;  // file -> function -> answer
+    Host::HostVector<GFxMovieView*> views;
+    Host::HostVector<PendingCall> calls;
+    Host::HostVector<PendingLoad> loads;
+    Host::HostVector<InvokeReturn> returns;
     bool recording = false;
     std::map<GFxMovieView*, Recorded> recorded;
     std::vector<CallReply> replies;
@@ -41,9 +81,9 @@ struct State {
     int traceSetting = -1;
 };
 
-// Host memory, never the kit's heap nor the game's: a static that lives as long as the process.
+// Made once in the host's memory and kept for the life of the process.
 State& S() {
-    static State* s = new State();
+    static State* s = new (std::malloc(sizeof(State))) State();
     return *s;
 }
 
@@ -77,9 +117,9 @@ GFxValue ToGFx(const Value& v) {
     return out;
 }
 
-std::string ArgsText(const std::vector<Value>& args) {
+std::string ArgsText(const Host::HostVector<HValue>& args) {
     std::string s;
-    for (size_t i = 0; i < args.size(); ++i) s += (i ? ", " : "") + args[i].ToString();
+    for (size_t i = 0; i < args.size(); ++i) s += (i ? ", " : "") + FromHost(args[i]).ToString();
     return s;
 }
 
@@ -142,32 +182,43 @@ bool ParseValue(const std::string& word, bool quoted, Value* out) {
 }
 
 void QueueCall(const std::string& file, const std::string& name, const std::vector<Value>& args) {
+    PendingCall call;
+    call.file = H(Lower(file));
+    call.name = H(name);
+    for (const Value& a : args) call.args.push_back(ToHost(a));
     std::lock_guard<std::mutex> lock(S().mutex);
-    S().calls.push_back({Lower(file), name, args});
+    S().calls.push_back(call);
 }
 
 void SetInvokeReturn(const std::string& file, const std::string& function, const Value& value) {
+    HString f = H(Lower(file)), fn = H(function);
     std::lock_guard<std::mutex> lock(S().mutex);
-    S().returns[Lower(file)][function] = value;
+    for (InvokeReturn& r : S().returns)
+        if (r.file == f && r.function == fn) {
+            r.value = ToHost(value);
+            return;
+        }
+    S().returns.push_back({f, fn, ToHost(value)});
 }
 
 void QueueImageLoad(const std::string& file, const std::string& clip, const std::string& url) {
     std::lock_guard<std::mutex> lock(S().mutex);
-    S().loads.push_back({Lower(file), clip, url});
+    S().loads.push_back({H(Lower(file)), H(clip), H(url)});
 }
 
 void DropPendingCalls() {
-    std::vector<PendingCall> calls;
-    std::vector<PendingLoad> loads;
+    Host::HostVector<PendingCall> calls;
+    Host::HostVector<PendingLoad> loads;
     {
         std::lock_guard<std::mutex> lock(S().mutex);
         calls.swap(S().calls);
         loads.swap(S().loads);
     }
     for (const PendingCall& c : calls)
-        Print("Flash: movie " + c.file + " call " + c.name + "(" + ArgsText(c.args) + ") dropped: no view of it played");
+        Print("Flash: movie " + Std(c.file) + " call " + Std(c.name) + "(" + ArgsText(c.args) +
+              ") dropped: no view of it played");
     for (const PendingLoad& l : loads)
-        Print("Flash: movie " + l.file + " load " + l.clip + " \"" + l.url + "\" dropped: no view of it played");
+        Print("Flash: movie " + Std(l.file) + " load " + Std(l.clip) + " \"" + Std(l.url) + "\" dropped: no view of it played");
 }
 
 size_t PendingCallCount() {
@@ -212,7 +263,7 @@ std::vector<CallReply> TakeCallReplies() {
 
 std::vector<GFxMovieView*> LiveViews() {
     std::lock_guard<std::mutex> lock(S().mutex);
-    return S().views;
+    return std::vector<GFxMovieView*>(S().views.begin(), S().views.end());
 }
 
 namespace {
@@ -370,21 +421,24 @@ void RecordEvent(GFxMovieView* view, const GFxEvent& event) {
 
 bool FindInvokeReturn(const std::string& file, const std::string& function, GFxValue* out) {
     Value v;
+    bool found = false;
     {
+        HString f = H(file), fn = H(function);
         std::lock_guard<std::mutex> lock(S().mutex);
-        auto f = S().returns.find(file);
-        if (f == S().returns.end()) return false;
-        auto it = f->second.find(function);
-        if (it == f->second.end()) return false;
-        v = it->second;
+        for (const InvokeReturn& r : S().returns)
+            if (r.file == f && r.function == fn) {
+                v = FromHost(r.value);
+                found = true;
+            }
     }
-    *out = ToGFx(v);
-    return true;
+    if (found) *out = ToGFx(v);
+    return found;
 }
 
 void DeliverQueued(ViewImpl& view) {
-    std::vector<PendingCall> calls;
-    std::vector<PendingLoad> loads;
+    Host::HostVector<PendingCall> calls;
+    Host::HostVector<PendingLoad> loads;
+    HString key = H(view.fileKey);
     {
         std::lock_guard<std::mutex> lock(S().mutex);
         if (S().calls.empty() && S().loads.empty()) return;
@@ -396,7 +450,7 @@ void DeliverQueued(ViewImpl& view) {
             }
         auto& q = S().calls;
         for (auto it = q.begin(); it != q.end();) {
-            if (it->file == view.fileKey) {
+            if (it->file == key) {
                 calls.push_back(*it);
                 it = q.erase(it);
             } else {
@@ -405,7 +459,7 @@ void DeliverQueued(ViewImpl& view) {
         }
         auto& l = S().loads;
         for (auto it = l.begin(); it != l.end();) {
-            if (it->file == view.fileKey) {
+            if (it->file == key) {
                 loads.push_back(*it);
                 it = l.erase(it);
             } else {
@@ -414,9 +468,9 @@ void DeliverQueued(ViewImpl& view) {
         }
     }
     for (const PendingLoad& l : loads) {
-        DisplayObject* clip = view.FindClip(l.clip);
-        GImageInfoBase* info = clip && view.movie.imageLoader ? view.movie.imageLoader->LoadImage(l.url.c_str()) : nullptr;
-        std::string what = "movie " + view.fileKey + " load " + l.clip + " \"" + l.url + "\"";
+        DisplayObject* clip = view.FindClip(Std(l.clip));
+        GImageInfoBase* info = clip && view.movie.imageLoader ? view.movie.imageLoader->LoadImage(Std(l.url).c_str()) : nullptr;
+        std::string what = "movie " + view.fileKey + " load " + Std(l.clip) + " \"" + Std(l.url) + "\"";
         if (!clip) {
             Print("Flash: " + what + ": no such clip");
         } else if (!info) {
@@ -434,23 +488,28 @@ void DeliverQueued(ViewImpl& view) {
             handler = view.movie.loaderInterface;
             handler->AddRef();
         }
-        std::string what = "movie " + view.fileKey + " call " + c.name + "(" + ArgsText(c.args) + ")";
+        std::string what = "movie " + view.fileKey + " call " + Std(c.name) + "(" + ArgsText(c.args) + ")";
         if (!handler) {
             Print("Flash: " + what + " dropped: no handler");
             continue;
         }
         KVector<GFxValue> args;
-        for (const Value& a : c.args) args.push_back(ToGFx(a));
+        for (const HValue& a : c.args) args.push_back(ToGFx(FromHost(a)));
         view.retVal.SetUndefined();
         view.retValSet = false;
         view.inCallback = true;
-        handler->Callback(&view.view, c.name.c_str(), args.empty() ? nullptr : args.data(), UInt(args.size()));
+        std::string name = Std(c.name);
+        handler->Callback(&view.view, name.c_str(), args.empty() ? nullptr : args.data(), UInt(args.size()));
         view.inCallback = false;
         handler->Release();
         Value reply = FromGFx(view.retVal);
         Print("Flash: " + what + " -> " + reply.ToString());
         std::lock_guard<std::mutex> lock(S().mutex);
-        if (S().recording) S().replies.push_back({view.fileKey, c.name, c.args, reply});
+        if (S().recording) {
+            CallReply r{view.fileKey, name, {}, reply};
+            for (const HValue& a : c.args) r.args.push_back(FromHost(a));
+            S().replies.push_back(r);
+        }
     }
 }
 
