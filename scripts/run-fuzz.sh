@@ -23,7 +23,7 @@ fi
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(archive xml_buffer ui_strings flow save_record save_containers jpeg host_script award_list)
+  targets=(archive xml_buffer ui_strings flow save_record save_containers jpeg host_script award_list swf_movie)
 fi
 
 # The sample disc's files each target reads.
@@ -35,6 +35,7 @@ seed_files() {
     ui_strings) find "$src/pak/language" "$src/disc/language" -name '*.xml' ;;
     flow) find "$src/pak/Navigation" -name '*.xml' ;;
     host_script) echo "$src/default-script.txt" ;;
+    swf_movie) find "$dir/disc/flash" -name '*.swf' 2>/dev/null ;;
   esac
 }
 
