@@ -81,9 +81,9 @@ TEST_F(SampleMovies, TheMainMenuPlaysItsLabelsStopsCallsAndKeys) {
     GFxMovieView* v = player.GetMovieView();
     std::string text;
     ASSERT_TRUE(GFxHost::GetFieldText(v, "_root.title", &text));
-    EXPECT_EQ(text, "[MENU.TITLE]");
+    EXPECT_EQ(text, "[MENU.SURVIVAL]");
     ASSERT_TRUE(GFxHost::GetFieldText(v, "_root.playButton.label", &text));
-    EXPECT_EQ(text, "[MENU.PLAY]");
+    EXPECT_EQ(text, "[MENU.CONFIRM]");
     // Intro, then the idle frame stops the timeline.
     for (int i = 0; i < 10; ++i) player.Advance(1.0f / 30);
     unsigned frame;
