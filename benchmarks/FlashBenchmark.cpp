@@ -15,6 +15,7 @@
 #include "Core/CrossPlat/Scaleform/IScaleform.h"
 #include "Core/CrossPlat/Scaleform/QZFile.h"
 #include "FlashKit/GFxMovie.h"
+#include "FlashKit/NullRenderer.h"
 #include "tools/swfmake/SwfWriter.h"
 
 namespace {
@@ -79,48 +80,6 @@ void BM_OpenCompressedMovie_ZlibUncompress(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OpenCompressedMovie_ZlibUncompress)->Unit(benchmark::kMillisecond);
-
-class NullRenderer : public GRenderer {
-public:
-    struct Texture : GTexture {
-        explicit Texture(GRenderer* r) : r_(r) {}
-        bool InitTexture(GImageBase* image, UInt) override { return image != nullptr; }
-        bool InitDynamicTexture(SInt, SInt, GImageBase::ImageFormat, SInt, UInt) override { return false; }
-        void Update(SInt, SInt, const UpdateRect*, const GImageBase*) override {}
-        SInt Map(SInt, SInt, MapInfo*, SInt) override { return 0; }
-        bool Unmap(SInt, SInt, MapInfo*, SInt) override { return false; }
-        GRenderer* GetRenderer() const override { return r_; }
-        bool IsDataValid() const override { return true; }
-        void* GetUserData() const override { return nullptr; }
-        void SetUserData(void*) override {}
-        void AddChangeHandler(ChangeHandler*) override {}
-        void RemoveChangeHandler(ChangeHandler*) override {}
-        GRenderer* r_;
-    };
-    int triangles = 0;
-    bool GetRenderCaps(RenderCaps*) override { return true; }
-    GTexture* CreateTexture() override { return new Texture(this); }
-    void BeginDisplay(GColor, const GViewport&, Float, Float, Float, Float) override {}
-    void EndDisplay() override {}
-    void SetMatrix(const GMatrix2D&) override {}
-    void SetUserMatrix(const GMatrix2D&) override {}
-    void SetCxform(const Cxform&) override {}
-    void PushBlendMode(BlendType) override {}
-    void PopBlendMode() override {}
-    void SetVertexData(const void*, int, VertexFormat, CacheProvider*) override {}
-    void SetIndexData(const void*, int, IndexFormat, CacheProvider*) override {}
-    void DrawIndexedTriList(int, int, int, int, int n) override { triangles += n; }
-    void DrawLineStrip(int, int) override {}
-    void LineStyleDisable() override {}
-    void LineStyleColor(GColor) override {}
-    void FillStyleDisable() override {}
-    void FillStyleColor(GColor) override {}
-    void FillStyleBitmap(const FillTexture*) override {}
-    void DrawBitmaps(BitmapDesc*, int, int, int, const GTexture*, const GMatrix2D&, CacheProvider*) override {}
-    void BeginSubmitMask(SubmitMaskMode) override {}
-    void EndSubmitMask() override {}
-    void DisableMask() override {}
-};
 
 void BM_ParseAndFirstDisplay_LargestSampleMovie(benchmark::State& state) {
     System();

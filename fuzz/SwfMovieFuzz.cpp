@@ -7,44 +7,26 @@
 #include "Core/CrossPlat/Scaleform/IScaleform.h"
 #include "Core/CrossPlat/Scaleform/QZFile.h"
 #include "FlashKit/GFxMovie.h"
+#include "FlashKit/NullRenderer.h"
 #include "fuzz/FuzzSupport.h"
 #include "tools/swfmake/SwfWriter.h"
 
 namespace {
 
-class NullRenderer : public GRenderer {
+// Looks at everything the kit hands over: every pixel, every index, every vertex a strip names.
+class CheckingRenderer : public NullRenderer {
 public:
-    struct Texture : GTexture {
-        explicit Texture(GRenderer* r) : r_(r) {}
+    struct Texture : NullTexture {
+        explicit Texture(GRenderer* r) : NullTexture(r) {}
         bool InitTexture(GImageBase* image, UInt) override {
-            // Every pixel the kit hands over is there to be read.
             unsigned sum = 0;
             if (image && image->pData)
                 for (UPInt i = 0; i < UPInt(image->Pitch) * image->Height; i += 61) sum += image->pData[i];
             (void)sum;
             return image != nullptr;
         }
-        bool InitDynamicTexture(SInt, SInt, GImageBase::ImageFormat, SInt, UInt) override { return false; }
-        void Update(SInt, SInt, const UpdateRect*, const GImageBase*) override {}
-        SInt Map(SInt, SInt, MapInfo*, SInt) override { return 0; }
-        bool Unmap(SInt, SInt, MapInfo*, SInt) override { return false; }
-        GRenderer* GetRenderer() const override { return r_; }
-        bool IsDataValid() const override { return true; }
-        void* GetUserData() const override { return nullptr; }
-        void SetUserData(void*) override {}
-        void AddChangeHandler(ChangeHandler*) override {}
-        void RemoveChangeHandler(ChangeHandler*) override {}
-        GRenderer* r_;
     };
-    bool GetRenderCaps(RenderCaps*) override { return true; }
     GTexture* CreateTexture() override { return new Texture(this); }
-    void BeginDisplay(GColor, const GViewport&, Float, Float, Float, Float) override {}
-    void EndDisplay() override {}
-    void SetMatrix(const GMatrix2D&) override {}
-    void SetUserMatrix(const GMatrix2D&) override {}
-    void SetCxform(const Cxform&) override {}
-    void PushBlendMode(BlendType) override {}
-    void PopBlendMode() override {}
     void SetVertexData(const void* v, int n, VertexFormat, CacheProvider*) override {
         vertices_ = static_cast<const SInt16*>(v);
         count_ = n;
@@ -53,9 +35,8 @@ public:
         indices_ = static_cast<const UInt16*>(i);
         indexCount_ = n;
     }
-    void DrawIndexedTriList(int, int, int numVertices, int, int triangles) override {
-        // Every index names a vertex of the data given.
-        for (int k = 0; k < triangles * 3 && k < indexCount_; ++k)
+    void DrawIndexedTriList(int, int, int numVertices, int, int count) override {
+        for (int k = 0; k < count * 3 && k < indexCount_; ++k)
             if (indices_[k] >= numVertices || indices_[k] >= count_) __builtin_trap();
     }
     void DrawLineStrip(int, int lines) override {
@@ -64,19 +45,11 @@ public:
         for (int k = 0; k < 2 * (lines + 1); ++k) sum += vertices_[k];
         (void)sum;
     }
-    void LineStyleDisable() override {}
-    void LineStyleColor(GColor) override {}
-    void FillStyleDisable() override {}
-    void FillStyleColor(GColor) override {}
-    void FillStyleBitmap(const FillTexture*) override {}
     void DrawBitmaps(BitmapDesc* list, int, int start, int count, const GTexture*, const GMatrix2D&, CacheProvider*) override {
         float sum = 0;
         for (int k = start; k < start + count; ++k) sum += list[k].Coords.Left;
         (void)sum;
     }
-    void BeginSubmitMask(SubmitMaskMode) override {}
-    void EndSubmitMask() override {}
-    void DisableMask() override {}
 
 private:
     const SInt16* vertices_ = nullptr;
@@ -100,7 +73,7 @@ void Run(const uint8_t* data, size_t size) {
     files.files["m.swf"] = std::vector<u8>(data, data + size);
     QZCore::Scaleform::QZFileOpener opener(files);
     GFxLoader* loader = new GFxLoader(opener.GetGFxFileOpener());
-    NullRenderer* renderer = new NullRenderer();
+    CheckingRenderer* renderer = new CheckingRenderer();
     GFxRenderConfig* config = new GFxRenderConfig(renderer);
     loader->SetState(GFxState::State_RenderConfig, config);
     GFxMovieDef* def = loader->CreateMovie("m.swf");

@@ -228,6 +228,60 @@ TEST_F(FlashKit, ScriptedCallsReachTheNewestViewOfTheFileTyped) {
     h->Release();
 }
 
+TEST_F(FlashKit, ImagesLoadIntoClipsByAddress) {
+    struct Images : GFxImageLoader {
+        std::vector<std::string> asked;
+        GImageInfoBase* LoadImage(const char* url) override {
+            asked.push_back(url);
+            if (std::string(url) != "img://cache_covers_1") return nullptr;
+            GImage* img = new GImage(GImageBase::Image_ARGB_8888, 32, 16);
+            GImageInfo* info = new GImageInfo(img);
+            img->Release();
+            return info;
+        }
+    };
+    Images* images = new Images();
+    loader_->SetState(GFxState::State_ImageLoader, images);
+    AddMovie("menu.swf", kMenu);
+    GFxMovieView* v = View(Load("menu.swf"));
+    v->Advance(0, 0);
+    testing::internal::CaptureStdout();
+    GFxHost::QueueImageLoad("menu.swf", "_root.box", "img://cache_covers_1");
+    GFxHost::QueueImageLoad("menu.swf", "_root.box", "img://missing");
+    GFxHost::QueueImageLoad("menu.swf", "_root.nothing", "img://cache_covers_1");
+    v->Advance(0.01f);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("load _root.box \"img://cache_covers_1\": 32x16"), std::string::npos) << out;
+    EXPECT_NE(out.find("\"img://missing\": no image"), std::string::npos) << out;
+    EXPECT_NE(out.find("_root.nothing \"img://cache_covers_1\": no such clip"), std::string::npos) << out;
+    EXPECT_NE(GFxHost::DumpDisplayList(v).find("box image 32x16"), std::string::npos);
+    v->Display();
+    EXPECT_EQ(renderer_->Count("DrawBitmaps 1 32x16"), 1u);
+    images->Release();
+}
+
+TEST_F(FlashKit, TheTracePrintsWhatTheProgramSendsAndWhatTheMovieAnswers) {
+    AddMovie("menu.swf", kMenu);
+    GFxMovieView* v = View(Load("menu.swf"));
+    v->Advance(0, 0);
+    GFxHost::SetTraceMovies(true);
+    testing::internal::CaptureStdout();
+    v->SetVariable("_root.title", GFxValue("hello"));
+    GFxValue arg(2.0);
+    v->Invoke("_root.SetCount", nullptr, &arg, 1);
+    const char* names[] = {"a", "b"};
+    v->SetVariableArraySize("list", 2);
+    v->SetVariableArray(GFxMovieView::SA_String, "list", 0, names, 2);
+    GFxHost::SetTraceMovies(false);
+    v->SetVariable("_root.title", GFxValue("quiet"));
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out,
+              "Flash trace: movie menu.swf set _root.title = hello\n"
+              "Flash trace: movie menu.swf invoke _root.SetCount(2) -> undefined\n"
+              "Flash trace: movie menu.swf set list.length = 2\n"
+              "Flash trace: movie menu.swf set list[0..] = [a, b]\n");
+}
+
 TEST_F(FlashKit, ReadsAndRejectsScriptArguments) {
     struct Case {
         const char* word;

@@ -10,6 +10,7 @@
 
 #include "FlashKit/FlashKitHost.h"
 #include "FlashKit/GFxMovie.h"
+#include "FlashKit/NullRenderer.h"
 #include "tools/swfmake/SwfWriter.h"
 
 class CountingAllocator : public GSysAllocPaged {
@@ -80,30 +81,17 @@ public:
     GFile* OpenFileEx(const char* url, GFxLog*, SInt flags, SInt mode) override { return OpenFile(url, flags, mode); }
 };
 
-class RecordingTexture : public GTexture {
+class RecordingTexture : public NullTexture {
 public:
-    explicit RecordingTexture(GRenderer* r) : renderer_(r) {}
+    explicit RecordingTexture(GRenderer* r) : NullTexture(r) {}
     bool InitTexture(GImageBase* image, UInt) override {
         width = image ? image->Width : 0;
         height = image ? image->Height : 0;
         format = image ? image->Format : GImageBase::Image_None;
         return image != nullptr;
     }
-    bool InitDynamicTexture(SInt, SInt, GImageBase::ImageFormat, SInt, UInt) override { return false; }
-    void Update(SInt, SInt, const UpdateRect*, const GImageBase*) override {}
-    SInt Map(SInt, SInt, MapInfo*, SInt) override { return 0; }
-    bool Unmap(SInt, SInt, MapInfo*, SInt) override { return false; }
-    GRenderer* GetRenderer() const override { return renderer_; }
-    bool IsDataValid() const override { return true; }
-    void* GetUserData() const override { return nullptr; }
-    void SetUserData(void*) override {}
-    void AddChangeHandler(ChangeHandler*) override {}
-    void RemoveChangeHandler(ChangeHandler*) override {}
     UInt32 width = 0, height = 0;
     GImageBase::ImageFormat format = GImageBase::Image_None;
-
-private:
-    GRenderer* renderer_;
 };
 
 // Records one line per call that draws or changes what is drawn.

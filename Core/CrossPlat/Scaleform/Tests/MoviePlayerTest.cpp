@@ -58,6 +58,15 @@ protected:
         return std::unique_ptr<Movie>(new Movie(name, MakeLoader(), *device_, nullptr));
     }
     ASValue Reply(GFxMovieView* v) { return ASValue(v->GetImpl()->retVal); }
+    // The steps movie loaded at once and playing its first frame in the player.
+    std::unique_ptr<Movie> Start(Player& player) {
+        AddMovie("steps.swf", kSteps);
+        std::unique_ptr<Movie> movie = Load("steps.swf");
+        player.SetMovie(*movie);
+        EXPECT_TRUE(player.TickLoad());
+        player.Advance(0);
+        return movie;
+    }
 };
 
 TEST_F(MoviePlayerTest, TheViewComesWhenTheMovieHasLoaded) {
@@ -92,12 +101,10 @@ TEST_F(MoviePlayerTest, TheFirstAdvanceBuildsFrameOneAndLaterOnesCatchUpTwoFrame
 }
 
 TEST_F(MoviePlayerTest, RenderFitsTheViewportToThePosition) {
-    AddMovie("steps.swf", kSteps);
-    std::unique_ptr<Movie> movie = Load("steps.swf");
+    std::unique_ptr<Movie> movie;  // outlives the player
     Player player;
-    player.SetMovie(*movie);
-    ASSERT_TRUE(player.TickLoad());
-    player.Advance(0);
+    movie = Start(player);
+    ASSERT_NE(player.GetMovieView(), nullptr);
     GFxMovieView* v = player.GetMovieView();
     struct Case {
         float x, y, w, h;
@@ -204,12 +211,10 @@ TEST_F(MoviePlayerTest, CallsGoToTheGlobalHandlerFirstThenThePlayer) {
 }
 
 TEST_F(MoviePlayerTest, IsMouseOverPicksThePointerOverTheRectangle) {
-    AddMovie("steps.swf", kSteps);
-    std::unique_ptr<Movie> movie = Load("steps.swf");
+    std::unique_ptr<Movie> movie;  // outlives the player
     Player player;
-    player.SetMovie(*movie);
-    ASSERT_TRUE(player.TickLoad());
-    player.Advance(0);
+    movie = Start(player);
+    ASSERT_NE(player.GetMovieView(), nullptr);
     GFxMovieView* v = player.GetMovieView();
     auto ask = [&](std::vector<ASValue> a) {
         v->GetImpl()->retVal.SetUndefined();
@@ -234,12 +239,10 @@ TEST_F(MoviePlayerTest, IsMouseOverPicksThePointerOverTheRectangle) {
 }
 
 TEST_F(MoviePlayerTest, BackPlaneTiltsAboutTheChosenAxis) {
-    AddMovie("steps.swf", kSteps);
-    std::unique_ptr<Movie> movie = Load("steps.swf");
+    std::unique_ptr<Movie> movie;  // outlives the player
     Player player;
-    player.SetMovie(*movie);
-    ASSERT_TRUE(player.TickLoad());
-    player.Advance(0);
+    movie = Start(player);
+    ASSERT_NE(player.GetMovieView(), nullptr);
     player.ExternalInterfaceCallback("BackPlane", {ASValue(90.0f), ASValue(0.0f), ASValue(0.0f), ASValue(0.0f)});
     QZCore::Math::Point3<float> p(640, 0, 0);  // on the vertical axis through the stage's middle
     player.GetRenderConfigData().backPlaneSkew.Multiply(&p);
@@ -275,12 +278,10 @@ TEST_F(MoviePlayerTest, PointersTellTheViewHowManyCursorsThereAre) {
 }
 
 TEST_F(MoviePlayerTest, AHandlerMayDropItsOwnViewDuringTheAdvance) {
-    AddMovie("steps.swf", kSteps);
-    std::unique_ptr<Movie> movie = Load("steps.swf");
+    std::unique_ptr<Movie> movie;  // outlives the player
     Player player;
-    player.SetMovie(*movie);
-    ASSERT_TRUE(player.TickLoad());
-    player.Advance(0);
+    movie = Start(player);
+    ASSERT_NE(player.GetMovieView(), nullptr);
     player.onCall = [&]() { player.ClearMovie(); };
     GFxHost::QueueCall("steps.swf", "Close", {GFxHost::Value::Str("now")});
     GFxHost::QueueCall("steps.swf", "Again", {});
