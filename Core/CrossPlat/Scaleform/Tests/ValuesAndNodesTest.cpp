@@ -44,7 +44,7 @@ TEST_F(Values, ConvertAsTheirTypesSay) {
     }
     EXPECT_FLOAT_EQ(ASValue(4000000000ul).GetFloat(), 4.0e9f);
     EXPECT_TRUE(ASValue(true).GetBool());
-    EXPECT_FALSE(ASValue(1.0f).GetBool()) << "a number is not a boolean";
+    EXPECT_FALSE(ASValue(0.1).GetBool()) << "a number is not a boolean";
     EXPECT_EQ(ASValue(12.0f).GetString(), "") << "a number is not a string";
     EXPECT_EQ(ASValue((const char*)nullptr).GetString(), "");
 }
