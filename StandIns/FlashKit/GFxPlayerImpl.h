@@ -200,7 +200,8 @@ struct MovieData {
     UInt32 skippedTags = 0;
     UInt32 skippedActions = 0;
 
-    // Textures made for this movie on the main thread: a bitmap's by id, a gradient's by (shape id << 16 | fill).
+    // Textures made for this movie on the main thread: a bitmap's by id, a gradient's by (shape id << 16 | fill),
+    // the glyph cache's under 0xFFFFFFFF.
     std::mutex textureMutex;
     KMap<UInt32, GTexture*> textures;
 
@@ -216,8 +217,7 @@ MovieData* ParseMovie(const UByte* data, UPInt length, const char* url, GFxLoade
 // Opens and parses a movie through the loader's file opener; null when it cannot (logged on the loader).
 GFxMovieDef* LoadMovieDef(GFxLoader& loader, const char* url, UInt32 importDepth);
 
-// ARGB glyph-cache helpers and drawing, MovieDisplay.cpp.
+// Drawing a view through its movie's renderer (MovieDisplay.cpp).
 void DisplayView(ViewImpl& view);
-void ReleaseGlyphCaches();
 
 }  // namespace GFxKitInternal

@@ -206,7 +206,6 @@ namespace GFxKitInternal {
 // Hooks the rest of the kit runs at system start and end (the host feed of movie calls).
 void OnSystemInit();
 void OnSystemDestroy();
-void ReleaseGlyphCaches();
 }  // namespace GFxKitInternal
 
 void GSystem::Init(const GMemoryHeap::HeapDesc& desc, GSysAllocBase* allocator) {
@@ -227,7 +226,6 @@ void GSystem::Init(const GMemoryHeap::HeapDesc& desc, GSysAllocBase* allocator) 
 void GSystem::Destroy() {
     if (!gHeap) return;
     GFxKitInternal::OnSystemDestroy();
-    GFxKitInternal::ReleaseGlyphCaches();
     gHeap->~GlobalHeap();
     gHeap = nullptr;
 }

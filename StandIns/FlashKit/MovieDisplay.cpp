@@ -1,6 +1,6 @@
 // Flash kit stand-in: drawing a view through the program's renderer. Shapes were tessellated when the movie was
 // read; bitmaps and gradients become textures here, on the main thread, the first time they are drawn; text
-// is drawn in the console's ROM font from a 512x512 A_8 glyph cache, as textured quads.
+// is drawn in the console's ROM font from a 512x512 A_8 glyph cache of the movie's, as textured quads.
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -16,35 +16,6 @@ namespace {
 const UInt32 kCacheSide = 512;
 const int kCellW = 8, kCellH = 12;
 
-// One glyph cache per renderer: the ROM font's 256 cells laid out in rows, made once.
-struct GlyphCache {
-    GRenderer* renderer;
-    GTexture* texture;
-};
-std::mutex gCacheMutex;
-GlyphCache gCaches[4];
-int gCacheCount = 0;
-
-GTexture* GlyphTexture(GRenderer* r) {
-    std::lock_guard<std::mutex> lock(gCacheMutex);
-    for (int i = 0; i < gCacheCount; ++i)
-        if (gCaches[i].renderer == r) return gCaches[i].texture;
-    GImage* img = new GImage(GImageBase::Image_A_8, kCacheSide, kCacheSide);
-    for (int code = 0; code < 256; ++code) {
-        int cx = (code % 64) * kCellW, cy = (code / 64) * kCellH;
-        for (int y = 0; y < kCellH; ++y)
-            for (int x = 0; x < kCellW; ++x) img->GetScanline(UInt32(cy + y))[cx + x] = OSFontHost::GlyphTexel(UByte(code), x, y);
-    }
-    GTexture* t = r->CreateTexture();
-    if (t && !t->InitTexture(img)) {
-        t->Release();
-        t = nullptr;
-    }
-    img->Release();
-    if (gCacheCount < 4) gCaches[gCacheCount++] = {r, t};
-    return t;
-}
-
 GTexture* MakeTexture(GRenderer* r, GImage* img) {
     GTexture* t = r->CreateTexture();
     if (t && !t->InitTexture(img)) {
@@ -52,6 +23,25 @@ GTexture* MakeTexture(GRenderer* r, GImage* img) {
         t = nullptr;
     }
     img->Release();
+    return t;
+}
+
+// The ROM font's 256 cells laid out in rows in one A_8 texture, made once per movie like its other textures
+// (so it goes with the movie, never outliving what it was made for).
+GTexture* GlyphTexture(MovieData& movie, GRenderer* r) {
+    const UInt32 key = 0xFFFFFFFFu;
+    std::lock_guard<std::mutex> lock(movie.textureMutex);
+    auto it = movie.textures.find(key);
+    if (it != movie.textures.end()) return it->second;
+    GImage* img = new GImage(GImageBase::Image_A_8, kCacheSide, kCacheSide);
+    for (int code = 0; code < 256; ++code) {
+        int cx = (code % 64) * kCellW, cy = (code / 64) * kCellH;
+        for (int y = 0; y < kCellH; ++y)
+            for (int x = 0; x < kCellW; ++x)
+                img->GetScanline(UInt32(cy + y))[cx + x] = OSFontHost::GlyphTexel(UByte(code), x, y);
+    }
+    GTexture* t = MakeTexture(r, img);
+    if (t) movie.textures[key] = t;
     return t;
 }
 
@@ -214,7 +204,7 @@ private:
     // Glyphs of one run of text as quads of the glyph cache, each height twips high at (x, y) baseline.
     void DrawGlyphs(const KVector<TextGlyph>& glyphs, Float height, GColor color, const GMatrix2D& m,
                     const GRenderer::Cxform& cx) {
-        GTexture* t = GlyphTexture(r_);
+        GTexture* t = GlyphTexture(view_.movie, r_);
         if (!t || glyphs.empty()) return;
         KVector<GRenderer::BitmapDesc> quads;
         Float scale = height / kCellH;
@@ -306,13 +296,6 @@ void DisplayView(ViewImpl& view) {
     r->BeginDisplay(bg, view.viewport, x0, x1, y0, y1);
     Drawer(view, r).DrawChildren(view.root, GMatrix2D(), GRenderer::Cxform(), 0);
     r->EndDisplay();
-}
-
-void ReleaseGlyphCaches() {
-    std::lock_guard<std::mutex> lock(gCacheMutex);
-    for (int i = 0; i < gCacheCount; ++i)
-        if (gCaches[i].texture) gCaches[i].texture->Release();
-    gCacheCount = 0;
 }
 
 }  // namespace GFxKitInternal
