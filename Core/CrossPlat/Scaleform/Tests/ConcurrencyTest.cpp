@@ -37,8 +37,9 @@ TEST_F(Concurrency, PreloadsAndUnloadsWhileAnotherThreadOpens) {
     files.files["m.swf"] = std::vector<u8>(64, 'x');
     QZCore::Scaleform::Loader* loader = scaleform_->CreateLoader(files, *holder_);
     QZCore::Scaleform::QZFileOpener& opener = *loader->GetFileOpener();
-    std::atomic<bool> done(false);
+    std::atomic<bool> done(false), started(false);
     std::thread reader([&]() {
+        started.store(true);
         while (!done.load()) {
             GFile* f = opener.GetGFxFileOpener()->OpenFile("m.swf", 0, 0);
             UByte b[64];
@@ -46,9 +47,16 @@ TEST_F(Concurrency, PreloadsAndUnloadsWhileAnotherThreadOpens) {
             f->Release();
         }
     });
+    while (!started.load()) std::this_thread::yield();
+    // Preloads that stay pending (their queue is run later), then ones read at once and served from memory.
+    TestSupport::ManualQueue queue;
     for (int i = 0; i < 300; ++i) {
-        opener.PreloadFile("m.swf", nullptr);
+        opener.PreloadFile("m.swf", &queue);
         opener.IsFilePreloaded("m.swf");
+        opener.UnloadFile("m.swf");
+    }
+    for (int i = 0; i < 100; ++i) {
+        opener.PreloadFile("m.swf", nullptr);
         opener.UnloadFile("m.swf");
     }
     done.store(true);
@@ -62,10 +70,12 @@ TEST_F(Concurrency, ProvidersComeAndGoWhileAnotherThreadAsks) {
     } provider;
     QZCore::Scaleform::Loader& loader = MakeLoader();
     GFxImageLoader* images = static_cast<GFxImageLoader*>(loader.GetGFxLoader()->GetStateAddRef(GFxState::State_ImageLoader));
-    std::atomic<bool> done(false);
+    std::atomic<bool> done(false), started(false);
     std::thread asker([&]() {
+        started.store(true);
         while (!done.load()) EXPECT_EQ(images->LoadImage("img://snapshot_1"), nullptr);
     });
+    while (!started.load()) std::this_thread::yield();
     for (int i = 0; i < 300; ++i) {
         loader.RegisterImageLoaderListener("img://snapshot_*", &provider);
         loader.RegisterImageLoaderListener("img://avatar_*", &provider);
