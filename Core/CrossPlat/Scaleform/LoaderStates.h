@@ -12,6 +12,7 @@ public:
     QZGFxImageLoader(File::IFileSystem& fileSystem, GFxImageCreator* imageCreator, IRenderer& renderer);
     GImageInfoBase* LoadImage(const char* url) override;
 
+    File::IFileSystem& GetFileSystem() const { return fileSystem_; }
     void Register(const std::string& pattern, ImageLoader* provider);
     void Unregister(ImageLoader* provider);
 

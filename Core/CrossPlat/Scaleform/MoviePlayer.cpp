@@ -52,8 +52,6 @@ MoviePlayer::MoviePlayer(Locale::ITranslator* translator)
       interfaceHandler_(nullptr),
       position_(0, 0, 0, 0),
       bgAlpha_(1.0f),
-      advanceMetrics_(nullptr),
-      displayMetrics_(nullptr),
       inAdvance_(false) {
     renderConfigData_.camD = 1.0f;
     renderConfigData_.camTransform.SetTranslation(0, 0, renderConfigData_.camD);

@@ -107,8 +107,6 @@ private:
     Math::Rectangle<float> position_;
     float bgAlpha_;
     RendererConfigInfo renderConfigData_;
-    void* advanceMetrics_;
-    void* displayMetrics_;
     bool inAdvance_;
     std::vector<GFxMovieView*> deferredViews_;
     std::vector<Movie*> deferredMovies_;
