@@ -11,7 +11,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "Core/CrossPlat/File/Tests/MemoryFileSystem.h"
+#include "Core/CrossPlat/Scaleform/Tests/MovieFiles.h"
 #include "Core/CrossPlat/Scaleform/IScaleform.h"
 #include "Core/CrossPlat/Scaleform/QZFile.h"
 #include "FlashKit/GFxMovie.h"
@@ -57,7 +57,7 @@ std::vector<uint8_t> MegabyteMovie() {
 
 void BM_OpenCompressedMovie_FileOpener(benchmark::State& state) {
     System();
-    MemoryFileSystem files;
+    FlashTest::MovieFiles files;
     files.files["m.swf"] = MegabyteMovie();
     QZCore::Scaleform::QZFileOpener opener(files);
     for (auto _ : state) {
@@ -89,7 +89,7 @@ void BM_ParseAndFirstDisplay_LargestSampleMovie(benchmark::State& state) {
         state.SkipWithError("the sample movie is missing (build the sample disc)");
         return;
     }
-    MemoryFileSystem files;
+    FlashTest::MovieFiles files;
     files.files["m.swf"] = bytes;
     QZCore::Scaleform::QZFileOpener opener(files);
     GFxLoader* loader = new GFxLoader(opener.GetGFxFileOpener());

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/CrossPlat/File/Tests/MemoryFileSystem.h"
+#include "Core/CrossPlat/Scaleform/Tests/MovieFiles.h"
 #include "Core/CrossPlat/Scaleform/IScaleform.h"
 #include "Core/CrossPlat/Scaleform/QZFile.h"
 #include "FlashKit/GFxMovie.h"
@@ -69,7 +69,7 @@ void Run(const uint8_t* data, size_t size) {
     // The kit's system lives for the whole process, as it does in the game.
     static FuzzScaleform* system = new FuzzScaleform();
     (void)system;
-    MemoryFileSystem files;
+    FlashTest::MovieFiles files;
     files.files["m.swf"] = std::vector<u8>(data, data + size);
     QZCore::Scaleform::QZFileOpener opener(files);
     GFxLoader* loader = new GFxLoader(opener.GetGFxFileOpener());

@@ -20,15 +20,15 @@ protected:
 };
 
 // The files in memory, opened from two threads.
-struct LockedFiles : MemoryFileSystem {
+struct LockedFiles : FlashTest::MovieFiles {
     std::mutex mutex;
     QZCore::File::IFile* OpenFile(const std::string& path, bool mustExist) override {
         std::lock_guard<std::mutex> lock(mutex);
-        return MemoryFileSystem::OpenFile(path, mustExist);
+        return FlashTest::MovieFiles::OpenFile(path, mustExist);
     }
     void CloseFile(QZCore::File::IFile* file) override {
         std::lock_guard<std::mutex> lock(mutex);
-        MemoryFileSystem::CloseFile(file);
+        FlashTest::MovieFiles::CloseFile(file);
     }
 };
 
@@ -49,7 +49,7 @@ TEST_F(Concurrency, PreloadsAndUnloadsWhileAnotherThreadOpens) {
     });
     while (!started.load()) std::this_thread::yield();
     // Preloads that stay pending (their queue is run later), then ones read at once and served from memory.
-    TestSupport::ManualQueue queue;
+    FlashTest::ManualQueue queue;
     for (int i = 0; i < 300; ++i) {
         opener.PreloadFile("m.swf", &queue);
         opener.IsFilePreloaded("m.swf");

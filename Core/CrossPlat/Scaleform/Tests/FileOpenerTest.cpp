@@ -109,7 +109,7 @@ TEST_F(FileOpener, SeeksReadsAndRefusesWrites) {
 TEST_F(FileOpener, PreloadsAreCountedAndServedFromMemory) {
     files_.files["m.swf"] = Bytes("FWS preloaded");
     QZFileOpener& opener = *MakeLoader().GetFileOpener();
-    TestSupport::ManualQueue queue;
+    FlashTest::ManualQueue queue;
     opener.PreloadFile("m.swf", &queue);
     opener.PreloadFile("m.swf", &queue);
     EXPECT_FALSE(opener.IsFilePreloaded("m.swf"));

@@ -71,7 +71,7 @@ protected:
 
 TEST_F(MoviePlayerTest, TheViewComesWhenTheMovieHasLoaded) {
     AddMovie("steps.swf", kSteps);
-    TestSupport::ManualQueue queue;
+    FlashTest::ManualQueue queue;
     Movie movie("steps.swf", MakeLoader(), *device_, &queue);
     Player player;
     player.SetMovie(movie);

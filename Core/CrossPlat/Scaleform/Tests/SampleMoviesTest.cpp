@@ -55,7 +55,7 @@ protected:
 
 TEST_F(SampleMovies, EveryMovieLoadsFromTheDiscAndDraws) {
     for (const char* name : {"flash/mainmenu.swf", "flash/intro.swf", "flash/exceptionhandler.swf"}) {
-        TestSupport::ManualQueue queue;
+        FlashTest::ManualQueue queue;
         QZCore::Scaleform::Movie movie(name, *loader_, *device_, &queue);
         queue.RunAll();
         Player player(nullptr);

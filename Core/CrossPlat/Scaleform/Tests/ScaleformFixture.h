@@ -3,9 +3,8 @@
 // device and a renderer holder over a recording renderer, files in memory.
 #include <gtest/gtest.h>
 
-#include "App/Language/Tests/MemoryFileSystem.h"
 #include "Core/CrossPlat/Display/IDevice.h"
-#include "Core/CrossPlat/File/Tests/MemoryFileSystem.h"
+#include "Core/CrossPlat/Scaleform/Tests/MovieFiles.h"
 #include "Core/CrossPlat/Scaleform/IScaleform.h"
 #include "Core/CrossPlat/Scaleform/Loader.h"
 #include "Core/CrossPlat/Scaleform/ScaleformBridges.h"
@@ -100,7 +99,7 @@ protected:
         files_.files[name] = std::vector<u8>(bytes.begin(), bytes.end());
     }
 
-    MemoryFileSystem files_;
+    FlashTest::MovieFiles files_;
     std::unique_ptr<TestScaleform> scaleform_;
     std::unique_ptr<TestRendererHolder> holder_;
     std::unique_ptr<TestDevice> device_;
