@@ -5,7 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "App/Language/Tests/MemoryFileSystem.h"
+#include "Core/CrossPlat/File/Tests/MemoryFileSystem.h"
+#include "Core/CrossPlat/Thread/Tests/ManualQueue.h"
 #include "Core/CrossPlat/Thread/Tests/HostScheduler.h"
 #include "Core/CrossPlat/XML/MxmlBuffer.h"
 #include "Core/Plat/RichPresence/Wii/WiiTrophyManager.h"

@@ -5,7 +5,7 @@
 #include "App/Common/ServiceLinks.h"
 #include "App/Flow/DanceFlowFactory.h"
 #include "App/Flow/FlowManager.h"
-#include "App/Language/Tests/MemoryFileSystem.h"
+#include "Core/CrossPlat/File/Tests/MemoryFileSystem.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {

@@ -23,7 +23,8 @@ fi
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(archive xml_buffer ui_strings flow save_record save_containers jpeg host_script award_list swf_movie)
+  targets=(archive xml_buffer ui_strings flow save_record save_containers jpeg host_script award_list ogg vorn_project
+    track_config swf_movie)
 fi
 
 # The sample disc's files each target reads.
@@ -35,6 +36,9 @@ seed_files() {
     ui_strings) find "$src/pak/language" "$src/disc/language" -name '*.xml' ;;
     flow) find "$src/pak/Navigation" -name '*.xml' ;;
     host_script) echo "$src/default-script.txt" ;;
+    ogg) echo "$dir/disc/SoundTest/musicloop.ogg" "$dir/disc/SoundTest/voiceline.ogg" ;;
+    vorn_project) find "$src/disc/tracks" -name '*.vorn' ;;
+    track_config) find "$src/disc/tracks" -name 'config.xml' ;;
     swf_movie) find "$dir/disc/flash" -name '*.swf' 2>/dev/null ;;
   esac
 }
@@ -52,7 +56,7 @@ run_target() {
   [ -d "$root/fuzz/corpus/$name" ] && corpora+=("$root/fuzz/corpus/$name")
   local status=0 options=()
   # XML documents of 2 KiB hold every element and attribute the loaders know; longer ones only cost time.
-  case "$name" in xml_buffer|ui_strings|flow|award_list) options+=(-max_len=2048) ;; esac
+  case "$name" in xml_buffer|ui_strings|flow|award_list|track_config) options+=(-max_len=2048) ;; esac
   # stdout (the engine's own reports) is closed; the fuzzer's and the sanitizers' reports go to the log.
   # Leaks are looked for once, when the run ends (with the engine's heaps checked after every input): a
   # check after each input that frees less than it allocated (every document Mini-XML refuses) scans the

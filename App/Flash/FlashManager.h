@@ -10,6 +10,7 @@ struct FlashNavEvent;
 
 enum FlashNotificationTypes {
     FMN_LOADING = 0,        // the loading indicator (parameter 0)
+    FMN_WAIT_ANIM = 1,      // the player data while it saves (parameter 3)
     FMN_FADE_TO_BLACK = 4,  // with a text
     FMN_BATTERY = 7,        // a remote's low battery (parameter: its port)
 };
@@ -34,6 +35,10 @@ public:
     virtual bool IsOverlayAvailable() = 0;
     virtual void ShowNotification(FlashNotificationTypes type, u32 parameter) = 0;
     virtual void HideNotification(FlashNotificationTypes type, u32 parameter) = 0;
+    // The overlay shows the notification of that type and parameter.
+    virtual bool IsNotificationVisible(FlashNotificationTypes /*type*/, u32 /*parameter*/) { return false; }
+    // Shows the first player's pointer cursor.
+    virtual void ShowCursor() {}
 
     // Count of the requests for the second player's pointer.
     virtual void IncSecondCursorRef() = 0;

@@ -45,6 +45,20 @@ AppFlashMovie* PlaceholderFlashManager::CreateFlashMovie(const std::string& file
     return new PlaceholderMovie(fileName);
 }
 
+void PlaceholderFlashManager::ShowNotification(FlashNotificationTypes type, u32 parameter) {
+    if (!IsNotificationVisible(type, parameter)) notifications_.emplace_back(type, parameter);
+}
+
+void PlaceholderFlashManager::HideNotification(FlashNotificationTypes type, u32 parameter) {
+    notifications_.erase(std::remove(notifications_.begin(), notifications_.end(), std::make_pair(type, parameter)),
+                         notifications_.end());
+}
+
+bool PlaceholderFlashManager::IsNotificationVisible(FlashNotificationTypes type, u32 parameter) {
+    return std::find(notifications_.begin(), notifications_.end(), std::make_pair(type, parameter)) !=
+           notifications_.end();
+}
+
 void PlaceholderFlashManager::RemoveFlashNavEvent(FlashNavEvent* event) {
     events_.erase(std::remove(events_.begin(), events_.end(), event), events_.end());
 }

@@ -3,6 +3,7 @@
 // player runs movies on this host: each reports its movie loaded at once, draws nothing and plays for no
 // time. The screen manager turns the movies' "NavEvent" calls into the registered navigation events.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "App/Flash/FlashManager.h"
@@ -83,10 +84,11 @@ private:
 class PlaceholderFlashManager : public FlashManager {
 public:
     AppFlashMovie* CreateFlashMovie(const std::string& fileName) override;
-    // No overlay movie is played on this host.
+    // No overlay movie is played on this host; a notification counts as visible from the moment it is shown.
     bool IsOverlayAvailable() override { return false; }
-    void ShowNotification(FlashNotificationTypes, u32) override {}
-    void HideNotification(FlashNotificationTypes, u32) override {}
+    void ShowNotification(FlashNotificationTypes type, u32 parameter) override;
+    void HideNotification(FlashNotificationTypes type, u32 parameter) override;
+    bool IsNotificationVisible(FlashNotificationTypes type, u32 parameter) override;
     void IncSecondCursorRef() override { ++secondCursorRefs_; }
     void DecSecondCursorRef() override { --secondCursorRefs_; }
     void AddFlashNavEvent(FlashNavEvent* event) override { events_.push_back(event); }
@@ -94,13 +96,14 @@ public:
     bool HasModalDialog() override { return false; }
     // Delivers the movies' calls of the frame.
     void Tick(float dt) override;
-    void ShowCursor() {}
+    void ShowCursor() override {}
 
     // Sets every registered event of that name; false when none is registered.
     bool RaiseNavEvent(const std::string& name);
 
 private:
     std::vector<FlashNavEvent*> events_;
+    std::vector<std::pair<FlashNotificationTypes, u32>> notifications_;
     int secondCursorRefs_ = 0;
 };
 

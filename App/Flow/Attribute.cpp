@@ -1,9 +1,10 @@
 #include "App/Flow/Attribute.h"
 
-#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+
+#include "Core/CrossPlat/Util/StringFunc.h"
 
 namespace Flow {
 
@@ -16,24 +17,7 @@ f32 Attribute::GetValueR32() const {
     return static_cast<f32>(value);
 }
 
-s32 Attribute::ParseInt(const char* text) {
-    const char* p = text;
-    while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') {
-        negative = *p == '-';
-        ++p;
-    }
-    // Accumulate as a magnitude, stopping once it is past the range, so long digit runs cannot overflow.
-    const s64 limit = negative ? 2147483648LL : 2147483647LL;
-    s64 magnitude = 0;
-    while (*p >= '0' && *p <= '9') {
-        if (magnitude <= limit) magnitude = magnitude * 10 + (*p - '0');
-        ++p;
-    }
-    if (magnitude > limit) magnitude = limit;
-    return static_cast<s32>(negative ? -magnitude : magnitude);
-}
+s32 Attribute::ParseInt(const char* text) { return QZCore::Util::Func::CStrToS32Saturated(text); }
 
 u32 Attribute::GetValueU32() const { return static_cast<u32>(ParseInt(value_.c_str())); }
 

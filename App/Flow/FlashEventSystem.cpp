@@ -24,7 +24,12 @@ FlashEventSystem::Event::Event(Attributes& attributes)
     if (attributes.Find("group", &attribute)) nextGroupId_ = attribute->GetValue();
 }
 
-FlashEventSystem::Event::~Event() { delete flashEvent_; }
+FlashEventSystem::Event::~Event() {
+    // The flow can go while its current node is begun: an event still registered is taken off the screen
+    // manager's list before it goes.
+    if (FlashMovies::FlashManager* screens = ServiceLinks::FlashManager()) screens->RemoveFlashNavEvent(flashEvent_);
+    delete flashEvent_;
+}
 
 void FlashEventSystem::Event::Begin() { ServiceLinks::FlashManager()->AddFlashNavEvent(flashEvent_); }
 

@@ -1,6 +1,7 @@
 #include "App/Flow/FlowManager.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "App/Common/ServiceLinks.h"
@@ -241,6 +242,8 @@ void FlowManager::Update(FlowObject& flow) {
 
     // A target prepared earlier and not yet committed; it is shut down below if another replaces it.
     NavNode* earlierTarget = flow.changeInitialised_ ? flow.nextNode_ : nullptr;
+    // The history as it was, should the target refuse to be prepared.
+    const std::vector<std::pair<NavGroup*, NavNode*>> history = groupHistory_;
 
     if (flow.popGroup_) {
         // 2. Return to where the flow was before the last group change.
@@ -278,7 +281,20 @@ void FlowManager::Update(FlowObject& flow) {
     NavNode* target = flow.nextNode_;
     if (earlierTarget && earlierTarget != target && earlierTarget != current) earlierTarget->Shutdown();
     // The node already current is running, and a target prepared before is initialised already.
-    if (target && target != current && target != earlierTarget) target->Initialise();
+    if (target && target != current && target != earlierTarget && !target->Initialise()) {
+        // A target that cannot be prepared (a screen that cannot be made) would hold the commit for ever:
+        // the change is refused, what the target made is released, and the flow stays where it is.
+        std::printf("flow: \"%s/%s\" cannot be entered (its screen could not be made); staying at \"%s/%s\"\n",
+                    flow.nextGroup_ ? flow.nextGroup_->GetName().c_str() : "", target->GetName().c_str(),
+                    flow.currentGroup_ ? flow.currentGroup_->GetName().c_str() : "",
+                    current ? current->GetName().c_str() : "");
+        std::fflush(stdout);
+        target->Shutdown();
+        groupHistory_ = history;
+        flow = FlowObject(flow.currentGroup_, current);
+        refused_ = true;
+        return;
+    }
     PrepareTarget(flow);
 }
 
@@ -292,7 +308,10 @@ void FlowManager::Update(float dt) {
 }
 
 void FlowManager::RunRequest() {
+    refused_ = false;
     Update(flowObject);
+    // A refused change leaves nothing to commit: the flow stays where it was.
+    if (refused_) return;
     flowObject.Transition();
     Update(flowObject);
 }

@@ -130,6 +130,8 @@ private:
     Factory* factory_ = nullptr;
     FlowObject flowObject;
     std::vector<std::pair<NavGroup*, NavNode*>> groupHistory_;
+    // The last change was refused because its target could not be prepared.
+    bool refused_ = false;
 };
 
 // The flow, once the application state machine has made it; null before.

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "Core/CrossPlat/Locale/ILocale.h"
+
 namespace Language {
 
 enum LanguageID {
@@ -21,8 +23,12 @@ extern const char* const languageKeys[NUM_LANGUAGES];
 // The folder of the UI string files.
 extern const char* const LANGUAGE_DIR;
 
-// The language the game runs in.
+// The language the game runs in: the console's language where the disc has UI strings for it (French,
+// Italian, German, Spanish, Dutch; English as the console's TV format gives it), US English otherwise and
+// when there is no console locale.
 LanguageID GetSystemLanguage();
+// The game's language for a console language.
+LanguageID FromConsoleLanguage(QZCore::Locale::LanguageId consoleLanguage);
 
 class TranslationDatabase;
 

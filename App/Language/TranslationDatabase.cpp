@@ -9,6 +9,7 @@
 #include "Core/CrossPlat/File/IFileSystem.h"
 #include "Core/CrossPlat/Memory/Policy.h"
 #include "Core/CrossPlat/Thread/TaskRunner.h"
+#include "Core/CrossPlat/Util/StringFunc.h"
 #include "Core/CrossPlat/XML/MxmlBuffer.h"
 
 namespace Language {
@@ -17,21 +18,6 @@ namespace {
 
 void translation_group_sax_cb(mxml_node_t* node, mxml_sax_event_t event, void* data) {
     static_cast<TranslationGroupLoader*>(data)->ProcessSaxEvent(node, event);
-}
-
-// A decimal integer as the console's text-to-int conversion reads it, saturated to the signed 32-bit range.
-s32 ParseVersion(const char* text) {
-    const char* p = text;
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    const s64 limit = negative ? 2147483648LL : 2147483647LL;
-    s64 magnitude = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        if (magnitude <= limit) magnitude = magnitude * 10 + (*p - '0');
-    }
-    if (magnitude > limit) magnitude = limit;
-    return static_cast<s32>(negative ? -magnitude : magnitude);
 }
 
 // Every backslash followed by "n" becomes a line feed.
@@ -107,7 +93,8 @@ void TranslationGroupLoader::ProcessSaxEvent(mxml_node_t* node, mxml_sax_event_t
         if (currentTranslations < 0) return;
         FullTranslation translation;
         translation.tag = mxmlElementGetAttrByIndex(node, 0, nullptr);
-        translation.version = static_cast<u32>(ParseVersion(mxmlElementGetAttrByIndex(node, 1, nullptr)));
+        translation.version =
+            static_cast<u32>(QZCore::Util::Func::CStrToS32Saturated(mxmlElementGetAttrByIndex(node, 1, nullptr)));
         translation.text = ExpandLineBreaks(mxmlElementGetAttrByIndex(node, 2, nullptr));
         translationPool_[static_cast<size_t>(currentTranslations)].strings.push_back(translation);
     }

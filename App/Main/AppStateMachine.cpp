@@ -21,9 +21,10 @@
 #include "App/PlayerData/PlayerDataServices.h"
 #include "App/Render/ActiveRenderLayers.h"
 #include "App/Sound/SoundManager.h"
-#include "App/Speech/PlaceholderSpeech.h"
+#include "App/Speech/SubtitleManager.h"
+#include "App/Speech/UISpeechManager.h"
 #include "App/Tracks/TrackManager.h"
-#include "App/UIVideo/PlaceholderUIVideoManager.h"
+#include "App/UIVideo/UIVideoManager.h"
 #include "Core/CrossPlat/Debug/Assert.h"
 #include "Core/CrossPlat/Display/IDevice.h"
 #include "Core/CrossPlat/Display/IDisplayDevices.h"
@@ -53,9 +54,7 @@ public:
 };
 PlayerSaveState gPlayerSaveState;
 
-FlashMovies::PlaceholderFlashManager* Screens() {
-    return static_cast<FlashMovies::PlaceholderFlashManager*>(Globals::FlashManager());
-}
+FlashMovies::FlashManager* Screens() { return Globals::FlashManager(); }
 
 // The console's sound output, held while an error is on screen.
 QZCore::Sound::IDevice* SoundDevice() {
@@ -96,10 +95,11 @@ AppStateMachine::AppStateMachine()
       exceptionHandlerDrawn_(false) {}
 
 AppStateMachine::~AppStateMachine() {
-    delete danceFlowFactory_;
-    danceFlowFactory_ = nullptr;
+    // The flow's loader makes its nodes through the factory: the flow goes first.
     delete Flow::gFlowManager;
     Flow::gFlowManager = nullptr;
+    delete danceFlowFactory_;
+    danceFlowFactory_ = nullptr;
     delete uiVideoManager_;
     delete uiSpeechManager_;
     ServiceLinks::SetPlayerSaveState(nullptr);
@@ -310,7 +310,7 @@ void AppStateMachine::LeaveException() {
 
 u32 AppStateMachine::FSMTick(u32 state, float /*dt*/) {
     PlayerData::PlayerData* playerData = PlayerData::gPlayerData;
-    FlashMovies::PlaceholderFlashManager* screens = Screens();
+    FlashMovies::FlashManager* screens = Screens();
     switch (state) {
         case 1:
             SetNextAppState();
@@ -371,8 +371,8 @@ u32 AppStateMachine::FSMTick(u32 state, float /*dt*/) {
         case 12:
             Trace("start: menu videos, menu speech, screen flow, music library\n");
             screens->ShowNotification(FlashMovies::FMN_LOADING, 0);
-            uiVideoManager_ = new Game::PlaceholderUIVideoManager();
-            uiSpeechManager_ = new Game::PlaceholderUISpeechManager();
+            uiVideoManager_ = Game::CreateUIVideoManager();
+            uiSpeechManager_ = Game::CreateUISpeechManager();
             Flow::gFlowManager = new Flow::FlowManager();
             if (!danceFlowFactory_) danceFlowFactory_ = new Flow::DanceFlowFactory(uiVideoManager_, uiSpeechManager_);
             Flow::gFlowManager->setFactory(danceFlowFactory_);
@@ -432,6 +432,15 @@ u32 AppStateMachine::FSMTick(u32 state, float /*dt*/) {
             break;
         case 22:
             if (Globals::TrackManager()->IsLoaded()) {
+                std::vector<Tracks::TrackConfig*> tracks;
+                Globals::TrackManager()->GetTracks(tracks);
+                Trace("start: track catalogue loaded, %zu tracks, easiest first\n", tracks.size());
+                for (size_t i = 0; i < tracks.size(); ++i) {
+                    const Tracks::TrackConfig& t = *tracks[i];
+                    Trace("  track %zu: \"%s\" by %s, difficulty %u, uid %u, %s, cover %s\n", i + 1,
+                          t.GetName().c_str(), t.GetArtist().c_str(), t.GetDifficulty(), t.GetUid(),
+                          t.GetDirectory().c_str(), t.GetCoverFilename().c_str());
+                }
                 screens->HideNotification(FlashMovies::FMN_LOADING, 0);
                 SetNextAppState();
             }

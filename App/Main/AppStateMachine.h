@@ -19,8 +19,8 @@ namespace Flow {
 class DanceFlowFactory;
 }
 namespace Game {
-class PlaceholderUIVideoManager;
-class PlaceholderUISpeechManager;
+class UIVideoManager;
+class UISpeechManager;
 }  // namespace Game
 
 namespace App {
@@ -52,7 +52,7 @@ public:
     void RunAppStates(const StateList& list);
     void SetNextAppState();
 
-    Game::PlaceholderUIVideoManager* GetUIVideoManager() const { return uiVideoManager_; }
+    Game::UIVideoManager* GetUIVideoManager() const { return uiVideoManager_; }
     bool IsInException() const { return inException_; }
     bool IsExceptionHandlerAvailable() const { return isExceptionHandlerAvailable_; }
     // The states run so far, in order (the start-up trace).
@@ -77,8 +77,8 @@ protected:
     bool inException_;
     Flow::DanceFlowFactory* danceFlowFactory_;
     DanceGame* game_;
-    Game::PlaceholderUIVideoManager* uiVideoManager_;
-    Game::PlaceholderUISpeechManager* uiSpeechManager_;
+    Game::UIVideoManager* uiVideoManager_;
+    Game::UISpeechManager* uiSpeechManager_;
     FlashMovies::LogoIntroFlash* introMovie_;
     bool exceptionHandlerDrawn_;
     std::string lastFlowPlace_;

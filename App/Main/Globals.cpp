@@ -13,6 +13,7 @@
 #include "App/Main/GeneralPurposeQueue.h"
 #include "App/Main/LoaderQueue.h"
 #include "App/Music/MusicManager.h"
+#include "App/Network/HTTPTaskFactory.h"
 #include "App/Render/ActiveRenderLayers.h"
 #include "App/Sound/SoundManager.h"
 #include "App/Speech/PlaceholderSpeech.h"
@@ -56,6 +57,8 @@ DataTracking::DanceWatchListManager* gDanceWatchListManager = nullptr;
 GameInput::GameControllerManagerWii* gGameControllerManager = nullptr;
 RichPresence::IOnlineGameScoreboard* gOnlineGameScoreboard = nullptr;
 RichPresence::IAvatarManager* gAvatarManager = nullptr;
+// Network tasks: nothing makes the factory on this console.
+Network::HTTPTaskFactory* gHTTPTaskFactory = nullptr;
 }  // namespace
 
 QZCore::Core::IPlatApp* App() { return gApp; }
@@ -228,6 +231,8 @@ void DestroyGlobals() {
     delete gExceptionQueue;
     gExceptionQueue = nullptr;
     Language::TranslatorImpl::Destroy();
+    delete gHTTPTaskFactory;
+    gHTTPTaskFactory = nullptr;
     QZCore::Core::IPlatApp* app = gApp;
     gApp = nullptr;
     QZCore::Core::IPlatApp::Destroy(app);

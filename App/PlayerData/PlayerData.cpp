@@ -8,6 +8,7 @@
 #include "Core/CrossPlat/SaveGame/ISaveGame.h"
 #include "Core/CrossPlat/Thread/TaskRunner.h"
 #include "Core/CrossPlat/Timer/ITimer.h"
+#include "Core/CrossPlat/Util/StringFunc.h"
 
 namespace PlayerData {
 
@@ -33,26 +34,7 @@ u32 Today(const Services& services) { return services.timer != nullptr ? TodayDa
 }  // namespace
 
 std::string FormatNumberText(const std::string& text, int number) {
-    std::string out;
-    bool replaced = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 1 < text.size()) {
-            const char next = text[i + 1];
-            if (next == '%') {
-                out += '%';
-                ++i;
-                continue;
-            }
-            if (!replaced && (next == 'd' || next == 'i')) {
-                out += std::to_string(number);
-                replaced = true;
-                ++i;
-                continue;
-            }
-        }
-        out += text[i];
-    }
-    return out;
+    return QZCore::Util::Func::ReplaceFirstConversion(text, std::to_string(number), "di");
 }
 
 // ---------------------------------------------------------------------------------------------- players

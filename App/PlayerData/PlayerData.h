@@ -129,8 +129,9 @@ private:
     float saveRepeatDelay_;
 };
 
-// Replaces the first "%d" or "%i" of a UI text with the number; "%%" becomes "%"; every other character,
-// including any other '%' sequence, stays as it is. UI texts are never used as a printf format.
+// Replaces the first "%d" or "%i" (flags and width allowed, as in "%2d") of a UI text with the number; "%%"
+// becomes "%"; every other character, including any other '%' sequence, stays as it is. UI texts are never
+// used as a printf format.
 std::string FormatNumberText(const std::string& text, int number);
 
 extern PlayerData* gPlayerData;

@@ -26,9 +26,9 @@ Services Services::FromGlobals() {
     if (FlashMovies::FlashManager* screens = Globals::FlashManager()) {
         s.savingNotification = [screens](bool show) {
             if (show) {
-                screens->ShowNotification(FlashMovies::FMN_LOADING, 0);
+                screens->ShowNotification(FlashMovies::FMN_WAIT_ANIM, 3);
             } else {
-                screens->HideNotification(FlashMovies::FMN_LOADING, 0);
+                screens->HideNotification(FlashMovies::FMN_WAIT_ANIM, 3);
             }
         };
     }

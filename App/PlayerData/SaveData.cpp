@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Core/CrossPlat/Util/Endianness.h"
+
 namespace PlayerData {
 
 namespace {
@@ -201,17 +203,9 @@ float VolumeIdToAttenuation(u32 volume) {
     return kVolumeAttenuation[volume];
 }
 
-u32 GetU32(const u8* image, u32 offset) {
-    return (static_cast<u32>(image[offset]) << 24) | (static_cast<u32>(image[offset + 1]) << 16) |
-           (static_cast<u32>(image[offset + 2]) << 8) | static_cast<u32>(image[offset + 3]);
-}
+u32 GetU32(const u8* image, u32 offset) { return QZCore::Util::Endianness::ReadBig32(image + offset); }
 
-void PutU32(u8* image, u32 offset, u32 value) {
-    image[offset] = static_cast<u8>(value >> 24);
-    image[offset + 1] = static_cast<u8>(value >> 16);
-    image[offset + 2] = static_cast<u8>(value >> 8);
-    image[offset + 3] = static_cast<u8>(value);
-}
+void PutU32(u8* image, u32 offset, u32 value) { QZCore::Util::Endianness::WriteBig32(image + offset, value); }
 
 void WritePlayerParts(const PrefsData& prefs, const ProfileData& profile, const ProgressData& progress, u8* image) {
     Writer w(image, SaveLayout::kPrefs);

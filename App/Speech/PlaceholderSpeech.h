@@ -18,8 +18,10 @@ class PlaceholderUISpeechManager : public UISpeechManager {
 public:
     SpeechID AddPlayableSpeech(const SpeechInfo&) override { return SpeechID(); }
     void RemovePlayableSpeech(SpeechID&) override {}
-    bool IsReady() const { return true; }
-    void Tick(float) {}
+    bool IsReady() const override { return true; }
+
+protected:
+    u32 ObjectTick(float) override { return 0; }
 };
 
 }  // namespace Game

@@ -1,19 +1,91 @@
 #pragma once
-// The track catalogue. Until the catalogue is built it reports itself and its cover cache loaded at once and
-// holds no track.
+// The track catalogue: every dance track on the disc. Its load mounts the disc folder "tracks/" as
+// "TRACK:/", takes every folder holding a "config.xml" (any letter case) as a track, reads those files and
+// "TRACK:/config.xml" (which must exist) and sorts the tracks by difficulty. It answers the menus' queries
+// and keeps the track covers in an image cache while the menus show them.
+#include <string>
+#include <vector>
+
+#include "App/Tracks/TrackConfig.h"
+#include "Core/CrossPlat/Thread/ITask.h"
+
+namespace QZCore {
+namespace File {
+class IFileSystem;
+}
+namespace Thread {
+class TaskRunner;
+}
+}  // namespace QZCore
+namespace Game {
+class ImageCache;
+}
+
 namespace Tracks {
+
+// The name of the cover cache: movies show the cover of a track as "img://cache_albam_art_" + its file.
+extern const char* const IMAGE_CACHE_IDENT;
 
 class TrackManager {
 public:
-    void Load() {}
-    bool IsLoaded() const { return true; }
-    void Tick(float /*dt*/) {}
-    void CacheCovers() { hasCovers_ = true; }
-    bool HasCovers() const { return hasCovers_; }
-    bool ImageCacheIsLoaded() const { return true; }
+    TrackManager();
+    // Waits for a load still running (it writes into this object), unmounts "TRACK:/", frees the tracks
+    // and the cover cache.
+    ~TrackManager();
+    TrackManager(const TrackManager&) = delete;
+    TrackManager& operator=(const TrackManager&) = delete;
+
+    // Starts the load on the file loader queue; poll IsLoaded. Called once, at start-up.
+    void Load();
+    // True when no load runs (also before the first Load); notices a finished load.
+    bool IsLoaded();
+
+    // The tracks in catalogue order (easiest first); false when there are none.
+    bool GetTracks(std::vector<TrackConfig*>& trackList) const;
+    // The tracks whose style key is exactly `name`, in catalogue order; false when there are none.
+    bool GetStyle(const std::string& name, std::vector<TrackConfig*>& trackList) const;
+    // The distinct style keys in order of first appearance.
+    std::vector<std::string> GetStyles() const;
+    const TrackManagerConfig& GetConfig() const { return trackManagerConfig_; }
+
+    // Makes the cover cache (20 covers of the catalogue's cover size) and queues every track's cover file.
+    void CacheCovers();
+    void FlushCovers();
+    bool HasCovers() const { return imageCache_ != nullptr; }
+    // True when there is no cover cache or it has read every file.
+    bool ImageCacheIsLoaded() const;
+    Game::ImageCache* GetImageCache() const { return imageCache_; }
+
+    // Once per frame: the cover cache's reads.
+    void Tick(float dt);
+
+    // The audio preview comes with its player; until then nothing plays and these do nothing.
+    void PlayPreview(TrackConfig* track);
+    void StopPreviewAudio() {}
+    void ResetPreviewAudio() {}
+
+    // Mounts the disc folder "tracks/" as "TRACK:/" unless it is mounted (run by the load).
+    void MountFolders();
+
+    // Runs the load on the loader thread.
+    class TrackManagerLoaderTask : public QZCore::Thread::ITask {
+    public:
+        explicit TrackManagerLoaderTask(TrackManager& manager);
+        void Execute() override;
+
+    private:
+        bool isFinished_;
+        std::vector<TrackConfig*>& trackConfigList_;
+        TrackManagerConfig& trackManagerConfig_;
+        TrackManager& manager_;
+    };
 
 private:
-    bool hasCovers_ = false;
+    Game::ImageCache* imageCache_;
+    QZCore::Thread::TaskRunner* loadingTaskRunner_;
+    std::vector<TrackConfig*> trackConfigList_;
+    TrackManagerConfig trackManagerConfig_;
+    QZCore::File::IFileSystem* defaultTrackFileSystem;
 };
 
 }  // namespace Tracks

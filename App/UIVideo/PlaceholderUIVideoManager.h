@@ -8,9 +8,11 @@ class PlaceholderUIVideoManager : public UIVideoManager {
 public:
     VideoID AddPlayableVideo(const VideoInfo&) override { return VideoID(); }
     void RemovePlayableVideo(VideoID) override {}
-    bool IsReady() const { return true; }
-    void Tick(float) {}
-    void IdlePause(bool paused) { idlePaused_ = paused; }
+    bool IsReady() const override { return true; }
+    void IdlePause(bool paused) override { idlePaused_ = paused; }
+
+protected:
+    u32 ObjectTick(float) override { return 0; }
 
 private:
     bool idlePaused_ = true;

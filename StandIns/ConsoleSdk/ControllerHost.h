@@ -42,6 +42,8 @@ void SetBoardRegistered(bool registered);
 // While set, the weight correction (WBCGetTGCWeight) reports a failure.
 void SetBoardCorrectionFails(bool fails);
 int BoardZeroResets();
+// The last Balance Board work area the program registered (null when none since Reset).
+void* BoardWorkArea();
 
 // What the program asked of the driver.
 bool IsConnected(int chan);
@@ -53,6 +55,18 @@ int MotorCommands(int chan);    // every WPADControlMotor call since the last co
 float ButtonRepeatDelay(int chan);
 float ButtonRepeatPulse(int chan);
 int InfoRequests(int chan);
+// The remote speakers: the result the next speaker commands complete with (WPAD_ERR_NONE unless set);
+// the commands sent; the speaker's state as the driver sees it; the blocks and bytes of sound it took.
+void SetSpeakerResult(int chan, int32_t result);
+int SpeakerCommands(int chan);
+int32_t LastSpeakerCommand(int chan);  // -1 before any
+bool IsSpeakerOn(int chan);
+bool IsSpeakerPlaying(int chan);
+bool IsSpeakerMuted(int chan);
+uint32_t SpeakerBlocks(int chan);
+uint32_t SpeakerBytes(int chan);
+// The latest block the speaker took (WPAD_SPEAKER_BLOCK bytes; zeros before any).
+void LastSpeakerBlock(int chan, uint8_t* out);
 // Driver memory taken through the registered allocator; asks for more (what a driver update might do).
 void* RequestDriverMemory(uint32_t size);
 

@@ -79,6 +79,7 @@ struct Driver {
     bool boardRegistered = false;
     bool boardCorrectionFails = false;
     int boardZeroResets = 0;
+    void* boardWorkArea = nullptr;
     int64_t homePulseEnd = -1;
 };
 
@@ -405,8 +406,12 @@ void OnHbmCommand(const Host::ScriptCommand& cmd) {
 namespace Host {
 namespace Controllers {
 
+void ResetSpeakers();
+
 void Reset() {
     EnsureSubscribed();
+    // Before the driver's lock: the speakers' state goes with interrupts disabled, which come first.
+    ResetSpeakers();
     Driver& d = D();
     std::lock_guard<std::recursive_mutex> lock(d.mutex);
     for (Channel& c : d.chans) c = Channel();
@@ -415,6 +420,7 @@ void Reset() {
     d.boardRegistered = false;
     d.boardCorrectionFails = false;
     d.boardZeroResets = 0;
+    d.boardWorkArea = nullptr;
     d.homePulseEnd = -1;
     d.initialised = false;
     d.ready = false;
@@ -535,6 +541,11 @@ int BoardZeroResets() {
     return D().boardZeroResets;
 }
 
+void* BoardWorkArea() {
+    std::lock_guard<std::recursive_mutex> lock(D().mutex);
+    return D().boardWorkArea;
+}
+
 bool IsConnected(int chan) {
     std::lock_guard<std::recursive_mutex> lock(D().mutex);
     return D().chans[chan].connected;
@@ -609,7 +620,10 @@ int32_t WPADGetStatus(void) {
     return WPAD_STATE_SETUP;
 }
 
-void WPADRegisterBLCWorkarea(void*) {}
+void WPADRegisterBLCWorkarea(void* workArea) {
+    std::lock_guard<std::recursive_mutex> lock(D().mutex);
+    if (workArea) D().boardWorkArea = workArea;
+}
 
 int32_t WPADIsRegisteredBLC(void) {
     std::lock_guard<std::recursive_mutex> lock(D().mutex);

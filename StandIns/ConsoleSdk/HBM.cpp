@@ -15,6 +15,7 @@ struct State {
     std::mutex mutex;
     bool created = false;
     bool soundCreated = false;
+    void* soundMemory = nullptr;
     int32_t pendingChoice = HBM_SELECT_NULL;
     int drawCount = 0;
     int blackOuts = 0;
@@ -107,9 +108,10 @@ void HBMCreate(const HBMDataInfo* info) {
     if (info) S().info = *info;
 }
 
-void HBMCreateSound(void*, void*, uint32_t) {
+void HBMCreateSound(void*, void* memory, uint32_t) {
     std::lock_guard<std::mutex> lock(S().mutex);
     S().soundCreated = true;
+    S().soundMemory = memory;
 }
 
 void HBMInit(void) {}
@@ -176,6 +178,7 @@ void Reset() {
     s.drawCount = s.blackOuts = 0;
     s.blackOutLeft = -1;
     s.info = HBMDataInfo();
+    s.soundMemory = nullptr;
 }
 
 void Choose(int32_t choice) {
@@ -196,6 +199,16 @@ int DrawCount() {
 int BlackOuts() {
     std::lock_guard<std::mutex> lock(S().mutex);
     return S().blackOuts;
+}
+
+HBMDataInfo LastDataInfo() {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    return S().info;
+}
+
+void* LastSoundMemory() {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    return S().soundMemory;
 }
 
 int32_t LastRegion() {

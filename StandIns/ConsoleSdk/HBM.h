@@ -71,6 +71,9 @@ int32_t LastRegion();
 float LastFrameDelta();
 KPADVec2 LastAdjust();
 uint32_t LastDeviceType(int chan);
+// What the last HBMCreate and HBMCreateSound were given.
+HBMDataInfo LastDataInfo();
+void* LastSoundMemory();
 
 }  // namespace HomeMenu
 }  // namespace Host

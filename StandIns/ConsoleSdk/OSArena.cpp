@@ -14,6 +14,10 @@ struct Arena {
     char* hi;
 };
 
+// Where the two memories sit in the console's physical address space.
+const uint32_t kMem1Physical = 0x00000000u;  // (the first memory starts at 0)
+const uint32_t kMem2Physical = 0x10000000u;
+
 std::once_flag gOnce;
 Arena gMem1;
 Arena gMem2;
@@ -83,9 +87,43 @@ void OSSetMEM2ArenaHi(void* newHi) {
 
 uint32_t OSGetConsoleSimulatedMem2Size(void) { return gMem2Size; }
 
+uint32_t OSCachedToPhysical(const void* address) {
+    EnsureArenas();
+    const char* p = static_cast<const char*>(address);
+    if (p >= gMem1.block && p < gMem1.block + Host::kMem1ArenaSize) {
+        return kMem1Physical + static_cast<uint32_t>(p - gMem1.block);
+    }
+    if (p >= gMem2.block && p < gMem2.block + Host::kDevelopmentMem2Size) {
+        return kMem2Physical + static_cast<uint32_t>(p - gMem2.block);
+    }
+    std::fprintf(stderr, "OSCachedToPhysical: %p is not console memory\n", address);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+void* OSPhysicalToCached(uint32_t physical) {
+    void* p = Host::PhysicalRange(physical, 1);
+    if (!p) {
+        std::fprintf(stderr, "OSPhysicalToCached: 0x%08x is not console memory\n", physical);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    return p;
+}
+
 }  // extern "C"
 
 namespace Host {
+
+void* PhysicalRange(uint32_t physical, uint32_t bytes) {
+    EnsureArenas();
+    const uint64_t start = physical, end = static_cast<uint64_t>(physical) + bytes;
+    if (end <= kMem1Physical + kMem1ArenaSize) return gMem1.block + (start - kMem1Physical);
+    if (start >= kMem2Physical && end <= kMem2Physical + kDevelopmentMem2Size) {
+        return gMem2.block + (start - kMem2Physical);
+    }
+    return nullptr;
+}
 
 void SetConsoleSimulatedMem2Size(uint32_t bytes) {
     EnsureArenas();

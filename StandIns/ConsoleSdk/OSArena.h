@@ -19,6 +19,11 @@ void OSSetMEM2ArenaHi(void* newHi);
 // development console.
 uint32_t OSGetConsoleSimulatedMem2Size(void);
 
+// The console's physical addresses: the first memory from 0, the second from 0x10000000. Only the arenas'
+// memory has one (the DSP and the other devices read nothing else); any other address is fatal.
+uint32_t OSCachedToPhysical(const void* address);
+void* OSPhysicalToCached(uint32_t physical);
+
 }  // extern "C"
 
 namespace Host {
@@ -30,6 +35,9 @@ const uint32_t kDevelopmentMem2Size = 128u << 20;
 // Chooses the console the stand-in plays (64 or 128 MiB of second memory) and resets the second arena
 // to span it (both arenas return to power-on).
 void SetConsoleSimulatedMem2Size(uint32_t bytes);
+// The host memory of the physical range [physical, physical + bytes), or null when the range is not all
+// in one arena.
+void* PhysicalRange(uint32_t physical, uint32_t bytes);
 // Gives both arenas their whole blocks back, as at power-on (the memory set-up claims them for good).
 void ResetArenas();
 

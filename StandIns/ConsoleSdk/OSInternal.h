@@ -16,6 +16,18 @@ private:
     OSThread* thread_;
 };
 
+// Interrupts disabled for the lifetime of a scope (nests).
+class InterruptsOff {
+public:
+    InterruptsOff() : level_(OSDisableInterrupts()) {}
+    ~InterruptsOff() { OSRestoreInterrupts(level_); }
+    InterruptsOff(const InterruptsOff&) = delete;
+    InterruptsOff& operator=(const InterruptsOff&) = delete;
+
+private:
+    BOOL level_;
+};
+
 // True when the calling thread holds the interrupt lock.
 bool InterruptsDisabledHere();
 // Called by the clock each time it moves forward: delivers the alarms that came due.

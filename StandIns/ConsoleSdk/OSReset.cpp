@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 #include "ConsoleSdk/GXHost.h"
 #include "ConsoleSdk/Host.h"
@@ -16,6 +17,7 @@ struct State {
     OSResetCallback reset = nullptr;
     OSPowerCallback power = nullptr;
     std::function<void(const Host::LeaveRecord&)> leaveHandler;
+    std::vector<void (*)()> leaveHooks;
 };
 
 State& S() {
@@ -40,6 +42,12 @@ void Subscribe() {
         handler = S().leaveHandler;
     }
     if (handler) handler(record);
+    std::vector<void (*)()> hooks;
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        hooks = S().leaveHooks;
+    }
+    for (void (*hook)() : hooks) hook();
     // What was on screen last, when a picture was asked for: the program ends here without running the
     // handlers of a normal exit.
     GXHost::WriteFramePngOnLeave();
@@ -130,6 +138,11 @@ void OSExecl(const char* path, ...) {
 }  // extern "C"
 
 namespace Host {
+
+void AddLeaveHook(void (*hook)()) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().leaveHooks.push_back(hook);
+}
 
 void SetLeaveHandler(std::function<void(const LeaveRecord&)> handler) {
     std::lock_guard<std::mutex> lock(S().mutex);

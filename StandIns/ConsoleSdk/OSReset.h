@@ -41,6 +41,8 @@ struct LeaveRecord {
     std::vector<std::string> arguments;
 };
 
+// Called, in the order added, just before the program leaves (a stand-in finishing a file it writes).
+void AddLeaveHook(void (*hook)());
 // Called instead of ending the process; it must not return (a test throws from it).
 void SetLeaveHandler(std::function<void(const LeaveRecord&)> handler);
 // Presses the console's buttons (what the script's "console" commands do).

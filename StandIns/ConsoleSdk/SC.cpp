@@ -18,6 +18,7 @@ std::string Lower(std::string text) {
 std::atomic<int> gMplsMoviePlayed{-1};
 std::atomic<int> gAspect{-1};
 std::atomic<int> gEuRgb60{-1};
+std::atomic<int> gSoundMode{-1};
 
 }  // namespace
 
@@ -56,6 +57,8 @@ uint8_t SCGetAspectRatio(void) {
 }
 
 uint8_t SCGetSoundMode(void) {
+    const int forced = gSoundMode.load();
+    if (forced >= 0) return static_cast<uint8_t>(forced);
     std::string value = Lower(Host::Setting("SOUND_MODE", "stereo"));
     if (value == "mono") return SC_SOUND_MODE_MONO;
     if (value == "surround") return SC_SOUND_MODE_SURROUND;
@@ -81,4 +84,5 @@ void SCSetMplsMoviePlay(uint8_t played) { gMplsMoviePlayed = played ? 1 : 0; }
 namespace SCHost {
 void SetAspectRatio(int aspect) { gAspect = aspect; }
 void SetEuRgb60Mode(int mode) { gEuRgb60 = mode; }
+void SetSoundMode(int mode) { gSoundMode = mode; }
 }  // namespace SCHost

@@ -48,4 +48,5 @@ namespace SCHost {
 // Overrides for tests; -1 goes back to the host setting.
 void SetAspectRatio(int aspect);
 void SetEuRgb60Mode(int mode);
+void SetSoundMode(int mode);  // SC_SOUND_MODE_*
 }  // namespace SCHost

@@ -55,6 +55,16 @@
 #define WPAD_FMT_BALANCE_CHECKER 12
 #define WPAD_FMT_MOTION_PLUS 16
 
+// Speaker commands of WPADControlSpeaker.
+#define WPAD_SPEAKER_OFF 0
+#define WPAD_SPEAKER_ON 1
+#define WPAD_SPEAKER_MUTE 2
+#define WPAD_SPEAKER_MUTE_OFF 3
+#define WPAD_SPEAKER_PLAY 4
+
+// Bytes of one block of speaker data: 40 samples encoded by WENC.
+#define WPAD_SPEAKER_BLOCK 20
+
 #define WPAD_MOTOR_STOP 0
 #define WPAD_MOTOR_RUMBLE 1
 
@@ -97,5 +107,16 @@ int32_t WPADGetInfoAsync(int32_t chan, WPADInfo* info, WPADCallback callback);
 void WPADControlMotor(int32_t chan, uint32_t command);
 // Counts per g of the remote (type 0) or of its Nunchuk (type 1).
 void WPADGetAccGravityUnit(int32_t chan, uint32_t type, WPADAccGravityUnit* unit);
+
+// The remote's speaker. A command completes on a later tick of the driver (its next 200 Hz tick), when the
+// callback gets (chan, result) at interrupt time; the result is WPAD_ERR_NONE unless a test chose another
+// (Host::Controllers::SetSpeakerResult). Returns WPAD_ERR_NO_CONTROLLER without a remote (no callback).
+int32_t WPADControlSpeaker(int32_t chan, uint32_t command, WPADCallback callback);
+// Whether the speaker is switched on (a disconnect switches it off).
+int32_t WPADIsSpeakerEnabled(int32_t chan);
+// Whether the speaker plays and takes a block now.
+int32_t WPADCanSendStreamData(int32_t chan);
+// Sends a block of encoded samples to a playing speaker; WPAD_ERR_BUSY when it does not take it.
+int32_t WPADSendStreamData(int32_t chan, const void* data, uint16_t length);
 
 }  // extern "C"

@@ -7,10 +7,11 @@
 #include <string>
 
 #include "App/File/AppFileSystem.h"
-#include "App/Language/Tests/MemoryFileSystem.h"
 #include "ConsoleSdk/HostDisc.h"
 #include "Core/CrossPlat/File/PakFileSystem.h"
 #include "Core/CrossPlat/File/Tests/HostScheduler.h"
+#include "Core/CrossPlat/File/Tests/MemoryFileSystem.h"
+#include "Core/CrossPlat/Thread/Tests/ManualQueue.h"
 #include "Core/Plat/File/Wii/WiiFileSystem.h"
 
 namespace TestSupport {

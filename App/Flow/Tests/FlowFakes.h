@@ -99,6 +99,9 @@ public:
         return id;
     }
     void RemovePlayableVideo(VideoID id) override { log_.push_back("remove video " + std::to_string(id.id_)); }
+    bool IsReady() const override { return true; }
+    void IdlePause(bool) override {}
+    u32 ObjectTick(float) override { return 0; }
     CallLog& log_;
     u32 next_ = 0;
 };
@@ -113,6 +116,8 @@ public:
         return id;
     }
     void RemovePlayableSpeech(SpeechID& id) override { log_.push_back("remove speech " + std::to_string(id.id_)); }
+    bool IsReady() const override { return true; }
+    u32 ObjectTick(float) override { return 0; }
     CallLog& log_;
     u32 next_ = 0;
 };

@@ -11,7 +11,8 @@
 #include "App/Flow/Factory.h"
 #include "App/Flow/FlowManager.h"
 #include "App/Flow/FlowObject.h"
-#include "App/Language/Tests/MemoryFileSystem.h"
+#include "Core/CrossPlat/File/Tests/MemoryFileSystem.h"
+#include "Core/CrossPlat/Thread/Tests/ManualQueue.h"
 
 namespace {
 

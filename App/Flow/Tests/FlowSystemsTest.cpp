@@ -8,7 +8,7 @@
 #include "App/Flow/DanceFlowFactory.h"
 #include "App/Flow/FlowManager.h"
 #include "App/Flow/Tests/FlowFakes.h"
-#include "App/Language/Tests/MemoryFileSystem.h"
+#include "Core/CrossPlat/File/Tests/MemoryFileSystem.h"
 
 namespace {
 
@@ -125,6 +125,16 @@ TEST_F(SystemsTest, EventsRequestTheirTargetOnceAndUnregister) {
     EXPECT_TRUE(services.flash.events.empty());  // shut down: unregistered
 }
 
+// The flow's destructor does not shut its current node down: an event node still registered takes itself
+// off the screen manager's list, so the manager never holds a deleted event.
+TEST_F(SystemsTest, AnEventNodeDeletedWhileRegisteredUnregistersItself) {
+    Flow::FlowManager& m = Load("<NavNode name=\"Root\"><Object type=\"flevent\" name=\"go\" node=\"B\"/></NavNode>");
+    m.GoToGroup("G");
+    ASSERT_EQ(1u, services.flash.events.size());
+    manager_.reset();
+    EXPECT_TRUE(services.flash.events.empty());
+}
+
 TEST_F(SystemsTest, EventNamingNodeAndGroupEntersThatNodeOfThatGroup) {
     Flow::FlowManager& m = Load(
         "<NavNode name=\"Root\"><Object type=\"flevent\" name=\"go\" node=\"X\" group=\"H\"/>"
@@ -175,14 +185,46 @@ TEST_F(SystemsTest, FlashScreenLifecycle) {
     EXPECT_EQ(0, services.flash.secondCursor);
 }
 
-TEST_F(SystemsTest, FlashScreenThatCannotBeMadeHoldsTheChange) {
-    Flow::FlowManager& m =
-        Load("<NavNode name=\"Root\"/><NavNode name=\"Broken\"><Object type=\"fla\" name=\"gone.swf\"/></NavNode>");
+// A node whose screen cannot be made never gets ready: the change to it is refused with a message, what it
+// made is released, and the flow goes on running where it was, free to take the next change.
+TEST_F(SystemsTest, FlashScreenThatCannotBeMadeIsRefusedAndTheFlowStays) {
+    Flow::FlowManager& m = Load(
+        "<NavNode name=\"Root\"><Object type=\"vid\" name=\"intro\"/><Object type=\"fla\" name=\"root.swf\"/>"
+        "</NavNode><NavNode name=\"Broken\"><Object type=\"fla\" name=\"half.swf\"/>"
+        "<Object type=\"fla\" name=\"gone.swf\"/></NavNode><NavNode name=\"Other\"/>"
+        "</NavigationList><NavigationList name=\"H\"><NavNode name=\"Root\"><Object type=\"fla\" name=\"gone.swf\"/>"
+        "</NavNode>");
     services.flash.missing.push_back("gone.swf");
     m.GoToGroup("G");
-    m.GoToNode("Broken");
-    m.Update(0.1f);
-    EXPECT_EQ("Root", m.GetNodeName());
+    services.Take();
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        testing::internal::CaptureStdout();
+        if (attempt == 0) {
+            m.GoToNode("Broken");
+        } else {
+            m.GoToGroup("H");
+        }
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_NE(printed.find(attempt == 0 ? "\"G/Broken\" cannot be entered" : "\"H/Root\" cannot be entered"),
+                  std::string::npos)
+            << printed;
+        EXPECT_NE(printed.find("staying at \"G/Root\""), std::string::npos) << printed;
+        // The current node was not ended: its video stays; the screen the target made first is gone again.
+        const Log released = attempt == 0 ? Log{"create half.swf", "delete half.swf"} : Log{};
+        EXPECT_EQ(released, services.Take());
+        EXPECT_EQ("G", m.GetGroupName());
+        EXPECT_EQ("Root", m.GetNodeName());
+        EXPECT_FALSE(m.GetFlowObject().HasChanged());
+        EXPECT_FALSE(m.GetFlowObject().IsChangeInitialised());
+        EXPECT_EQ(0u, m.GetHistoryDepth());
+        m.Update(0.5f);
+        EXPECT_EQ((Log{"advance root.swf 0.50"}), services.Take());
+    }
+
+    m.GoToNode("Other");
+    EXPECT_EQ("Other", m.GetNodeName());
+    EXPECT_EQ("remove video 1", services.Take().at(0));
 }
 
 TEST_F(SystemsTest, VideoSpeechAndSubtitlesFollowTheNode) {

@@ -15,8 +15,9 @@
 #include "App/Flow/FlowManager.h"
 #include "App/Flow/Tests/FlowFakes.h"
 #include "App/Language/Language.h"
-#include "App/Language/Tests/MemoryFileSystem.h"
 #include "App/Language/TranslatorImpl.h"
+#include "Core/CrossPlat/File/Tests/MemoryFileSystem.h"
+#include "Core/CrossPlat/Thread/Tests/ManualQueue.h"
 
 #if !defined(TAVIMO_SAMPLE_DISC_DIR) || !defined(TAVIMO_SAMPLE_DISC_SOURCES)
 #error "The build names the sample disc's folder and its sources"
@@ -296,9 +297,9 @@ TEST_P(SampleDiscTest, StringsOfEveryLanguageWithTheirFallbacks) {
     Language::TranslatorImpl::Destroy();
 }
 
-// Every text the built game asks for by key is on the disc in both English tables, the clock question's
-// weekdays and months and the controller notices in every language, and the texts used as formats take
-// exactly the value they are given.
+// Every text the built game asks for by key is on the disc in every language (the game runs in the
+// console's), the controller notices among them, and the texts used as formats take exactly the value they are
+// given.
 TEST_P(SampleDiscTest, EveryKeyTheGameAsksForHasItsText) {
     const char* const keys[] = {
         // the clock question
@@ -330,7 +331,6 @@ TEST_P(SampleDiscTest, EveryKeyTheGameAsksForHasItsText) {
             EXPECT_EQ(1u, countFormats(text)) << key;
             EXPECT_NE(std::string::npos, text.find("%d")) << key;
         }
-        if (id != Language::ENGLISHUK && id != Language::ENGLISHUS) continue;
         for (const char* key : keys) EXPECT_NE(key, lang.GetIngameString(key));
         const std::string corrupt = lang.GetIngameString("NAND.N07");
         EXPECT_EQ(1u, countFormats(corrupt));

@@ -3,9 +3,10 @@
 
 #include "App/Common/ServiceLinks.h"
 #include "App/Language/Language.h"
-#include "App/Language/Tests/MemoryFileSystem.h"
 #include "App/Language/TranslationDatabase.h"
 #include "App/Language/TranslatorImpl.h"
+#include "Core/CrossPlat/File/Tests/MemoryFileSystem.h"
+#include "Core/CrossPlat/Thread/Tests/ManualQueue.h"
 
 namespace {
 
@@ -66,7 +67,26 @@ TEST_F(LanguageTest, TablesOfTheLanguages) {
         EXPECT_EQ(std::string("hello ") + keys[id], lang.GetIngameString("LABEL.HELLO"));
         Language::TranslatorImpl::Destroy();
     }
+    // No platform application (no console language): US English.
     EXPECT_EQ(Language::ENGLISHUS, Language::GetSystemLanguage());
+}
+
+// The game runs in the console's language when the disc has strings for it, else in US English.
+TEST(GameLanguageTest, TheConsoleLanguagePicksTheGamesLanguage) {
+    using namespace QZCore::Locale;
+    struct Case {
+        LanguageId console;
+        Language::LanguageID game;
+    } cases[] = {
+        {LANGUAGE_ENGLISH_US, Language::ENGLISHUS}, {LANGUAGE_ENGLISH_GB, Language::ENGLISHUK},
+        {LANGUAGE_FRENCH_EU, Language::FRENCH},     {LANGUAGE_FRENCH_CA, Language::FRENCH},
+        {LANGUAGE_ITALIAN, Language::ITALIAN},      {LANGUAGE_GERMAN, Language::GERMAN},
+        {LANGUAGE_SPANISH_EU, Language::SPANISH},   {LANGUAGE_SPANISH_MX, Language::SPANISH},
+        {LANGUAGE_DUTCH, Language::DUTCH},          {LANGUAGE_JAPANESE, Language::ENGLISHUS},
+        {LANGUAGE_KOREAN, Language::ENGLISHUS},     {LANGUAGE_CHINESE_TRAD, Language::ENGLISHUS},
+        {LANGUAGE_PORTUGUESE_BR, Language::ENGLISHUS},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.game, Language::FromConsoleLanguage(c.console)) << c.console;
 }
 
 TEST_F(LanguageTest, DiscoveryWalksSubFoldersMatchesKeysInAnyCaseAndOpensTheRealName) {

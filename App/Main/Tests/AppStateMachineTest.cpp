@@ -3,22 +3,32 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
+#include "App/Flash/FlashManager.h"
+#include "App/Flow/DanceFlowFactory.h"
+#include "App/Flow/FlowManager.h"
 #include "App/Game/SnapshotManager.h"
 #include "App/Input/GameControllerManagerWii.h"
-#include "App/Language/Tests/MemoryFileSystem.h"
 #include "App/Main/AppStateMachine.h"
 #include "App/Main/Globals.h"
-#include "Core/CrossPlat/Core/Tests/MinimalPlatApp.h"
+#include "App/PlayerData/PlayerData.h"
+#include "App/PlayerData/Tests/PlayerDataFakes.h"
+#include "App/Speech/UISpeechManager.h"
+#include "App/UIVideo/UIVideoManager.h"
 #include "Core/CrossPlat/Config/PlatConfig.h"
+#include "Core/CrossPlat/Core/Tests/MinimalPlatApp.h"
 #include "Core/CrossPlat/Exceptions/ExceptionQueue.h"
 #include "Core/CrossPlat/Exceptions/IException.h"
 #include "Core/CrossPlat/File/Tests/HostScheduler.h"
+#include "Core/CrossPlat/File/Tests/MemoryFileSystem.h"
 #include "Core/CrossPlat/Input/IInputDevices.h"
 #include "Core/CrossPlat/Input/IWiiRemote.h"
 #include "Core/CrossPlat/Sound/IDevice.h"
 #include "Core/CrossPlat/Sound/ISoundDevices.h"
+#include "Core/CrossPlat/Thread/Tests/ManualQueue.h"
 
 namespace {
 
@@ -220,6 +230,103 @@ TEST_F(AppStateMachineTest, QueuedErrorsWaitWhileTheConsolePausesAndThenHoldTheG
     EXPECT_EQ(2, app_->sound.device.pauses);
     EXPECT_EQ(2, app_->sound.device.unpauses);
     Globals::ExceptionQueue()->Remove(*error);
+}
+
+// A machine whose state program starts where the test says.
+class MachineAt : public App::AppStateMachine {
+public:
+    void Enter(u32 state) { GoTo(state); }
+    // The flow as the start list makes it, with the factory given.
+    void MakeFlow(Flow::DanceFlowFactory* factory) {
+        Flow::gFlowManager = new Flow::FlowManager();
+        danceFlowFactory_ = factory;
+        Flow::gFlowManager->setFactory(factory);
+    }
+};
+
+// A flow factory that notes whether the flow still exists when the factory goes.
+class ProbeFactory : public Flow::DanceFlowFactory {
+public:
+    explicit ProbeFactory(bool& flowAlive) : DanceFlowFactory(nullptr, nullptr), flowAlive_(flowAlive) {}
+    ~ProbeFactory() override { flowAlive_ = Flow::gFlowManager != nullptr; }
+
+private:
+    bool& flowAlive_;
+};
+
+// The flow's loader makes its nodes through the factory, so the factory must outlive the flow.
+TEST_F(AppStateMachineTest, TheFlowGoesBeforeTheFactoryItMakesNodesWith) {
+    bool flowAlive = true;
+    MachineAt* machine = new MachineAt();
+    machine->MakeFlow(new ProbeFactory(flowAlive));
+    delete machine;
+    EXPECT_FALSE(flowAlive);
+}
+
+// The machine holds the menu managers through their interfaces, so real managers can take the place of the
+// placeholders without a change here.
+TEST_F(AppStateMachineTest, TheMenuManagersAreHeldThroughTheirInterfaces) {
+    static_assert(std::is_same<decltype(std::declval<const App::AppStateMachine&>().GetUIVideoManager()),
+                               Game::UIVideoManager*>::value,
+                  "the menu video manager is reached through its interface");
+    std::unique_ptr<Game::UIVideoManager> video(Game::CreateUIVideoManager());
+    std::unique_ptr<Game::UISpeechManager> speech(Game::CreateUISpeechManager());
+    EXPECT_TRUE(video->IsReady());
+    EXPECT_TRUE(speech->IsReady());
+    EXPECT_FALSE(video->Tick(1.0f / 60));
+    EXPECT_FALSE(speech->Tick(1.0f / 60));
+}
+
+// The player data shows the overlay's waiting animation (parameter 3) while a save runs.
+TEST_F(AppStateMachineTest, TheSavingNotificationIsTheWaitingAnimation) {
+    PlayerData::Services services = PlayerData::Services::FromGlobals();
+    ASSERT_TRUE(static_cast<bool>(services.savingNotification));
+    FlashMovies::FlashManager* screens = Globals::FlashManager();
+    services.savingNotification(true);
+    EXPECT_TRUE(screens->IsNotificationVisible(FlashMovies::FMN_WAIT_ANIM, 3));
+    EXPECT_FALSE(screens->IsNotificationVisible(FlashMovies::FMN_LOADING, 0));
+    services.savingNotification(false);
+    EXPECT_FALSE(screens->IsNotificationVisible(FlashMovies::FMN_WAIT_ANIM, 3));
+}
+
+// In the running menus the run says a save ended only when one ran, and what it did: nothing at the start
+// of the state, "profile saved" when the profile went to storage, and that it did not when saving is off.
+TEST_F(AppStateMachineTest, SaveMessagesSayWhatASaveDid) {
+    TestSupport::ManualQueue saveQueue;
+    TestSupport::FakeSaveGame save;
+    TestSupport::FakeTimer timer;
+    PlayerData::Services services;
+    services.saveGameQueue = &saveQueue;
+    services.exceptionQueue = Globals::ExceptionQueue();
+    services.timer = &timer;
+    save.stored = TestSupport::MakeRecord(TestSupport::FakeToday(timer), "Ana", 0);
+    PlayerData::gPlayerData = new PlayerData::PlayerData(save, services);
+    saveQueue.RunAll();
+    ASSERT_TRUE(PlayerData::gPlayerData->IsLoaded());
+    std::unique_ptr<MachineAt> machine(new MachineAt());
+    machine->MakeFlow(nullptr);
+    machine->Enter(40);
+    auto frames = [&](int count, float dt) {
+        testing::internal::CaptureStdout();
+        for (int i = 0; i < count; ++i) machine->Tick(dt, IPlatApp::PAUSE_NONE);
+        return testing::internal::GetCapturedStdout();
+    };
+
+    EXPECT_EQ(std::string::npos, frames(3, 1.0f / 60).find("save:"));
+    PlayerData::gPlayerData->GetSavedPlayer()->GetPrefs().sfxVolume = 9;
+    PlayerData::gPlayerData->RequestSave();
+    EXPECT_EQ(std::string::npos, frames(5, 1.0f).find("save:"));  // started after 3 s, still running
+    ASSERT_EQ(1u, saveQueue.Size());
+    saveQueue.RunAll();
+    EXPECT_EQ("save: profile saved\n", frames(2, 1.0f / 60));
+    EXPECT_FALSE(save.needsFlush);
+
+    save.disabled = true;
+    PlayerData::gPlayerData->GetSavedPlayer()->GetPrefs().sfxVolume = 8;
+    PlayerData::gPlayerData->RequestSave();
+    EXPECT_EQ(std::string::npos, frames(1, 61.0f).find("save:"));
+    saveQueue.RunAll();
+    EXPECT_EQ("save: profile not saved (saving is off)\n", frames(2, 1.0f / 60));
 }
 
 // The state machine goes first at shutdown: it takes the profile pictures' container away together with

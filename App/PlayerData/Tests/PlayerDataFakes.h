@@ -7,7 +7,7 @@
 #include "App/PlayerData/PlayerDataServices.h"
 #include "App/PlayerData/SaveData.h"
 #include "Core/CrossPlat/SaveGame/ISaveGame.h"
-#include "Core/CrossPlat/Thread/ITaskQueue.h"
+#include "Core/CrossPlat/Thread/Tests/ManualQueue.h"
 #include "Core/CrossPlat/Timer/DateTime.h"
 #include "Core/CrossPlat/Timer/ITimer.h"
 
@@ -70,44 +70,6 @@ public:
 
 private:
     IntegrityCheck check_ = nullptr;
-};
-
-// A task queue whose tasks run only when the test says so.
-class ManualQueue : public QZCore::Thread::ITaskQueue {
-public:
-    ~ManualQueue() override { RunAll(); }
-    void Insert(QZCore::Thread::ITask& task) override { tasks_.push_back({&task, false}); }
-    bool Remove(QZCore::Thread::ITask&) override { return false; }
-    bool Contains(QZCore::Thread::ITask* task) override {
-        for (const Entry& e : tasks_) {
-            if (e.task == task) return true;
-        }
-        return false;
-    }
-    void DeleteAfterExecution(QZCore::Thread::ITask* task) override {
-        for (Entry& e : tasks_) {
-            if (e.task == task) {
-                e.deleteAfter = true;
-                return;
-            }
-        }
-        delete task;
-    }
-    void RunAll() {
-        while (!tasks_.empty()) {
-            Entry e = tasks_.front();
-            e.task->Execute();
-            tasks_.erase(tasks_.begin());
-            if (e.deleteAfter) delete e.task;
-        }
-    }
-
-private:
-    struct Entry {
-        QZCore::Thread::ITask* task;
-        bool deleteAfter;
-    };
-    std::vector<Entry> tasks_;
 };
 
 // A stored record for a named player, last saved on the given day.

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "App/Language/Tests/MemoryFileSystem.h"
 #include "App/XMLUtils/XMLLoader.h"
+#include "Core/CrossPlat/File/Tests/MemoryFileSystem.h"
+#include "Core/CrossPlat/Thread/Tests/ManualQueue.h"
 
 namespace {
 

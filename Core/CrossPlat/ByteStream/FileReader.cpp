@@ -18,9 +18,12 @@ File::IFile* FileReader::GetFile() const {
     return file_;
 }
 
-void FileReader::Read(void* buffer, u32 length) {
-    GetFile()->Read(buffer, length, position_);
-    position_ += length;
+u32 FileReader::Read(void* buffer, u32 length) {
+    // The file says how much it delivered: past its end, or when the medium fails, that is less than asked
+    // for, and the position moves on by what was really read.
+    const u32 count = GetFile()->Read(buffer, length, position_);
+    position_ += count;
+    return count;
 }
 
 u64 FileReader::GetLength() const { return GetFile()->GetLength(); }

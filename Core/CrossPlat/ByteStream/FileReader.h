@@ -8,7 +8,8 @@ namespace QZCore {
 namespace ByteStream {
 
 // Reads one file of a file system synchronously, opening it on the first Read or GetLength. The name is
-// referred to, not copied: the caller keeps it alive as long as the reader.
+// referred to, not copied: the caller keeps it alive as long as the reader. Read returns the count the
+// file delivered, which is short at the end of the file or when the medium fails.
 class FileReader : public IReaderSeekable {
 public:
     FileReader(File::IFileSystem& fileSystem, const std::string& fileName);
@@ -17,7 +18,7 @@ public:
     FileReader& operator=(const FileReader&) = delete;
 
     bool IsReady() const override { return false; }
-    void Read(void* buffer, u32 length) override;
+    u32 Read(void* buffer, u32 length) override;
     u64 GetLength() const override;
     u64 GetPosition() const override { return position_; }
     void SetPosition(u64 position) override { position_ = position; }

@@ -6,13 +6,17 @@ namespace ByteStream {
 
 // Reads forward. Lengths of one request are 32-bit; positions and totals are 64-bit. Readers that check
 // their length stop on a request beyond it; callers stay within GetAvailableBytes().
+//
+// Read returns how many bytes it delivered. A reader over memory delivers every byte asked for (or stops
+// the program); a reader over a file delivers fewer when the file ends early or its medium fails, and the
+// bytes of the buffer after the count are not valid.
 class IReader : public Util::ReferenceCounted {
 public:
     IReader() : ReferenceCounted("ByteStream::IReader") {}
     virtual ~IReader() {}
     virtual u64 GetAvailableBytes() = 0;
     virtual bool IsReady() const = 0;
-    virtual void Read(void* buffer, u32 length) = 0;
+    virtual u32 Read(void* buffer, u32 length) = 0;
     virtual void Skip(u32 length) = 0;
 };
 

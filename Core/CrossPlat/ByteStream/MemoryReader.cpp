@@ -22,12 +22,13 @@ MemoryReader::~MemoryReader() {
     if (sourceStream_) sourceStream_->DecRefCount();
 }
 
-void MemoryReader::Read(void* buffer, u32 length) {
+u32 MemoryReader::Read(void* buffer, u32 length) {
     QZ_ASSERT_MSG(position_ <= sourceLength_ && GetAvailableBytes() >= length,
                   "MemoryReader: reading %u bytes at %llu of %llu", length, (unsigned long long)position_,
                   (unsigned long long)sourceLength_);
     std::memcpy(buffer, sourceBuffer_ + position_, length);
     position_ += length;
+    return length;
 }
 
 }  // namespace ByteStream

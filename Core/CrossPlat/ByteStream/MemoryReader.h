@@ -16,7 +16,7 @@ public:
 
     bool IsReady() const override { return true; }
     // Stops on a request beyond the available bytes.
-    void Read(void* buffer, u32 length) override;
+    u32 Read(void* buffer, u32 length) override;
     u64 GetLength() const override { return sourceLength_; }
     u64 GetPosition() const override { return position_; }
     void SetPosition(u64 position) override { position_ = position; }

@@ -32,7 +32,7 @@ ReadAheadReader::Loader::Loader(IReaderSeekable* inputStream, u32 bufferSize, Th
     numBlocks_ = std::max<u32>(2, static_cast<u32>((wanted + kBlock - 1) / kBlock));
     buffer_ = static_cast<u8*>(Memory::Policies::Large().Alloc(numBlocks_ * kBlockSize));
     blocks_.resize(numBlocks_);
-    for (u32 i = 0; i < numBlocks_; ++i) blocks_[i] = BlockInfo{buffer_ + u64(i) * kBlock, INVALID, 0};
+    for (u32 i = 0; i < numBlocks_; ++i) blocks_[i] = BlockInfo{buffer_ + u64(i) * kBlock, INVALID, 0, 0};
     segments_.push_back(Segment{0, length_});
     // An empty input has nothing to load: every block stays INVALID.
     if (length_ == 0) return;
@@ -113,12 +113,16 @@ void ReadAheadReader::Loader::LoadBlock(u32 index) {
     u64 start = b.startPosition;
     mutex_.Unlock();
     u64 n = start < length_ ? std::min<u64>(kBlock, length_ - start) : 0;
+    u32 got = 0;
     if (n) {
         inputStream_->SetPosition(start);
-        inputStream_->Read(b.data, static_cast<u32>(n));
+        got = inputStream_->Read(b.data, static_cast<u32>(n));
     }
     mutex_.Lock();
-    if (b.status == LOADING) b.status = LOADED;
+    if (b.status == LOADING) {
+        b.status = LOADED;
+        b.validBytes = got;
+    }
     readEvent_.Signal();
 }
 
@@ -140,11 +144,12 @@ float ReadAheadReader::Loader::GetBufferFillRatio() const {
     return static_cast<float>(numBlocks_ - mustLoad) / static_cast<float>(numBlocks_);
 }
 
-void ReadAheadReader::Loader::Read(void* buffer, u32 length) {
+u32 ReadAheadReader::Loader::Read(void* buffer, u32 length) {
     QZ_ASSERT_MSG(position_ <= length_ && length_ - position_ >= length,
                   "ReadAheadReader: reading %u bytes at %llu of %llu", length, (unsigned long long)position_,
                   (unsigned long long)length_);
     u8* out = static_cast<u8*>(buffer);
+    u32 delivered = 0;
     while (length > 0) {
         Thread::ScopedLock lock(mutex_);
         const BlockInfo* b = &blocks_[firstBlock_];
@@ -161,12 +166,19 @@ void ReadAheadReader::Loader::Read(void* buffer, u32 length) {
         b = &blocks_[firstBlock_];
         u64 offset = position_ - b->startPosition;
         u32 n = static_cast<u32>(std::min<u64>(length, kBlock - offset));
+        // A block the input delivered short ends the read where its data ends.
+        const u32 valid = offset < b->validBytes ? static_cast<u32>(b->validBytes - offset) : 0;
+        const bool shortBlock = valid < n;
+        if (shortBlock) n = valid;
         std::memcpy(out, b->data + offset, n);
         out += n;
         position_ += n;
         length -= n;
+        delivered += n;
+        if (shortBlock) break;
         if (offset + n == kBlock || position_ >= length_) RecycleBlock();
     }
+    return delivered;
 }
 
 void ReadAheadReader::Loader::SetPosition(u64 position) {
@@ -255,7 +267,7 @@ ReadAheadReader::~ReadAheadReader() {
     manager_.DecRefCount();
 }
 
-void ReadAheadReader::Read(void* buffer, u32 length) { loader_->Read(buffer, length); }
+u32 ReadAheadReader::Read(void* buffer, u32 length) { return loader_->Read(buffer, length); }
 u64 ReadAheadReader::GetLength() const { return loader_->GetLength(); }
 u64 ReadAheadReader::GetPosition() const { return loader_->GetPosition(); }
 void ReadAheadReader::SetPosition(u64 position) { loader_->SetPosition(position); }

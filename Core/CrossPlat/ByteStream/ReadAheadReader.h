@@ -26,8 +26,9 @@ public:
     ReadAheadReader& operator=(const ReadAheadReader&) = delete;
 
     bool IsReady() const override { return false; }
-    // Stops on a request beyond the input's length.
-    void Read(void* buffer, u32 length) override;
+    // Stops on a request beyond the input's length. Returns the bytes delivered: fewer than asked for when
+    // the input delivered a block short (its medium failed); the position stays where the data ended.
+    u32 Read(void* buffer, u32 length) override;
     u64 GetLength() const override;
     u64 GetPosition() const override;
     void SetPosition(u64 position) override;
@@ -55,7 +56,7 @@ public:
     float GetBufferFillRatio() const override;
     void SetEvent(Thread::Event* event) override;
 
-    void Read(void* buffer, u32 length);
+    u32 Read(void* buffer, u32 length);
     void SetPosition(u64 position);
     void SetReadOrder(const std::vector<Segment>& segments);
     void SetWrapAround(bool wrapAround);
@@ -75,6 +76,8 @@ private:
         u8* data;
         BlockStatus status;
         u64 startPosition;
+        // How many bytes of the block the input delivered when it was loaded.
+        u32 validBytes;
     };
 
     // All with mutex_ held.

@@ -58,10 +58,17 @@ WholeBufferedFileReader::MemLoaderTask::MemLoaderTask(File::IFileSystem& fileSys
       bufferSize_(memSize),
       buffer_(mem),
       fileLength_(0),
-      aborted_(false) {}
+      writeMutex_(nullptr),
+      aborted_(false) {
+    if (Thread::IScheduler* scheduler = Debug::Assert::GetThreadScheduler()) {
+        writeMutex_ = new Thread::Mutex(*scheduler, "WholeBufferedFileReader");
+    }
+}
+
+WholeBufferedFileReader::MemLoaderTask::~MemLoaderTask() { delete writeMutex_; }
 
 void WholeBufferedFileReader::MemLoaderTask::Execute() {
-    std::lock_guard<std::mutex> lock(writeMutex_);
+    Thread::ScopedLock lock(writeMutex_);
     if (!aborted_) {
         File::IFile* file = fileSystem_.OpenFile(fileName_, false);
         if (file) {
@@ -79,7 +86,7 @@ void WholeBufferedFileReader::MemLoaderTask::Execute() {
 }
 
 void WholeBufferedFileReader::MemLoaderTask::Abort() {
-    std::lock_guard<std::mutex> lock(writeMutex_);
+    Thread::ScopedLock lock(writeMutex_);
     aborted_ = true;
 }
 
@@ -115,7 +122,7 @@ const void* WholeBufferedFileReader::GetBuffer() const {
     return loaderTask_->GetBuffer();
 }
 
-void WholeBufferedFileReader::Read(void* buffer, u32 length) {
+u32 WholeBufferedFileReader::Read(void* buffer, u32 length) {
     runner_->CheckCalledIsFinished();
     u64 total = loaderTask_->GetLength();
     const u8* data = static_cast<const u8*>(loaderTask_->GetBuffer());
@@ -124,6 +131,7 @@ void WholeBufferedFileReader::Read(void* buffer, u32 length) {
                   (unsigned long long)total);
     if (length) std::memcpy(buffer, data + position_, length);
     position_ += length;
+    return length;
 }
 
 void* WholeBufferedFileReader::ClaimBuffer() {

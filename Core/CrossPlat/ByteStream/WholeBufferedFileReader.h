@@ -1,6 +1,5 @@
 #pragma once
 #include <atomic>
-#include <mutex>
 #include <string>
 
 #include "Core/CrossPlat/ByteStream/IReader.h"
@@ -8,6 +7,7 @@
 #include "Core/CrossPlat/Memory/Policy.h"
 #include "Core/CrossPlat/Thread/ITask.h"
 #include "Core/CrossPlat/Thread/ITaskQueue.h"
+#include "Core/CrossPlat/Thread/Mutex.h"
 #include "Core/CrossPlat/Thread/TaskRunner.h"
 
 namespace QZCore {
@@ -32,7 +32,7 @@ public:
     u64 GetLength() const override;
     const void* GetBuffer() const override;
     // Stops on a request beyond the available bytes.
-    void Read(void* buffer, u32 length) override;
+    u32 Read(void* buffer, u32 length) override;
     u64 GetPosition() const override { return position_; }
     void SetPosition(u64 position) override { position_ = position; }
     // Hands the block to the caller, who frees it with Memory::Policy::Free; GetBuffer then returns null.
@@ -69,10 +69,12 @@ public:
     };
 
     // Writes into memory the caller owns, so once aborted (its reader destroyed) it writes nothing more: an
-    // abort waits for a read in progress to end.
+    // abort waits for a read in progress to end, on a mutex of the platform's scheduler (without one, as
+    // before the platform is up, nothing runs beside the caller and nothing is locked).
     class MemLoaderTask : public LoaderTask {
     public:
         MemLoaderTask(File::IFileSystem& fileSystem, const std::string& fileName, void* mem, u32 memSize);
+        ~MemLoaderTask() override;
         void Execute() override;
         void Abort() override;
         u32 GetLength() const override { return fileLength_; }
@@ -84,8 +86,8 @@ public:
         u32 bufferSize_;
         void* buffer_;
         u32 fileLength_;
-        std::mutex writeMutex_;
-        bool aborted_;
+        Thread::Mutex* writeMutex_;
+        std::atomic<bool> aborted_;
     };
 
 private:

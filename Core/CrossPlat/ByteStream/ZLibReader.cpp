@@ -59,7 +59,10 @@ void ZLibReader::Inflate(u8* dest, u32 length) {
     outputPosition_ += length;
 }
 
-void ZLibReader::Read(void* buffer, u32 length) { Inflate(static_cast<u8*>(buffer), length); }
+u32 ZLibReader::Read(void* buffer, u32 length) {
+    Inflate(static_cast<u8*>(buffer), length);
+    return length;
+}
 
 void ZLibReader::Skip(u32 length) {
     u8* scratch = new u8[length];

@@ -18,7 +18,7 @@ public:
 
     u64 GetAvailableBytes() override;
     bool IsReady() const override { return inputStream_.IsReady(); }
-    void Read(void* buffer, u32 length) override;
+    u32 Read(void* buffer, u32 length) override;
     void Skip(u32 length) override;
 
 private:

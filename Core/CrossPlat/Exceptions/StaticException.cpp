@@ -33,23 +33,23 @@ std::string StaticException::GetChoiceText(u32 index) const {
 }
 
 void StaticException::Callback(u32 choice) {
-    std::lock_guard<std::mutex> lock(choiceMutex_);
-    if (isChoiceMade_) return;
-    choiceNum_ = choice;
-    isChoiceMade_ = true;
+    // Choices come from the one consumer of the exception queue, so the first one cannot be overtaken.
+    if (isChoiceMade_.load(std::memory_order_acquire)) return;
+    choiceNum_.store(choice, std::memory_order_relaxed);
+    isChoiceMade_.store(true, std::memory_order_release);
 }
 
 void StaticException::Tick(float, Locale::ITranslator*) {}
 
 bool StaticException::IsChoiceMade() {
-    std::lock_guard<std::mutex> lock(choiceMutex_);
-    calledIsChoiceMade_ = isChoiceMade_;
-    return isChoiceMade_;
+    const bool made = isChoiceMade_.load(std::memory_order_acquire);
+    calledIsChoiceMade_.store(made, std::memory_order_relaxed);
+    return made;
 }
 
 u32 StaticException::GetChoice() const {
-    std::lock_guard<std::mutex> lock(choiceMutex_);
-    return choiceNum_;
+    // Read after IsChoiceMade has returned true, which orders it after the choice was stored.
+    return choiceNum_.load(std::memory_order_relaxed);
 }
 
 }  // namespace Exceptions

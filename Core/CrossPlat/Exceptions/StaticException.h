@@ -1,5 +1,5 @@
 #pragma once
-#include <mutex>
+#include <atomic>
 #include <string>
 
 #include "Core/CrossPlat/Exceptions/IException.h"
@@ -8,7 +8,8 @@ namespace QZCore {
 namespace Exceptions {
 
 // A ready-made error dialog with fixed texts and up to three choices. The raiser polls IsChoiceMade and
-// GetChoice from its own thread while the main thread delivers the player's choice through Callback.
+// GetChoice from its own thread while the main thread delivers the player's choice through Callback; the
+// choice is published through atomics, so neither side ever waits for the other.
 class StaticException : public IException {
 public:
     // The number of choices counts the options up to the first empty one.
@@ -39,11 +40,11 @@ private:
     const std::string options_[kMaxChoices];
     const u32 numChoices_;
     const Priority priority_;
-    // The choice is written on the main thread and read on the raiser's: guarded by choiceMutex_.
-    mutable std::mutex choiceMutex_;
-    bool isChoiceMade_;
-    u32 choiceNum_;
-    bool calledIsChoiceMade_;
+    // Written once on the main thread (the number first, then the flag) and read on the raiser's.
+    std::atomic<bool> isChoiceMade_;
+    std::atomic<u32> choiceNum_;
+    // What IsChoiceMade last answered (it may be asked from more than one thread).
+    std::atomic<bool> calledIsChoiceMade_;
 };
 
 }  // namespace Exceptions

@@ -7,6 +7,7 @@
 // children, number of children, offset of the child table, offset of the name (32-bit each, offsets from
 // the start of the file, 0 = none), flags, 7 unused bytes. A child table lists the directories first, then
 // the files, each group sorted by lower-case name in byte order.
+#include "Core/CrossPlat/Util/Endianness.h"
 #include "Core/CrossPlat/Util/Types.h"
 
 namespace QZCore {
@@ -38,28 +39,15 @@ const u32 kFlagsField = 40;
 const u8 kFlagDirectory = 0x02;
 const u8 kFlagCompressed = 0x04;
 
-inline u32 Get32(const u8* p, bool bigEndian) {
-    return bigEndian ? (u32(p[0]) << 24) | (u32(p[1]) << 16) | (u32(p[2]) << 8) | u32(p[3])
-                     : (u32(p[3]) << 24) | (u32(p[2]) << 16) | (u32(p[1]) << 8) | u32(p[0]);
-}
-
-inline u64 Get64(const u8* p, bool bigEndian) {
-    u64 a = Get32(p, bigEndian);
-    u64 b = Get32(p + 4, bigEndian);
-    return bigEndian ? (a << 32) | b : (b << 32) | a;
-}
-
-inline void Put32(u8* p, u32 v, bool bigEndian) {
-    for (int i = 0; i < 4; ++i) {
-        int shift = bigEndian ? 24 - 8 * i : 8 * i;
-        p[i] = static_cast<u8>(v >> shift);
-    }
-}
-
-inline void Put64(u8* p, u64 v, bool bigEndian) {
-    Put32(p, static_cast<u32>(bigEndian ? v >> 32 : v), bigEndian);
-    Put32(p + 4, static_cast<u32>(bigEndian ? v : v >> 32), bigEndian);
-}
+// Fields in the archive's own byte order.
+using Util::Endianness::Read32;
+using Util::Endianness::Read64;
+using Util::Endianness::Write32;
+using Util::Endianness::Write64;
+inline u32 Get32(const u8* p, bool bigEndian) { return Read32(p, bigEndian); }
+inline u64 Get64(const u8* p, bool bigEndian) { return Read64(p, bigEndian); }
+inline void Put32(u8* p, u32 v, bool bigEndian) { Write32(p, v, bigEndian); }
+inline void Put64(u8* p, u64 v, bool bigEndian) { Write64(p, v, bigEndian); }
 
 }  // namespace PakFormat
 }  // namespace File

@@ -8,19 +8,16 @@
 #include <vector>
 
 #include "Core/CrossPlat/Scaleform/ASValue.h"
+#include "Core/CrossPlat/Scaleform/ImageLoader.h"
 
 class GFxLoader;
 class GFxMovieDef;
 class GFxMovieView;
 class GFxFontLib;
-class GTexture;
 
 namespace QZCore {
 namespace File {
 class IFileSystem;
-}
-namespace Graphics {
-class IBitmap;
 }
 namespace Scaleform {
 
@@ -30,26 +27,6 @@ class QZFileOpener;
 class QZLog;
 class QZGFxImageLoader;
 class InternalInterfaceHandler;
-
-// A provider of images by address, implemented by the game.
-class ImageLoader {
-public:
-    struct ImageInfo {
-        std::string pngFilename_;
-        bool isMemoryImage_ = false;
-        bool isScaleformImage_ = false;
-        union {
-            Graphics::IBitmap* memImage_;
-            GTexture* scaleformTex_;
-        };
-        u32 targetWidth_ = 0;
-        u32 targetHeight_ = 0;
-        ImageInfo() : memImage_(nullptr) {}
-    };
-    ImageLoader() {}
-    virtual ~ImageLoader() {}
-    virtual bool LoadImageLoaderImage(const std::string& url, ImageInfo& info) = 0;
-};
 
 // The global receiver of movie calls (the screen manager).
 class ExternalInterfaceHandler {

@@ -1,11 +1,9 @@
 #pragma once
+#include "Core/CrossPlat/Sound/IBuffer.h"
 #include "Core/CrossPlat/Util/Types.h"
 
 namespace QZCore {
 namespace Sound {
-
-class IBufferStatic;
-class IBufferStream;
 
 // A sound output device. Levels are attenuations in decibels, 0 (full) down to -96 (silent).
 class IDevice {

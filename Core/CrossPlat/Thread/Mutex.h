@@ -22,16 +22,21 @@ private:
     IMutex* mutex_;
 };
 
-// Holds a mutex for the lifetime of a scope.
+// Holds a mutex for the lifetime of a scope; given a null pointer it holds nothing.
 class ScopedLock {
 public:
-    explicit ScopedLock(Mutex& mutex) : mutex_(mutex) { mutex_.Lock(); }
-    ~ScopedLock() { mutex_.Unlock(); }
+    explicit ScopedLock(Mutex& mutex) : mutex_(&mutex) { mutex_->Lock(); }
+    explicit ScopedLock(Mutex* mutex) : mutex_(mutex) {
+        if (mutex_) mutex_->Lock();
+    }
+    ~ScopedLock() {
+        if (mutex_) mutex_->Unlock();
+    }
     ScopedLock(const ScopedLock&) = delete;
     ScopedLock& operator=(const ScopedLock&) = delete;
 
 private:
-    Mutex& mutex_;
+    Mutex* mutex_;
 };
 
 }  // namespace Thread

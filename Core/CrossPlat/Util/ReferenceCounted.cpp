@@ -5,38 +5,40 @@
 namespace QZCore {
 namespace Util {
 
-Thread::Mutex* ReferenceCounted::gMutex = nullptr;
+std::atomic<Thread::Mutex*> ReferenceCounted::gMutex{nullptr};
 
 ReferenceCounted::ReferenceCounted(const char* name) : name_(name), refCounter_(0) {}
 
 ReferenceCounted::~ReferenceCounted() {
-    if (gMutex) {
-        gMutex->Lock();
-        gMutex->Unlock();
+    if (Thread::Mutex* mutex = gMutex.load(std::memory_order_acquire)) {
+        mutex->Lock();
+        mutex->Unlock();
     }
 }
 
 void ReferenceCounted::IncRefCount() {
-    if (gMutex) gMutex->Lock();
+    Thread::Mutex* mutex = gMutex.load(std::memory_order_acquire);
+    if (mutex) mutex->Lock();
     ++refCounter_;
-    if (gMutex) gMutex->Unlock();
+    if (mutex) mutex->Unlock();
 }
 
 void ReferenceCounted::DecRefCount() {
-    if (gMutex) gMutex->Lock();
+    Thread::Mutex* mutex = gMutex.load(std::memory_order_acquire);
+    if (mutex) mutex->Lock();
     --refCounter_;
-    if (gMutex) gMutex->Unlock();
+    if (mutex) mutex->Unlock();
 }
 
 void ReferenceCounted::CreateMutex(Thread::IScheduler& scheduler) {
-    if (!gMutex) gMutex = new Thread::Mutex(scheduler, "ReferenceCounted");
+    if (gMutex.load(std::memory_order_acquire)) return;
+    Thread::Mutex* mutex = new Thread::Mutex(scheduler, "ReferenceCounted");
+    Thread::Mutex* none = nullptr;
+    // Should two threads make it at once, the first one stays.
+    if (!gMutex.compare_exchange_strong(none, mutex, std::memory_order_acq_rel)) delete mutex;
 }
 
-void ReferenceCounted::DestroyMutex() {
-    Thread::Mutex* m = gMutex;
-    gMutex = nullptr;
-    delete m;
-}
+void ReferenceCounted::DestroyMutex() { delete gMutex.exchange(nullptr, std::memory_order_acq_rel); }
 
 }  // namespace Util
 }  // namespace QZCore

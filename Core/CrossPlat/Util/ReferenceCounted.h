@@ -1,4 +1,6 @@
 #pragma once
+#include <atomic>
+
 #include "Core/CrossPlat/Util/Types.h"
 
 namespace QZCore {
@@ -11,7 +13,8 @@ namespace Util {
 
 // Base of the engine's interfaces and resources. The count is informational only: objects are deleted by
 // their owners, never when the count reaches zero. All counts share one mutex, created once the platform's
-// scheduler exists; before that (single-threaded start-up) counts change unlocked.
+// scheduler exists; before that (single-threaded start-up) counts change unlocked. Each count change reads
+// the mutex once, so a change made while the mutex arrives is either wholly locked or wholly unlocked.
 class ReferenceCounted {
 public:
     explicit ReferenceCounted(const char* name);
@@ -28,7 +31,7 @@ public:
 private:
     const char* name_;
     u32 refCounter_;
-    static Thread::Mutex* gMutex;
+    static std::atomic<Thread::Mutex*> gMutex;
 };
 
 }  // namespace Util

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdarg>
 #include <cstddef>
+#include <string>
 
 #include "Core/CrossPlat/Util/Types.h"
 
@@ -27,6 +28,16 @@ void CStrPrintf(char (&dest)[N], const char* format, ...) {
 // Decimal text to a signed 64-bit value: leading white space, one optional sign, then digits up to the
 // first non-digit. No overflow check (wraps modulo 2^64); text without digits gives 0.
 s64 CStrToS64(const char* text);
+
+// The same reading, saturated at the ends of the signed 32-bit range: the console's text-to-int conversion
+// ("99999999999" gives 2147483647, "-99999999999" gives -2147483648).
+s32 CStrToS32Saturated(const char* text);
+
+// Puts `value` in place of the first printf-style conversion of `text` whose letter is one of
+// `conversions` (flags, width, precision and length may stand between the '%' and the letter, as in
+// "%u", "%5d" or "%lu"); every "%%" becomes "%"; any other '%' sequence stays as it is. The text is never
+// handed to printf, so a text with stray or extra conversions shows them as written.
+std::string ReplaceFirstConversion(const std::string& text, const std::string& value, const char* conversions);
 
 }  // namespace Func
 

@@ -88,9 +88,11 @@ public:
         width = image ? image->Width : 0;
         height = image ? image->Height : 0;
         format = image ? image->Format : GImageBase::Image_None;
+        data = image ? image->pData : nullptr;
         return image != nullptr;
     }
     UInt32 width = 0, height = 0;
+    const UByte* data = nullptr;  // the pixels it was made from (not kept)
     GImageBase::ImageFormat format = GImageBase::Image_None;
 };
 

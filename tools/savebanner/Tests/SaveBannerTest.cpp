@@ -7,6 +7,7 @@
 
 #include "ConsoleSdk/NAND.h"
 #include "Core/CrossPlat/Exceptions/ExceptionQueue.h"
+#include "Core/CrossPlat/Thread/Tests/FakeScheduler.h"
 #include "Core/Plat/SaveGame/Wii/WiiSaveGame.h"
 
 namespace {
@@ -25,27 +26,6 @@ TEST(SaveBannerTest, DescriptionsAreCheckedLineByLine) {
         EXPECT_FALSE(error.empty());
     }
 }
-
-class NoScheduler : public QZCore::Thread::IScheduler {
-public:
-    QZCore::Thread::IThread* CreateThread(const std::string&, QZCore::Thread::ITask&, u32, QZCore::Thread::Priority,
-                                          u32) override {
-        return nullptr;
-    }
-    void DestroyThread(QZCore::Thread::IThread*) override {}
-    void SetThreadPriority(QZCore::Thread::IThread*, QZCore::Thread::Priority) override {}
-    bool IsMainThread() override { return true; }
-    QZCore::Thread::IMutex* CreateMutex(const char*) override { return new Mutex(); }
-    void DestroyMutex(QZCore::Thread::IMutex* mutex) override { delete mutex; }
-    QZCore::Thread::IEvent* CreateEvent() override { return nullptr; }
-    void DestroyEvent(QZCore::Thread::IEvent*) override {}
-
-private:
-    struct Mutex : QZCore::Thread::IMutex {
-        void Lock() override {}
-        void Unlock() override {}
-    };
-};
 
 class Guard : public QZCore::SaveGame::ISaveGuard {
     void Lock() override {}
@@ -67,7 +47,7 @@ TEST(SaveBannerTest, BannersPassTheSaveGamesChecks) {
     char pattern[] = "/tmp/tavimo-banner-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     Host::Nand::SetRoot(pattern);
-    NoScheduler scheduler;
+    FakeScheduler scheduler;
     QZCore::Exceptions::ExceptionQueue queue(scheduler);
     Guard guard;
     for (uint32_t icons = 1; icons <= 8; ++icons) {

@@ -14,9 +14,12 @@
 #include "Core/CrossPlat/ByteStream/ReadAheadReader.h"
 #include "Core/CrossPlat/ByteStream/WholeBufferedFileReader.h"
 #include "Core/CrossPlat/ByteStream/ZLibReader.h"
+#include "Core/CrossPlat/Debug/Assert.h"
 #include "Core/CrossPlat/File/Tests/HostScheduler.h"
 #include "Core/CrossPlat/File/Tests/MemoryFileSystem.h"
 #include "Core/CrossPlat/Memory/Policy.h"
+#include "Core/CrossPlat/Thread/Tests/FakeScheduler.h"
+#include "Core/CrossPlat/Thread/Tests/ManualQueue.h"
 
 namespace {
 
@@ -114,6 +117,38 @@ TEST_F(Files, FileReaderOpensOnFirstUse) {
     EXPECT_EQ(fs_.openCount, 0);
 }
 
+// A read that comes up short (the end of the file, or a medium that fails part-way) says how much it
+// delivered, the position moves by that much, and a read-ahead stream over it passes on no stale bytes.
+TEST_F(Files, ShortReadsReportTheirCountThroughEveryReader) {
+    const std::vector<u8> data = Pattern(100000);
+    fs_.files["big.bin"] = data;
+    fs_.readable["big.bin"] = 40000;
+    std::string name = "a.bin";
+    FileReader r(fs_, name);
+    u8 out[64];
+    r.SetPosition(4990);
+    EXPECT_EQ(r.Read(out, 20), 10u);
+    EXPECT_EQ(r.GetPosition(), 5000u);
+    EXPECT_EQ(r.GetAvailableBytes(), 0u);
+    EXPECT_EQ(r.Read(out, 20), 0u);
+
+    std::string bigName = "big.bin";
+    FileReader failing(fs_, bigName);
+    failing.SetPosition(39990);
+    EXPECT_EQ(failing.Read(out, 64), 10u);
+    EXPECT_EQ(failing.GetPosition(), 40000u);
+
+    ReadAheadManager manager(scheduler_, 64 * 1024, QZCore::Thread::PRIORITY_BELOW_NORMAL, 0);
+    ReadAheadReader stream(new FileReader(fs_, bigName), 4 * ReadAheadReader::kBlockSize, manager);
+    // What the stream does not deliver leaves the caller's buffer as it was.
+    std::vector<u8> got(60000, 0xEE);
+    EXPECT_EQ(stream.Read(got.data(), 60000), 40000u);
+    EXPECT_TRUE(std::equal(got.begin(), got.begin() + 40000, data.begin()));
+    EXPECT_EQ(stream.GetPosition(), 40000u);
+    EXPECT_EQ(std::count(got.begin() + 40000, got.end(), 0xEE), 20000);
+    EXPECT_EQ(stream.Read(got.data(), 100), 0u);
+}
+
 TEST_F(Files, WholeFileWithoutAQueueIsReadyAtOnce) {
     WholeBufferedFileReader r(fs_, "a.bin", nullptr, Normal());
     ASSERT_TRUE(r.IsReady());
@@ -148,34 +183,12 @@ TEST_F(Files, CallerMemoryTooSmallIsNeverOverrun) {
     EXPECT_EQ(mem[4999], Pattern(5000)[4999]);
 }
 
-// The files of a memory file system, each read delivering at most `limit` bytes (a disc that gives up
-// part-way, an archive entry whose data ends early).
-class ShortReads : public MemoryFileSystem {
-public:
-    class Short : public QZCore::File::IFile {
-    public:
-        Short(QZCore::File::IFile* inner, u32 limit) : inner_(inner), limit_(limit) {}
-        ~Short() override { delete inner_; }
-        u64 GetLength() const override { return inner_->GetLength(); }
-        u32 Read(void* buffer, u32 length, u64 position) const override {
-            return inner_->Read(buffer, length < limit_ ? length : limit_, position);
-        }
-
-    private:
-        QZCore::File::IFile* inner_;
-        u32 limit_;
-    };
-    QZCore::File::IFile* OpenFile(const std::string& path, bool mustExist) override {
-        QZCore::File::IFile* file = MemoryFileSystem::OpenFile(path, mustExist);
-        return file ? new Short(file, limit) : nullptr;
-    }
-    u32 limit = 0;
-};
-
+// A file whose read delivers less than its length (a disc that gives up part-way, an archive entry whose
+// data ends early) is a failed load.
 TEST_F(Files, AShortReadIsAFailedLoad) {
-    ShortReads shortReads;
+    MemoryFileSystem shortReads;
     shortReads.files["a.bin"] = Pattern(5000);
-    shortReads.limit = 4999;
+    shortReads.readable["a.bin"] = 4999;
     WholeBufferedFileReader alloc(shortReads, "a.bin", nullptr, Normal());
     EXPECT_EQ(alloc.GetLength(), 0u);
     EXPECT_EQ(alloc.GetBuffer(), nullptr);
@@ -193,6 +206,26 @@ public:
     }
     std::atomic<bool> open{false};
 };
+
+// The wait of an abort for a read into the caller's memory is a mutex of the platform's scheduler.
+TEST_F(Files, AMemLoadOnAQueueLocksWithTheSchedulersMutex) {
+    FakeScheduler scheduler;
+    QZCore::Thread::IScheduler* platform = QZCore::Debug::Assert::GetThreadScheduler();
+    QZCore::Debug::Assert::SetThreadScheduler(&scheduler);
+    TestSupport::ManualQueue queue;
+    std::vector<u8> mem(5000, 0xCC);
+    {
+        WholeBufferedFileReader r(fs_, "a.bin", mem.data(), 5000, &queue);
+        FakeMutex* mutex = scheduler.Find("WholeBufferedFileReader");
+        ASSERT_NE(nullptr, mutex);
+        queue.RunAll();
+        EXPECT_EQ(1, mutex->locks);
+        ASSERT_TRUE(r.IsReady());
+        EXPECT_EQ(5000u, r.GetLength());
+    }
+    EXPECT_EQ(std::vector<std::string>{"WholeBufferedFileReader"}, scheduler.destroyed);
+    QZCore::Debug::Assert::SetThreadScheduler(platform);
+}
 
 TEST_F(Files, AbortedMemLoadWritesNothing) {
     ReadAheadManager manager(scheduler_, 64 * 1024, QZCore::Thread::PRIORITY_BELOW_NORMAL, 0);

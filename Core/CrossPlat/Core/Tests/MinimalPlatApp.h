@@ -2,8 +2,19 @@
 // A platform application for tests: every service the interface leaves pure is absent (null), the core
 // files are loaded at once, nothing is paused. Tests derive from it and override what they need.
 #include "Core/CrossPlat/Core/IPlatApp.h"
+#include "Core/CrossPlat/Locale/ILocale.h"
 
 namespace TestSupport {
+
+// A console locale that says one language.
+class FixedLocale : public QZCore::Locale::ILocale {
+public:
+    explicit FixedLocale(QZCore::Locale::LanguageId language) : language_(language) {}
+    QZCore::Locale::LanguageId GetLanguage() const override { return language_; }
+
+private:
+    QZCore::Locale::LanguageId language_;
+};
 
 class MinimalPlatApp : public QZCore::Core::IPlatApp {
 public:

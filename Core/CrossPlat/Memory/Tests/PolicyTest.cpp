@@ -8,7 +8,7 @@
 #include "Core/CrossPlat/Memory/Policy.h"
 #include "Core/CrossPlat/Memory/TrackingAllocator.h"
 #include "Core/CrossPlat/Thread/Mutex.h"
-#include "FakeScheduler.h"
+#include "Core/CrossPlat/Thread/Tests/FakeScheduler.h"
 #include "LocalArena.h"
 
 using namespace QZCore::Memory;
@@ -126,8 +126,8 @@ TEST_F(PolicyTest, EachCallTakesOnlyItsAllocatorsMutex) {
     QZCore::Thread::Mutex heapMutex(scheduler, "Memory Heap 2");
     pool_.SetMutex(&poolMutex);
     heap2_.SetMutex(&heapMutex);
-    CountingMutex* pm = scheduler.Find("Memory Pool");
-    CountingMutex* hm = scheduler.Find("Memory Heap 2");
+    FakeMutex* pm = scheduler.Find("Memory Pool");
+    FakeMutex* hm = scheduler.Find("Memory Heap 2");
 
     IAllocator* const list[] = {&pool_, &heap2_, nullptr};
     Policy policy(list, IAllocator::NORMAL, 0);

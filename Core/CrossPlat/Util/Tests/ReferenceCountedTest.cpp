@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -30,6 +31,30 @@ TEST(ReferenceCountedTest, MutexesMadeOnSeveralThreadsKeepTheSchedulerCountExact
     EXPECT_EQ(base, scheduler.GetRefCount());
     ReferenceCounted::DestroyMutex();
     EXPECT_EQ(base - 1, scheduler.GetRefCount());  // the count mutex's own reference went with it
+}
+
+// A count changed on another thread while the platform creates the shared mutex reads the mutex once: the
+// change is locked or unlocked as a whole, and the read does not race with the creation.
+TEST(ReferenceCountedTest, CountsChangedWhileTheMutexArrivesStayBalanced) {
+    TestSupport::HostScheduler scheduler;
+    ReferenceCounted counted("counted");
+    std::atomic<bool> stop{false};
+    std::atomic<int> rounds{0};
+    std::thread user([&] {
+        while (!stop) {
+            counted.IncRefCount();
+            counted.DecRefCount();
+            ++rounds;
+        }
+    });
+    while (rounds < 1000) std::this_thread::yield();
+    ReferenceCounted::CreateMutex(scheduler);
+    const int after = rounds + 1000;
+    while (rounds < after) std::this_thread::yield();
+    stop = true;
+    user.join();
+    EXPECT_EQ(0u, counted.GetRefCount());
+    ReferenceCounted::DestroyMutex();
 }
 
 }  // namespace

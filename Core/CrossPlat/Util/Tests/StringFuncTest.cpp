@@ -46,6 +46,40 @@ TEST(CStrToS64, ParsesSignsSpacesAndStopsAtTheFirstNonDigit) {
     for (const Case& c : cases) EXPECT_EQ(c.expected, Func::CStrToS64(c.text)) << c.text;
 }
 
+TEST(CStrToS32Saturated, ReadsLikeTheConsolesTextToIntAndSaturates) {
+    struct Case {
+        const char* text;
+        s32 expected;
+    } cases[] = {
+        {" \t+42x", 42},
+        {"-1", -1},
+        {"2147483647", 2147483647},
+        {"2147483648", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"-99999999999999999999", -2147483647 - 1},
+        {"", 0},
+        {"-", 0},
+        {"0012", 12},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.expected, Func::CStrToS32Saturated(c.text)) << c.text;
+}
+
+TEST(ReplaceFirstConversion, OnlyTheFirstMatchingConversionTakesTheValue) {
+    struct Case {
+        const char* text;
+        const char* conversions;
+        const char* expected;
+    } cases[] = {
+        {"Free %u blocks. 100%% sure.", "udisx", "Free 7 blocks. 100% sure."},
+        {"%s %n %d %d", "di", "%s %n 7 %d"},
+        {"%5d and %lu", "ud", "7 and %lu"},
+        {"trailing %", "d", "trailing %"},
+        {"none", "d", "none"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, Func::ReplaceFirstConversion(c.text, "7", c.conversions)) << c.text;
+}
+
 TEST(CStrCompareCi, ComparesUpToTheLengthOrTheEndFoldingOnlyAsciiLetters) {
     struct Case {
         const char* a;

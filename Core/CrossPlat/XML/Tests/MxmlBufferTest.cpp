@@ -6,10 +6,7 @@
 
 #include "Core/CrossPlat/Memory/AsanPoison.h"
 #include "Core/CrossPlat/XML/MxmlBuffer.h"
-
-#if defined(QZ_ADDRESS_SANITIZER)
-#include <sanitizer/lsan_interface.h>
-#endif
+#include "Core/CrossPlat/XML/Tests/MiniXmlLeaks.h"
 
 using namespace QZCore::XML;
 
@@ -213,25 +210,6 @@ TEST_F(BufferLoaderTest, ANulCountedInTheSizeIsReportedButTheDocumentStands) {
 }
 
 // A malformed sequence ends the input: the parser sees just what came before it, with only its own reports.
-// Mini-XML leaks the element it made for a top-level tag whose attributes it cannot read (an input cut
-// short after "<a b='"): the load fails and returns nothing, so nobody can free the node. The leak checker
-// cannot tell that node from a tree its caller forgot to delete (the library has no frame pointers, so its
-// stacks end inside it), so the test that feeds such input on purpose hides what the library allocates
-// meanwhile, and nothing else.
-class MiniXmlLeaksOnMalformedInput {
-public:
-    MiniXmlLeaksOnMalformedInput() {
-#if defined(QZ_ADDRESS_SANITIZER)
-        __lsan_disable();
-#endif
-    }
-    ~MiniXmlLeaksOnMalformedInput() {
-#if defined(QZ_ADDRESS_SANITIZER)
-        __lsan_enable();
-#endif
-    }
-};
-
 TEST_F(BufferLoaderTest, MalformedInputParsesAsItsPrefix) {
     MiniXmlLeaksOnMalformedInput expected;
     const struct {

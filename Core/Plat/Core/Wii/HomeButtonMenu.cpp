@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "ConsoleSdk/OS.h"
+#include "Core/CrossPlat/ByteStream/WholeBufferedFileReader.h"
 #include "Core/CrossPlat/Debug/Assert.h"
 #include "Core/CrossPlat/File/IFileSystem.h"
+#include "Core/CrossPlat/Memory/Policy.h"
 #include "Core/CrossPlat/Sound/IDevice.h"
-#include "Core/CrossPlat/Thread/ITaskQueue.h"
 #include "Core/Plat/Core/Wii/ResetPowerOff.h"
 #include "Core/Plat/Input/Wii/WiiInputDevices.h"
 
@@ -18,23 +18,10 @@ const char* const kLayoutFiles[] = {"homeBtn.arc",     "homeBtn_ENG.arc", "homeB
                                     "homeBtn_SPA.arc", "homeBtn_ITA.arc", "homeBtn_NED.arc", "homeBtn_CHN.arc",
                                     "homeBtn_CHN.arc", "homeBtn_KOR.arc"};
 const float kWidescreenAdjust = 1.3684211f;
+const u32 kSoundBufferAlignment = 32;
+// The layout archive holds the menu's textures.
+const u32 kLayoutFile = 0;
 }  // namespace
-
-HomeButtonMenu::LoadTask::LoadTask(File::IFileSystem& fileSystem, const std::string& path)
-    : ITask("HomeButtonMenuLoad"), fileSystem_(fileSystem), path_(path), done_(false) {}
-
-void HomeButtonMenu::LoadTask::Execute() {
-    File::IFile* file = fileSystem_.OpenFile(path_, false);
-    if (file) {
-        u64 length = file->GetLength();
-        if (length < 0x10000000u) {
-            data_.resize(static_cast<size_t>(length));
-            if (length > 0 && file->Read(data_.data(), static_cast<u32>(length), 0) != length) data_.clear();
-        }
-        fileSystem_.CloseFile(file);
-    }
-    done_.store(true);
-}
 
 HomeButtonMenu::HomeButtonMenu(const char* hbmPath, u8 language, Input::WiiInputDevices& inputDevices,
                                IHomeButtonMenuDisplay& display)
@@ -43,7 +30,6 @@ HomeButtonMenu::HomeButtonMenu(const char* hbmPath, u8 language, Input::WiiInput
       hbmDataInfo(),
       menuBuffer_(nullptr),
       soundBuffer_(nullptr),
-      queue_(nullptr),
       configFileSize_(0),
       region_(language),
       initialDelay_(0),
@@ -53,14 +39,17 @@ HomeButtonMenu::HomeButtonMenu(const char* hbmPath, u8 language, Input::WiiInput
       waitHomeNotPressed_(false) {
     QZ_ASSERT_MSG(hbmPath != nullptr, "HomeButtonMenu: no resource folder");
     path_ = std::string(hbmPath) + "/";
-    for (u32 i = 0; i < kNumFiles; ++i) files_[i] = nullptr;
+    for (u32 i = 0; i < kNumFiles; ++i) {
+        files_[i] = nullptr;
+        fileBuffers_[i] = nullptr;
+    }
     std::memset(kpadStatus_, 0, sizeof(kpadStatus_));
 }
 
 HomeButtonMenu::~HomeButtonMenu() {
     Unload();
-    delete[] menuBuffer_;
-    delete[] soundBuffer_;
+    Memory::Policy::Free(menuBuffer_);
+    Memory::Policy::Free(soundBuffer_);
 }
 
 std::vector<std::string> HomeButtonMenu::FileNames() const {
@@ -70,17 +59,15 @@ std::vector<std::string> HomeButtonMenu::FileNames() const {
 
 void HomeButtonMenu::Load(File::IFileSystem& fileSystem, Thread::ITaskQueue* queue) {
     if (region_ > 9) region_ = 1;
-    if (!menuBuffer_) menuBuffer_ = new u8[kMenuBufferSize];
-    if (!soundBuffer_) soundBuffer_ = new u8[kSoundBufferSize];
-    queue_ = queue;
+    if (!menuBuffer_) menuBuffer_ = static_cast<u8*>(Memory::Policies::Normal().Alloc(kMenuBufferSize));
+    if (!soundBuffer_) {
+        soundBuffer_ = static_cast<u8*>(
+            Memory::Policies::Sound().Alloc(kSoundBufferSize, Memory::IAllocator::NORMAL, kSoundBufferAlignment));
+    }
     std::vector<std::string> names = FileNames();
     for (u32 i = 0; i < kNumFiles; ++i) {
-        files_[i] = new LoadTask(fileSystem, path_ + names[i]);
-        if (queue) {
-            queue->Insert(*files_[i]);
-        } else {
-            files_[i]->Execute();
-        }
+        const Memory::Policy& policy = i == kLayoutFile ? Memory::Policies::Graphics() : Memory::Policies::Normal();
+        files_[i] = new ByteStream::WholeBufferedFileReader(fileSystem, path_ + names[i], queue, policy);
     }
 }
 
@@ -91,15 +78,11 @@ void HomeButtonMenu::Unload() {
         isHBMInitialised_ = false;
     }
     for (u32 i = 0; i < kNumFiles; ++i) {
-        if (files_[i]) {
-            // A load still queued is taken back; one running is waited for, giving it the processor.
-            if (queue_ && !files_[i]->done_.load() && !queue_->Remove(*files_[i])) {
-                while (!files_[i]->done_.load()) OSYieldThread();
-            }
-            delete files_[i];
-            files_[i] = nullptr;
-        }
-        fileBuffers_[i].clear();
+        // A load still under way is aborted; its reader's task frees what it read once it has run.
+        delete files_[i];
+        files_[i] = nullptr;
+        Memory::Policy::Free(fileBuffers_[i]);
+        fileBuffers_[i] = nullptr;
     }
 }
 
@@ -113,11 +96,11 @@ void HomeButtonMenu::StartBlackout() { HBMStartBlackOut(); }
 void HomeButtonMenu::Tick(float, ResetPowerOff& resetPowerOff, Sound::IDevice* sound) {
     if (!isLoaded_ && files_[0]) {
         bool all = true;
-        for (u32 i = 0; i < kNumFiles; ++i) all = all && files_[i] && files_[i]->done_.load();
+        for (u32 i = 0; i < kNumFiles; ++i) all = all && files_[i] && files_[i]->IsReady();
         if (all) {
-            configFileSize_ = static_cast<u32>(files_[4]->data_.size());
+            configFileSize_ = static_cast<u32>(files_[4]->GetLength());
             for (u32 i = 0; i < kNumFiles; ++i) {
-                fileBuffers_[i].swap(files_[i]->data_);
+                fileBuffers_[i] = static_cast<u8*>(files_[i]->ClaimBuffer());
                 delete files_[i];
                 files_[i] = nullptr;
             }
@@ -182,10 +165,10 @@ void HomeButtonMenu::Open(Sound::IDevice* sound) {
     if (sound) sound->Pause();
     inputDevices_.SuspendMotors();
     std::memset(&hbmDataInfo, 0, sizeof(hbmDataInfo));
-    hbmDataInfo.layoutBuf = fileBuffers_[0].data();
-    hbmDataInfo.spkSeBuf = fileBuffers_[1].data();
-    hbmDataInfo.msgBuf = fileBuffers_[2].data();
-    hbmDataInfo.configBuf = fileBuffers_[4].data();
+    hbmDataInfo.layoutBuf = fileBuffers_[kLayoutFile];
+    hbmDataInfo.spkSeBuf = fileBuffers_[1];
+    hbmDataInfo.msgBuf = fileBuffers_[2];
+    hbmDataInfo.configBuf = fileBuffers_[4];
     hbmDataInfo.configBufSize = configFileSize_;
     hbmDataInfo.mem = menuBuffer_;
     hbmDataInfo.memSize = kMenuBufferSize;
@@ -193,7 +176,7 @@ void HomeButtonMenu::Open(Sound::IDevice* sound) {
     hbmDataInfo.frameDelta = 59.94006f / displayDevice_.GetRefreshRate();
     hbmDataInfo.adjust = displayDevice_.IsWidescreen() ? KPADVec2{kWidescreenAdjust, 1.0f} : KPADVec2{1.0f, 1.0f};
     HBMCreate(&hbmDataInfo);
-    HBMCreateSound(fileBuffers_[5].data(), soundBuffer_, kSoundBufferSize);
+    HBMCreateSound(fileBuffers_[5], soundBuffer_, kSoundBufferSize);
     HBMInit();
     HBMSetAdjustFlag(1);
     isHBMInitialised_ = true;

@@ -1,13 +1,14 @@
 #pragma once
-#include <atomic>
 #include <string>
 #include <vector>
 
 #include "ConsoleSdk/HBM.h"
-#include "Core/CrossPlat/Thread/ITask.h"
 #include "Core/CrossPlat/Util/Types.h"
 
 namespace QZCore {
+namespace ByteStream {
+class WholeBufferedFileReader;
+}
 namespace File {
 class IFileSystem;
 }
@@ -50,7 +51,8 @@ public:
     HomeButtonMenu(const HomeButtonMenu&) = delete;
     HomeButtonMenu& operator=(const HomeButtonMenu&) = delete;
 
-    // Starts loading the six resource files on the queue.
+    // Takes the work memory and starts loading the six resource files on the queue, each into memory of its
+    // own policy (the layout archive as graphics, the rest as normal memory).
     void Load(File::IFileSystem& fileSystem, Thread::ITaskQueue* queue);
     void Unload();
     // The menu may open after the delay (seconds).
@@ -66,16 +68,6 @@ public:
     u8 GetRegion() const { return region_; }
 
 private:
-    class LoadTask : public Thread::ITask {
-    public:
-        LoadTask(File::IFileSystem& fileSystem, const std::string& path);
-        void Execute() override;
-        File::IFileSystem& fileSystem_;
-        std::string path_;
-        std::vector<u8> data_;
-        std::atomic<bool> done_;
-    };
-
     void Open(Sound::IDevice* sound);
     void Close(Sound::IDevice* sound);
 
@@ -85,9 +77,8 @@ private:
     HBMDataInfo hbmDataInfo;
     u8* menuBuffer_;
     u8* soundBuffer_;
-    LoadTask* files_[kNumFiles];
-    std::vector<u8> fileBuffers_[kNumFiles];
-    Thread::ITaskQueue* queue_;
+    ByteStream::WholeBufferedFileReader* files_[kNumFiles];
+    u8* fileBuffers_[kNumFiles];
     u32 configFileSize_;
     u8 region_;
     u32 initialDelay_;

@@ -26,6 +26,7 @@
 #include "Core/Plat/Memory/Wii/WiiMemory.h"
 #include "Core/Plat/RichPresence/Wii/WiiTrophyManager.h"
 #include "Core/Plat/SaveGame/Wii/WiiSaveGame.h"
+#include "Core/Plat/Sound/Wii/WiiSoundDevices.h"
 #include "Core/Plat/Thread/Wii/WiiScheduler.h"
 #include "Core/Plat/Timer/Wii/WiiTimer.h"
 
@@ -51,15 +52,16 @@ int SubscribeMovieCalls() {
 // The platform's steps of one frame over the real services.
 class WiiApp::FrameSteps : public IFrameSteps {
 public:
-    explicit FrameSteps(WiiApp& app) : app_(app), device_(*app.displayDevices_->GetWiiDevice()) {}
+    explicit FrameSteps(WiiApp& app)
+        : app_(app), device_(*app.displayDevices_->GetWiiDevice()), sound_(app.soundDevices_->GetPrimaryDevice()) {}
     void TickInput() override { app_.inputDevices_->Tick(); }
     float GetDeltaT() override { return device_.GetDeltaT(); }
     IPlatApp::PauseState GetPauseState() const override { return app_.GetPauseState(); }
     void TickHomeButtonMenu(float deltaT) override {
-        if (app_.homeButtonMenu_) app_.homeButtonMenu_->Tick(deltaT, *app_.resetPowerOff_, nullptr);
+        if (app_.homeButtonMenu_) app_.homeButtonMenu_->Tick(deltaT, *app_.resetPowerOff_, sound_);
     }
     void TickResetPowerOff(float deltaT) override {
-        app_.resetPowerOff_->Tick(deltaT, app_.homeButtonMenu_, app_.inputDevices_, *app_.resetDisplay_, nullptr);
+        app_.resetPowerOff_->Tick(deltaT, app_.homeButtonMenu_, app_.inputDevices_, *app_.resetDisplay_, sound_);
     }
     void Present() override {
         app_.displayDevices_->Tick();
@@ -75,6 +77,7 @@ private:
     int frameLimit_ = Host::SettingInt("FRAME_LIMIT", 0);
     int frames_ = 0;
     Display::WiiDevice& device_;
+    Sound::IDevice* sound_;
 };
 
 WiiApp::WiiApp(int argc, char** argv, const Config::WiiConfig& config)
@@ -86,6 +89,7 @@ WiiApp::WiiApp(int argc, char** argv, const Config::WiiConfig& config)
       fileSystem_(nullptr),
       displayDevices_(nullptr),
       inputDevices_(nullptr),
+      soundDevices_(nullptr),
       graphics_(nullptr),
       vision_(nullptr),
       locale_(nullptr),
@@ -149,9 +153,11 @@ WiiApp::WiiApp(int argc, char** argv, const Config::WiiConfig& config)
     inputDevices_ = new Input::WiiInputDevices(inputSettings, *resetPowerOff_, device.GetWidth(), device.GetHeight(),
                                                *threadScheduler_, *timer_);
     Note("input");
+    soundDevices_ = new Sound::WiiSoundDevices(config, *inputDevices_);
+    Note("sound");
 
-    // No sound, Flash or video service on this host yet: their places stay empty.
-    graphics_ = new Graphics::WiiGraphics(device, nullptr, *threadScheduler_);
+    // No Flash or video service on this host yet: their places stay empty.
+    graphics_ = new Graphics::WiiGraphics(device, soundDevices_->GetPrimaryDevice(), *threadScheduler_);
     device.CreateRenderer2D(*graphics_);
     Note("graphics");
     vision_ = new QZCV::PlaceholderVision();
@@ -208,6 +214,9 @@ WiiApp::~WiiApp() {
     if (displayDevices_ && graphics_) displayDevices_->GetWiiDevice()->DestroyRenderer2D(*graphics_);
     delete graphics_;
     Note("~graphics");
+    delete soundDevices_;
+    soundDevices_ = nullptr;
+    Note("~sound");
     delete inputDevices_;
     Note("~input");
     // The reset handler blacks the display out when leaving: it loses the display with it.
@@ -257,6 +266,7 @@ void WiiApp::UnloadCoreFiles() {
 Thread::IScheduler* WiiApp::GetThreadScheduler() const { return threadScheduler_; }
 File::IFileSystem* WiiApp::GetFileSystem() const { return fileSystem_; }
 Display::IDisplayDevices* WiiApp::GetDisplayDevices() const { return displayDevices_; }
+Sound::ISoundDevices* WiiApp::GetSoundDevices() const { return soundDevices_; }
 Input::IInputDevices* WiiApp::GetInputDevices() const { return inputDevices_; }
 Graphics::IGraphics* WiiApp::GetGraphics() const { return graphics_; }
 QZCV::IVision* WiiApp::GetVision() const { return vision_; }

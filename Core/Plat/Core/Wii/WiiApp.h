@@ -22,6 +22,9 @@ class WiiInputDevices;
 namespace Graphics {
 class WiiGraphics;
 }
+namespace Sound {
+class WiiSoundDevices;
+}
 namespace Locale {
 class WiiLocale;
 }
@@ -49,8 +52,8 @@ class IResetDisplay;
 class IHomeButtonMenuDisplay;
 
 // The console's platform application: owns every platform service, reads the restart code this run was
-// started with and runs the frame loop. Sound, Flash and video services do not exist on this host yet: their
-// getters return null and every user here tolerates that.
+// started with and runs the frame loop. Flash and video services do not exist on this host yet: their getters
+// return null and every user here tolerates that.
 class WiiApp : public IPlatApp {
 public:
     WiiApp(int argc, char** argv, const Config::WiiConfig& config);
@@ -65,7 +68,7 @@ public:
     Thread::IScheduler* GetThreadScheduler() const override;
     File::IFileSystem* GetFileSystem() const override;
     Display::IDisplayDevices* GetDisplayDevices() const override;
-    Sound::ISoundDevices* GetSoundDevices() const override { return nullptr; }
+    Sound::ISoundDevices* GetSoundDevices() const override;
     Input::IInputDevices* GetInputDevices() const override;
     Scaleform::IScaleform* GetScaleform() const override { return nullptr; }
     Bink::IBink* GetBink() const override { return nullptr; }
@@ -113,6 +116,7 @@ private:
     File::WiiFileSystem* fileSystem_;
     Display::WiiDisplayDevices* displayDevices_;
     Input::WiiInputDevices* inputDevices_;
+    Sound::WiiSoundDevices* soundDevices_;
     Graphics::WiiGraphics* graphics_;
     QZCV::PlaceholderVision* vision_;
     Locale::WiiLocale* locale_;

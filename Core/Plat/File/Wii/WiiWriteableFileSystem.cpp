@@ -14,19 +14,6 @@ using SaveGame::NandWriteWrapper;
 
 namespace {
 
-// The storage calls want their buffers aligned.
-const u32 kBufferAlignment = 64;
-
-// A zeroed block of the Normal policy.
-u8* AllocateBuffer(u32 size) {
-    u8* buffer = static_cast<u8*>(
-        Memory::Policies::Normal().Alloc(size ? size : 1, Memory::IAllocator::NORMAL, kBufferAlignment));
-    std::memset(buffer, 0, size);
-    return buffer;
-}
-
-void FreeBuffer(u8* buffer) { Memory::Policy::Free(buffer); }
-
 // The part of [position, position + length) that lies inside a window of `size` bytes.
 u32 Fitting(u64 position, u32 length, u32 size) {
     if (position >= size) return 0;
@@ -74,10 +61,10 @@ WiiWriteableFileSystem::WiiWriteableFileSystem(const std::vector<FileStructureIn
         offset += info.fileSize;
     }
     bufferSize_ = static_cast<s32>((offset + 31) & ~31u);
-    buffer_ = AllocateBuffer(static_cast<u32>(bufferSize_));
+    buffer_ = NandWrapper::AllocateBuffer(static_cast<u32>(bufferSize_));
 }
 
-WiiWriteableFileSystem::~WiiWriteableFileSystem() { FreeBuffer(buffer_); }
+WiiWriteableFileSystem::~WiiWriteableFileSystem() { NandWrapper::FreeBuffer(buffer_); }
 
 bool WiiWriteableFileSystem::IsReady(Failure*) { return !requiresCreation_; }
 
@@ -150,13 +137,13 @@ bool WiiWriteableFileSystem::Load() {
             if (file.GetLength() != size) {
                 outcome = WRONG_LENGTH;
             } else {
-                u8* incoming = AllocateBuffer(size);
+                u8* incoming = NandWrapper::AllocateBuffer(size);
                 if (file.Read(incoming, size) == size) {
                     Thread::ScopedLock lock(mutex_);
                     std::memcpy(buffer_, incoming, size);
                     outcome = LOADED;
                 }
-                FreeBuffer(incoming);
+                NandWrapper::FreeBuffer(incoming);
             }
         }
     }
@@ -188,7 +175,7 @@ bool WiiWriteableFileSystem::Save(bool create) {
     if (unreadable_) return false;
     if (!create && NandWrapper::Query(nandFileName_) == NandWrapper::FILE_MISSING) return false;
     const u32 size = static_cast<u32>(bufferSize_);
-    u8* image = AllocateBuffer(size);
+    u8* image = NandWrapper::AllocateBuffer(size);
     {
         Thread::ScopedLock lock(mutex_);
         std::memcpy(image, buffer_, size);
@@ -198,7 +185,7 @@ bool WiiWriteableFileSystem::Save(bool create) {
         NandWriteWrapper file(nandFileName_, NandWriteWrapper::CREATE_SAFE);
         written = file.Write(image, size) && file.Close();
     }
-    FreeBuffer(image);
+    NandWrapper::FreeBuffer(image);
     if (written) requiresCreation_ = false;
     return written;
 }

@@ -44,7 +44,7 @@ void WiiBitmap::FreeAll() {
 
 bool WiiBitmap::Create(int width, int height, PixelFormat format) {
     u32 bpp;
-    if (format == PIXELFORMAT_R8G8B8A8 || format == PIXELFORMAT_R8G8B8X8) {
+    if (format == PIXELFORMAT_R8G8B8A8 || format == PIXELFORMAT_R8G8B8X8 || format == PIXELFORMAT_R8G8B8X8_CAMERA) {
         bpp = 4;
     } else if (format == PIXELFORMAT_L8) {
         bpp = 1;
@@ -135,7 +135,8 @@ void WiiBitmap::SetPixel(int x, int y, const Colour& colour) {
         return;
     u8* s = lockData_.scan0;
     switch (format_) {
-        case PIXELFORMAT_R8G8B8A8: {
+        case PIXELFORMAT_R8G8B8A8:
+        case PIXELFORMAT_R8G8B8X8_CAMERA: {
             const u32 word = graphics_.ColourToRGBA(colour);
             u8* p = s + y * lockData_.pitch + x * 4;
             p[0] = static_cast<u8>(word >> 24);
@@ -166,7 +167,8 @@ Colour WiiBitmap::GetPixel(int x, int y) const {
         return Colour::Empty;
     const u8* s = lockData_.scan0;
     switch (format_) {
-        case PIXELFORMAT_R8G8B8A8: {
+        case PIXELFORMAT_R8G8B8A8:
+        case PIXELFORMAT_R8G8B8X8_CAMERA: {
             const u8* p = s + y * lockData_.pitch + x * 4;
             return graphics_.ColourFromRGBA((u32(p[0]) << 24) | (u32(p[1]) << 16) | (u32(p[2]) << 8) | p[3]);
         }
@@ -210,8 +212,11 @@ void WiiBitmap::SwizzleTexture(u8* texture, const u8* staging, u32 width, u32 he
             break;
         }
         case PIXELFORMAT_R8G8B8A8:
-        case PIXELFORMAT_R8G8B8X8: {
+        case PIXELFORMAT_R8G8B8X8:
+        case PIXELFORMAT_R8G8B8X8_CAMERA: {
             const bool packed = format == PIXELFORMAT_R8G8B8X8;
+            // Camera pictures are 4-byte pixels whose fourth byte is not an alpha: they are opaque.
+            const bool opaque = format == PIXELFORMAT_R8G8B8X8_CAMERA;
             const u32 pitch = packed ? width * 3 : bufferWidth * 4;
             u8* out = texture;
             for (u32 ty = 0; ty < height; ty += 4) {
@@ -230,7 +235,7 @@ void WiiBitmap::SwizzleTexture(u8* texture, const u8* staging, u32 width, u32 he
                             }
                         } else {
                             const u8* p = staging + y * pitch + x * 4;
-                            a = p[0];
+                            a = opaque ? 255 : p[0];
                             r = p[1];
                             g = p[2];
                             b = p[3];
@@ -260,7 +265,8 @@ void WiiBitmap::UnswizzleTexture(u8* staging, const u8* texture, u32 width, u32 
             break;
         }
         case PIXELFORMAT_R8G8B8A8:
-        case PIXELFORMAT_R8G8B8X8: {
+        case PIXELFORMAT_R8G8B8X8:
+        case PIXELFORMAT_R8G8B8X8_CAMERA: {
             const bool packed = format == PIXELFORMAT_R8G8B8X8;
             const u32 pitch = packed ? width * 3 : bufferWidth * 4;
             const u8* in = texture;

@@ -195,24 +195,25 @@ void WiiRenderer3D::Flush() {
     GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
     GXSetVtxAttrFmt(GX_VTXFMT6, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
     GXSetChanMatColor(GX_COLOR0A0, ToGXColor(colour_));
+    // Each vertex keeps its own colour (the colour set when it was added): the channel takes it from the
+    // vertex, not the register, in every style.
+    GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
+    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT6, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
     if (style_ != STYLE_SOLID) {
-        GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
         GXSetNumTexGens(0);
         GXSetNumTevStages(1);
         GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0_RAS);
         GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
         GXBegin(prim, GX_VTXFMT6, static_cast<u16>(nVertices_));
         for (u32 i = 0; i < nVertices_; ++i) {
-            const auto& v = vertexList_[i].pos_;
-            GXPosition3f32(v.x, v.y, v.z);
+            const VertexPosColorTexture& v = vertexList_[i];
+            GXPosition3f32(v.pos_.x, v.pos_.y, v.pos_.z);
+            GXColor4u8(v.colour_.R, v.colour_.G, v.colour_.B, v.colour_.A);
         }
         GXEnd();
     } else {
-        // Each vertex keeps its own colour: the channel takes it from the vertex, not the register.
-        GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
-        GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
         GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
-        GXSetVtxAttrFmt(GX_VTXFMT6, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
         GXSetVtxAttrFmt(GX_VTXFMT6, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
         GXSetNumTexGens(1);
         GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, GX_FALSE, GX_PTIDENTITY);
@@ -227,8 +228,8 @@ void WiiRenderer3D::Flush() {
             GXTexCoord2f32(v.uv_.x, v.uv_.y);
         }
         GXEnd();
-        GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
     }
+    GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
     nVertices_ = 0;
 }
 

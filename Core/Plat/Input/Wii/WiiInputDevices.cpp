@@ -4,6 +4,7 @@
 #include "ConsoleSdk/OS.h"
 #include "ConsoleSdk/OSArena.h"
 #include "ConsoleSdk/SC.h"
+#include "Core/CrossPlat/Memory/Policy.h"
 #include "Core/Plat/Core/Wii/ResetPowerOff.h"
 #include "Core/Plat/Input/Wii/WpadMemory.h"
 
@@ -16,6 +17,7 @@ WPADInfo WiiInputDevices::WpadCallbacks::wpadInfos_[kNumRemotes];
 
 namespace {
 const u32 kBalanceBoardWorkSize = 0x4B000;
+const u32 kBalanceBoardAlignment = 32;
 const u32 kMotorStackSize = 0x2000;
 // The driver's set-up takes a few milliseconds; past this it is taken as failed and the game goes on
 // without remotes (it reports them missing) rather than hanging on a black screen.
@@ -152,9 +154,12 @@ WiiInputDevices::WiiInputDevices(const Settings& settings, Core::ResetPowerOff& 
     gInstance = this;
     mustPlayMotionPlusVideo_ = settings.supportMotionPlus == MPLUS_REQUIRED && SCGetMplsMoviePlay() == 0;
     enableBalanceBoard_ = settings.supportBalanceBoard;
-    u8* boardWorkArea = nullptr;
+    // The Balance Board's work area is needed only until the driver has set up: short-lived memory from the
+    // top of the heaps.
+    void* boardWorkArea = nullptr;
     if (enableBalanceBoard_) {
-        boardWorkArea = new u8[kBalanceBoardWorkSize];
+        boardWorkArea =
+            Memory::Policies::Temp().Alloc(kBalanceBoardWorkSize, Memory::IAllocator::REVERSE, kBalanceBoardAlignment);
         WPADRegisterBLCWorkarea(boardWorkArea);
     }
     KPADInit();
@@ -171,7 +176,7 @@ WiiInputDevices::WiiInputDevices(const Settings& settings, Core::ResetPowerOff& 
     }
     if (boardWorkArea) {
         WPADRegisterBLCWorkarea(nullptr);
-        delete[] boardWorkArea;
+        Memory::Policy::Free(boardWorkArea);
     }
     if (motionPlusMode != 0) {
         mplsWorkArea_ = new u8[KPADGetMplsWorkSize()];

@@ -2,11 +2,12 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
+#include "ConsoleSdk/OS.h"
+#include "Core/CrossPlat/ByteStream/WholeBufferedFileReader.h"
 #include "Core/CrossPlat/Debug/Assert.h"
-#include "Core/CrossPlat/File/IFile.h"
 #include "Core/CrossPlat/File/IFileSystem.h"
+#include "Core/CrossPlat/Memory/Policy.h"
 #include "Core/CrossPlat/Thread/IScheduler.h"
 #include "Core/CrossPlat/Thread/ITaskQueue.h"
 #include "Core/CrossPlat/XML/MxmlBuffer.h"
@@ -33,25 +34,18 @@ WiiTrophyManager::TrophyThreadTask::TrophyThreadTask(File::IFileSystem& fileSyst
 void WiiTrophyManager::TrophyThreadTask::Execute() {
     executing_ = true;
     if (!filename_.empty()) {
-        // The list is read here on its own thread, so it is read whole at once; a missing file is an empty list.
-        std::vector<char> buffer;
-        File::IFile* file = pFileSystem_->OpenFile(filename_, false);
-        if (file != nullptr) {
-            const u64 length = file->GetLength();
-            if (length > 0 && length < 0x7FFFFFFF) {
-                buffer.resize(static_cast<size_t>(length));
-                const u32 got = file->Read(buffer.data(), static_cast<u32>(length), 0);
-                buffer.resize(got);
-            }
-            pFileSystem_->CloseFile(file);
-        }
+        // Loaded whole on the loader queue, like every other file of the game, into short-lived memory; this
+        // thread looks once a second whether it has arrived. A missing or unreadable file is an empty list.
+        ByteStream::WholeBufferedFileReader reader(*pFileSystem_, filename_, pTaskQ_, Memory::Policies::Temp());
+        while (!reader.IsReady()) OSSleepTicks(OSSecondsToTicks(1));
         parsingAch_ = false;
-        if (!buffer.empty()) {
-            mxml_node_t* result = XML::mxmlSAXLoadBuffer(nullptr, buffer.data(), static_cast<s32>(buffer.size()),
-                                                         MXML_NO_CALLBACK, &TrophyThreadTask::XmlCallback, this);
-            if (result != nullptr) {
-                mxmlDelete(result);
-            }
+        const u64 length = reader.GetLength();
+        if (length > 0 && length < 0x7FFFFFFF) {
+            mxml_node_t* result =
+                XML::mxmlSAXLoadBuffer(nullptr, static_cast<const char*>(reader.GetBuffer()), static_cast<s32>(length),
+                                       MXML_NO_CALLBACK, &TrophyThreadTask::XmlCallback, this);
+            // Nothing is kept by the handler; whatever the parser kept is released here.
+            if (result) mxmlDelete(result);
         }
     }
     {

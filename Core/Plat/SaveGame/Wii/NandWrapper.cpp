@@ -1,5 +1,8 @@
 #include "Core/Plat/SaveGame/Wii/NandWrapper.h"
 
+#include <cstring>
+
+#include "Core/CrossPlat/Memory/Policy.h"
 #include "Core/Plat/SaveGame/Wii/NandFatalErrors.h"
 
 namespace QZCore {
@@ -11,6 +14,7 @@ const char kTempDir[] = "/tmp";
 const u8 kOwnerReadWrite = 0x30;
 // Opens that fail for a reason other than a missing file are tried this many times in all.
 const int kOpenAttempts = 3;
+const u32 kBufferAlignment = 64;
 
 s32 Checked(s32 result) {
     NandFatalErrors::CheckFatalError(result);
@@ -18,6 +22,15 @@ s32 Checked(s32 result) {
 }
 
 }  // namespace
+
+u8* NandWrapper::AllocateBuffer(u32 size) {
+    u8* buffer = static_cast<u8*>(
+        Memory::Policies::Normal().Alloc(size ? size : 1, Memory::IAllocator::NORMAL, kBufferAlignment));
+    std::memset(buffer, 0, size);
+    return buffer;
+}
+
+void NandWrapper::FreeBuffer(u8* buffer) { Memory::Policy::Free(buffer); }
 
 std::string NandWrapper::GetHomePath() {
     char path[NAND_MAX_PATH + 1] = {};

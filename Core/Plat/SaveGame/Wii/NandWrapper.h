@@ -39,6 +39,11 @@ public:
     static bool CheckSpace(u32 dataSize, const std::vector<File::WiiWriteableFileSystem*>& extraFiles, u32 bannerSize,
                            u32& blocksToFree);
 
+    // A zeroed buffer for the storage calls, which want their buffers aligned (to 64 bytes), from the Normal
+    // policy; given back with FreeBuffer.
+    static u8* AllocateBuffer(u32 size);
+    static void FreeBuffer(u8* buffer);
+
 protected:
     NandWrapper() : fileInfo_(), isOpen_(false), openResult_(NAND_RESULT_NOEXISTS) {}
     ~NandWrapper() {}

@@ -12,6 +12,8 @@
 #include "Core/CrossPlat/Locale/ITranslator.h"
 #include "Core/CrossPlat/Memory/Policy.h"
 #include "Core/CrossPlat/Util/Crc32.h"
+#include "Core/CrossPlat/Util/Endianness.h"
+#include "Core/CrossPlat/Util/StringFunc.h"
 #include "Core/Plat/File/Wii/WiiWriteableFileSystem.h"
 #include "Core/Plat/SaveGame/Wii/NandFatalErrors.h"
 #include "Core/Plat/SaveGame/Wii/NandWrapper.h"
@@ -29,6 +31,7 @@ const char* const gMessages[] = {
     "NAND.N07",                 "NAND.CONTINUE_WO_LOADING", "NAND.CONTINUE_WO_SAVING", "NAND.DELETE", "NAND.RETURN",
 };
 
+// The storage calls want their buffers aligned to 64 bytes.
 const u32 kAlignment = 64;
 const u32 kBlockSize = 0x4000;
 const size_t kMaxText = 255;
@@ -42,16 +45,12 @@ const u32 kBannerTitle = 0x20;
 const u32 kBannerSubtitle = 0x60;
 const u32 kBannerTextUnits = 32;
 
-// File images and the banner copy come from the Normal policy, aligned for the storage calls.
-u8* Allocate(u32 size) {
-    u8* p = static_cast<u8*>(Memory::Policies::Normal().Alloc(size ? size : 1, Memory::IAllocator::NORMAL, kAlignment));
-    std::memset(p, 0, size);
-    return p;
-}
+// File images and the banner copy are storage buffers.
+u8* Allocate(u32 size) { return NandWrapper::AllocateBuffer(size); }
 
-void Free(u8* p) { Memory::Policy::Free(p); }
+void Free(u8* p) { NandWrapper::FreeBuffer(p); }
 
-// A block of the Normal policy that frees itself.
+// A storage buffer that frees itself.
 struct Block {
     explicit Block(u32 size) : data(Allocate(size)) {}
     ~Block() { Free(data); }
@@ -60,46 +59,16 @@ struct Block {
     u8* data;
 };
 
-u32 ReadBE32(const u8* p) {
-    return (static_cast<u32>(p[0]) << 24) | (static_cast<u32>(p[1]) << 16) | (static_cast<u32>(p[2]) << 8) | p[3];
-}
-
-u16 ReadBE16(const u8* p) { return static_cast<u16>((p[0] << 8) | p[1]); }
-
-void WriteBE32(u8* p, u32 value) {
-    p[0] = static_cast<u8>(value >> 24);
-    p[1] = static_cast<u8>(value >> 16);
-    p[2] = static_cast<u8>(value >> 8);
-    p[3] = static_cast<u8>(value);
-}
+using Util::Endianness::ReadBig16;
+using Util::Endianness::ReadBig32;
+using Util::Endianness::WriteBig32;
 
 u32 Blocks(u32 size) { return (size + kBlockSize - 1) >> 14; }
 
-// Puts `value` in place of the first conversion of a translated text ("%u", "%s", "%lu" ...). The text is
-// never handed to printf: a translation with stray or extra conversions shows them as they are.
+// Puts `value` in place of the first conversion of a translated text ("%u", "%s", "%lu" ...), never through
+// printf, and cuts the result to the dialogs' length.
 std::string FormatOne(const std::string& format, const std::string& value) {
-    std::string out;
-    bool done = false;
-    for (size_t i = 0; i < format.size(); ++i) {
-        if (format[i] != '%' || i + 1 >= format.size()) {
-            out += format[i];
-            continue;
-        }
-        if (format[i + 1] == '%') {
-            out += '%';
-            ++i;
-            continue;
-        }
-        size_t j = i + 1;
-        while (j < format.size() && std::strchr("-+ #0123456789.lhzjt", format[j])) ++j;
-        if (!done && j < format.size() && std::strchr("udisx", format[j])) {
-            out += value;
-            done = true;
-            i = j;
-            continue;
-        }
-        out += format[i];
-    }
+    const std::string out = Util::Func::ReplaceFirstConversion(format, value, "udisx");
     return out.size() > kMaxText ? out.substr(0, kMaxText) : out;
 }
 
@@ -253,11 +222,12 @@ void WiiSaveGame::Load(const void* defaultData, u32 dataSize, IntegrityCheck int
             break;
         case UNREADABLE: {
             // The save is there but cannot be read now: play on the defaults and leave the storage alone,
-            // rather than write the defaults over it or call it corrupt.
+            // rather than write the defaults over it.
             std::lock_guard<std::mutex> lock(mutex_);
             std::memcpy(buffer_ + 4, defaultData, dataSize_);
         }
             OSReport("WiiSaveGame: %s could not be read; saving is off for this run\n", savegameFilename_.c_str());
+            UnreadableSaveDialog(exceptionQueue);
             DisableSaving();
             break;
     }
@@ -321,7 +291,7 @@ WiiSaveGame::DataState WiiSaveGame::LoadAndValidateData() {
     u32 got = file.Read(image.data, bufferSize_);
     // The length was right, so a short read is the storage failing now, not a damaged save.
     if (got != bufferSize_) return UNREADABLE;
-    if (ReadBE32(image.data) != Checksum(image.data + 4, dataSize_)) return INVALID;
+    if (ReadBig32(image.data) != Checksum(image.data + 4, dataSize_)) return INVALID;
     if (integrityCheck_ && !integrityCheck_(image.data + 4, dataSize_)) return INVALID;
     std::lock_guard<std::mutex> lock(mutex_);
     std::memcpy(buffer_, image.data, bufferSize_);
@@ -361,7 +331,7 @@ bool WiiSaveGame::SaveData(bool) {
             return false;
         }
         if (needsFlush_ && !suspendFlush_) {
-            WriteBE32(buffer_, Checksum(buffer_ + 4, dataSize_));
+            WriteBig32(buffer_, Checksum(buffer_ + 4, dataSize_));
             std::memcpy(image.data, buffer_, bufferSize_);
             changeCount = changeCount_;
             write = true;
@@ -442,11 +412,18 @@ void WiiSaveGame::CorruptSaveDialog(Exceptions::ExceptionQueue& queue, DataState
     DisableSaving();
 }
 
+void WiiSaveGame::UnreadableSaveDialog(Exceptions::ExceptionQueue& queue) {
+    // The player is told with the corrupt-save dialog, whose message says the save cannot be used, but
+    // offered only to go on without it: a save that may read again another time is not deleted.
+    AskPlayer(queue, texts_[TITLE_SAVE_CORRUPT], FormatOne(texts_[N07], appName_), texts_[CONTINUE_WO_LOADING],
+              std::string(), false);
+}
+
 void WiiSaveGame::VerifyNulTermination(const u8* text, u32 length) {
     u32 end = 0;
-    while (end < length && ReadBE16(text + end * 2) != 0) ++end;
+    while (end < length && ReadBig16(text + end * 2) != 0) ++end;
     QZ_ASSERT_MSG(end < length, "WiiSaveGame: banner text is not terminated");
-    for (u32 i = end; i < length; ++i) QZ_ASSERT_MSG(ReadBE16(text + i * 2) == 0, "WiiSaveGame: banner text tail");
+    for (u32 i = end; i < length; ++i) QZ_ASSERT_MSG(ReadBig16(text + i * 2) == 0, "WiiSaveGame: banner text tail");
 }
 
 void WiiSaveGame::VerifyBannerFile(const ISaveBannerReader& reader) {
@@ -456,9 +433,9 @@ void WiiSaveGame::VerifyBannerFile(const ISaveBannerReader& reader) {
     while (icons < kBannerMaxIcons && kBannerIconsStart + icons * kBannerIconSize < length) ++icons;
     QZ_ASSERT_MSG(data && length == kBannerIconsStart + icons * kBannerIconSize,
                   "WiiSaveGame: banner %s has a wrong length (%u)", bannerFileName_.c_str(), length);
-    QZ_ASSERT_MSG(ReadBE32(data) == kBannerMagic, "WiiSaveGame: banner magic");
-    QZ_ASSERT_MSG((ReadBE32(data + 4) & ~0x11u) == 0, "WiiSaveGame: banner flags");
-    const u16 speeds = ReadBE16(data + 8);
+    QZ_ASSERT_MSG(ReadBig32(data) == kBannerMagic, "WiiSaveGame: banner magic");
+    QZ_ASSERT_MSG((ReadBig32(data + 4) & ~0x11u) == 0, "WiiSaveGame: banner flags");
+    const u16 speeds = ReadBig16(data + 8);
     for (u32 i = 0; i < icons; ++i) QZ_ASSERT_MSG(((speeds >> (2 * i)) & 3) != 0, "WiiSaveGame: icon %u speed", i);
     if (icons < kBannerMaxIcons) {
         QZ_ASSERT_MSG(((speeds >> (2 * icons)) & 3) == 0, "WiiSaveGame: speed after the last icon");

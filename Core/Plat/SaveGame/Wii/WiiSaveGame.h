@@ -124,6 +124,8 @@ private:
     bool SaveData(bool createNew);
     void CheckSpace(Exceptions::ExceptionQueue& queue, DataState dataState, DataState bannerState);
     void CorruptSaveDialog(Exceptions::ExceptionQueue& queue, DataState& dataState, DataState& bannerState);
+    // Tells the player that the save could not be read and that the game goes on without it.
+    void UnreadableSaveDialog(Exceptions::ExceptionQueue& queue);
     // Shows a dialog and waits for the player's choice. With `choice1GoesToDataManager`, the second choice
     // sends the console to its data management screen and never returns.
     u32 AskPlayer(Exceptions::ExceptionQueue& queue, const std::string& title, const std::string& message,

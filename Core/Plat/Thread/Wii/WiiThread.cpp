@@ -2,6 +2,7 @@
 
 #include "ConsoleSdk/OS.h"
 #include "Core/CrossPlat/Debug/Assert.h"
+#include "Core/Plat/Memory/Wii/WiiMemory.h"
 
 namespace QZCore {
 namespace Thread {
@@ -10,7 +11,8 @@ WiiThread::WiiThread(WiiSchedulerTask& schedulerTask, const std::string& name, I
                      Priority priority)
     : schedulerTask_(schedulerTask),
       name_(name),
-      stack_(new u8[stackSize ? stackSize : 1]),
+      // Stacks live in the first memory, as the console wants them.
+      stack_(static_cast<u8*>(Memory::WiiMemory::MEM1().Alloc(stackSize ? stackSize : 1))),
       stackSize_(stackSize),
       osThread_(new OSThread),
       task_(task),
@@ -28,7 +30,7 @@ WiiThread::~WiiThread() {
     // before its record goes.
     schedulerTask_.Remove(threadInfo_);
     delete osThread_;
-    delete[] stack_;
+    Memory::Policy::Free(stack_);
 }
 
 void WiiThread::SetPriority(Priority priority) { schedulerTask_.ChangePriority(threadInfo_, priority); }

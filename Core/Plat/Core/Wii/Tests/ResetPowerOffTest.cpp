@@ -16,6 +16,7 @@
 #include "Core/Plat/Core/Wii/HomeButtonMenu.h"
 #include "Core/Plat/Core/Wii/ResetPowerOff.h"
 #include "Core/Plat/Input/Wii/Tests/InputFixture.h"
+#include "Core/Plat/Memory/Wii/WiiMemory.h"
 
 using namespace QZCore;
 using namespace QZCore::Core;
@@ -364,6 +365,37 @@ TEST_F(ResetPowerOffTest, MenuOpensOnHomeAndClosesBackToTheGame) {
     EXPECT_FALSE(menu_->IsActive());
     Frame();  // the samples after the press arrive with the next frame
     EXPECT_TRUE(menu_->IsActive());
+}
+
+// The menu's memory comes from the game's policies: the layout archive as graphics memory (never the
+// small-block pool), the other files and the work memory as normal memory, the sound memory as sound memory
+// aligned to 32; the files are read whole through the loader.
+TEST_F(ResetPowerOffTest, MenuMemoryComesFromItsPolicies) {
+    // The heaps are up before the menu, as in the game, so global new would take from them too.
+    Memory::WiiMemory::EnsureInitialised();
+    Memory::IAllocator* pool = Memory::WiiMemory::GetPool();
+    Memory::IAllocator* mem2 = Memory::WiiMemory::GetMEM2Heap();
+    ASSERT_NE(nullptr, pool);
+    ASSERT_NE(nullptr, mem2);
+    MakeMenu();
+    Script("@+1 remote 0 connect\n@+3 hbm open\n");
+    while (!menu_->IsActive() && frame_ < 20) Frame();
+    ASSERT_TRUE(menu_->IsActive());
+    const HBMDataInfo info = Host::HomeMenu::LastDataInfo();
+    EXPECT_EQ(mem2, Memory::Policy::FindOwner(info.layoutBuf));
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(info.layoutBuf) % 32);
+    EXPECT_EQ(0, std::memcmp(info.layoutBuf, "HBM/homeBtn_ENG.arc", 19));
+    EXPECT_EQ(pool, Memory::Policy::FindOwner(info.msgBuf));
+    EXPECT_EQ(0, std::memcmp(info.msgBuf, "HBM/home.csv", 12));
+    EXPECT_EQ(pool, Memory::Policy::FindOwner(info.configBuf));
+    EXPECT_EQ(std::strlen("HBM/config.txt"), info.configBufSize);
+    EXPECT_EQ(mem2, Memory::Policy::FindOwner(info.mem));
+    void* sound = Host::HomeMenu::LastSoundMemory();
+    EXPECT_EQ(mem2, Memory::Policy::FindOwner(sound));
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(sound) % 32);
+    Host::HomeMenu::Choose(HBM_SELECT_HOMEBTN);
+    Frame();
+    EXPECT_FALSE(menu_->IsActive());
 }
 
 TEST_F(ResetPowerOffTest, MenuChoicesLeave) {

@@ -6,6 +6,7 @@
 
 #include "Core/CrossPlat/Config/PlatConfig.h"
 #include "Core/CrossPlat/Metrics/Metrics.h"
+#include "Core/CrossPlat/Sound/ISoundDevices.h"
 #include "Core/Plat/Core/Wii/WiiApp.h"
 #include "Core/Plat/SaveGame/Wii/WiiSaveGame.h"
 
@@ -40,11 +41,14 @@ TEST(WiiAppTest, ServicesAreCreatedAndDestroyedInOrder) {
         WiiApp app(1, argv, MakeConfig(true));
         EXPECT_TRUE(QZCore::Metrics::Metrics::IsInitialised());
         EXPECT_NE(nullptr, app.GetHomeButtonMenu());
+        // The sound devices answer their one device, which the graphics factory hands to video players.
+        ASSERT_NE(nullptr, app.GetSoundDevices());
+        EXPECT_NE(nullptr, app.GetSoundDevices()->GetPrimaryDevice());
         // The banner follows the console's language (US English unless the host says otherwise).
         EXPECT_EQ("banner-us.bin", app.GetWiiSaveGame()->GetBannerFileName());
         const std::vector<std::string> created = {
             "assert",           "reset and power", "timer",     "scheduler", "mutexes",     "metrics",
-            "memory metrics",   "file system",     "display",   "input",     "graphics",    "vision",
+            "memory metrics",   "file system",     "display",   "input",     "sound",       "graphics",    "vision",
             "HOME Button Menu", "locale",          "save game", "awards",    "placeholders"};
         EXPECT_EQ(created, log);
         log.clear();
@@ -52,7 +56,7 @@ TEST(WiiAppTest, ServicesAreCreatedAndDestroyedInOrder) {
     EXPECT_FALSE(QZCore::Metrics::Metrics::IsInitialised());
     const std::vector<std::string> destroyed = {
         "~placeholders",    "~awards",   "~save game", "~locale",    "~HOME Button Menu",
-        "~vision",          "~graphics", "~input",     "~display",   "~file system",
+        "~vision",          "~graphics", "~sound",     "~input",     "~display",   "~file system",
         "~memory metrics",  "~metrics",  "~mutexes",   "~scheduler", "~timer",
         "~reset and power", "~assert"};
     EXPECT_EQ(destroyed, log);
@@ -65,7 +69,7 @@ TEST(WiiAppTest, ServicesAreCreatedAndDestroyedInOrder) {
         EXPECT_EQ(QZCore::Core::IPlatApp::PAUSE_NONE, app.GetPauseState());
     }
     EXPECT_EQ(log.end(), std::find(log.begin(), log.end(), "HOME Button Menu"));
-    EXPECT_EQ(32u, log.size());
+    EXPECT_EQ(34u, log.size());
     WiiApp::SetServiceLog(nullptr);
 }
 

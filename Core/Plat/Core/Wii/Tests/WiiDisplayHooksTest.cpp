@@ -10,9 +10,9 @@
 #include "ConsoleSdk/SC.h"
 #include "ConsoleSdk/VI.h"
 #include "Core/CrossPlat/Sound/IDevice.h"
+#include "Core/Plat/Display/Wii/Tests/FakeScheduler.h"
 #include "Core/Plat/Core/Wii/WiiHomeButtonMenuDisplay.h"
 #include "Core/Plat/Core/Wii/WiiResetDisplay.h"
-#include "Core/Plat/Display/Wii/Tests/FakeScheduler.h"
 #include "Core/Plat/Display/Wii/WiiDevice.h"
 #include "Core/Plat/Input/Wii/Tests/InputFixture.h"
 
@@ -89,7 +89,7 @@ protected:
         device_.reset(new Display::WiiDevice(Display::WiiDisplayConfig(), scheduler_));
     }
 
-    TestScheduler scheduler_;
+    ClockFakeScheduler scheduler_;
     std::unique_ptr<Display::WiiDevice> device_;
     SilentSound sound_;
 };

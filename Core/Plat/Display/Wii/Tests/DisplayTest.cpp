@@ -43,7 +43,7 @@ protected:
         SCHost::SetEuRgb60Mode(-1);
         VIHost::Reset();
     }
-    TestScheduler scheduler;
+    ClockFakeScheduler scheduler;
 };
 
 struct ModeCase {

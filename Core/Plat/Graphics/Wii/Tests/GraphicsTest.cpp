@@ -43,7 +43,7 @@ protected:
     WiiBitmap* Make(int w, int h, PixelFormat f) {
         return static_cast<WiiBitmap*>(graphics->CreateBitmap(w, h, f, MEMORYLOCATION_DEFAULT));
     }
-    TestScheduler scheduler;
+    ClockFakeScheduler scheduler;
     std::unique_ptr<QZCore::Display::WiiDevice> device;
     std::unique_ptr<WiiGraphics> graphics;
 };
@@ -121,6 +121,32 @@ TEST_F(GraphicsTest, RgbaPixelLandsInItsTile) {
     EXPECT_EQ(tile[32 + i * 2 + 1], 0x33);
     EXPECT_EQ(graphics->ColourToRGBA(Colour(0x11, 0x22, 0x33, 0x44)), 0x44112233u);
     EXPECT_EQ(graphics->ColourFromRGBA(0x44112233u), Colour(0x11, 0x22, 0x33, 0x44));
+}
+
+// The camera picture's bitmap: 4-byte pixels laid out as the RGBA bitmap's, drawn opaque whatever their
+// fourth byte holds.
+TEST_F(GraphicsTest, CameraBitmapTakesFourBytePixelsAndIsOpaque) {
+    std::unique_ptr<WiiBitmap> b(Make(640, 480, PIXELFORMAT_R8G8B8X8_CAMERA));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->GetFormat(), PIXELFORMAT_R8G8B8X8_CAMERA);
+    EXPECT_EQ(b->GetLockData().pitch, 640u * 4);
+    EXPECT_EQ(b->TexObj()->format, static_cast<uint32_t>(GX_TF_RGBA8));
+    std::vector<u8> frame(640 * 480 * 4);
+    for (size_t i = 0; i < frame.size(); i += 4) {
+        frame[i] = 0x07;  // not an alpha
+        frame[i + 1] = 0x10;
+        frame[i + 2] = 0x20;
+        frame[i + 3] = 0x30;
+    }
+    BufferDef def = {640, 480, 640 * 4, 4, 1, 2, 3, 0, 0};
+    ASSERT_TRUE(b->Lock(LockMode_WriteNew));
+    EXPECT_TRUE(b->FromBuffer(frame.data(), def));
+    b->Unlock();
+    const u8* tile = static_cast<const u8*>(b->TextureBuffer());
+    EXPECT_EQ(tile[0], 0xFF);
+    EXPECT_EQ(tile[1], 0x10);
+    EXPECT_EQ(tile[32], 0x20);
+    EXPECT_EQ(tile[33], 0x30);
 }
 
 TEST_F(GraphicsTest, LockModesAndBoundsKeepTheTextureSafe) {
@@ -325,6 +351,40 @@ TEST_F(GraphicsTest, Renderer3DBatches) {
     EXPECT_EQ(batches[0].matSrc, GX_SRC_VTX);
     EXPECT_EQ(batches[0].vertices[1].colour[0], 0xFF);
     EXPECT_EQ(batches[0].vertices[0].colour[1], 0xFF);
+}
+
+// A colour change does not flush the batch: points and wireframe lines keep the colour each vertex was
+// added with, as solid triangles do.
+TEST_F(GraphicsTest, Renderer3DPointsAndLinesKeepTheColourOfEachVertex) {
+    WiiRenderer3D r(640, 456);
+    r.Begin();
+    GXHost::ClearRecording();
+    const Vector3<float> a(0, 0, 0), b(1, 0, 0), c(0, 1, 0);
+    r.SetColour(Colour::Red);
+    r.DrawPoint(a);
+    r.SetColour(Colour::Green);
+    r.DrawPoint(b);
+    r.SetStyle(WiiRenderer3D::STYLE_WIREFRAME);
+    r.SetColour(Colour::Blue);
+    r.DrawTriangle(a, b, c);
+    r.SetColour(Colour::White);
+    r.DrawTriangle(a, b, c);
+    r.End();
+    const auto prims = GXHost::Primitives();
+    ASSERT_EQ(prims.size(), 2u);
+    auto rgb = [](const GXHost::Vertex& v) {
+        EXPECT_TRUE(v.hasColour);
+        return (u32(v.colour[0]) << 16) | (u32(v.colour[1]) << 8) | v.colour[2];
+    };
+    EXPECT_EQ(prims[0].type, GX_POINTS);
+    EXPECT_EQ(prims[0].matSrc, GX_SRC_VTX);
+    ASSERT_EQ(prims[0].vertices.size(), 2u);
+    EXPECT_EQ(rgb(prims[0].vertices[0]), 0xFF0000u);
+    EXPECT_EQ(rgb(prims[0].vertices[1]), 0x00FF00u);
+    EXPECT_EQ(prims[1].type, GX_LINESTRIP);
+    EXPECT_EQ(prims[1].matSrc, GX_SRC_VTX);
+    ASSERT_EQ(prims[1].vertices.size(), 8u);
+    for (size_t i = 0; i < 8; ++i) EXPECT_EQ(rgb(prims[1].vertices[i]), i < 4 ? 0x0000FFu : 0xFFFFFFu) << i;
 }
 
 TEST_F(GraphicsTest, EmergencyScreenDrawsItsMessageWrapped) {

@@ -9,6 +9,7 @@
 #include "ConsoleSdk/VI.h"
 #include "Core/Plat/Input/Wii/Tests/InputFixture.h"
 #include "Core/Plat/Input/Wii/WpadMemory.h"
+#include "Core/Plat/Memory/Wii/WiiMemory.h"
 #include "StandIns/ConsoleSdk/Tests/TempFolder.h"
 
 using namespace QZCore;
@@ -244,6 +245,20 @@ TEST_F(WiiInputDevicesTest, ChannelThreeIsKeptForTheBoard) {
     RunTo(3);
     EXPECT_NE(nullptr, devices_->GetBalanceBoard());
     EXPECT_EQ(nullptr, devices_->GetWiiRemote(3));
+}
+
+// The board's work area is short-lived memory, taken from the top of a heap.
+TEST_F(WiiInputDevicesTest, TheBoardWorkAreaIsTemporaryMemoryFromTheTopOfTheHeap) {
+    Memory::WiiMemory::EnsureInitialised();
+    Memory::BaseFirstFitAllocator* heap = Memory::WiiMemory::GetMEM2Heap();
+    ASSERT_NE(nullptr, heap);
+    MakeDevices(WiiInputDevices::MPLUS_NOT_SUPPORTED, true);
+    const u8* area = static_cast<const u8*>(Host::Controllers::BoardWorkArea());
+    ASSERT_NE(nullptr, area);
+    EXPECT_EQ(static_cast<Memory::IAllocator*>(heap), Memory::Policy::FindOwner(area));
+    const u8* start = static_cast<const u8*>(heap->GetRangeStart());
+    const u32 size = heap->GetAvailableMemory() + heap->GetAllocatedMemory();
+    EXPECT_GT(area - start, static_cast<std::ptrdiff_t>(size / 2));
 }
 
 TEST_F(WiiInputDevicesTest, WithoutBoardSupportChannelThreeIsARemote) {

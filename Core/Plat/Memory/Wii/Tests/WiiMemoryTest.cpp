@@ -13,8 +13,8 @@
 #include "Core/CrossPlat/Memory/JpegMemory.h"
 #include "Core/CrossPlat/Memory/LibraryAlloc.h"
 #include "Core/CrossPlat/Memory/OperatorNew.h"
-#include "Core/CrossPlat/Memory/Tests/FakeScheduler.h"
 #include "Core/CrossPlat/Memory/ZlibAlloc.h"
+#include "Core/CrossPlat/Thread/Tests/FakeScheduler.h"
 #include "Core/Plat/Memory/Wii/WiiMemory.h"
 
 using namespace QZCore::Memory;
@@ -206,7 +206,7 @@ TEST_F(WiiMemoryTest, MutexesAreNamedAttachedAndDestroyedInOrder) {
     EXPECT_EQ((std::vector<std::string>{"Memory Heap 1", "Memory Heap 2", "Memory Pool"}), scheduler.created);
     ASSERT_NE(nullptr, WiiMemory::GetMEM1Heap()->GetMutex());
     EXPECT_NE(WiiMemory::GetMEM1Heap()->GetMutex(), WiiMemory::GetMEM2Heap()->GetMutex());
-    CountingMutex* poolMutex = scheduler.Find("Memory Pool");
+    FakeMutex* poolMutex = scheduler.Find("Memory Pool");
     const int locks = poolMutex->locks;
     gSink = new int(5);
     delete static_cast<int*>(gSink);

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "Core/CrossPlat/File/IFileSystem.h"
+#include "Core/CrossPlat/File/Tests/MemoryFileSystem.h"
 #include "Core/CrossPlat/Thread/ITaskQueue.h"
 #include "Core/CrossPlat/Thread/Tests/HostScheduler.h"
 #include "Core/Plat/RichPresence/Wii/WiiTrophyManager.h"
@@ -13,38 +13,6 @@
 using QZCore::RichPresence::WiiTrophyManager;
 
 namespace {
-
-class MemoryFile : public QZCore::File::IFile {
-public:
-    explicit MemoryFile(const std::string& data) : data_(data) {}
-    u64 GetLength() const override { return data_.size(); }
-    u32 Read(void* buffer, u32 length, u64 position) const override {
-        if (position >= data_.size()) return 0;
-        const u32 n = static_cast<u32>(std::min<u64>(length, data_.size() - position));
-        std::memcpy(buffer, data_.data() + position, n);
-        return n;
-    }
-
-private:
-    std::string data_;
-};
-
-class MemoryFileSystem : public QZCore::File::IFileSystem {
-public:
-    void CheckErrors(QZCore::Exceptions::ExceptionQueue&, QZCore::Locale::ITranslator*) override {}
-    bool FileExists(const std::string& path) const override { return files.count(path) != 0; }
-    bool DebugFileExists(const std::string& path) const override { return FileExists(path); }
-    QZCore::File::IFile* OpenFile(const std::string& path, bool) override {
-        auto it = files.find(path);
-        return it == files.end() ? nullptr : new MemoryFile(it->second);
-    }
-    void CloseFile(QZCore::File::IFile* file) override { delete file; }
-    bool DirectoryExists(const std::string&) const override { return false; }
-    void ReadDirectory(const std::string&, std::list<QZCore::File::DirEntry>&) override {}
-    IFileSystem* CreateMountedFileSystem(const std::string&) const override { return nullptr; }
-    void DestroyMountedFileSystem(IFileSystem*) const override {}
-    std::map<std::string, std::string> files;
-};
 
 // Award tasks run when the test says so, on the test's thread.
 class StepQueue : public QZCore::Thread::ITaskQueue {
@@ -61,6 +29,19 @@ public:
         tasks.clear();
     }
     std::vector<QZCore::Thread::ITask*> tasks;
+};
+
+// A loader queue that runs each task as soon as it is queued, on the thread that queues it.
+class AtOnceQueue : public QZCore::Thread::ITaskQueue {
+public:
+    void Insert(QZCore::Thread::ITask& task) override {
+        names.push_back(task.GetDebugName());
+        task.Execute();
+    }
+    bool Remove(QZCore::Thread::ITask&) override { return false; }
+    bool Contains(QZCore::Thread::ITask*) override { return false; }
+    void DeleteAfterExecution(QZCore::Thread::ITask* task) override { delete task; }
+    std::vector<std::string> names;
 };
 
 class Receiver : public WiiTrophyManager::TrophyEventHandle {
@@ -86,7 +67,7 @@ class WiiTrophyManagerTest : public ::testing::Test {
 protected:
     WiiTrophyManagerTest() : trophies(scheduler, disc) { std::memset(flags, 0, sizeof(flags)); }
     void Start(const char* list) {
-        if (list != nullptr) disc.files["Awards/RUVA.xml"] = list;
+        if (list != nullptr) disc.Add("Awards/RUVA.xml", list);
         trophies.InitAchievementSystem("Awards/RUVA.xml", nullptr, nullptr, &general);
         while (!trophies.IsListRead()) std::this_thread::yield();
         trophies.SetTrophyEventHandle(&receiver);
@@ -159,6 +140,17 @@ TEST_F(WiiTrophyManagerTest, AwardQueuedBeforeShutdownTouchesNeitherFlagsNorRece
     EXPECT_FALSE(flags[39]);
 }
 
+// The list is one whole-file load on the loader queue, as every file of the game is.
+TEST_F(WiiTrophyManagerTest, TheListIsLoadedWholeOnTheLoaderQueue) {
+    disc.Add("Awards/RUVA.xml", kList);
+    AtOnceQueue loader;
+    trophies.InitAchievementSystem("Awards/RUVA.xml", nullptr, &loader, &general);
+    while (!trophies.IsListRead()) std::this_thread::yield();
+    EXPECT_EQ(std::vector<std::string>{"WholeBufferedFileReader::LoaderTask Awards/RUVA.xml"}, loader.names);
+    EXPECT_TRUE(trophies.IsEnabled("FirstDance"));
+    EXPECT_TRUE(trophies.IsEnabled("AllStar"));
+}
+
 TEST_F(WiiTrophyManagerTest, MissingListGivesNoAwards) {
     Start(nullptr);
     EXPECT_FALSE(trophies.IsEnabled("FirstDance"));
@@ -172,7 +164,7 @@ TEST(WiiTrophyManagerDeathTest, AchievementWithASecondAttributeIsFatal) {
         {
             TestSupport::HostScheduler scheduler;
             MemoryFileSystem disc;
-            disc.files["a.xml"] = "<achievement name=\"A\" extra=\"1\"><id wii=\"1\"/></achievement>";
+            disc.Add("a.xml", "<achievement name=\"A\" extra=\"1\"><id wii=\"1\"/></achievement>");
             WiiTrophyManager trophies(scheduler, disc);
             trophies.InitAchievementSystem("a.xml", nullptr, nullptr, nullptr);
             while (!trophies.IsListRead()) std::this_thread::yield();

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "Core/CrossPlat/Core/Tests/MinimalPlatApp.h"
 #include "Core/CrossPlat/Exceptions/ExceptionQueue.h"
 #include "Core/CrossPlat/Exceptions/StaticException.h"
 #include "Core/CrossPlat/File/Tests/MemoryFileSystem.h"
@@ -360,12 +361,15 @@ TEST_F(WiiSaveGameTest, PaddingIsNotChecked) {
     EXPECT_FALSE(save_->SavingDisabled());
 }
 
-TEST_F(WiiSaveGameTest, ASaveThatCannotBeReadNowIsLeftAloneWithoutDialog) {
+// A save that cannot be read now is left alone (it is neither overwritten nor offered for deletion), and the
+// player is told that the game goes on without it.
+TEST_F(WiiSaveGameTest, ASaveThatCannotBeReadNowIsLeftAloneAndThePlayerIsTold) {
+    const std::string told = "<NAND.TITLE_SAVE_CORRUPT>|The Tavimo save is corrupt %n.|<NAND.CONTINUE_WO_LOADING>|";
     std::vector<u8> record(kDataSize, 7);
     Store("TavimoApp", SaveFileOf(record));
     Store("scoreboards", std::vector<u8>(kBoxSize, 3));
     for (int i = 0; i < 3; ++i) Host::Nand::FailCall(Host::Nand::CALL_OPEN, NAND_RESULT_ACCESS);
-    EXPECT_TRUE(Boot().empty());
+    EXPECT_EQ(Boot(), std::vector<std::string>{told});
     EXPECT_TRUE(save_->SavingDisabled());
     save_->Flush(queue_, &translator_, false);
     EXPECT_EQ(Stored("TavimoApp"), SaveFileOf(record));
@@ -374,7 +378,7 @@ TEST_F(WiiSaveGameTest, ASaveThatCannotBeReadNowIsLeftAloneWithoutDialog) {
     // A short read of a file of the right length is the same.
     Host::Nand::FailCall(Host::Nand::CALL_READ, 100);
     Host::Nand::FailCall(Host::Nand::CALL_READ, 0);
-    EXPECT_TRUE(Boot().empty());
+    EXPECT_EQ(Boot(), std::vector<std::string>{told});
     EXPECT_TRUE(save_->SavingDisabled());
     EXPECT_EQ(Stored("TavimoApp"), SaveFileOf(record));
 
@@ -646,14 +650,7 @@ struct BannerNames {
     const char* korean = "ko";
 };
 
-class FixedLocale : public QZCore::Locale::ILocale {
-public:
-    explicit FixedLocale(QZCore::Locale::LanguageId language) : language_(language) {}
-    QZCore::Locale::LanguageId GetLanguage() const override { return language_; }
-
-private:
-    QZCore::Locale::LanguageId language_;
-};
+using TestSupport::FixedLocale;
 
 TEST_F(WiiSaveGameTest, BannerFollowsTheConsoleLanguage) {
     using namespace QZCore::Locale;

@@ -9,6 +9,7 @@
 #include "Core/CrossPlat/Thread/Event.h"
 #include "Core/CrossPlat/Thread/Mutex.h"
 #include "Core/CrossPlat/Thread/Thread.h"
+#include "Core/Plat/Memory/Wii/WiiMemory.h"
 #include "Core/Plat/Thread/Wii/WiiEvent.h"
 #include "Core/Plat/Thread/Wii/WiiMutex.h"
 #include "Core/Plat/Thread/Wii/WiiScheduler.h"
@@ -46,6 +47,22 @@ TEST(WiiScheduler, RunsTasksOnThreadsThatAreNotTheMainThread) {
     }
     EXPECT_FALSE(ranOnMain);
     EXPECT_EQ(0u, scheduler.GetRefCount());
+}
+
+TEST(WiiScheduler, ThreadStacksComeFromTheFirstMemory) {
+    QZCore::Memory::WiiMemory::EnsureInitialised();
+    WiiScheduler scheduler;
+    QZCore::Memory::BaseFirstFitAllocator* mem1 = QZCore::Memory::WiiMemory::GetMEM1Heap();
+    const u32 before = mem1->GetAllocatedMemory();
+    std::atomic<bool> release{false};
+    FunctionTask task([&] {
+        while (!release) OSYieldThread();
+    });
+    IThread* thread = scheduler.CreateThread("Worker", task, 0x10000, PRIORITY_NORMAL);
+    EXPECT_GE(mem1->GetAllocatedMemory() - before, 0x10000u);
+    release = true;
+    scheduler.DestroyThread(thread);
+    EXPECT_EQ(before, mem1->GetAllocatedMemory());
 }
 
 TEST(WiiScheduler, ThreadsLeaveTheRotationWhenTheirTaskReturnsAndCriticalOnesNeverEnter) {

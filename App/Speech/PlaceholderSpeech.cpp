@@ -1,0 +1,7 @@
+#include "App/Speech/PlaceholderSpeech.h"
+
+namespace Game {
+
+UISpeechManager* CreateUISpeechManager() { return new PlaceholderUISpeechManager(); }
+
+}  // namespace Game

@@ -1,0 +1,7 @@
+#include "App/UIVideo/PlaceholderUIVideoManager.h"
+
+namespace Game {
+
+UIVideoManager* CreateUIVideoManager() { return new PlaceholderUIVideoManager(); }
+
+}  // namespace Game

@@ -1,0 +1,179 @@
+#pragma once
+// A choreography project ("vornProject.vorn" in a track folder, "VornProject.vorn" in a menu video's
+// folder): loaded in the background, polled with IsLoaded, then read through GetData.
+//
+// The file is XML read in streaming mode, element text one whitespace-separated word at a time:
+//   <AnyRoot>
+//     <BPM>120</BPM> <WiiRemote>true</WiiRemote> <MovieSizeW>640</MovieSizeW> ...
+//     <Segment> <SourceLength/> <OutputLength/> <Looping/> <Concurrent/> <Backdrop/>   (camera angle)
+//       <StageOutline> <Point><X/><Y/></Point> (three at most) </StageOutline> </Segment>
+//     <TagStoreEntry> <TagLineName/>
+//       <Tag> <FrameNumber/> <TagName/> <CustomData type="BackdropCustomData"> <Backdrop/> ... </CustomData>
+//       </Tag> </TagStoreEntry>
+//     <InputMarkup> <Evaluator> <start/> <length/> <Grace/> (seconds) <var/> <test/> <thresholdTest/>
+//       <weight/> <combine/> <userClass/> <userTrigger/> <Limit><lower/><upper/></Limit> (three at most)
+//     </Evaluator> </InputMarkup>
+//     <AtlasMapping> <SourcePosition><X/><Y/></SourcePosition> <SourceSize><Width/><Height/></SourceSize>
+//       <OutputPosition><X/><Y/></OutputPosition> <OutputScale><X/><Y/></OutputScale> </AtlasMapping>
+//   </AnyRoot>
+// Nesting is not checked: the loader keeps flags of what is open and applies each word to the element
+// opened last. Unknown elements and words are ignored; the loader reports no errors.
+#include <mxml.h>
+
+#include <atomic>
+#include <string>
+
+#include "App/VornProjects/VornProjectData.h"
+#include "Core/CrossPlat/Thread/ITask.h"
+#include "Core/CrossPlat/Thread/ITaskQueue.h"
+#include "Core/CrossPlat/Thread/TaskRunner.h"
+
+namespace VornProjects {
+
+class Project {
+public:
+    // Starts loading `filename` through the application file system on `queue` (at once without one).
+    Project(const char* filename, QZCore::Thread::ITaskQueue* queue);
+    // Lets go of the load: a load still queued or running is told to stop and is deleted by its queue.
+    ~Project();
+    Project(const Project&) = delete;
+    Project& operator=(const Project&) = delete;
+
+    bool IsLoaded() const { return runner_->IsFinished(); }
+    // The parsed project, valid once IsLoaded has answered true and as long as this object lives.
+    const VornProjectData* GetData() const;
+    // The file name up to and including its last '/' or '\'; the whole name when it has neither.
+    std::string GetFolder() const;
+
+    class VornProjectsLoaderTask : public QZCore::Thread::ITask {
+    public:
+        // The leaf elements the loader knows, in table order.
+        enum XmlTag : s32 {
+            XMLTAG_VORN_PROJECT_NUM_FRAMES = 0,
+            XMLTAG_VORN_PROJECT_SOURCE_LENGTH,
+            XMLTAG_VORN_PROJECT_LOOPING,
+            XMLTAG_VORN_PROJECT_CONCURRENT,
+            XMLTAG_VORN_PROJECT_OUTPUT_LENGTH,
+            XMLTAG_VORN_PROJECT_TARGET_START_FRAME,
+            XMLTAG_VORN_PROJECT_OUTPUT_PHYSICAL_FRAME,
+            XMLTAG_VORN_PROJECT_BACKDROP,
+            XMLTAG_VORN_PROJECT_TRAINER_NAME,
+            XMLTAG_VORN_PROJECT_EXERCISE_NUMBER,
+            XMLTAG_VORN_PROJECT_BPM,
+            XMLTAG_VORN_PROJECT_WIIREMOTE,
+            XMLTAG_VORN_PROJECT_BALANCEBOARD,
+            XMLTAG_VORN_PROJECT_PS3WAND,
+            XMLTAG_VORN_PROJECT_TAGLINE_NAME,
+            XMLTAG_VORN_PROJECT_TAG_FRAME_NUMBER,
+            XMLTAG_VORN_PROJECT_TAG_NAME,
+            XMLTAG_VORN_PROJECT_TAG_CUSTOM_DATA,
+            XMLTAG_VORN_PROJECT_TAG_CUSTOM_DATA_ENTRY,
+            XMLTAG_VORN_PROJECT_EVALUATOR_START,
+            XMLTAG_VORN_PROJECT_EVALUATOR_LENGTH,
+            XMLTAG_VORN_PROJECT_EVALUATOR_GRACE,
+            XMLTAG_VORN_PROJECT_EVALUATOR_VAR,
+            XMLTAG_VORN_PROJECT_EVALUATOR_TEST,
+            XMLTAG_VORN_PROJECT_EVALUATOR_LOWER,
+            XMLTAG_VORN_PROJECT_EVALUATOR_UPPER,
+            XMLTAG_VORN_PROJECT_EVALUATOR_THRESHOLD,
+            XMLTAG_VORN_PROJECT_EVALUATOR_WEIGHT,
+            XMLTAG_VORN_PROJECT_EVALUATOR_COMBINE,
+            XMLTAG_VORN_PROJECT_EVALUATOR_USER_CLASS,
+            XMLTAG_VORN_PROJECT_EVALUATOR_USER_TRIGGER,
+            XMLTAG_VORN_PROJECT_ELEMENT_X,
+            XMLTAG_VORN_PROJECT_ELEMENT_Y,
+            XMLTAG_VORN_PROJECT_ELEMENT_WIDTH,
+            XMLTAG_VORN_PROJECT_ELEMENT_HEIGHT,
+            XMLTAG_VORN_PROJECT_ATLAS_SOURCEPOSITION,
+            XMLTAG_VORN_PROJECT_ATLAS_SOURCESIZE,
+            XMLTAG_VORN_PROJECT_ATLAS_OUTPUTPOSITION,
+            XMLTAG_VORN_PROJECT_ATLAS_OUTPUTSCALE,
+            XMLTAG_VORN_PROJECT_MOVIE_WIDTH,
+            XMLTAG_VORN_PROJECT_MOVIE_HEIGHT,
+            NUM_VORN_PROJECT_XMLTAGS,
+            // A name outside the table: 42, one past the count.
+            XMLTAG_VORN_PROJECT_INVALID = NUM_VORN_PROJECT_XMLTAGS + 1,
+        };
+        static const char* const gTagStrings[NUM_VORN_PROJECT_XMLTAGS];
+
+        explicit VornProjectsLoaderTask(const char* filename);
+        ~VornProjectsLoaderTask() override;
+
+        // Reads the whole file and parses it; nothing when the load was aborted before it began.
+        void Execute() override;
+        // May be called from any thread; a task not yet started then does nothing when run.
+        void Abort() override { aborted_ = true; }
+
+        // Parses a project document held in memory into this task's data: the whole parse, the one
+        // entry point Execute uses after reading the file (and a fuzzer can drive).
+        void ParseBuffer(const char* buffer, s32 length);
+
+        bool IsFinished() const { return isFinished_; }
+        const VornProjectData& GetProjectData() const { return projectData_; }
+        const std::string& GetFilename() const { return filename_; }
+
+        // Reads a decimal number the way the choreography editor writes them: an optional '-', digits, and
+        // after a '.' a fraction and an optional exponent ("2.5e2"). Every character before the '.' is
+        // taken as a digit. The integer part saturates at the 32-bit range and the exponent stops growing
+        // once the result can only be infinity or zero, so no text overflows or takes long.
+        static f32 fast_atof(const char* text);
+        // Exactly "true".
+        static bool TrueOrFalse(const char* text);
+        // Seconds to frames at 25 per second, rounded to the nearest frame; saturated at the 32-bit range.
+        static s32 SecondsToFrames(f32 seconds);
+        // The table index of a leaf name, XMLTAG_VORN_PROJECT_INVALID for any other name.
+        static XmlTag FindTagFromString(const char* name);
+        static void exercise_library_vorn_project_sax_cb(mxml_node_t* node, mxml_sax_event_t event, void* userData);
+
+    private:
+        void ProcessSaxEvent(mxml_node_t* node, mxml_sax_event_t event);
+        void ElementOpen(mxml_node_t* node, const char* name);
+        void ElementClose(const char* name);
+        void CharacterData(const char* word);
+        void SegmentWord(SegmentDefinition& segment, const char* word);
+        void TagLineWord(TagStoreEntry& entry, const char* word);
+        void EvaluatorWord(Evaluator& evaluator, const char* word);
+        void AtlasWord(AtlasMappingInfo& atlas, const char* word);
+        void TopLevelWord(const char* word);
+        // The records being filled, or null. They are found by index each time: appending to a vector may
+        // move its elements, and a file that leaves an element open must not leave a stale pointer behind.
+        SegmentDefinition* CurrentSegment();
+        TagStoreEntry* CurrentTagStoreEntry();
+        Tag* CurrentTag();
+        Evaluator* CurrentEvaluator();
+        AtlasMappingInfo* CurrentAtlasInfo();
+        void DoVornProjectSanityChecks(const VornProjectData*) {}
+        void ValidateCurrentEvaluator() {}
+
+        static const size_t kNone = static_cast<size_t>(-1);
+
+        std::string filename_;
+        VornProjectData projectData_;
+        bool isFinished_;
+        std::atomic<bool> aborted_;
+
+        bool inSegment_;
+        bool inEvaluator_;
+        bool inTagStoreEntry_;
+        bool inTagCustomDataEntry_;
+        bool inAtlasMapping_;
+        bool inTag_;
+        size_t currentSegDefinition_;
+        size_t currentEvaluator_;
+        size_t currentTagStoreEntry_;
+        size_t currentTagEntry_;  // the tag line of the current tag
+        size_t currentTag_;
+        size_t currentAtlasInfo_;
+        u32 currentPoint_;
+        u32 currentLimit_;
+        int currentTagCustomDataElement_;
+        XmlTag currentAtlasElement_;
+        XmlTag currentXmlTag_;
+    };
+
+private:
+    VornProjectsLoaderTask* loaderTask_;  // deleted by the runner or by its queue
+    QZCore::Thread::TaskRunner* runner_;
+};
+
+}  // namespace VornProjects

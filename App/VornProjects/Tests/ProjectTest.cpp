@@ -1,0 +1,450 @@
+// The choreography project loader: small project documents, each with what the loader must make of it,
+// then the road through the file system and the loader queue.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "App/File/AppFileSystem.h"
+#include "App/Main/Globals.h"
+#include "App/Main/Tests/ContentGlobals.h"
+#include "App/VornProjects/Project.h"
+#include "Core/CrossPlat/File/DirectoryList.h"
+#include "Core/CrossPlat/Thread/Tests/ManualQueue.h"
+#include "Core/Plat/Memory/Wii/WiiMemory.h"
+
+namespace {
+
+using namespace VornProjects;
+using Task = Project::VornProjectsLoaderTask;
+
+// Parses a document into a fresh loader task, as a load does after reading the file.
+struct Parsed {
+    explicit Parsed(const std::string& xml) : task("test.vorn") {
+        task.ParseBuffer(xml.data(), static_cast<s32>(xml.size()));
+    }
+    const VornProjectData& Data() const { return task.GetProjectData(); }
+    Task task;
+};
+
+std::string Doc(const std::string& body) { return "<?xml version=\"1.0\"?><VornProject>" + body + "</VornProject>"; }
+
+std::string EvaluatorDoc(const std::string& leaves) {
+    return Doc("<InputMarkup><Evaluator>" + leaves + "</Evaluator></InputMarkup>");
+}
+
+struct Case {
+    const char* name;
+    std::string xml;
+    std::function<void(const VornProjectData&)> check;
+};
+
+TEST(ProjectTest, DocumentsAndWhatTheLoaderMakesOfThem) {
+    const Case cases[] = {
+        {"top-level values, equipment and the leaves that are not kept",
+         Doc("<NumFrames>900</NumFrames><TrainerName>Mia</TrainerName><BPM>118</BPM><WiiRemote>true</WiiRemote>"
+             "<BalanceBoard>false</BalanceBoard><PS3Wand>true</PS3Wand><MovieSizeW>640</MovieSizeW>"
+             "<MovieSizeH>352</MovieSizeH><Unknown>7</Unknown>"),
+         [](const VornProjectData& d) {
+             EXPECT_EQ(118u, d.BPM);
+             EXPECT_TRUE(d.equipment[0]);
+             EXPECT_FALSE(d.equipment[1]);
+             EXPECT_TRUE(d.equipment[2]);
+             EXPECT_FALSE(d.equipment[3] || d.equipment[4]);
+             EXPECT_EQ(640u, d.movieWidth);
+             EXPECT_EQ(352u, d.movieHeight);
+             EXPECT_EQ(0, d.numFrames);
+             EXPECT_TRUE(d.tutorialPauses.empty() && d.exercisePauses.empty());
+         }},
+        {"segments: lengths, looping (\"True\" is not true), concurrency, camera angle, stage corners",
+         Doc("<Segment><SourceLength>120</SourceLength><OutputLength>100</OutputLength><Looping>true</Looping>"
+             "<Concurrent>Start</Concurrent><Backdrop>Cam2_TiltUpTightZoom</Backdrop><TargetStartFrame>5"
+             "</TargetStartFrame><StageOutline><Point><X>1</X><Y>2</Y></Point><Point><X>3</X><Y>4</Y></Point>"
+             "<Point><X>5</X><Y>6</Y></Point></StageOutline></Segment>"
+             "<Segment><Looping>True</Looping><Concurrent>End</Concurrent><Backdrop>CamX</Backdrop></Segment>"
+             "<Segment><Concurrent>Sideways</Concurrent><Backdrop>CamC_FlatCloseZoom</Backdrop></Segment>"),
+         [](const VornProjectData& d) {
+             ASSERT_EQ(3u, d.segments.size());
+             const SegmentDefinition& s = d.segments[0];
+             EXPECT_EQ(120u, s.numSourceFrames);
+             EXPECT_EQ(100u, s.numOutputFrames);
+             EXPECT_TRUE(s.looping);
+             EXPECT_EQ(CONCURRENT_START, s.concurrent);
+             EXPECT_EQ(CAMERA_ANGLE_B_FLAT_MED_ZOOM, s.cameraAngleInfo.cameraAngle);
+             for (int i = 0; i < 3; ++i) {
+                 EXPECT_EQ(2 * i + 1, s.cameraAngleInfo.stageCorners[i].x);
+                 EXPECT_EQ(2 * i + 2, s.cameraAngleInfo.stageCorners[i].y);
+             }
+             EXPECT_FALSE(d.segments[1].looping);
+             EXPECT_EQ(CONCURRENT_END, d.segments[1].concurrent);
+             EXPECT_EQ(CAMERAANGLE_INVALID, d.segments[1].cameraAngleInfo.cameraAngle);
+             EXPECT_EQ(CONCURRENT_NONE, d.segments[2].concurrent);  // a word outside the vocabulary
+             EXPECT_EQ(CAMERA_ANGLE_C_FLAT_CLOSE_ZOOM, d.segments[2].cameraAngleInfo.cameraAngle);
+         }},
+        {"a fourth stage corner is ignored",
+         Doc("<Segment><StageOutline><Point><X>1</X><Y>1</Y></Point><Point><X>2</X><Y>2</Y></Point>"
+             "<Point><X>3</X><Y>3</Y></Point><Point><X>4</X><Y>4</Y></Point><Point><X>5</X><Y>5</Y></Point>"
+             "</StageOutline><OutputLength>9</OutputLength></Segment>"),
+         [](const VornProjectData& d) {
+             ASSERT_EQ(1u, d.segments.size());
+             const CameraAngleInfo& c = d.segments[0].cameraAngleInfo;
+             EXPECT_EQ(3, c.stageCorners[2].x);
+             EXPECT_EQ(3, c.stageCorners[2].y);
+             EXPECT_EQ(-1, c.cameraAngle);
+             EXPECT_EQ(9u, d.segments[0].numOutputFrames);
+         }},
+        {"evaluator leaves and vocabularies",
+         EvaluatorDoc("<start>130</start><length>20</length><Grace>0.2</Grace><var>ANGVELZ</var>"
+                      "<test>INPUT_WAVE</test><thresholdTest>0.7</thresholdTest><weight>2.5</weight>"
+                      "<combine>PRODUCT</combine><userClass>POSITION</userClass><userTrigger>clap</userTrigger>"
+                      "<Limit><lower>-0.5</lower><upper>1.5</upper></Limit><Limit><lower>2</lower>"
+                      "<upper>3.25</upper></Limit>"),
+         [](const VornProjectData& d) {
+             ASSERT_EQ(1u, d.evaluators.size());
+             const Evaluator& e = d.evaluators[0];
+             EXPECT_EQ(130, e.frame);
+             EXPECT_EQ(20, e.length);
+             EXPECT_EQ(5, e.grace);
+             EXPECT_EQ(InputTracker::VAR_ANGVELZ, e.var);
+             EXPECT_EQ(ET_WAVE, e.type);
+             EXPECT_FLOAT_EQ(0.7f, e.thresholdTest);
+             EXPECT_FLOAT_EQ(2.5f, e.weight);
+             EXPECT_EQ(COMBINE_PRODUCT, e.combine);
+             EXPECT_EQ(CLASS_POSITION, e.evClass);
+             EXPECT_EQ("clap", e.trigger);
+             EXPECT_FLOAT_EQ(-0.5f, e.limits[0].limit_min);
+             EXPECT_FLOAT_EQ(1.5f, e.limits[0].limit_max);
+             EXPECT_FLOAT_EQ(2.0f, e.limits[1].limit_min);
+             EXPECT_FLOAT_EQ(3.25f, e.limits[1].limit_max);
+             EXPECT_FLOAT_EQ(0.0f, e.limits[2].limit_max);
+             EXPECT_EQ(1u, e.id);
+             EXPECT_EQ(0u, e.count);
+         }},
+        {"evaluator defaults, and words outside the vocabularies",
+         EvaluatorDoc("<test>INPUT_LIMITS</test><combine>sum</combine><userClass>TIMING</userClass>"),
+         [](const VornProjectData& d) {
+             ASSERT_EQ(1u, d.evaluators.size());
+             const Evaluator& e = d.evaluators[0];
+             EXPECT_EQ(ET_INVALID, e.type);
+             EXPECT_EQ(COMBINE_INVALID, e.combine);
+             EXPECT_EQ(CLASS_NONE, e.evClass);
+             EXPECT_EQ(InputTracker::VAR_INVALID, e.var);  // no "var" at all
+             EXPECT_FLOAT_EQ(-1.0f, e.thresholdTest);
+             EXPECT_FLOAT_EQ(1.0f, e.weight);
+             EXPECT_EQ(0, e.grace);
+         }},
+        {"an unknown variable tests variable 0", EvaluatorDoc("<var>accx</var>"),
+         [](const VornProjectData& d) { EXPECT_EQ(InputTracker::VAR_ACCX, d.evaluators.at(0).var); }},
+        {"thresholdTest: negative values lose their sign, except -1",
+         Doc("<Evaluator><thresholdTest>-0.5</thresholdTest></Evaluator><Evaluator><thresholdTest>-1"
+             "</thresholdTest></Evaluator><Evaluator><thresholdTest>0.7</thresholdTest></Evaluator>"),
+         [](const VornProjectData& d) {
+             ASSERT_EQ(3u, d.evaluators.size());
+             EXPECT_FLOAT_EQ(0.5f, d.evaluators[0].thresholdTest);
+             EXPECT_FLOAT_EQ(-1.0f, d.evaluators[1].thresholdTest);
+             EXPECT_FLOAT_EQ(0.7f, d.evaluators[2].thresholdTest);
+         }},
+        {"Grace in seconds becomes frames at 25 per second",
+         Doc("<Evaluator><Grace>0.2</Grace></Evaluator><Evaluator><Grace>0.1</Grace></Evaluator><Evaluator>"
+             "<Grace>1.0</Grace></Evaluator><Evaluator><Grace>0.01</Grace></Evaluator>"),
+         [](const VornProjectData& d) {
+             ASSERT_EQ(4u, d.evaluators.size());
+             const int frames[] = {5, 3, 25, 0};
+             for (int i = 0; i < 4; ++i) EXPECT_EQ(frames[i], d.evaluators[i].grace) << i;
+         }},
+        {"InputMarkup sorts its evaluators by start frame, ids kept; others stay in file order",
+         Doc("<Evaluator><start>40</start></Evaluator><Evaluator><start>20</start></Evaluator>"
+             "<InputMarkup><Evaluator><start>50</start></Evaluator><Evaluator><start>10</start></Evaluator>"
+             "<Evaluator><start>30</start></Evaluator></InputMarkup>"),
+         [](const VornProjectData& d) {
+             ASSERT_EQ(5u, d.evaluators.size());
+             const int frames[] = {10, 20, 30, 40, 50};
+             const u32 ids[] = {4, 2, 5, 1, 3};
+             for (int i = 0; i < 5; ++i) {
+                 EXPECT_EQ(frames[i], d.evaluators[i].frame) << i;
+                 EXPECT_EQ(ids[i], d.evaluators[i].id) << i;
+             }
+         }},
+        {"evaluators outside InputMarkup keep their file order",
+         Doc("<Evaluator><start>50</start></Evaluator><Evaluator><start>10</start></Evaluator>"),
+         [](const VornProjectData& d) {
+             ASSERT_EQ(2u, d.evaluators.size());
+             EXPECT_EQ(50, d.evaluators[0].frame);
+             EXPECT_EQ(10, d.evaluators[1].frame);
+         }},
+        {"a fourth Limit is ignored",
+         EvaluatorDoc("<Limit><lower>1</lower><upper>2</upper></Limit><Limit><lower>3</lower><upper>4</upper></Limit>"
+                      "<Limit><lower>5</lower><upper>6</upper></Limit><Limit><lower>7</lower><upper>8</upper>"
+                      "</Limit><weight>0.5</weight>"),
+         [](const VornProjectData& d) {
+             const Evaluator& e = d.evaluators.at(0);
+             EXPECT_FLOAT_EQ(5.0f, e.limits[2].limit_min);
+             EXPECT_FLOAT_EQ(6.0f, e.limits[2].limit_max);
+             EXPECT_FLOAT_EQ(-1.0f, e.thresholdTest);  // the field after the intervals
+             EXPECT_FLOAT_EQ(0.5f, e.weight);
+         }},
+        {"tag lines: sorted tags, two-word names, first of two lines of one name",
+         Doc("<TagStoreEntry><TagLineName>Parts</TagLineName><Tag><FrameNumber>300</FrameNumber>"
+             "<TagName>RepEndsHere</TagName></Tag><Tag><FrameNumber>100</FrameNumber><TagName>Part</TagName></Tag>"
+             "<Tag><FrameNumber>200</FrameNumber><TagName>Dance Move</TagName></Tag></TagStoreEntry>"
+             "<TagStoreEntry><TagLineName>Parts</TagLineName><Tag><FrameNumber>5</FrameNumber></Tag>"
+             "</TagStoreEntry>"),
+         [](const VornProjectData& d) {
+             ASSERT_EQ(2u, d.tagStoreEntries.size());
+             const TagStoreEntry* parts = d.FindTagStoreEntry("Parts");
+             ASSERT_EQ(&d.tagStoreEntries[0], parts);
+             ASSERT_EQ(3u, parts->tags.size());
+             EXPECT_EQ(100, parts->tags[0].frame);
+             EXPECT_EQ("Part", parts->tags[0].name);
+             EXPECT_EQ(200, parts->tags[1].frame);
+             EXPECT_EQ("Move", parts->tags[1].name);  // the last word wins
+             EXPECT_EQ(300, parts->tags[2].frame);
+             EXPECT_EQ(0u, parts->tags[2].count);
+             EXPECT_EQ(nullptr, parts->tags[2].customData);
+             EXPECT_EQ(nullptr, d.FindTagStoreEntry("parts"));
+             EXPECT_EQ(nullptr, d.FindTagStoreEntry("Part"));
+         }},
+        {"custom data of every kind, defaults for the fields a file leaves out",
+         Doc("<TagStoreEntry><TagLineName>Data</TagLineName>"
+             "<Tag><CustomData type=\"BackdropCustomData\"><Backdrop>sunset</Backdrop></CustomData></Tag>"
+             "<Tag><CustomData kind=\"BackdropCustomData\"></CustomData></Tag>"
+             "<Tag><CustomData a=\"SayCustomData\" b=\"MusicCustomData\"><SampleName>hi</SampleName><LengthMS>1500"
+             "</LengthMS><Volume>3</Volume></CustomData></Tag>"
+             "<Tag><CustomData type=\"MusicCustomData\"><MusicName>sting</MusicName></CustomData></Tag>"
+             "<Tag><CustomData type=\"PauseCustomData\"><Time>1.5</Time></CustomData></Tag>"
+             "<Tag><CustomData type=\"PoseIconCustomData\"><Icon>arms_up</Icon></CustomData></Tag>"
+             "<Tag><CustomData type=\"BGEffectCustomData\"><BgEffect>sparkles</BgEffect></CustomData></Tag>"
+             "<Tag><CustomData type=\"DanceMoveCustomData\"><Move>spin</Move></CustomData></Tag>"
+             "<Tag><CustomData type=\"backdropCustomData\"><Backdrop>x</Backdrop></CustomData></Tag>"
+             "<Tag><CustomData></CustomData></Tag>"
+             "</TagStoreEntry>"),
+         [](const VornProjectData& d) {
+             const std::vector<Tag>& tags = d.tagStoreEntries.at(0).tags;
+             ASSERT_EQ(10u, tags.size());
+             auto* backdrop = dynamic_cast<BackdropCustomData*>(tags[0].customData);
+             ASSERT_NE(nullptr, backdrop);
+             EXPECT_EQ("sunset", backdrop->backdrop);
+             EXPECT_EQ(0, backdrop->crossfadeFrames);
+             auto* empty = dynamic_cast<BackdropCustomData*>(tags[1].customData);
+             ASSERT_NE(nullptr, empty);
+             EXPECT_EQ("UNDEFINED", empty->backdrop);
+             auto* say = dynamic_cast<SayCustomData*>(tags[2].customData);  // the first attribute names the type
+             ASSERT_NE(nullptr, say);
+             EXPECT_EQ("hi", say->sampleName);
+             EXPECT_EQ(1500, say->lengthMS);
+             EXPECT_EQ("sting", dynamic_cast<MusicCustomData&>(*tags[3].customData).musicName);
+             EXPECT_FLOAT_EQ(1.5f, dynamic_cast<PauseCustomData&>(*tags[4].customData).time);
+             EXPECT_EQ("arms_up", dynamic_cast<PoseIconCustomData&>(*tags[5].customData).icon);
+             EXPECT_EQ("sparkles", dynamic_cast<BGEffectCustomData&>(*tags[6].customData).bgEffect);
+             EXPECT_EQ("spin", dynamic_cast<DanceMoveCustomData&>(*tags[7].customData).move);
+             EXPECT_EQ(nullptr, tags[8].customData);  // type names are case-sensitive
+             EXPECT_EQ(nullptr, tags[9].customData);  // no attribute, no type
+         }},
+        {"atlas mappings",
+         Doc("<AtlasMapping><SourcePosition><X>1</X><Y>2</Y></SourcePosition><SourceSize><Width>3</Width>"
+             "<Height>4</Height><X>99</X></SourceSize><OutputPosition><X>5</X><Y>6</Y></OutputPosition>"
+             "<OutputScale><X>7</X><Y>8</Y><Width>99</Width></OutputScale></AtlasMapping><AtlasMapping>"
+             "<X>9</X></AtlasMapping>"),
+         [](const VornProjectData& d) {
+             ASSERT_EQ(2u, d.atlasInfos.size());
+             const AtlasMappingInfo& a = d.atlasInfos[0];
+             EXPECT_EQ(1, a.sourcePosition.x);
+             EXPECT_EQ(2, a.sourcePosition.y);
+             EXPECT_EQ(3, a.sourceSize.x);
+             EXPECT_EQ(4, a.sourceSize.y);
+             EXPECT_EQ(5, a.outputPosition.x);
+             EXPECT_EQ(6, a.outputPosition.y);
+             EXPECT_EQ(7, a.outputScale.x);
+             EXPECT_EQ(8, a.outputScale.y);
+             // The group is not reset by a new mapping: "X" still goes to the output scale.
+             EXPECT_EQ(9, d.atlasInfos[1].outputScale.x);
+         }},
+        {"CustomData outside a tag, and fields of a tag without custom data, are ignored",
+         Doc("<CustomData type=\"BackdropCustomData\"><Backdrop>lost</Backdrop></CustomData>"
+             "<TagStoreEntry><TagLineName>L</TagLineName><CustomData type=\"SayCustomData\"><SampleName>x"
+             "</SampleName></CustomData><Tag><FrameNumber>4</FrameNumber><CustomData type=\"Nothing\">"
+             "<Backdrop>y</Backdrop></CustomData></Tag></TagStoreEntry><BPM>90</BPM>"),
+         [](const VornProjectData& d) {
+             ASSERT_EQ(1u, d.tagStoreEntries.size());
+             ASSERT_EQ(1u, d.tagStoreEntries[0].tags.size());
+             EXPECT_EQ(4, d.tagStoreEntries[0].tags[0].frame);
+             EXPECT_EQ(nullptr, d.tagStoreEntries[0].tags[0].customData);
+             EXPECT_EQ(90u, d.BPM);
+         }},
+        {"a tag outside a tag line is ignored with its text",
+         Doc("<Tag><FrameNumber>7</FrameNumber><TagName>Part</TagName></Tag><BPM>80</BPM>"),
+         [](const VornProjectData& d) {
+             EXPECT_TRUE(d.tagStoreEntries.empty());
+             EXPECT_EQ(80u, d.BPM);
+         }},
+        {"a second CustomData replaces the first",
+         Doc("<TagStoreEntry><Tag><CustomData type=\"BackdropCustomData\"><Backdrop>one</Backdrop></CustomData>"
+             "<CustomData type=\"PoseIconCustomData\"><Icon>two</Icon></CustomData></Tag></TagStoreEntry>"),
+         [](const VornProjectData& d) {
+             auto* icon = dynamic_cast<PoseIconCustomData*>(d.tagStoreEntries.at(0).tags.at(0).customData);
+             ASSERT_NE(nullptr, icon);
+             EXPECT_EQ("two", icon->icon);
+         }},
+        {"elements left open and nested out of place stay inside the records",
+         Doc("<TagStoreEntry><TagLineName>A</TagLineName><Tag><FrameNumber>1</FrameNumber>"
+             "<TagStoreEntry><TagLineName>B</TagLineName><Tag><FrameNumber>2</FrameNumber><Evaluator><start>3"
+             "</start><Segment><OutputLength>4</OutputLength><InputMarkup><Evaluator><AtlasMapping><X>5</X>"
+             "</InputMarkup><CustomData type=\"SayCustomData\"><SampleName>s</SampleName><Point><X>6</X>"),
+         [](const VornProjectData& d) {
+             EXPECT_EQ(2u, d.tagStoreEntries.size());
+             EXPECT_EQ(2u, d.evaluators.size());
+             EXPECT_EQ(1u, d.segments.size());
+             EXPECT_EQ(1u, d.atlasInfos.size());
+         }},
+        {"long digit runs saturate at the 32-bit range",
+         Doc("<BPM>99999999999</BPM><MovieSizeW>-99999999999</MovieSizeW><Segment><OutputLength>4294967296"
+             "</OutputLength></Segment><Evaluator><start>-3000000000</start></Evaluator>"),
+         [](const VornProjectData& d) {
+             EXPECT_EQ(2147483647u, d.BPM);
+             EXPECT_EQ(0x80000000u, d.movieWidth);
+             EXPECT_EQ(2147483647u, d.segments.at(0).numOutputFrames);
+             EXPECT_EQ(INT32_MIN, d.evaluators.at(0).frame);
+         }},
+        {"an empty or broken document gives an empty project", "<VornProject><BPM>1",
+         [](const VornProjectData& d) { EXPECT_TRUE(d.segments.empty()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Parsed parsed(c.xml);
+        c.check(parsed.Data());
+    }
+}
+
+TEST(ProjectTest, NumbersAsTheEditorWritesThem) {
+    struct Number {
+        const char* text;
+        f32 value;
+    } numbers[] = {
+        {"-1.25", -1.25f},
+        {"3", 3.0f},
+        {"2.5e2", 250.0f},
+        {"2.5E-1", 0.25f},
+        {"0.1", 0.1f},
+        {".5", 0.5f},
+        {"-0.5", -0.5f},
+        {"+3", -47.0f},  // no '+': every character before '.' is a digit
+        {"1e5", 635.0f},
+        {"", 0.0f},
+        {"0.7", 0.7f},
+        // Long digit runs saturate instead of overflowing; huge exponents end at infinity or zero at once.
+        {"99999999999999999999", 2147483647.0f},
+        {"-99999999999999999999", -2147483647.0f},
+        {"1.5e99999999999999", HUGE_VALF},
+        {"1.5e-2147483647", 0.0f},
+        {"-1.0e999999", -HUGE_VALF},
+    };
+    for (const Number& n : numbers) EXPECT_FLOAT_EQ(n.value, Task::fast_atof(n.text)) << n.text;
+
+    struct Seconds {
+        f32 seconds;
+        s32 frames;
+    } seconds[] = {
+        {0.2f, 5}, {0.1f, 3}, {1.0f, 25}, {0.01f, 0}, {-1.0f, -24}, {HUGE_VALF, INT32_MAX}, {-HUGE_VALF, INT32_MIN},
+        {NAN, 0}};
+    for (const Seconds& s : seconds) EXPECT_EQ(s.frames, Task::SecondsToFrames(s.seconds)) << s.seconds;
+
+    EXPECT_TRUE(Task::TrueOrFalse("true"));
+    for (const char* no : {"True", "TRUE", "1", "", "true "}) EXPECT_FALSE(Task::TrueOrFalse(no)) << no;
+    EXPECT_EQ(Task::XMLTAG_VORN_PROJECT_NUM_FRAMES, Task::FindTagFromString("NumFrames"));
+    EXPECT_EQ(Task::XMLTAG_VORN_PROJECT_MOVIE_HEIGHT, Task::FindTagFromString("MovieSizeH"));
+    EXPECT_EQ(40, Task::XMLTAG_VORN_PROJECT_MOVIE_HEIGHT);
+    EXPECT_EQ(42, Task::FindTagFromString("movieSizeH"));
+    for (s32 i = 0; i < Task::NUM_VORN_PROJECT_XMLTAGS; ++i)
+        EXPECT_EQ(i, Task::FindTagFromString(Task::gTagStrings[i]));
+}
+
+// Custom data belongs to the project: what a second "CustomData" replaces is freed, and everything goes
+// with the project.
+TEST(ProjectTest, ReplacedCustomDataIsFreed) {
+    QZCore::Memory::WiiMemory::EnsureInitialised();
+    const std::string xml =
+        Doc("<TagStoreEntry><Tag><CustomData type=\"SayCustomData\"><SampleName>a_rather_long_sample_name_that_"
+            "does_not_fit_in_place</SampleName></CustomData><CustomData type=\"SayCustomData\"></CustomData>"
+            "<CustomData type=\"BackdropCustomData\"></CustomData></Tag></TagStoreEntry>");
+    { Parsed warmUp(xml); }
+    const u64 before = TestSupport::UsedBytes();
+    { Parsed parsed(xml); }
+    EXPECT_EQ(before, TestSupport::UsedBytes());
+}
+
+TEST(ProjectTest, FolderOfTheFileName) {
+    struct Case {
+        const char* file;
+        const char* folder;
+    } cases[] = {
+        {"TRACK:/MorningGroove/vornProject.vorn", "TRACK:/MorningGroove/"},
+        {"UI_Videos\\menu\\VornProject.vorn", "UI_Videos\\menu\\"},
+        {"a/b\\c.vorn", "a/b\\"},
+        {"a\\b/c.vorn", "a\\b/"},
+        {"VornProject.vorn", "VornProject.vorn"},
+        {"", ""},
+    };
+    TestSupport::ManualQueue queue;  // never run: the loads are dropped with their projects
+    for (const Case& c : cases) {
+        Project project(c.file, &queue);
+        EXPECT_EQ(c.folder, project.GetFolder()) << c.file;
+        EXPECT_FALSE(project.IsLoaded());
+    }
+}
+
+// The road of a project: read through the application file system on the loader queue.
+TEST(ProjectTest, LoadsThroughTheFileSystemOnTheLoaderQueue) {
+    TestSupport::ContentGlobals globals;
+    globals.Files().Add("tracks/T/vornProject.vorn",
+                        Doc("<BPM>99</BPM><TagStoreEntry><TagLineName>End</TagLineName><Tag><FrameNumber>650"
+                            "</FrameNumber><TagName>Short</TagName></Tag></TagStoreEntry>"));
+    Project project("tracks/T/vornProject.vorn", Globals::FileLoaderQueue());
+    ASSERT_TRUE(TestSupport::PollUntil([&] { return project.IsLoaded(); }));
+    const VornProjectData* data = project.GetData();
+    EXPECT_EQ(99u, data->BPM);
+    const TagStoreEntry* end = data->FindTagStoreEntry("End");
+    ASSERT_NE(nullptr, end);
+    EXPECT_EQ(650, end->tags.at(0).frame);
+    EXPECT_EQ("tracks/T/", project.GetFolder());
+
+    // A missing file loads an empty project; a project dropped before its load ran is never read.
+    Project missing("tracks/T/none.vorn", Globals::FileLoaderQueue());
+    ASSERT_TRUE(TestSupport::PollUntil([&] { return missing.IsLoaded(); }));
+    EXPECT_TRUE(missing.GetData()->tagStoreEntries.empty());
+    EXPECT_EQ(0u, missing.GetData()->BPM);
+    auto opens = [&globals] {
+        size_t n = 0;
+        for (const std::string& f : globals.Files().opened) n += f == "tracks/T/vornProject.vorn" ? 1 : 0;
+        return n;
+    };
+    const size_t opened = opens();
+    globals.Files().listingGate.Close();
+    {
+        // The loader queue is held by a directory listing; the project's load waits behind it.
+        QZCore::File::DirectoryList listing(*Globals::FileSystem(), "tracks/", Globals::FileLoaderQueue());
+        globals.Files().listingGate.WaitForArrivals(1);
+        { Project dropped("tracks/T/vornProject.vorn", Globals::FileLoaderQueue()); }
+        globals.Files().listingGate.Open();
+        ASSERT_TRUE(TestSupport::PollUntil([&] { return listing.IsLoaded(); }));
+    }
+    Project after("tracks/T/vornProject.vorn", Globals::FileLoaderQueue());
+    ASSERT_TRUE(TestSupport::PollUntil([&] { return after.IsLoaded(); }));
+    EXPECT_EQ(opened + 1, opens());
+}
+
+// The main thread may drop a project while the loader thread starts it.
+TEST(ProjectTest, AbortFromAnotherThreadWhileTheLoadStarts) {
+    TestSupport::ContentGlobals globals;
+    globals.Files().Add("p.vorn", Doc("<BPM>1</BPM>"));
+    for (int i = 0; i < 20; ++i) {
+        Task task("p.vorn");
+        std::thread abort([&task] { task.Abort(); });
+        task.Execute();
+        abort.join();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,636 @@
+// Audio stand-in: the DSP library's voices, its mixer thread and the audio interface's output.
+#include "ConsoleSdk/AX.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ConsoleSdk/AXHost.h"
+#include "ConsoleSdk/Host.h"
+#include "ConsoleSdk/HostMemory.h"
+#include "ConsoleSdk/OS.h"
+#include "ConsoleSdk/OSArena.h"
+#include "ConsoleSdk/OSInternal.h"
+#include "ConsoleSdk/OSReset.h"
+
+namespace {
+
+using OSStandIn::InterruptsOff;
+
+const int64_t kFrameTicks = static_cast<int64_t>(OS_TIMER_CLOCK) * 3 / 1000;
+const uint32_t kRmtRing = 1024;  // samples kept per remote output
+
+[[noreturn]] void Fatal(const char* message) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "AX: %s\n", message);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+// The TV output as a WAV file (TAVIMO_AUDIO_WAV): 16-bit stereo at 32 kHz, written as the frames are mixed.
+class WavWriter {
+public:
+    bool Open(const std::string& path) {
+        file_ = std::fopen(path.c_str(), "wb");
+        if (!file_) {
+            std::fprintf(stderr, "AX: cannot write %s\n", path.c_str());
+            return false;
+        }
+        frames_ = 0;
+        WriteHeader();
+        return true;
+    }
+    bool IsOpen() const { return file_ != nullptr; }
+    void Write(const int16_t* samples, size_t count) {
+        if (!file_) return;
+        // Little-endian 16-bit samples, as the format has them.
+        uint8_t bytes[AX_SAMPLES_PER_FRAME * 2 * 2];
+        while (count > 0) {
+            const size_t n = std::min(count, sizeof(bytes) / 2);
+            for (size_t i = 0; i < n; ++i) {
+                const uint16_t v = static_cast<uint16_t>(samples[i]);
+                bytes[2 * i] = static_cast<uint8_t>(v & 0xFF);
+                bytes[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+            }
+            std::fwrite(bytes, 1, n * 2, file_);
+            frames_ += n / 2;
+            samples += n;
+            count -= n;
+        }
+    }
+    void Close() {
+        if (!file_) return;
+        std::fflush(file_);
+        std::fseek(file_, 0, SEEK_SET);
+        WriteHeader();
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+
+private:
+    void Put32(uint8_t* p, uint32_t v) {
+        for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+    }
+    void WriteHeader() {
+        const uint32_t dataBytes = static_cast<uint32_t>(frames_ * 4);
+        uint8_t h[44];
+        std::memcpy(h, "RIFF", 4);
+        Put32(h + 4, 36 + dataBytes);
+        std::memcpy(h + 8, "WAVEfmt ", 8);
+        Put32(h + 16, 16);
+        Put32(h + 20, 1 | (2u << 16));      // PCM, two channels
+        Put32(h + 24, AX_SAMPLE_RATE);      // frames per second
+        Put32(h + 28, AX_SAMPLE_RATE * 4);  // bytes per second
+        Put32(h + 32, 4 | (16u << 16));     // bytes per frame, bits per sample
+        std::memcpy(h + 36, "data", 4);
+        Put32(h + 40, dataBytes);
+        std::fwrite(h, 1, sizeof(h), file_);
+    }
+
+    std::FILE* file_ = nullptr;
+    uint64_t frames_ = 0;
+};
+
+struct Ax {
+    AXVoice voices[AX_MAX_VOICES];
+    AXFrameCallback callback = nullptr;
+    AXExceedCallback exceed = nullptr;
+    uint32_t mode = AX_MODE_STEREO;
+    bool compressor = false;
+    bool aiInitialised = false;
+
+    // Remote outputs: rings of 16-bit samples, written and taken together.
+    int16_t rmt[AX_RMT_CHANNELS][kRmtRing];
+    uint64_t rmtWritten = 0;
+    uint64_t rmtRead = 0;
+
+    // Work buffers of one frame.
+    int32_t tv[AX_TV_OUTPUTS][AX_SAMPLES_PER_FRAME];
+    int32_t remote[AX_RMT_CHANNELS][AX_SAMPLES_PER_FRAME];
+    int16_t speakers[AX_SAMPLES_PER_FRAME * 2];
+
+    bool capturing = false;
+    Host::HostVector<int16_t> capture;
+    Host::HostVector<int16_t> captureOutputs;
+
+    // The mixer thread's control, guarded by `control`.
+    std::mutex control;
+    Host::ClockCondition changed;  // running turned on, or a frame was mixed
+    bool threadStarted = false;
+    bool running = false;
+    bool manual = false;
+    int64_t epoch = 0;  // clock at AXInit
+    uint64_t framesSinceInit = 0;
+    uint64_t framesMixed = 0;
+
+    // The WAV file, written by the mixer thread outside the interrupt lock.
+    std::mutex wavLock;
+    WavWriter wav;
+    Host::HostVector<int16_t> wavPending;  // guarded by the interrupt lock
+    Host::HostVector<int16_t> wavChunk;
+
+    Ax() {
+        std::memset(voices, 0, sizeof(voices));
+        for (uint32_t i = 0; i < AX_MAX_VOICES; ++i) voices[i].index = i;
+        std::memset(rmt, 0, sizeof(rmt));
+    }
+
+    void MixerThread();
+    void RunFrame();
+    void MixVoice(AXVoice& v, bool anyRemote);
+    void PushRemote(bool anyRemote);
+};
+
+Ax& A() {
+    // Never destroyed: the mixer thread lives until the process ends. Static storage, not the heap, whose
+    // blocks may belong to the game's memory.
+    alignas(Ax) static unsigned char storage[sizeof(Ax)];
+    static Ax* ax = new (storage) Ax();
+    return *ax;
+}
+
+void CheckVoice(const AXVoice* voice) {
+    if (!voice || voice < A().voices || voice >= A().voices + AX_MAX_VOICES) Fatal("not a voice of the library");
+    if (voice->priority == 0) Fatal("a free voice was used");
+}
+
+// Host memory of the voice's sample at `address`; the range of the voice was checked when it was set.
+inline const int16_t* SampleAt(uint32_t address) {
+    return static_cast<const int16_t*>(Host::PhysicalRange(address * 2u, 2));
+}
+
+void CheckRange(const AXVoiceAddr& a) {
+    if (a.format != AX_FORMAT_PCM16) Fatal("unsupported sample format");
+    if (a.end < a.loopStart || a.current < a.loopStart || a.current > a.end) {
+        Fatal("voice addresses out of order (the voice would play memory that is not its own)");
+    }
+    const uint64_t bytes = (static_cast<uint64_t>(a.end) - a.loopStart + 1) * 2;
+    if (static_cast<uint64_t>(a.loopStart) * 2 > 0xFFFFFFFFull || bytes > 0xFFFFFFFFull ||
+        !Host::PhysicalRange(a.loopStart * 2u, static_cast<uint32_t>(bytes))) {
+        Fatal("voice samples outside console memory");
+    }
+}
+
+inline uint16_t Step(uint16_t gain, int16_t step) {
+    int32_t g = static_cast<int32_t>(gain) + step;
+    return static_cast<uint16_t>(g < 0 ? 0 : (g > 0xFFFF ? 0xFFFF : g));
+}
+
+inline int16_t Clamp16(int32_t v) { return static_cast<int16_t>(v < -32768 ? -32768 : (v > 32767 ? 32767 : v)); }
+
+void Ax::MixVoice(AXVoice& v, bool anyRemote) {
+    const int16_t* base = SampleAt(v.addr.loopStart);
+    const uint32_t length = v.addr.end - v.addr.loopStart + 1;
+    uint32_t pos = v.addr.current - v.addr.loopStart;
+    const bool convert = v.srcType != AX_SRC_TYPE_NONE;
+    const uint32_t ratio = convert ? static_cast<uint32_t>(v.srcRatio * 65536.0f + 0.5f) : 0x10000;
+    for (int i = 0; i < AX_SAMPLES_PER_FRAME; ++i) {
+        int32_t s = base[pos];
+        if (convert && v.fraction != 0) {
+            uint32_t next = pos + 1;
+            int32_t n = next < length ? base[next] : (v.addr.loop ? base[0] : s);
+            s += static_cast<int32_t>((static_cast<int64_t>(n - s) * v.fraction) >> 16);
+        }
+        const int32_t x = (s * static_cast<int32_t>(v.ve.gain)) >> 15;
+        v.ve.gain = Step(v.ve.gain, v.ve.step);
+        for (int o = 0; o < AX_TV_OUTPUTS; ++o) {
+            if (!(v.mix.flags & AX_MIX_ON(o))) continue;
+            tv[o][i] += (x * static_cast<int32_t>(v.mix.gain[o])) >> 15;
+            if (v.mix.flags & AX_MIX_RAMP(o)) v.mix.gain[o] = Step(v.mix.gain[o], v.mix.step[o]);
+        }
+        if (anyRemote && v.rmtOn) {
+            for (int k = 0; k < AX_RMT_CHANNELS; ++k) {
+                if (!(v.rmt.flags & AX_MIX_ON(k))) continue;
+                remote[k][i] += (x * static_cast<int32_t>(v.rmt.gain[k])) >> 15;
+                if (v.rmt.flags & AX_MIX_RAMP(k)) v.rmt.gain[k] = Step(v.rmt.gain[k], v.rmt.step[k]);
+            }
+        }
+        // The next position; past the end the voice loops or stops at its last sample.
+        uint32_t advance = 1;
+        if (convert) {
+            const uint32_t f = v.fraction + ratio;
+            advance = f >> 16;
+            v.fraction = f & 0xFFFF;
+        }
+        pos += advance;
+        if (pos >= length) {
+            if (v.addr.loop) {
+                pos %= length;
+            } else {
+                pos = length - 1;
+                v.fraction = 0;
+                v.state = AX_VOICE_STOP;
+                break;
+            }
+        }
+    }
+    v.addr.current = v.addr.loopStart + pos;
+}
+
+void Ax::PushRemote(bool anyRemote) {
+    // 96 samples at 32 kHz become 18 at 6 kHz: each the mean of its share of the input.
+    for (int k = 0; k < AX_RMT_CHANNELS; ++k) {
+        for (int j = 0; j < AX_RMT_SAMPLES_PER_FRAME; ++j) {
+            int16_t out = 0;
+            if (anyRemote) {
+                const int from = j * AX_SAMPLES_PER_FRAME / AX_RMT_SAMPLES_PER_FRAME;
+                const int to = (j + 1) * AX_SAMPLES_PER_FRAME / AX_RMT_SAMPLES_PER_FRAME;
+                int32_t sum = 0;
+                for (int i = from; i < to; ++i) sum += remote[k][i];
+                out = Clamp16(sum / (to - from));
+            }
+            rmt[k][(rmtWritten + j) % kRmtRing] = out;
+        }
+    }
+    rmtWritten += AX_RMT_SAMPLES_PER_FRAME;
+    // Samples nobody took are overwritten.
+    if (rmtWritten - rmtRead > kRmtRing) rmtRead = rmtWritten - kRmtRing;
+}
+
+// One audio frame, interrupts disabled: the program's callback, then the voices' 96 samples.
+void Ax::RunFrame() {
+    bool wavOpen;
+    {
+        InterruptsOff off;
+        if (callback) callback();
+        bool any = false, anyRemote = false;
+        for (const AXVoice& v : voices) {
+            if (v.priority == 0 || v.state != AX_VOICE_RUN) continue;
+            any = true;
+            anyRemote = anyRemote || v.rmtOn;
+        }
+        if (any) {
+            std::memset(tv, 0, sizeof(tv));
+            if (anyRemote) std::memset(remote, 0, sizeof(remote));
+            for (AXVoice& v : voices) {
+                if (v.priority != 0 && v.state == AX_VOICE_RUN) MixVoice(v, anyRemote);
+            }
+        }
+        PushRemote(anyRemote);
+        wavOpen = wav.IsOpen();
+        if (any || capturing || wavOpen) {
+            for (int i = 0; i < AX_SAMPLES_PER_FRAME; ++i) {
+                int32_t l = any ? tv[AX_OUT_L][i] : 0, r = any ? tv[AX_OUT_R][i] : 0;
+                if (any && mode == AX_MODE_SURROUND) {
+                    // Surround is matrixed into the two TV channels.
+                    const int32_t s = tv[AX_OUT_S][i] * 181 / 256;
+                    l -= s;
+                    r += s;
+                } else if (any && mode == AX_MODE_DPL2) {
+                    const int32_t ls = tv[AX_OUT_S][i], rs = tv[AX_OUT_RS][i];
+                    l -= (ls * 222 + rs * 125) / 256;
+                    r += (ls * 125 + rs * 222) / 256;
+                }
+                speakers[2 * i] = Clamp16(l);
+                speakers[2 * i + 1] = Clamp16(r);
+            }
+        }
+        if (capturing) {
+            capture.insert(capture.end(), speakers, speakers + AX_SAMPLES_PER_FRAME * 2);
+            for (int i = 0; i < AX_SAMPLES_PER_FRAME; ++i) {
+                for (int o = 0; o < AX_TV_OUTPUTS; ++o) captureOutputs.push_back(any ? Clamp16(tv[o][i]) : 0);
+            }
+        }
+        if (wavOpen) wavPending.insert(wavPending.end(), speakers, speakers + AX_SAMPLES_PER_FRAME * 2);
+    }
+    if (wavOpen) {
+        std::lock_guard<std::mutex> lock(wavLock);
+        {
+            InterruptsOff off;
+            wavChunk.swap(wavPending);
+        }
+        wav.Write(wavChunk.data(), wavChunk.size());
+        wavChunk.clear();
+    }
+}
+
+// The mixer: one frame per 3 ms of the console clock while AX runs. It takes part in the clock, so with
+// the virtual clock frames come exactly on time whatever the host does.
+void Ax::MixerThread() {
+    for (;;) {
+        int64_t due;
+        {
+            std::unique_lock<std::mutex> lock(control);
+            changed.Wait(lock, [this] { return running && !manual; });
+            due = epoch + static_cast<int64_t>(framesSinceInit + 1) * kFrameTicks;
+        }
+        Host::WaitClockUntil(due);
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> lock(control);
+                if (!running || manual) break;
+                due = epoch + static_cast<int64_t>(framesSinceInit + 1) * kFrameTicks;
+                if (Host::ClockTicks() < due) break;
+            }
+            RunFrame();
+            std::lock_guard<std::mutex> lock(control);
+            ++framesSinceInit;
+            ++framesMixed;
+            changed.NotifyAll();
+        }
+    }
+}
+
+void FinishWavAtLeave() { AXHost::FinishWav(); }
+
+}  // namespace
+
+extern "C" {
+
+void AIInit(uint8_t*) { A().aiInitialised = true; }
+
+void AXInit(void) {
+    Ax& a = A();
+    {
+        InterruptsOff off;
+        for (AXVoice& v : a.voices) {
+            const uint32_t index = v.index;
+            std::memset(&v, 0, sizeof(v));
+            v.index = index;
+        }
+        a.callback = nullptr;
+        a.exceed = nullptr;
+        a.mode = AX_MODE_STEREO;
+        a.rmtRead = a.rmtWritten;
+    }
+    const std::string wavPath = Host::Setting("AUDIO_WAV");
+    if (!wavPath.empty()) {
+        std::lock_guard<std::mutex> lock(a.wavLock);
+        if (!a.wav.IsOpen() && a.wav.Open(wavPath)) {
+            static bool hooked = false;
+            if (!hooked) {
+                hooked = true;
+                Host::AddLeaveHook(&FinishWavAtLeave);
+            }
+        }
+    }
+    std::lock_guard<std::mutex> lock(a.control);
+    a.running = true;
+    a.epoch = Host::ClockTicks();
+    a.framesSinceInit = 0;
+    if (!a.threadStarted) {
+        a.threadStarted = true;
+        Host::StartClockThread([] { A().MixerThread(); }).detach();
+    }
+    a.changed.NotifyAll();
+}
+
+void AXQuit(void) {
+    Ax& a = A();
+    {
+        std::lock_guard<std::mutex> lock(a.control);
+        a.running = false;
+        a.changed.NotifyAll();
+    }
+    {
+        InterruptsOff off;
+        a.callback = nullptr;
+        a.exceed = nullptr;
+        for (AXVoice& v : a.voices) v.priority = 0;
+    }
+    AXHost::FinishWav();
+}
+
+void AXSetMode(uint32_t mode) {
+    InterruptsOff off;
+    A().mode = mode;
+}
+
+uint32_t AXGetMode(void) {
+    InterruptsOff off;
+    return A().mode;
+}
+
+void AXSetCompressor(uint32_t on) {
+    InterruptsOff off;
+    A().compressor = on != 0;
+}
+
+AXFrameCallback AXRegisterCallback(AXFrameCallback callback) {
+    InterruptsOff off;
+    AXFrameCallback old = A().callback;
+    A().callback = callback;
+    return old;
+}
+
+AXExceedCallback AXRegisterExceedCallback(AXExceedCallback callback) {
+    InterruptsOff off;
+    AXExceedCallback old = A().exceed;
+    A().exceed = callback;
+    return old;
+}
+
+AXVoice* AXAcquireVoice(uint32_t priority, AXVoiceCallback dropped, void* context) {
+    if (priority == 0 || priority > AX_PRIORITY_MAX) Fatal("voice priority out of range");
+    InterruptsOff off;
+    for (AXVoice& v : A().voices) {
+        if (v.priority != 0) continue;
+        const uint32_t index = v.index;
+        std::memset(&v, 0, sizeof(v));
+        v.index = index;
+        v.priority = priority;
+        v.dropped = dropped;
+        v.context = context;
+        v.addr.format = AX_FORMAT_PCM16;
+        v.srcRatio = 1.0f;
+        return &v;
+    }
+    return nullptr;
+}
+
+void AXFreeVoice(AXVoice* voice) {
+    InterruptsOff off;
+    CheckVoice(voice);
+    voice->state = AX_VOICE_STOP;
+    voice->priority = 0;
+}
+
+void AXSetVoiceState(AXVoice* voice, uint32_t state) {
+    InterruptsOff off;
+    CheckVoice(voice);
+    if (state == AX_VOICE_RUN && !voice->hasSamples) Fatal("voice run without samples");
+    voice->state = state;
+}
+
+void AXSetVoiceAddr(AXVoice* voice, const AXVoiceAddr* addr) {
+    InterruptsOff off;
+    CheckVoice(voice);
+    CheckRange(*addr);
+    voice->addr = *addr;
+    voice->fraction = 0;
+    voice->hasSamples = 1;
+}
+
+void AXSetVoiceCurrentAddr(AXVoice* voice, uint32_t current) {
+    InterruptsOff off;
+    CheckVoice(voice);
+    AXVoiceAddr a = voice->addr;
+    a.current = current;
+    CheckRange(a);
+    voice->addr.current = current;
+    voice->fraction = 0;
+}
+
+void AXSetVoiceLoop(AXVoice* voice, uint32_t loop) {
+    InterruptsOff off;
+    CheckVoice(voice);
+    voice->addr.loop = loop ? 1 : 0;
+}
+
+void AXSetVoiceVe(AXVoice* voice, const AXVoiceVe* ve) {
+    InterruptsOff off;
+    CheckVoice(voice);
+    voice->ve = *ve;
+}
+
+void AXSetVoiceMix(AXVoice* voice, const AXVoiceMix* mix) {
+    InterruptsOff off;
+    CheckVoice(voice);
+    voice->mix = *mix;
+}
+
+void AXSetVoiceRmtOn(AXVoice* voice, uint32_t on) {
+    InterruptsOff off;
+    CheckVoice(voice);
+    voice->rmtOn = on ? 1 : 0;
+}
+
+void AXSetVoiceRmtMix(AXVoice* voice, const AXVoiceRmtMix* mix) {
+    InterruptsOff off;
+    CheckVoice(voice);
+    voice->rmt = *mix;
+}
+
+void AXSetVoiceSrcType(AXVoice* voice, uint32_t type) {
+    InterruptsOff off;
+    CheckVoice(voice);
+    if (type > AX_SRC_TYPE_1) Fatal("unknown sample-rate converter");
+    voice->srcType = type;
+    if (type == AX_SRC_TYPE_NONE) voice->fraction = 0;
+}
+
+void AXSetVoiceSrcRatio(AXVoice* voice, float ratio) {
+    InterruptsOff off;
+    CheckVoice(voice);
+    if (!(ratio > 0.0f) || ratio > 8.0f) Fatal("sample-rate ratio out of range");
+    voice->srcRatio = ratio;
+}
+
+uint32_t AXRmtGetSamplesLeft(void) {
+    InterruptsOff off;
+    return static_cast<uint32_t>(A().rmtWritten - A().rmtRead);
+}
+
+uint32_t AXRmtGetSamples(int32_t chan, int16_t* buffer, uint32_t count) {
+    InterruptsOff off;
+    Ax& a = A();
+    if (chan < 0 || chan >= AX_RMT_CHANNELS) return 0;
+    const uint32_t n = std::min<uint32_t>(count, static_cast<uint32_t>(a.rmtWritten - a.rmtRead));
+    for (uint32_t i = 0; i < n; ++i) buffer[i] = a.rmt[chan][(a.rmtRead + i) % kRmtRing];
+    return n;
+}
+
+uint32_t AXRmtAdvancePtr(uint32_t count) {
+    InterruptsOff off;
+    Ax& a = A();
+    const uint32_t n = std::min<uint32_t>(count, static_cast<uint32_t>(a.rmtWritten - a.rmtRead));
+    a.rmtRead += n;
+    return n;
+}
+
+}  // extern "C"
+
+namespace AXHost {
+
+int64_t FrameTicks() { return kFrameTicks; }
+
+uint64_t FramesMixed() {
+    std::lock_guard<std::mutex> lock(A().control);
+    return A().framesMixed;
+}
+
+void StepFrames(uint32_t count) {
+    Ax& a = A();
+    std::unique_lock<std::mutex> lock(a.control);
+    if (!a.running) Fatal("StepFrames while the library is not running");
+    const uint64_t target = a.framesMixed + count;
+    a.changed.Wait(lock, [&a, target] { return a.framesMixed >= target || !a.running; });
+}
+
+void SetManualFrames(bool manual) {
+    std::lock_guard<std::mutex> lock(A().control);
+    A().manual = manual;
+    if (!manual) A().epoch = Host::ClockTicks() - static_cast<int64_t>(A().framesSinceInit) * kFrameTicks;
+    A().changed.NotifyAll();
+}
+
+void MixFramesHere(uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) A().RunFrame();
+}
+
+void StartCapture() {
+    InterruptsOff off;
+    A().capturing = true;
+}
+
+void StopCapture() {
+    InterruptsOff off;
+    A().capturing = false;
+}
+
+std::vector<int16_t> TakeCapture() {
+    InterruptsOff off;
+    std::vector<int16_t> out(A().capture.begin(), A().capture.end());
+    A().capture.clear();
+    return out;
+}
+
+std::vector<int16_t> TakeCaptureOutputs() {
+    InterruptsOff off;
+    std::vector<int16_t> out(A().captureOutputs.begin(), A().captureOutputs.end());
+    A().captureOutputs.clear();
+    return out;
+}
+
+AXVoice* Voice(uint32_t index) { return index < AX_MAX_VOICES ? &A().voices[index] : nullptr; }
+
+uint32_t VoicesInUse() {
+    InterruptsOff off;
+    uint32_t n = 0;
+    for (const AXVoice& v : A().voices) n += v.priority != 0 ? 1 : 0;
+    return n;
+}
+
+void DropVoice(AXVoice* voice) {
+    InterruptsOff off;
+    CheckVoice(voice);
+    AXVoiceCallback dropped = voice->dropped;
+    voice->state = AX_VOICE_STOP;
+    voice->priority = 0;
+    if (dropped) dropped(voice);
+}
+
+bool IsCompressorOn() {
+    InterruptsOff off;
+    return A().compressor;
+}
+
+void FinishWav() {
+    Ax& a = A();
+    std::lock_guard<std::mutex> lock(a.wavLock);
+    if (!a.wav.IsOpen()) return;
+    {
+        InterruptsOff off;
+        a.wavChunk.swap(a.wavPending);
+    }
+    a.wav.Write(a.wavChunk.data(), a.wavChunk.size());
+    a.wavChunk.clear();
+    a.wav.Close();
+}
+
+}  // namespace AXHost

@@ -1,0 +1,42 @@
+// covermake: draws the sample disc's track covers and writes them as JPEG files.
+//   covermake <cover list> <disc folder>
+// The list gives one cover a line: "path width height RRGGBB RRGGBB pattern" (see CoverMake.h).
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "CoverMake.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: covermake <cover list> <disc folder>\n");
+        return 2;
+    }
+    std::ifstream in(argv[1], std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "covermake: cannot read %s\n", argv[1]);
+        return 1;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<CoverMake::Cover> covers;
+    std::string error;
+    if (!CoverMake::ParseList(text.str(), covers, error)) {
+        std::fprintf(stderr, "covermake: %s: %s\n", argv[1], error.c_str());
+        return 1;
+    }
+    for (const CoverMake::Cover& cover : covers) {
+        const std::filesystem::path path = std::filesystem::path(argv[2]) / cover.path;
+        std::error_code ec;
+        std::filesystem::create_directories(path.parent_path(), ec);
+        const std::vector<uint8_t> jpeg = CoverMake::EncodeJpeg(cover.width, cover.height, CoverMake::Draw(cover));
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+        if (!out) {
+            std::fprintf(stderr, "covermake: cannot write %s\n", path.string().c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
