@@ -124,9 +124,11 @@ public:
             }
             return;
         }
+        // The free-list link overwrites the header: its size class is read first.
+        const UInt32 cls = h->sizeClass;
         FreeBlock* b = reinterpret_cast<FreeBlock*>(h);
-        b->next = freeLists_[h->sizeClass];
-        freeLists_[h->sizeClass] = b;
+        b->next = freeLists_[cls];
+        freeLists_[cls] = b;
     }
 
     Stats GetStats() const override {

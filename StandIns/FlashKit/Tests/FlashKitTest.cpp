@@ -45,6 +45,23 @@ frame
 
 class FlashKit : public KitTest {};
 
+// A freed block goes back to the free list of its size and is the next one handed out for that size; no page
+// is taken for it again.
+TEST_F(FlashKit, FreedBlocksAreHandedOutAgain) {
+    for (UPInt size : {UPInt(1), UPInt(88), UPInt(4000)}) {
+        void* first = GMemory::Alloc(size);
+        void* second = GMemory::Alloc(size);
+        const UPInt pages = GMemory::GetGlobalHeap()->GetStats().Pages;
+        GMemory::Free(second);
+        GMemory::Free(first);
+        EXPECT_EQ(first, GMemory::Alloc(size)) << size;
+        EXPECT_EQ(second, GMemory::Alloc(size)) << size;
+        EXPECT_EQ(pages, GMemory::GetGlobalHeap()->GetStats().Pages) << size;
+        GMemory::Free(first);
+        GMemory::Free(second);
+    }
+}
+
 TEST_F(FlashKit, ReadsTheMovieHeaderAndTimeline) {
     AddMovie("menu.swf", kMenu);
     GFxMovieDef* def = Load("menu.swf");
