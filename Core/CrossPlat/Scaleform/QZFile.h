@@ -18,6 +18,9 @@ namespace Scaleform {
 
 // Compressed movies larger than this (uncompressed) are refused.
 const u32 kMaxInflatedMovieLength = 64u << 20;
+// Deflate never packs more than 1032 bytes into one byte of its output: a compressed movie whose stored length
+// is beyond what its stream can inflate to is refused before any memory is taken for it.
+const u64 kMaxMovieInflateRatio = 1032;
 
 class QZFileOpener::QZFileOpenerImpl : public GFxFileOpenerBase {
 public:

@@ -108,9 +108,10 @@ GFile* QZFileOpener::QZFileOpenerImpl::OpenFile(const char* url, SInt, SInt) {
     const u8* bytes = static_cast<const u8*>(reader->GetBuffer());
     if (length > 8 && bytes && bytes[0] == 'C' && bytes[1] == 'W' && bytes[2] == 'S') {
         u32 total = u32(bytes[4]) | (u32(bytes[5]) << 8) | (u32(bytes[6]) << 16) | (u32(bytes[7]) << 24);
-        // The stored length must leave room for data after the header and stay within what a movie may be;
-        // the stream must give exactly that many bytes. Anything else fails the open.
-        if (total <= 8 || total > kMaxInflatedMovieLength) {
+        // The stored length must leave room for data after the header, stay within what a movie may be and
+        // within what the stream can inflate to; the stream must give exactly that many bytes. Anything else
+        // fails the open.
+        if (total <= 8 || total > kMaxInflatedMovieLength || (total - 8) / kMaxMovieInflateRatio > length - 8) {
             delete reader;
             return nullptr;
         }

@@ -54,6 +54,8 @@ TEST_F(FileOpener, PassesPlainFilesThroughAndInflatesCompressedMovies) {
         {"stored length 0", Cws(payload, 0), false, ""},
         {"stored length 8", Cws(payload, 8), false, ""},
         {"stored length beyond the limit", Cws(payload, QZCore::Scaleform::kMaxInflatedMovieLength + 1), false, ""},
+        // Within the limit but more than the short stream can inflate to: refused without taking the memory.
+        {"stored length beyond the stream", Cws(payload, QZCore::Scaleform::kMaxInflatedMovieLength), false, ""},
         // The stream must give exactly the announced bytes.
         {"stream shorter than announced", Cws(payload, 300), false, ""},
         {"stream longer than announced", Cws(payload, 100), false, ""},
