@@ -24,7 +24,7 @@ fi
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(archive xml_buffer ui_strings flow save_record save_containers jpeg host_script award_list ogg vorn_project
-    track_config video dance_replay score_tables)
+    track_config video dance_replay score_tables swf_movie)
 fi
 
 # The sample disc's files each target reads.
@@ -40,6 +40,7 @@ seed_files() {
     vorn_project) find "$src/disc/tracks" -name '*.vorn' ;;
     track_config) find "$src/disc/tracks" -name 'config.xml' ;;
     video) echo "$dir/disc/VideoTest/video.bik" ;;
+    swf_movie) find "$dir/disc/flash" -name '*.swf' 2>/dev/null ;;
   esac
 }
 

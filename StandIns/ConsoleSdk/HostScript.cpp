@@ -222,8 +222,34 @@ bool CheckCommand(const ScriptCommand& c, std::string* reason) {
         return false;
     }
     if (c.subject == "movie") {
-        if (c.words.size() >= 3 && c.Word(1) == "call" && !c.words[2].quoted) return true;
-        *reason = "movie needs: <file> call <name> [arguments]";
+        // A movie argument or answer: a number, true/false or a quoted string.
+        auto isValue = [](const ScriptWord& w) {
+            if (w.quoted) return true;
+            if (w.text == "true" || w.text == "false") return true;
+            if (w.text.empty()) return false;
+            char* end = nullptr;
+            double d = std::strtod(w.text.c_str(), &end);
+            return end && *end == '\0' && std::isfinite(d);
+        };
+        const std::string& verb = c.Word(1);
+        if (verb == "call" && c.words.size() >= 3 && !c.words[2].quoted) {
+            for (size_t i = 3; i < c.words.size(); ++i) {
+                if (!isValue(c.words[i])) {
+                    *reason = "movie call argument " + std::to_string(i - 2) + " (" + c.words[i].text +
+                              ") is not a number, true/false or a quoted string";
+                    return false;
+                }
+            }
+            return true;
+        }
+        if (verb == "returns" && c.words.size() == 4 && !c.words[2].quoted) {
+            if (isValue(c.words[3])) return true;
+            *reason = "movie returns: the value is not a number, true/false or a quoted string";
+            return false;
+        }
+        if (verb == "load" && c.words.size() == 4 && !c.words[2].quoted && c.words[3].quoted) return true;
+        *reason = "movie needs: <file> call <name> [arguments], <file> returns <function> <value> or <file> load "
+                  "<clip> \"<address>\"";
         return false;
     }
     std::lock_guard<std::mutex> lock(ReservedMutex());

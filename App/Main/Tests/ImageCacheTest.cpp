@@ -17,6 +17,7 @@
 #include "Core/CrossPlat/File/DirectoryList.h"
 #include "Core/CrossPlat/Input/ICamera.h"
 #include "Core/CrossPlat/Scaleform/Loader.h"
+#include "Core/CrossPlat/Scaleform/Tests/ScaleformFixture.h"
 #include "CoverMake.h"
 
 namespace {
@@ -50,29 +51,50 @@ std::string TextureHeaderOnly(u32 headerSize) {
     return file;
 }
 
-// The Flash loader as far as the caches use it: registrations and textures, counted.
-class CountingLoader : public QZCore::Scaleform::Loader {
+// The renderer holder under the Flash loader: keeps every texture made for raw pixels, with what it was made
+// from, and the textures given back.
+class KeepingRendererHolder : public TestRendererHolder {
 public:
-    void RegisterImageLoaderListener(std::string pattern, ImageLoader* provider) override {
-        patterns.push_back(pattern);
-        registered = provider;
+    ~KeepingRendererHolder() override {
+        for (RecordingTexture* t : made) t->Release();
     }
-    void UnregisterImageLoaderListener(ImageLoader* provider) override {
-        if (provider == registered) ++unregistered;
+    GTexture* CreateScaleformTexture() override {
+        auto* t = static_cast<RecordingTexture*>(TestRendererHolder::CreateScaleformTexture());
+        t->AddRef();
+        made.push_back(t);
+        return t;
     }
-    GTexture* CreateScaleformTextureFromRaw(unsigned char* data, u32 width, u32 height) override {
-        textureData.push_back(data);
-        sizes.push_back(width * 10000 + height);
-        return reinterpret_cast<GTexture*>(static_cast<uintptr_t>(0x1000 * textureData.size()));
+    void DestroyScaleformTexture(GTexture* t) override {
+        destroyed.push_back(t);
+        TestRendererHolder::DestroyScaleformTexture(t);
     }
-    void DestroyScaleformTexture(GTexture* texture) override { destroyed.push_back(texture); }
-
-    std::vector<std::string> patterns;
-    ImageLoader* registered = nullptr;
-    int unregistered = 0;
-    std::vector<unsigned char*> textureData;
-    std::vector<u32> sizes;
+    std::vector<RecordingTexture*> made;
     std::vector<GTexture*> destroyed;
+};
+
+// The game's Flash loader over the Flash kit stand-in, with no movie: image addresses are asked as a movie
+// would ask them.
+class FlashLoader {
+public:
+    FlashLoader() : loader(files_, holder) {}
+    // Whether a provider answers a movie's request for `url` with a picture.
+    bool Answers(const char* url) {
+        auto* images =
+            static_cast<GFxImageLoader*>(loader.GetGFxLoader()->GetStateAddRef(GFxState::State_ImageLoader));
+        GImageInfoBase* info = images->LoadImage(url);
+        images->Release();
+        if (info == nullptr) return false;
+        info->Release();
+        return true;
+    }
+
+private:
+    TestScaleform system_;  // the kit's system, first up and last down
+    FlashTest::MovieFiles files_;
+
+public:
+    KeepingRendererHolder holder;
+    QZCore::Scaleform::Loader loader;
 };
 
 class ImageCacheTest : public ::testing::Test {
@@ -252,24 +274,24 @@ TEST_F(ImageCacheTest, AddressesTheCacheDoesNotServe) {
 TEST_F(ImageCacheTest, CompressedTextureCache) {
     const std::string file = Texture(124, 32);  // 8 x 8: four blocks of 8 bytes
     for (const char* name : {"c.dds", "a.dds", "b.dds"}) Add(name, file);
-    CountingLoader loader;
+    FlashLoader flash;
     {
-        ImageCache cache(&loader, "backdrop_image", 8, 8, 2, true);
-        EXPECT_EQ((std::vector<std::string>{"img://cache_backdrop_image_*"}), loader.patterns);
-        EXPECT_EQ(&cache, loader.registered);
+        ImageCache cache(&flash.loader, "backdrop_image", 8, 8, 2, true);
         for (const char* name : {"c.dds", "a.dds", "b.dds"}) cache.Load(name);
         ReadAll(cache);
         EXPECT_TRUE(cache.IsImageAvailableNow("a.dds", false));
         EXPECT_TRUE(cache.IsImageAvailableNow("nothing", true));
         EXPECT_TRUE(cache.PrefetchedReady());
         EXPECT_TRUE(cache.PreFetchImage("a.dds"));
-        EXPECT_TRUE(loader.textureData.empty());
+        EXPECT_TRUE(flash.holder.made.empty());
         cache.PreFetchAll();
         // Made in name order into two slots: a's texture went when c took its slot, and was released then.
-        ASSERT_EQ(3u, loader.textureData.size());
-        EXPECT_EQ(cache.FindEntry("a.dds")->imageData + 128, loader.textureData[0]);
-        EXPECT_EQ(80008u, loader.sizes[0]);
-        EXPECT_EQ(1u, loader.destroyed.size());
+        ASSERT_EQ(3u, flash.holder.made.size());
+        EXPECT_EQ(cache.FindEntry("a.dds")->imageData + 128, flash.holder.made[0]->data);
+        EXPECT_EQ(8u, flash.holder.made[0]->width);
+        EXPECT_EQ(8u, flash.holder.made[0]->height);
+        EXPECT_EQ(GImageBase::Image_DXT1, flash.holder.made[0]->format);
+        EXPECT_EQ(1u, flash.holder.destroyed.size());
         cache.SetTargetSize(1280, 720);
         cache.PreloadedOnly(true);
         ImageLoader::ImageInfo info;
@@ -284,9 +306,12 @@ TEST_F(ImageCacheTest, CompressedTextureCache) {
             EXPECT_EQ(1280u, info.targetWidth_);
             EXPECT_EQ(720u, info.targetHeight_);
         }
+        // A movie reaches the cache under its pattern "img://cache_" + name + "_*".
+        EXPECT_TRUE(flash.Answers("img://cache_backdrop_image_b.dds"));
+        EXPECT_FALSE(flash.Answers("img://cache_covers_b.dds"));
     }
-    EXPECT_EQ(1, loader.unregistered);
-    EXPECT_EQ(3u, loader.destroyed.size());  // every texture made is given back
+    EXPECT_FALSE(flash.Answers("img://cache_backdrop_image_b.dds"));  // the cache took its pattern away
+    EXPECT_EQ(3u, flash.holder.destroyed.size());  // every texture made is given back
 }
 
 TEST_F(ImageCacheTest, DestroyingTheCacheWaitsForADecode) {
@@ -354,8 +379,8 @@ TEST_F(ImageCacheTest, CompressedFilesAreCheckedAgainstTheirLength) {
         {"tiny.dds", std::string(7, 'x'), false},   {"header.dds", TextureHeaderOnly(0xFFFFFFF0u), false},
         {"small_header.dds", Texture(0, 32), true},
     };
-    CountingLoader loader;
-    ImageCache cache(&loader, "backdrop_image", 8, 8, 4, true);
+    FlashLoader flash;
+    ImageCache cache(&flash.loader, "backdrop_image", 8, 8, 4, true);
     for (const File& f : files) {
         Add(f.name, f.data);
         cache.Load(f.name);
@@ -365,7 +390,7 @@ TEST_F(ImageCacheTest, CompressedFilesAreCheckedAgainstTheirLength) {
     testing::internal::CaptureStderr();
     for (const File& f : files) EXPECT_EQ(f.served, Serve(cache, f.name)) << f.name;
     const std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(2u, loader.textureData.size());
+    EXPECT_EQ(2u, flash.holder.made.size());
     for (const char* name : {"short.dds", "tiny.dds", "header.dds"})
         EXPECT_NE(std::string::npos, errors.find(std::string(name) + " is refused")) << errors;
 }
@@ -467,10 +492,9 @@ public:
 };
 
 TEST_F(ImageCacheTest, CameraPictureProvider) {
-    CountingLoader loader;
+    FlashLoader flash;
     {
-        Game::CameraBitmapLoader camera(&loader, nullptr, 640, 480);
-        EXPECT_EQ((std::vector<std::string>{"img://camera_feed"}), loader.patterns);
+        Game::CameraBitmapLoader camera(&flash.loader, nullptr, 640, 480);
         camera.Tick();
         ImageLoader::ImageInfo info;
         ASSERT_TRUE(camera.LoadImageLoaderImage("img://camera_feed", info));
@@ -481,8 +505,10 @@ TEST_F(ImageCacheTest, CameraPictureProvider) {
         EXPECT_EQ(640u, info.targetWidth_);
         EXPECT_EQ(480u, info.targetHeight_);
         EXPECT_EQ(0, static_cast<MemoryBitmap*>(info.memImage_)->writes.load());
+        EXPECT_TRUE(flash.Answers("img://camera_feed"));
+        EXPECT_EQ(1, flash.holder.fromBitmap);
     }
-    EXPECT_EQ(1, loader.unregistered);
+    EXPECT_FALSE(flash.Answers("img://camera_feed"));
 
     // With a camera: a frame's RGB picture is copied in; buffers are given back in every case.
     OneFrameCamera device;

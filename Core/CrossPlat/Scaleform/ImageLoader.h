@@ -22,12 +22,13 @@ public:
         bool isMemoryImage_ = false;     // the answer is the engine bitmap memImage_
         bool isScaleformImage_ = false;  // the answer is the kit texture scaleformTex_
         union {
-            Graphics::IBitmap* memImage_ = nullptr;
+            Graphics::IBitmap* memImage_;
             GTexture* scaleformTex_;
         };
         // The size at which the movie shows the picture; 0 takes the image's own size.
         u32 targetWidth_ = 0;
         u32 targetHeight_ = 0;
+        ImageInfo() : memImage_(nullptr) {}
     };
 
     ImageLoader() {}

@@ -31,12 +31,14 @@ TEST(HostScript, ReadsCommandsInFrameOrder) {
         "@120 remote 0 buttons A HOME   # held from here\n"
         "@0 remote 0 connect mpls nunchuk\n"
         "@1000 movie menumain.swf call NavEvent \"play \\\"now\\\"\" 3 true\n"
+        "@1000 movie menumain.swf returns GetCount 3\n"
+        "@1000 movie menumain.swf load photo \"img://cache_covers_1\"\n"
         "@120 console power\n";
     HostScript script;
     std::string error;
     ASSERT_TRUE(script.Parse(text, "", &error)) << error;
     const auto& c = script.Commands();
-    ASSERT_EQ(4u, c.size());
+    ASSERT_EQ(6u, c.size());
     EXPECT_EQ(0, c[0].frame);
     EXPECT_EQ("connect", c[0].Word(1));
     EXPECT_EQ(3, c[1].line);  // same frame keeps the written order
@@ -72,6 +74,12 @@ TEST(HostScript, RefusesUnreadableLinesWithTheirNumber) {
         {"@5 disc spin", "eject or insert"},
         {"@5 movie a.swf NavEvent", "movie needs"},
         {"@5 movie a.swf call \"unterminated", "unterminated"},
+        {"@5 movie a.swf call NavEvent next", "argument 1 (next) is not a number"},
+        {"@5 movie a.swf call NavEvent 1 2x", "argument 2 (2x) is not a number"},
+        {"@5 movie a.swf call NavEvent nan", "argument 1 (nan)"},
+        {"@5 movie a.swf returns GetCount", "movie needs"},
+        {"@5 movie a.swf returns GetCount many", "the value is not"},
+        {"@5 movie a.swf load clip img://x", "movie needs"},
         {"@5 teleport 3", "unknown command: teleport"},
         {"@5 remote 0 motion missing.csv", "cannot read motion file"},
         {"@151673381 console power", "past the last frame"},

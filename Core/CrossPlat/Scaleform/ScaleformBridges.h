@@ -1,0 +1,77 @@
+#pragma once
+// The pieces that tie the Flash player kit to the engine's services: the page allocator its heaps draw
+// from, the renderer holder, the log and the translator. Only the media layer includes this header.
+#include "Core/CrossPlat/Util/Types.h"
+#include "FlashKit/GFxLoader.h"
+#include "FlashKit/GMemory.h"
+
+namespace QZCore {
+namespace Graphics {
+class IBitmap;
+}
+namespace Locale {
+class ITranslator;
+}
+namespace Scaleform {
+
+// Pages of the player's heaps, from the engine's global array new (Normal policy).
+class QZAllocator : public GSysAllocPaged {
+public:
+    void GetInfo(Info* info) const override;
+    void* Alloc(UPInt size, UPInt alignment) override;
+    bool Free(void* ptr, UPInt size, UPInt alignment) override;
+
+    static void AllocReportBuffer();
+    static void FreeReportBuffer();
+    // The player's heap report into the report buffer, when there is one (out-of-memory path).
+    static void Report();
+
+    static GStringBuffer* gReportBuffer;
+};
+
+// The player's renderer and its per-frame bracket, implemented per platform.
+class IRenderer {
+public:
+    virtual GRenderer* GetRenderer() const = 0;
+    virtual GFxRenderConfig* GetRenderConfig() const = 0;
+    virtual void Begin() = 0;
+    virtual void End() = 0;
+    virtual GTexture* CreateScaleformTexture() = 0;
+    virtual GTexture* CreateScaleformTextureFromBitmap(Graphics::IBitmap* bitmap) = 0;
+    virtual void DestroyScaleformTexture(GTexture* texture) = 0;
+    virtual ~IRenderer() {}
+
+    void BeginFrame();
+    void EndFrame();
+};
+
+// The loader's log: messages are formatted, compared with the ones the game knows, and dropped.
+class QZLog : public GFxLog {
+public:
+    static const u32 kBufferSize = 1024;
+    QZLog();
+    ~QZLog() override;
+    void LogMessageVarg(LogMessageType type, const char* format, va_list args) override;
+    // The text of the last message after the final character was taken off (tests), and whether it was one of
+    // the recognised messages.
+    const char* GetLastText() const { return fmtBuffer_; }
+    int GetLastRecognised() const { return lastRecognised_; }
+
+private:
+    char* fmtBuffer_;
+    int lastRecognised_;
+};
+
+// Lets text fields show the game's translations of the UI keys they hold.
+class TranslatorBridge : public GFxTranslator {
+public:
+    explicit TranslatorBridge(Locale::ITranslator* translator) : GFxTranslator(0), translator_(translator) {}
+    UInt GetCaps() const override { return Cap_StripTrailingNewLines; }
+    void Translate(TranslateInfo* info) override;
+
+private:
+    Locale::ITranslator* translator_;
+};
+
+}  // namespace Scaleform
+}  // namespace QZCore

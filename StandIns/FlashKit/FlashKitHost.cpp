@@ -1,0 +1,551 @@
+// Flash kit stand-in, host side: live views, the host script's movie lines, what tests look at, the trace.
+#include "FlashKit/FlashKitHost.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include "ConsoleSdk/Host.h"
+#include "ConsoleSdk/HostMemory.h"
+#include "ConsoleSdk/HostScript.h"
+#include "FlashKit/GFxViewImpl.h"
+
+namespace GFxHost {
+
+namespace {
+
+// The stand-in's own records live in the host's memory, never the game's heaps: a run's memory report shows
+// the game alone.
+using HString = std::basic_string<char, std::char_traits<char>, Host::HostAllocator<char>>;
+
+HString H(const std::string& s) { return HString(s.begin(), s.end()); }
+std::string Std(const HString& s) { return std::string(s.begin(), s.end()); }
+
+struct HValue {
+    Value::Type type = Value::Undefined;
+    double number = 0;
+    bool boolean = false;
+    HString text;
+};
+
+HValue ToHost(const Value& v) {
+    HValue h;
+    h.type = v.type;
+    h.number = v.number;
+    h.boolean = v.boolean;
+    h.text = H(v.text);
+    return h;
+}
+
+Value FromHost(const HValue& h) {
+    Value v;
+    v.type = h.type;
+    v.number = h.number;
+    v.boolean = h.boolean;
+    v.text = Std(h.text);
+    return v;
+}
+
+struct PendingCall {
+    HString file, name;
+    Host::HostVector<HValue> args;
+};
+struct PendingLoad {
+    HString file, clip, url;
+};
+struct InvokeReturn {
+    HString file, function;
+    HValue value;
+};
+// Only while a test records.
+struct Recorded {
+    std::vector<Invocation> invocations;
+    std::vector<Event> events;
+};
+
+struct State {
+    std::mutex mutex;
+    Host::HostVector<GFxMovieView*> views;
+    Host::HostVector<PendingCall> calls;
+    Host::HostVector<PendingLoad> loads;
+    Host::HostVector<InvokeReturn> returns;
+    bool recording = false;
+    std::map<GFxMovieView*, Recorded> recorded;
+    std::vector<CallReply> replies;
+    int subscription = 0;
+    int traceSetting = -1;
+};
+
+// Made once in the host's memory and kept for the life of the process.
+State& S() {
+    static State* s = new (std::malloc(sizeof(State))) State();
+    return *s;
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+void Print(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+Value FromGFx(const GFxValue& v) {
+    switch (v.GetType()) {
+        case GFxValue::VT_Number: return Value::Num(v.GetNumber());
+        case GFxValue::VT_Boolean: return Value::Bool(v.GetBool());
+        case GFxValue::VT_String: return Value::Str(v.GetString() ? v.GetString() : "");
+        default: return Value();
+    }
+}
+
+GFxValue ToGFx(const Value& v) {
+    GFxValue out;
+    switch (v.type) {
+        case Value::Number: out.SetNumber(v.number); break;
+        case Value::Boolean: out.SetBoolean(v.boolean); break;
+        case Value::String: out.SetManagedString(v.text.c_str()); break;
+        default: break;
+    }
+    return out;
+}
+
+std::string ArgsText(const Host::HostVector<HValue>& args) {
+    std::string s;
+    for (size_t i = 0; i < args.size(); ++i) s += (i ? ", " : "") + FromHost(args[i]).ToString();
+    return s;
+}
+
+}  // namespace
+
+Value Value::Num(double v) {
+    Value r;
+    r.type = Number;
+    r.number = v;
+    return r;
+}
+Value Value::Bool(bool v) {
+    Value r;
+    r.type = Boolean;
+    r.boolean = v;
+    return r;
+}
+Value Value::Str(const std::string& s) {
+    Value r;
+    r.type = String;
+    r.text = s;
+    return r;
+}
+
+std::string Value::ToString() const {
+    switch (type) {
+        case Number: {
+            char b[64];
+            std::snprintf(b, sizeof(b), "%.17g", number);
+            return b;
+        }
+        case Boolean: return boolean ? "true" : "false";
+        case String: {
+            std::string s = "\"";
+            for (char c : text) {
+                if (c == '"' || c == '\\') s.push_back('\\');
+                s.push_back(c);
+            }
+            return s + "\"";
+        }
+        default: return "undefined";
+    }
+}
+
+bool ParseValue(const std::string& word, bool quoted, Value* out) {
+    if (quoted) {
+        *out = Value::Str(word);
+        return true;
+    }
+    if (word == "true" || word == "false") {
+        *out = Value::Bool(word == "true");
+        return true;
+    }
+    if (word.empty()) return false;
+    char* end = nullptr;
+    double d = std::strtod(word.c_str(), &end);
+    if (!end || *end != '\0' || !std::isfinite(d)) return false;
+    *out = Value::Num(d);
+    return true;
+}
+
+void QueueCall(const std::string& file, const std::string& name, const std::vector<Value>& args) {
+    PendingCall call;
+    call.file = H(Lower(file));
+    call.name = H(name);
+    for (const Value& a : args) call.args.push_back(ToHost(a));
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().calls.push_back(call);
+}
+
+void SetInvokeReturn(const std::string& file, const std::string& function, const Value& value) {
+    HString f = H(Lower(file)), fn = H(function);
+    std::lock_guard<std::mutex> lock(S().mutex);
+    for (InvokeReturn& r : S().returns)
+        if (r.file == f && r.function == fn) {
+            r.value = ToHost(value);
+            return;
+        }
+    S().returns.push_back({f, fn, ToHost(value)});
+}
+
+void QueueImageLoad(const std::string& file, const std::string& clip, const std::string& url) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().loads.push_back({H(Lower(file)), H(clip), H(url)});
+}
+
+void DropPendingCalls() {
+    Host::HostVector<PendingCall> calls;
+    Host::HostVector<PendingLoad> loads;
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        calls.swap(S().calls);
+        loads.swap(S().loads);
+    }
+    for (const PendingCall& c : calls)
+        Print("Flash: movie " + Std(c.file) + " call " + Std(c.name) + "(" + ArgsText(c.args) +
+              ") dropped: no view of it played");
+    for (const PendingLoad& l : loads)
+        Print("Flash: movie " + Std(l.file) + " load " + Std(l.clip) + " \"" + Std(l.url) + "\" dropped: no view of it played");
+}
+
+size_t PendingCallCount() {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    return S().calls.size() + S().loads.size();
+}
+
+void SetRecording(bool on) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().recording = on;
+    if (!on) {
+        S().recorded.clear();
+        S().replies.clear();
+    }
+}
+
+bool IsRecording() {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    return S().recording;
+}
+
+std::vector<Invocation> TakeInvocations(GFxMovieView* view) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    std::vector<Invocation> out;
+    out.swap(S().recorded[view].invocations);
+    return out;
+}
+
+std::vector<Event> TakeEvents(GFxMovieView* view) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    std::vector<Event> out;
+    out.swap(S().recorded[view].events);
+    return out;
+}
+
+std::vector<CallReply> TakeCallReplies() {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    std::vector<CallReply> out;
+    out.swap(S().replies);
+    return out;
+}
+
+std::vector<GFxMovieView*> LiveViews() {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    return std::vector<GFxMovieView*>(S().views.begin(), S().views.end());
+}
+
+namespace {
+const char* KindName(const GFxKitInternal::Character* ch) {
+    using GFxKitInternal::Character;
+    if (!ch) return "root";
+    switch (ch->kind) {
+        case Character::Shape: return "shape";
+        case Character::Sprite: return "sprite";
+        case Character::Bitmap: return "bitmap";
+        case Character::Font: return "font";
+        case Character::Text: return "text";
+        case Character::EditText: return "field";
+        case Character::Button: return "button";
+        default: return "imported";
+    }
+}
+
+void Dump(const GFxKitInternal::DisplayObject* o, int indent, std::ostringstream& out) {
+    for (auto& c : o->children) {
+        const GFxKitInternal::DisplayObject* d = c.second;
+        out << std::string(size_t(indent) * 2, ' ') << d->depth << ' ' << KindName(d->ch) << ' ' << d->charId << ' '
+            << (d->name.empty() ? "-" : d->name.c_str());
+        if (d->timeline)
+            out << " frame " << d->currentFrame + 1 << '/' << d->timeline->frameCount
+                << (d->playing ? " playing" : " stopped");
+        if (d->ch && d->ch->kind == GFxKitInternal::Character::EditText) out << " text=" << d->text.c_str();
+        if (d->clipDepth) out << " clip " << d->clipDepth;
+        if (!d->visible) out << " hidden";
+        if (d->image) out << " image " << d->image->GetWidth() << 'x' << d->image->GetHeight();
+        out << '\n';
+        Dump(d, indent + 1, out);
+    }
+}
+}  // namespace
+
+std::string DumpDisplayList(GFxMovieView* view) {
+    std::ostringstream out;
+    const GFxKitInternal::DisplayObject* root = view->GetImpl()->root;
+    out << "_root frame " << root->currentFrame + 1 << '/' << root->timeline->frameCount
+        << (root->playing ? " playing" : " stopped") << '\n';
+    Dump(root, 1, out);
+    return out.str();
+}
+
+bool GetFieldText(GFxMovieView* view, const std::string& path, std::string* text) {
+    GFxKitInternal::ViewImpl& v = *view->GetImpl();
+    GFxKitInternal::DisplayObject* o = v.FindClip(path);
+    if (o && o->ch && o->ch->kind == GFxKitInternal::Character::EditText) {
+        *text = o->text.c_str();
+        return true;
+    }
+    // By variable.
+    std::string key = v.VarKey(path);
+    std::vector<const GFxKitInternal::DisplayObject*> stack = {v.root};
+    while (!stack.empty()) {
+        const GFxKitInternal::DisplayObject* d = stack.back();
+        stack.pop_back();
+        for (auto& c : d->children) {
+            if (c.second->variable == key.c_str()) {
+                *text = c.second->text.c_str();
+                return true;
+            }
+            stack.push_back(c.second);
+        }
+    }
+    return false;
+}
+
+bool GetVariableText(GFxMovieView* view, const std::string& path, std::string* text) {
+    GFxKitInternal::ViewImpl& v = *view->GetImpl();
+    auto it = v.vars.find(GString(v.VarKey(path).c_str()));
+    if (it == v.vars.end()) {
+        auto a = v.arrays.find(GString(v.VarKey(path).c_str()));
+        if (a == v.arrays.end()) return false;
+        std::string s = "[";
+        for (size_t i = 0; i < a->second.size(); ++i) s += (i ? ", " : "") + GFxKitInternal::ValueText(a->second[i]);
+        *text = s + "]";
+        return true;
+    }
+    *text = GFxKitInternal::ValueText(it->second);
+    return true;
+}
+
+bool GetClipState(GFxMovieView* view, const std::string& path, unsigned* frame, bool* playing) {
+    GFxKitInternal::DisplayObject* o = view->GetImpl()->FindClip(path);
+    if (!o || !o->timeline) return false;
+    *frame = o->currentFrame + 1;
+    *playing = o->playing;
+    return true;
+}
+
+unsigned SkippedActions(GFxMovieView* view) { return view->GetImpl()->movie.skippedActions; }
+
+bool TraceMovies() {
+    State& s = S();
+    if (s.traceSetting < 0) s.traceSetting = Host::SettingBool("TRACE_MOVIES", false) ? 1 : 0;
+    return s.traceSetting == 1;
+}
+
+void SetTraceMovies(bool on) { S().traceSetting = on ? 1 : 0; }
+
+}  // namespace GFxHost
+
+namespace GFxKitInternal {
+
+using namespace GFxHost;
+
+std::string ValueText(const GFxValue& v) {
+    Value h = FromGFx(v);
+    if (h.type == Value::String) return h.text;
+    if (v.GetType() == GFxValue::VT_Null) return "null";
+    if (v.GetType() == GFxValue::VT_DisplayObject) return "[clip]";
+    return h.ToString();
+}
+
+void TraceLine(const std::string& line) { Print("Flash trace: " + line); }
+
+void RegisterView(GFxMovieView* view) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().views.push_back(view);
+}
+
+void UnregisterView(GFxMovieView* view) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    auto& v = S().views;
+    v.erase(std::remove(v.begin(), v.end(), view), v.end());
+    S().recorded.erase(view);
+}
+
+void RecordInvocation(GFxMovieView* view, const char* path, const GFxValue* args, UInt n, const GFxValue& answer) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    if (!S().recording) return;
+    Invocation inv;
+    inv.path = path;
+    for (UInt i = 0; i < n && args; ++i) inv.args.push_back(FromGFx(args[i]));
+    inv.answer = FromGFx(answer);
+    S().recorded[view].invocations.push_back(inv);
+}
+
+void RecordEvent(GFxMovieView* view, const GFxEvent& event) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    if (!S().recording) return;
+    Event e{int(event.Type), 0, 0, 0, 0};
+    if (event.Type >= GFxEvent::MouseMove && event.Type <= GFxEvent::MouseWheel) {
+        const GFxMouseEvent& m = static_cast<const GFxMouseEvent&>(event);
+        e.x = m.x;
+        e.y = m.y;
+        e.mouseIndex = m.MouseIndex;
+    } else if (event.Type == GFxEvent::KeyDown || event.Type == GFxEvent::KeyUp) {
+        e.keyCode = static_cast<const GFxKeyEvent&>(event).KeyCode;
+    }
+    S().recorded[view].events.push_back(e);
+}
+
+bool FindInvokeReturn(const std::string& file, const std::string& function, GFxValue* out) {
+    Value v;
+    bool found = false;
+    {
+        HString f = H(file), fn = H(function);
+        std::lock_guard<std::mutex> lock(S().mutex);
+        for (const InvokeReturn& r : S().returns)
+            if (r.file == f && r.function == fn) {
+                v = FromHost(r.value);
+                found = true;
+            }
+    }
+    if (found) *out = ToGFx(v);
+    return found;
+}
+
+void DeliverQueued(ViewImpl& view) {
+    Host::HostVector<PendingCall> calls;
+    Host::HostVector<PendingLoad> loads;
+    HString key = H(view.fileKey);
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        if (S().calls.empty() && S().loads.empty()) return;
+        // Only the newest live view of the file takes its calls.
+        for (auto it = S().views.rbegin(); it != S().views.rend(); ++it)
+            if ((*it)->GetImpl()->fileKey == view.fileKey) {
+                if (*it != &view.view) return;
+                break;
+            }
+        auto& q = S().calls;
+        for (auto it = q.begin(); it != q.end();) {
+            if (it->file == key) {
+                calls.push_back(*it);
+                it = q.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        auto& l = S().loads;
+        for (auto it = l.begin(); it != l.end();) {
+            if (it->file == key) {
+                loads.push_back(*it);
+                it = l.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (const PendingLoad& l : loads) {
+        DisplayObject* clip = view.FindClip(Std(l.clip));
+        GImageInfoBase* info = clip && view.movie.imageLoader ? view.movie.imageLoader->LoadImage(Std(l.url).c_str()) : nullptr;
+        std::string what = "movie " + view.fileKey + " load " + Std(l.clip) + " \"" + Std(l.url) + "\"";
+        if (!clip) {
+            Print("Flash: " + what + ": no such clip");
+        } else if (!info) {
+            Print("Flash: " + what + ": no image");
+        } else {
+            if (clip->image) clip->image->Release();
+            clip->image = info;
+            Print("Flash: " + what + ": " + std::to_string(info->GetWidth()) + "x" + std::to_string(info->GetHeight()));
+        }
+    }
+    for (const PendingCall& c : calls) {
+        GFxExternalInterface* handler =
+            static_cast<GFxExternalInterface*>(view.view.GetStateAddRef(GFxState::State_ExternalInterface));
+        if (!handler && view.movie.loaderInterface) {
+            handler = view.movie.loaderInterface;
+            handler->AddRef();
+        }
+        std::string what = "movie " + view.fileKey + " call " + Std(c.name) + "(" + ArgsText(c.args) + ")";
+        if (!handler) {
+            Print("Flash: " + what + " dropped: no handler");
+            continue;
+        }
+        KVector<GFxValue> args;
+        for (const HValue& a : c.args) args.push_back(ToGFx(FromHost(a)));
+        view.retVal.SetUndefined();
+        view.retValSet = false;
+        view.inCallback = true;
+        std::string name = Std(c.name);
+        handler->Callback(&view.view, name.c_str(), args.empty() ? nullptr : args.data(), UInt(args.size()));
+        view.inCallback = false;
+        handler->Release();
+        Value reply = FromGFx(view.retVal);
+        Print("Flash: " + what + " -> " + reply.ToString());
+        std::lock_guard<std::mutex> lock(S().mutex);
+        if (S().recording) {
+            CallReply r{view.fileKey, name, {}, reply};
+            for (const HValue& a : c.args) r.args.push_back(FromHost(a));
+            S().replies.push_back(r);
+        }
+    }
+}
+
+void OnSystemInit() {
+    State& s = S();
+    s.traceSetting = -1;
+    s.subscription = Host::ScriptPlayer::Instance().Subscribe("movie", [](const Host::ScriptCommand& command) {
+        // Calls of an earlier frame that no view took are dropped now.
+        DropPendingCalls();
+        const std::string& file = command.Word(0);
+        const std::string& verb = command.Word(1);
+        if (verb == "call") {
+            std::vector<Value> args;
+            for (size_t i = 3; i < command.words.size(); ++i) {
+                Value v;
+                if (ParseValue(command.words[i].text, command.words[i].quoted, &v)) args.push_back(v);
+            }
+            QueueCall(file, command.Word(2), args);
+        } else if (verb == "returns") {
+            Value v;
+            if (command.words.size() >= 4 && ParseValue(command.words[3].text, command.words[3].quoted, &v))
+                SetInvokeReturn(file, command.Word(2), v);
+        } else if (verb == "load") {
+            QueueImageLoad(file, command.Word(2), command.Word(3));
+        }
+    });
+}
+
+void OnSystemDestroy() {
+    Host::ScriptPlayer::Instance().Unsubscribe(S().subscription);
+    S().subscription = 0;
+    DropPendingCalls();
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().returns.clear();
+    S().recorded.clear();
+    S().replies.clear();
+}
+
+}  // namespace GFxKitInternal

@@ -1,0 +1,87 @@
+#pragma once
+// Host side of the Flash kit stand-in: what tests and the host script see of the kit and feed into it. The
+// movies' calls into the program come from the host script's "movie" lines (no script machine runs them);
+// everything recorded here is recorded only while a test asks (SetRecording), in host memory.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class GFxMovieView;
+
+namespace GFxHost {
+
+// A typed argument or answer: undefined, a number, a boolean or a string.
+struct Value {
+    enum Type { Undefined, Number, Boolean, String };
+    Type type = Undefined;
+    double number = 0.0;
+    bool boolean = false;
+    std::string text;
+    static Value Num(double v);
+    static Value Bool(bool v);
+    static Value Str(const std::string& s);
+    // As the host script writes it: 12.5, true, "text"; undefined as "undefined".
+    std::string ToString() const;
+};
+
+// Reads a script argument: a number, true/false or a quoted string; false for anything else.
+bool ParseValue(const std::string& word, bool quoted, Value* out);
+
+// ---- Calls into the program ------------------------------------------------------------------------------
+// Queued from any thread; delivered in the next Advance of the newest live view of that file (compared by the
+// last path component, in any case). A call no view takes before the next host-script frame is dropped.
+void QueueCall(const std::string& file, const std::string& name, const std::vector<Value>& args);
+// What an Invoke of `function` (the last part of its path) on a view of the file answers from now on.
+void SetInvokeReturn(const std::string& file, const std::string& function, const Value& value);
+// Loads the image address into the named clip of the file's newest view at its next Advance.
+void QueueImageLoad(const std::string& file, const std::string& clip, const std::string& url);
+// Drops (and prints) what is still queued; called at each host-script frame with commands, and at shutdown.
+void DropPendingCalls();
+// Calls waiting for a view.
+size_t PendingCallCount();
+
+// ---- What tests look at ----------------------------------------------------------------------------------
+struct Invocation {
+    std::string path;
+    std::vector<Value> args;
+    Value answer;
+};
+struct Event {
+    int type;  // GFxEvent::EventType
+    float x, y;
+    unsigned mouseIndex;
+    unsigned keyCode;
+};
+struct CallReply {
+    std::string file, name;
+    std::vector<Value> args;
+    Value reply;
+};
+
+// While on, views record invocations and events, and delivered calls their replies. Off by default.
+void SetRecording(bool on);
+bool IsRecording();
+std::vector<Invocation> TakeInvocations(GFxMovieView* view);
+std::vector<Event> TakeEvents(GFxMovieView* view);
+std::vector<CallReply> TakeCallReplies();
+
+// Views alive now, oldest first.
+std::vector<GFxMovieView*> LiveViews();
+// The display list of a view: one line per object, indented by nesting:
+// "<depth> <kind> <character id> <name or -> frame <n>/<count> playing|stopped" for sprites,
+// "<depth> <kind> <character id> <name or -> [text=<shown text>]" otherwise.
+std::string DumpDisplayList(GFxMovieView* view);
+// The text a field shows, by the path of its instance (or of its variable); false when there is none.
+bool GetFieldText(GFxMovieView* view, const std::string& path, std::string* text);
+// A variable of the view's store as text; false when unset.
+bool GetVariableText(GFxMovieView* view, const std::string& path, std::string* text);
+// The current frame (1-based) and playing state of the clip at the path ("" or "_root" for the root).
+bool GetClipState(GFxMovieView* view, const std::string& path, unsigned* frame, bool* playing);
+// Timeline actions read and not obeyed (scripts) by the view's movie, and tags skipped.
+unsigned SkippedActions(GFxMovieView* view);
+
+// Whether TAVIMO_TRACE_MOVIES asked for a trace of what the program sends movies.
+bool TraceMovies();
+void SetTraceMovies(bool on);
+
+}  // namespace GFxHost

@@ -1,0 +1,391 @@
+// Flash player kit stand-in: states, the loader, images and managed script values.
+#include "FlashKit/GFxLoader.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "FlashKit/GFxPlayerImpl.h"
+
+// ---- State bags ------------------------------------------------------------------------------------------
+
+GFxStateBag::~GFxStateBag() {
+    for (GFxState*& s : states_)
+        if (s) {
+            s->Release();
+            s = nullptr;
+        }
+}
+
+void GFxStateBag::SetState(GFxState::StateType type, GFxState* state) {
+    if (type <= GFxState::State_None || type >= GFxState::State_Count) return;
+    if (state) state->AddRef();
+    GFxState* old;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        old = states_[type];
+        states_[type] = state;
+    }
+    if (old) old->Release();
+}
+
+GFxState* GFxStateBag::GetStateAddRef(GFxState::StateType type) const {
+    if (type <= GFxState::State_None || type >= GFxState::State_Count) return nullptr;
+    std::lock_guard<std::mutex> lock(mutex_);
+    GFxState* s = states_[type];
+    if (s) s->AddRef();
+    return s;
+}
+
+// ---- Log -------------------------------------------------------------------------------------------------
+
+void GFxLog::LogMessageVarg(LogMessageType, const char* format, va_list args) {
+    std::vfprintf(stderr, format, args);
+}
+
+void GFxLog::LogMessageByType(LogMessageType type, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    LogMessageVarg(type, format, args);
+    va_end(args);
+}
+
+void GFxLog::LogError(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    LogMessageVarg(Log_MessageType_Error, format, args);
+    va_end(args);
+}
+
+void GFxLog::LogWarning(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    LogMessageVarg(Log_MessageType_Warning, format, args);
+    va_end(args);
+}
+
+// ---- Translator ------------------------------------------------------------------------------------------
+
+void GFxTranslator::TranslateInfo::SetResult(const char* utf8, UPInt length) {
+    if (!utf8) return;
+    if (length == UPInt(-1)) length = std::strlen(utf8);
+    result_.assign(utf8, utf8 + length);
+    translated_ = true;
+}
+
+void GFxTranslator::TranslateInfo::SetResult(const char16_t* text, UPInt length) {
+    if (!text) return;
+    result_.clear();
+    for (UPInt i = 0; i < length && text[i]; ++i) {
+        char16_t c = text[i];
+        if (c < 0x80) {
+            result_.push_back(char(c));
+        } else if (c < 0x800) {
+            result_.push_back(char(0xC0 | (c >> 6)));
+            result_.push_back(char(0x80 | (c & 0x3F)));
+        } else {
+            result_.push_back(char(0xE0 | (c >> 12)));
+            result_.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            result_.push_back(char(0x80 | (c & 0x3F)));
+        }
+    }
+    translated_ = true;
+}
+
+// ---- Images ----------------------------------------------------------------------------------------------
+
+UInt32 GImageBase::GetBytesPerPixel(ImageFormat format) {
+    switch (format) {
+        case Image_ARGB_8888: return 4;
+        case Image_RGB_888: return 3;
+        case Image_L_8:
+        case Image_A_8: return 1;
+        default: return 0;
+    }
+}
+
+GImage::GImage(ImageFormat format, UInt32 width, UInt32 height) : ownsData_(true) {
+    Format = format;
+    Width = width;
+    Height = height;
+    Pitch = (width * GetBytesPerPixel(format) + 3) & ~3u;
+    DataSize = UPInt(Pitch) * height;
+    pData = static_cast<UByte*>(GMemory::Alloc(DataSize ? DataSize : 1));
+    std::memset(pData, 0, DataSize);
+}
+
+GImage::~GImage() {
+    if (ownsData_) GMemory::Free(pData);
+}
+
+void GImage::SetDataExternal(ImageFormat format, UInt32 width, UInt32 height, UInt32 pitch, UByte* data,
+                             UPInt dataSize, UInt mipMaps) {
+    if (ownsData_) GMemory::Free(pData);
+    ownsData_ = false;
+    Format = format;
+    Width = width;
+    Height = height;
+    Pitch = pitch;
+    pData = data;
+    DataSize = dataSize;
+    MipMapCount = mipMaps;
+}
+
+GImage* GImage::ReadPng(const char* path, GMemoryHeap*) {
+    png_image image;
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path)) return nullptr;
+    if (image.width == 0 || image.height == 0 || image.width > GFxKitInternal::kMaxBitmapSide ||
+        image.height > GFxKitInternal::kMaxBitmapSide) {
+        png_image_free(&image);
+        return nullptr;
+    }
+    image.format = PNG_FORMAT_BGRA;  // one little-endian word of ARGB a pixel
+    GImage* out = new GImage(Image_ARGB_8888, image.width, image.height);
+    if (!png_image_finish_read(&image, nullptr, out->pData, png_int_32(out->Pitch), nullptr)) {
+        png_image_free(&image);
+        out->Release();
+        return nullptr;
+    }
+    return out;
+}
+
+GImageInfo::GImageInfo(GTexture* texture, UInt width, UInt height)
+    : texture_(texture), image_(nullptr), width_(width), height_(height) {
+    if (texture_) texture_->AddRef();
+}
+
+GImageInfo::GImageInfo(GImage* image)
+    : texture_(nullptr), image_(image), width_(image ? image->Width : 0), height_(image ? image->Height : 0) {
+    if (image_) image_->AddRef();
+}
+
+GImageInfo::~GImageInfo() {
+    if (texture_) texture_->Release();
+    if (image_) image_->Release();
+}
+
+GTexture* GImageInfo::GetTexture(GRenderer* renderer) {
+    if (!texture_ && image_ && renderer) {
+        texture_ = renderer->CreateTexture();
+        if (texture_ && !texture_->InitTexture(image_)) {
+            texture_->Release();
+            texture_ = nullptr;
+        }
+    }
+    return texture_;
+}
+
+GImageInfoBase* GFxImageCreator::CreateImage(const GFxImageCreateInfo& info) {
+    return info.pImage ? new GImageInfo(info.pImage) : nullptr;
+}
+
+// ---- Colour transforms -----------------------------------------------------------------------------------
+
+const GRenderer::Cxform GRenderer::Cxform::Identity;
+
+void GRenderer::Cxform::Concatenate(const Cxform& c) {
+    for (int i = 0; i < 4; ++i) {
+        M_[i][1] = M_[i][1] * c.M_[i][0] + c.M_[i][1];
+        M_[i][0] *= c.M_[i][0];
+    }
+}
+
+GColor GRenderer::Cxform::Transform(GColor in) const {
+    Float v[4] = {Float(in.GetRed()), Float(in.GetGreen()), Float(in.GetBlue()), Float(in.GetAlpha())};
+    UByte out[4];
+    for (int i = 0; i < 4; ++i) {
+        Float x = v[i] * M_[i][0] + M_[i][1];
+        out[i] = UByte(x < 0 ? 0 : x > 255 ? 255 : x);
+    }
+    return GColor(out[0], out[1], out[2], out[3]);
+}
+
+bool GRenderer::Cxform::IsIdentity() const {
+    for (int i = 0; i < 4; ++i)
+        if (M_[i][0] != 1.0f || M_[i][1] != 0.0f) return false;
+    return true;
+}
+
+// ---- Managed values --------------------------------------------------------------------------------------
+
+namespace {
+
+struct StringNode {
+    const char* pData;  // first word: the characters
+    std::atomic<SInt> refs;
+};
+
+class KitObjectInterface : public GFxValue::ObjectInterface {};
+KitObjectInterface gObjectInterface;
+
+}  // namespace
+
+void GFxValue::ObjectInterface::ObjectAddRef(GFxValue* val, void* obj) {
+    if (!obj) return;
+    if (val->GetType() == VT_String)
+        static_cast<StringNode*>(obj)->refs.fetch_add(1, std::memory_order_relaxed);
+    else
+        static_cast<GRefCountBase*>(obj)->AddRef();
+}
+
+void GFxValue::ObjectInterface::ObjectRelease(GFxValue* val, void* obj) {
+    if (!obj) return;
+    if (val->GetType() == VT_String) {
+        StringNode* node = static_cast<StringNode*>(obj);
+        if (node->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            node->~StringNode();
+            GMemory::Free(node);
+        }
+    } else {
+        static_cast<GRefCountBase*>(obj)->Release();
+    }
+}
+
+bool GFxValue::ObjectInterface::GetMatrix3D(void* obj, GMatrix3D* out) const {
+    GFxKitInternal::ScriptObject* so = dynamic_cast<GFxKitInternal::ScriptObject*>(static_cast<GRefCountBase*>(obj));
+    if (!so) return false;
+    // In pixels, as the program sees positions.
+    *out = GMatrix3D(so->GetWorldMatrix());
+    out->M_[3][0] /= 20.0f;
+    out->M_[3][1] /= 20.0f;
+    return true;
+}
+
+void GFxValue::SetManagedString(const char* s) {
+    if (!s) s = "";
+    UPInt n = std::strlen(s);
+    void* mem = GMemory::Alloc(sizeof(StringNode) + n + 1);
+    StringNode* node = new (mem) StringNode();
+    char* text = reinterpret_cast<char*>(node + 1);
+    std::memcpy(text, s, n + 1);
+    node->pData = text;
+    node->refs.store(1);
+    GFxValue v;
+    v.pObjectInterface = &gObjectInterface;
+    v.Type = ValueType(VT_String | VTC_ManagedBit);
+    v.mValue.pData = node;
+    // v holds the one reference; the assignment takes another and v's destructor gives its own back.
+    *this = v;
+}
+
+namespace GFxKitInternal {
+GFxValue::ObjectInterface* KitObjects() { return &gObjectInterface; }
+}  // namespace GFxKitInternal
+
+// ---- Font library ----------------------------------------------------------------------------------------
+
+GFxFontLib::~GFxFontLib() {
+    for (UInt i = 0; i < count_; ++i) defs_[i]->Release();
+    GMemory::Free(defs_);
+}
+
+void GFxFontLib::AddFontsFrom(GFxMovieDef* def, bool) {
+    if (!def) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    GFxMovieDef** grown = static_cast<GFxMovieDef**>(GMemory::Alloc(sizeof(GFxMovieDef*) * (count_ + 1)));
+    if (count_) std::memcpy(grown, defs_, sizeof(GFxMovieDef*) * count_);
+    GMemory::Free(defs_);
+    defs_ = grown;
+    def->AddRef();
+    defs_[count_++] = def;
+}
+
+UInt GFxFontLib::GetFontCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    UInt fonts = 0;
+    for (UInt i = 0; i < count_; ++i)
+        for (auto& c : defs_[i]->GetData()->characters)
+            if (c.second->kind == GFxKitInternal::Character::Font) ++fonts;
+    return fonts;
+}
+
+bool GFxFontLib::HasFont(const char* name) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (UInt i = 0; i < count_; ++i)
+        for (auto& c : defs_[i]->GetData()->characters)
+            if (c.second->kind == GFxKitInternal::Character::Font &&
+                static_cast<const GFxKitInternal::FontChar*>(c.second)->name == name)
+                return true;
+    return false;
+}
+
+// ---- Loader ----------------------------------------------------------------------------------------------
+
+GFxLoader::GFxLoader(GFxFileOpenerBase* fileOpener, GFxZlibSupport* zlib, GFxJpegSupport* jpeg)
+    : imageCreator_(new GFxImageCreator()) {
+    if (fileOpener) SetState(GFxState::State_FileOpener, fileOpener);
+    if (zlib) SetState(GFxState::State_ZlibSupport, zlib);
+    if (jpeg) SetState(GFxState::State_JpegSupport, jpeg);
+    SetState(GFxState::State_ImageCreator, imageCreator_);
+}
+
+GFxLoader::~GFxLoader() { imageCreator_->Release(); }
+
+GFxMovieDef* GFxLoader::CreateMovie(const char* filename, UInt, UPInt) {
+    return GFxKitInternal::LoadMovieDef(*this, filename, 0);
+}
+
+namespace GFxKitInternal {
+
+namespace {
+void LogError(GFxLoader& loader, const char* url, const char* why) {
+    GFxLog* log = static_cast<GFxLog*>(loader.GetStateAddRef(GFxState::State_Log));
+    if (log) {
+        log->LogError("Error: cannot load movie '%s': %s\n", url, why);
+        log->Release();
+    }
+}
+}  // namespace
+
+GFxMovieDef* LoadMovieDef(GFxLoader& loader, const char* url, UInt32 importDepth) {
+    if (!url) return nullptr;
+    GFxFileOpenerBase* opener = static_cast<GFxFileOpenerBase*>(loader.GetStateAddRef(GFxState::State_FileOpener));
+    if (!opener) {
+        LogError(loader, url, "no file opener");
+        return nullptr;
+    }
+    GFxLog* log = static_cast<GFxLog*>(loader.GetStateAddRef(GFxState::State_Log));
+    GFile* file = opener->OpenFileEx(url, log, GFxFileOpenerBase::Open_Read | GFxFileOpenerBase::Open_Buffered,
+                                     GFxFileOpenerBase::Mode_Read);
+    if (log) log->Release();
+    opener->Release();
+    if (!file || !file->IsValid()) {
+        if (file) file->Release();
+        LogError(loader, url, "the file cannot be opened");
+        return nullptr;
+    }
+    SInt64 length = file->LGetLength();
+    if (length < 8 || length > SInt64(kMaxFileLength)) {
+        file->Release();
+        LogError(loader, url, "not a movie of a length the kit reads");
+        return nullptr;
+    }
+    KVector<UByte> bytes(static_cast<UPInt>(length));
+    SInt64 got = 0;
+    while (got < length) {
+        SInt n = file->Read(bytes.data() + got, SInt(length - got));
+        if (n <= 0) break;
+        got += n;
+    }
+    file->Release();
+    if (got != length) {
+        LogError(loader, url, "the file cannot be read whole");
+        return nullptr;
+    }
+    GString error;
+    MovieData* data = ParseMovie(bytes.data(), bytes.size(), url, &loader, &error, importDepth);
+    if (!data) {
+        LogError(loader, url, error.c_str());
+        return nullptr;
+    }
+    data->renderConfig = static_cast<GFxRenderConfig*>(loader.GetStateAddRef(GFxState::State_RenderConfig));
+    data->loaderInterface =
+        static_cast<GFxExternalInterface*>(loader.GetStateAddRef(GFxState::State_ExternalInterface));
+    data->imageLoader = static_cast<GFxImageLoader*>(loader.GetStateAddRef(GFxState::State_ImageLoader));
+    return new GFxMovieDef(data);
+}
+
+}  // namespace GFxKitInternal

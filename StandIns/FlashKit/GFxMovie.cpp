@@ -1,0 +1,630 @@
+// Flash player kit stand-in: movie definitions and views, the timelines they play, their variables.
+#include "FlashKit/GFxMovie.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "FlashKit/FlashKitHost.h"
+#include "FlashKit/GFxViewImpl.h"
+
+namespace GFxKitInternal {
+// FlashKitHost.cpp.
+void RegisterView(GFxMovieView* view);
+void UnregisterView(GFxMovieView* view);
+void DeliverQueued(ViewImpl& view);
+void RecordInvocation(GFxMovieView* view, const char* path, const GFxValue* args, UInt n, const GFxValue& answer);
+void RecordEvent(GFxMovieView* view, const GFxEvent& event);
+bool FindInvokeReturn(const std::string& file, const std::string& function, GFxValue* out);
+void TraceLine(const std::string& line);
+std::string ValueText(const GFxValue& v);
+}  // namespace GFxKitInternal
+
+using namespace GFxKitInternal;
+
+// ---- Definitions -----------------------------------------------------------------------------------------
+
+GFxMovieDef::~GFxMovieDef() { delete data_; }
+UInt GFxMovieDef::GetVersion() const { return data_->version; }
+GRectF GFxMovieDef::GetFrameRect() const {
+    const GRectF& r = data_->frameRect;
+    return GRectF(r.Left / 20.0f, r.Top / 20.0f, r.Right / 20.0f, r.Bottom / 20.0f);
+}
+Float GFxMovieDef::GetFrameRate() const { return data_->frameRate; }
+UInt GFxMovieDef::GetFrameCount() const { return data_->root.frameCount; }
+const char* GFxMovieDef::GetFileURL() const { return data_->url.c_str(); }
+
+GFxMovieView* GFxMovieDef::CreateInstance(const MemoryParams&, bool initFirstFrame) {
+    GFxMovieView* view = new GFxMovieView(this, nullptr);
+    if (initFirstFrame) view->Advance(0.0f, 0);
+    return view;
+}
+
+// ---- Display objects -------------------------------------------------------------------------------------
+
+namespace GFxKitInternal {
+
+DisplayObject::~DisplayObject() {
+    for (auto& c : children) {
+        c.second->parent = nullptr;
+        c.second->Release();
+    }
+    if (image) image->Release();
+}
+
+std::string DisplayObject::Path() const {
+    if (!parent) return "_root";
+    std::string p = parent->Path();
+    return p + "." + (name.empty() ? std::string("instance") + std::to_string(depth) : std::string(name.c_str()));
+}
+
+std::string LowerBaseName(const char* url) {
+    std::string s(url ? url : "");
+    size_t slash = s.find_last_of("/\\:");
+    if (slash != std::string::npos) s = s.substr(slash + 1);
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+ViewImpl::ViewImpl(GFxMovieView& v, MovieData& m) : view(v), movie(m), fileKey(LowerBaseName(m.url.c_str())) {
+    root = new DisplayObject();
+    root->timeline = &movie.root;
+    viewport = GViewport(int(movie.frameRect.Width() / 20), int(movie.frameRect.Height() / 20), 0, 0,
+                         int(movie.frameRect.Width() / 20), int(movie.frameRect.Height() / 20));
+}
+
+ViewImpl::~ViewImpl() { root->Release(); }
+
+void ViewImpl::ClearChildren(DisplayObject* clip) {
+    for (auto& c : clip->children) {
+        c.second->parent = nullptr;
+        c.second->Release();
+    }
+    clip->children.clear();
+}
+
+void ViewImpl::Start() {
+    started = true;
+    ++step;
+    ExecuteFrame(root, 0, true);
+    RefreshFields(root);
+}
+
+DisplayObject* ViewImpl::Instantiate(DisplayObject* parent, UInt16 id, UInt16 depth) {
+    const Character* ch = movie.Find(id);
+    if (!ch || parent->level + 1 > kMaxNesting || objectCount >= kMaxObjectsPerView) return nullptr;
+    DisplayObject* obj = new DisplayObject();
+    ++objectCount;
+    obj->ch = ch;
+    obj->charId = id;
+    obj->depth = depth;
+    obj->parent = parent;
+    obj->level = parent->level + 1;
+    obj->bornStep = step;
+    return obj;
+}
+
+void ViewImpl::Place(DisplayObject* clip, const ControlTag& tag) {
+    DisplayObject* obj = nullptr;
+    auto it = clip->children.find(tag.depth);
+    DisplayObject* old = it != clip->children.end() ? it->second : nullptr;
+    if (tag.hasCharacter) {
+        obj = Instantiate(clip, tag.characterId, tag.depth);
+        if (!obj) return;
+        if (old && tag.isMove) {
+            obj->matrix = old->matrix;
+            obj->cxform = old->cxform;
+            obj->name = old->name;
+            obj->clipDepth = old->clipDepth;
+        }
+        if (old) {
+            old->parent = nullptr;
+            old->Release();
+        }
+        clip->children[tag.depth] = obj;
+    } else {
+        if (!old) return;
+        obj = old;
+    }
+    if (tag.hasMatrix) obj->matrix = tag.matrix;
+    if (tag.hasCxform) obj->cxform = tag.cxform;
+    if (tag.hasName) obj->name = tag.name;
+    if (tag.hasClipDepth) obj->clipDepth = tag.clipDepth;
+    if (tag.hasBlend) obj->blend = tag.blendMode;
+    if (tag.hasVisible) obj->visible = tag.visible != 0;
+    if (!tag.hasCharacter) return;
+    switch (obj->ch->kind) {
+        case Character::Sprite:
+            obj->timeline = &static_cast<const SpriteChar*>(obj->ch)->timeline;
+            ExecuteFrame(obj, 0, true);
+            break;
+        case Character::Button:
+            for (const ButtonRecord& rec : static_cast<const ButtonChar*>(obj->ch)->upState) {
+                DisplayObject* part = Instantiate(obj, rec.characterId, rec.depth);
+                if (!part) continue;
+                part->matrix = rec.matrix;
+                part->cxform = rec.cxform;
+                auto pit = obj->children.find(rec.depth);
+                if (pit != obj->children.end()) pit->second->Release();
+                obj->children[rec.depth] = part;
+                if (part->ch->kind == Character::Sprite) {
+                    part->timeline = &static_cast<const SpriteChar*>(part->ch)->timeline;
+                    ExecuteFrame(part, 0, true);
+                }
+            }
+            break;
+        case Character::EditText: {
+            const EditTextChar* e = static_cast<const EditTextChar*>(obj->ch);
+            if (!e->variableName.empty()) obj->variable = GString(VarKey(clip == root ? std::string(e->variableName.c_str()) : clip->Path() + "." + e->variableName.c_str()).c_str());
+            auto vit = obj->variable.empty() ? vars.end() : vars.find(obj->variable);
+            if (vit != vars.end()) {
+                ShowText(obj, GString(ValueText(vit->second).c_str()));
+            } else {
+                ShowText(obj, e->initialText);
+            }
+            break;
+        }
+        default: break;
+    }
+}
+
+void ViewImpl::RunActions(DisplayObject* clip, const ControlTag& tag) {
+    if (actionDepth > 8) return;
+    ++actionDepth;
+    for (const ControlTag::Op& op : tag.ops) {
+        switch (op.code) {
+            case 0x06: clip->playing = true; break;
+            case 0x07: clip->playing = false; break;
+            case 0x04:
+                GotoFrame(clip, clip->currentFrame + 1);
+                clip->playing = false;
+                break;
+            case 0x05:
+                if (clip->currentFrame > 0) GotoFrame(clip, clip->currentFrame - 1);
+                clip->playing = false;
+                break;
+            case 0x81: GotoFrame(clip, op.frame); break;
+            case 0x8C: {
+                auto it = clip->timeline->labels.find(op.label);
+                if (it != clip->timeline->labels.end()) GotoFrame(clip, it->second);
+                break;
+            }
+            default: break;
+        }
+    }
+    --actionDepth;
+}
+
+void ViewImpl::ExecuteFrame(DisplayObject* clip, UInt32 frame, bool runActions) {
+    if (!clip->timeline || frame >= clip->timeline->frames.size()) return;
+    clip->currentFrame = frame;
+    const KVector<ControlTag>& tags = clip->timeline->frames[frame];
+    for (const ControlTag& tag : tags) {
+        if (tag.kind == ControlTag::Place) {
+            Place(clip, tag);
+        } else if (tag.kind == ControlTag::Remove) {
+            auto it = clip->children.find(tag.depth);
+            if (it != clip->children.end()) {
+                it->second->parent = nullptr;
+                it->second->Release();
+                clip->children.erase(it);
+            }
+        }
+    }
+    if (!runActions) return;
+    for (const ControlTag& tag : tags)
+        if (tag.kind == ControlTag::Action) RunActions(clip, tag);
+}
+
+void ViewImpl::GotoFrame(DisplayObject* clip, UInt32 frame) {
+    if (!clip->timeline) return;
+    if (frame >= clip->timeline->frameCount) frame = clip->timeline->frameCount - 1;
+    if (frame == clip->currentFrame) return;
+    if (frame < clip->currentFrame) {
+        ClearChildren(clip);
+        for (UInt32 f = 0; f < frame; ++f) ExecuteFrame(clip, f, false);
+    } else {
+        for (UInt32 f = clip->currentFrame + 1; f < frame; ++f) ExecuteFrame(clip, f, false);
+    }
+    ExecuteFrame(clip, frame, true);
+    RefreshFields(clip);
+}
+
+void ViewImpl::StepClip(DisplayObject* clip) {
+    if (clip->timeline && clip->playing && clip->bornStep != step && clip->timeline->frameCount > 1) {
+        UInt32 next = clip->currentFrame + 1;
+        if (next >= clip->timeline->frameCount) {
+            GotoFrame(clip, 0);
+        } else {
+            ExecuteFrame(clip, next, true);
+        }
+    }
+    // Children may go away while they run: hold them.
+    KVector<DisplayObject*> kids;
+    for (auto& c : clip->children) {
+        c.second->AddRef();
+        kids.push_back(c.second);
+    }
+    for (DisplayObject* k : kids) {
+        if (k->parent == clip) StepClip(k);
+        k->Release();
+    }
+}
+
+void ViewImpl::StepFrame() {
+    ++step;
+    root->bornStep = 0;
+    StepClip(root);
+    RefreshFields(root);
+}
+
+DisplayObject* ViewImpl::FindClip(const std::string& pathIn) const {
+    std::string path = pathIn;
+    for (char& c : path)
+        if (c == '/' || c == ':') c = '.';
+    while (!path.empty() && path[0] == '.') path.erase(0, 1);
+    DisplayObject* cur = root;
+    size_t pos = 0;
+    bool first = true;
+    while (pos <= path.size()) {
+        size_t dot = path.find('.', pos);
+        std::string part = path.substr(pos, dot == std::string::npos ? std::string::npos : dot - pos);
+        pos = dot == std::string::npos ? path.size() + 1 : dot + 1;
+        if (part.empty()) continue;
+        if (first && (part == "_root" || part == "_level0")) {
+            first = false;
+            continue;
+        }
+        first = false;
+        DisplayObject* found = nullptr;
+        for (auto& c : cur->children)
+            if (c.second->name == part.c_str()) {
+                found = c.second;
+                break;
+            }
+        if (!found) return nullptr;
+        cur = found;
+    }
+    return cur;
+}
+
+std::string ViewImpl::VarKey(const std::string& pathIn) const {
+    std::string path = pathIn;
+    for (char& c : path)
+        if (c == '/' || c == ':') c = '.';
+    while (!path.empty() && path[0] == '.') path.erase(0, 1);
+    if (path.compare(0, 6, "_root.") == 0) path.erase(0, 6);
+    else if (path.compare(0, 8, "_level0.") == 0) path.erase(0, 8);
+    return path;
+}
+
+void ViewImpl::ShowText(DisplayObject* field, const GString& text) {
+    GString shown = text;
+    GFxTranslator* tr = static_cast<GFxTranslator*>(view.GetStateAddRef(GFxState::State_Translator));
+    if (tr) {
+        // The key in 16-bit characters, decoded from UTF-8.
+        KVector<char16_t> key;
+        for (size_t i = 0; i < text.size();) {
+            unsigned char c = static_cast<unsigned char>(text[i]);
+            char16_t ch = c;
+            size_t n = 1;
+            if (c >= 0xE0 && i + 2 < text.size()) {
+                ch = char16_t(((c & 0x0F) << 12) | ((text[i + 1] & 0x3F) << 6) | (text[i + 2] & 0x3F));
+                n = 3;
+            } else if (c >= 0xC0 && i + 1 < text.size()) {
+                ch = char16_t(((c & 0x1F) << 6) | (text[i + 1] & 0x3F));
+                n = 2;
+            }
+            key.push_back(ch);
+            i += n;
+        }
+        key.push_back(0);
+        GFxTranslator::TranslateInfo info(key.data(), field->name.c_str());
+        tr->Translate(&info);
+        if (info.IsTranslated()) shown = info.GetResult();
+        tr->Release();
+    }
+    field->text = shown;
+}
+
+void ViewImpl::RefreshFields(DisplayObject* clip) {
+    for (auto& c : clip->children) {
+        DisplayObject* o = c.second;
+        if (o->ch && o->ch->kind == Character::EditText && !o->variable.empty()) {
+            auto it = vars.find(o->variable);
+            if (it != vars.end()) {
+                GString t(ValueText(it->second).c_str());
+                if (t != o->text) ShowText(o, t);
+            }
+        }
+        RefreshFields(o);
+    }
+}
+
+bool ViewImpl::SetProperty(DisplayObject* clip, const std::string& prop, const GFxValue& v) {
+    double n = v.IsNumber() ? v.GetNumber() : v.IsBool() ? (v.GetBool() ? 1 : 0) : v.IsString() ? std::atof(v.GetString()) : 0;
+    if (!std::isfinite(n)) n = 0;
+    GMatrix2D& m = clip->matrix;
+    if (prop == "_x") m.M_[0][2] = Float(n * 20);
+    else if (prop == "_y") m.M_[1][2] = Float(n * 20);
+    else if (prop == "_visible") clip->visible = v.IsBool() ? v.GetBool() : n != 0;
+    else if (prop == "_alpha") clip->cxform.M_[3][0] = Float(n / 100.0);
+    else if (prop == "_xscale" || prop == "_yscale" || prop == "_rotation") {
+        Float sx = m.GetXScale(), sy = m.GetYScale(), rot = m.GetRotation();
+        if (prop == "_xscale") sx = Float(n / 100.0);
+        if (prop == "_yscale") sy = Float(n / 100.0);
+        if (prop == "_rotation") rot = Float(n * 3.14159265358979 / 180.0);
+        Float c = std::cos(rot), s = std::sin(rot);
+        m.M_[0][0] = c * sx;
+        m.M_[1][0] = s * sx;
+        m.M_[0][1] = -s * sy;
+        m.M_[1][1] = c * sy;
+    } else if (prop == "_currentframe") {
+        if (n >= 1) GotoFrame(clip, UInt32(n) - 1);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool ViewImpl::GetProperty(DisplayObject* clip, const std::string& prop, GFxValue* v) const {
+    const GMatrix2D& m = clip->matrix;
+    if (prop == "_x") *v = GFxValue(Double(m.M_[0][2] / 20.0));
+    else if (prop == "_y") *v = GFxValue(Double(m.M_[1][2] / 20.0));
+    else if (prop == "_visible") *v = GFxValue(clip->visible);
+    else if (prop == "_alpha") *v = GFxValue(Double(clip->cxform.M_[3][0] * 100.0));
+    else if (prop == "_xscale") *v = GFxValue(Double(m.GetXScale() * 100.0));
+    else if (prop == "_yscale") *v = GFxValue(Double(m.GetYScale() * 100.0));
+    else if (prop == "_rotation") *v = GFxValue(Double(m.GetRotation() * 180.0 / 3.14159265358979));
+    else if (prop == "_currentframe") *v = GFxValue(Double(clip->currentFrame + 1));
+    else if (prop == "_totalframes") *v = GFxValue(Double(clip->timeline ? clip->timeline->frameCount : 1));
+    else return false;
+    return true;
+}
+
+namespace {
+bool SplitLast(const std::string& path, std::string* prefix, std::string* last) {
+    size_t dot = path.find_last_of(".:/");
+    if (dot == std::string::npos) {
+        prefix->clear();
+        *last = path;
+    } else {
+        *prefix = path.substr(0, dot);
+        *last = path.substr(dot + 1);
+    }
+    return !last->empty();
+}
+}  // namespace
+
+}  // namespace GFxKitInternal
+
+// ---- Views -----------------------------------------------------------------------------------------------
+
+GFxMovieView::GFxMovieView(GFxMovieDef* def, ViewImpl*) : def_(def), impl_(nullptr) {
+    def_->AddRef();
+    impl_ = new ViewImpl(*this, *def_->GetData());
+    RegisterView(this);
+}
+
+GFxMovieView::~GFxMovieView() {
+    UnregisterView(this);
+    delete impl_;
+    def_->Release();
+}
+
+Float GFxMovieView::Advance(Float deltaT, UInt frameCatchUpCount) {
+    ViewImpl& v = *impl_;
+    Float frameTime = 1.0f / v.movie.frameRate;
+    // The view may be released by a handler during the calls below: hold it for this call.
+    AddRef();
+    if (!v.started) {
+        v.Start();
+    } else {
+        if (deltaT > 0 && std::isfinite(deltaT)) v.timeAcc += deltaT;
+        UInt frames = 0;
+        while (v.timeAcc >= frameTime && frames <= frameCatchUpCount) {
+            v.StepFrame();
+            v.timeAcc -= frameTime;
+            ++frames;
+        }
+        if (v.timeAcc >= frameTime) v.timeAcc = std::fmod(v.timeAcc, frameTime);
+    }
+    DeliverQueued(v);
+    Float next = frameTime - v.timeAcc;
+    Release();
+    return next;
+}
+
+void GFxMovieView::Display() { DisplayView(*impl_); }
+void GFxMovieView::SetViewport(const GViewport& viewport) { impl_->viewport = viewport; }
+void GFxMovieView::GetViewport(GViewport* viewport) const { *viewport = impl_->viewport; }
+void GFxMovieView::SetViewScaleMode(ScaleModeType mode) { impl_->scaleMode = mode; }
+GFxMovieView::ScaleModeType GFxMovieView::GetViewScaleMode() const { return impl_->scaleMode; }
+void GFxMovieView::SetBackgroundAlpha(Float alpha) { impl_->bgAlpha = alpha; }
+Float GFxMovieView::GetBackgroundAlpha() const { return impl_->bgAlpha; }
+
+GRectF GFxMovieView::GetVisibleFrameRect() const {
+    const ViewImpl& v = *impl_;
+    GRectF stage = def_->GetFrameRect();
+    if (v.scaleMode != SM_NoBorder || v.viewport.Width <= 0 || v.viewport.Height <= 0) return stage;
+    // No border: one scale fills the viewport, the overflow is cut off on the longer side.
+    Float vw = Float(v.viewport.Width) * v.viewport.AspectRatio, vh = Float(v.viewport.Height);
+    Float s = std::fmax(vw / stage.Width(), vh / stage.Height());
+    Float w = vw / s, h = vh / s;
+    Float cx = (stage.Left + stage.Right) / 2, cy = (stage.Top + stage.Bottom) / 2;
+    return GRectF(cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2);
+}
+
+GFxMovieView::HE_ReturnValueType GFxMovieView::HandleEvent(const GFxEvent& event) {
+    RecordEvent(this, event);
+    return HE_NotHandled;
+}
+
+void GFxMovieView::SetMouseCursorCount(UInt count) { impl_->mouseCursors = count; }
+UInt GFxMovieView::GetMouseCursorCount() const { return impl_->mouseCursors; }
+
+bool GFxMovieView::SetVariable(const char* pathToVar, const GFxValue& value, SetVarType) {
+    if (!pathToVar) return false;
+    ViewImpl& v = *impl_;
+    std::string path(pathToVar), prefix, last;
+    if (GFxHost::TraceMovies())
+        TraceLine("movie " + v.fileKey + " set " + path + " = " + ValueText(value));
+    if (SplitLast(path, &prefix, &last) && last[0] == '_') {
+        DisplayObject* clip = v.FindClip(prefix);
+        if (clip && v.SetProperty(clip, last, value)) return true;
+    }
+    GFxValue stored = value;
+    if (value.IsString()) stored.SetManagedString(value.GetString());
+    v.vars[GString(v.VarKey(path).c_str())] = stored;
+    v.RefreshFields(v.root);
+    return true;
+}
+
+bool GFxMovieView::GetVariable(GFxValue* val, const char* pathToVar) const {
+    if (!val || !pathToVar) return false;
+    ViewImpl& v = *impl_;
+    std::string path(pathToVar), prefix, last;
+    if (SplitLast(path, &prefix, &last) && last[0] == '_') {
+        DisplayObject* clip = v.FindClip(prefix);
+        if (clip && v.GetProperty(clip, last, val)) return true;
+    }
+    DisplayObject* clip = v.FindClip(path);
+    if (clip) {
+        GFxValue d;
+        d.pObjectInterface = KitObjects();
+        d.Type = GFxValue::ValueType(GFxValue::VT_DisplayObject | GFxValue::VTC_ManagedBit);
+        d.mValue.pData = static_cast<GRefCountBase*>(clip);
+        clip->AddRef();  // d's own reference, given back by its destructor
+        *val = d;
+        return true;
+    }
+    auto it = v.vars.find(GString(v.VarKey(path).c_str()));
+    if (it == v.vars.end()) {
+        val->SetUndefined();
+        return false;
+    }
+    *val = it->second;
+    return true;
+}
+
+bool GFxMovieView::SetVariableArraySize(const char* pathToVar, UInt count, SetVarType) {
+    if (!pathToVar) return false;
+    if (count > 1u << 20) return false;
+    ViewImpl& v = *impl_;
+    if (GFxHost::TraceMovies()) TraceLine("movie " + v.fileKey + " set " + pathToVar + ".length = " + std::to_string(count));
+    v.arrays[GString(v.VarKey(pathToVar).c_str())].resize(count);
+    return true;
+}
+
+bool GFxMovieView::SetVariableArray(SetArrayType type, const char* pathToVar, UInt index, const void* data, UInt count,
+                                    SetVarType) {
+    if (!pathToVar || (count && !data)) return false;
+    ViewImpl& v = *impl_;
+    KVector<GFxValue>& a = v.arrays[GString(v.VarKey(pathToVar).c_str())];
+    if (UPInt(index) + count > (1u << 20)) return false;
+    if (a.size() < UPInt(index) + count) a.resize(UPInt(index) + count);
+    std::string trace;
+    for (UInt i = 0; i < count; ++i) {
+        GFxValue e;
+        switch (type) {
+            case SA_Int: e = GFxValue(Double(static_cast<const SInt*>(data)[i])); break;
+            case SA_Double: e = GFxValue(static_cast<const Double*>(data)[i]); break;
+            case SA_Float: e = GFxValue(Double(static_cast<const Float*>(data)[i])); break;
+            case SA_String: e.SetManagedString(static_cast<const char* const*>(data)[i]); break;
+            case SA_Value: {
+                const GFxValue& src = static_cast<const GFxValue*>(data)[i];
+                if (src.IsString()) e.SetManagedString(src.GetString());
+                else e = src;
+                break;
+            }
+            default: return false;
+        }
+        if (GFxHost::TraceMovies()) trace += (i ? ", " : "") + ValueText(e);
+        a[index + i] = e;
+    }
+    if (GFxHost::TraceMovies())
+        TraceLine("movie " + v.fileKey + " set " + pathToVar + "[" + std::to_string(index) + "..] = [" + trace + "]");
+    return true;
+}
+
+bool GFxMovieView::Invoke(const char* pathToMethod, GFxValue* result, const GFxValue* args, UInt numArgs) {
+    if (result) result->SetUndefined();
+    if (!pathToMethod) return false;
+    ViewImpl& v = *impl_;
+    std::string path(pathToMethod), prefix, method;
+    SplitLast(path, &prefix, &method);
+    DisplayObject* clip = v.FindClip(prefix);
+    bool handled = false;
+    GFxValue answer;
+    if (clip && clip->timeline) {
+        auto frameOf = [&](const GFxValue& a, UInt32* f) {
+            if (a.IsNumber() && a.GetNumber() >= 1) {
+                *f = UInt32(a.GetNumber()) - 1;
+                return true;
+            }
+            if (a.IsString()) {
+                auto it = clip->timeline->labels.find(GString(a.GetString()));
+                if (it != clip->timeline->labels.end()) {
+                    *f = it->second;
+                    return true;
+                }
+            }
+            return false;
+        };
+        UInt32 frame = 0;
+        if (method == "play") handled = true, clip->playing = true;
+        else if (method == "stop") handled = true, clip->playing = false;
+        else if (method == "nextFrame") handled = true, v.GotoFrame(clip, clip->currentFrame + 1), clip->playing = false;
+        else if (method == "prevFrame") {
+            handled = true;
+            if (clip->currentFrame) v.GotoFrame(clip, clip->currentFrame - 1);
+            clip->playing = false;
+        } else if ((method == "gotoAndPlay" || method == "gotoAndStop") && numArgs >= 1 && args) {
+            handled = true;
+            if (frameOf(args[0], &frame)) {
+                v.GotoFrame(clip, frame);
+                clip->playing = method == "gotoAndPlay";
+            }
+        }
+    }
+    if (!handled) handled = FindInvokeReturn(v.fileKey, method, &answer);
+    RecordInvocation(this, pathToMethod, args, numArgs, answer);
+    if (GFxHost::TraceMovies()) {
+        std::string line = "movie " + v.fileKey + " invoke " + path + "(";
+        for (UInt i = 0; i < numArgs && args; ++i) line += (i ? ", " : "") + ValueText(args[i]);
+        TraceLine(line + ") -> " + ValueText(answer));
+    }
+    if (result) *result = answer;
+    return handled;
+}
+
+void GFxMovieView::SetExternalInterfaceRetVal(const GFxValue& value) {
+    impl_->retVal = value;
+    if (value.IsString()) impl_->retVal.SetManagedString(value.GetString());
+    impl_->retValSet = true;
+}
+
+void GFxMovieView::Restart() {
+    ViewImpl& v = *impl_;
+    v.ClearChildren(v.root);
+    v.root->currentFrame = 0;
+    v.root->playing = true;
+    v.objectCount = 0;
+    v.timeAcc = 0;
+    v.started = false;
+    v.Start();
+}
+
+void GFxMovieView::GotoFrame(UInt frameNumber) { impl_->GotoFrame(impl_->root, frameNumber); }
+UInt GFxMovieView::GetCurrentFrame() const { return impl_->root->currentFrame; }
+bool GFxMovieView::IsPlaying() const { return impl_->root->playing; }
+
+bool GFxMovieView::TranslateLocalToScreen(const char* path, const GPointF& pt, GPointF* out, const GMatrix2D* user) const {
+    DisplayObject* clip = impl_->FindClip(path ? path : "");
+    if (!clip || !out) return false;
+    GMatrix2D m = clip->GetWorldMatrix();
+    if (user) m.Append(*user);
+    GPointF twips = m.Transform(GPointF(pt.x * 20, pt.y * 20));
+    *out = GPointF(twips.x / 20, twips.y / 20);
+    return true;
+}

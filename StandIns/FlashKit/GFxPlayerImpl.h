@@ -1,0 +1,223 @@
+#pragma once
+// Flash player kit stand-in, inside: a parsed movie (characters and timelines) and the state of one view.
+#include <map>
+#include <vector>
+
+#include "FlashKit/GFxMovie.h"
+
+namespace GFxKitInternal {
+
+template <class T>
+using KVector = std::vector<T, GHeapAllocator<T>>;
+template <class K, class V>
+using KMap = std::map<K, V, std::less<K>, GHeapAllocator<std::pair<const K, V>>>;
+
+// Limits on what a file may ask for; beyond them the movie is refused.
+const UInt32 kMaxBitmapSide = 4096;
+const UInt32 kMaxNesting = 32;            // sprites inside sprites, imports inside imports
+const UInt32 kMaxObjectsPerView = 8192;  // display objects one view may hold
+const UInt32 kMaxFileLength = 64u << 20;  // a movie's uncompressed length
+
+// A display object as script values see it.
+struct ScriptObject : public GRefCountBase {
+    virtual GMatrix2D GetWorldMatrix() const = 0;
+};
+
+// The kit's interface of managed values (strings, display objects).
+GFxValue::ObjectInterface* KitObjects();
+
+struct GradientRecord {
+    UByte ratio;
+    GColor color;
+};
+
+struct FillStyle {
+    UByte type = 0;  // 0x00 solid, 0x10 linear, 0x12 radial, 0x13 focal radial, 0x40..0x43 bitmap
+    GColor color;
+    GMatrix2D matrix;
+    KVector<GradientRecord> gradient;
+    UInt16 bitmapId = 0;
+};
+
+struct LineStyle {
+    UInt16 width = 0;
+    GColor color;
+};
+
+// Triangles of one fill style, 16-bit twips and indices.
+struct Mesh {
+    UInt32 fill = 0;
+    KVector<SInt16> vertices;  // x, y pairs
+    KVector<UInt16> indices;
+};
+
+// A hairline: connected points of one line style.
+struct Strip {
+    UInt32 line = 0;
+    KVector<SInt16> vertices;
+};
+
+struct Character {
+    enum Kind { Shape, Sprite, Bitmap, Font, Text, EditText, Button, Imported };
+    Kind kind;
+    explicit Character(Kind k) : kind(k) {}
+    virtual ~Character() {}
+    static void* operator new(std::size_t size) { return GMemory::Alloc(size); }
+    static void operator delete(void* p) { GMemory::Free(p); }
+};
+
+struct ShapeChar : Character {
+    ShapeChar() : Character(Shape) {}
+    GRectF bounds;  // twips
+    KVector<FillStyle> fills;
+    KVector<LineStyle> lines;
+    KVector<Mesh> meshes;
+    KVector<Strip> strips;
+};
+
+struct BitmapChar : Character {
+    BitmapChar() : Character(Bitmap) {}
+    UInt32 width = 0, height = 0;
+    KVector<UInt32> pixels;  // ARGB, one word a pixel
+};
+
+struct FontChar : Character {
+    FontChar() : Character(Font) {}
+    GString name;
+    KVector<UInt16> codes;  // glyph index to character code
+};
+
+struct TextGlyph {
+    UInt16 code;
+    Float x, y;  // twips in the text's space
+};
+
+struct TextRecord {
+    GColor color;
+    Float height;  // twips
+    KVector<TextGlyph> glyphs;
+};
+
+struct TextChar : Character {
+    TextChar() : Character(Text) {}
+    GRectF bounds;
+    GMatrix2D matrix;
+    KVector<TextRecord> records;
+};
+
+struct EditTextChar : Character {
+    EditTextChar() : Character(EditText) {}
+    GRectF bounds;
+    UInt16 flags = 0;
+    UInt16 fontId = 0;
+    UInt16 fontHeight = 240;
+    GColor color = GColor(0, 0, 0, 255);
+    UByte align = 0;
+    GString variableName;
+    GString initialText;
+};
+
+struct PlaceTag;
+
+struct ButtonRecord {
+    UInt16 characterId;
+    UInt16 depth;
+    GMatrix2D matrix;
+    GRenderer::Cxform cxform;
+};
+
+struct ButtonChar : Character {
+    ButtonChar() : Character(Button) {}
+    KVector<ButtonRecord> upState;
+};
+
+// What one frame of a timeline does, in file order.
+struct ControlTag {
+    enum Kind { Place, Remove, Action };
+    Kind kind = Place;
+    // Place
+    UInt16 depth = 0;
+    UInt16 characterId = 0;
+    bool hasCharacter = false, hasMatrix = false, hasCxform = false, hasName = false, hasClipDepth = false;
+    bool hasBlend = false, hasRatio = false, isMove = false, hasVisible = false;
+    GMatrix2D matrix;
+    GRenderer::Cxform cxform;
+    GString name;
+    UInt16 clipDepth = 0;
+    UInt16 ratio = 0;
+    UByte blendMode = 0;
+    UByte visible = 1;
+    UInt32 filterCount = 0;
+    // Action: the stack-free actions in order (code, argument); others only counted.
+    struct Op {
+        UByte code;  // 0x06 play, 0x07 stop, 0x04 next, 0x05 previous, 0x81 goto frame, 0x8C goto label
+        UInt32 frame;
+        GString label;
+    };
+    KVector<Op> ops;
+    UInt32 skippedActions = 0;
+};
+
+struct Timeline {
+    UInt32 frameCount = 0;
+    KVector<KVector<ControlTag>> frames;
+    KMap<GString, UInt32> labels;  // name to 0-based frame
+};
+
+struct SpriteChar : Character {
+    SpriteChar() : Character(Sprite) {}
+    Timeline timeline;
+};
+
+struct MovieData;
+
+// A character that comes from another movie.
+struct ImportedChar : Character {
+    ImportedChar() : Character(Imported) {}
+    GFxMovieDef* source = nullptr;  // one reference
+    UInt16 sourceId = 0;
+    ~ImportedChar() override;
+};
+
+struct MovieData {
+    static void* operator new(std::size_t size) { return GMemory::Alloc(size); }
+    static void operator delete(void* p) { GMemory::Free(p); }
+    ~MovieData();
+
+    GString url;
+    UInt32 version = 0;
+    bool compressed = false;
+    UInt32 fileLength = 0;
+    GRectF frameRect;  // twips
+    Float frameRate = 12.0f;
+    GColor background = GColor(255, 255, 255, 255);
+    Timeline root;
+    KMap<UInt16, Character*> characters;
+    KMap<GString, UInt16> exports;
+    GFxRenderConfig* renderConfig = nullptr;  // one reference, from the loader at creation
+    GFxExternalInterface* loaderInterface = nullptr;  // the loader's at creation, one reference
+    GFxImageLoader* imageLoader = nullptr;           // the loader's at creation, one reference
+    UInt32 skippedTags = 0;
+    UInt32 skippedActions = 0;
+
+    // Textures made for this movie on the main thread: a bitmap's by id, a gradient's by (shape id << 16 | fill),
+    // the glyph cache's under 0xFFFFFFFF.
+    std::mutex textureMutex;
+    KMap<UInt32, GTexture*> textures;
+
+    // The character with the id, imports followed; null when unknown.
+    const Character* Find(UInt16 id, UInt32 depth = 0) const;
+};
+
+// Parses a whole uncompressed or zlib-compressed movie held in memory. Null (and the reason in `error`) when the
+// data is not a movie the kit reads. Imports are opened through the loader's file opener.
+MovieData* ParseMovie(const UByte* data, UPInt length, const char* url, GFxLoader* loader, GString* error,
+                      UInt32 importDepth);
+
+// Opens and parses a movie through the loader's file opener; null when it cannot (logged on the loader).
+GFxMovieDef* LoadMovieDef(GFxLoader& loader, const char* url, UInt32 importDepth);
+
+// Drawing a view through its movie's renderer (MovieDisplay.cpp).
+void DisplayView(ViewImpl& view);
+
+}  // namespace GFxKitInternal

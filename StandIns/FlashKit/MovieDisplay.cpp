@@ -1,0 +1,301 @@
+// Flash kit stand-in: drawing a view through the program's renderer. Shapes were tessellated when the movie was
+// read; bitmaps and gradients become textures here, on the main thread, the first time they are drawn; text
+// is drawn in the console's ROM font from a 512x512 A_8 glyph cache of the movie's, as textured quads.
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "ConsoleSdk/OSFont.h"
+#include "FlashKit/GFxViewImpl.h"
+
+namespace GFxKitInternal {
+
+namespace {
+
+const UInt32 kCacheSide = 512;
+const int kCellW = 8, kCellH = 12;
+
+GTexture* MakeTexture(GRenderer* r, GImage* img) {
+    GTexture* t = r->CreateTexture();
+    if (t && !t->InitTexture(img)) {
+        t->Release();
+        t = nullptr;
+    }
+    img->Release();
+    return t;
+}
+
+// The ROM font's 256 cells laid out in rows in one A_8 texture, made once per movie like its other textures
+// (so it goes with the movie, never outliving what it was made for).
+GTexture* GlyphTexture(MovieData& movie, GRenderer* r) {
+    const UInt32 key = 0xFFFFFFFFu;
+    std::lock_guard<std::mutex> lock(movie.textureMutex);
+    auto it = movie.textures.find(key);
+    if (it != movie.textures.end()) return it->second;
+    GImage* img = new GImage(GImageBase::Image_A_8, kCacheSide, kCacheSide);
+    for (int code = 0; code < 256; ++code) {
+        int cx = (code % 64) * kCellW, cy = (code / 64) * kCellH;
+        for (int y = 0; y < kCellH; ++y)
+            for (int x = 0; x < kCellW; ++x)
+                img->GetScanline(UInt32(cy + y))[cx + x] = OSFontHost::GlyphTexel(UByte(code), x, y);
+    }
+    GTexture* t = MakeTexture(r, img);
+    if (t) movie.textures[key] = t;
+    return t;
+}
+
+GTexture* BitmapTexture(MovieData& movie, GRenderer* r, UInt16 id, UInt32* w, UInt32* h) {
+    const Character* c = movie.Find(id);
+    if (!c || c->kind != Character::Bitmap) return nullptr;
+    const BitmapChar* b = static_cast<const BitmapChar*>(c);
+    *w = b->width;
+    *h = b->height;
+    std::lock_guard<std::mutex> lock(movie.textureMutex);
+    auto it = movie.textures.find(id);
+    if (it != movie.textures.end()) return it->second;
+    GImage* img = new GImage(GImageBase::Image_ARGB_8888, b->width, b->height);
+    for (UInt32 y = 0; y < b->height; ++y) std::memcpy(img->GetScanline(y), &b->pixels[UPInt(y) * b->width], b->width * 4);
+    GTexture* t = MakeTexture(r, img);
+    if (t) movie.textures[id] = t;
+    return t;
+}
+
+GColor Lerp(GColor a, GColor b, Float t) {
+    auto mix = [t](UByte x, UByte y) { return UByte(x + (Float(y) - x) * t + 0.5f); };
+    return GColor(mix(a.GetRed(), b.GetRed()), mix(a.GetGreen(), b.GetGreen()), mix(a.GetBlue(), b.GetBlue()),
+                  mix(a.GetAlpha(), b.GetAlpha()));
+}
+
+GColor GradientAt(const FillStyle& f, Float ratio) {
+    if (f.gradient.empty()) return GColor(0, 0, 0, 0);
+    if (ratio <= f.gradient.front().ratio) return f.gradient.front().color;
+    for (size_t i = 1; i < f.gradient.size(); ++i)
+        if (ratio <= f.gradient[i].ratio) {
+            Float span = Float(f.gradient[i].ratio) - f.gradient[i - 1].ratio;
+            return Lerp(f.gradient[i - 1].color, f.gradient[i].color, span > 0 ? (ratio - f.gradient[i - 1].ratio) / span : 1);
+        }
+    return f.gradient.back().color;
+}
+
+GTexture* GradientTexture(MovieData& movie, GRenderer* r, UInt32 key, const FillStyle& f) {
+    std::lock_guard<std::mutex> lock(movie.textureMutex);
+    auto it = movie.textures.find(key);
+    if (it != movie.textures.end()) return it->second;
+    bool radial = f.type != 0x10;
+    UInt32 side = radial ? 64 : 256;
+    GImage* img = new GImage(GImageBase::Image_ARGB_8888, side, radial ? side : 1);
+    for (UInt32 y = 0; y < img->Height; ++y)
+        for (UInt32 x = 0; x < side; ++x) {
+            Float ratio;
+            if (radial) {
+                Float u = (x + 0.5f) / side * 2 - 1, v = (y + 0.5f) / side * 2 - 1;
+                ratio = std::fmin(1.0f, std::sqrt(u * u + v * v)) * 255;
+            } else {
+                ratio = (x + 0.5f) / side * 255;
+            }
+            reinterpret_cast<UInt32*>(img->GetScanline(y))[x] = GradientAt(f, ratio).Raw;
+        }
+    GTexture* t = MakeTexture(r, img);
+    if (t) movie.textures[key] = t;
+    return t;
+}
+
+GRenderer::BlendType BlendOf(UByte b) {
+    // The file's numbering (0 and 1 normal, 2 layer, ...) is the renderer's.
+    return b <= 1 ? GRenderer::Blend_None : b <= 14 ? GRenderer::BlendType(b) : GRenderer::Blend_None;
+}
+
+class Drawer {
+public:
+    Drawer(ViewImpl& v, GRenderer* r) : view_(v), r_(r) {}
+
+    void DrawChildren(const DisplayObject* clip, const GMatrix2D& parent, const GRenderer::Cxform& parentCx, int level) {
+        // Masks: a clip depth draws into the mask and covers the depths up to it.
+        UInt16 maskEnd = 0;
+        for (auto& c : clip->children) {
+            const DisplayObject* o = c.second;
+            if (maskEnd && o->depth > maskEnd) {
+                r_->DisableMask();
+                maskEnd = 0;
+            }
+            GMatrix2D m = o->matrix;
+            m.Append(parent);
+            GRenderer::Cxform cx = o->cxform;
+            cx.Concatenate(parentCx);
+            if (o->clipDepth) {
+                r_->BeginSubmitMask(GRenderer::Mask_Clear);
+                DrawObject(o, m, cx, level);
+                r_->EndSubmitMask();
+                maskEnd = o->clipDepth;
+                continue;
+            }
+            if (!o->visible) continue;
+            GRenderer::BlendType blend = BlendOf(o->blend);
+            if (blend != GRenderer::Blend_None) r_->PushBlendMode(blend);
+            DrawObject(o, m, cx, level);
+            if (blend != GRenderer::Blend_None) r_->PopBlendMode();
+        }
+        if (maskEnd) r_->DisableMask();
+    }
+
+private:
+    void DrawObject(const DisplayObject* o, const GMatrix2D& m, const GRenderer::Cxform& cx, int level) {
+        if (level > int(kMaxNesting)) return;
+        if (o->ch) {
+            switch (o->ch->kind) {
+                case Character::Shape: DrawShape(o->charId, static_cast<const ShapeChar*>(o->ch), m, cx); break;
+                case Character::Text: DrawStaticText(static_cast<const TextChar*>(o->ch), m, cx); break;
+                case Character::EditText: DrawField(o, static_cast<const EditTextChar*>(o->ch), m, cx); break;
+                default: break;
+            }
+        }
+        if (o->image) DrawImage(o->image, m, cx);
+        DrawChildren(o, m, cx, level + 1);
+    }
+
+    void DrawShape(UInt16 id, const ShapeChar* s, const GMatrix2D& m, const GRenderer::Cxform& cx) {
+        r_->SetMatrix(m);
+        r_->SetCxform(cx);
+        for (const Mesh& mesh : s->meshes) {
+            if (mesh.fill >= s->fills.size()) continue;
+            const FillStyle& f = s->fills[mesh.fill];
+            GRenderer::FillTexture ft;
+            if (f.type == 0x00) {
+                r_->FillStyleColor(f.color);
+            } else if (f.type >= 0x40) {
+                UInt32 w = 1, h = 1;
+                ft.pTexture = BitmapTexture(view_.movie, r_, f.bitmapId, &w, &h);
+                if (!ft.pTexture) {
+                    r_->FillStyleColor(GColor(0, 0, 0, 0));
+                } else {
+                    // Shape twips to bitmap pixels (the inverse of the fill matrix), then to 0..1.
+                    ft.TextureMatrix.SetInverse(f.matrix);
+                    ft.TextureMatrix.AppendScaling(1.0f / w, 1.0f / h);
+                    ft.WrapMode = (f.type & 1) ? GRenderer::Wrap_Clamp : GRenderer::Wrap_Repeat;
+                    ft.SampleMode = (f.type & 2) ? GRenderer::Sample_Point : GRenderer::Sample_Linear;
+                    r_->FillStyleBitmap(&ft);
+                }
+            } else {
+                ft.pTexture = GradientTexture(view_.movie, r_, (UInt32(id) << 16) | (mesh.fill & 0xFFFF) | 0x80000000u, f);
+                ft.TextureMatrix.SetInverse(f.matrix);
+                ft.TextureMatrix.AppendScaling(1.0f / 32768, 1.0f / 32768);
+                ft.TextureMatrix.AppendTranslation(0.5f, 0.5f);
+                ft.WrapMode = GRenderer::Wrap_Clamp;
+                if (ft.pTexture) r_->FillStyleBitmap(&ft);
+                else r_->FillStyleColor(f.gradient.empty() ? GColor() : f.gradient[0].color);
+            }
+            r_->SetVertexData(mesh.vertices.data(), int(mesh.vertices.size() / 2), GRenderer::Vertex_XY16i);
+            r_->SetIndexData(mesh.indices.data(), int(mesh.indices.size()), GRenderer::Index_16);
+            r_->DrawIndexedTriList(0, 0, int(mesh.vertices.size() / 2), 0, int(mesh.indices.size() / 3));
+        }
+        r_->FillStyleDisable();
+        for (const Strip& st : s->strips) {
+            if (st.line >= s->lines.size()) continue;
+            r_->LineStyleColor(s->lines[st.line].color);
+            r_->SetVertexData(st.vertices.data(), int(st.vertices.size() / 2), GRenderer::Vertex_XY16i);
+            r_->DrawLineStrip(0, int(st.vertices.size() / 2) - 1);
+        }
+        r_->LineStyleDisable();
+        r_->SetVertexData(nullptr, 0, GRenderer::Vertex_None);
+        r_->SetIndexData(nullptr, 0, GRenderer::Index_None);
+    }
+
+    // Glyphs of one run of text as quads of the glyph cache, each height twips high at (x, y) baseline.
+    void DrawGlyphs(const KVector<TextGlyph>& glyphs, Float height, GColor color, const GMatrix2D& m,
+                    const GRenderer::Cxform& cx) {
+        GTexture* t = GlyphTexture(view_.movie, r_);
+        if (!t || glyphs.empty()) return;
+        KVector<GRenderer::BitmapDesc> quads;
+        Float scale = height / kCellH;
+        for (const TextGlyph& g : glyphs) {
+            UInt16 code = g.code < 256 ? g.code : UInt16('?');
+            Float u = Float((code % 64) * kCellW) / kCacheSide, v = Float((code / 64) * kCellH) / kCacheSide;
+            GRenderer::BitmapDesc d;
+            d.Coords = GRectF(g.x, g.y - height * 0.8f, g.x + kCellW * scale, g.y + height * 0.2f);
+            d.TextureCoords = GRectF(u, v, u + Float(kCellW) / kCacheSide, v + Float(kCellH) / kCacheSide);
+            d.Color = cx.Transform(color);
+            quads.push_back(d);
+        }
+        r_->SetCxform(GRenderer::Cxform::Identity);
+        r_->DrawBitmaps(quads.data(), int(quads.size()), 0, int(quads.size()), t, m);
+    }
+
+    void DrawStaticText(const TextChar* text, const GMatrix2D& m, const GRenderer::Cxform& cx) {
+        GMatrix2D tm = text->matrix;
+        tm.Append(m);
+        for (const TextRecord& rec : text->records) DrawGlyphs(rec.glyphs, rec.height, rec.color, tm, cx);
+    }
+
+    void DrawField(const DisplayObject* o, const EditTextChar* e, const GMatrix2D& m, const GRenderer::Cxform& cx) {
+        KVector<TextGlyph> glyphs;
+        Float h = e->fontHeight ? e->fontHeight : 240, adv = h * kCellW / kCellH;
+        Float x = e->bounds.Left + 40, y = e->bounds.Top + h + 40;
+        const GString& text = o->text;
+        Float lineWidth = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            unsigned char c = static_cast<unsigned char>(text[i]);
+            if (c == '\n' || c == '\r') {
+                x = e->bounds.Left + 40;
+                y += h;
+                continue;
+            }
+            UInt16 code = c;
+            if (c >= 0xC0 && i + 1 < text.size()) {  // two-byte UTF-8: Latin-1 fits the ROM font
+                code = UInt16(((c & 0x1F) << 6) | (text[i + 1] & 0x3F));
+                ++i;
+            } else if (c >= 0x80) {
+                code = '?';
+            }
+            glyphs.push_back({code, x, y});
+            x += adv;
+            lineWidth = x;
+        }
+        if (e->align == 1 || e->align == 2) {
+            Float free = e->bounds.Right - 40 - lineWidth;
+            if (e->align == 2) free /= 2;
+            for (TextGlyph& g : glyphs) g.x += free;
+        }
+        DrawGlyphs(glyphs, h, e->color, m, cx);
+    }
+
+    void DrawImage(GImageInfoBase* img, const GMatrix2D& m, const GRenderer::Cxform& cx) {
+        GTexture* t = img->GetTexture(r_);
+        if (!t) return;
+        GRenderer::BitmapDesc d;
+        d.Coords = GRectF(0, 0, img->GetWidth() * 20.0f, img->GetHeight() * 20.0f);
+        d.TextureCoords = GRectF(0, 0, 1, 1);
+        d.Color = cx.Transform(GColor(255, 255, 255, 255));
+        r_->SetCxform(GRenderer::Cxform::Identity);
+        r_->DrawBitmaps(&d, 1, 0, 1, t, m);
+    }
+
+    ViewImpl& view_;
+    GRenderer* r_;
+};
+
+}  // namespace
+
+void DisplayView(ViewImpl& view) {
+    GFxRenderConfig* config = view.movie.renderConfig;
+    GRenderer* r = config ? config->GetRenderer() : nullptr;
+    if (!r || !view.started) return;
+    GRectF stage = view.movie.frameRect;
+    GRectF visible = view.view.GetVisibleFrameRect();
+    // The visible part in twips; exact fit stretches the whole stage.
+    Float x0 = visible.Left * 20, x1 = visible.Right * 20, y0 = visible.Top * 20, y1 = visible.Bottom * 20;
+    if (view.scaleMode == GFxMovieView::SM_ExactFit) {
+        x0 = stage.Left;
+        x1 = stage.Right;
+        y0 = stage.Top;
+        y1 = stage.Bottom;
+    }
+    GColor bg = view.movie.background;
+    Float a = view.bgAlpha * bg.GetAlpha();
+    bg.SetAlpha(UByte(a < 0 ? 0 : a > 255 ? 255 : a));
+    r->BeginDisplay(bg, view.viewport, x0, x1, y0, y1);
+    Drawer(view, r).DrawChildren(view.root, GMatrix2D(), GRenderer::Cxform(), 0);
+    r->EndDisplay();
+}
+
+}  // namespace GFxKitInternal

@@ -1,0 +1,221 @@
+#pragma once
+// What the kit's tests stand on: a page allocator over malloc that counts its pages, movie files held in memory
+// and served by a file opener, and a renderer that records what it is asked to draw.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "FlashKit/FlashKitHost.h"
+#include "FlashKit/GFxMovie.h"
+#include "FlashKit/NullRenderer.h"
+#include "tools/swfmake/SwfWriter.h"
+
+class CountingAllocator : public GSysAllocPaged {
+public:
+    int pages = 0;
+    size_t bytes = 0;
+    void GetInfo(Info* info) const override {
+        info->MinAlign = 16;
+        info->Granularity = 0x20000;
+    }
+    void* Alloc(UPInt size, UPInt) override {
+        ++pages;
+        bytes += size;
+        return std::malloc(size);
+    }
+    bool Free(void* p, UPInt size, UPInt) override {
+        --pages;
+        bytes -= size;
+        std::free(p);
+        return true;
+    }
+};
+
+class MemoryGFile : public GFile {
+public:
+    MemoryGFile(const std::string& path, const std::vector<uint8_t>& data) : path_(path), data_(data) {}
+    const char* GetFilePath() override { return path_.c_str(); }
+    bool IsValid() override { return true; }
+    bool IsWritable() override { return false; }
+    SInt Tell() override { return SInt(pos_); }
+    SInt64 LTell() override { return SInt64(pos_); }
+    SInt GetLength() override { return SInt(data_.size()); }
+    SInt64 LGetLength() override { return SInt64(data_.size()); }
+    SInt GetErrorCode() override { return 0; }
+    SInt Write(const UByte*, SInt) override { return -1; }
+    SInt Read(UByte* buffer, SInt count) override {
+        SInt n = std::min<SInt>(count, SInt(data_.size() - pos_));
+        if (n <= 0) return 0;
+        std::copy(data_.begin() + long(pos_), data_.begin() + long(pos_) + n, buffer);
+        pos_ += size_t(n);
+        return n;
+    }
+    SInt SkipBytes(SInt) override { return 0; }
+    SInt BytesAvailable() override { return SInt(data_.size() - pos_); }
+    bool Flush() override { return false; }
+    SInt Seek(SInt, SInt) override { return 0; }
+    SInt64 LSeek(SInt64, SInt) override { return 0; }
+    bool ChangeSize(SInt) override { return false; }
+    SInt CopyFromStream(GFile*, SInt) override { return -1; }
+    bool Close() override { return false; }
+
+private:
+    std::string path_;
+    std::vector<uint8_t> data_;
+    size_t pos_ = 0;
+};
+
+class MemoryOpener : public GFxFileOpenerBase {
+public:
+    std::map<std::string, std::vector<uint8_t>> files;
+    int opens = 0;
+    GFile* OpenFile(const char* url, SInt, SInt) override {
+        ++opens;
+        auto it = files.find(url);
+        return it == files.end() ? nullptr : new MemoryGFile(url, it->second);
+    }
+    SInt64 GetFileModifyTime(const char*) override { return 0; }
+    GFile* OpenFileEx(const char* url, GFxLog*, SInt flags, SInt mode) override { return OpenFile(url, flags, mode); }
+};
+
+class RecordingTexture : public NullTexture {
+public:
+    explicit RecordingTexture(GRenderer* r) : NullTexture(r) {}
+    bool InitTexture(GImageBase* image, UInt) override {
+        width = image ? image->Width : 0;
+        height = image ? image->Height : 0;
+        format = image ? image->Format : GImageBase::Image_None;
+        data = image ? image->pData : nullptr;
+        return image != nullptr;
+    }
+    UInt32 width = 0, height = 0;
+    const UByte* data = nullptr;  // the pixels it was made from (not kept)
+    GImageBase::ImageFormat format = GImageBase::Image_None;
+};
+
+// Records one line per call that draws or changes what is drawn.
+class RecordingRenderer : public GRenderer {
+public:
+    std::vector<std::string> calls;
+    int triangles = 0, lines = 0, quads = 0, textures = 0;
+    int maxIndex = 0;
+    const void* vertices = nullptr;
+    int vertexCount = 0;
+
+    bool GetRenderCaps(RenderCaps*) override { return true; }
+    GTexture* CreateTexture() override {
+        ++textures;
+        return new RecordingTexture(this);
+    }
+    void BeginDisplay(GColor bg, const GViewport& vp, Float x0, Float x1, Float y0, Float y1) override {
+        calls.push_back("BeginDisplay " + std::to_string(bg.Raw) + " " + std::to_string(vp.Width) + "x" +
+                        std::to_string(vp.Height) + " " + std::to_string(int(x0)) + " " + std::to_string(int(x1)) +
+                        " " + std::to_string(int(y0)) + " " + std::to_string(int(y1)));
+    }
+    void EndDisplay() override { calls.push_back("EndDisplay"); }
+    void SetMatrix(const GMatrix2D&) override {}
+    void SetUserMatrix(const GMatrix2D&) override {}
+    void SetCxform(const Cxform&) override {}
+    void PushBlendMode(BlendType mode) override { calls.push_back("PushBlendMode " + std::to_string(int(mode))); }
+    void PopBlendMode() override { calls.push_back("PopBlendMode"); }
+    void SetVertexData(const void* v, int n, VertexFormat, CacheProvider*) override {
+        vertices = v;
+        vertexCount = n;
+    }
+    void SetIndexData(const void* indices, int n, IndexFormat fmt, CacheProvider*) override {
+        maxIndex = 0;
+        if (fmt == Index_16)
+            for (int i = 0; i < n; ++i) maxIndex = std::max<int>(maxIndex, static_cast<const UInt16*>(indices)[i]);
+    }
+    void DrawIndexedTriList(int, int, int numVertices, int, int count) override {
+        EXPECT_LE(maxIndex, numVertices - 1);
+        triangles += count;
+        calls.push_back("DrawIndexedTriList " + std::to_string(count));
+    }
+    void DrawLineStrip(int, int count) override {
+        lines += count;
+        calls.push_back("DrawLineStrip " + std::to_string(count));
+    }
+    void LineStyleDisable() override {}
+    void LineStyleColor(GColor c) override { calls.push_back("LineStyleColor " + std::to_string(c.Raw)); }
+    void FillStyleDisable() override {}
+    void FillStyleColor(GColor c) override { calls.push_back("FillStyleColor " + std::to_string(c.Raw)); }
+    void FillStyleBitmap(const FillTexture* f) override {
+        const RecordingTexture* t = static_cast<const RecordingTexture*>(f->pTexture);
+        calls.push_back("FillStyleBitmap " + std::to_string(t->width) + "x" + std::to_string(t->height));
+    }
+    void DrawBitmaps(BitmapDesc*, int, int, int count, const GTexture* t, const GMatrix2D&, CacheProvider*) override {
+        quads += count;
+        const RecordingTexture* rt = static_cast<const RecordingTexture*>(t);
+        calls.push_back("DrawBitmaps " + std::to_string(count) + " " + std::to_string(rt->width) + "x" +
+                        std::to_string(rt->height) + " format " + std::to_string(int(rt->format)));
+    }
+    void BeginSubmitMask(SubmitMaskMode) override { calls.push_back("BeginSubmitMask"); }
+    void EndSubmitMask() override { calls.push_back("EndSubmitMask"); }
+    void DisableMask() override { calls.push_back("DisableMask"); }
+
+    size_t Count(const std::string& prefix) const {
+        size_t n = 0;
+        for (const std::string& c : calls)
+            if (c.compare(0, prefix.size(), prefix) == 0) ++n;
+        return n;
+    }
+};
+
+// The kit's system started for one test, with a loader over movie files in memory.
+class KitTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GSystem::Init(GMemoryHeap::HeapDesc(0, 16, 0x4000, 0x4000, 0x40000, 0, 1, 0), &allocator_);
+        opener_ = new MemoryOpener();
+        loader_ = new GFxLoader(opener_);
+        renderer_ = new RecordingRenderer();
+        config_ = new GFxRenderConfig(renderer_);
+        loader_->SetState(GFxState::State_RenderConfig, config_);
+        GFxHost::SetRecording(true);
+    }
+    void TearDown() override {
+        GFxHost::SetRecording(false);
+        for (GFxMovieView* v : views_) v->Release();
+        for (GFxMovieDef* d : defs_) d->Release();
+        config_->Release();
+        renderer_->Release();
+        delete loader_;
+        opener_->Release();
+        GSystem::Destroy();
+        EXPECT_EQ(allocator_.pages, 0) << "every page goes back to the allocator";
+    }
+
+    // Makes a movie from a description and keeps it under the name.
+    void AddMovie(const std::string& name, const std::string& description) {
+        std::vector<uint8_t> bytes;
+        std::string path, error;
+        ASSERT_TRUE(SwfMake::Build(description, &bytes, &path, &error)) << error;
+        opener_->files[name] = bytes;
+    }
+    GFxMovieDef* Load(const std::string& name) {
+        GFxMovieDef* d = loader_->CreateMovie(name.c_str());
+        if (d) defs_.push_back(d);
+        return d;
+    }
+    GFxMovieView* View(GFxMovieDef* def) {
+        GFxMovieView* v = def->CreateInstance(GFxMovieDef::MemoryParams(), false);
+        views_.push_back(v);
+        return v;
+    }
+    void Drop(GFxMovieView* v) {
+        views_.erase(std::find(views_.begin(), views_.end(), v));
+        v->Release();
+    }
+
+    CountingAllocator allocator_;
+    MemoryOpener* opener_ = nullptr;
+    GFxLoader* loader_ = nullptr;
+    RecordingRenderer* renderer_ = nullptr;
+    GFxRenderConfig* config_ = nullptr;
+    std::vector<GFxMovieDef*> defs_;
+    std::vector<GFxMovieView*> views_;
+};

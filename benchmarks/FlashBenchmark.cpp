@@ -1,0 +1,117 @@
+// The Flash layer's costs.
+// OpenCompressedMovie: a compressed movie of 1 MiB (uncompressed; shapes and placements, as a menu movie
+// holds) opened through the game's file opener (the whole file read from a file system in memory, the block
+// allocated, the stream inflated) against zlib's uncompress of the same compressed bytes into a buffer made
+// beforehand. Left out on both sides: the kit's parse of the inflated movie.
+// ParseAndFirstDisplay: the largest sample movie read by the Flash kit from memory, a view made, its first
+// frame built and drawn into a renderer that does nothing.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "Core/CrossPlat/Scaleform/Tests/MovieFiles.h"
+#include "Core/CrossPlat/Scaleform/IScaleform.h"
+#include "Core/CrossPlat/Scaleform/QZFile.h"
+#include "FlashKit/GFxMovie.h"
+#include "FlashKit/NullRenderer.h"
+#include "tools/swfmake/SwfWriter.h"
+
+namespace {
+
+class BenchScaleform : public QZCore::Scaleform::IScaleform {
+public:
+    QZCore::Scaleform::Loader* CreateLoader(QZCore::File::IFileSystem&, QZCore::Scaleform::IRenderer&) const override {
+        return nullptr;
+    }
+    void DestroyLoader(QZCore::Scaleform::Loader*) const override {}
+};
+
+BenchScaleform& System() {
+    static BenchScaleform* s = new BenchScaleform();
+    return *s;
+}
+
+// About 1 MiB of movie: many shapes of varied colours and sizes, each placed.
+std::vector<uint8_t> MegabyteMovie() {
+    std::string d = "compressed yes\n";
+    unsigned seed = 7;
+    int id = 1;
+    std::vector<uint8_t> bytes;
+    for (;;) {
+        for (int i = 0; i < 500; ++i, ++id) {
+            seed = seed * 1103515245u + 12345u;
+            char line[160];
+            std::snprintf(line, sizeof(line), "shape %d rect %u %u %u %u fill #%06x line 1 #%06x\nplace %d %d at %u %u\n",
+                          id, seed % 1000, (seed >> 8) % 600, 10 + (seed >> 4) % 300, 10 + (seed >> 12) % 200,
+                          seed & 0xFFFFFF, (seed >> 3) & 0xFFFFFF, id, id, (seed >> 5) % 1280, (seed >> 9) % 720);
+            d += line;
+        }
+        std::string path, error;
+        SwfMake::Build(d + "frame\n", &bytes, &path, &error);
+        uint32_t length = bytes[4] | (bytes[5] << 8) | (bytes[6] << 16) | (uint32_t(bytes[7]) << 24);
+        if (length >= (1u << 20)) return bytes;
+    }
+}
+
+void BM_OpenCompressedMovie_FileOpener(benchmark::State& state) {
+    System();
+    FlashTest::MovieFiles files;
+    files.files["m.swf"] = MegabyteMovie();
+    QZCore::Scaleform::QZFileOpener opener(files);
+    for (auto _ : state) {
+        GFile* f = opener.GetGFxFileOpener()->OpenFile("m.swf", 0, 0);
+        benchmark::DoNotOptimize(f);
+        f->Release();
+    }
+    state.counters["compressed_bytes"] = double(files.files["m.swf"].size());
+}
+BENCHMARK(BM_OpenCompressedMovie_FileOpener)->Unit(benchmark::kMillisecond);
+
+void BM_OpenCompressedMovie_ZlibUncompress(benchmark::State& state) {
+    std::vector<uint8_t> movie = MegabyteMovie();
+    uint32_t length = movie[4] | (movie[5] << 8) | (movie[6] << 16) | (uint32_t(movie[7]) << 24);
+    std::vector<uint8_t> out(length - 8);
+    for (auto _ : state) {
+        uLongf size = uLongf(out.size());
+        int rc = uncompress(out.data(), &size, movie.data() + 8, uLong(movie.size() - 8));
+        benchmark::DoNotOptimize(rc);
+    }
+}
+BENCHMARK(BM_OpenCompressedMovie_ZlibUncompress)->Unit(benchmark::kMillisecond);
+
+void BM_ParseAndFirstDisplay_LargestSampleMovie(benchmark::State& state) {
+    System();
+    std::ifstream in(TAVIMO_SAMPLE_MOVIE, std::ios::binary);
+    std::vector<u8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.empty()) {
+        state.SkipWithError("the sample movie is missing (build the sample disc)");
+        return;
+    }
+    FlashTest::MovieFiles files;
+    files.files["m.swf"] = bytes;
+    QZCore::Scaleform::QZFileOpener opener(files);
+    GFxLoader* loader = new GFxLoader(opener.GetGFxFileOpener());
+    NullRenderer* renderer = new NullRenderer();
+    GFxRenderConfig* config = new GFxRenderConfig(renderer);
+    loader->SetState(GFxState::State_RenderConfig, config);
+    for (auto _ : state) {
+        GFxMovieDef* def = loader->CreateMovie("m.swf");
+        GFxMovieView* view = def->CreateInstance(GFxMovieDef::MemoryParams(), false);
+        view->Advance(0, 0);
+        view->Display();
+        view->Release();
+        def->Release();
+    }
+    state.counters["file_bytes"] = double(bytes.size());
+    state.counters["triangles"] = double(renderer->triangles) / double(state.iterations());
+    delete loader;
+    config->Release();
+    renderer->Release();
+}
+BENCHMARK(BM_ParseAndFirstDisplay_LargestSampleMovie)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,120 @@
+// Flash movies as the game opens them: through its file opener (compressed movies inflated there), read by the
+// Flash kit, then played for a few frames and drawn.
+#include <string>
+#include <vector>
+
+#include "Core/CrossPlat/Scaleform/Tests/MovieFiles.h"
+#include "Core/CrossPlat/Scaleform/IScaleform.h"
+#include "Core/CrossPlat/Scaleform/QZFile.h"
+#include "FlashKit/GFxMovie.h"
+#include "FlashKit/NullRenderer.h"
+#include "fuzz/FuzzSupport.h"
+#include "tools/swfmake/SwfWriter.h"
+
+namespace {
+
+// Looks at everything the kit hands over: every pixel, every index, every vertex a strip names.
+class CheckingRenderer : public NullRenderer {
+public:
+    struct Texture : NullTexture {
+        explicit Texture(GRenderer* r) : NullTexture(r) {}
+        bool InitTexture(GImageBase* image, UInt) override {
+            unsigned sum = 0;
+            if (image && image->pData)
+                for (UPInt i = 0; i < UPInt(image->Pitch) * image->Height; i += 61) sum += image->pData[i];
+            (void)sum;
+            return image != nullptr;
+        }
+    };
+    GTexture* CreateTexture() override { return new Texture(this); }
+    void SetVertexData(const void* v, int n, VertexFormat, CacheProvider*) override {
+        vertices_ = static_cast<const SInt16*>(v);
+        count_ = n;
+    }
+    void SetIndexData(const void* i, int n, IndexFormat, CacheProvider*) override {
+        indices_ = static_cast<const UInt16*>(i);
+        indexCount_ = n;
+    }
+    void DrawIndexedTriList(int, int, int numVertices, int, int count) override {
+        for (int k = 0; k < count * 3 && k < indexCount_; ++k)
+            if (indices_[k] >= numVertices || indices_[k] >= count_) __builtin_trap();
+    }
+    void DrawLineStrip(int, int lines) override {
+        if (lines + 1 > count_) __builtin_trap();
+        int sum = 0;
+        for (int k = 0; k < 2 * (lines + 1); ++k) sum += vertices_[k];
+        (void)sum;
+    }
+    void DrawBitmaps(BitmapDesc* list, int, int start, int count, const GTexture*, const GMatrix2D&, CacheProvider*) override {
+        float sum = 0;
+        for (int k = start; k < start + count; ++k) sum += list[k].Coords.Left;
+        (void)sum;
+    }
+
+private:
+    const SInt16* vertices_ = nullptr;
+    const UInt16* indices_ = nullptr;
+    int count_ = 0, indexCount_ = 0;
+};
+
+class FuzzScaleform : public QZCore::Scaleform::IScaleform {
+public:
+    QZCore::Scaleform::Loader* CreateLoader(QZCore::File::IFileSystem&, QZCore::Scaleform::IRenderer&) const override {
+        return nullptr;
+    }
+    void DestroyLoader(QZCore::Scaleform::Loader*) const override {}
+};
+
+void Run(const uint8_t* data, size_t size) {
+    // The kit's system lives for the whole process, as it does in the game.
+    static FuzzScaleform* system = new FuzzScaleform();
+    (void)system;
+    FlashTest::MovieFiles files;
+    files.files["m.swf"] = std::vector<u8>(data, data + size);
+    QZCore::Scaleform::QZFileOpener opener(files);
+    GFxLoader* loader = new GFxLoader(opener.GetGFxFileOpener());
+    CheckingRenderer* renderer = new CheckingRenderer();
+    GFxRenderConfig* config = new GFxRenderConfig(renderer);
+    loader->SetState(GFxState::State_RenderConfig, config);
+    GFxMovieDef* def = loader->CreateMovie("m.swf");
+    if (def) {
+        GFxMovieView* view = def->CreateInstance(GFxMovieDef::MemoryParams(), false);
+        view->SetViewport(GViewport(640, 456, 0, 0, 640, 456));
+        view->Advance(0, 0);
+        view->Display();
+        for (int i = 0; i < 3; ++i) {
+            view->Advance(1.0f, 2);
+            view->Display();
+        }
+        GFxValue label("start");
+        view->Invoke("_root.gotoAndPlay", nullptr, &label, 1);
+        view->Advance(0.1f, 2);
+        view->Display();
+        view->Release();
+        def->Release();
+    }
+    delete loader;
+    config->Release();
+    renderer->Release();
+}
+
+void WriteSeeds(const std::string& folder) {
+    const char* descriptions[] = {
+        "compressed no\nshape 1 rect 0 0 10 10 fill #ff0000 line 1 #ffffff\nplace 1 1 name a\nlabel start\nframe\nstop\nframe\n",
+        "compressed yes\nbitmap 1 8 8 #ffffffff #000000ff\nshape 2 rect 0 0 8 8 bitmap 1\nshape 3 circle 0 0 9 fill #00ff00\n"
+        "sprite 4\nplace 1 3\nframe\nmove 1 at 4 4\nframe\nend\nplace 1 2 clip 3\nplace 2 4 name s blend 8\nframe\n",
+        "compressed no\nfont 1 _sans\nfield 2 0 0 100 20 size 12 font 1 var v text \"<A.B>\"\nbutton 3 2\nplace 1 3\n"
+        "gotolabel x\nscript\nframe\n",
+    };
+    int n = 0;
+    for (const char* d : descriptions) {
+        std::vector<uint8_t> bytes;
+        std::string path, error;
+        if (!SwfMake::Build(d, &bytes, &path, &error)) continue;
+        Fuzz::WriteFile(folder + "/seed" + std::to_string(n++) + ".swf", bytes.data(), bytes.size());
+    }
+}
+
+}  // namespace
+
+TAVIMO_FUZZ_TARGET(Run, WriteSeeds, "")

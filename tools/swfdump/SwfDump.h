@@ -1,0 +1,13 @@
+#pragma once
+// Lists a movie file one item a line: its header, every tag in stream order (those inside a sprite with the
+// sprite's id), frame labels and placements, with the frame (from 1) of the timeline they belong to.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace SwfDump {
+
+// False with the reason when the file cannot be read to its end (the lines read so far are in `out`).
+bool Dump(const std::vector<uint8_t>& file, std::string* out, std::string* error);
+
+}  // namespace SwfDump

@@ -1,0 +1,95 @@
+// The movie lister on movies made for the purpose and on the sample disc's movies.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "tools/swfdump/SwfDump.h"
+#include "tools/swfmake/SwfWriter.h"
+
+namespace {
+
+std::vector<uint8_t> Make(const std::string& d) {
+    std::vector<uint8_t> bytes;
+    std::string path, error;
+    EXPECT_TRUE(SwfMake::Build(d, &bytes, &path, &error)) << error;
+    return bytes;
+}
+
+TEST(SwfDump, ListsHeaderTagsLabelsAndPlacementsInStreamOrder) {
+    std::vector<uint8_t> plain = Make(
+        "compressed no\nstage 640 480\nrate 24\nshape 1 rect 0 0 10 10 fill #ffffff\n"
+        "sprite 2\nplace 1 1 name inner\nframe\nlabel two\nmove 1 at 5 5\nframe\nend\n"
+        "place 1 2 name outer\nlabel first\nframe\nremove 1\nframe\n");
+    std::string out, error;
+    ASSERT_TRUE(SwfDump::Dump(plain, &out, &error)) << error;
+    std::string expected = "header 8 0 " + std::to_string(plain.size()) +
+                           " 0 12800 0 9600 6144 2\n"
+                           "tag 0 69 4\n"
+                           "tag 0 32 31\n"
+                           "tag 0 39 39\n"
+                           "tag 2 26 13\n"
+                           "place 2 1 1 1 inner\n"
+                           "tag 2 1 0\n"
+                           "tag 2 43 4\n"
+                           "label 2 2 two\n"
+                           "tag 2 26 6\n"
+                           "place 2 2 1 0 -\n"
+                           "tag 2 1 0\n"
+                           "tag 2 0 0\n"
+                           "tag 0 26 13\n"
+                           "place 0 1 1 2 outer\n"
+                           "tag 0 43 6\n"
+                           "label 0 1 first\n"
+                           "tag 0 1 0\n"
+                           "tag 0 28 2\n"
+                           "tag 0 1 0\n"
+                           "tag 0 0 0\n";
+    EXPECT_EQ(out, expected);
+    // The compressed form lists the same items.
+    std::string outC;
+    ASSERT_TRUE(SwfDump::Dump(SwfMake::Compress(plain), &outC, &error)) << error;
+    EXPECT_EQ(outC.substr(outC.find('\n')), out.substr(out.find('\n')));
+    EXPECT_EQ(outC.substr(0, 11), "header 8 1 ");
+}
+
+TEST(SwfDump, ReadsPlaceObjectOneAndThreeAndRefusesWhatRunsPastTheEnd) {
+    // PlaceObject (character 5 at depth 3) and a PlaceObject3 with a class name, written by hand.
+    // Header, an empty rectangle (one byte), rate 12.0, one frame.
+    std::vector<uint8_t> f = {'F', 'W', 'S', 10, 0, 0, 0, 0, 0x00, 0x00, 0x0C, 0x01, 0x00};
+    auto tag = [&](unsigned code, std::vector<uint8_t> body) {
+        f.push_back(uint8_t((code << 6) | body.size()));
+        f.push_back(uint8_t(((code << 6) | body.size()) >> 8));
+        f.insert(f.end(), body.begin(), body.end());
+    };
+    tag(4, {5, 0, 3, 0, 0x00});
+    tag(70, {0x22, 0x08, 4, 0, 'C', 0, 9, 0, 'n', 0});
+    tag(0, {});
+    uint32_t n = uint32_t(f.size());
+    for (int k = 0; k < 4; ++k) f[4 + size_t(k)] = uint8_t(n >> (8 * k));
+    std::string out, error;
+    ASSERT_TRUE(SwfDump::Dump(f, &out, &error)) << error;
+    EXPECT_NE(out.find("place 0 1 3 5 -\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("place 0 1 4 9 n\n"), std::string::npos) << out;
+    std::vector<uint8_t> cut(f.begin(), f.end() - 3);
+    EXPECT_FALSE(SwfDump::Dump(cut, &out, &error));
+    EXPECT_FALSE(SwfDump::Dump({'Z', 'W', 'S', 13, 0, 0, 0, 0, 0}, &out, &error));
+}
+
+#if defined(TAVIMO_SAMPLE_DISC_DIR)
+TEST(SwfDump, ReadsEverySampleMovie) {
+    int movies = 0;
+    for (const auto& e : std::filesystem::directory_iterator(std::string(TAVIMO_SAMPLE_DISC_DIR) + "/flash")) {
+        std::ifstream in(e.path(), std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string out, error;
+        EXPECT_TRUE(SwfDump::Dump(bytes, &out, &error)) << e.path() << ": " << error;
+        EXPECT_NE(out.find("tag 0 0 0\n"), std::string::npos) << e.path();
+        ++movies;
+    }
+    EXPECT_GE(movies, 3);
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,593 @@
+#include "tools/swfmake/SwfWriter.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+namespace SwfMake {
+
+namespace {
+
+class Bits {
+public:
+    std::vector<uint8_t> bytes;
+    void U8(uint32_t v) {
+        Flush();
+        bytes.push_back(uint8_t(v));
+    }
+    void U16(uint32_t v) {
+        U8(v & 0xFF);
+        U8((v >> 8) & 0xFF);
+    }
+    void U32(uint32_t v) {
+        U16(v & 0xFFFF);
+        U16(v >> 16);
+    }
+    void Str(const std::string& s) {
+        Flush();
+        bytes.insert(bytes.end(), s.begin(), s.end());
+        bytes.push_back(0);
+    }
+    void Raw(const std::vector<uint8_t>& b) {
+        Flush();
+        bytes.insert(bytes.end(), b.begin(), b.end());
+    }
+    void UB(uint32_t v, unsigned n) {
+        for (unsigned i = n; i-- > 0;) {
+            acc_ = uint8_t((acc_ << 1) | ((v >> i) & 1));
+            if (++count_ == 8) {
+                bytes.push_back(acc_);
+                acc_ = 0;
+                count_ = 0;
+            }
+        }
+    }
+    void SB(int32_t v, unsigned n) { UB(uint32_t(v) & (n >= 32 ? 0xFFFFFFFFu : ((1u << n) - 1)), n); }
+    void Flush() {
+        if (count_) {
+            bytes.push_back(uint8_t(acc_ << (8 - count_)));
+            acc_ = 0;
+            count_ = 0;
+        }
+    }
+    static unsigned SBits(int32_t v) {
+        unsigned n = 1;
+        while (n < 32 && (v < -(1 << (n - 1)) || v >= (1 << (n - 1)))) ++n;
+        return n;
+    }
+    void Rect(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+        unsigned n = std::max(std::max(SBits(x0), SBits(x1)), std::max(SBits(y0), SBits(y1)));
+        UB(n, 5);
+        SB(x0, n);
+        SB(x1, n);
+        SB(y0, n);
+        SB(y1, n);
+        Flush();
+    }
+    // Scale (16.16), translation in twips.
+    void Matrix(double sx, double sy, int32_t tx, int32_t ty) {
+        if (sx != 1.0 || sy != 1.0) {
+            int32_t a = int32_t(std::lround(sx * 65536)), d = int32_t(std::lround(sy * 65536));
+            unsigned n = std::max(SBits(a), SBits(d));
+            UB(1, 1);
+            UB(n, 5);
+            SB(a, n);
+            SB(d, n);
+        } else {
+            UB(0, 1);
+        }
+        UB(0, 1);
+        unsigned n = std::max(SBits(tx), SBits(ty));
+        UB(n, 5);
+        SB(tx, n);
+        SB(ty, n);
+        Flush();
+    }
+
+private:
+    uint8_t acc_ = 0;
+    unsigned count_ = 0;
+};
+
+void Tag(Bits& out, unsigned code, const std::vector<uint8_t>& body, bool forceLong = false) {
+    if (body.size() < 0x3F && !forceLong) {
+        out.U16((code << 6) | uint32_t(body.size()));
+    } else {
+        out.U16((code << 6) | 0x3F);
+        out.U32(uint32_t(body.size()));
+    }
+    out.Raw(body);
+}
+
+bool ParseColor(const std::string& s, uint8_t rgba[4]) {
+    if (s.size() != 7 && s.size() != 9) return false;
+    if (s[0] != '#') return false;
+    char* end = nullptr;
+    unsigned long v = std::strtoul(s.c_str() + 1, &end, 16);
+    if (*end) return false;
+    if (s.size() == 7) v = (v << 8) | 0xFF;
+    rgba[0] = uint8_t(v >> 24);
+    rgba[1] = uint8_t(v >> 16);
+    rgba[2] = uint8_t(v >> 8);
+    rgba[3] = uint8_t(v);
+    return true;
+}
+
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> w;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+        if (i >= line.size()) break;
+        // A '#' on its own (or before a space) starts a comment; "#rrggbb" is a colour.
+        if (line[i] == '#' && (i + 1 >= line.size() || std::isspace(static_cast<unsigned char>(line[i + 1])))) break;
+        std::string word;
+        if (line[i] == '"') {
+            ++i;
+            while (i < line.size() && line[i] != '"') {
+                if (line[i] == '\\' && i + 1 < line.size()) ++i;
+                word.push_back(line[i++]);
+            }
+            ++i;
+        } else {
+            while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) word.push_back(line[i++]);
+        }
+        w.push_back(word);
+    }
+    return w;
+}
+
+int32_t Twips(const std::string& s) { return int32_t(std::lround(std::atof(s.c_str()) * 20.0)); }
+
+struct Builder {
+    Bits defs;              // definitions, in order
+    std::vector<Bits*> timelines;  // root, then open sprites
+    std::vector<std::pair<unsigned, unsigned>> spriteIds;  // id, frames of each open sprite
+    unsigned rootFrames = 0;
+    std::string error;
+
+    Bits& Timeline() { return *timelines.back(); }
+    unsigned& Frames() { return timelines.size() == 1 ? rootFrames : spriteIds.back().second; }
+
+    // A rectangle as four straight edges with one fill style (and optionally one line style).
+    bool Shape(unsigned id, const std::vector<std::string>& w, size_t at) {
+        // shape <id> rect x y w h <fill kind> ...   or   shape <id> circle cx cy r fill #c
+        Bits b;
+        b.U16(id);
+        bool circle = w[at] == "circle";
+        int32_t x, y, x1, y1, r = 0;
+        size_t i;
+        if (circle) {
+            if (w.size() < at + 6) return Fail("shape circle needs cx cy r fill #colour");
+            int32_t cx = Twips(w[at + 1]), cy = Twips(w[at + 2]);
+            r = Twips(w[at + 3]);
+            x = cx - r;
+            y = cy - r;
+            x1 = cx + r;
+            y1 = cy + r;
+            i = at + 4;
+        } else {
+            if (w[at] != "rect" || w.size() < at + 7) return Fail("shape needs rect x y w h and a fill");
+            x = Twips(w[at + 1]);
+            y = Twips(w[at + 2]);
+            x1 = x + Twips(w[at + 3]);
+            y1 = y + Twips(w[at + 4]);
+            i = at + 5;
+        }
+        b.Rect(x, x1, y, y1);
+        // Fill styles: one.
+        b.U8(1);
+        uint8_t c1[4], c2[4];
+        const std::string& kind = w[i];
+        if (kind == "fill") {
+            if (i + 1 >= w.size() || !ParseColor(w[i + 1], c1)) return Fail("fill needs #rrggbb[aa]");
+            b.U8(0x00);
+            for (int k = 0; k < 4; ++k) b.U8(c1[k]);
+            i += 2;
+        } else if (kind == "linear" || kind == "radial") {
+            if (i + 2 >= w.size() || !ParseColor(w[i + 1], c1) || !ParseColor(w[i + 2], c2))
+                return Fail("a gradient needs two colours");
+            b.U8(kind == "linear" ? 0x10 : 0x12);
+            double sx = (x1 - x) / 32768.0, sy = (y1 - y) / 32768.0;
+            b.Matrix(sx, sy, (x + x1) / 2, (y + y1) / 2);
+            b.U8(2);
+            b.U8(0);
+            for (int k = 0; k < 4; ++k) b.U8(c1[k]);
+            b.U8(255);
+            for (int k = 0; k < 4; ++k) b.U8(c2[k]);
+            i += 3;
+        } else if (kind == "bitmap") {
+            if (i + 1 >= w.size()) return Fail("bitmap fill needs a bitmap id");
+            b.U8(0x41);
+            b.U16(unsigned(std::atoi(w[i + 1].c_str())));
+            b.Matrix(20.0, 20.0, x, y);
+            i += 2;
+        } else {
+            return Fail("unknown fill: " + kind);
+        }
+        // Line styles: none or one.
+        bool line = i < w.size() && w[i] == "line";
+        uint8_t lc[4] = {0, 0, 0, 255};
+        if (line && (i + 2 >= w.size() || !ParseColor(w[i + 2], lc))) return Fail("line needs a width and #colour");
+        b.U8(line ? 1 : 0);
+        if (line) {
+            b.U16(uint32_t(Twips(w[i + 1])));
+            for (int k = 0; k < 4; ++k) b.U8(lc[k]);
+        }
+        b.UB(1, 4);  // fill bits
+        b.UB(line ? 1 : 0, 4);
+        // Move to the start with fill 1 (and line 1).
+        b.UB(0, 1);
+        b.UB(line ? 0x0D : 0x05, 5);  // line?, fill1, move
+        int32_t sx0 = circle ? x1 : x, sy0 = circle ? (y + y1) / 2 : y;
+        unsigned n = std::max(Bits::SBits(sx0), Bits::SBits(sy0));
+        b.UB(n, 5);
+        b.SB(sx0, n);
+        b.SB(sy0, n);
+        b.UB(1, 1);  // fill1 = 1
+        if (line) b.UB(1, 1);
+        auto straight = [&](int32_t dx, int32_t dy) {
+            unsigned nb = std::max(std::max(Bits::SBits(dx), Bits::SBits(dy)), 2u);
+            b.UB(1, 1);
+            b.UB(1, 1);
+            b.UB(nb - 2, 4);
+            b.UB(1, 1);  // general line
+            b.SB(dx, nb);
+            b.SB(dy, nb);
+        };
+        auto curve = [&](int32_t cdx, int32_t cdy, int32_t adx, int32_t ady) {
+            unsigned nb = std::max({Bits::SBits(cdx), Bits::SBits(cdy), Bits::SBits(adx), Bits::SBits(ady), 2u});
+            b.UB(1, 1);
+            b.UB(0, 1);
+            b.UB(nb - 2, 4);
+            b.SB(cdx, nb);
+            b.SB(cdy, nb);
+            b.SB(adx, nb);
+            b.SB(ady, nb);
+        };
+        if (circle) {
+            // Eight quadratic pieces round the circle.
+            int32_t px = r, py = 0;
+            for (int k = 1; k <= 8; ++k) {
+                double a = k * M_PI / 4, am = (k - 0.5) * M_PI / 4;
+                double cr = r / std::cos(M_PI / 8);
+                int32_t cxp = int32_t(std::lround(cr * std::cos(am))), cyp = int32_t(std::lround(cr * std::sin(am)));
+                int32_t ax = int32_t(std::lround(r * std::cos(a))), ay = int32_t(std::lround(r * std::sin(a)));
+                curve(cxp - px, cyp - py, ax - cxp, ay - cyp);
+                px = ax;
+                py = ay;
+            }
+        } else {
+            straight(x1 - x, 0);
+            straight(0, y1 - y);
+            straight(x - x1, 0);
+            straight(0, y - y1);
+        }
+        b.UB(0, 6);  // end of shape
+        b.Flush();
+        Tag(defs, 32, b.bytes);
+        return true;
+    }
+
+    bool Fail(const std::string& why) {
+        error = why;
+        return false;
+    }
+
+    bool Bitmap(const std::vector<std::string>& w) {
+        // bitmap <id> <w> <h> #c1 #c2 : a checkerboard of 8-pixel squares, lossless with alpha
+        uint8_t c1[4], c2[4];
+        if (w.size() < 6 || !ParseColor(w[4], c1) || !ParseColor(w[5], c2)) return Fail("bitmap id w h #c1 #c2");
+        unsigned id = unsigned(std::atoi(w[1].c_str())), width = unsigned(std::atoi(w[2].c_str())),
+                 height = unsigned(std::atoi(w[3].c_str()));
+        if (!width || !height || width > 4096 || height > 4096) return Fail("bitmap size out of range");
+        std::vector<uint8_t> pixels;
+        for (unsigned y = 0; y < height; ++y)
+            for (unsigned x = 0; x < width; ++x) {
+                const uint8_t* c = ((x / 8 + y / 8) & 1) ? c2 : c1;
+                // Premultiplied ARGB.
+                pixels.push_back(c[3]);
+                for (int k = 0; k < 3; ++k) pixels.push_back(uint8_t(c[k] * c[3] / 255));
+            }
+        uLongf size = compressBound(uLong(pixels.size()));
+        std::vector<uint8_t> z(size);
+        compress2(z.data(), &size, pixels.data(), uLong(pixels.size()), 9);
+        z.resize(size);
+        Bits b;
+        b.U16(id);
+        b.U8(5);
+        b.U16(width);
+        b.U16(height);
+        b.Raw(z);
+        Tag(defs, 36, b.bytes);
+        return true;
+    }
+
+    bool Font(const std::vector<std::string>& w) {
+        if (w.size() < 3) return Fail("font id name");
+        Bits b;
+        b.U16(unsigned(std::atoi(w[1].c_str())));
+        b.U8(0x04);  // wide codes, no glyphs: a device font
+        b.U8(1);
+        b.U8(uint32_t(w[2].size()));
+        b.Raw(std::vector<uint8_t>(w[2].begin(), w[2].end()));
+        b.U16(0);
+        Tag(defs, 48, b.bytes);
+        return true;
+    }
+
+    bool Field(const std::vector<std::string>& w) {
+        // field <id> x y w h size <px> color #c [font <id>] [var <name>] [text "<t>"] [align left|right|center]
+        if (w.size() < 6) return Fail("field id x y w h ...");
+        std::string var, text, align = "left";
+        unsigned font = 0;
+        double size = 20;
+        uint8_t color[4] = {255, 255, 255, 255};
+        for (size_t i = 6; i + 1 < w.size(); i += 2) {
+            if (w[i] == "size") size = std::atof(w[i + 1].c_str());
+            else if (w[i] == "color") {
+                if (!ParseColor(w[i + 1], color)) return Fail("bad colour");
+            } else if (w[i] == "font") font = unsigned(std::atoi(w[i + 1].c_str()));
+            else if (w[i] == "var") var = w[i + 1];
+            else if (w[i] == "text") text = w[i + 1];
+            else if (w[i] == "align") align = w[i + 1];
+            else return Fail("unknown field option: " + w[i]);
+        }
+        int32_t x = Twips(w[2]), y = Twips(w[3]);
+        Bits b;
+        b.U16(unsigned(std::atoi(w[1].c_str())));
+        b.Rect(x, x + Twips(w[4]), y, y + Twips(w[5]));
+        uint8_t f1 = 0x08 | 0x04 | (font ? 0x01 : 0) | (text.empty() ? 0 : 0x80);
+        uint8_t f2 = 0x20 | 0x10;  // layout, not selectable
+        b.U8(f1);
+        b.U8(f2);
+        if (font) b.U16(font);
+        if (font) b.U16(uint32_t(std::lround(size * 20)));
+        for (int k = 0; k < 4; ++k) b.U8(color[k]);
+        b.U8(align == "right" ? 1 : align == "center" ? 2 : 0);
+        b.U16(0);
+        b.U16(0);
+        b.U16(0);
+        b.U16(0);
+        b.Str(var);
+        if (!text.empty()) b.Str(text);
+        Tag(defs, 37, b.bytes);
+        return true;
+    }
+
+    bool Button(const std::vector<std::string>& w) {
+        if (w.size() < 3) return Fail("button id character");
+        Bits b;
+        b.U16(unsigned(std::atoi(w[1].c_str())));
+        b.U8(0);
+        b.U16(0);
+        b.U8(0x0F);  // up, over, down, hit
+        b.U16(unsigned(std::atoi(w[2].c_str())));
+        b.U16(1);
+        b.Matrix(1, 1, 0, 0);
+        b.UB(0, 1);  // colour transform with alpha: nothing
+        b.UB(0, 1);
+        b.UB(0, 4);
+        b.Flush();
+        b.U8(0);
+        Tag(defs, 34, b.bytes);
+        return true;
+    }
+
+    bool Place(const std::vector<std::string>& w, bool move) {
+        if (w.size() < (move ? 2u : 3u)) return Fail(move ? "move depth ..." : "place depth id ...");
+        unsigned depth = unsigned(std::atoi(w[1].c_str()));
+        std::string name;
+        bool hasMatrix = false, hasClip = false, hasBlend = false, hasAlpha = false;
+        int32_t tx = 0, ty = 0;
+        double sx = 1, sy = 1, alpha = 1;
+        unsigned clip = 0, blend = 0;
+        for (size_t i = move ? 2 : 3; i < w.size(); ++i) {
+            if (w[i] == "name" && i + 1 < w.size()) name = w[++i];
+            else if (w[i] == "at" && i + 2 < w.size()) {
+                hasMatrix = true;
+                tx = Twips(w[i + 1]);
+                ty = Twips(w[i + 2]);
+                i += 2;
+            } else if (w[i] == "scale" && i + 2 < w.size()) {
+                hasMatrix = true;
+                sx = std::atof(w[i + 1].c_str());
+                sy = std::atof(w[i + 2].c_str());
+                i += 2;
+            } else if (w[i] == "clip" && i + 1 < w.size()) {
+                hasClip = true;
+                clip = unsigned(std::atoi(w[++i].c_str()));
+            } else if (w[i] == "blend" && i + 1 < w.size()) {
+                hasBlend = true;
+                blend = unsigned(std::atoi(w[++i].c_str()));
+            } else if (w[i] == "alpha" && i + 1 < w.size()) {
+                hasAlpha = true;
+                alpha = std::atof(w[++i].c_str());
+            } else {
+                return Fail("unknown placement option: " + w[i]);
+            }
+        }
+        Bits b;
+        uint8_t flags = (move ? 0x01 : 0x02) | (hasMatrix || !move ? 0x04 : 0) | (hasAlpha ? 0x08 : 0) |
+                        (name.empty() ? 0 : 0x20) | (hasClip ? 0x40 : 0);
+        b.U8(flags);
+        if (hasBlend) b.U8(0x02);
+        b.U16(depth);
+        if (!move) b.U16(unsigned(std::atoi(w[2].c_str())));
+        if (flags & 0x04) b.Matrix(sx, sy, tx, ty);
+        if (hasAlpha) {
+            int32_t a = int32_t(std::lround(alpha * 256));
+            unsigned n = std::max(Bits::SBits(a), Bits::SBits(256));
+            b.UB(0, 1);
+            b.UB(1, 1);
+            b.UB(n, 4);
+            for (int k = 0; k < 3; ++k) b.SB(256, n);
+            b.SB(a, n);
+            b.Flush();
+        }
+        if (!name.empty()) b.Str(name);
+        if (hasClip) b.U16(clip);
+        if (hasBlend) b.U8(blend);
+        Tag(Timeline(), hasBlend ? 70 : 26, b.bytes);
+        return true;
+    }
+
+    bool Action(const std::vector<std::string>& w) {
+        Bits b;
+        if (w[0] == "stop") b.U8(0x07);
+        else if (w[0] == "play") b.U8(0x06);
+        else if (w[0] == "next") b.U8(0x04);
+        else if (w[0] == "previous") b.U8(0x05);
+        else if (w[0] == "goto" && w.size() >= 2) {
+            b.U8(0x81);
+            b.U16(2);
+            b.U16(unsigned(std::atoi(w[1].c_str())) - 1);
+        } else if (w[0] == "gotolabel" && w.size() >= 2) {
+            b.U8(0x8C);
+            b.U16(uint32_t(w[1].size() + 1));
+            b.Str(w[1]);
+        } else if (w[0] == "script") {
+            // A scripted action the player does not run: push "x", trace.
+            b.U8(0x96);
+            b.U16(3);
+            b.U8(0);
+            b.U8('x');
+            b.U8(0);
+            b.U8(0x26);
+        } else {
+            return Fail("unknown action: " + w[0]);
+        }
+        b.U8(0);
+        Tag(Timeline(), 12, b.bytes);
+        return true;
+    }
+};
+
+}  // namespace
+
+std::vector<uint8_t> Compress(const std::vector<uint8_t>& plain) {
+    if (plain.size() < 8) return plain;
+    uLongf size = compressBound(uLong(plain.size() - 8));
+    std::vector<uint8_t> out(8 + size);
+    std::copy(plain.begin(), plain.begin() + 8, out.begin());
+    out[0] = 'C';
+    compress2(out.data() + 8, &size, plain.data() + 8, uLong(plain.size() - 8), 9);
+    out.resize(8 + size);
+    return out;
+}
+
+bool Build(const std::string& description, std::vector<uint8_t>* out, std::string* path, std::string* error) {
+    Builder b;
+    Bits root;
+    b.timelines.push_back(&root);
+    std::vector<Bits*> spriteBodies;
+    bool compressed = false;
+    unsigned version = 8, width = 1280, height = 720;
+    double rate = 30;
+    uint8_t bg[4] = {0, 0, 0, 255};
+    bool hasBg = false;
+    std::istringstream in(description);
+    std::string line;
+    int lineNo = 0;
+    auto fail = [&](const std::string& why) {
+        if (error) *error = "line " + std::to_string(lineNo) + ": " + why;
+        for (Bits* s : spriteBodies) delete s;
+        return false;
+    };
+    while (std::getline(in, line)) {
+        ++lineNo;
+        std::vector<std::string> w = Words(line);
+        if (w.empty()) continue;
+        const std::string& c = w[0];
+        bool ok = true;
+        if (c == "file" && w.size() >= 2) {
+            if (path) *path = w[1];
+        } else if (c == "compressed" && w.size() >= 2) {
+            compressed = w[1] == "yes";
+        } else if (c == "version" && w.size() >= 2) {
+            version = unsigned(std::atoi(w[1].c_str()));
+        } else if (c == "stage" && w.size() >= 3) {
+            width = unsigned(std::atoi(w[1].c_str()));
+            height = unsigned(std::atoi(w[2].c_str()));
+        } else if (c == "rate" && w.size() >= 2) {
+            rate = std::atof(w[1].c_str());
+        } else if (c == "background" && w.size() >= 2) {
+            hasBg = ParseColor(w[1], bg);
+            ok = hasBg || b.Fail("bad colour");
+        } else if (c == "shape" && w.size() >= 3) {
+            ok = b.Shape(unsigned(std::atoi(w[1].c_str())), w, 2);
+        } else if (c == "bitmap") {
+            ok = b.Bitmap(w);
+        } else if (c == "font") {
+            ok = b.Font(w);
+        } else if (c == "field") {
+            ok = b.Field(w);
+        } else if (c == "button") {
+            ok = b.Button(w);
+        } else if (c == "sprite" && w.size() >= 2) {
+            if (b.timelines.size() > 1) return fail("a sprite inside a sprite");
+            Bits* body = new Bits();
+            spriteBodies.push_back(body);
+            b.timelines.push_back(body);
+            b.spriteIds.push_back({unsigned(std::atoi(w[1].c_str())), 0});
+        } else if (c == "end") {
+            if (b.timelines.size() < 2) return fail("end without sprite");
+            Bits* body = b.timelines.back();
+            Tag(*body, 0, {});
+            Bits s;
+            s.U16(b.spriteIds.back().first);
+            s.U16(b.spriteIds.back().second);
+            s.Raw(body->bytes);
+            Tag(b.defs, 39, s.bytes, true);
+            b.timelines.pop_back();
+            b.spriteIds.pop_back();
+        } else if (c == "place") {
+            ok = b.Place(w, false);
+        } else if (c == "move") {
+            ok = b.Place(w, true);
+        } else if (c == "remove" && w.size() >= 2) {
+            Bits t;
+            t.U16(unsigned(std::atoi(w[1].c_str())));
+            Tag(b.Timeline(), 28, t.bytes);
+        } else if (c == "label" && w.size() >= 2) {
+            Bits t;
+            t.Str(w[1]);
+            Tag(b.Timeline(), 43, t.bytes);
+        } else if (c == "frame") {
+            Tag(b.Timeline(), 1, {});
+            ++b.Frames();
+        } else if (c == "stop" || c == "play" || c == "goto" || c == "gotolabel" || c == "next" || c == "previous" ||
+                   c == "script") {
+            ok = b.Action(w);
+        } else {
+            return fail("cannot read: " + c);
+        }
+        if (!ok) return fail(b.error);
+    }
+    if (b.timelines.size() > 1) return fail("a sprite has no end");
+    Bits body;
+    body.Rect(0, int32_t(width * 20), 0, int32_t(height * 20));
+    body.U16(uint32_t(std::lround(rate * 256)) & 0xFFFF);
+    body.U16(b.rootFrames);
+    Bits attrs;
+    attrs.U32(0);
+    Tag(body, 69, attrs.bytes);
+    if (hasBg) Tag(body, 9, {bg[0], bg[1], bg[2]});
+    body.Raw(b.defs.bytes);
+    body.Raw(root.bytes);
+    Tag(body, 0, {});
+    std::vector<uint8_t> file = {'F', 'W', 'S', uint8_t(version), 0, 0, 0, 0};
+    file.insert(file.end(), body.bytes.begin(), body.bytes.end());
+    uint32_t total = uint32_t(file.size());
+    for (int k = 0; k < 4; ++k) file[4 + k] = uint8_t(total >> (8 * k));
+    *out = compressed ? Compress(file) : file;
+    for (Bits* s : spriteBodies) delete s;
+    return true;
+}
+
+}  // namespace SwfMake

@@ -1,0 +1,34 @@
+#pragma once
+// Writes movie files (the public SWF format, version up to 10) from a small text description: shapes,
+// lossless bitmaps, fonts, text fields, buttons, sprites, placements, labels and timeline actions. Used by
+// swfmake to make the sample disc's movies at build time and by tests that need a movie of their own.
+//
+// The description, one command a line ("# " starts a comment; "..." is one word; lengths in pixels):
+//   file <path>                      where the build puts it (documentation; swfmake takes the output path)
+//   compressed yes|no   version <n>   stage <width> <height>   rate <frames per second>   background #rrggbb
+//   bitmap <id> <w> <h> #c1 #c2      a lossless bitmap with alpha, a checkerboard of 8-pixel squares
+//   shape <id> rect <x> <y> <w> <h> <fill> [line <width> #colour]
+//   shape <id> circle <cx> <cy> <r> <fill> [line <width> #colour]
+//       fill: fill #rrggbb[aa] | linear #c1 #c2 | radial #c1 #c2 | bitmap <bitmap id>
+//   font <id> <name>                 a device font (no glyphs)
+//   field <id> <x> <y> <w> <h> [size <px>] [color #c] [font <id>] [var <name>] [text "<text>"] [align left|center|right]
+//   button <id> <character id>       a button showing the character in every state
+//   sprite <id> ... end              a sprite's own timeline (no sprite inside a sprite)
+// Timeline commands (the root's, or the open sprite's):
+//   place <depth> <id> [name <n>] [at <x> <y>] [scale <sx> <sy>] [clip <depth>] [blend <mode>] [alpha <0..1>]
+//   move <depth> [...the same options]   remove <depth>   label <name>   frame (ends the frame)
+//   stop | play | next | previous | goto <frame from 1> | gotolabel <name> | script (an action not run)
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace SwfMake {
+
+// The whole description in; the file's bytes out (FWS, or CWS when the description says "compressed yes").
+// False with "line N: reason" when a line cannot be read. `path` receives the description's "file" line.
+bool Build(const std::string& description, std::vector<uint8_t>* out, std::string* path, std::string* error);
+
+// Compresses a plain movie (FWS) into its CWS form.
+std::vector<uint8_t> Compress(const std::vector<uint8_t>& plain);
+
+}  // namespace SwfMake
