@@ -7,6 +7,8 @@
 #include "Core/CrossPlat/Config/PlatConfig.h"
 #include "Core/CrossPlat/Metrics/Metrics.h"
 #include "Core/CrossPlat/Sound/ISoundDevices.h"
+#include "Core/CrossPlat/Display/IDevice.h"
+#include "Core/CrossPlat/Display/IDisplayDevices.h"
 #include "Core/Plat/Core/Wii/WiiApp.h"
 #include "Core/Plat/SaveGame/Wii/WiiSaveGame.h"
 

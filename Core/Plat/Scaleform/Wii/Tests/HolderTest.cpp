@@ -101,7 +101,7 @@ class OtherBitmap : public QZCore::Graphics::IBitmap {
 public:
     QZCore::Math::Point2<u32> GetSize() const override { return QZCore::Math::Point2<u32>(4, 4); }
     QZCore::Graphics::PixelFormat GetFormat() const override { return QZCore::Graphics::PIXELFORMAT_R8G8B8A8; }
-    bool Lock(LockMode) override { return false; }
+    bool Lock(QZCore::Graphics::LockMode) override { return false; }
     QZCore::Graphics::BitmapLockData GetLockData() override { return QZCore::Graphics::BitmapLockData(); }
     void Unlock() override {}
     bool IsLocked() const override { return false; }
@@ -109,10 +109,10 @@ public:
     void Clear(const QZCore::Math::Rectangle<u32>&, const QZCore::Graphics::Colour&) override {}
     void SetPixel(int, int, const QZCore::Graphics::Colour&) override {}
     QZCore::Graphics::Colour GetPixel(int, int) const override { return QZCore::Graphics::Colour(); }
-    bool ToBuffer(unsigned char*, const BufferDef&) const override { return false; }
-    bool FromBuffer(const unsigned char*, const BufferDef&) override { return false; }
-    bool ToBuffer(float*, const BufferDef&) const override { return false; }
-    bool FromBuffer(const float*, const BufferDef&) override { return false; }
+    bool ToBuffer(unsigned char*, const QZCore::Graphics::BufferDef&) const override { return false; }
+    bool FromBuffer(const unsigned char*, const QZCore::Graphics::BufferDef&) override { return false; }
+    bool ToBuffer(float*, const QZCore::Graphics::BufferDef&) const override { return false; }
+    bool FromBuffer(const float*, const QZCore::Graphics::BufferDef&) override { return false; }
     bool Downsample(u32, IBitmap**) const override { return false; }
 };
 
