@@ -20,8 +20,8 @@ void VornSpeechPlayer::GetSpeechTags(const VornProjects::VornProjectData& data, 
     VornProjects::SegmentListUtil::UnrollLoops(data.segments, data.exercisePauses, 1, 1, copy, tags);
 }
 
-void VornSpeechPlayer::LoadSpeechFiles(std::vector<VornProjects::Tag>& tags, std::vector<std::string>& filenames) {
-    const std::string folder = vornProject_.GetFolder();
+void VornSpeechPlayer::LoadSpeechFiles(std::vector<VornProjects::Tag>& tags, std::vector<std::string>& filenames,
+                                       const std::string& folder) {
     for (auto it = tags.begin(); it != tags.end();) {
         // A "Say" tag whose data is of another kind (a damaged project) names no line.
         auto* say = it->name == "Say" ? dynamic_cast<VornProjects::SayCustomData*>(it->customData) : nullptr;
@@ -36,9 +36,12 @@ void VornSpeechPlayer::LoadSpeechFiles(std::vector<VornProjects::Tag>& tags, std
 
 void VornSpeechPlayer::RequestSpeech() {
     const VornProjects::VornProjectData* data = vornProject_.GetData();
-    if (data == nullptr) return;
-    GetSpeechTags(*data, "Speech", speechTags_);
-    LoadSpeechFiles(speechTags_, speechFilenames_);
+    if (data != nullptr) RequestSpeechOf(*data, vornProject_.GetFolder());
+}
+
+void VornSpeechPlayer::RequestSpeechOf(const VornProjects::VornProjectData& data, const std::string& folder) {
+    GetSpeechTags(data, "Speech", speechTags_);
+    LoadSpeechFiles(speechTags_, speechFilenames_, folder);
 }
 
 void VornSpeechPlayer::ResetSpeechReferences() {

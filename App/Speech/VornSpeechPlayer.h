@@ -36,10 +36,13 @@ public:
 protected:
     void RequestSpeech() override;
     void ResetSpeechReferences() override;
+    // The speech tags of a project's data and the requests of their lines, whose keys begin with `folder`.
+    void RequestSpeechOf(const VornProjects::VornProjectData& data, const std::string& folder);
 
 private:
     // Requests the line of each "Say" tag and drops every other tag, so that the two lists stay aligned.
-    void LoadSpeechFiles(std::vector<VornProjects::Tag>& tags, std::vector<std::string>& filenames);
+    void LoadSpeechFiles(std::vector<VornProjects::Tag>& tags, std::vector<std::string>& filenames,
+                         const std::string& folder);
 
     std::vector<VornProjects::Tag> speechTags_;
     std::vector<std::string> speechFilenames_;

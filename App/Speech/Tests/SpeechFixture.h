@@ -104,6 +104,10 @@ protected:
         files_.files[key] = VoiceLine(seconds, subtitle.empty() ? name : subtitle);
         return key;
     }
+    // A voice line under any key.
+    void AddFile(const std::string& key, double seconds = 0.1, const std::string& subtitle = "line") {
+        files_.files[key] = VoiceLine(seconds, subtitle);
+    }
     // Loads the player's lines: the sweep, then the file reads.
     void Load(Speech::SpeechPlayer& player) {
         player.LoadSpeech();
