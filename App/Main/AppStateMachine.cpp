@@ -20,6 +20,7 @@
 #include "App/PlayerData/PlayerData.h"
 #include "App/PlayerData/PlayerDataServices.h"
 #include "App/Render/ActiveRenderLayers.h"
+#include "App/Sound/SoundBanks.h"
 #include "App/Sound/SoundManager.h"
 #include "App/Speech/SubtitleManager.h"
 #include "App/Speech/UISpeechManager.h"
@@ -385,10 +386,23 @@ u32 AppStateMachine::FSMTick(u32 state, float /*dt*/) {
                 uiVideoManager_->IsReady() && uiSpeechManager_->IsReady()) {
                 QZ_ASSERT_MSG(!Flow::gFlowManager->GetGroups().empty(),
                               "The screen flow could not be read (Navigation/root.xml on the disc or in data.pak)");
-                // A random piece of the "title" category; an empty category has nothing to preload.
-                const s32 track = StartupConfig::PickTitleTrack(Globals::MusicManager()->CategoryTrackCount("title"),
-                                                                QZCore::Util::Rand());
-                if (track >= 0) Globals::MusicManager()->PreloadFile("title");
+                // A random piece of the "title" category, or of the first category without one; a library
+                // without categories, or an empty category, has nothing to preload.
+                Music::MusicManager::TrackList& library = Globals::MusicManager()->GetTrackList();
+                Music::MusicManager::TrackList::Category* category = nullptr;
+                if (library.getCategoryCount() != 0) library.getCategory(0, category);
+                library.findCategory("title", category);
+                const s32 track = category ? StartupConfig::PickTitleTrack(
+                                                 static_cast<u32>(category->getTrackList().size()), QZCore::Util::Rand())
+                                           : -1;
+                if (track >= 0) {
+                    const std::string& piece = category->getTrackList()[static_cast<size_t>(track)].getName();
+                    Trace("start: music library, %zu categories; preloading \"%s\" piece %s\n",
+                          library.getCategoryCount(), category->getName().c_str(), piece.c_str());
+                    Globals::MusicManager()->PreloadFile(piece);
+                } else {
+                    Trace("start: music library, %zu categories; no piece to play\n", library.getCategoryCount());
+                }
                 screens->HideNotification(FlashMovies::FMN_LOADING, 0);
                 SetNextAppState();
             }
@@ -405,6 +419,7 @@ u32 AppStateMachine::FSMTick(u32 state, float /*dt*/) {
         }
         case 15:
             if (Globals::SoundManager()->IsLoaded("ui") && Globals::WatchListManager()->IsLoaded()) {
+                Trace("start: \"ui\" sounds ready, bank of %u bytes\n", Sound::SoundBanks::BankBytes("ui"));
                 screens->HideNotification(FlashMovies::FMN_LOADING, 0);
                 SetNextAppState();
             }
@@ -515,6 +530,8 @@ u32 AppStateMachine::FSMTick(u32 state, float /*dt*/) {
             if (Globals::MusicManager()->IsReady()) {
                 Globals::MusicManager()->SetLooping(true);
                 Globals::MusicManager()->Start();
+                Trace("start: music %s, %llu bytes, looping\n", Globals::MusicManager()->GetPreloadFileName().c_str(),
+                      static_cast<unsigned long long>(Globals::MusicManager()->GetBoundPieceBytes()));
             }
             if (playerData->GetSavedPlayer()->HasProfilePicture()) {
                 SetNextAppState();
