@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "App/File/AppFileSystem.h"
+#include "App/Common/ServiceLinks.h"
 #include "App/Main/Globals.h"
 #include "Core/CrossPlat/ByteStream/WholeBufferedFileReader.h"
 #include "Core/CrossPlat/Core/IPlatApp.h"
@@ -37,7 +37,7 @@ public:
         : ITask("Bg music LoaderTask"), m_isFinished(false), m_filename(filename), m_audioPath(audioPath) {}
 
     void Execute() override {
-        QZCore::ByteStream::WholeBufferedFileReader file(*Globals::FileSystem(), m_filename, nullptr,
+        QZCore::ByteStream::WholeBufferedFileReader file(*ServiceLinks::FileSystem(), m_filename, nullptr,
                                                          QZCore::Memory::Policies::Temp());
         const u64 length = file.GetLength();
         if (file.GetBuffer() && length > 0 && length <= 0x7FFFFFFFu) {
@@ -115,7 +115,7 @@ void MusicManager::TrackList::AddTrack(const std::string& path, float bpm, const
 void MusicManager::TrackList::Parse(const std::string& path) {
     Discard();
     m_path = path;
-    m_dirList = new QZCore::File::DirectoryList(*Globals::FileSystem(), path, Globals::FileLoaderQueue());
+    m_dirList = new QZCore::File::DirectoryList(*ServiceLinks::FileSystem(), path, ServiceLinks::FileLoaderQueue());
 }
 
 void MusicManager::TrackList::ParseDirectoryList() {
@@ -123,7 +123,7 @@ void MusicManager::TrackList::ParseDirectoryList() {
         if (!e.isDir || e.name.find(".svn") != std::string::npos) continue;
         ConfigParser* c = new ConfigParser();
         c->task = new LoaderTask(m_path + e.name + "/config.xml", m_path + e.name);
-        c->runner = new QZCore::Thread::TaskRunner(c->task, Globals::FileLoaderQueue());
+        c->runner = new QZCore::Thread::TaskRunner(c->task, ServiceLinks::FileLoaderQueue());
         m_configParserList.push_back(c);
     }
 }
@@ -194,14 +194,12 @@ QZCore::Sound::ISource* MusicManager::NewPiece(const std::string& fileName) {
     QZCore::ByteStream::WholeBufferedFileReader* reader;
     if (preallocModeEnabled_) {
         // A file longer than the buffer is refused by the reader: the piece then has no sound.
-        reader = new QZCore::ByteStream::WholeBufferedFileReader(*Globals::FileSystem(), fileName,
-                                                                 bufferList_[currentBuffer_],
-                                                                 static_cast<u32>(preAllocSize_),
-                                                                 Globals::FileLoaderQueue());
+        reader = new QZCore::ByteStream::WholeBufferedFileReader(
+            *ServiceLinks::FileSystem(), fileName, bufferList_[currentBuffer_], static_cast<u32>(preAllocSize_),
+            ServiceLinks::FileLoaderQueue());
     } else {
-        reader = new QZCore::ByteStream::WholeBufferedFileReader(*Globals::FileSystem(), fileName,
-                                                                 Globals::FileLoaderQueue(),
-                                                                 QZCore::Memory::Policies::Normal());
+        reader = new QZCore::ByteStream::WholeBufferedFileReader(
+            *ServiceLinks::FileSystem(), fileName, ServiceLinks::FileLoaderQueue(), QZCore::Memory::Policies::Normal());
     }
     preloadReader_ = reader;
     return new QZCore::Sound::SourceOggVorbis(static_cast<QZCore::ByteStream::IReaderMemoryMapped*>(reader), true);

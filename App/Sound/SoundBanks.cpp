@@ -1,12 +1,11 @@
 #include "App/Sound/SoundBanks.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
-#include "App/Main/Globals.h"
+#include "App/Common/ServiceLinks.h"
 #include "App/XMLUtils/XMLLoader.h"
-#include "App/File/AppFileSystem.h"
 #include "Core/CrossPlat/ByteStream/WholeBufferedFileReader.h"
 #include "Core/CrossPlat/Debug/Assert.h"
 #include "Core/CrossPlat/Memory/Policy.h"
@@ -73,9 +72,9 @@ void SoundBanks::AddBank(const std::string& path, const std::string& name) {
 bool SoundBanks::IsLoaded(Bank* b) {
     if (b->isLoaded) return true;
     if (!b->buffer && !b->file) {
-        b->file = new QZCore::ByteStream::WholeBufferedFileReader(*Globals::FileSystem(), b->path + b->name + ".dat",
-                                                                  Globals::FileLoaderQueue(),
-                                                                  QZCore::Memory::Policies::Normal());
+        b->file = new QZCore::ByteStream::WholeBufferedFileReader(
+            *ServiceLinks::FileSystem(), b->path + b->name + ".dat", ServiceLinks::FileLoaderQueue(),
+            QZCore::Memory::Policies::Normal());
         return false;
     }
     if (!b->file->IsReady()) return false;
@@ -194,7 +193,7 @@ u32 ReadS64Low(const std::string& text) {
 
 SoundPack::SoundPack(const std::string& p, const std::string& name)
     : isLoaded(false), path(p), countBanks(0), xmlName(name), xmlLoader(nullptr) {
-    xmlLoader = new XMLUtils::XMLLoader(path + xmlName + ".xml", Globals::FileLoaderQueue());
+    xmlLoader = new XMLUtils::XMLLoader(path + xmlName + ".xml", ServiceLinks::FileLoaderQueue());
 }
 
 SoundPack::~SoundPack() {
@@ -219,8 +218,8 @@ bool SoundPack::LoadData(const std::string& name) { return SoundBanks::IsLoaded(
 bool SoundPack::ParseXMLTree(mxml_node_t* tree) {
     // Every "SoundDataMaster" in document order, nested ones included; the first that reads is the
     // description, and what a master that did not read had added is dropped.
-    for (mxml_node_t* master = mxmlFindElement(tree, tree, "SoundDataMaster", nullptr, nullptr, MXML_DESCEND);
-         master; master = mxmlFindElement(master, tree, "SoundDataMaster", nullptr, nullptr, MXML_DESCEND)) {
+    for (mxml_node_t* master = mxmlFindElement(tree, tree, "SoundDataMaster", nullptr, nullptr, MXML_DESCEND); master;
+         master = mxmlFindElement(master, tree, "SoundDataMaster", nullptr, nullptr, MXML_DESCEND)) {
         if (ParseSoundsMasterHeaderElements(master)) return true;
         countBanks = 0;
         title.clear();

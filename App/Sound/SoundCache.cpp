@@ -1,7 +1,6 @@
 #include "App/Sound/SoundCache.h"
 
-#include "App/File/AppFileSystem.h"
-#include "App/Main/Globals.h"
+#include "App/Common/ServiceLinks.h"
 #include "App/Sound/SoundBanks.h"
 #include "Core/CrossPlat/ByteStream/MemoryReader.h"
 #include "Core/CrossPlat/ByteStream/WholeBufferedFileReader.h"
@@ -18,9 +17,8 @@ QZCore::Sound::ISource* MakeSource(const std::string& name, const QZCore::ByteSt
     if (const void* bytes = SoundBanks::GetBuffer(name, &length)) {
         reader = new QZCore::ByteStream::MemoryReader(bytes, static_cast<u32>(length));
     } else {
-        reader = new QZCore::ByteStream::WholeBufferedFileReader(*Globals::FileSystem(), name,
-                                                                 Globals::FileLoaderQueue(),
-                                                                 QZCore::Memory::Policies::Sound());
+        reader = new QZCore::ByteStream::WholeBufferedFileReader(
+            *ServiceLinks::FileSystem(), name, ServiceLinks::FileLoaderQueue(), QZCore::Memory::Policies::Sound());
     }
     made = reader;
     if (SoundCache::TypeOfName(name) == SAMPLE_SPX) return new QZCore::Sound::SourceOggSpeex(reader, true);

@@ -11,9 +11,7 @@ uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
     return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
            static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
 }
-uint16_t Get16(const std::vector<uint8_t>& b, size_t at) {
-    return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
-}
+uint16_t Get16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
 
 }  // namespace
 
@@ -72,7 +70,8 @@ Side Measure(const Wav& wav, uint32_t channel, size_t first, size_t count) {
     const double rms = count ? std::sqrt(sum / count) : 0;
     if (rms >= 0.5) {
         side.levelDb = 20.0 * std::log10(rms / 32768.0);
-        if (rising >= 2) side.hz = static_cast<double>(rising - 1) * wav.rate / static_cast<double>(lastRise - firstRise);
+        if (rising >= 2)
+            side.hz = static_cast<double>(rising - 1) * wav.rate / static_cast<double>(lastRise - firstRise);
     }
     return side;
 }

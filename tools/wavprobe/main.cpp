@@ -21,8 +21,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 && !(argc == 6 && std::string(argv[2]) == "--from" && std::string(argv[4]) == "--to"))
-        return Usage();
+    if (argc != 2 && !(argc == 6 && std::string(argv[2]) == "--from" && std::string(argv[4]) == "--to")) return Usage();
     std::ifstream in(argv[1], std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "wavprobe: cannot read %s\n", argv[1]);

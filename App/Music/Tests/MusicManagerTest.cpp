@@ -123,8 +123,8 @@ TEST_F(MusicManagerTest, PausesNest) {
         bool pause;
         long count;
         bool silent;
-    } steps[] = {{true, 1, true}, {true, 2, true}, {false, 1, true}, {false, 0, false},
-                 {false, -1, false}, {true, 0, false}, {true, 1, true}, {false, 0, false}};
+    } steps[] = {{true, 1, true},    {true, 2, true},  {false, 1, true}, {false, 0, false},
+                 {false, -1, false}, {true, 0, false}, {true, 1, true},  {false, 0, false}};
     for (const auto& s : steps) {
         if (s.pause)
             music_->Pause();

@@ -86,12 +86,15 @@ TEST_F(SoundBanksTest, TheFirstEntryAndTheFirstBankWin) {
 // entries that fit, entries reaching past the end are skipped (the next entry of the same name is found),
 // and the bank is named on the error output.
 TEST_F(SoundBanksTest, IndexEntriesOutsideTheBankFileAreSkipped) {
-    std::vector<u8> bad = Bank({{"Past.ogg", "0123456789"}, {"Long.ogg", "abcdef"}, {"Good.ogg", "good"},
-                                {"Past.ogg", "kept"}, {"Wrap.ogg", "w"}});
+    std::vector<u8> bad = Bank({{"Past.ogg", "0123456789"},
+                                {"Long.ogg", "abcdef"},
+                                {"Good.ogg", "good"},
+                                {"Past.ogg", "kept"},
+                                {"Wrap.ogg", "w"}});
     const u32 size = static_cast<u32>(bad.size());
-    Put32(bad, 8 + 0 * 12, size + 100);          // offset past the end
-    Put32(bad, 8 + 1 * 12 + 4, size);            // length past the end
-    Put32(bad, 8 + 4 * 12, 16);                  // offset + length wraps around 32 bits
+    Put32(bad, 8 + 0 * 12, size + 100);  // offset past the end
+    Put32(bad, 8 + 1 * 12 + 4, size);    // length past the end
+    Put32(bad, 8 + 4 * 12, 16);          // offset + length wraps around 32 bits
     Put32(bad, 8 + 4 * 12 + 4, 0xFFFFFFF8u);
     Files().files["sounds/bad.dat"] = bad;
     std::vector<u8> huge = Bank({{"Huge.ogg", "h"}});
@@ -253,7 +256,7 @@ TEST_F(SoundBanksTest, TheLastThreeLettersChooseSpeexOrVorbis) {
         Sound::SampleType type;
     } rows[] = {{"a.SPX", Sound::SAMPLE_SPX}, {"a.spx", Sound::SAMPLE_SPX}, {"spx", Sound::SAMPLE_SPX},
                 {"a.Spx", Sound::SAMPLE_OGG}, {"a.sPX", Sound::SAMPLE_OGG}, {"a.ogg", Sound::SAMPLE_OGG},
-                {"a.OGG", Sound::SAMPLE_OGG}, {"px", Sound::SAMPLE_OGG},   {"", Sound::SAMPLE_OGG},
+                {"a.OGG", Sound::SAMPLE_OGG}, {"px", Sound::SAMPLE_OGG},    {"", Sound::SAMPLE_OGG},
                 {"a.wav", Sound::SAMPLE_OGG}};
     for (const auto& r : rows) EXPECT_EQ(r.type, SoundCache::TypeOfName(r.name)) << r.name;
 }

@@ -15,8 +15,8 @@ uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
 TEST(SoundBankTest, TheListNamesTheBankAndItsSamples) {
     SoundBankTool::BankList list;
     std::string error;
-    ASSERT_TRUE(SoundBankTool::ReadBankList("# c\nbank ui\ntitle Menu sounds \nA.ogg\n\nsounds/B.ogg loose # x\n",
-                                            list, &error))
+    ASSERT_TRUE(SoundBankTool::ReadBankList("# c\nbank ui\ntitle Menu sounds \nA.ogg\n\nsounds/B.ogg loose # x\n", list,
+                                            &error))
         << error;
     EXPECT_EQ("ui", list.bank);
     EXPECT_EQ("Menu sounds", list.title);
@@ -51,9 +51,9 @@ TEST(SoundBankTest, TheBankIndexesEverySample) {
     list.samples = {{"A.ogg", false}, {"<B>.ogg", true}};
     const std::string xml = SoundBankTool::BuildDescription(list, {3, 7});
     EXPECT_NE(std::string::npos, xml.find("<Title>a &amp; b</Title>"));
-    EXPECT_NE(std::string::npos, xml.find("<Filename>&lt;B&gt;.ogg</Filename><Crc>" +
-                                          std::to_string(SoundBankTool::NameHash("<B>.ogg")) +
-                                          "</Crc><Lenght>7</Lenght>"));
+    EXPECT_NE(std::string::npos,
+              xml.find("<Filename>&lt;B&gt;.ogg</Filename><Crc>" + std::to_string(SoundBankTool::NameHash("<B>.ogg")) +
+                       "</Crc><Lenght>7</Lenght>"));
 }
 
 }  // namespace
