@@ -389,16 +389,11 @@ u32 AppStateMachine::FSMTick(u32 state, float /*dt*/) {
                 // A random piece of the "title" category, or of the first category without one; a library
                 // without categories, or an empty category, has nothing to preload.
                 Music::MusicManager::TrackList& library = Globals::MusicManager()->GetTrackList();
-                Music::MusicManager::TrackList::Category* category = nullptr;
-                if (library.getCategoryCount() != 0) library.getCategory(0, category);
-                library.findCategory("title", category);
-                const s32 track = category ? StartupConfig::PickTitleTrack(
-                                                 static_cast<u32>(category->getTrackList().size()), QZCore::Util::Rand())
-                                           : -1;
-                if (track >= 0) {
-                    const std::string& piece = category->getTrackList()[static_cast<size_t>(track)].getName();
+                std::string category;
+                const std::string piece = StartupConfig::PickTitlePiece(library, QZCore::Util::Rand(), &category);
+                if (!piece.empty()) {
                     Trace("start: music library, %zu categories; preloading \"%s\" piece %s\n",
-                          library.getCategoryCount(), category->getName().c_str(), piece.c_str());
+                          library.getCategoryCount(), category.c_str(), piece.c_str());
                     Globals::MusicManager()->PreloadFile(piece);
                 } else {
                     Trace("start: music library, %zu categories; no piece to play\n", library.getCategoryCount());

@@ -29,17 +29,6 @@ protected:
         for (const std::string& p : Files().opened) n += p == path;
         return n;
     }
-    // Whether the TV output is silent over `frames` frames.
-    bool SilentOver(u32 frames) {
-        AXHost::TakeCapture();
-        AXHost::StartCapture();
-        Frames(frames);
-        const std::vector<s16> tv = AXHost::TakeCapture();
-        AXHost::StopCapture();
-        for (s16 s : tv)
-            if (s != 0) return false;
-        return !tv.empty();
-    }
     void StartOn(const std::string& file) {
         music_->PreloadFile(file);
         ASSERT_TRUE(FramesUntil([&] { return music_->IsReady(); }));

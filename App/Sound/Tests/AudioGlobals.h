@@ -63,6 +63,18 @@ protected:
         return done();
     }
 
+    // Whether the TV output is silent over `frames` frames.
+    bool SilentOver(u32 frames) {
+        AXHost::TakeCapture();
+        AXHost::StartCapture();
+        Frames(frames);
+        const std::vector<s16> tv = AXHost::TakeCapture();
+        AXHost::StopCapture();
+        for (s16 s : tv)
+            if (s != 0) return false;
+        return !tv.empty();
+    }
+
     // What the mixer's voice of one channel of a player gets: its level gain and its front left and right
     // gains (full scale 32768), once their ramps have ended; all -1 without a voice.
     struct Gains {

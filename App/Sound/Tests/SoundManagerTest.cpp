@@ -68,17 +68,6 @@ protected:
             }));
         }
     }
-    // The left TV output captured over `frames` frames, and whether it was silent.
-    bool SilentOver(u32 frames) {
-        AXHost::TakeCapture();
-        AXHost::StartCapture();
-        Frames(frames);
-        const std::vector<s16> tv = AXHost::TakeCapture();
-        AXHost::StopCapture();
-        for (s16 s : tv)
-            if (s != 0) return false;
-        return !tv.empty();
-    }
 
     Sound::Manager* sound_ = nullptr;
 };
