@@ -86,9 +86,9 @@ void BM_BusiestMixThroughManagers(benchmark::State& state) {
     for (int i = 0; i < 6; ++i) sound->DoSfx("Effect.ogg", i / 5.0f, 0, true, 2);
     AXHost::StepFrames(10);
     for (auto _ : state) AXHost::StepFrames(kFramesPerRound);
-    state.counters["us/audio frame"] = benchmark::Counter(
-        static_cast<double>(state.iterations() * kFramesPerRound),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+    state.counters["us/audio frame"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * kFramesPerRound),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
     state.counters["voices"] = sound->VoicesInUse() + (music->IsStopped() ? 0 : 1);
     while (sound->IsSoundPlaying("Effect.ogg")) {
         sound->StopSfx("Effect.ogg");
@@ -125,8 +125,8 @@ public:
         long done = 0;
         while (done < want) {
             int section = 0;
-            const long got = ov_read(&vf_, reinterpret_cast<char*>(out) + done, static_cast<int>(want - done), 0, 2,
-                                     1, &section);
+            const long got =
+                ov_read(&vf_, reinterpret_cast<char*>(out) + done, static_cast<int>(want - done), 0, 2, 1, &section);
             if (got <= 0) {
                 ov_clear(&vf_);
                 Open();
@@ -169,9 +169,9 @@ void BM_SameFilesDecodedAndSummed(benchmark::State& state) {
             benchmark::DoNotOptimize(mix.data());
         }
     }
-    state.counters["us/audio frame"] = benchmark::Counter(
-        static_cast<double>(state.iterations() * kFramesPerRound),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+    state.counters["us/audio frame"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * kFramesPerRound),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
 }
 
 // Frees every voice of the effect (not timed).
@@ -200,9 +200,9 @@ void BM_SetSourceAndStart(benchmark::State& state) {
     QZCore::ByteStream::MemoryReader reader(EffectFile().data(), static_cast<u32>(EffectFile().size()));
     QZCore::Sound::SourceOggVorbis source(&reader, false);
     for (auto _ : state) {
-        auto* voice = new QZCore::Sound::SourcePlayer(*app->GetSoundDevices()->GetPrimaryDevice(),
-                                                      *app->GetThreadScheduler(), QZCore::Thread::PRIORITY_BELOW_NORMAL,
-                                                      0);
+        auto* voice =
+            new QZCore::Sound::SourcePlayer(*app->GetSoundDevices()->GetPrimaryDevice(), *app->GetThreadScheduler(),
+                                            QZCore::Thread::PRIORITY_BELOW_NORMAL, 0);
         voice->SetSource(source, QZCore::Sound::SpeakerLevels::MASK_STEREO, false, 2);
         QZCore::Sound::SpeakerLevels levels;
         levels.SetLevel(QZCore::Sound::SpeakerLevels::FRONT_LEFT, 0.5f);

@@ -41,9 +41,10 @@ void Run(const uint8_t* data, size_t size) {
         Sound::SoundBanks banks;
         Sound::SoundPack pack(Sound::SOUND_FOLDER, "valid");
         pack.IsLoaded();
-        mxml_node_t* tree = verdict.refused ? nullptr
-                                            : QZCore::XML::mxmlLoadBuffer(nullptr, reinterpret_cast<const char*>(data),
-                                                                          static_cast<s32>(xmlSize), MXML_OPAQUE_CALLBACK);
+        mxml_node_t* tree = verdict.refused
+                                ? nullptr
+                                : QZCore::XML::mxmlLoadBuffer(nullptr, reinterpret_cast<const char*>(data),
+                                                              static_cast<s32>(xmlSize), MXML_OPAQUE_CALLBACK);
         size_t seen = 0;
         if (tree) {
             Sound::SoundPack parsed(Sound::SOUND_FOLDER, "valid");
@@ -71,7 +72,8 @@ void WriteSeeds(const std::string& folder) {
     list.title = "seed";
     list.samples = {{"Bonus2.ogg", false}, {"Click.ogg", false}, {"Loose.ogg", true}};
     const std::string xml = SoundBankTool::BuildDescription(list, {4, 3, 2});
-    const std::vector<uint8_t> bank = SoundBankTool::BuildBank({{"Bonus2.ogg", {1, 2, 3, 4}}, {"Click.ogg", {5, 6, 7}}});
+    const std::vector<uint8_t> bank =
+        SoundBankTool::BuildBank({{"Bonus2.ogg", {1, 2, 3, 4}}, {"Click.ogg", {5, 6, 7}}});
     std::string seed = xml;
     seed.push_back('\0');
     seed.append(bank.begin(), bank.end());

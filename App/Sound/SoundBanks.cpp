@@ -217,9 +217,11 @@ bool SoundPack::LoadData(const std::string& name) { return SoundBanks::IsLoaded(
 
 bool SoundPack::ParseXMLTree(mxml_node_t* tree) {
     // Every "SoundDataMaster" in document order, nested ones included; the first that reads is the
-    // description, and what a master that did not read had added is dropped.
-    for (mxml_node_t* master = mxmlFindElement(tree, tree, "SoundDataMaster", nullptr, nullptr, MXML_DESCEND); master;
-         master = mxmlFindElement(master, tree, "SoundDataMaster", nullptr, nullptr, MXML_DESCEND)) {
+    // description, and what a master that did not read had added is dropped. The walk starts at the tree's
+    // first node itself (a document without a declaration has its root element there) and goes on through
+    // its children and its following siblings.
+    for (mxml_node_t* master = tree; master; master = mxmlWalkNext(master, nullptr, MXML_DESCEND)) {
+        if (!Is(master, "SoundDataMaster")) continue;
         if (ParseSoundsMasterHeaderElements(master)) return true;
         countBanks = 0;
         title.clear();

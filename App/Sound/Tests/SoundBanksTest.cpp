@@ -214,6 +214,15 @@ TEST_F(SoundPackTest, TheFirstMasterThatReadsIsTheDescription) {
     EXPECT_EQ(1u, parsed.GetPacks().size()) << "the failed master's entry is gone";
     EXPECT_EQ("Inner.ogg", parsed.GetFilenameForEach("ui", 0));
     mxmlDelete(tree);
+    // The master as the document's root element, without a declaration before it.
+    tree = mxmlLoadString(nullptr,
+                          "<SoundDataMaster><Title>root</Title><SoundsFileData><SoundDataHeader><EachSoundData/>"
+                          "</SoundDataHeader></SoundsFileData></SoundDataMaster>",
+                          MXML_OPAQUE_CALLBACK);
+    ASSERT_NE(nullptr, tree);
+    EXPECT_TRUE(parsed.ParseXMLTree(tree));
+    EXPECT_EQ("root", parsed.GetTitle());
+    mxmlDelete(tree);
     tree = mxmlLoadString(nullptr, "<R><SoundDataMaster><Count>1</Count></SoundDataMaster></R>", MXML_OPAQUE_CALLBACK);
     EXPECT_FALSE(parsed.ParseXMLTree(tree));
     mxmlDelete(tree);
