@@ -4,9 +4,10 @@
 # wrist-strap reminder and the logo; a damaged save leads to the storage dialog; the remotes' notices hold
 # the game and go again (controllers-script.txt beside the default script). The track catalogue is listed and
 # the covers of the console language are read (English, then French).
-# Usage: game-run-test.sh <tavimo> <default script> <work folder>
+# With wavprobe, the title music and the HOME Button Menu's silence are checked in a recording of the TV.
+# Usage: game-run-test.sh <tavimo> <default script> <work folder> [<wavprobe>]
 set -uo pipefail
-game="$1"; script="$2"; work="$3"
+game="$1"; script="$2"; work="$3"; probe="${4:-}"
 rm -rf "$work"; mkdir -p "$work"
 failed=0
 
@@ -115,6 +116,35 @@ if [ "$menus" != "sound: output paused|sound: output resumed|sound: output pause
     echo "FAIL hbm: in the menus the sound went: $menus"; failed=1
 fi
 [ "$(stat -c %s "$work/hbm.wav" 2>/dev/null || echo 0)" -gt 44 ] || { echo "FAIL hbm: no WAV of the TV output"; failed=1; }
+# What the TV played (wavprobe, when given): the title music from its start in the menus, a tone per side
+# (440 and 660 Hz, or 550 and 825 Hz: one of the two title pieces, sides not swapped), silent while the HOME
+# Button Menu is open (frames 600 to 700 of the script; the WAV starts with the console), then the music again.
+in_order hbm 'start: music library, 2 categories; preloading "title" piece Music/Title/Title' \
+    'start: "ui" sounds ready, bank of' "start: music Music/Title/Title" "start: menus running"
+if [ -n "$probe" ]; then
+    "$probe" "$work/hbm.wav" >"$work/hbm.probe" || { echo "FAIL hbm: wavprobe could not read the WAV"; failed=1; }
+    start=$(awk '$4 > -60 && $9 > -60 { print $2; exit }' "$work/hbm.probe")
+    title_tones() {  # title_tones <what> <from s> <to s>
+        local line
+        line=$("$probe" "$work/hbm.wav" --from "$2" --to "$3")
+        if ! echo "$line" | awk '{ l = $4; r = $9
+                ok = ($2 > -40 && $7 > -40) && ((l > 437 && l < 443 && r > 655 && r < 665) ||
+                                               (l > 547 && l < 553 && r > 820 && r < 830))
+                exit ok ? 0 : 1 }'; then
+            echo "FAIL hbm: $1 ($2 to $3 s) is not a title piece's tones: $line"; failed=1
+        fi
+    }
+    if [ -z "$start" ]; then
+        echo "FAIL hbm: the TV played nothing"; failed=1
+    else
+        title_tones "the music once it starts" "$(echo "$start" | awk '{ print $1 + 0.2 }')" \
+            "$(echo "$start" | awk '{ print $1 + 1.2 }')"
+        title_tones "the music after the HOME Button Menu" 12.2 13.2
+    fi
+    hbm_line=$("$probe" "$work/hbm.wav" --from 10.35 --to 11.5)
+    [ "$hbm_line" = "L -120.0 dBFS 0 Hz R -120.0 dBFS 0 Hz" ] ||
+        { echo "FAIL hbm: the TV was not silent under the HOME Button Menu: $hbm_line"; failed=1; }
+fi
 
 [ $failed -eq 0 ] && echo "game runs: all passed"
 exit $failed

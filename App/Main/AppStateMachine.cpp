@@ -20,6 +20,7 @@
 #include "App/PlayerData/PlayerData.h"
 #include "App/PlayerData/PlayerDataServices.h"
 #include "App/Render/ActiveRenderLayers.h"
+#include "App/Sound/SoundBanks.h"
 #include "App/Sound/SoundManager.h"
 #include "App/Speech/SubtitleManager.h"
 #include "App/Main/UISpeechManager.h"
@@ -389,10 +390,18 @@ u32 AppStateMachine::FSMTick(u32 state, float /*dt*/) {
                 uiVideoManager_->IsReady() && uiSpeechManager_->IsReady()) {
                 QZ_ASSERT_MSG(!Flow::gFlowManager->GetGroups().empty(),
                               "The screen flow could not be read (Navigation/root.xml on the disc or in data.pak)");
-                // A random piece of the "title" category; an empty category has nothing to preload.
-                const s32 track = StartupConfig::PickTitleTrack(Globals::MusicManager()->CategoryTrackCount("title"),
-                                                                QZCore::Util::Rand());
-                if (track >= 0) Globals::MusicManager()->PreloadFile("title");
+                // A random piece of the "title" category, or of the first category without one; a library
+                // without categories, or an empty category, has nothing to preload.
+                Music::MusicManager::TrackList& library = Globals::MusicManager()->GetTrackList();
+                std::string category;
+                const std::string piece = StartupConfig::PickTitlePiece(library, QZCore::Util::Rand(), &category);
+                if (!piece.empty()) {
+                    Trace("start: music library, %zu categories; preloading \"%s\" piece %s\n",
+                          library.getCategoryCount(), category.c_str(), piece.c_str());
+                    Globals::MusicManager()->PreloadFile(piece);
+                } else {
+                    Trace("start: music library, %zu categories; no piece to play\n", library.getCategoryCount());
+                }
                 screens->HideNotification(FlashMovies::FMN_LOADING, 0);
                 SetNextAppState();
             }
@@ -409,6 +418,7 @@ u32 AppStateMachine::FSMTick(u32 state, float /*dt*/) {
         }
         case 15:
             if (Globals::SoundManager()->IsLoaded("ui") && Globals::WatchListManager()->IsLoaded()) {
+                Trace("start: \"ui\" sounds ready, bank of %u bytes\n", Sound::SoundBanks::BankBytes("ui"));
                 screens->HideNotification(FlashMovies::FMN_LOADING, 0);
                 SetNextAppState();
             }
@@ -519,6 +529,8 @@ u32 AppStateMachine::FSMTick(u32 state, float /*dt*/) {
             if (Globals::MusicManager()->IsReady()) {
                 Globals::MusicManager()->SetLooping(true);
                 Globals::MusicManager()->Start();
+                Trace("start: music %s, %llu bytes, looping\n", Globals::MusicManager()->GetPreloadFileName().c_str(),
+                      static_cast<unsigned long long>(Globals::MusicManager()->GetBoundPieceBytes()));
             }
             if (playerData->GetSavedPlayer()->HasProfilePicture()) {
                 SetNextAppState();

@@ -94,6 +94,16 @@ void SpecifyScoreboards(std::vector<QZCore::File::WiiWriteableFileSystem*>& cont
     containers.push_back(container);
 }
 
+std::string PickTitlePiece(Music::MusicManager::TrackList& library, int randomValue, std::string* categoryName) {
+    Music::MusicManager::TrackList::Category* category = nullptr;
+    if (library.getCategoryCount() != 0) library.getCategory(0, category);
+    library.findCategory("title", category);
+    if (!category) return std::string();
+    if (categoryName) *categoryName = category->getName();
+    const s32 track = PickTitleTrack(static_cast<u32>(category->getTrackList().size()), randomValue);
+    return track < 0 ? std::string() : category->getTrackList()[static_cast<size_t>(track)].getName();
+}
+
 s32 PickTitleTrack(u32 trackCount, int randomValue) {
     if (trackCount == 0) {
         return -1;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Music/MusicManager.h"
 #include "Core/CrossPlat/Config/PlatConfig.h"
 #include "Core/CrossPlat/Util/Types.h"
 
@@ -39,5 +40,9 @@ float MusicLevelForVolume(u32 volume);
 // The track of the "title" music category to preload: rand() modulo the track count, or -1 when the
 // category holds no track.
 s32 PickTitleTrack(u32 trackCount, int randomValue);
+
+// The piece the start-up preloads: a track picked as above from the category "title", or from the first
+// category when there is none; empty (no music) for a library without categories or an empty category.
+std::string PickTitlePiece(Music::MusicManager::TrackList& library, int randomValue, std::string* category = nullptr);
 
 }  // namespace StartupConfig

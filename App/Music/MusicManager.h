@@ -1,33 +1,133 @@
 #pragma once
-// The menu music. This host has no sound output yet: the manager keeps the level and the looping flag it is
-// given, reports its track list and itself ready at once, and plays nothing.
+// The menu and preview music: one stereo voice playing pieces read whole into memory, and the music library
+// (pieces grouped by category) read from one "config.xml" per subfolder of a music root.
 #include <string>
+#include <vector>
+
+#include "Core/CrossPlat/Util/Types.h"
+
+namespace QZCore {
+namespace ByteStream {
+class IReaderMemoryMapped;
+}
+namespace File {
+class DirectoryList;
+}
+namespace Sound {
+class ISource;
+class SourcePlayer;
+}  // namespace Sound
+namespace Thread {
+class TaskRunner;
+}
+}  // namespace QZCore
 
 namespace Music {
 
 class MusicManager {
 public:
-    explicit MusicManager(int /*flags*/) {}
-    // Starts reading the music library under the folder.
-    void Parse(const std::string& folder) { folder_ = folder; }
-    bool IsTrackListReady() const { return true; }
-    bool IsReady() const { return true; }
-    // Tracks of the library category of that name (none here); the random title piece is chosen among them.
-    unsigned CategoryTrackCount(const std::string& /*category*/) const { return 0; }
-    void PreloadFile(const std::string& name) { preloaded_ = name; }
-    void SetLooping(bool looping) { looping_ = looping; }
-    void Start() { started_ = true; }
-    // Attenuation in decibels, 0 down to -96.
-    void SetLevel(float level) { level_ = level; }
-    float GetLevel() const { return level_; }
-    bool IsStarted() const { return started_; }
+    class TrackList {
+    public:
+        class Track {
+        public:
+            Track(const std::string& name, float bpm) : m_name(name), m_bpm(bpm) {}
+            const std::string& getName() const { return m_name; }
+            float getBpm() const { return m_bpm; }
+
+        private:
+            std::string m_name;
+            float m_bpm;
+        };
+
+        class Category {
+        public:
+            explicit Category(const std::string& name) : m_name(name) {}
+            const std::string& getName() const { return m_name; }
+            const std::vector<Track>& getTrackList() const { return m_trackList; }
+            void add(const std::string& name, float bpm) { m_trackList.emplace_back(name, bpm); }
+            bool exists(const std::string& name, float bpm) const;
+
+        private:
+            std::string m_name;
+            std::vector<Track> m_trackList;
+        };
+
+        // One config file's read, on the file loader queue. It keeps what it reads to itself (a read that
+        // was given up may still run); the library takes it over on the main thread.
+        class LoaderTask;
+        struct ConfigParser {
+            QZCore::Thread::TaskRunner* runner = nullptr;
+            LoaderTask* task = nullptr;
+            bool finished = false;
+        };
+
+        TrackList() {}
+        ~TrackList();
+        TrackList(const TrackList&) = delete;
+        TrackList& operator=(const TrackList&) = delete;
+
+        bool findCategory(const std::string& name, Category*& category);
+        void getCategory(size_t index, Category*& category);
+        size_t getCategoryCount() const { return m_categoryList.size(); }
+        void Parse(const std::string& path);
+        bool IsReady();
+        void ParseDirectoryList();
+        // A "Track" element's three attributes, as a read met them.
+        void AddTrack(const std::string& path, float bpm, const std::string& category);
+
+    private:
+        void Discard();
+
+        std::vector<Category> m_categoryList;
+        std::string m_path;
+        QZCore::File::DirectoryList* m_dirList = nullptr;
+        std::vector<ConfigParser*> m_configParserList;
+    };
+
+    // With a preallocated buffer of `preallocSize` bytes (0: none) every piece is read into it.
+    explicit MusicManager(unsigned long preallocSize);
+    ~MusicManager();
+    MusicManager(const MusicManager&) = delete;
+    MusicManager& operator=(const MusicManager&) = delete;
+
+    void PreloadFile(const std::string& fileName);
+    bool IsReady() const;
+    void Start();
+    void Stop();
+    bool IsStopped() const;
+    void SetLooping(bool loop);
+    void Pause();
+    void Unpause();
+    void SetLevel(float level);
+    float GetLevel() const { return attenuation_; }
+    void Parse(const std::string& path);
+    bool IsTrackListReady();
+    TrackList& GetTrackList() { return trackList_; }
+
+    // For tests and the run's report: the voice, the pause count, the bytes of the bound piece.
+    QZCore::Sound::SourcePlayer* GetPlayer() const { return player_; }
+    long GetPauseCount() const { return pauseCount_; }
+    u64 GetBoundPieceBytes() const;
+    const std::string& GetPreloadFileName() const { return preloadFileName_; }
 
 private:
-    std::string folder_;
-    std::string preloaded_;
-    bool looping_ = false;
-    bool started_ = false;
-    float level_ = 0.0f;
+    QZCore::Sound::ISource* NewPiece(const std::string& fileName);
+
+    float attenuation_;
+    QZCore::Sound::SourcePlayer* player_;
+    QZCore::Sound::ISource* mainSource_;
+    QZCore::Sound::ISource* preloadSource_;
+    std::string preloadFileName_;
+    void* bufferList_[1];
+    long currentBuffer_;
+    bool preallocModeEnabled_;
+    unsigned long preAllocSize_;
+    TrackList trackList_;
+    long pauseCount_;
+    bool loopTracks;
+    // The reader behind the bound piece (owned by the piece), for its size.
+    const QZCore::ByteStream::IReaderMemoryMapped* mainReader_ = nullptr;
+    const QZCore::ByteStream::IReaderMemoryMapped* preloadReader_ = nullptr;
 };
 
 }  // namespace Music

@@ -2,11 +2,13 @@
 //   oggmake vorbis <out.ogg> [--sound music|sine|silence] [--seconds S] [--rate R] [--channels N] [--quality Q]
 //   oggmake speex <out.ogg> [--sound voice|sine|silence] [--seconds S] [--rate R] [--subtitle TEXT]
 //                [--vendor TEXT] [--frames-per-packet N]
+//   oggmake tones <list.txt> <out folder> [--rate R]      (the sounds a list describes: ToneList.h)
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "tools/oggmake/OggMake.h"
+#include "tools/oggmake/ToneList.h"
 
 namespace {
 
@@ -15,8 +17,23 @@ int Usage() {
                  "usage: oggmake vorbis <out.ogg> [--sound music|sine|silence] [--seconds S] [--rate R] "
                  "[--channels N] [--quality Q]\n"
                  "       oggmake speex <out.ogg> [--sound voice|sine|silence] [--seconds S] [--rate R] "
-                 "[--subtitle TEXT] [--vendor TEXT] [--frames-per-packet N]\n");
+                 "[--subtitle TEXT] [--vendor TEXT] [--frames-per-packet N]\n"
+                 "       oggmake tones <list.txt> <out folder> [--rate R]\n");
     return 2;
+}
+
+// The sounds of a list, under a folder.
+int Tones(int argc, char** argv) {
+    uint32_t rate = 32000;
+    if (argc != 4 && !(argc == 6 && std::string(argv[4]) == "--rate")) return Usage();
+    if (argc == 6) rate = static_cast<uint32_t>(std::atoi(argv[5]));
+    if (rate < 8000 || rate > 48000) return Usage();
+    std::string error;
+    if (!OggMake::WriteToneList(argv[2], argv[3], rate, &error)) {
+        std::fprintf(stderr, "oggmake: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -24,6 +41,7 @@ int Usage() {
 int main(int argc, char** argv) {
     if (argc < 3) return Usage();
     const std::string kind = argv[1], path = argv[2];
+    if (kind == "tones") return Tones(argc, argv);
     if (kind != "vorbis" && kind != "speex") return Usage();
     std::string sound = kind == "vorbis" ? "music" : "voice";
     double seconds = 2.0;

@@ -87,3 +87,21 @@ TEST(StartupConfigTest, MusicLevelAndTitleTrackStayInRange) {
     EXPECT_EQ(2, StartupConfig::PickTitleTrack(5, 32767));
     EXPECT_EQ(0, StartupConfig::PickTitleTrack(1, 0));
 }
+
+// The start-up's piece: from "title" when the library has it, else from the first category; nothing from an
+// empty library.
+TEST(StartupConfigTest, TheTitlePieceComesFromTitleOrTheFirstCategory) {
+    Music::MusicManager::TrackList library;
+    std::string category;
+    EXPECT_EQ("", StartupConfig::PickTitlePiece(library, 3, &category));
+    library.AddTrack("Music/M/a.ogg", 100, "menu");
+    library.AddTrack("Music/M/b.ogg", 100, "menu");
+    EXPECT_EQ("Music/M/b.ogg", StartupConfig::PickTitlePiece(library, 3, &category));
+    EXPECT_EQ("menu", category);
+    library.AddTrack("Music/T/t1.ogg", 120, "title");
+    library.AddTrack("Music/T/t2.ogg", 96, "title");
+    library.AddTrack("Music/T/t3.ogg", 96, "title");
+    EXPECT_EQ("Music/T/t1.ogg", StartupConfig::PickTitlePiece(library, 3));
+    EXPECT_EQ("Music/T/t3.ogg", StartupConfig::PickTitlePiece(library, 5, &category));
+    EXPECT_EQ("title", category);
+}

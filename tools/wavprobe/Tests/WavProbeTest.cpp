@@ -1,0 +1,52 @@
+// The WAV prober: levels and tones of each side.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tools/wavprobe/WavProbe.h"
+
+namespace {
+
+void Put(std::vector<uint8_t>& b, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// A 32 kHz stereo WAV: a tone on the left at `amplitude`, silence on the right.
+std::vector<uint8_t> Wav(double hz, double amplitude, double seconds, uint32_t dataSizeField = 0) {
+    const uint32_t frames = static_cast<uint32_t>(seconds * 32000);
+    std::vector<uint8_t> b = {'R', 'I', 'F', 'F'};
+    Put(b, 36 + frames * 4, 4);
+    for (char c : std::string("WAVEfmt ")) b.push_back(static_cast<uint8_t>(c));
+    Put(b, 16, 4), Put(b, 1, 2), Put(b, 2, 2), Put(b, 32000, 4), Put(b, 128000, 4), Put(b, 4, 2), Put(b, 16, 2);
+    for (char c : std::string("data")) b.push_back(static_cast<uint8_t>(c));
+    Put(b, dataSizeField ? dataSizeField : frames * 4, 4);
+    for (uint32_t i = 0; i < frames; ++i) {
+        Put(b, static_cast<uint16_t>(static_cast<int16_t>(std::lrint(amplitude * std::sin(2 * M_PI * hz * i / 32000)))),
+            2);
+        Put(b, 0, 2);
+    }
+    return b;
+}
+
+TEST(WavProbeTest, ASideShowsItsLevelAndTone) {
+    WavProbe::Wav wav;
+    std::string error;
+    ASSERT_TRUE(WavProbe::ReadWav(Wav(440, 16384, 1.0), wav, &error)) << error;
+    const WavProbe::Side l = WavProbe::Measure(wav, 0, 0, 32000), r = WavProbe::Measure(wav, 1, 0, 32000);
+    EXPECT_NEAR(440, l.hz, 2);
+    EXPECT_NEAR(-9.0, l.levelDb, 0.1) << "half scale sine: -6 dB peak, -3 dB more as RMS";
+    EXPECT_EQ(-120.0, r.levelDb);
+    EXPECT_EQ(0.0, r.hz);
+    EXPECT_EQ("L -9.0 dBFS 440 Hz R -120.0 dBFS 0 Hz", WavProbe::Describe(wav, 0, 32000));
+    // A file still being written says more data than it has: what is there is read.
+    ASSERT_TRUE(WavProbe::ReadWav(Wav(1000, 8000, 0.1, 0xFFFFFFFF), wav, &error)) << error;
+    EXPECT_EQ(3200u, wav.Frames());
+    std::vector<uint8_t> notPcm = Wav(440, 100, 0.01);
+    notPcm[20] = 3;
+    EXPECT_FALSE(WavProbe::ReadWav(notPcm, wav, &error));
+    EXPECT_FALSE(WavProbe::ReadWav(std::vector<uint8_t>(8, 0), wav, &error));
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+#pragma once
+// Reads a 16-bit PCM WAV file (as TAVIMO_AUDIO_WAV writes the TV output) and measures stretches of it: the
+// level of each side (RMS in dB below full scale) and its tone (the rate of rising zero crossings, which is
+// the frequency of a plain tone).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace WavProbe {
+
+struct Wav {
+    uint32_t rate = 0;
+    uint32_t channels = 0;
+    std::vector<int16_t> samples;  // interleaved
+    size_t Frames() const { return channels ? samples.size() / channels : 0; }
+};
+
+struct Side {
+    double levelDb = -120.0;  // -120 for silence
+    double hz = 0.0;
+};
+
+// False with a reason on a file that is not 16-bit PCM.
+bool ReadWav(const std::vector<uint8_t>& bytes, Wav& wav, std::string* error);
+// Channel `channel` over frames [first, first + count) (cut at the end).
+Side Measure(const Wav& wav, uint32_t channel, size_t first, size_t count);
+// One line: "L <dB> dBFS <Hz> Hz R <dB> dBFS <Hz> Hz" (a mono file repeats its one side).
+std::string Describe(const Wav& wav, size_t first, size_t count);
+
+}  // namespace WavProbe

@@ -1,0 +1,53 @@
+// wavprobe: levels and tones of a 16-bit PCM WAV file, such as the TV output TAVIMO_AUDIO_WAV writes.
+//   wavprobe <file.wav>                           one line per display frame (59.94 Hz):
+//                                                 "<frame> <seconds> L <dB> dBFS <Hz> Hz R <dB> dBFS <Hz> Hz"
+//   wavprobe <file.wav> --from <s> --to <s>       one line for that stretch
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tools/wavprobe/WavProbe.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: wavprobe <file.wav> [--from <seconds> --to <seconds>]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2 && !(argc == 6 && std::string(argv[2]) == "--from" && std::string(argv[4]) == "--to")) return Usage();
+    std::ifstream in(argv[1], std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "wavprobe: cannot read %s\n", argv[1]);
+        return 1;
+    }
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    WavProbe::Wav wav;
+    std::string error;
+    if (!WavProbe::ReadWav(bytes, wav, &error)) {
+        std::fprintf(stderr, "wavprobe: %s: %s\n", argv[1], error.c_str());
+        return 1;
+    }
+    if (argc == 6) {
+        const double from = std::atof(argv[3]), to = std::atof(argv[5]);
+        if (from < 0 || to <= from) return Usage();
+        const size_t first = static_cast<size_t>(from * wav.rate);
+        const size_t count = static_cast<size_t>((to - from) * wav.rate);
+        std::printf("%s\n", WavProbe::Describe(wav, first, count).c_str());
+        return 0;
+    }
+    const double frameSeconds = 1001.0 / 60000.0;
+    for (size_t frame = 0;; ++frame) {
+        const size_t first = static_cast<size_t>(frame * frameSeconds * wav.rate);
+        const size_t end = static_cast<size_t>((frame + 1) * frameSeconds * wav.rate);
+        if (first >= wav.Frames()) break;
+        std::printf("%zu %.3f %s\n", frame, frame * frameSeconds, WavProbe::Describe(wav, first, end - first).c_str());
+    }
+    return 0;
+}
