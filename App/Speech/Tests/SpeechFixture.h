@@ -50,7 +50,9 @@ public:
         save_.stored = MakeRecord(FakeToday(timer_), "Ana", 0);
         store_.reset(new PlayerData::PlayerData(save_, services_));
         saveQueue_.RunAll();
-        if (loaded) EXPECT_TRUE(store_->IsLoaded());
+        if (loaded) {
+            EXPECT_TRUE(store_->IsLoaded());
+        }
         store_->GetSavedPlayer()->GetPrefs().voicesVolume = voicesVolume;
         store_->GetSavedPlayer()->GetPrefs().subtitles = subtitles;
         PlayerData::gPlayerData = store_.get();
