@@ -41,6 +41,8 @@ for text in "start: wrist-strap reminder AAA/ZuzEzidoEN.swf" "start: logo played
             "peak use" "Tavimo left the program: power off"; do
     expect first "$text"
 done
+# The introduction's speech node: one of its two lines, in the console language's folder.
+in_order first 'flow: group "Intro"' "speech: menu line UI_Speech/Speech/en-us/INTRO00" 'flow: group "Main"'
 [ -f "$work/nand/title/00010000/52555641/data/TavimoApp" ] || { echo "FAIL first: no save file"; failed=1; }
 # The track catalogue: both tracks, easiest first, listed once the catalogue is loaded; the covers of the
 # console language are read into the cover cache, which is still there when the memory report is printed.

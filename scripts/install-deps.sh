@@ -8,7 +8,7 @@ pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libogg-dev libvorbis-dev libspeex-dev libmxml-dev
   libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev
-  vorbis-tools speex
+  vorbis-tools speex espeak-ng
   clang libclang-rt-dev
 )
 missing=()

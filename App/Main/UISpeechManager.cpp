@@ -1,5 +1,6 @@
 #include "App/Main/UISpeechManager.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "App/Common/ServiceLinks.h"
@@ -260,7 +261,11 @@ u32 UISpeechManager::ObjectTick(float dt) {
             pActiveSpeech_->pSpeechPlayer_->PrepareEventList();
             pActiveSpeech_->setEventList_ = true;
         }
-        pActiveSpeech_->pSpeechPlayer_->Tick(dt, 1);
+        Speech::UISpeechPlayer& player = *pActiveSpeech_->pSpeechPlayer_;
+        const bool wasPlaying = player.IsSourcePlaying();
+        player.Tick(dt, 1);
+        if (!wasPlaying && player.IsSourcePlaying())
+            std::printf("speech: menu line %s plays\n", player.GetSpeechStorePath().c_str());
     }
     return 0;
 }

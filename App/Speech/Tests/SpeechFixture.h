@@ -38,10 +38,11 @@ public:
     std::vector<std::string> calls;
 };
 
-// A player data store whose saved player has the given voice volume and subtitle preference, loaded.
+// A player data store whose saved player has the given voice volume and subtitle preference, loaded (or,
+// with `loaded` false, read from storage but not yet asked whether it has loaded: not ready).
 class ReadyPlayerData {
 public:
-    ReadyPlayerData(u32 voicesVolume, bool subtitles, QZCore::Thread::IScheduler& scheduler)
+    ReadyPlayerData(u32 voicesVolume, bool subtitles, QZCore::Thread::IScheduler& scheduler, bool loaded = true)
         : exceptions_(scheduler) {
         services_.saveGameQueue = &saveQueue_;
         services_.exceptionQueue = &exceptions_;
@@ -49,7 +50,9 @@ public:
         save_.stored = MakeRecord(FakeToday(timer_), "Ana", 0);
         store_.reset(new PlayerData::PlayerData(save_, services_));
         saveQueue_.RunAll();
-        EXPECT_TRUE(store_->IsLoaded());
+        if (loaded) {
+            EXPECT_TRUE(store_->IsLoaded());
+        }
         store_->GetSavedPlayer()->GetPrefs().voicesVolume = voicesVolume;
         store_->GetSavedPlayer()->GetPrefs().subtitles = subtitles;
         PlayerData::gPlayerData = store_.get();
