@@ -7,7 +7,9 @@
 #include "App/Common/ServiceLinks.h"
 #include "App/DataTracking/DanceManagers.h"
 #include "App/File/AppFileSystem.h"
-#include "App/Flash/PlaceholderScreens.h"
+#include "App/Flash/ExceptionHandler.h"
+#include "App/Flash/FlashManager.h"
+#include "App/Flash/LogoIntroFlash.h"
 #include "App/Flow/DanceFlowFactory.h"
 #include "App/Flow/FlowManager.h"
 #include "App/Game/SnapshotManager.h"
@@ -268,7 +270,7 @@ u32 AppStateMachine::HandleExceptions(float dt) {
                 exceptionHandlerMovie_->Advance(dt);
                 error->Tick(dt, nullptr);
                 if (exceptionHandlerMovie_->HasUserChosen()) {
-                    error->Callback(static_cast<u32>(exceptionHandlerMovie_->GetUserChoice()));
+                    error->Callback(exceptionHandlerMovie_->GetUserChoice());
                 }
             } else {
                 if (!emergency_) {
@@ -489,7 +491,9 @@ u32 AppStateMachine::FSMTick(u32 state, float /*dt*/) {
             break;
         case 31:
             Trace("start: logo\n");
-            introMovie_ = new FlashMovies::LogoIntroFlash("logointro.swf");
+            // The builder's row for the logo makes its screen class.
+            introMovie_ = dynamic_cast<FlashMovies::LogoIntroFlash*>(screens->CreateFlashMovie("logointro.swf"));
+            QZ_ASSERT_MSG(introMovie_ != nullptr, "The screen builder has no logo screen");
             GoTo(32);
             break;
         case 32:

@@ -7,7 +7,12 @@ namespace Speech {
 
 class PlaceholderSubtitleManager : public SubtitleManager {
 public:
-    void Clear() override {}
+    void Clear() override { ++clears_; }
+    // How often the subtitles were cleared.
+    unsigned GetClearCount() const { return clears_; }
+
+private:
+    unsigned clears_ = 0;
 };
 
 }  // namespace Speech
