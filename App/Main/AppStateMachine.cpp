@@ -35,6 +35,7 @@
 #include "Core/CrossPlat/Exceptions/IException.h"
 #include "Core/CrossPlat/Input/IInputDevices.h"
 #include "Core/CrossPlat/Input/IWiiRemote.h"
+#include "Core/CrossPlat/Scaleform/IRenderer.h"
 #include "Core/CrossPlat/Sound/IDevice.h"
 #include "Core/CrossPlat/Sound/ISoundDevices.h"
 #include "Core/CrossPlat/Util/Random.h"
@@ -231,7 +232,10 @@ void AppStateMachine::RenderTick() {
     QZCore::Display::IDisplayDevices* displays = Globals::App()->GetDisplayDevices();
     QZCore::Display::IDevice* device = displays ? displays->GetPrimaryDevice() : nullptr;
     if (device) device->AcquireOwnership();
+    QZCore::Scaleform::IRenderer* flash = device ? device->GetScaleformRenderer() : nullptr;
+    if (flash) flash->BeginFrame();
     Globals::ActiveRenderLayers()->Tick();
+    if (flash) flash->EndFrame();
     if (IsPaused() && emergency_) emergency_->Render();
     if (device) device->ReleaseOwnership();
 }

@@ -118,7 +118,7 @@ void InitiliseGlobals(QZCore::Core::IPlatApp* app, QZCore::Config::PlatConfig& /
     gExceptionQueue = new QZCore::Exceptions::ExceptionQueue(scheduler);
     gPakFileSystem = new QZCore::File::PakFileSystem(*app->GetFileSystem(), "data.pak", scheduler);
     gAppFileSystem = new FileUtils::AppFileSystem(scheduler);
-    // No Flash player on this host yet: there is no loader to make.
+    // The Flash loader, over the application file system and the display's Flash renderer holder.
     QZCore::Display::IDisplayDevices* displays = app->GetDisplayDevices();
     if (app->GetScaleform() != nullptr && displays != nullptr && displays->GetPrimaryDevice() != nullptr &&
         displays->GetPrimaryDevice()->GetScaleformRenderer() != nullptr) {

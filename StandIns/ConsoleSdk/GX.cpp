@@ -213,6 +213,13 @@ struct GX {
             for (auto& a : st.alphaIn) a = GX_CA_ZERO;
         }
         for (GXHost::TexGen& t : state.combiner.texGen) t.mtx = GX_IDENTITY;
+        for (auto& table : state.combiner.swapTable) {
+            table[0] = GX_CH_RED, table[1] = GX_CH_GREEN, table[2] = GX_CH_BLUE, table[3] = GX_CH_ALPHA;
+        }
+        for (GXHost::Channel& c : state.chan) {
+            c.mat = {255, 255, 255, 255};
+            c.amb = {0, 0, 0, 0};
+        }
         state.combiner.numTevStages = 1;
         state.texCopyFormat = GX_TF_RGBA8;
         efbFill = 0x000000FFu;
@@ -749,6 +756,7 @@ void GXSetViewport(float left, float top, float width, float height, float nearZ
     v[3] = height;
     v[4] = nearZ;
     v[5] = farZ;
+    G().state.viewportJitter = false;
 }
 void GXSetScissor(uint32_t left, uint32_t top, uint32_t width, uint32_t height) {
     GX_CALL("GXSetScissor");
@@ -792,19 +800,31 @@ void GXSetNumChans(uint8_t count) {
     G().state.numChans = count;
     G().state.combiner.numChans = count;
 }
-void GXSetChanCtrl(GXChannelID, GXBool enable, GXColorSrc ambSrc, GXColorSrc matSrc, uint32_t, GXDiffuseFn, GXAttnFn) {
+// Channel ids 0/2/4 address colour channel 0 (colour, alpha, both), 1/3/5 channel 1.
+static int ChannelIndex(GXChannelID chan) { return chan & 1; }
+
+void GXSetChanCtrl(GXChannelID chan, GXBool enable, GXColorSrc ambSrc, GXColorSrc matSrc, uint32_t, GXDiffuseFn,
+                   GXAttnFn) {
     GX_CALL("GXSetChanCtrl");
-    G().state.chanLighting = enable;
-    G().state.chanAmbSrc = ambSrc;
-    G().state.chanMatSrc = matSrc;
+    GXHost::Channel& c = G().state.chan[ChannelIndex(chan)];
+    c.lighting = enable;
+    c.ambSrc = ambSrc;
+    c.matSrc = matSrc;
+    if (ChannelIndex(chan) == 0) {
+        G().state.chanLighting = enable;
+        G().state.chanAmbSrc = ambSrc;
+        G().state.chanMatSrc = matSrc;
+    }
 }
-void GXSetChanMatColor(GXChannelID, GXColor colour) {
+void GXSetChanMatColor(GXChannelID chan, GXColor colour) {
     GX_CALL("GXSetChanMatColor");
-    G().state.matColour = colour;
+    G().state.chan[ChannelIndex(chan)].mat = colour;
+    if (ChannelIndex(chan) == 0) G().state.matColour = colour;
 }
-void GXSetChanAmbColor(GXChannelID, GXColor colour) {
+void GXSetChanAmbColor(GXChannelID chan, GXColor colour) {
     GX_CALL("GXSetChanAmbColor");
-    G().state.ambColour = colour;
+    G().state.chan[ChannelIndex(chan)].amb = colour;
+    if (ChannelIndex(chan) == 0) G().state.ambColour = colour;
 }
 void GXSetNumTexGens(uint8_t count) {
     GX_CALL("GXSetNumTexGens");
@@ -960,6 +980,15 @@ void GXPosition3s16(int16_t x, int16_t y, int16_t z) {
     g.vertex.pos[2] = z * scale;
     Attr(GX_VA_POS, 6);
 }
+void GXPosition2s16(int16_t x, int16_t y) {
+    GX_LOCK;
+    GX& g = G();
+    const float scale = 1.0f / static_cast<float>(1 << g.state.attrFrac[g.current.format][GX_VA_POS]);
+    g.vertex.pos[0] = x * scale;
+    g.vertex.pos[1] = y * scale;
+    g.vertex.pos[2] = 0.0f;
+    Attr(GX_VA_POS, 4);
+}
 void GXColor4u8(uint8_t r, uint8_t g_, uint8_t b, uint8_t a) {
     GX_LOCK;
     GXHost::Vertex& v = G().vertex;
@@ -1040,6 +1069,12 @@ void GXInitTexObjLOD(GXTexObj* obj, GXTexFilter minFilter, GXTexFilter magFilter
     obj->biasClamp = biasClamp;
     obj->edgeLod = edgeLod;
     obj->maxAniso = maxAniso;
+}
+void GXInitTexObjWrapMode(GXTexObj* obj, GXTexWrapMode wrapS, GXTexWrapMode wrapT) {
+    GX_LOCK;
+    G().Call("GXInitTexObjWrapMode");
+    obj->wrapS = wrapS;
+    obj->wrapT = wrapT;
 }
 void GXLoadTexObj(const GXTexObj* obj, GXTexMapID map) {
     GX_CALL("GXLoadTexObj");
@@ -1146,6 +1181,50 @@ void GXSetTevSwapMode(GXTevStageID stage, GXTevSwapSel ras, GXTevSwapSel tex) {
     GX_STAGE(stage);
     st.rasSwap = ras, st.texSwap = tex;
 }
+void GXSetTevSwapModeTable(GXTevSwapSel table, GXTevColorChan red, GXTevColorChan green, GXTevColorChan blue,
+                           GXTevColorChan alpha) {
+    GX_CALL("GXSetTevSwapModeTable");
+    if (table >= GX_MAX_TEVSWAP) return;
+    GXTevColorChan* t = G().state.combiner.swapTable[table];
+    t[0] = red, t[1] = green, t[2] = blue, t[3] = alpha;
+}
+void GXSetTexCoordScaleManual(GXTexCoordID coord, GXBool enable, uint16_t scaleS, uint16_t scaleT) {
+    GX_CALL("GXSetTexCoordScaleManual");
+    if (coord >= GX_MAX_TEXCOORD) return;
+    G().state.texScaleManual[coord] = enable != 0;
+    G().state.texScale[coord][0] = scaleS;
+    G().state.texScale[coord][1] = scaleT;
+}
+void GXSetTexCoordCylWrap(GXTexCoordID, GXBool, GXBool) { GX_CALL("GXSetTexCoordCylWrap"); }
+void GXSetFog(GXFogType type, float, float, float, float, GXColor) {
+    GX_CALL("GXSetFog");
+    G().state.fog = type;
+}
+void GXSetDstAlpha(GXBool enable, uint8_t alpha) {
+    GX_CALL("GXSetDstAlpha");
+    G().state.dstAlphaEnable = enable;
+    G().state.dstAlpha = alpha;
+}
+void GXSetViewportJitter(float left, float top, float width, float height, float nearZ, float farZ, uint32_t field) {
+    GX_CALL("GXSetViewportJitter");
+    GXHost::State& st = G().state;
+    // The field below shifts the picture by half a line.
+    const float shift = field == 0 ? -0.5f : 0.0f;
+    st.viewport[0] = left;
+    st.viewport[1] = top + shift;
+    st.viewport[2] = width;
+    st.viewport[3] = height;
+    st.viewport[4] = nearZ;
+    st.viewport[5] = farZ;
+    st.viewportJitter = true;
+    st.jitterField = field;
+}
+void GXSetCopyFilter(GXBool aa, const uint8_t[12][2], GXBool vf, const uint8_t[7]) {
+    GX_CALL("GXSetCopyFilter");
+    G().state.copyFilterAA = aa;
+    G().state.copyFilterVF = vf;
+}
+void GXInvalidateVtxCache(void) { GX_CALL("GXInvalidateVtxCache"); }
 void GXSetNumIndStages(uint8_t count) {
     GX_CALL("GXSetNumIndStages");
     G().state.combiner.numIndStages = count;

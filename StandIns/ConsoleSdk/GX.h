@@ -23,7 +23,17 @@ typedef enum _GXPrimitive {
     GX_QUADS = 0x80,
 } GXPrimitive;
 
-typedef enum _GXVtxFmt { GX_VTXFMT0 = 0, GX_VTXFMT6 = 6, GX_VTXFMT7 = 7, GX_MAX_VTXFMT = 8 } GXVtxFmt;
+typedef enum _GXVtxFmt {
+    GX_VTXFMT0 = 0,
+    GX_VTXFMT1 = 1,
+    GX_VTXFMT2 = 2,
+    GX_VTXFMT3 = 3,
+    GX_VTXFMT4 = 4,
+    GX_VTXFMT5 = 5,
+    GX_VTXFMT6 = 6,
+    GX_VTXFMT7 = 7,
+    GX_MAX_VTXFMT = 8
+} GXVtxFmt;
 
 typedef enum _GXAttr {
     GX_VA_PNMTXIDX = 0,
@@ -33,6 +43,12 @@ typedef enum _GXAttr {
     GX_VA_CLR1 = 12,
     GX_VA_TEX0 = 13,
     GX_VA_TEX1 = 14,
+    GX_VA_TEX2 = 15,
+    GX_VA_TEX3 = 16,
+    GX_VA_TEX4 = 17,
+    GX_VA_TEX5 = 18,
+    GX_VA_TEX6 = 19,
+    GX_VA_TEX7 = 20,
     GX_VA_MAX_ATTR = 26,
 } GXAttr;
 
@@ -61,6 +77,8 @@ typedef enum _GXCompType {
 
 typedef enum _GXProjectionType { GX_PERSPECTIVE = 0, GX_ORTHOGRAPHIC = 1 } GXProjectionType;
 #define GX_PNMTX0 0
+#define GX_PNMTX1 3
+#define GX_PNMTX2 6
 #define GX_TEXMTX0 30
 #define GX_IDENTITY 60
 typedef enum _GXTexMtxType { GX_MTX3x4 = 0, GX_MTX2x4 = 1 } GXTexMtxType;
@@ -82,7 +100,9 @@ typedef enum _GXBlendFactor {
     GX_BL_ZERO = 0,
     GX_BL_ONE = 1,
     GX_BL_SRCCLR = 2,
+    GX_BL_DSTCLR = 2,  // as a source factor: the same value reads the destination colour
     GX_BL_INVSRCCLR = 3,
+    GX_BL_INVDSTCLR = 3,
     GX_BL_SRCALPHA = 4,
     GX_BL_INVSRCALPHA = 5,
     GX_BL_DSTALPHA = 6,
@@ -93,7 +113,14 @@ typedef enum _GXLogicOp { GX_LO_CLEAR = 0, GX_LO_COPY = 3, GX_LO_NOOP = 5 } GXLo
 typedef enum _GXCullMode { GX_CULL_NONE = 0, GX_CULL_FRONT = 1, GX_CULL_BACK = 2, GX_CULL_ALL = 3 } GXCullMode;
 typedef enum _GXClipMode { GX_CLIP_ENABLE = 0, GX_CLIP_DISABLE = 1 } GXClipMode;
 
-typedef enum _GXChannelID { GX_COLOR0 = 0, GX_ALPHA0 = 2, GX_COLOR0A0 = 4 } GXChannelID;
+typedef enum _GXChannelID {
+    GX_COLOR0 = 0,
+    GX_COLOR1 = 1,
+    GX_ALPHA0 = 2,
+    GX_ALPHA1 = 3,
+    GX_COLOR0A0 = 4,
+    GX_COLOR1A1 = 5
+} GXChannelID;
 typedef enum _GXColorSrc { GX_SRC_REG = 0, GX_SRC_VTX = 1 } GXColorSrc;
 #define GX_LIGHT_NULL 0
 typedef enum _GXDiffuseFn { GX_DF_NONE = 0, GX_DF_SIGN = 1, GX_DF_CLAMP = 2 } GXDiffuseFn;
@@ -128,13 +155,16 @@ typedef enum _GXTexMapID {
     GX_MAX_TEXMAP = 8,
     GX_TEXMAP_NULL = 0xFF
 } GXTexMapID;
-typedef enum _GXChannelIDRas { GX_COLOR0A0_RAS = 4, GX_COLOR_NULL = 0xFF } GXRasChannel;
+typedef enum _GXChannelIDRas { GX_COLOR0A0_RAS = 4, GX_COLOR1A1_RAS = 5, GX_COLOR_NULL = 0xFF } GXRasChannel;
 typedef enum _GXTevStageID {
     GX_TEVSTAGE0 = 0,
     GX_TEVSTAGE1 = 1,
     GX_TEVSTAGE2 = 2,
     GX_TEVSTAGE3 = 3,
     GX_TEVSTAGE4 = 4,
+    GX_TEVSTAGE5 = 5,
+    GX_TEVSTAGE6 = 6,
+    GX_TEVSTAGE7 = 7,
     GX_MAX_TEVSTAGE = 16
 } GXTevStageID;
 // Stage operations: MODULATE texture x rasterised colour, DECAL texture, REPLACE texture, PASSCLR colour.
@@ -154,7 +184,14 @@ typedef enum _GXCITexFmt { GX_TF_C4 = 0x8, GX_TF_C8 = 0x9, GX_TF_C14X2 = 0xA } G
 typedef enum _GXTlutFmt { GX_TL_IA8 = 0, GX_TL_RGB565 = 1, GX_TL_RGB5A3 = 2 } GXTlutFmt;
 typedef enum _GXTlut { GX_TLUT0 = 0, GX_TLUT1 = 1, GX_MAX_TLUT = 16 } GXTlut;
 typedef enum _GXTexWrapMode { GX_CLAMP = 0, GX_REPEAT = 1, GX_MIRROR = 2 } GXTexWrapMode;
-typedef enum _GXTexFilter { GX_NEAR = 0, GX_LINEAR = 1 } GXTexFilter;
+typedef enum _GXTexFilter {
+    GX_NEAR = 0,
+    GX_LINEAR = 1,
+    GX_NEAR_MIP_NEAR = 2,
+    GX_LIN_MIP_NEAR = 3,
+    GX_NEAR_MIP_LIN = 4,
+    GX_LIN_MIP_LIN = 5
+} GXTexFilter;
 typedef enum _GXAnisotropy { GX_ANISO_1 = 0, GX_ANISO_2 = 1, GX_ANISO_4 = 2 } GXAnisotropy;
 
 // The full set-up of a combiner stage: out = (d + ((1 - c) a + c b) + bias) x scale for ADD (d - (...) for
@@ -219,7 +256,16 @@ typedef enum _GXTevKAlphaSel {
     GX_TEV_KASEL_K2_A = 0x1E,
     GX_TEV_KASEL_K3_A = 0x1F,
 } GXTevKAlphaSel;
-typedef enum _GXTevSwapSel { GX_TEV_SWAP0 = 0, GX_TEV_SWAP1 = 1, GX_TEV_SWAP2 = 2, GX_TEV_SWAP3 = 3 } GXTevSwapSel;
+typedef enum _GXTevSwapSel {
+    GX_TEV_SWAP0 = 0,
+    GX_TEV_SWAP1 = 1,
+    GX_TEV_SWAP2 = 2,
+    GX_TEV_SWAP3 = 3,
+    GX_MAX_TEVSWAP = 4
+} GXTevSwapSel;
+// Which channel of the input lands in each position of a swap table.
+typedef enum _GXTevColorChan { GX_CH_RED = 0, GX_CH_GREEN = 1, GX_CH_BLUE = 2, GX_CH_ALPHA = 3 } GXTevColorChan;
+typedef enum _GXFogType { GX_FOG_NONE = 0, GX_FOG_LIN = 2 } GXFogType;
 
 // Indirect texturing: an indirect stage reads offsets from a texture; a combiner stage adds them, through an
 // offset matrix, to its texture coordinate.
@@ -421,6 +467,18 @@ void GXSetTevKColor(GXTevKColorID id, GXColor colour);
 void GXSetTevKColorSel(GXTevStageID stage, GXTevKColorSel sel);
 void GXSetTevKAlphaSel(GXTevStageID stage, GXTevKAlphaSel sel);
 void GXSetTevSwapMode(GXTevStageID stage, GXTevSwapSel ras, GXTevSwapSel tex);
+void GXSetTevSwapModeTable(GXTevSwapSel table, GXTevColorChan red, GXTevColorChan green, GXTevColorChan blue,
+                           GXTevColorChan alpha);
+
+// Texture coordinates in texels (manual scale) and cylindrical wrap; fog; destination alpha; field jitter of
+// the viewport; the copy filter; the vertex cache.
+void GXSetTexCoordScaleManual(GXTexCoordID coord, GXBool enable, uint16_t scaleS, uint16_t scaleT);
+void GXSetTexCoordCylWrap(GXTexCoordID coord, GXBool s, GXBool t);
+void GXSetFog(GXFogType type, float startZ, float endZ, float nearZ, float farZ, GXColor colour);
+void GXSetDstAlpha(GXBool enable, uint8_t alpha);
+void GXSetViewportJitter(float left, float top, float width, float height, float nearZ, float farZ, uint32_t field);
+void GXSetCopyFilter(GXBool aa, const uint8_t samplePattern[12][2], GXBool vf, const uint8_t vfilter[7]);
+void GXInvalidateVtxCache(void);
 
 // Indirect stages.
 void GXSetNumIndStages(uint8_t count);
@@ -447,6 +505,7 @@ void GXBegin(GXPrimitive type, GXVtxFmt fmt, uint16_t numVertices);
 void GXPosition2f32(float x, float y);
 void GXPosition3f32(float x, float y, float z);
 void GXPosition3s16(int16_t x, int16_t y, int16_t z);
+void GXPosition2s16(int16_t x, int16_t y);
 void GXColor4u8(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 void GXTexCoord2f32(float s, float t);
 void GXTexCoord2s16(int16_t s, int16_t t);
@@ -459,6 +518,7 @@ void GXInitTexObjCI(GXTexObj* obj, void* image, uint16_t width, uint16_t height,
                     GXTexWrapMode wrapT, GXBool mipmap, uint32_t tlutName);
 void GXInitTexObjLOD(GXTexObj* obj, GXTexFilter minFilter, GXTexFilter magFilter, float minLod, float maxLod,
                      float lodBias, GXBool biasClamp, GXBool edgeLod, GXAnisotropy maxAniso);
+void GXInitTexObjWrapMode(GXTexObj* obj, GXTexWrapMode wrapS, GXTexWrapMode wrapT);
 void GXLoadTexObj(const GXTexObj* obj, GXTexMapID map);
 void GXInitTlutObj(GXTlutObj* obj, void* lut, GXTlutFmt format, uint16_t numEntries);
 void GXLoadTlut(const GXTlutObj* obj, uint32_t tlutName);

@@ -78,6 +78,14 @@ struct Combiner {
     GXColorS10 reg[GX_MAX_TEVREG];  // PREV, REG0..2 as set (GXSetTevColor stores its 8-bit values)
     GXColor kColor[GX_MAX_KCOLOR];
     TexGen texGen[GX_MAX_TEXCOORD];
+    GXTevColorChan swapTable[GX_MAX_TEVSWAP][4];  // the channel each table puts in red, green, blue, alpha
+};
+
+// One colour channel's control: lighting, where ambient and material colours come from, the registers.
+struct Channel {
+    GXBool lighting;
+    GXColorSrc ambSrc, matSrc;
+    GXColor amb, mat;
 };
 
 // One GXBegin..GXEnd with the state it was drawn with.
@@ -167,6 +175,15 @@ struct State {
     uint16_t texCopyDst[2];
     GXTexFmt texCopyFormat;
     GXBool texCopyMipmap;
+    Channel chan[2];  // GX_COLOR0A0 and GX_COLOR1A1
+    bool texScaleManual[GX_MAX_TEXCOORD];
+    uint16_t texScale[GX_MAX_TEXCOORD][2];
+    GXFogType fog;
+    GXBool dstAlphaEnable;
+    uint8_t dstAlpha;
+    bool viewportJitter;  // the last viewport was set with a field
+    uint32_t jitterField;
+    GXBool copyFilterAA, copyFilterVF;
 };
 
 // At most this many calls, primitives, copies and tokens are kept in one recording; later ones are not.

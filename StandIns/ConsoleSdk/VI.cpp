@@ -146,6 +146,8 @@ uint32_t VIGetRetraceCount(void) {
     return v.count;
 }
 
+uint32_t VIGetNextField(void) { return ((VIGetRetraceCount() + 1) & 1) == 0 ? VI_FIELD_ABOVE : VI_FIELD_BELOW; }
+
 VIRetraceCallback VISetPostRetraceCallback(VIRetraceCallback callback) {
     VI& v = V();
     std::lock_guard<std::recursive_mutex> lock(v.mutex);

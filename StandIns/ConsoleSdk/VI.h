@@ -17,6 +17,9 @@
 #define VI_NON_INTERLACE 1
 #define VI_PROGRESSIVE 2
 
+#define VI_FIELD_BELOW 0
+#define VI_FIELD_ABOVE 1
+
 typedef void (*VIRetraceCallback)(uint32_t retraceCount);
 
 extern "C" {
@@ -27,6 +30,8 @@ void VIConfigure(const GXRenderModeObj* mode);
 void VIFlush(void);
 void VIWaitForRetrace(void);
 uint32_t VIGetRetraceCount(void);
+// The field the next retrace shows in an interlaced mode: VI_FIELD_ABOVE on even retraces, else VI_FIELD_BELOW.
+uint32_t VIGetNextField(void);
 VIRetraceCallback VISetPostRetraceCallback(VIRetraceCallback callback);
 void VISetNextFrameBuffer(void* frameBuffer);
 void VISetBlack(GXBool black);

@@ -320,6 +320,30 @@ GFxLoader::GFxLoader(GFxFileOpenerBase* fileOpener, GFxZlibSupport* zlib, GFxJpe
     if (zlib) SetState(GFxState::State_ZlibSupport, zlib);
     if (jpeg) SetState(GFxState::State_JpegSupport, jpeg);
     SetState(GFxState::State_ImageCreator, imageCreator_);
+    GFxFontCacheManager* fontCache = new GFxFontCacheManager();
+    SetState(GFxState::State_FontCacheManager, fontCache);
+    fontCache->Release();
+}
+
+GFxFontCacheManager* GFxStateBag::GetFontCacheManager() const {
+    return static_cast<GFxFontCacheManager*>(GetStateAddRef(GFxState::State_FontCacheManager));
+}
+
+GFxRenderConfig::GFxRenderConfig(GRenderer* renderer, UInt flags)
+    : GFxState(State_RenderConfig), pRenderer(nullptr), Flags(flags), Caps() {
+    SetRenderer(renderer);
+}
+
+GFxRenderConfig::~GFxRenderConfig() {
+    if (pRenderer) pRenderer->Release();
+}
+
+void GFxRenderConfig::SetRenderer(GRenderer* renderer) {
+    if (renderer) renderer->AddRef();
+    if (pRenderer) pRenderer->Release();
+    pRenderer = renderer;
+    Caps = GRenderer::RenderCaps();
+    if (pRenderer && !pRenderer->GetRenderCaps(&Caps)) Caps = GRenderer::RenderCaps();
 }
 
 GFxLoader::~GFxLoader() { imageCreator_->Release(); }

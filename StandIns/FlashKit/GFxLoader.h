@@ -72,6 +72,8 @@ public:
     virtual void SetState(GFxState::StateType type, GFxState* state);
     // The state with a reference the caller gives back, or null.
     virtual GFxState* GetStateAddRef(GFxState::StateType type) const;
+    // The font cache manager with a reference the caller gives back, or null.
+    class GFxFontCacheManager* GetFontCacheManager() const;
 
 private:
     mutable std::mutex mutex_;
@@ -126,19 +128,55 @@ public:
     virtual void Callback(GFxMovieView* movieView, const char* methodName, const GFxValue* args, UInt argCount) = 0;
 };
 
+// The renderer the kit draws through, held with a reference, and the capabilities it reported when bound.
 class GFxRenderConfig : public GFxState {
 public:
-    enum RenderFlags { RF_EdgeAA = 0x1, RF_StrokeHairline = 0x10 };
-    explicit GFxRenderConfig(GRenderer* renderer = nullptr, UInt flags = 0)
-        : GFxState(State_RenderConfig), pRenderer(renderer), Flags(flags) {}
+    enum RenderFlags { RF_StrokeHairline = 0x1, RF_EdgeAA = 0x10 };
+    // The renderer's capability bit of edge anti-aliasing.
+    static const UInt kCapEdgeAA = 0x100;
+    explicit GFxRenderConfig(GRenderer* renderer = nullptr, UInt flags = 0);
+    ~GFxRenderConfig() override;
     GRenderer* GetRenderer() const { return pRenderer; }
-    void SetRenderer(GRenderer* renderer) { pRenderer = renderer; }
-    bool IsUsingEdgeAA() const { return (Flags & RF_EdgeAA) != 0; }
+    void SetRenderer(GRenderer* renderer);
+    bool IsUsingEdgeAA() const { return (Flags & RF_EdgeAA) != 0 && (Caps.CapBits & kCapEdgeAA) != 0; }
     UInt GetRenderFlags() const { return Flags; }
+    void SetRenderFlags(UInt flags) { Flags = flags; }
+    UInt GetRendererCapBits() const { return Caps.CapBits; }
+    UInt GetRendererVtxFmts() const { return Caps.VertexFormats; }
+    UInt GetMaxTextureSize() const { return Caps.MaxTextureSize; }
 
 private:
     GRenderer* pRenderer;
     UInt Flags;
+    GRenderer::RenderCaps Caps;
+};
+
+// The font system's glyph cache: its textures and how glyphs are rasterised into them.
+class GFxFontCacheManager : public GFxState {
+public:
+    struct TextureConfig {
+        UInt TextureWidth, TextureHeight, MaxNumTextures, MaxSlotHeight, SlotPadding, TexUpdWidth, TexUpdHeight;
+        TextureConfig()
+            : TextureWidth(1024),
+              TextureHeight(1024),
+              MaxNumTextures(1),
+              MaxSlotHeight(48),
+              SlotPadding(2),
+              TexUpdWidth(256),
+              TexUpdHeight(512) {}
+    };
+    GFxFontCacheManager() : GFxState(State_FontCacheManager), dynamic_(false), maxRasterScale_(1.25f) {}
+    void SetTextureConfig(const TextureConfig& config) { config_ = config; }
+    const TextureConfig& GetTextureConfig() const { return config_; }
+    void EnableDynamicCache(bool on) { dynamic_ = on; }
+    bool IsDynamicCacheEnabled() const { return dynamic_; }
+    void SetMaxRasterScale(Float scale) { maxRasterScale_ = scale; }
+    Float GetMaxRasterScale() const { return maxRasterScale_; }
+
+private:
+    TextureConfig config_;
+    bool dynamic_;
+    Float maxRasterScale_;
 };
 
 // An image a movie shows: a texture made already, or pixels the kit turns into a texture when it draws.

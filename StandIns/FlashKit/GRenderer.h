@@ -166,6 +166,7 @@ public:
         UInt BlendModes;
         UInt VertexFormats;
         UInt MaxTextureSize;
+        RenderCaps() : CapBits(0), BlendModes(0), VertexFormats(0), MaxTextureSize(0) {}
     };
     struct Stats {
         UInt Triangles, Lines, Primitives, Masks, Filters;
@@ -184,8 +185,12 @@ public:
         UInt Mode;
         UInt Passes;
         Float BlurX, BlurY;
+        GPointF Offset;  // shadow offset in texels
         GColor Color;
+        GColor Color2;
         Float Strength;
+        Cxform cxform;
+        BlurFilterParams() : Mode(0), Passes(1), BlurX(1.0f), BlurY(1.0f), Strength(1.0f) {}
     };
 
     ~GRenderer() override {}

@@ -1,6 +1,7 @@
 #pragma once
 // The pieces that tie the Flash player kit to the engine's services: the page allocator its heaps draw
 // from, the renderer holder, the log and the translator. Only the media layer includes this header.
+#include "Core/CrossPlat/Scaleform/IRenderer.h"
 #include "Core/CrossPlat/Util/Types.h"
 #include "FlashKit/GFxLoader.h"
 #include "FlashKit/GMemory.h"
@@ -27,22 +28,6 @@ public:
     static void Report();
 
     static GStringBuffer* gReportBuffer;
-};
-
-// The player's renderer and its per-frame bracket, implemented per platform.
-class IRenderer {
-public:
-    virtual GRenderer* GetRenderer() const = 0;
-    virtual GFxRenderConfig* GetRenderConfig() const = 0;
-    virtual void Begin() = 0;
-    virtual void End() = 0;
-    virtual GTexture* CreateScaleformTexture() = 0;
-    virtual GTexture* CreateScaleformTextureFromBitmap(Graphics::IBitmap* bitmap) = 0;
-    virtual void DestroyScaleformTexture(GTexture* texture) = 0;
-    virtual ~IRenderer() {}
-
-    void BeginFrame();
-    void EndFrame();
 };
 
 // The loader's log: messages are formatted, compared with the ones the game knows, and dropped.

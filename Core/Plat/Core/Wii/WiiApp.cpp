@@ -20,6 +20,7 @@
 #include "Core/Plat/Core/Wii/WiiHomeButtonMenuDisplay.h"
 #include "Core/Plat/Core/Wii/WiiResetDisplay.h"
 #include "Core/Plat/Display/Wii/WiiDisplayDevices.h"
+#include "Core/Plat/Scaleform/Wii/WiiScaleform.h"
 #include "Core/Plat/File/Wii/WiiFileSystem.h"
 #include "Core/Plat/Graphics/Wii/WiiGraphics.h"
 #include "Core/Plat/Input/Wii/WiiInputDevices.h"
@@ -91,6 +92,7 @@ WiiApp::WiiApp(int argc, char** argv, const Config::WiiConfig& config)
       displayDevices_(nullptr),
       inputDevices_(nullptr),
       soundDevices_(nullptr),
+      scaleform_(nullptr),
       bink_(nullptr),
       graphics_(nullptr),
       vision_(nullptr),
@@ -158,8 +160,11 @@ WiiApp::WiiApp(int argc, char** argv, const Config::WiiConfig& config)
     soundDevices_ = new Sound::WiiSoundDevices(config, *inputDevices_);
     Note("sound");
 
-    // No Flash service on this host yet: its place stays empty. The video service and the display's video
-    // renderer come next.
+    // The Flash service, whose renderer holder the display keeps; then the video service and the display's
+    // video renderer.
+    scaleform_ = new Scaleform::WiiScaleform();
+    device.CreateScaleformRenderer(*scaleform_);
+    Note("Flash");
     bink_ = new Bink::WiiBink();
     device.CreateBinkRenderer(*bink_);
     Note("video");
@@ -226,6 +231,12 @@ WiiApp::~WiiApp() {
         bink_ = nullptr;
         Note("~video");
     }
+    if (scaleform_) {
+        displayDevices_->GetWiiDevice()->DestroyScaleformRenderer(*scaleform_);
+        delete scaleform_;
+        scaleform_ = nullptr;
+        Note("~Flash");
+    }
     delete soundDevices_;
     soundDevices_ = nullptr;
     Note("~sound");
@@ -282,6 +293,7 @@ Sound::ISoundDevices* WiiApp::GetSoundDevices() const { return soundDevices_; }
 Input::IInputDevices* WiiApp::GetInputDevices() const { return inputDevices_; }
 Graphics::IGraphics* WiiApp::GetGraphics() const { return graphics_; }
 Bink::IBink* WiiApp::GetBink() const { return bink_; }
+Scaleform::IScaleform* WiiApp::GetScaleform() const { return scaleform_; }
 QZCV::IVision* WiiApp::GetVision() const { return vision_; }
 Locale::ILocale* WiiApp::GetLocale() const { return locale_; }
 Timer::ITimer* WiiApp::GetTimer() const { return timer_; }

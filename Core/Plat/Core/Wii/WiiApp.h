@@ -28,6 +28,9 @@ class WiiBink;
 namespace Sound {
 class WiiSoundDevices;
 }
+namespace Scaleform {
+class WiiScaleform;
+}
 namespace Locale {
 class WiiLocale;
 }
@@ -55,8 +58,7 @@ class IResetDisplay;
 class IHomeButtonMenuDisplay;
 
 // The console's platform application: owns every platform service, reads the restart code this run was
-// started with and runs the frame loop. Flash and video services do not exist on this host yet: their getters
-// return null and every user here tolerates that.
+// started with and runs the frame loop.
 class WiiApp : public IPlatApp {
 public:
     WiiApp(int argc, char** argv, const Config::WiiConfig& config);
@@ -73,7 +75,7 @@ public:
     Display::IDisplayDevices* GetDisplayDevices() const override;
     Sound::ISoundDevices* GetSoundDevices() const override;
     Input::IInputDevices* GetInputDevices() const override;
-    Scaleform::IScaleform* GetScaleform() const override { return nullptr; }
+    Scaleform::IScaleform* GetScaleform() const override;
     Bink::IBink* GetBink() const override;
     Graphics::IGraphics* GetGraphics() const override;
     QZCV::IVision* GetVision() const override;
@@ -120,6 +122,7 @@ private:
     Display::WiiDisplayDevices* displayDevices_;
     Input::WiiInputDevices* inputDevices_;
     Sound::WiiSoundDevices* soundDevices_;
+    Scaleform::WiiScaleform* scaleform_;
     Bink::WiiBink* bink_;
     Graphics::WiiGraphics* graphics_;
     QZCV::PlaceholderVision* vision_;

@@ -13,6 +13,7 @@
 #include "Core/Plat/Graphics/Wii/WiiRenderer2D.h"
 #include "Core/Plat/Graphics/Wii/WiiRenderer3D.h"
 #include "Core/Plat/Memory/Wii/WiiMemory.h"
+#include "Core/Plat/Scaleform/Wii/WiiScaleform.h"
 
 namespace QZCore {
 namespace Display {
@@ -134,6 +135,17 @@ WiiDevice::~WiiDevice() {
 
 Graphics::IRenderer2D* WiiDevice::GetRenderer2D() const { return renderer2D_; }
 Graphics::IRenderer3D* WiiDevice::GetRenderer3D() const { return renderer3D_; }
+
+Scaleform::IRenderer* WiiDevice::GetScaleformRenderer() const { return scaleformRenderer_; }
+
+void WiiDevice::CreateScaleformRenderer(Scaleform::WiiScaleform& scaleform) {
+    scaleformRenderer_ = scaleform.CreateRenderer(renderMode_);
+}
+
+void WiiDevice::DestroyScaleformRenderer(Scaleform::WiiScaleform& scaleform) {
+    scaleform.DestroyRenderer(scaleformRenderer_);
+    scaleformRenderer_ = nullptr;
+}
 
 void WiiDevice::CreateBinkRenderer(Bink::IBink& bink) {
     binkRenderer_ = bink.CreateRenderer(640, 528, syncQueue_, frameBuffer_);

@@ -10,6 +10,10 @@ namespace QZCore {
 namespace Bink {
 class IBink;
 }
+namespace Scaleform {
+class WiiScaleform;
+class WiiRenderer;
+}  // namespace Scaleform
 namespace Graphics {
 class WiiGraphics;
 class WiiRenderer2D;
@@ -36,7 +40,7 @@ public:
     IGPSyncQueue* GetGPSyncQueue() const override { return syncQueue_; }
     void AcquireOwnership() const override {}
     void ReleaseOwnership() const override {}
-    Scaleform::IRenderer* GetScaleformRenderer() const override { return scaleformRenderer_; }
+    Scaleform::IRenderer* GetScaleformRenderer() const override;
     Bink::IRenderer* GetBinkRenderer() const override { return binkRenderer_; }
     Graphics::IRenderer2D* GetRenderer2D() const override;
     Graphics::IRenderer3D* GetRenderer3D() const override;
@@ -52,6 +56,10 @@ public:
     const GXRenderModeObj& GetRenderMode() const { return renderMode_; }
     WiiGPSyncQueue* GetWiiGPSyncQueue() const { return syncQueue_; }
 
+    // The Flash renderer holder, made by the platform's Flash service with the display's video mode; null
+    // before it is made and after it is destroyed.
+    void CreateScaleformRenderer(Scaleform::WiiScaleform& scaleform);
+    void DestroyScaleformRenderer(Scaleform::WiiScaleform& scaleform);
     // The video renderer, made by the platform's video service for the embedded frame buffer (640 x 528).
     void CreateBinkRenderer(Bink::IBink& bink);
     void DestroyBinkRenderer(Bink::IBink& bink);
@@ -74,7 +82,7 @@ private:
     GXFifoObj* gxFifoObj_;
     WiiGPSyncQueue* syncQueue_;
     FrameBuffer* frameBuffer_;
-    Scaleform::IRenderer* scaleformRenderer_;
+    Scaleform::WiiRenderer* scaleformRenderer_;
     Bink::IRenderer* binkRenderer_;
     Graphics::WiiRenderer2D* renderer2D_;
     Graphics::DebugText* debugText_;

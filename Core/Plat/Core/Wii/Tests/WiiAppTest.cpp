@@ -7,6 +7,8 @@
 #include "Core/CrossPlat/Config/PlatConfig.h"
 #include "Core/CrossPlat/Metrics/Metrics.h"
 #include "Core/CrossPlat/Sound/ISoundDevices.h"
+#include "Core/CrossPlat/Display/IDevice.h"
+#include "Core/CrossPlat/Display/IDisplayDevices.h"
 #include "Core/Plat/Core/Wii/WiiApp.h"
 #include "Core/Plat/SaveGame/Wii/WiiSaveGame.h"
 
@@ -44,20 +46,23 @@ TEST(WiiAppTest, ServicesAreCreatedAndDestroyedInOrder) {
         // The sound devices answer their one device, which the graphics factory hands to video players.
         ASSERT_NE(nullptr, app.GetSoundDevices());
         EXPECT_NE(nullptr, app.GetSoundDevices()->GetPrimaryDevice());
+        // The Flash service is made with the display's renderer holder.
+        ASSERT_NE(nullptr, app.GetScaleform());
+        EXPECT_NE(nullptr, app.GetDisplayDevices()->GetPrimaryDevice()->GetScaleformRenderer());
         // The banner follows the console's language (US English unless the host says otherwise).
         EXPECT_EQ("banner-us.bin", app.GetWiiSaveGame()->GetBannerFileName());
         const std::vector<std::string> created = {
             "assert",  "reset and power", "timer",       "scheduler",   "mutexes",
             "metrics", "memory metrics",  "file system", "display",     "input",
-            "sound",   "video",           "graphics",    "vision",      "HOME Button Menu",
-            "locale",  "save game",       "awards",      "placeholders"};
+            "sound",   "Flash",           "video",       "graphics",    "vision",
+            "HOME Button Menu", "locale", "save game",   "awards",      "placeholders"};
         EXPECT_EQ(created, log);
         log.clear();
     }
     EXPECT_FALSE(QZCore::Metrics::Metrics::IsInitialised());
     const std::vector<std::string> destroyed = {
         "~placeholders", "~awards",      "~save game",       "~locale",  "~HOME Button Menu",
-        "~vision",       "~graphics",    "~video",           "~sound",   "~input",
+        "~vision",       "~graphics",    "~video",           "~Flash",   "~sound",   "~input",
         "~display",      "~file system", "~memory metrics",  "~metrics", "~mutexes",
         "~scheduler",    "~timer",       "~reset and power", "~assert"};
     EXPECT_EQ(destroyed, log);
@@ -70,7 +75,7 @@ TEST(WiiAppTest, ServicesAreCreatedAndDestroyedInOrder) {
         EXPECT_EQ(QZCore::Core::IPlatApp::PAUSE_NONE, app.GetPauseState());
     }
     EXPECT_EQ(log.end(), std::find(log.begin(), log.end(), "HOME Button Menu"));
-    EXPECT_EQ(36u, log.size());
+    EXPECT_EQ(38u, log.size());
     WiiApp::SetServiceLog(nullptr);
 }
 
