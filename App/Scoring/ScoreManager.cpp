@@ -46,10 +46,12 @@ const u32 kTrackPerfectPoses = 3;
 const u32 kTrackScore = 4;
 const u32 kTrackRating = 5;
 
-// The progress item, or null while there are no item lists (tools that run the scoring alone).
+// The progress item, or null while there are no item lists (tools that run the scoring alone) or they are
+// not bound yet.
 DataTracking::Item* ProgressItem(DataTracking::ItemListID list, u32 index) {
     DataTracking::DanceItemListManager* lists = Globals::ItemListManager();
-    return lists != nullptr ? lists->GetList(list)->GetItem(index) : nullptr;
+    DataTracking::ItemList* items = lists != nullptr ? lists->GetList(list) : nullptr;
+    return items != nullptr ? items->GetItem(index) : nullptr;
 }
 
 void SetItem(DataTracking::ItemListID list, u32 index, long value) {

@@ -18,6 +18,7 @@
 #include "Core/CrossPlat/File/Tests/MemoryFileSystem.h"
 #include "App/DataTracking/DanceManagers.h"
 #include "App/Main/Globals.h"
+#include "App/PlayerData/SaveData.h"
 #include "App/Scoring/Scoreboard.h"
 #include "ConsoleSdk/NAND.h"
 #include "Core/CrossPlat/Config/PlatConfig.h"
@@ -219,7 +220,10 @@ protected:
         app_->timer.sleeps = 0;
         app_->timer.realSleeps = false;
         app_->input.camera = nullptr;
-        Globals::ItemListManager()->DataBind();
+        // No player data here: the lists are bound to a record of the program's own, zero at every test.
+        static PlayerData::ProgressData progress;
+        progress = PlayerData::ProgressData();
+        Globals::ItemListManager()->DataBind(progress);
         Score::Scoreboard::ForgetEntries();
         Score::Scoreboard::EnableAccess(true);
     }
