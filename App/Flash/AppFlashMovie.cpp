@@ -1,5 +1,8 @@
 #include "App/Flash/AppFlashMovie.h"
 
+#include "App/DataTracking/DanceItemLists.h"
+#include "App/DataTracking/Item.h"
+#include "App/DataTracking/ItemList.h"
 #include "App/Language/Language.h"
 #include "App/Main/Globals.h"
 #include "App/Music/MusicManager.h"
@@ -83,7 +86,12 @@ void AppFlashMovie::KinectTuner(const Args&) {
     if (QZCore::Core::IPlatApp* app = Globals::App()) app->TriggerPlatformTroubleshooter();
 }
 
-void AppFlashMovie::CreditsEnd(const Args&) {}
+void AppFlashMovie::CreditsEnd(const Args&) {
+    // The profile list's item "viewed_credits".
+    DataTracking::DanceItemListManager* lists = Globals::ItemListManager();
+    DataTracking::ItemList* profile = lists ? lists->GetList(u32(1)) : nullptr;
+    if (profile && profile->GetItemCount() > 17) profile->GetItem(u32(17))->Set(1);
+}
 
 void AppFlashMovie::TranslateString(const Args& args) {
     if (args.size() != 1 || !IsString(args, 0) || !Globals::Language()) return;

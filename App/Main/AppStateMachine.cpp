@@ -263,6 +263,8 @@ u32 AppStateMachine::HandleExceptions(float dt) {
             if (!inException_) {
                 EnterException();
                 Trace("error: %s\n", error->GetMessageText().c_str());
+                for (u32 i = 0; i < error->GetNumChoices() && i < 3; ++i)
+                    Trace("error: choice %c \"%s\"\n", char('A' + i), error->GetChoiceText(i).c_str());
                 if (isExceptionHandlerAvailable_ && !ExeptionHandlerDisabled()) {
                     exceptionHandlerMovie_->Reset();
                     exceptionHandlerDrawn_ = true;
@@ -274,7 +276,9 @@ u32 AppStateMachine::HandleExceptions(float dt) {
                 exceptionHandlerMovie_->Advance(dt);
                 error->Tick(dt, nullptr);
                 if (exceptionHandlerMovie_->HasUserChosen()) {
-                    error->Callback(exceptionHandlerMovie_->GetUserChoice());
+                    const u32 choice = exceptionHandlerMovie_->GetUserChoice();
+                    Trace("error: the player chose %c\n", char('A' + choice));
+                    error->Callback(choice);
                 }
             } else {
                 if (!emergency_) {

@@ -1,5 +1,8 @@
 // The game movie player and the screen base: fitting to the display, drawing, the call tables walked over the
 // class chain, and the 31 common calls with their replies, effects and variables.
+#include "App/DataTracking/DanceItemLists.h"
+#include "App/DataTracking/Item.h"
+#include "App/DataTracking/ItemList.h"
 #include "App/Flash/GameConfigFlash.h"
 #include "App/Flash/Tests/FlashFixture.h"
 #include "App/Music/MusicManager.h"
@@ -260,6 +263,21 @@ TEST_F(ScreenBaseTest, SoundCallsReachTheEffectsManager) {
     Call(*screen, "SfxLoop", {Value::Num(3)});
     Call(*screen, "SfxStop");
     EXPECT_EQ(started, sounds.GetSfxStartCount());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScreenBaseTest, CreditsEndMarksTheCreditsViewedInTheProfile) {
+    MakePlayer();
+    Globals::ItemListManager()->DataBind();
+    std::unique_ptr<AppFlashMovie> screen = Screen();
+    DataTracking::Item* viewed = Globals::ItemListManager()->GetList(u32(1))->GetItem("viewed_credits");
+    ASSERT_NE(nullptr, viewed);
+    EXPECT_EQ(0, viewed->Get());
+    Call(*screen, "CreditsEnd");
+    EXPECT_EQ(1, viewed->Get());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "App/Flash/Tests/FlashFixture.h"
 #include "App/Flash/Wii/WiiFlashMovieBuilder.h"
 #include "App/Game/GameConfig.h"
+#include "App/PlayerData/PlayerDataServices.h"
 
 namespace {
 
@@ -130,6 +131,19 @@ TEST_F(ScreenManagerTest, NotificationsAndTheBackgroundAreScriptCallsOfTheirMovi
               Invoked(overlay));
     Manager().SetMenuBackground(FlashMovies::FMBG_CAM_B);
     EXPECT_EQ(std::vector<std::string>{"_root.setBackground(2)"}, Invoked(*Manager().GetBackgroundMovie()));
+}
+
+// The player data shows the overlay's waiting animation (parameter 3) while a save runs.
+TEST_F(ScreenManagerTest, TheSavingNotificationIsTheWaitingAnimation) {
+    LoadManager();
+    PlayerData::Services services = PlayerData::Services::FromGlobals();
+    ASSERT_TRUE(static_cast<bool>(services.savingNotification));
+    AppFlashMovie& overlay = *Manager().GetOverlayMovie();
+    Invoked(overlay);
+    services.savingNotification(true);
+    services.savingNotification(false);
+    EXPECT_EQ((std::vector<std::string>{"_root.ShowNotification(1, 3)", "_root.HideNotification(1, 3)"}),
+              Invoked(overlay));
 }
 
 TEST_F(ScreenManagerTest, ReloadingTheBackgroundReplacesItInItsLayer) {
