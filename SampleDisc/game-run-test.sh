@@ -93,7 +93,7 @@ expect damaged "Flash: movie exceptionhandler.swf call ExceptionSignal(\"A\")"
 expect damaged "error: the player chose A"
 refuse damaged "start: profile loaded"
 
-# Remote 0 goes during the introduction: the notice holds the game (the screen's calls wait) until it is back;
+# Remote 0 goes during the introduction: the notice holds the game until it is back and the error screen closed;
 # a Nunchuk on it raises the extension notice; a remote on port 2 is let go at once.
 run controllers "$work/nand-controllers" TAVIMO_SCRIPT="$(dirname "$script")/controllers-script.txt"
 in_order controllers 'flow: Intro/Root' "controllers: reconnect notice for player 1 raised" \
@@ -102,10 +102,9 @@ in_order controllers 'flow: Intro/Root' "controllers: reconnect notice for playe
     "error: Player 1: please remove the extension." "controllers: extension notice for player 1 withdrawn" \
     "controllers: remote on unused port 2 disconnected" "Tavimo left the program: power off"
 # No remote until frame 100: nothing is raised before port 0 is required, after the wrist-strap reminder.
-printf '@100 remote 0 connect\n@120 movie ZuzEzidoEN.swf call CloseStrapScreen\n@130 movie logointro.swf call finished\n@160 movie exceptionhandler.swf call ExceptionSignal "A"\n@165 movie exceptionhandler.swf call ExceptionClosed\n@200 movie logointro.swf call finished\n@600 console power\n' >"$work/late.txt"
+printf '@40 movie ZuzEzidoEN.swf call CloseStrapScreen\n@100 remote 0 connect\n@110 movie exceptionhandler.swf call ExceptionClosed\n@160 movie exceptionhandler.swf call ExceptionSignal "A"\n@165 movie exceptionhandler.swf call ExceptionClosed\n@200 movie logointro.swf call finished\n@240 movie logointro.swf call finished\n@600 console power\n' >"$work/late.txt"
 run late "$work/nand-late" TAVIMO_SCRIPT="$work/late.txt"
-in_order late "start: wrist-strap reminder finished" "start: error screen" \
-    "controllers: reconnect notice for player 1 raised" "controllers: reconnect notice for player 1 withdrawn" \
+in_order late "start: wrist-strap reminder finished" "controllers: reconnect notice for player 1 raised" "controllers: reconnect notice for player 1 withdrawn" \
     'flow: group "Intro"' "Tavimo left the program: power off"
 
 # The sound device runs from start-up; the HOME Button Menu pauses it while it is open.

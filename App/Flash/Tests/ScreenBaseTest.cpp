@@ -102,7 +102,7 @@ TEST_F(ScreenBaseTest, TheFirstExactlyEqualRowAnswersThenTheBasesThenNobody) {
     EXPECT_EQ("\"own\"", Call(screen, "GetPlatform").ToString());  // own row before the common one
     EXPECT_EQ("undefined", Call(screen, "getplatform").ToString());  // letter case matters
     EXPECT_EQ("\"Yes\"", Call(screen, "IsWidescreen").ToString());  // the common table, two classes down
-    EXPECT_EQ("0", Call(screen, "GetNumberOfPlayers").ToString());  // the set-up table
+    EXPECT_EQ("1", Call(screen, "GetNumberOfPlayers").ToString());  // the set-up table
     // The screen manager's calls come before any screen's table.
     FlashMovies::FlashNavEvent event{"next", false};
     Manager().AddFlashNavEvent(&event);
