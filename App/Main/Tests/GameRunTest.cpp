@@ -99,16 +99,20 @@ TEST_F(GameRunTest, LeavingWritesTheLastFrameThatShowedSomething) {
     ASSERT_TRUE(ReadPng(png, &picture)) << "no picture at " << png;
     EXPECT_EQ(640, picture.width);
     EXPECT_EQ(456, picture.height);
-    // The menu's bars at the top and the bottom, darkened by the fade but not black; black between them.
+    // The menu's bars at the top and the bottom, darkened by the fade but not black; the game's frame between
+    // them (the menu background's blue at the side).
     const unsigned top = picture.At(320, 20), bottom = picture.At(320, 440);
     EXPECT_NE(0u, top);
     EXPECT_EQ(top, bottom);
-    EXPECT_EQ(0u, picture.At(20, 228));
+    const unsigned side = picture.At(20, 228);
+    EXPECT_NE(top, side);
+    EXPECT_GT(side & 0xff, side >> 16);
 }
 
 // The main menu's frame, drawn in layer order: the menu background at the sides, the screen's panel over it,
-// the overlay's strip over both at the bottom and the cursor on top in the middle. The power-off fade may have
-// darkened the picture: colours are compared, not matched.
+// the overlay's strip over both at the bottom and the cursor on top in the middle. The sample console is 4:3:
+// the 1280 x 720 movies cover x 0..639, y 57..399. The power-off fade has darkened the picture: colours are
+// compared, not matched.
 TEST_F(GameRunTest, TheMenuFrameShowsBackgroundScreenOverlayAndCursorInLayerOrder) {
     std::string script = GameProcess::MenuScript(defaultScript_);
     script += "@900 console power\n";
@@ -120,14 +124,15 @@ TEST_F(GameRunTest, TheMenuFrameShowsBackgroundScreenOverlayAndCursorInLayerOrde
     const auto red = [](unsigned c) { return int(c >> 16); };
     const auto blue = [](unsigned c) { return int(c & 0xff); };
     const auto sum = [](unsigned c) { return int(c >> 16) + int((c >> 8) & 0xff) + int(c & 0xff); };
-    const unsigned background = picture.At(50, 228), panel = picture.At(200, 80), cursor = picture.At(320, 228);
-    const unsigned stripOnBackground = picture.At(50, 445), stripOnPanel = picture.At(200, 445);
+    const unsigned background = picture.At(50, 228), panel = picture.At(200, 150), cursor = picture.At(320, 228);
+    const unsigned stripOnBackground = picture.At(50, 390), stripOnPanel = picture.At(200, 390);
+    EXPECT_EQ(0u, picture.At(320, 20));  // above the letterboxed movies
     EXPECT_GT(blue(background), red(background));  // the menu background (layer 2)
     EXPECT_GT(red(panel), blue(panel));            // the screen (layer 11) over it
     EXPECT_LT(sum(stripOnBackground), sum(background));  // the overlay (layer 13) over both
     EXPECT_LT(sum(stripOnPanel), sum(panel));
     EXPECT_GT(red(stripOnPanel), blue(stripOnPanel));
-    EXPECT_GT(sum(cursor), sum(panel) + 150);  // the cursor (layer 16) on top
+    EXPECT_GT(sum(cursor), 2 * sum(panel));  // the cursor (layer 16) on top
 }
 
 // Twenty round trips from the main menu to the options and back leave the heaps and the Flash kit's pages
