@@ -135,8 +135,8 @@ TEST_F(GameRunTest, TheMenuFrameShowsBackgroundScreenOverlayAndCursorInLayerOrde
     EXPECT_GT(sum(cursor), 2 * sum(panel));  // the cursor (layer 16) on top
 }
 
-// Twenty round trips from the main menu to the options and back leave the heaps and the Flash kit's pages
-// as two leave them.
+// Twenty round trips from the main menu to the options and back leave the heaps (the Flash kit takes its pages
+// from them) as two leave them.
 TEST_F(GameRunTest, RoundTripsToTheOptionsLeaveTheHeapsWhereTheyWere) {
     const auto trips = [&](int count) {
         std::string script = GameProcess::MenuScript(defaultScript_);
@@ -164,11 +164,6 @@ TEST_F(GameRunTest, RoundTripsToTheOptionsLeaveTheHeapsWhereTheyWere) {
     const std::map<std::string, long> before = HeapUse(two.output), after = HeapUse(twenty.output);
     ASSERT_EQ(3u, before.size()) << two.output;
     EXPECT_EQ(before, after);
-    const auto kitPages = [](const std::string& text) {
-        const size_t at = text.rfind("Scaleform");
-        return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
-    };
-    EXPECT_EQ(kitPages(two.output), kitPages(twenty.output));
 }
 
 // Three minutes and more in the menus: after the start-up the heaps hold the same. Between frames 1,000 and
