@@ -71,11 +71,14 @@ expect restart2 "start: restarted, no wrist-strap reminder"
 expect restart2 "start: restarted, logo skipped"
 refuse restart2 "start: logo played"
 
-# A French console: the French covers. The default script's moves, with the clock question's A pressed again
+# A French console: the French reminder and covers. The default script's moves, with the clock question's answer given again
 # for a while in case the question comes late (loads take longer on a busy machine).
 {
-    for f in 60 100 140 180 220 260; do printf '@%d remote 0 buttons A\n@%d remote 0 buttons\n' $f $((f + 6)); done
-    grep -v -e 'buttons' "$script"
+    printf '@24 movie ZuzEzidoFR.swf call CloseStrapScreen\n@34 movie ZuzEzidoFR.swf call CloseStrapScreen\n'
+    for f in 180 220 260; do
+        printf '@%d movie exceptionhandler.swf call ExceptionSignal "A"\n@%d movie exceptionhandler.swf call ExceptionClosed\n' $f $((f + 5))
+    done
+    cat "$script"
 } | awk '/^@/ {print substr($1, 2), NR, $0}' | sort -n -k1,1 -k2,2 | cut -d' ' -f3- >"$work/french.txt"
 run french "$work/nand-fr" TAVIMO_LANGUAGE=french TAVIMO_SCRIPT="$work/french.txt"
 in_order french "start: track catalogue loaded, 2 tracks, easiest first" '  track 1: "Morning Groove"' \
@@ -87,23 +90,24 @@ refuse french "is refused"
 # A damaged record: the checksum no longer matches.
 printf 'XXXX' | dd of="$work/nand/title/00010000/52555641/data/TavimoApp" bs=1 seek=100 conv=notrunc 2>/dev/null
 run damaged "$work/nand"
-expect damaged "error screen:"
+expect damaged "error: "
 expect damaged "Continue without loading"
+expect damaged "Flash: movie exceptionhandler.swf call ExceptionSignal(\"A\")"
+expect damaged "error: the player chose A"
 refuse damaged "start: profile loaded"
 
-# Remote 0 goes during the introduction: the notice holds the game (the screen's calls wait) until it is back;
+# Remote 0 goes during the introduction: the notice holds the game until it is back and the error screen closed;
 # a Nunchuk on it raises the extension notice; a remote on port 2 is let go at once.
 run controllers "$work/nand-controllers" TAVIMO_SCRIPT="$(dirname "$script")/controllers-script.txt"
 in_order controllers 'flow: Intro/Root' "controllers: reconnect notice for player 1 raised" \
-    "error screen: Please reconnect the Wii Remote of player 1." "controllers: reconnect notice for player 1 withdrawn" \
-    'screen intro.swf: NavEvent "next"' 'flow: group "Main"' "controllers: extension notice for player 1 raised" \
-    "error screen: Player 1: please remove the extension." "controllers: extension notice for player 1 withdrawn" \
+    "error: Please reconnect the Wii Remote of player 1." "controllers: reconnect notice for player 1 withdrawn" \
+    'Flash: movie intro.swf call NavEvent("next")' 'flow: group "Main"' "controllers: extension notice for player 1 raised" \
+    "error: Player 1: please remove the extension." "controllers: extension notice for player 1 withdrawn" \
     "controllers: remote on unused port 2 disconnected" "Tavimo left the program: power off"
 # No remote until frame 100: nothing is raised before port 0 is required, after the wrist-strap reminder.
-printf '@100 remote 0 connect\n@160 remote 0 buttons A\n@166 remote 0 buttons\n@600 console power\n' >"$work/late.txt"
+printf '@40 movie ZuzEzidoEN.swf call CloseStrapScreen\n@100 remote 0 connect\n@110 movie exceptionhandler.swf call ExceptionClosed\n@160 movie exceptionhandler.swf call ExceptionSignal "A"\n@165 movie exceptionhandler.swf call ExceptionClosed\n@200 movie logointro.swf call finished\n@240 movie logointro.swf call finished\n@600 console power\n' >"$work/late.txt"
 run late "$work/nand-late" TAVIMO_SCRIPT="$work/late.txt"
-in_order late "start: wrist-strap reminder finished" "start: error screen" \
-    "controllers: reconnect notice for player 1 raised" "controllers: reconnect notice for player 1 withdrawn" \
+in_order late "start: wrist-strap reminder finished" "controllers: reconnect notice for player 1 raised" "controllers: reconnect notice for player 1 withdrawn" \
     'flow: group "Intro"' "Tavimo left the program: power off"
 
 # The sound device runs from start-up; the HOME Button Menu pauses it while it is open.

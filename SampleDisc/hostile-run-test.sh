@@ -45,11 +45,17 @@ disc_repacked() {  # disc_repacked <name> <command run in a copy of the archive'
     "$pakpack" --big-endian "$work/$1-pak" "$work/$1/data.pak" >/dev/null
 }
 
-# A pressed for three frames every 30 from the given frame to frame 1500, whenever the clock question
-# comes (loads run in real time beside the frames, so a busy host asks it later).
+# The movies' part every 30 frames from the given frame to frame 1500, whenever the start-up gets there (loads
+# run in real time beside the frames, so a busy host gets there later): the wrist-strap reminder dismissed,
+# the logo played to its end, and the error screen's first button, then its closing (each call some fields
+# after the one before: a call no movie took by the script's next frame is dropped).
 press_a() {  # press_a <first frame>
     local f
-    for ((f = $1; f < 1500; f += 30)); do printf '@%d remote 0 buttons A\n@%d remote 0 buttons\n' $f $((f + 3)); done
+    for ((f = $1; f < 1500; f += 30)); do
+        printf '@%d movie ZuzEzidoEN.swf call CloseStrapScreen\n@%d movie logointro.swf call finished\n' $f $((f + 5))
+        printf '@%d movie exceptionhandler.swf call ExceptionSignal "A"\n' $((f + 10))
+        printf '@%d movie exceptionhandler.swf call ExceptionClosed\n' $((f + 15))
+    done
 }
 
 # The disc is out from power-on: the archive's first open waits for it, and the insert-disc dialog shows
@@ -73,6 +79,7 @@ expect early-power "save: new profile created, saving"
 refuse early-power "start: menus running"
 before early-power "save: profile saved" "Tavimo left the program: power off"
 run early-power-again "$disc" "@0 remote 0 connect mpls
+$(press_a 60)
 @1600 console power" 0 TAVIMO_STORAGE="$work/nand-early-power"
 expect early-power-again "start: profile loaded"
 refuse early-power-again "save: new profile created"

@@ -2,7 +2,7 @@
 
 #include "App/Common/ServiceLinks.h"
 #include "App/Flash/FlashManager.h"
-#include "App/Flash/FlashMoviePlayer.h"
+#include "App/Flash/AppFlashMovie.h"
 #include "App/Flow/Attribute.h"
 #include "App/Render/ActiveRenderLayers.h"
 

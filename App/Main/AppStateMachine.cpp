@@ -7,7 +7,9 @@
 #include "App/Common/ServiceLinks.h"
 #include "App/DataTracking/DanceManagers.h"
 #include "App/File/AppFileSystem.h"
-#include "App/Flash/PlaceholderScreens.h"
+#include "App/Flash/ExceptionHandler.h"
+#include "App/Flash/FlashManager.h"
+#include "App/Flash/LogoIntroFlash.h"
 #include "App/Flow/DanceFlowFactory.h"
 #include "App/Flow/FlowManager.h"
 #include "App/Game/SnapshotManager.h"
@@ -262,6 +264,8 @@ u32 AppStateMachine::HandleExceptions(float dt) {
             if (!inException_) {
                 EnterException();
                 Trace("error: %s\n", error->GetMessageText().c_str());
+                for (u32 i = 0; i < error->GetNumChoices() && i < 3; ++i)
+                    Trace("error: choice %c \"%s\"\n", char('A' + i), error->GetChoiceText(i).c_str());
                 if (isExceptionHandlerAvailable_ && !ExeptionHandlerDisabled()) {
                     exceptionHandlerMovie_->Reset();
                     exceptionHandlerDrawn_ = true;
@@ -273,7 +277,9 @@ u32 AppStateMachine::HandleExceptions(float dt) {
                 exceptionHandlerMovie_->Advance(dt);
                 error->Tick(dt, nullptr);
                 if (exceptionHandlerMovie_->HasUserChosen()) {
-                    error->Callback(static_cast<u32>(exceptionHandlerMovie_->GetUserChoice()));
+                    const u32 choice = exceptionHandlerMovie_->GetUserChoice();
+                    Trace("error: the player chose %c\n", char('A' + choice));
+                    error->Callback(choice);
                 }
             } else {
                 if (!emergency_) {
@@ -503,7 +509,9 @@ u32 AppStateMachine::FSMTick(u32 state, float /*dt*/) {
             break;
         case 31:
             Trace("start: logo\n");
-            introMovie_ = new FlashMovies::LogoIntroFlash("logointro.swf");
+            // The builder's row for the logo makes its screen class.
+            introMovie_ = dynamic_cast<FlashMovies::LogoIntroFlash*>(screens->CreateFlashMovie("logointro.swf"));
+            QZ_ASSERT_MSG(introMovie_ != nullptr, "The screen builder has no logo screen");
             GoTo(32);
             break;
         case 32:

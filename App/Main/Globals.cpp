@@ -3,7 +3,7 @@
 #include "App/Common/ServiceLinks.h"
 #include "App/DataTracking/DanceManagers.h"
 #include "App/File/AppFileSystem.h"
-#include "App/Flash/PlaceholderScreens.h"
+#include "App/Flash/FlashManager.h"
 #include "App/Game/GameConfig.h"
 #include "App/Game/SnapshotManager.h"
 #include "App/Input/GameControllerManagerWii.h"
@@ -139,7 +139,7 @@ void InitiliseGlobals(QZCore::Core::IPlatApp* app, QZCore::Config::PlatConfig& /
 
     gSaveGameTaskQueue = gGeneralPurposeTaskQueue;
 
-    gFlashManager = new FlashMovies::PlaceholderFlashManager();
+    gFlashManager = new FlashMovies::FlashManager(gActiveRenderLayers);
     gMusicManager = new Music::MusicManager(0);
     gSoundManager = new Sound::Manager();
     gLanguage = new Language::Language(Language::GetSystemLanguage());

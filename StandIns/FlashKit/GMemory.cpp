@@ -34,6 +34,7 @@ bool GRefCountBase::AddRef_NotZero() const {
 namespace {
 
 const UPInt kHeader = 16;
+const UPInt kMaxAlign = 256;
 const UPInt kClassStep = 16;
 const UPInt kMaxSmall = 4096;
 const UPInt kClasses = kMaxSmall / kClassStep;
@@ -73,16 +74,20 @@ public:
     }
 
     void* Alloc(UPInt size, UPInt align) override {
-        if (align > kHeader) return nullptr;  // the kit never asks for more than 16
+        // Blocks are 16-byte aligned; a block asked for on a larger power of two (textures want 32) gets a page
+        // of its own with room to put its start there.
+        if (align > kMaxAlign || (align & (align - 1)) != 0) return nullptr;
         std::lock_guard<std::mutex> lock(mutex_);
         BlockHeader* h;
-        if (size + kHeader > kMaxSmall) {
-            UPInt bytes = size + kHeader + 16;
+        if (size + kHeader > kMaxSmall || align > kHeader) {
+            UPInt bytes = size + kHeader + (align > 16 ? align : 16);
             if (bytes < size) return nullptr;
             void* base = allocator_->Alloc(bytes, 16);
             if (!base) return nullptr;
             pages_.push_back({base, bytes});
-            h = static_cast<BlockHeader*>(AlignUp(base));
+            const UPInt start = reinterpret_cast<UPInt>(base) + kHeader;
+            const UPInt step = align > 16 ? align : 16;
+            h = reinterpret_cast<BlockHeader*>(((start + step - 1) & ~(step - 1)) - kHeader);
             h->sizeClass = kLarge;
             stats_.DirectBytes += bytes;
         } else {
@@ -114,7 +119,8 @@ public:
         stats_.LiveBlocks--;
         if (h->sizeClass == kLarge) {
             for (size_t i = 0; i < pages_.size(); ++i) {
-                if (AlignUp(pages_[i].base) == static_cast<void*>(h)) {
+                char* base = static_cast<char*>(pages_[i].base);
+                if (reinterpret_cast<char*>(h) >= base && reinterpret_cast<char*>(h) < base + pages_[i].size) {
                     stats_.DirectBytes -= pages_[i].size;
                     allocator_->Free(pages_[i].base, pages_[i].size, 16);
                     pages_[i] = pages_.back();

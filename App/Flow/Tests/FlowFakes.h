@@ -7,7 +7,7 @@
 
 #include "App/Common/ServiceLinks.h"
 #include "App/Flash/FlashManager.h"
-#include "App/Flash/FlashMoviePlayer.h"
+#include "App/Flash/AppFlashMovie.h"
 #include "App/Flash/FlashNavEvent.h"
 #include "App/Render/ActiveRenderLayers.h"
 #include "App/Speech/SubtitleManager.h"
@@ -20,7 +20,9 @@ typedef std::vector<std::string> CallLog;
 
 class FakeMovie : public FlashMovies::AppFlashMovie {
 public:
-    FakeMovie(const std::string& name, CallLog& log, bool loaded) : name_(name), log_(log), loaded_(loaded) {
+    // Without a Flash loader the screen base plays no movie: what the flow asks of it is logged here.
+    FakeMovie(const std::string& name, CallLog& log, bool loaded)
+        : AppFlashMovie(name.c_str(), 0, true), name_(name), log_(log), loaded_(loaded) {
         log_.push_back("create " + name_);
     }
     ~FakeMovie() override { log_.push_back("delete " + name_); }

@@ -168,16 +168,16 @@ TEST_P(SampleDiscTest, StartUpGroupsAndAScriptedRoundThroughTheMenus) {
     EXPECT_EQ("Root", m.GetNodeName());
     EXPECT_EQ(2u, m.GetHistoryDepth());
     EXPECT_EQ((Log{// Main begins
-                   "create mainmenu.swf", "advance mainmenu.swf 0.00", "alpha mainmenu.swf 0.0",
-                   "scale mainmenu.swf 1280x720", "add video presenter_main switch",
+                   "create menumain.swf", "advance menumain.swf 0.00", "alpha menumain.swf 0.0",
+                   "scale menumain.swf 1280x720", "add video presenter_main switch",
                    // "options" prepares Options, "go" commits it
-                   "advance mainmenu.swf 0.10", "create options.swf", "advance mainmenu.swf 0.10", "remove video 1",
-                   "clear subtitles", "delete mainmenu.swf", "advance options.swf 0.00", "alpha options.swf 0.0",
+                   "advance menumain.swf 0.10", "create options.swf", "advance menumain.swf 0.10", "remove video 1",
+                   "clear subtitles", "delete menumain.swf", "advance options.swf 0.00", "alpha options.swf 0.0",
                    "scale options.swf 1280x720", "add video presenter_options noswitch",
                    // "back" returns to Main's root, "go" commits it
-                   "advance options.swf 0.10", "create mainmenu.swf", "advance options.swf 0.10", "remove video 2",
-                   "clear subtitles", "delete options.swf", "advance mainmenu.swf 0.00", "alpha mainmenu.swf 0.0",
-                   "scale mainmenu.swf 1280x720", "add video presenter_main switch"}),
+                   "advance options.swf 0.10", "create menumain.swf", "advance options.swf 0.10", "remove video 2",
+                   "clear subtitles", "delete options.swf", "advance menumain.swf 0.00", "alpha menumain.swf 0.0",
+                   "scale menumain.swf 1280x720", "add video presenter_main switch"}),
               services.Take());
     EXPECT_TRUE(services.video.doCameraSwitch_);
 
@@ -191,8 +191,8 @@ TEST_P(SampleDiscTest, StartUpGroupsAndAScriptedRoundThroughTheMenus) {
     EXPECT_EQ("TrackSelect", m.GetNodeName());
     services.save.aboutToSave = false;
     m.Update(0.1f);
-    EXPECT_EQ((Log{"advance mainmenu.swf 0.10", "create trackselect.swf", "advance mainmenu.swf 0.10", "remove video 3",
-                   "clear subtitles", "delete mainmenu.swf", "advance trackselect.swf 0.00",
+    EXPECT_EQ((Log{"advance menumain.swf 0.10", "create trackselect.swf", "advance menumain.swf 0.10", "remove video 3",
+                   "clear subtitles", "delete menumain.swf", "advance trackselect.swf 0.00",
                    "alpha trackselect.swf 0.0", "scale trackselect.swf 1280x720", "add speech trackselect",
                    "advance trackselect.swf 0.10", "advance trackselect.swf 0.10", "advance trackselect.swf 0.10",
                    "advance trackselect.swf 0.10", "delete trackselect.swf", "remove speech 2", "clear subtitles"}),
@@ -372,6 +372,37 @@ TEST(SampleDisc, BuiltDiscHoldsEverySourceFile) {
         EXPECT_TRUE(files.FileExists(path)) << path;
     }
     EXPECT_FALSE(disc.Disc().FileExists("Navigation/root.xml"));
+}
+
+}  // namespace
+
+namespace {
+
+// A movie the game cannot load stops it: every screen the flow names, and every movie the start-up and the
+// screen manager load, is on the built disc.
+TEST(SampleDisc, EveryMovieTheGameLoadsIsOnTheDisc) {
+    const fs::path disc = TAVIMO_SAMPLE_DISC_DIR;
+    std::vector<std::string> named;
+    for (const auto& entry : fs::directory_iterator(kSources / "pak" / "Navigation")) {
+        const std::string xml = ReadHostFile(entry.path());
+        const std::string marker = "type=\"fla\" name=\"";
+        for (size_t at = xml.find(marker); at != std::string::npos; at = xml.find(marker, at + 1)) {
+            const size_t start = at + marker.size();
+            named.push_back("flash/" + xml.substr(start, xml.find('"', start) - start));
+        }
+    }
+    EXPECT_GE(named.size(), 10u);
+    for (const char* file : {"flash/cursor.swf", "flash/cursor43.swf", "flash/backgrounds.swf", "flash/overlay.swf",
+                             "flash/system.swf", "flash/exceptionhandler.swf", "flash/dialogmessage.swf",
+                             "flash/logointro.swf"}) {
+        named.push_back(file);
+    }
+    for (const char* code : {"EN", "DE", "FR", "ES", "IT", "NL", "JP", "CN", "TW", "KR"})
+        named.push_back(std::string("AAA/ZuzEzido") + code + ".swf");
+    for (const std::string& file : named) {
+        EXPECT_TRUE(fs::is_regular_file(disc / file)) << file;
+        EXPECT_EQ("WS", ReadHostFile(disc / file).substr(1, 2)) << file;
+    }
 }
 
 }  // namespace

@@ -277,18 +277,6 @@ TEST_F(AppStateMachineTest, TheMenuManagersAreHeldThroughTheirInterfaces) {
     EXPECT_FALSE(speech->Tick(1.0f / 60));
 }
 
-// The player data shows the overlay's waiting animation (parameter 3) while a save runs.
-TEST_F(AppStateMachineTest, TheSavingNotificationIsTheWaitingAnimation) {
-    PlayerData::Services services = PlayerData::Services::FromGlobals();
-    ASSERT_TRUE(static_cast<bool>(services.savingNotification));
-    FlashMovies::FlashManager* screens = Globals::FlashManager();
-    services.savingNotification(true);
-    EXPECT_TRUE(screens->IsNotificationVisible(FlashMovies::FMN_WAIT_ANIM, 3));
-    EXPECT_FALSE(screens->IsNotificationVisible(FlashMovies::FMN_LOADING, 0));
-    services.savingNotification(false);
-    EXPECT_FALSE(screens->IsNotificationVisible(FlashMovies::FMN_WAIT_ANIM, 3));
-}
-
 // In the running menus the run says a save ended only when one ran, and what it did: nothing at the start
 // of the state, "profile saved" when the profile went to storage, and that it did not when saving is off.
 TEST_F(AppStateMachineTest, SaveMessagesSayWhatASaveDid) {

@@ -99,11 +99,71 @@ TEST_F(GameRunTest, LeavingWritesTheLastFrameThatShowedSomething) {
     ASSERT_TRUE(ReadPng(png, &picture)) << "no picture at " << png;
     EXPECT_EQ(640, picture.width);
     EXPECT_EQ(456, picture.height);
-    // The menu's bars at the top and the bottom, darkened by the fade but not black; black between them.
+    // The menu's bars at the top and the bottom, darkened by the fade but not black; the game's frame between
+    // them (the menu background's blue at the side).
     const unsigned top = picture.At(320, 20), bottom = picture.At(320, 440);
     EXPECT_NE(0u, top);
     EXPECT_EQ(top, bottom);
-    EXPECT_EQ(0u, picture.At(20, 228));
+    const unsigned side = picture.At(20, 228);
+    EXPECT_NE(top, side);
+    EXPECT_GT(side & 0xff, side >> 16);
+}
+
+// The main menu's frame, drawn in layer order: the menu background at the sides, the screen's panel over it,
+// the overlay's strip over both at the bottom and the cursor on top in the middle. The sample console is 4:3:
+// the 1280 x 720 movies cover x 0..639, y 57..399. The power-off fade has darkened the picture: colours are
+// compared, not matched.
+TEST_F(GameRunTest, TheMenuFrameShowsBackgroundScreenOverlayAndCursorInLayerOrder) {
+    std::string script = GameProcess::MenuScript(defaultScript_);
+    script += "@900 console power\n";
+    const std::string png = work_ + "/menu.png";
+    const GameProcess::Run run = Run("menu", Write("menu.txt", script), {"TAVIMO_FRAME_PNG=" + png});
+    ASSERT_TRUE(run.exitedCleanly) << run.output;
+    Picture picture;
+    ASSERT_TRUE(ReadPng(png, &picture)) << "no picture at " << png;
+    const auto red = [](unsigned c) { return int(c >> 16); };
+    const auto blue = [](unsigned c) { return int(c & 0xff); };
+    const auto sum = [](unsigned c) { return int(c >> 16) + int((c >> 8) & 0xff) + int(c & 0xff); };
+    const unsigned background = picture.At(50, 228), panel = picture.At(200, 150), cursor = picture.At(320, 228);
+    const unsigned stripOnBackground = picture.At(50, 390), stripOnPanel = picture.At(200, 390);
+    EXPECT_EQ(0u, picture.At(320, 20));  // above the letterboxed movies
+    EXPECT_GT(blue(background), red(background));  // the menu background (layer 2)
+    EXPECT_GT(red(panel), blue(panel));            // the screen (layer 11) over it
+    EXPECT_LT(sum(stripOnBackground), sum(background));  // the overlay (layer 13) over both
+    EXPECT_LT(sum(stripOnPanel), sum(panel));
+    EXPECT_GT(red(stripOnPanel), blue(stripOnPanel));
+    EXPECT_GT(sum(cursor), 2 * sum(panel));  // the cursor (layer 16) on top
+}
+
+// Twenty round trips from the main menu to the options and back leave the heaps (the Flash kit takes its pages
+// from them) as two leave them.
+TEST_F(GameRunTest, RoundTripsToTheOptionsLeaveTheHeapsWhereTheyWere) {
+    const auto trips = [&](int count) {
+        std::string script = GameProcess::MenuScript(defaultScript_);
+        for (int i = 0; i < count; ++i) {
+            const int f = 1000 + i * 60;
+            script += "@" + std::to_string(f) + " movie menumain.swf call NavEvent \"options\"\n";
+            script += "@" + std::to_string(f + 5) + " movie menumain.swf call NavEvent \"go\"\n";
+            script += "@" + std::to_string(f + 30) + " movie options.swf call NavEvent \"back\"\n";
+            script += "@" + std::to_string(f + 35) + " movie options.swf call NavEvent \"go\"\n";
+        }
+        script += "@2300 console power\n";
+        return Write("trips" + std::to_string(count) + ".txt", script);
+    };
+    const GameProcess::Run two = Run("two", trips(2), {});
+    const GameProcess::Run twenty = Run("twenty", trips(20), {});
+    ASSERT_TRUE(two.exitedCleanly) << two.output;
+    ASSERT_TRUE(twenty.exitedCleanly) << twenty.output;
+    const auto count = [](const std::string& text, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(20u, count(twenty.output, "flow: Options/Root"));
+    EXPECT_EQ(2u, count(two.output, "flow: Options/Root"));
+    const std::map<std::string, long> before = HeapUse(two.output), after = HeapUse(twenty.output);
+    ASSERT_EQ(3u, before.size()) << two.output;
+    EXPECT_EQ(before, after);
 }
 
 // Three minutes and more in the menus: after the start-up the heaps hold the same. Between frames 1,000 and

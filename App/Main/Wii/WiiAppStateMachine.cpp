@@ -1,7 +1,8 @@
 #include "App/Main/Wii/WiiAppStateMachine.h"
 
 #include "App/File/AppFileSystem.h"
-#include "App/Flash/PlaceholderScreens.h"
+#include "App/Flash/LogoIntroFlash.h"
+#include "App/Flash/StrapReminder.h"
 #include "App/Input/GameControllerManagerWii.h"
 #include "App/Main/Globals.h"
 #include "App/PlayerData/PlayerData.h"
@@ -18,41 +19,10 @@ namespace App {
 namespace {
 
 const Render::RenderLayerPriority kStrapLayer = 15;
-const Render::RenderLayerPriority kLogoLayer = 15;
 
 void EnableHBM(float delay) {
     // The console's application is the only one this state machine runs on.
     static_cast<QZCore::Core::WiiApp*>(Globals::App())->EnableHBM(delay);
-}
-
-// Two letters of the console language for the wrist-strap reminder's file, "EN" where it has none of its own.
-const char* CountryCode() {
-    using namespace QZCore::Locale;
-    const ILocale* locale = Globals::App()->GetLocale();
-    switch (locale ? locale->GetLanguage() : LANGUAGE_ENGLISH_US) {
-        case LANGUAGE_GERMAN:
-            return "DE";
-        case LANGUAGE_FRENCH_EU:
-        case LANGUAGE_FRENCH_CA:
-            return "FR";
-        case LANGUAGE_SPANISH_EU:
-        case LANGUAGE_SPANISH_MX:
-            return "ES";
-        case LANGUAGE_ITALIAN:
-            return "IT";
-        case LANGUAGE_DUTCH:
-            return "NL";
-        case LANGUAGE_JAPANESE:
-            return "JP";
-        case LANGUAGE_CHINESE_SIMP:
-            return "CN";
-        case LANGUAGE_CHINESE_TRAD:
-            return "TW";
-        case LANGUAGE_KOREAN:
-            return "KR";
-        default:
-            return "EN";
-    }
 }
 
 }  // namespace
@@ -102,16 +72,15 @@ u32 WiiAppStateMachine::FSMTick(u32 state, float dt) {
             strapMovie_ = nullptr;
             Trace("start: wrist-strap reminder finished\n");
             introMovie_->Ready();
-            Globals::ActiveRenderLayers()->AddLayer(introMovie_, kLogoLayer);
         }
     }
     GameInput::GameControllerManagerWii* controllers = Globals::ControllerManager();
     switch (state) {
         case 43:
             if ((skipSections & 1) == 0) {
-                const std::string name = std::string("AAA/ZuzEzido") + CountryCode() + ".swf";
+                const std::string name = std::string("AAA/ZuzEzido") + FlashMovies::StrapReminder::GetCountryCode() + ".swf";
                 Trace("start: wrist-strap reminder %s\n", name.c_str());
-                strapMovie_ = new FlashMovies::StrapReminder(name, 6, true);
+                strapMovie_ = new FlashMovies::StrapReminder(name.c_str(), 6, true);
                 for (u32 i = 1; i < controllers->MaxControllers(); ++i) {
                     controllers->SetControllerActive(i, GameInput::CM_UNUSED);
                 }
@@ -127,7 +96,6 @@ u32 WiiAppStateMachine::FSMTick(u32 state, float dt) {
         case 44:
             if ((skipSections & 1) != 0 && (skipSections & 2) == 0) {
                 introMovie_->Ready();
-                Globals::ActiveRenderLayers()->AddLayer(introMovie_, kLogoLayer);
             }
             SetNextAppState();
             break;

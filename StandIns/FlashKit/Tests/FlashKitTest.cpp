@@ -62,6 +62,19 @@ TEST_F(FlashKit, FreedBlocksAreHandedOutAgain) {
     }
 }
 
+// Textures ask for 32-byte aligned pixels, small and large: each block starts there and goes back whole.
+TEST_F(FlashKit, BlocksComeOnTheAlignmentAskedFor) {
+    const UPInt direct = GMemory::GetGlobalHeap()->GetStats().DirectBytes;
+    for (UPInt size : {UPInt(64), UPInt(4096), UPInt(512 * 512)}) {
+        void* p = GMemory::AllocAligned(size, 32);
+        ASSERT_NE(nullptr, p);
+        EXPECT_EQ(0u, reinterpret_cast<UPInt>(p) % 32) << size;
+        std::memset(p, 0xab, size);
+        GMemory::Free(p);
+    }
+    EXPECT_EQ(direct, GMemory::GetGlobalHeap()->GetStats().DirectBytes);
+}
+
 TEST_F(FlashKit, ReadsTheMovieHeaderAndTimeline) {
     AddMovie("menu.swf", kMenu);
     GFxMovieDef* def = Load("menu.swf");

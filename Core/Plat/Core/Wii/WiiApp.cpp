@@ -11,7 +11,6 @@
 #include "Core/CrossPlat/Debug/Assert.h"
 #include "Core/CrossPlat/Memory/Policy.h"
 #include "Core/CrossPlat/Metrics/Metrics.h"
-#include "Core/CrossPlat/Scaleform/MovieCalls.h"
 #include "Core/CrossPlat/Util/ReferenceCounted.h"
 #include "Core/Plat/Bink/Wii/WiiBink.h"
 #include "Core/Plat/Core/Wii/HomeButtonMenu.h"
@@ -34,22 +33,6 @@
 
 namespace QZCore {
 namespace Core {
-
-namespace {
-
-// Until the Flash player runs movie scripts here, the host script's "movie" lines are the movies' calls.
-int SubscribeMovieCalls() {
-    return Host::ScriptPlayer::Instance().Subscribe("movie", [](const Host::ScriptCommand& command) {
-        if (command.Word(1) != "call") return;
-        Scaleform::MovieCall call;
-        call.movie = command.Word(0);
-        call.name = command.Word(2);
-        for (size_t i = 3; i < command.words.size(); ++i) call.args.push_back(command.words[i].text);
-        Scaleform::PostMovieCall(call);
-    });
-}
-
-}  // namespace
 
 // The platform's steps of one frame over the real services.
 class WiiApp::FrameSteps : public IFrameSteps {
@@ -105,8 +88,7 @@ WiiApp::WiiApp(int argc, char** argv, const Config::WiiConfig& config)
       tsManager_(nullptr),
       fbManager_(nullptr),
       resetDisplay_(nullptr),
-      menuDisplay_(nullptr),
-      movieCallSubscription_(0) {
+      menuDisplay_(nullptr) {
     // The program's own arguments follow its name.
     resetCode_ = ReadRestartCode(OSGetResetCode(), argc > 0 ? argc - 1 : 0, argc > 0 ? argv + 1 : argv);
 
@@ -197,12 +179,9 @@ WiiApp::WiiApp(int argc, char** argv, const Config::WiiConfig& config)
     tsManager_ = new RichPresence::PlaceholderTitleStorageManager();
     fbManager_ = new RichPresence::PlaceholderFacebookManager();
     Note("placeholders");
-
-    movieCallSubscription_ = SubscribeMovieCalls();
 }
 
 WiiApp::~WiiApp() {
-    Host::ScriptPlayer::Instance().Unsubscribe(movieCallSubscription_);
     delete fbManager_;
     delete tsManager_;
     delete dlcManager_;

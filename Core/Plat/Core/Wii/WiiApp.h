@@ -137,7 +137,6 @@ private:
 
     IResetDisplay* resetDisplay_;
     IHomeButtonMenuDisplay* menuDisplay_;
-    int movieCallSubscription_;
 };
 
 }  // namespace Core
