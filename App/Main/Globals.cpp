@@ -148,9 +148,10 @@ void InitiliseGlobals(QZCore::Core::IPlatApp* app, QZCore::Config::PlatConfig& /
     gSnapshotManager->Initialise();
     gTrackManager = new Tracks::TrackManager();
     gSubtitleManager = new Speech::PlaceholderSubtitleManager();
-    gDanceEffectManager = new DataTracking::DanceEffectManager();
+    // The item lists first: the effect systems change items in them.
     gDanceItemListManager = new DataTracking::DanceItemListManager();
-    gDanceWatchListManager = new DataTracking::DanceWatchListManager(*gDanceEffectManager, *gDanceItemListManager);
+    gDanceEffectManager = new DataTracking::DanceEffectManager(DataTracking::EffectServices::FromGlobals());
+    gDanceWatchListManager = new DataTracking::DanceWatchListManager(gDanceEffectManager, gDanceItemListManager);
 
     {
         std::vector<GameInput::ButtonMapping> buttons;
@@ -198,10 +199,10 @@ void DestroyGlobals() {
     // The watch-list manager holds the item-list and effect managers: it goes first.
     delete gDanceWatchListManager;
     gDanceWatchListManager = nullptr;
-    delete gDanceItemListManager;
-    gDanceItemListManager = nullptr;
     delete gDanceEffectManager;
     gDanceEffectManager = nullptr;
+    delete gDanceItemListManager;
+    gDanceItemListManager = nullptr;
     delete gSubtitleManager;
     gSubtitleManager = nullptr;
     delete gLanguage;
