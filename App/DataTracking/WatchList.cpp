@@ -57,6 +57,12 @@ void WatchListManager::Update() {
     for (WatchList* list : watchLists_) list->Update();
 }
 
+size_t WatchListManager::GetRuleCount() const {
+    size_t count = 0;
+    for (const WatchList* list : watchLists_) count += list->GetWatches().size();
+    return count;
+}
+
 const char* const DanceWatchListManager::kRuleFile = "WatchLists/awards.xml";
 
 DanceWatchListManager::DanceWatchListManager(EffectManager* effectManager, ItemListManager* itemListManager)

@@ -70,6 +70,9 @@ public:
     void DataBind();
     // Once a frame on the main thread, before the player data's save schedule.
     void Update();
+    // Rules of every list.
+    size_t GetRuleCount() const;
+    const std::vector<WatchList*>& GetLists() const { return watchLists_; }
 
 protected:
     std::vector<WatchList*> watchLists_;

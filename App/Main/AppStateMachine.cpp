@@ -405,6 +405,7 @@ u32 AppStateMachine::FSMTick(u32 state, float /*dt*/) {
         }
         case 15:
             if (Globals::SoundManager()->IsLoaded("ui") && Globals::WatchListManager()->IsLoaded()) {
+                Trace("start: award rules loaded, %zu rules\n", Globals::WatchListManager()->GetRuleCount());
                 screens->HideNotification(FlashMovies::FMN_LOADING, 0);
                 SetNextAppState();
             }
