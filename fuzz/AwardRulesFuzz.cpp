@@ -1,16 +1,9 @@
 // The award rules "WatchLists/awards.xml": read into rules, bound to the progress items, then every item is
 // written and the rules run their effects (items, awards, stories) over services that only record.
 #include <cstring>
-#include <list>
 #include <string>
 
-#include "App/DataTracking/DanceItemLists.h"
-#include "App/DataTracking/EffectManager.h"
-#include "App/DataTracking/WatchList.h"
-#include "App/PlayerData/SaveData.h"
-#include "Core/CrossPlat/File/Tests/MemoryFileSystem.h"
-#include "Core/CrossPlat/RichPresence/IAchievementManager.h"
-#include "Core/CrossPlat/RichPresence/IFacebookManager.h"
+#include "App/DataTracking/Tests/ProgressDoubles.h"
 #include "Core/CrossPlat/Util/Random.h"
 #include "Core/CrossPlat/XML/MxmlBuffer.h"
 #include "fuzz/FuzzSupport.h"
@@ -37,37 +30,6 @@ void CheckEffects(mxml_node_t* node, mxml_sax_event_t event, void* data) {
     if (!op) *static_cast<bool*>(data) = true;
 }
 
-class Awards : public QZCore::RichPresence::IAchievementManager {
-public:
-    void InitAchievementSystem(const std::string&, QZCore::File::IFileSystem*, QZCore::Thread::ITaskQueue*,
-                               QZCore::Thread::ITaskQueue*) override {}
-    void AwardAchievement(const std::string& name) override { given += name.size(); }
-    void AddAchievementListener() override {}
-    void RemoveAchievementListener() override {}
-    void* GetAchievementSaveData(u32*) const override { return nullptr; }
-    void SetAchievementSaveData(void*, u32) override {}
-    void ShutdownAchievementSystem() override {}
-    bool DisplayAchievementScreen() override { return true; }
-    size_t given = 0;
-};
-
-class Stories : public QZCore::RichPresence::IFacebookManager {
-public:
-    void Initialize() override {}
-    void Tick(float) override {}
-    bool IsPublishingOnline() override { return false; }
-    PublishingAllowed IsPublishingAllowed() override { return PA_OFFLINE; }
-    bool IsPublishingAvalable() override { return false; }
-    bool BuildAttachment(const QZCore::RichPresence::FacebookStory&) override { return false; }
-    int Publish(const QZCore::RichPresence::FacebookStory&) override { return 0; }
-    void AddFacebookStory(const QZCore::RichPresence::FacebookStory& story) override { told += story.message.size(); }
-    int GetStoryCount() override { return 0; }
-    void SetUserMessage(const std::string&) override {}
-    const QZCore::RichPresence::FacebookStory* GetLatestStory() override { return nullptr; }
-    void ClearLatestStory() override {}
-    size_t told = 0;
-};
-
 void Run(const uint8_t* data, size_t size) {
     const Fuzz::XmlVerdict verdict = Fuzz::CheckXml(data, size, kRules);
     if (verdict.breaksRules) return;
@@ -82,18 +44,8 @@ void Run(const uint8_t* data, size_t size) {
     if (badEffect) return;
     Fuzz::IgnoreLeaks ignore(verdict.refused);
 
-    TestSupport::MemoryFileSystem files;
-    files.Add("WatchLists/awards.xml", std::string(reinterpret_cast<const char*>(data), size));
-    PlayerData::ProgressData progress = PlayerData::ProgressData();
-    DataTracking::DanceItemListManager items;
-    items.DataBind(progress);
-    Awards awards;
-    Stories stories;
-    DataTracking::EffectServices services;
-    services.items = &items;
-    services.awards = [&awards] { return &awards; };
-    services.requestSave = [] {};
-    services.facebook = [&stories] { return &stories; };
+    TestSupport::ProgressBench bench;
+    DataTracking::EffectServices& services = bench.services;
     // Every key has a text full of tags.
     services.storyText = [](const std::string& key) {
         return key +
@@ -111,10 +63,9 @@ void Run(const uint8_t* data, size_t size) {
         return game;
     };
     QZCore::Util::SRand(static_cast<unsigned>(size));
-    DataTracking::DanceEffectManager effects(services);
-    DataTracking::DanceWatchListManager rules(&effects, &items, files, nullptr);
-    if (!rules.IsLoaded()) return;
-    rules.DataBind();
+    bench.LoadRules(std::string(reinterpret_cast<const char*>(data), size));
+    DataTracking::WatchListManager& rules = *bench.rules;
+    DataTracking::DanceItemListManager& items = bench.items;
     // Every item written, the rules run after each list; then a few frames with nothing written.
     for (u32 number = 0; number < DataTracking::ITEMLIST_COUNT; ++number) {
         DataTracking::ItemList* list = items.GetList(number);
