@@ -425,6 +425,7 @@ u32 AppStateMachine::FSMTick(u32 state, float /*dt*/) {
         case 15:
             if (Globals::SoundManager()->IsLoaded("ui") && Globals::WatchListManager()->IsLoaded()) {
                 Trace("start: \"ui\" sounds ready, bank of %u bytes\n", Sound::SoundBanks::BankBytes("ui"));
+                Trace("start: award rules loaded, %zu rules\n", Globals::WatchListManager()->GetRuleCount());
                 screens->HideNotification(FlashMovies::FMN_LOADING, 0);
                 SetNextAppState();
             }

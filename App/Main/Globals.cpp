@@ -149,9 +149,10 @@ void InitiliseGlobals(QZCore::Core::IPlatApp* app, QZCore::Config::PlatConfig& /
     gTrackManager = new Tracks::TrackManager();
     // The screen manager shows no texts in its notifications yet: the subtitles keep their timing unseen.
     gSubtitleManager = new Speech::SubtitleManager();
-    gDanceEffectManager = new DataTracking::DanceEffectManager();
+    // The item lists first: the effect systems change items in them.
     gDanceItemListManager = new DataTracking::DanceItemListManager();
-    gDanceWatchListManager = new DataTracking::DanceWatchListManager(*gDanceEffectManager, *gDanceItemListManager);
+    gDanceEffectManager = new DataTracking::DanceEffectManager(DataTracking::EffectServices::FromGlobals());
+    gDanceWatchListManager = new DataTracking::DanceWatchListManager(gDanceEffectManager, gDanceItemListManager);
 
     {
         std::vector<GameInput::ButtonMapping> buttons;
@@ -199,10 +200,10 @@ void DestroyGlobals() {
     // The watch-list manager holds the item-list and effect managers: it goes first.
     delete gDanceWatchListManager;
     gDanceWatchListManager = nullptr;
-    delete gDanceItemListManager;
-    gDanceItemListManager = nullptr;
     delete gDanceEffectManager;
     gDanceEffectManager = nullptr;
+    delete gDanceItemListManager;
+    gDanceItemListManager = nullptr;
     delete gSubtitleManager;
     gSubtitleManager = nullptr;
     delete gLanguage;

@@ -113,6 +113,14 @@ TEST(Function, RandBetweenReachesHighOnlyAtTheTopOfTheRange) {
     }
     // Only rand() == 32767 maps to 10: about two in 65536 draws.
     EXPECT_LE(highs, 10);
+    // The whole 32-bit range: the top of rand() gives the top of the range, not a value past it.
+    QZCore::Util::SRand(1);
+    int draws = 0;
+    while (QZCore::Util::Rand() != 32767) ++draws;
+    QZCore::Util::SRand(1);
+    for (int i = 0; i < draws; ++i) QZCore::Util::Rand();
+    EXPECT_EQ(0xFFFFFFFFu, Function::RandBetween(0, 0xFFFFFFFFu));
+    EXPECT_EQ(0xFFFFFFFFu, Function::RandBetween(0xFFFFFFFFu, 0xFFFFFFFFu));
     EXPECT_FLOAT_EQ(5.0f, Vector3<float>(3, 4, 0).Length());
     EXPECT_FLOAT_EQ(2.0f, Function::Ceil(1.2f));
     EXPECT_FLOAT_EQ(3.0f, Function::Sqrt(9.0f));
