@@ -31,6 +31,18 @@
 namespace Globals {
 
 namespace {
+
+// The subtitles appear as the screen manager's subtitle notification.
+class ScreenManagerSubtitles : public Speech::SubtitleScreen {
+public:
+    void ShowSubtitle(const std::string& text, u32 place) override {
+        if (FlashManager() != nullptr) FlashManager()->ShowNotification(FlashMovies::FMN_SUBTITLE, text, place);
+    }
+    void HideSubtitle() override {
+        if (FlashManager() != nullptr) FlashManager()->HideNotification(FlashMovies::FMN_SUBTITLE, 0);
+    }
+};
+ScreenManagerSubtitles gScreenManagerSubtitles;
 QZCore::Core::IPlatApp* gApp = nullptr;
 App::AppStateMachine* gAppStateMachine = nullptr;
 QZCore::Exceptions::ExceptionQueue* gExceptionQueue = nullptr;
@@ -86,6 +98,11 @@ DataTracking::DanceWatchListManager* WatchListManager() { return gDanceWatchList
 Speech::SubtitleManager* SubtitleManager() { return gSubtitleManager; }
 App::AppStateMachine* GetStateMachine() { return gAppStateMachine; }
 void SetStateMachine(App::AppStateMachine* stateMachine) { gAppStateMachine = stateMachine; }
+Sound::Manager* SetSoundManager(Sound::Manager* manager) {
+    Sound::Manager* previous = gSoundManager;
+    gSoundManager = manager;
+    return previous;
+}
 
 void BuildDefaultMappings(std::vector<GameInput::ButtonMapping>& buttons, std::vector<GameInput::StickMapping>& sticks,
                           std::vector<GameInput::PointerMapping>& pointers) {
@@ -147,8 +164,7 @@ void InitiliseGlobals(QZCore::Core::IPlatApp* app, QZCore::Config::PlatConfig& /
     gSnapshotManager = new Game::SnapshotManager();
     gSnapshotManager->Initialise();
     gTrackManager = new Tracks::TrackManager();
-    // The screen manager shows no texts in its notifications yet: the subtitles keep their timing unseen.
-    gSubtitleManager = new Speech::SubtitleManager();
+    gSubtitleManager = new Speech::SubtitleManager(&gScreenManagerSubtitles);
     // The item lists first: the effect systems change items in them.
     gDanceItemListManager = new DataTracking::DanceItemListManager();
     gDanceEffectManager = new DataTracking::DanceEffectManager(DataTracking::EffectServices::FromGlobals());

@@ -107,5 +107,7 @@ DataTracking::DanceWatchListManager* WatchListManager();
 Speech::SubtitleManager* SubtitleManager();
 App::AppStateMachine* GetStateMachine();
 void SetStateMachine(App::AppStateMachine* stateMachine);
+// Puts another effects manager in place (tests) and hands back the one that was there.
+Sound::Manager* SetSoundManager(Sound::Manager* manager);
 
 }  // namespace Globals

@@ -8,11 +8,6 @@
 
 namespace RichPresence {
 
-namespace {
-// The overlay's award notification (FlashMovies::FMN_ACHIEVEMENT).
-const u32 kAchievementNotification = 5;
-}  // namespace
-
 AwardNotices AwardNotices::FromGlobals() {
     return FromScreenManager([] { return Globals::FlashManager(); });
 }
@@ -21,11 +16,11 @@ AwardNotices AwardNotices::FromScreenManager(std::function<FlashMovies::FlashMan
     AwardNotices notices;
     notices.isVisible = [screens] {
         FlashMovies::FlashManager* manager = screens();
-        return manager != nullptr && manager->IsNotificationVisible(
-                                         static_cast<FlashMovies::FlashNotificationTypes>(kAchievementNotification), 0);
+        return manager != nullptr && manager->IsNotificationVisible(FlashMovies::FMN_ACHIEVEMENT, 0);
     };
-    // The screen manager of this build shows no notification with a text: the award is printed.
-    notices.show = [](const std::string& text, u32 number) {
+    notices.show = [screens](const std::string& text, u32 number) {
+        FlashMovies::FlashManager* manager = screens();
+        if (manager != nullptr) manager->ShowNotification(FlashMovies::FMN_ACHIEVEMENT, text, number);
         std::printf("award: notification %s (%u)\n", text.c_str(), number);
     };
     return notices;

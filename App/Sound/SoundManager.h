@@ -92,18 +92,18 @@ private:
 class Manager {
 public:
     Manager();
-    ~Manager();
+    virtual ~Manager();
     Manager(const Manager&) = delete;
     Manager& operator=(const Manager&) = delete;
 
     void AddSoundManager(const std::string& myBankName, const std::string& MyXmlName);
     bool IsLoaded(const std::string& myBankName);
-    bool DoSfx(const std::string& sfxName, float soundPostion, int oneOnly, bool looping, unsigned long stripIndex);
-    bool StopSfx(const std::string& sfxName);
-    bool FadeOutSfx(const std::string& sfxName, float time);
-    bool IsSoundPlaying(const std::string& sfxName);
-    void Pause(const std::string& sfxName);
-    void Unpause(const std::string& sfxName);
+    virtual bool DoSfx(const std::string& sfxName, float soundPostion, int oneOnly, bool looping, unsigned long stripIndex);
+    virtual bool StopSfx(const std::string& sfxName);
+    virtual bool FadeOutSfx(const std::string& sfxName, float time);
+    virtual bool IsSoundPlaying(const std::string& sfxName);
+    virtual void Pause(const std::string& sfxName);
+    virtual void Unpause(const std::string& sfxName);
     void UpdateFader(float deltaT);
     void DeleteAllSoundManager();
 

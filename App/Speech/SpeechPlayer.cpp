@@ -5,7 +5,7 @@
 #include "App/Common/ServiceLinks.h"
 #include "App/Main/Globals.h"
 #include "App/PlayerData/PlayerData.h"
-#include "App/Speech/SpeechSoundCache.h"
+#include "App/Sound/SoundCache.h"
 #include "App/Speech/SubtitleManager.h"
 #include "Core/CrossPlat/Core/IPlatApp.h"
 #include "Core/CrossPlat/Sound/ISoundDevices.h"

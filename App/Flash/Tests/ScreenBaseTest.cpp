@@ -1,5 +1,8 @@
 // The game movie player and the screen base: fitting to the display, drawing, the call tables walked over the
 // class chain, and the 31 common calls with their replies, effects and variables.
+#include <map>
+#include <string>
+
 #include "App/DataTracking/DanceItemLists.h"
 #include "App/DataTracking/Item.h"
 #include "App/DataTracking/ItemList.h"
@@ -7,7 +10,7 @@
 #include "App/Flash/Tests/FlashFixture.h"
 #include "App/Music/MusicManager.h"
 #include "App/Sound/SoundManager.h"
-#include "App/Speech/PlaceholderSpeech.h"
+#include "App/Speech/SubtitleManager.h"
 
 namespace {
 
@@ -46,6 +49,60 @@ const TableScreen::CallbackInfo TableScreen::gCallbackInfo[5] = {
     {"GetPlatform", &TableScreen::OwnPlatform},
     {"NavEvent", &TableScreen::OwnNavEvent},
     {"StartCursorTimer", &TableScreen::OwnCursorTimer},
+};
+
+// The effects manager as the screens see it: remembers the last start and which looping effects would play.
+class RecordingSounds : public Sound::Manager {
+public:
+    struct SfxRequest {
+        std::string name;
+        float position = 0.5f;
+        int oneOnly = 0;
+        bool looping = false;
+        unsigned long stripIndex = 0;
+    };
+    bool DoSfx(const std::string& sfxName, float soundPostion, int oneOnly, bool looping,
+               unsigned long stripIndex) override {
+        last = SfxRequest{sfxName, soundPostion, oneOnly, looping, stripIndex};
+        ++starts;
+        if (looping) paused[sfxName] = false;
+        return true;
+    }
+    bool StopSfx(const std::string& sfxName) override { return paused.erase(sfxName) != 0; }
+    bool FadeOutSfx(const std::string& sfxName, float) override { return paused.erase(sfxName) != 0; }
+    bool IsSoundPlaying(const std::string& sfxName) override { return paused.count(sfxName) != 0; }
+    void Pause(const std::string& sfxName) override {
+        if (paused.count(sfxName) != 0) paused[sfxName] = true;
+    }
+    void Unpause(const std::string& sfxName) override {
+        if (paused.count(sfxName) != 0) paused[sfxName] = false;
+    }
+    bool IsSfxPaused(const std::string& sfxName) const {
+        auto it = paused.find(sfxName);
+        return it != paused.end() && it->second;
+    }
+
+    SfxRequest last;
+    unsigned starts = 0;
+    std::map<std::string, bool> paused;  // the looping effects still playing, and whether they are paused
+};
+
+// Puts the recording effects manager in the game's place for one test.
+class SoundsInPlace {
+public:
+    explicit SoundsInPlace(Sound::Manager* sounds) : previous_(Globals::SetSoundManager(sounds)) {}
+    ~SoundsInPlace() { Globals::SetSoundManager(previous_); }
+
+private:
+    Sound::Manager* previous_;
+};
+
+// Counts the times the subtitle was taken off the screen.
+class CountingSubtitleScreen : public Speech::SubtitleScreen {
+public:
+    void ShowSubtitle(const std::string&, u32) override {}
+    void HideSubtitle() override { ++hides; }
+    unsigned hides = 0;
 };
 
 class ScreenBaseTest : public FlashTestSupport::FlashFixture {
@@ -209,20 +266,21 @@ TEST_F(ScreenBaseTest, VolumesAreStoredAsLevelsWithinTheTableAndReadBackAsPercen
 TEST_F(ScreenBaseTest, PreferenceSettersKeepTheirArgumentCounts) {
     MakePlayer();
     std::unique_ptr<AppFlashMovie> screen = Screen();
-    const Speech::PlaceholderSubtitleManager& subtitles =
-        *static_cast<Speech::PlaceholderSubtitleManager*>(Globals::SubtitleManager());
+    static CountingSubtitleScreen subtitles;
+    subtitles.hides = 0;
+    Globals::SubtitleManager()->SetScreen(&subtitles);
     Prefs().subtitles = true;
     Call(*screen, "SetDanceBar", {Value::Bool(false)});
     EXPECT_FALSE(Prefs().danceBar);
     Call(*screen, "SetDanceBar", {Value::Bool(true), Value::Bool(true)});
     EXPECT_FALSE(Prefs().danceBar);
     Call(*screen, "SetSubtitles", {Value::Bool(true)});
-    EXPECT_EQ(0u, subtitles.GetClearCount());
+    EXPECT_EQ(0u, subtitles.hides);
     Call(*screen, "SetSubtitles", {Value::Bool(false)});
     EXPECT_FALSE(Prefs().subtitles);
-    EXPECT_EQ(1u, subtitles.GetClearCount());
+    EXPECT_EQ(1u, subtitles.hides);
     Call(*screen, "SetSubtitles", {});
-    EXPECT_EQ(1u, subtitles.GetClearCount());
+    EXPECT_EQ(1u, subtitles.hides);
     Call(*screen, "SetPlayerIcon", {Value::Num(2), Value::Num(0x105)});
     EXPECT_EQ(5, Prefs().playerIcons[2]);
     const std::vector<u8> before(Prefs().playerIcons, Prefs().playerIcons + PlayerData::kPlayerSlots);
@@ -238,17 +296,18 @@ TEST_F(ScreenBaseTest, PreferenceSettersKeepTheirArgumentCounts) {
 
 TEST_F(ScreenBaseTest, SoundCallsReachTheEffectsManager) {
     std::unique_ptr<AppFlashMovie> screen = Screen();
-    Sound::Manager& sounds = *Globals::SoundManager();
+    RecordingSounds sounds;
+    SoundsInPlace inPlace(&sounds);
     Call(*screen, "Sfx", {Value::Str("Click.ogg")});
-    EXPECT_EQ("Click.ogg", sounds.GetLastSfx().name);
-    EXPECT_EQ(0.5f, sounds.GetLastSfx().position);
-    EXPECT_EQ(0, sounds.GetLastSfx().oneOnly);
-    EXPECT_FALSE(sounds.GetLastSfx().looping);
-    EXPECT_EQ(2u, sounds.GetLastSfx().stripIndex);
+    EXPECT_EQ("Click.ogg", sounds.last.name);
+    EXPECT_EQ(0.5f, sounds.last.position);
+    EXPECT_EQ(0, sounds.last.oneOnly);
+    EXPECT_FALSE(sounds.last.looping);
+    EXPECT_EQ(2u, sounds.last.stripIndex);
     Call(*screen, "SfxLoop", {Value::Str("Loop.ogg"), Value::Num(160), Value::Num(1), Value::Num(99)});
-    EXPECT_EQ(0.25f, sounds.GetLastSfx().position);
-    EXPECT_EQ(1, sounds.GetLastSfx().oneOnly);
-    EXPECT_TRUE(sounds.GetLastSfx().looping);
+    EXPECT_EQ(0.25f, sounds.last.position);
+    EXPECT_EQ(1, sounds.last.oneOnly);
+    EXPECT_TRUE(sounds.last.looping);
     EXPECT_EQ("1", Call(*screen, "IsSfxPlaying", {Value::Str("Loop.ogg")}).ToString());
     Call(*screen, "PauseSfx", {Value::Str("Loop.ogg")});
     EXPECT_TRUE(sounds.IsSfxPaused("Loop.ogg"));
@@ -258,11 +317,11 @@ TEST_F(ScreenBaseTest, SoundCallsReachTheEffectsManager) {
     EXPECT_TRUE(sounds.IsSoundPlaying("Loop.ogg"));
     Call(*screen, "SfxFadeOut", {Value::Str("Loop.ogg"), Value::Num(0.5)});
     EXPECT_FALSE(sounds.IsSoundPlaying("Loop.ogg"));
-    const unsigned started = sounds.GetSfxStartCount();
+    const unsigned started = sounds.starts;
     Call(*screen, "Sfx");
     Call(*screen, "SfxLoop", {Value::Num(3)});
     Call(*screen, "SfxStop");
-    EXPECT_EQ(started, sounds.GetSfxStartCount());
+    EXPECT_EQ(started, sounds.starts);
 }
 
 }  // namespace

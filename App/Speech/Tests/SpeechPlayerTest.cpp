@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "App/Speech/SpeechPlayer.h"
-#include "App/Speech/SpeechSoundCache.h"
+#include "App/Sound/SoundCache.h"
 #include "App/Speech/Tests/SpeechFixture.h"
 #include "Core/CrossPlat/Sound/SourcePlayer.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Speech/SpeechSoundCache.h"
+#include "App/Sound/SoundCache.h"
 #include "App/Speech/Tests/SpeechFixture.h"
 #include "App/Speech/TriggerSpeechPlayer.h"
 #include "App/Speech/VornSpeechPlayer.h"
