@@ -73,16 +73,19 @@ public:
     }
 
     void* Alloc(UPInt size, UPInt align) override {
-        if (align > kHeader) return nullptr;  // the kit never asks for more than 16
+        // Blocks are 16-byte aligned; texel data asks for 32, which a block of its own gives.
+        if (align > 64 || (align & (align - 1)) != 0) return nullptr;
         std::lock_guard<std::mutex> lock(mutex_);
         BlockHeader* h;
-        if (size + kHeader > kMaxSmall) {
-            UPInt bytes = size + kHeader + 16;
+        if (size + kHeader > kMaxSmall || align > kHeader) {
+            const UPInt a = align > 16 ? align : 16;
+            UPInt bytes = size + kHeader + a;
             if (bytes < size) return nullptr;
             void* base = allocator_->Alloc(bytes, 16);
             if (!base) return nullptr;
             pages_.push_back({base, bytes});
-            h = static_cast<BlockHeader*>(AlignUp(base));
+            const UPInt data = (reinterpret_cast<UPInt>(base) + kHeader + a - 1) & ~(a - 1);
+            h = reinterpret_cast<BlockHeader*>(data - kHeader);
             h->sizeClass = kLarge;
             stats_.DirectBytes += bytes;
         } else {
@@ -114,7 +117,9 @@ public:
         stats_.LiveBlocks--;
         if (h->sizeClass == kLarge) {
             for (size_t i = 0; i < pages_.size(); ++i) {
-                if (AlignUp(pages_[i].base) == static_cast<void*>(h)) {
+                const char* base = static_cast<const char*>(pages_[i].base);
+                const char* at = reinterpret_cast<const char*>(h);
+                if (at >= base && at < base + pages_[i].size) {
                     stats_.DirectBytes -= pages_[i].size;
                     allocator_->Free(pages_[i].base, pages_[i].size, 16);
                     pages_[i] = pages_.back();

@@ -440,9 +440,14 @@ void GRendererWiiImpl::CheckRenderTarget() {
         GXSetScissor(UInt32(Viewport.Left), UInt32(Viewport.Top), UInt32(Viewport.Width), UInt32(Viewport.Height));
     }
     if (rt->pRMode) {
+        // A frame (not field) mode sets the plain viewport: after a texture target the GPU still holds the
+        // texture's.
         if (rt->pRMode->field_rendering && !(Viewport.Flags & GViewport::View_IsRenderTexture)) {
             GXSetViewportJitter(Float(Viewport.Left), Float(Viewport.Top), Float(Viewport.Width),
                                 Float(Viewport.Height), 0.0f, 1.0f, VIGetNextField());
+        } else {
+            GXSetViewport(Float(Viewport.Left), Float(Viewport.Top), Float(Viewport.Width), Float(Viewport.Height),
+                          0.0f, 1.0f);
         }
         GXSetCopyFilter(rt->pRMode->aa, rt->pRMode->sample_pattern, GX_TRUE, rt->pRMode->vfilter);
     } else {

@@ -87,7 +87,7 @@ public:
     };
 
     // Mask levels whose depth stays in front of the cleared depth (10 x (level + 1) below 254).
-    static const int kMaxMaskLevel = 24;
+    static constexpr int kMaxMaskLevel = 24;
 
     GRendererWiiImpl();
     ~GRendererWiiImpl() override;
