@@ -187,7 +187,12 @@ TEST_F(RendererTest, DynamicTexturesUpdatesAndMaps) {
     GTextureWiiImpl* t = static_cast<GTextureWiiImpl*>(r_->CreateTexture());
     EXPECT_FALSE(t->InitDynamicTexture(1025, 16, GImageBase::Image_ARGB_8888, 0, 0));
     EXPECT_FALSE(t->IsDataValid());
-    ASSERT_TRUE(t->InitDynamicTexture(16, 8, GImageBase::Image_RGB_888, 0, 0));
+    // Two levels: 16 x 8, then 8 x 4 right after it (opaque white, as RGB textures start).
+    ASSERT_TRUE(t->InitDynamicTexture(16, 8, GImageBase::Image_RGB_888, 1, 0));
+    SInt lw = 0, lh = 0;
+    const UByte* level1 = t->LevelData(1, &lw, &lh);
+    ASSERT_NE(nullptr, level1);
+    const UInt level1Size = GxLevelSize(GX_TF_RGBA8, 8, 4);
     // An RGB update leaves alpha at 255.
     GImage* img = new GImage(GImageBase::Image_RGB_888, 4, 4);
     for (UInt32 y = 0; y < 4; ++y)
@@ -206,6 +211,8 @@ TEST_F(RendererTest, DynamicTexturesUpdatesAndMaps) {
     rect.Dest = GPoint<SInt>(-2, -3);
     t->Update(0, 1, &rect, img);
     EXPECT_EQ(0x16u, GXHost::SampleTexel(t->Tex, 0, 0) >> 24);
+    // The level after it is untouched.
+    EXPECT_EQ(std::vector<UByte>(level1Size, 0xFF), std::vector<UByte>(level1, level1 + level1Size));
     GTexture::MapInfo info;
     EXPECT_EQ(1, t->Map(0, 1, &info, 0));
     EXPECT_EQ(t->pTexData, info.pData);
