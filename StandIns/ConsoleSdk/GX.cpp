@@ -237,6 +237,7 @@ struct GX {
         } else {
             Host::HostVector<uint32_t>().swap(efb);
         }
+        lastAttr = GX_VA_POS;
         for (const Pending& p : pending) Unref(p.snapshot);
         pending.clear();
         for (const Written& w : written) Unref(w.snapshot);
@@ -553,9 +554,26 @@ struct GX {
     }
 
     void VertexDone() {
-        if (KeepsPrimitives()) current.vertices.push_back(vertex);
-        vertex = GXHost::Vertex();
+        if (KeepsPrimitives()) {
+            current.vertices.push_back(vertex);
+            vertex = GXHost::Vertex();
+            return;
+        }
+        // Nobody keeps the vertex: only what tells its attributes apart starts again.
+        vertex.texCount = 0;
+        vertex.hasColour = vertex.hasColour1 = vertex.hasTex = false;
     }
+
+    // The attribute that completes a vertex, kept up to date with the vertex description.
+    GXAttr lastAttr = GX_VA_POS;
+    void UpdateLastAttr() {
+        lastAttr = GX_VA_POS;
+        if (state.vtxDesc[GX_VA_CLR0] != GX_NONE) lastAttr = GX_VA_CLR0;
+        if (state.vtxDesc[GX_VA_CLR1] != GX_NONE) lastAttr = GX_VA_CLR1;
+        for (int a = GX_VA_TEX0; a <= GX_VA_TEX7; ++a)
+            if (state.vtxDesc[a] != GX_NONE) lastAttr = GXAttr(a);
+    }
+    float posScale = 1.0f;  // of the current primitive's format
 };
 
 GX& G() {
@@ -943,10 +961,12 @@ void GXSetTevOrder(GXTevStageID stage, GXTexCoordID coord, GXTexMapID map, GXRas
 void GXClearVtxDesc(void) {
     GX_CALL("GXClearVtxDesc");
     for (auto& d : G().state.vtxDesc) d = GX_NONE;
+    G().UpdateLastAttr();
 }
 void GXSetVtxDesc(GXAttr attr, GXAttrType type) {
     GX_CALL("GXSetVtxDesc");
     if (attr < GX_VA_MAX_ATTR) G().state.vtxDesc[attr] = type;
+    G().UpdateLastAttr();
 }
 void GXSetVtxAttrFmt(GXVtxFmt fmt, GXAttr attr, GXCompCnt count, GXCompType type, uint8_t frac) {
     GX_CALL("GXSetVtxAttrFmt");
@@ -961,6 +981,15 @@ void GXBegin(GXPrimitive type, GXVtxFmt fmt, uint16_t numVertices) {
     GX_CALL("GXBegin");
     GX& g = G();
     g.inBegin = true;
+    g.posScale = 1.0f / static_cast<float>(1u << (fmt < GX_MAX_VTXFMT ? g.state.attrFrac[fmt][GX_VA_POS] & 31 : 0));
+    g.vertex = GXHost::Vertex();
+    if (!g.KeepsPrimitives()) {
+        // Nothing is kept or drawn: the primitive needs only what its vertices are read with.
+        g.current.type = type;
+        g.current.format = fmt;
+        g.current.declaredCount = numVertices;
+        return;
+    }
     Host::HostVector<GXHost::Vertex> vertices;  // keeps its room from one primitive to the next
     vertices.swap(g.current.vertices);
     vertices.clear();
@@ -987,19 +1016,11 @@ void GXBegin(GXPrimitive type, GXVtxFmt fmt, uint16_t numVertices) {
         g.current.alphaUpdate = g.state.alphaUpdate;
         g.current.clip = g.state.clip;
     }
-    g.vertex = GXHost::Vertex();
 }
 
 // A vertex is complete after its last described attribute: the last texture coordinate when there is one,
 // else the colour when there is one, else the position.
-static GXAttr LastAttr() {
-    const GXHost::State& s = G().state;
-    for (int a = GX_VA_TEX7; a >= GX_VA_TEX0; --a)
-        if (s.vtxDesc[a] != GX_NONE) return GXAttr(a);
-    if (s.vtxDesc[GX_VA_CLR1] != GX_NONE) return GX_VA_CLR1;
-    if (s.vtxDesc[GX_VA_CLR0] != GX_NONE) return GX_VA_CLR0;
-    return GX_VA_POS;
-}
+static GXAttr LastAttr() { return G().lastAttr; }
 
 static void Attr(GXAttr attr, uint32_t bytes) {
     GX& g = G();
@@ -1026,7 +1047,7 @@ void GXPosition3f32(float x, float y, float z) {
 void GXPosition3s16(int16_t x, int16_t y, int16_t z) {
     GX_LOCK;
     GX& g = G();
-    const float scale = 1.0f / static_cast<float>(1 << g.state.attrFrac[g.current.format][GX_VA_POS]);
+    const float scale = g.posScale;
     g.vertex.pos[0] = x * scale;
     g.vertex.pos[1] = y * scale;
     g.vertex.pos[2] = z * scale;
@@ -1035,7 +1056,7 @@ void GXPosition3s16(int16_t x, int16_t y, int16_t z) {
 void GXPosition2s16(int16_t x, int16_t y) {
     GX_LOCK;
     GX& g = G();
-    const float scale = 1.0f / static_cast<float>(1 << g.state.attrFrac[g.current.format][GX_VA_POS]);
+    const float scale = g.posScale;
     g.vertex.pos[0] = x * scale;
     g.vertex.pos[1] = y * scale;
     g.vertex.pos[2] = 0.0f;

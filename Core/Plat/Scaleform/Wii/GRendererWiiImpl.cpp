@@ -413,18 +413,22 @@ void GRendererWiiImpl::ClearTarget(GColor colour) {
     FullViewportQuad(c);
 }
 
-void GRendererWiiImpl::CheckRenderTarget() {
-    if (CurRenderTargetSet || !pCurRenderTarget) return;
-    GRenderTargetWiiImpl* rt = pCurRenderTarget;
-    GXPixModeSync();
-    GXInvalidateTexAll();
-    GXSetPixelFmt(rt->FbMode, rt->FbZMode);
-    if (rt->FbMode == GX_PF_RGBA6_Z24) {
+void GRendererWiiImpl::SetTargetPixelFormat(const GRenderTargetWiiImpl& rt) {
+    GXSetPixelFmt(rt.FbMode, rt.FbZMode);
+    if (rt.FbMode == GX_PF_RGBA6_Z24) {
         GXSetAlphaUpdate(GX_TRUE);
         GXSetDstAlpha(GX_FALSE, 0);
     } else {
         GXSetAlphaUpdate(GX_FALSE);
     }
+}
+
+void GRendererWiiImpl::CheckRenderTarget() {
+    if (CurRenderTargetSet || !pCurRenderTarget) return;
+    GRenderTargetWiiImpl* rt = pCurRenderTarget;
+    GXPixModeSync();
+    GXInvalidateTexAll();
+    SetTargetPixelFormat(*rt);
     LoadProjection2D();
     if (rt->pTexture) {
         GTextureWiiImpl* tex = rt->pTexture;

@@ -174,6 +174,8 @@ private:
 
     void DrawBitmapRun(const BitmapDesc* list, int count, bool alpha);
     void ClearTarget(GColor colour);
+    // The embedded frame buffer's format of a target, with its alpha writes.
+    static void SetTargetPixelFormat(const GRenderTargetWiiImpl& rt);
     void LoadProjection2D();
 
     bool EnableAntialias;
