@@ -101,7 +101,8 @@ struct GX {
     GXHost::Vertex vertex;
     int attrsSeen = 0;
     bool rasterize = false;
-    Host::HostVector<uint32_t> efb;  // only while drawing in software
+    Host::HostVector<uint32_t> efb;   // only while drawing in software
+    Host::HostVector<uint32_t> zbuf;  // its depth, 24 bits
     uint32_t efbFill = 0x000000FFu;  // what the embedded frame buffer holds while nothing draws into it
     Host::HostVector<Snapshot> snapshots;
     Host::HostVector<int> freeSnapshots;
@@ -182,6 +183,7 @@ struct GX {
 
     void EnsureEfb() {
         if (efb.empty()) efb.assign(static_cast<size_t>(kEfbWidth) * kEfbHeight, efbFill);
+        if (zbuf.empty()) zbuf.assign(static_cast<size_t>(kEfbWidth) * kEfbHeight, state.copyClearZ & 0xFFFFFF);
     }
 
     void ResetState() {
@@ -205,14 +207,19 @@ struct GX {
         state.texGenMtx = GX_IDENTITY;
         state.copyYScale = 1.0f;
         state.copyClearZ = 0xFFFFFF;
+        // Every stage passes the rasterised colour of channel 0 until it is set up.
         for (GXHost::TevStage& st : state.combiner.stage) {
             st.coord = GX_TEXCOORD_NULL;
             st.map = GX_TEXMAP_NULL;
-            st.channel = GX_COLOR_NULL;
+            st.channel = GX_COLOR0A0_RAS;
             for (auto& a : st.colorIn) a = GX_CC_ZERO;
             for (auto& a : st.alphaIn) a = GX_CA_ZERO;
+            st.colorIn[3] = GX_CC_RASC;
+            st.alphaIn[3] = GX_CA_RASA;
+            st.colorClamp = st.alphaClamp = GX_TRUE;
         }
-        for (GXHost::TexGen& t : state.combiner.texGen) t.mtx = GX_IDENTITY;
+        for (int i = 0; i < GX_MAX_TEXCOORD; ++i)
+            state.combiner.texGen[i] = GXHost::TexGen{GX_TG_MTX2x4, GXTexGenSrc(GX_TG_TEX0 + i), GX_IDENTITY};
         for (auto& table : state.combiner.swapTable) {
             table[0] = GX_CH_RED, table[1] = GX_CH_GREEN, table[2] = GX_CH_BLUE, table[3] = GX_CH_ALPHA;
         }
@@ -223,11 +230,14 @@ struct GX {
         state.combiner.numTevStages = 1;
         state.texCopyFormat = GX_TF_RGBA8;
         efbFill = 0x000000FFu;
+        Host::HostVector<uint32_t>().swap(zbuf);
         if (rasterize) {
             efb.assign(static_cast<size_t>(kEfbWidth) * kEfbHeight, efbFill);
+            EnsureEfb();
         } else {
             Host::HostVector<uint32_t>().swap(efb);
         }
+        lastAttr = GX_VA_POS;
         for (const Pending& p : pending) Unref(p.snapshot);
         pending.clear();
         for (const Written& w : written) Unref(w.snapshot);
@@ -280,141 +290,165 @@ struct GX {
 
     // ---- software drawing ----
     struct ScreenVertex {
-        float x, y;
-        float s, t;
-        uint8_t c[4];
+        float x, y, z;  // z: depth 0..1
+        float c[2][4];
+        float tc[GX_MAX_TEXCOORD][2];
         bool valid;
     };
 
-    ScreenVertex ToScreen(const GXHost::Primitive& prim, const GXHost::Vertex& v) {
+    ScreenVertex ToScreen(const GXHost::Vertex& v) {
+        const GXHost::State& st = state;
         ScreenVertex out = {};
         Vec p = {v.pos[0], v.pos[1], v.pos[2]};
         Vec e;
-        PSMTXMultVec(prim.posMtx, &p, &e);
-        const Mtx44& P = prim.projection;
+        PSMTXMultVec(st.posMtx[std::min<uint32_t>(st.currentMtx / 3, 9)], &p, &e);
+        const Mtx44& P = st.projection;
         float cx = P[0][0] * e.x + P[0][1] * e.y + P[0][2] * e.z + P[0][3];
         float cy = P[1][0] * e.x + P[1][1] * e.y + P[1][2] * e.z + P[1][3];
+        float cz = P[2][0] * e.x + P[2][1] * e.y + P[2][2] * e.z + P[2][3];
         float cw = P[3][0] * e.x + P[3][1] * e.y + P[3][2] * e.z + P[3][3];
         if (cw <= 0.0f) return out;
         cx /= cw;
         cy /= cw;
-        out.x = state.viewport[0] + (cx + 1.0f) * 0.5f * state.viewport[2];
-        out.y = state.viewport[1] + (1.0f - cy) * 0.5f * state.viewport[3];
-        float s = v.tex[0], t = v.tex[1];
-        if (state.texGenMtx != GX_IDENTITY && state.texGenMtx >= GX_TEXMTX0) {
-            const uint32_t i = (state.texGenMtx - GX_TEXMTX0) / 3;
-            if (i < 10) {
-                const Mtx& m = state.texMtx[i];
-                const float ss = m[0][0] * s + m[0][1] * t + m[0][3];
-                const float tt = m[1][0] * s + m[1][1] * t + m[1][3];
-                s = ss;
-                t = tt;
-            }
+        cz /= cw;
+        out.x = st.viewport[0] + (cx + 1.0f) * 0.5f * st.viewport[2];
+        out.y = st.viewport[1] + (1.0f - cy) * 0.5f * st.viewport[3];
+        // The projections put the near plane at -1 and the far one at 0.
+        out.z = std::clamp(st.viewport[4] + (1.0f + cz) * (st.viewport[5] - st.viewport[4]), 0.0f, 1.0f);
+        for (int ch = 0; ch < 2; ++ch) {
+            const GXHost::Channel& chan = st.chan[ch];
+            const uint8_t* vc = ch == 0 ? v.colour : v.colour1;
+            const bool hasVc = ch == 0 ? v.hasColour : v.hasColour1;
+            const uint8_t reg[4] = {chan.mat.r, chan.mat.g, chan.mat.b, chan.mat.a};
+            const uint8_t* from = (chan.matSrc == GX_SRC_VTX && hasVc) ? vc : reg;
+            for (int i = 0; i < 4; ++i) out.c[ch][i] = from[i];
         }
-        out.s = s;
-        out.t = t;
-        if (prim.matSrc == GX_SRC_VTX && v.hasColour) {
-            std::memcpy(out.c, v.colour, 4);
-        } else {
-            out.c[0] = prim.matColour.r;
-            out.c[1] = prim.matColour.g;
-            out.c[2] = prim.matColour.b;
-            out.c[3] = prim.matColour.a;
+        for (int i = 0; i < st.combiner.numTexGens && i < GX_MAX_TEXCOORD; ++i) {
+            const GXHost::TexGen& g = st.combiner.texGen[i];
+            float in[3] = {0.0f, 0.0f, 0.0f};
+            if (g.src == GX_TG_POS) {
+                in[0] = v.pos[0], in[1] = v.pos[1], in[2] = v.pos[2];
+            } else {
+                const int k = g.src >= GX_TG_TEX0 ? int(g.src) - int(GX_TG_TEX0) : 0;
+                in[0] = v.texAll[k & 7][0], in[1] = v.texAll[k & 7][1];
+            }
+            float s = in[0], t = in[1];
+            if (g.mtx != GX_IDENTITY && g.mtx >= GX_TEXMTX0 && (g.mtx - GX_TEXMTX0) / 3 < 10) {
+                const Mtx& m = st.texMtx[(g.mtx - GX_TEXMTX0) / 3];
+                s = m[0][0] * in[0] + m[0][1] * in[1] + m[0][2] * in[2] + m[0][3];
+                t = m[1][0] * in[0] + m[1][1] * in[1] + m[1][2] * in[2] + m[1][3];
+            }
+            out.tc[i][0] = s;
+            out.tc[i][1] = t;
         }
         out.valid = true;
         return out;
     }
 
-    uint32_t Sample(const GXTexObj& tex, float s, float t) {
-        if (!tex.image || tex.width == 0 || tex.height == 0) return 0xFFFFFFFFu;
-        int x = static_cast<int>(std::floor(s * tex.width));
-        int y = static_cast<int>(std::floor(t * tex.height));
-        x = std::clamp(x, 0, tex.width - 1);
-        y = std::clamp(y, 0, tex.height - 1);
-        const uint8_t* img = static_cast<const uint8_t*>(tex.image);
-        switch (tex.format) {
-            case GX_TF_RGBA8: {
-                const int tilesPerRow = (tex.width + 3) / 4;
-                const uint8_t* tile = img + (static_cast<size_t>(y / 4) * tilesPerRow + x / 4) * 64;
-                const int i = (y % 4) * 4 + (x % 4);
-                return (uint32_t(tile[i * 2 + 1]) << 24) | (uint32_t(tile[32 + i * 2]) << 16) |
-                       (uint32_t(tile[32 + i * 2 + 1]) << 8) | tile[i * 2];
-            }
-            case GX_TF_I8:
-            case GX_TF_C8: {
-                const int tilesPerRow = (tex.width + 7) / 8;
-                const uint8_t v = img[(static_cast<size_t>(y / 4) * tilesPerRow + x / 8) * 32 + (y % 4) * 8 + x % 8];
-                if (tex.format == GX_TF_I8) return (uint32_t(v) * 0x01010101u);
-                const GXTlutObj& lut = state.tlut[tex.tlutName % GX_MAX_TLUT];
-                if (!lut.lut || v >= lut.numEntries) return 0;
-                const uint8_t* e = static_cast<const uint8_t*>(lut.lut) + v * 2;
-                return (uint32_t(e[1]) << 24) | (uint32_t(e[1]) << 16) | (uint32_t(e[1]) << 8) | e[0];
-            }
-            case GX_TF_I4: {
-                const int tilesPerRow = (tex.width + 7) / 8;
-                const uint8_t b =
-                    img[(static_cast<size_t>(y / 8) * tilesPerRow + x / 8) * 32 + (y % 8) * 4 + (x % 8) / 2];
-                const uint8_t v = (x % 2) ? (b & 0x0F) : (b >> 4);
-                return uint32_t(v * 17) * 0x01010101u;
-            }
-            default:
-                return 0xFFFFFFFFu;
-        }
-    }
-
-    static uint8_t Factor(GXBlendFactor f, int srcA, int dstA, int channel, int src, int dst) {
-        (void)channel;
-        (void)src;
-        (void)dst;
+    static int Factor(GXBlendFactor f, bool isSource, const int src[4], const int dst[4], int ch) {
         switch (f) {
             case GX_BL_ZERO:
                 return 0;
             case GX_BL_ONE:
                 return 255;
+            case GX_BL_SRCCLR:  // the destination colour as a source factor, the source colour as a destination one
+                return isSource ? dst[ch] : src[ch];
+            case GX_BL_INVSRCCLR:
+                return 255 - (isSource ? dst[ch] : src[ch]);
             case GX_BL_SRCALPHA:
-                return static_cast<uint8_t>(srcA);
+                return src[3];
             case GX_BL_INVSRCALPHA:
-                return static_cast<uint8_t>(255 - srcA);
+                return 255 - src[3];
             case GX_BL_DSTALPHA:
-                return static_cast<uint8_t>(dstA);
+                return dst[3];
             case GX_BL_INVDSTALPHA:
-                return static_cast<uint8_t>(255 - dstA);
+                return 255 - dst[3];
+        }
+        return 255;
+    }
+
+    static bool DepthPasses(GXCompare f, uint32_t in, uint32_t have) {
+        switch (f) {
+            case GX_NEVER:
+                return false;
+            case GX_LESS:
+                return in < have;
+            case GX_EQUAL:
+                return in == have;
+            case GX_LEQUAL:
+                return in <= have;
+            case GX_GREATER:
+                return in > have;
+            case GX_NEQUAL:
+                return in != have;
+            case GX_GEQUAL:
+                return in >= have;
             default:
-                return 255;
+                return true;
         }
     }
 
-    void Plot(const GXHost::Primitive& prim, int x, int y, const uint8_t colour[4], float s, float t) {
+    // One pixel: the combiner over the interpolated inputs, the depth test, the blender and the updates.
+    void Shade(int x, int y, const float colour[2][4], const float tc[GX_MAX_TEXCOORD][2], uint32_t depth) {
+        const GXHost::State& st = state;
         if (x < 0 || y < 0 || x >= kEfbWidth || y >= kEfbHeight) return;
-        const int sx = static_cast<int>(state.scissor[0]), sy = static_cast<int>(state.scissor[1]);
-        if (x < sx || y < sy || x >= sx + static_cast<int>(state.scissor[2]) ||
-            y >= sy + static_cast<int>(state.scissor[3]))
+        const int sx = static_cast<int>(st.scissor[0]), sy = static_cast<int>(st.scissor[1]);
+        if (x < sx || y < sy || x >= sx + static_cast<int>(st.scissor[2]) || y >= sy + static_cast<int>(st.scissor[3]))
             return;
-        int c[4] = {colour[0], colour[1], colour[2], colour[3]};
-        if (prim.textured) {
-            const uint32_t texel = Sample(prim.texture, s, t);
-            const int tc[4] = {int(texel >> 24), int((texel >> 16) & 0xFF), int((texel >> 8) & 0xFF),
-                               int(texel & 0xFF)};
-            for (int i = 0; i < 4; ++i) c[i] = (c[i] * tc[i] + 127) / 255;
-        }
-        uint32_t& px = efb[y * kEfbWidth + x];
-        const int d[4] = {int(px >> 24), int((px >> 16) & 0xFF), int((px >> 8) & 0xFF), int(px & 0xFF)};
-        int out[4];
-        if (prim.blend == GX_BM_BLEND) {
-            for (int i = 0; i < 4; ++i) {
-                const int fs = Factor(prim.blendSrc, c[3], d[3], i, c[i], d[i]);
-                const int fd = Factor(prim.blendDst, c[3], d[3], i, c[i], d[i]);
-                out[i] = std::min(255, (c[i] * fs + d[i] * fd + 127) / 255);
+        const size_t at = static_cast<size_t>(y) * kEfbWidth + x;
+        if (st.zCompare && !DepthPasses(st.zFunc, depth, zbuf[at])) return;
+        const GXHost::Combiner& cb = st.combiner;
+        const int stages = std::min<int>(cb.numTevStages, GX_MAX_TEVSTAGE);
+        GXColor tex[GX_MAX_TEVSTAGE], ras[GX_MAX_TEVSTAGE];
+        for (int s = 0; s < stages; ++s) {
+            const GXHost::TevStage& ts = cb.stage[s];
+            tex[s] = GXColor{255, 255, 255, 255};
+            if (ts.map < GX_MAX_TEXMAP && st.texMapLoaded[ts.map]) {
+                const GXTexObj& t = st.texMap[ts.map];
+                const int coord = ts.coord < GX_MAX_TEXCOORD ? ts.coord : 0;
+                float scaleS = t.width, scaleT = t.height;
+                if (st.texScaleManual[coord]) scaleS = st.texScale[coord][0], scaleT = st.texScale[coord][1];
+                const uint32_t c = GXHost::SampleTexel(t, static_cast<int>(std::floor(tc[coord][0] * scaleS)),
+                                                       static_cast<int>(std::floor(tc[coord][1] * scaleT)));
+                tex[s] = GXColor{uint8_t(c >> 24), uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)};
             }
-        } else {
-            for (int i = 0; i < 4; ++i) out[i] = c[i];
+            ras[s] = GXColor{0, 0, 0, 0};
+            if (ts.channel == GX_COLOR0A0_RAS || ts.channel == GX_COLOR1A1_RAS) {
+                const float* c = colour[ts.channel == GX_COLOR1A1_RAS ? 1 : 0];
+                auto u8 = [](float v) { return uint8_t(std::clamp(static_cast<int>(v + 0.5f), 0, 255)); };
+                ras[s] = GXColor{u8(c[0]), u8(c[1]), u8(c[2]), u8(c[3])};
+            }
         }
-        if (!state.alphaUpdate) out[3] = d[3];
-        if (!state.colourUpdate) return;
-        px = (uint32_t(out[0]) << 24) | (uint32_t(out[1]) << 16) | (uint32_t(out[2]) << 8) | uint32_t(out[3]);
+        const GXColor out = stages > 0 ? GXHost::CombinePixel(cb, tex, ras) : GXColor{0, 0, 0, 0};
+        if (st.zCompare && st.zUpdate) zbuf[at] = depth;
+        uint32_t& px = efb[at];
+        const int src[4] = {out.r, out.g, out.b, out.a};
+        const int dst[4] = {int(px >> 24), int((px >> 16) & 0xFF), int((px >> 8) & 0xFF), int(px & 0xFF)};
+        int res[4];
+        for (int i = 0; i < 4; ++i) {
+            switch (st.blend) {
+                case GX_BM_BLEND: {
+                    const int fs = Factor(st.blendSrc, true, src, dst, i), fd = Factor(st.blendDst, false, src, dst, i);
+                    res[i] = std::min(255, (src[i] * fs + dst[i] * fd + 127) / 255);
+                    break;
+                }
+                case GX_BM_SUBTRACT:
+                    res[i] = std::max(0, dst[i] - src[i]);
+                    break;
+                default:
+                    res[i] = src[i];
+                    break;
+            }
+        }
+        if (st.dstAlphaEnable) res[3] = st.dstAlpha;
+        if (!st.alphaUpdate) res[3] = dst[3];
+        if (!st.colourUpdate) res[0] = dst[0], res[1] = dst[1], res[2] = dst[2];
+        px = (uint32_t(res[0]) << 24) | (uint32_t(res[1]) << 16) | (uint32_t(res[2]) << 8) | uint32_t(res[3]);
     }
 
-    void Triangle(const GXHost::Primitive& prim, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+    uint32_t DepthBits(float z) const { return static_cast<uint32_t>(z * 16777215.0f + 0.5f); }
+
+    void Triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
         if (!a.valid || !b.valid || !c.valid) return;
         const float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
         if (area == 0.0f) return;
@@ -422,47 +456,63 @@ struct GX {
         const int x1 = std::min(kEfbWidth - 1, static_cast<int>(std::ceil(std::max({a.x, b.x, c.x}))));
         const int y0 = std::max(0, static_cast<int>(std::floor(std::min({a.y, b.y, c.y}))));
         const int y1 = std::min(kEfbHeight - 1, static_cast<int>(std::ceil(std::max({a.y, b.y, c.y}))));
+        const int texGens = std::min<int>(state.combiner.numTexGens, GX_MAX_TEXCOORD);
+        // A pixel centre on an edge belongs to the triangle whose inside lies to its right (or below it, for a
+        // level edge): two triangles sharing an edge never both draw it.
+        const ScreenVertex* pts[3] = {&a, &b, &c};
+        bool owns[3];
+        for (int i = 0; i < 3; ++i) {
+            const ScreenVertex& j = *pts[(i + 1) % 3];
+            const ScreenVertex& k = *pts[(i + 2) % 3];
+            float nx = -(k.y - j.y), ny = k.x - j.x;
+            if (nx * (pts[i]->x - j.x) + ny * (pts[i]->y - j.y) < 0.0f) nx = -nx, ny = -ny;
+            owns[i] = nx > 0.0f || (nx == 0.0f && ny > 0.0f);
+        }
+        // A flat primitive keeps its depth exactly, so equal depths compare equal.
+        const bool flat = a.z == b.z && b.z == c.z;
+        const uint32_t flatDepth = DepthBits(a.z);
         for (int y = y0; y <= y1; ++y) {
             for (int x = x0; x <= x1; ++x) {
                 const float px = x + 0.5f, py = y + 0.5f;
                 float w0 = ((b.x - px) * (c.y - py) - (b.y - py) * (c.x - px)) / area;
                 float w1 = ((c.x - px) * (a.y - py) - (c.y - py) * (a.x - px)) / area;
                 float w2 = 1.0f - w0 - w1;
-                const float eps = -1e-5f;
-                if (w0 < eps || w1 < eps || w2 < eps) continue;
-                // Pixels exactly on the right or bottom edge belong to the neighbour.
-                if ((w0 <= 0.0f || w1 <= 0.0f || w2 <= 0.0f) &&
-                    (px >= std::max({a.x, b.x, c.x}) || py >= std::max({a.y, b.y, c.y})))
-                    continue;
-                uint8_t col[4];
-                for (int i = 0; i < 4; ++i)
-                    col[i] = static_cast<uint8_t>(
-                        std::clamp(static_cast<int>(std::lround(w0 * a.c[i] + w1 * b.c[i] + w2 * c.c[i])), 0, 255));
+                const float eps = 1e-5f;
+                if (w0 < -eps || w1 < -eps || w2 < -eps) continue;
+                if ((w0 <= eps && !owns[0]) || (w1 <= eps && !owns[1]) || (w2 <= eps && !owns[2])) continue;
+                float col[2][4];
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 4; ++i) col[ch][i] = w0 * a.c[ch][i] + w1 * b.c[ch][i] + w2 * c.c[ch][i];
+                const uint32_t depth = flat ? flatDepth : DepthBits(w0 * a.z + w1 * b.z + w2 * c.z);
                 // Texture coordinates are taken at the pixel's top-left corner, as the processor does.
                 const float qx = static_cast<float>(x), qy = static_cast<float>(y);
                 w0 = ((b.x - qx) * (c.y - qy) - (b.y - qy) * (c.x - qx)) / area;
                 w1 = ((c.x - qx) * (a.y - qy) - (c.y - qy) * (a.x - qx)) / area;
                 w2 = 1.0f - w0 - w1;
-                Plot(prim, x, y, col, w0 * a.s + w1 * b.s + w2 * c.s, w0 * a.t + w1 * b.t + w2 * c.t);
+                float tc[GX_MAX_TEXCOORD][2] = {};
+                for (int i = 0; i < texGens; ++i)
+                    for (int k = 0; k < 2; ++k) tc[i][k] = w0 * a.tc[i][k] + w1 * b.tc[i][k] + w2 * c.tc[i][k];
+                Shade(x, y, col, tc, depth);
             }
         }
     }
 
     // Lines cover the pixels whose centres lie between the ends along the longer axis.
-    void Line(const GXHost::Primitive& prim, const ScreenVertex& a, const ScreenVertex& b) {
+    void Line(const ScreenVertex& a, const ScreenVertex& b) {
         if (!a.valid || !b.valid) return;
         const float dx = b.x - a.x, dy = b.y - a.y;
         const bool xMajor = std::fabs(dx) >= std::fabs(dy);
         const float from = xMajor ? std::min(a.x, b.x) : std::min(a.y, b.y);
         const float to = xMajor ? std::max(a.x, b.x) : std::max(a.y, b.y);
+        const uint32_t depth = DepthBits(a.z);
         for (int i = static_cast<int>(std::ceil(from - 0.5f)); i + 0.5f < to; ++i) {
             const float c = i + 0.5f;
             if (xMajor) {
                 const float y = dx != 0.0f ? a.y + dy * (c - a.x) / dx : a.y;
-                Plot(prim, i, static_cast<int>(std::floor(y)), a.c, a.s, a.t);
+                Shade(i, static_cast<int>(std::floor(y)), a.c, a.tc, depth);
             } else {
                 const float x = dy != 0.0f ? a.x + dx * (c - a.y) / dy : a.x;
-                Plot(prim, static_cast<int>(std::floor(x)), i, a.c, a.s, a.t);
+                Shade(static_cast<int>(std::floor(x)), i, a.c, a.tc, depth);
             }
         }
     }
@@ -470,42 +520,60 @@ struct GX {
     void Draw(const GXHost::Primitive& prim) {
         std::vector<ScreenVertex> v;
         v.reserve(prim.vertices.size());
-        for (const auto& vert : prim.vertices) v.push_back(ToScreen(prim, vert));
+        for (const auto& vert : prim.vertices) v.push_back(ToScreen(vert));
         const size_t n = v.size();
         switch (prim.type) {
             case GX_POINTS:
                 for (const auto& p : v)
                     if (p.valid)
-                        Plot(prim, static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.y)), p.c, p.s, p.t);
+                        Shade(static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.y)), p.c, p.tc,
+                              DepthBits(p.z));
                 break;
             case GX_LINES:
-                for (size_t i = 0; i + 1 < n; i += 2) Line(prim, v[i], v[i + 1]);
+                for (size_t i = 0; i + 1 < n; i += 2) Line(v[i], v[i + 1]);
                 break;
             case GX_LINESTRIP:
-                for (size_t i = 0; i + 1 < n; ++i) Line(prim, v[i], v[i + 1]);
+                for (size_t i = 0; i + 1 < n; ++i) Line(v[i], v[i + 1]);
                 break;
             case GX_TRIANGLES:
-                for (size_t i = 0; i + 2 < n; i += 3) Triangle(prim, v[i], v[i + 1], v[i + 2]);
+                for (size_t i = 0; i + 2 < n; i += 3) Triangle(v[i], v[i + 1], v[i + 2]);
                 break;
             case GX_TRIANGLESTRIP:
-                for (size_t i = 0; i + 2 < n; ++i) Triangle(prim, v[i], v[i + 1], v[i + 2]);
+                for (size_t i = 0; i + 2 < n; ++i) Triangle(v[i], v[i + 1], v[i + 2]);
                 break;
             case GX_TRIANGLEFAN:
-                for (size_t i = 1; i + 1 < n; ++i) Triangle(prim, v[0], v[i], v[i + 1]);
+                for (size_t i = 1; i + 1 < n; ++i) Triangle(v[0], v[i], v[i + 1]);
                 break;
             case GX_QUADS:
                 for (size_t i = 0; i + 3 < n; i += 4) {
-                    Triangle(prim, v[i], v[i + 1], v[i + 2]);
-                    Triangle(prim, v[i], v[i + 2], v[i + 3]);
+                    Triangle(v[i], v[i + 1], v[i + 2]);
+                    Triangle(v[i], v[i + 2], v[i + 3]);
                 }
                 break;
         }
     }
 
     void VertexDone() {
-        if (KeepsPrimitives()) current.vertices.push_back(vertex);
-        vertex = GXHost::Vertex();
+        if (KeepsPrimitives()) {
+            current.vertices.push_back(vertex);
+            vertex = GXHost::Vertex();
+            return;
+        }
+        // Nobody keeps the vertex: only what tells its attributes apart starts again.
+        vertex.texCount = 0;
+        vertex.hasColour = vertex.hasColour1 = vertex.hasTex = false;
     }
+
+    // The attribute that completes a vertex, kept up to date with the vertex description.
+    GXAttr lastAttr = GX_VA_POS;
+    void UpdateLastAttr() {
+        lastAttr = GX_VA_POS;
+        if (state.vtxDesc[GX_VA_CLR0] != GX_NONE) lastAttr = GX_VA_CLR0;
+        if (state.vtxDesc[GX_VA_CLR1] != GX_NONE) lastAttr = GX_VA_CLR1;
+        for (int a = GX_VA_TEX0; a <= GX_VA_TEX7; ++a)
+            if (state.vtxDesc[a] != GX_NONE) lastAttr = GXAttr(a);
+    }
+    float posScale = 1.0f;  // of the current primitive's format
 };
 
 GX& G() {
@@ -706,6 +774,7 @@ void GXCopyDisp(void* dest, GXBool clear) {
         const GXColor c = g.state.copyClear;
         g.efbFill = (uint32_t(c.r) << 24) | (uint32_t(c.g) << 16) | (uint32_t(c.b) << 8) | c.a;
         if (!g.efb.empty()) std::fill(g.efb.begin(), g.efb.end(), g.efbFill);
+        if (!g.zbuf.empty()) std::fill(g.zbuf.begin(), g.zbuf.end(), g.state.copyClearZ & 0xFFFFFF);
     }
     p.position = g.writePos;
     g.pending.push_back(p);
@@ -892,10 +961,12 @@ void GXSetTevOrder(GXTevStageID stage, GXTexCoordID coord, GXTexMapID map, GXRas
 void GXClearVtxDesc(void) {
     GX_CALL("GXClearVtxDesc");
     for (auto& d : G().state.vtxDesc) d = GX_NONE;
+    G().UpdateLastAttr();
 }
 void GXSetVtxDesc(GXAttr attr, GXAttrType type) {
     GX_CALL("GXSetVtxDesc");
     if (attr < GX_VA_MAX_ATTR) G().state.vtxDesc[attr] = type;
+    G().UpdateLastAttr();
 }
 void GXSetVtxAttrFmt(GXVtxFmt fmt, GXAttr attr, GXCompCnt count, GXCompType type, uint8_t frac) {
     GX_CALL("GXSetVtxAttrFmt");
@@ -910,6 +981,15 @@ void GXBegin(GXPrimitive type, GXVtxFmt fmt, uint16_t numVertices) {
     GX_CALL("GXBegin");
     GX& g = G();
     g.inBegin = true;
+    g.posScale = 1.0f / static_cast<float>(1u << (fmt < GX_MAX_VTXFMT ? g.state.attrFrac[fmt][GX_VA_POS] & 31 : 0));
+    g.vertex = GXHost::Vertex();
+    if (!g.KeepsPrimitives()) {
+        // Nothing is kept or drawn: the primitive needs only what its vertices are read with.
+        g.current.type = type;
+        g.current.format = fmt;
+        g.current.declaredCount = numVertices;
+        return;
+    }
     Host::HostVector<GXHost::Vertex> vertices;  // keeps its room from one primitive to the next
     vertices.swap(g.current.vertices);
     vertices.clear();
@@ -936,18 +1016,11 @@ void GXBegin(GXPrimitive type, GXVtxFmt fmt, uint16_t numVertices) {
         g.current.alphaUpdate = g.state.alphaUpdate;
         g.current.clip = g.state.clip;
     }
-    g.vertex = GXHost::Vertex();
 }
 
 // A vertex is complete after its last described attribute: the last texture coordinate when there is one,
 // else the colour when there is one, else the position.
-static GXAttr LastAttr() {
-    const GXHost::State& s = G().state;
-    if (s.vtxDesc[GX_VA_TEX1] != GX_NONE) return GX_VA_TEX1;
-    if (s.vtxDesc[GX_VA_TEX0] != GX_NONE) return GX_VA_TEX0;
-    if (s.vtxDesc[GX_VA_CLR0] != GX_NONE) return GX_VA_CLR0;
-    return GX_VA_POS;
-}
+static GXAttr LastAttr() { return G().lastAttr; }
 
 static void Attr(GXAttr attr, uint32_t bytes) {
     GX& g = G();
@@ -974,7 +1047,7 @@ void GXPosition3f32(float x, float y, float z) {
 void GXPosition3s16(int16_t x, int16_t y, int16_t z) {
     GX_LOCK;
     GX& g = G();
-    const float scale = 1.0f / static_cast<float>(1 << g.state.attrFrac[g.current.format][GX_VA_POS]);
+    const float scale = g.posScale;
     g.vertex.pos[0] = x * scale;
     g.vertex.pos[1] = y * scale;
     g.vertex.pos[2] = z * scale;
@@ -983,7 +1056,7 @@ void GXPosition3s16(int16_t x, int16_t y, int16_t z) {
 void GXPosition2s16(int16_t x, int16_t y) {
     GX_LOCK;
     GX& g = G();
-    const float scale = 1.0f / static_cast<float>(1 << g.state.attrFrac[g.current.format][GX_VA_POS]);
+    const float scale = g.posScale;
     g.vertex.pos[0] = x * scale;
     g.vertex.pos[1] = y * scale;
     g.vertex.pos[2] = 0.0f;
@@ -992,12 +1065,15 @@ void GXPosition2s16(int16_t x, int16_t y) {
 void GXColor4u8(uint8_t r, uint8_t g_, uint8_t b, uint8_t a) {
     GX_LOCK;
     GXHost::Vertex& v = G().vertex;
-    v.colour[0] = r;
-    v.colour[1] = g_;
-    v.colour[2] = b;
-    v.colour[3] = a;
-    v.hasColour = true;
-    Attr(GX_VA_CLR0, 4);
+    // The first colour of a vertex is colour 0, a second one colour 1 (when the vertex has both).
+    const bool second = v.hasColour && G().state.vtxDesc[GX_VA_CLR1] != GX_NONE;
+    uint8_t* to = second ? v.colour1 : v.colour;
+    to[0] = r;
+    to[1] = g_;
+    to[2] = b;
+    to[3] = a;
+    (second ? v.hasColour1 : v.hasColour) = true;
+    Attr(second ? GX_VA_CLR1 : (G().state.vtxDesc[GX_VA_CLR0] != GX_NONE ? GX_VA_CLR0 : GX_VA_CLR1), 4);
 }
 void GXTexCoord2f32(float s, float t) {
     GX_LOCK;
@@ -1005,8 +1081,10 @@ void GXTexCoord2f32(float s, float t) {
     float* to = v.texCount == 0 ? v.tex : v.tex1;
     to[0] = s;
     to[1] = t;
+    v.texAll[v.texCount & 7][0] = s;
+    v.texAll[v.texCount & 7][1] = t;
     v.hasTex = true;
-    const GXAttr attr = v.texCount == 0 ? GX_VA_TEX0 : GX_VA_TEX1;
+    const GXAttr attr = GXAttr(GX_VA_TEX0 + (v.texCount & 7));
     ++v.texCount;
     Attr(attr, 8);
 }
@@ -1017,8 +1095,10 @@ void GXTexCoord2s16(int16_t s, int16_t t) {
     float* to = g.vertex.texCount == 0 ? g.vertex.tex : g.vertex.tex1;
     to[0] = s * scale;
     to[1] = t * scale;
+    g.vertex.texAll[g.vertex.texCount & 7][0] = s * scale;
+    g.vertex.texAll[g.vertex.texCount & 7][1] = t * scale;
     g.vertex.hasTex = true;
-    const GXAttr attr = g.vertex.texCount == 0 ? GX_VA_TEX0 : GX_VA_TEX1;
+    const GXAttr attr = GXAttr(GX_VA_TEX0 + (g.vertex.texCount & 7));
     ++g.vertex.texCount;
     Attr(attr, 4);
 }
@@ -1031,7 +1111,7 @@ void GXEnd(void) {
         g.EnsureEfb();
         g.Draw(g.current);
     }
-    if (g.recording && g.primitives.size() < GXHost::kMaxRecorded) g.primitives.push_back(g.current);
+    if (g.recording && g.primitives.size() < GXHost::kMaxRecordedPrimitives) g.primitives.push_back(g.current);
     g.current.vertices.clear();
 }
 
@@ -1294,11 +1374,14 @@ void GXCopyTex(void* dest, GXBool clear) {
     if (!g.rasterize || width <= 0 || height <= 0) return;
     g.EnsureEfb();
     if (dest && st.texCopyFormat == GX_TF_RGBA8) {
-        // Tiles of 4 x 4 texels: 32 bytes of alpha and red, then 32 of green and blue.
+        // Tiles of 4 x 4 texels: 32 bytes of alpha and red, then 32 of green and blue, in rows of the
+        // destination's width; nothing beyond the destination's size is written.
         uint8_t* out = static_cast<uint8_t*>(dest);
-        const int tilesPerRow = (width + 3) / 4;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
+        const int dstWidth = st.texCopyDst[0] ? st.texCopyDst[0] : width;
+        const int dstHeight = st.texCopyDst[1] ? st.texCopyDst[1] : height;
+        const int tilesPerRow = (dstWidth + 3) / 4;
+        for (int y = 0; y < std::min(height, dstHeight); ++y) {
+            for (int x = 0; x < std::min(width, dstWidth); ++x) {
                 const uint32_t c = g.efb[static_cast<size_t>(top + y) * kEfbWidth + left + x];
                 uint8_t* tile = out + (static_cast<size_t>(y / 4) * tilesPerRow + x / 4) * 64;
                 const int i = (y % 4) * 4 + (x % 4);
@@ -1312,8 +1395,10 @@ void GXCopyTex(void* dest, GXBool clear) {
     if (clear) {
         const GXColor c = st.copyClear;
         const uint32_t fill = (uint32_t(c.r) << 24) | (uint32_t(c.g) << 16) | (uint32_t(c.b) << 8) | c.a;
-        for (int y = 0; y < height; ++y)
+        for (int y = 0; y < height; ++y) {
             std::fill_n(&g.efb[static_cast<size_t>(top + y) * kEfbWidth + left], width, fill);
+            std::fill_n(&g.zbuf[static_cast<size_t>(top + y) * kEfbWidth + left], width, st.copyClearZ & 0xFFFFFF);
+        }
     }
 }
 void GXPixModeSync(void) { GX_CALL("GXPixModeSync"); }
@@ -1471,32 +1556,129 @@ int KonstAlpha(const Combiner& cb, GXTevKAlphaSel sel) {
 
 }  // namespace
 
-GXColor CombineStages(const Combiner& cb, const GXColor texel[GX_MAX_TEXMAP], GXColor ras) {
+GXColor CombinePixel(const Combiner& cb, const GXColor* texel, const GXColor* ras) {
     int regs[4][4];
     for (int r = 0; r < 4; ++r) {
         const GXColorS10& c = cb.reg[r];
         regs[r][0] = c.r, regs[r][1] = c.g, regs[r][2] = c.b, regs[r][3] = c.a;
     }
-    const GXColor none = {255, 255, 255, 255};
     for (int s = 0; s < cb.numTevStages && s < GX_MAX_TEVSTAGE; ++s) {
         const TevStage& st = cb.stage[s];
-        const GXColor& tex = st.map < GX_MAX_TEXMAP ? texel[st.map] : none;
+        // The swap tables pick which input channel lands in each position.
+        const GXTevColorChan* ts = cb.swapTable[st.texSwap & 3];
+        const GXTevColorChan* rs = cb.swapTable[st.rasSwap & 3];
+        const uint8_t t0[4] = {texel[s].r, texel[s].g, texel[s].b, texel[s].a};
+        const uint8_t r0[4] = {ras[s].r, ras[s].g, ras[s].b, ras[s].a};
+        const GXColor tex = {t0[ts[0]], t0[ts[1]], t0[ts[2]], t0[ts[3]]};
+        const GXColor rc = {r0[rs[0]], r0[rs[1]], r0[rs[2]], r0[rs[3]]};
         const GXColor konst = KonstColour(cb, st.kcsel);
         const int* prev = regs[0];
         int out[4];
         for (int ch = 0; ch < 3; ++ch) {
             int in[4];
-            for (int i = 0; i < 4; ++i) in[i] = ColourArg(st.colorIn[i], ch, prev, &regs[1], tex, ras, konst);
+            for (int i = 0; i < 4; ++i) in[i] = ColourArg(st.colorIn[i], ch, prev, &regs[1], tex, rc, konst);
             out[ch] = Combine(in[0], in[1], in[2], in[3], st.colorOp, st.colorBias, st.colorScale, st.colorClamp);
         }
         int in[4];
-        for (int i = 0; i < 4; ++i) in[i] = AlphaArg(st.alphaIn[i], prev, &regs[1], tex, ras, KonstAlpha(cb, st.kasel));
+        for (int i = 0; i < 4; ++i) in[i] = AlphaArg(st.alphaIn[i], prev, &regs[1], tex, rc, KonstAlpha(cb, st.kasel));
         out[3] = Combine(in[0], in[1], in[2], in[3], st.alphaOp, st.alphaBias, st.alphaScale, st.alphaClamp);
         for (int ch = 0; ch < 3; ++ch) regs[st.colorOut][ch] = out[ch];
         regs[st.alphaOut][3] = out[3];
     }
     auto u8 = [](int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); };
     return GXColor{u8(regs[0][0]), u8(regs[0][1]), u8(regs[0][2]), u8(regs[0][3])};
+}
+
+GXColor CombineStages(const Combiner& cb, const GXColor texel[GX_MAX_TEXMAP], GXColor ras) {
+    GXColor tex[GX_MAX_TEVSTAGE], rc[GX_MAX_TEVSTAGE];
+    const GXColor none = {255, 255, 255, 255};
+    for (int s = 0; s < GX_MAX_TEVSTAGE; ++s) {
+        tex[s] = cb.stage[s].map < GX_MAX_TEXMAP ? texel[cb.stage[s].map] : none;
+        rc[s] = ras;
+    }
+    return CombinePixel(cb, tex, rc);
+}
+
+namespace {
+
+// RGB565 to 8 bits a channel.
+void Rgb565(uint16_t c, int out[3]) {
+    const int r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
+    out[0] = (r << 3) | (r >> 2), out[1] = (g << 2) | (g >> 4), out[2] = (b << 3) | (b >> 2);
+}
+
+int Wrap(int v, int size, GXTexWrapMode mode) {
+    if (mode == GX_REPEAT) return ((v % size) + size) % size;
+    if (mode == GX_MIRROR) {
+        const int period = 2 * size, m = ((v % period) + period) % period;
+        return m < size ? m : period - 1 - m;
+    }
+    return std::clamp(v, 0, size - 1);
+}
+
+}  // namespace
+
+uint32_t SampleTexel(const GXTexObj& tex, int x, int y) {
+    if (!tex.image || tex.width == 0 || tex.height == 0) return 0xFFFFFFFFu;
+    x = Wrap(x, tex.width, tex.wrapS);
+    y = Wrap(y, tex.height, tex.wrapT);
+    const uint8_t* img = static_cast<const uint8_t*>(tex.image);
+    switch (tex.format) {
+        case GX_TF_RGBA8: {
+            const int tilesPerRow = (tex.width + 3) / 4;
+            const uint8_t* tile = img + (static_cast<size_t>(y / 4) * tilesPerRow + x / 4) * 64;
+            const int i = (y % 4) * 4 + (x % 4);
+            return (uint32_t(tile[i * 2 + 1]) << 24) | (uint32_t(tile[32 + i * 2]) << 16) |
+                   (uint32_t(tile[32 + i * 2 + 1]) << 8) | tile[i * 2];
+        }
+        case GX_TF_I8:
+        case GX_TF_C8: {
+            const int tilesPerRow = (tex.width + 7) / 8;
+            const uint8_t v = img[(static_cast<size_t>(y / 4) * tilesPerRow + x / 8) * 32 + (y % 4) * 8 + x % 8];
+            if (tex.format == GX_TF_I8) return (uint32_t(v) * 0x01010101u);
+            const GXTlutObj& lut = G().state.tlut[tex.tlutName % GX_MAX_TLUT];
+            if (!lut.lut || v >= lut.numEntries) return 0;
+            const uint8_t* e = static_cast<const uint8_t*>(lut.lut) + v * 2;
+            return (uint32_t(e[1]) << 24) | (uint32_t(e[1]) << 16) | (uint32_t(e[1]) << 8) | e[0];
+        }
+        case GX_TF_I4: {
+            const int tilesPerRow = (tex.width + 7) / 8;
+            const uint8_t b = img[(static_cast<size_t>(y / 8) * tilesPerRow + x / 8) * 32 + (y % 8) * 4 + (x % 8) / 2];
+            const uint8_t v = (x % 2) ? (b & 0x0F) : (b >> 4);
+            return uint32_t(v * 17) * 0x01010101u;
+        }
+        case GX_TF_CMPR: {
+            // 8 x 8 tiles of four DXT1 blocks (top-left, top-right, bottom-left, bottom-right), end points
+            // big-endian, the 2-bit indices of a row from the top bits down.
+            const int tilesPerRow = (tex.width + 7) / 8;
+            const int sub = ((y % 8) / 4) * 2 + (x % 8) / 4;
+            const uint8_t* block = img + (static_cast<size_t>(y / 8) * tilesPerRow + x / 8) * 32 + sub * 8;
+            const uint16_t c0 = uint16_t((block[0] << 8) | block[1]), c1 = uint16_t((block[2] << 8) | block[3]);
+            const int index = (block[4 + y % 4] >> (6 - 2 * (x % 4))) & 3;
+            int a[3], b[3], c[3];
+            Rgb565(c0, a);
+            Rgb565(c1, b);
+            int alpha = 255;
+            switch (index) {
+                case 0:
+                    std::copy(a, a + 3, c);
+                    break;
+                case 1:
+                    std::copy(b, b + 3, c);
+                    break;
+                case 2:
+                    for (int i = 0; i < 3; ++i) c[i] = c0 > c1 ? (2 * a[i] + b[i]) / 3 : (a[i] + b[i]) / 2;
+                    break;
+                default:
+                    for (int i = 0; i < 3; ++i) c[i] = c0 > c1 ? (a[i] + 2 * b[i]) / 3 : 0;
+                    if (c0 <= c1) alpha = 0;
+                    break;
+            }
+            return (uint32_t(c[0]) << 24) | (uint32_t(c[1]) << 16) | (uint32_t(c[2]) << 8) | uint32_t(alpha);
+        }
+        default:
+            return 0xFFFFFFFFu;
+    }
 }
 
 std::vector<TexCopy> TexCopies() {
@@ -1527,6 +1709,7 @@ void SetRasterize(bool on) {
         g.EnsureEfb();
     } else {
         Host::HostVector<uint32_t>().swap(g.efb);
+        Host::HostVector<uint32_t>().swap(g.zbuf);
     }
 }
 uint32_t EfbPixel(int x, int y) {
@@ -1534,6 +1717,18 @@ uint32_t EfbPixel(int x, int y) {
     if (x < 0 || y < 0 || x >= kEfbWidth || y >= kEfbHeight) return 0;
     if (G().efb.empty()) return G().efbFill;
     return G().efb[static_cast<size_t>(y) * kEfbWidth + x];
+}
+uint32_t EfbDepth(int x, int y) {
+    GX_LOCK;
+    if (x < 0 || y < 0 || x >= kEfbWidth || y >= kEfbHeight || G().zbuf.empty()) return 0;
+    return G().zbuf[static_cast<size_t>(y) * kEfbWidth + x];
+}
+void FillEfb(uint32_t colour, uint32_t depth) {
+    GX_LOCK;
+    GX& g = G();
+    g.EnsureEfb();
+    std::fill(g.efb.begin(), g.efb.end(), colour);
+    std::fill(g.zbuf.begin(), g.zbuf.end(), depth & 0xFFFFFF);
 }
 
 uint32_t XfbPixel(const void* xfb, int x, int y) {

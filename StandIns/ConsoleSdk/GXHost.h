@@ -25,6 +25,9 @@ struct Vertex {
     uint8_t colour[4];
     bool hasTex;
     bool hasColour;
+    uint8_t colour1[4];
+    bool hasColour1;
+    float texAll[8][2];  // texture coordinates 0 to 7 as sent
 };
 
 // The full set-up of one combiner stage.
@@ -188,6 +191,8 @@ struct State {
 
 // At most this many calls, primitives, copies and tokens are kept in one recording; later ones are not.
 const size_t kMaxRecorded = 1 << 20;
+// Primitives carry their vertices and state: fewer are kept.
+const size_t kMaxRecordedPrimitives = 1 << 16;
 
 // Forgets every recording, resets the processor and the state, and starts recording (tests).
 void Reset();
@@ -209,18 +214,30 @@ std::vector<TexCopy> TexCopies();
 // coordinates and indirect offsets are the caller's: only the stage arithmetic is modelled (the sum of d and
 // the blend of a and b by c, bias, scale, clamp to 0..255 or to signed 10 bits, the output registers).
 GXColor CombineStages(const Combiner& combiner, const GXColor texel[GX_MAX_TEXMAP], GXColor ras);
+// The same per stage: `texel[s]` is what stage s samples (before its swap table), `ras[s]` its rasterised
+// colour (before its swap table). Swap tables apply here.
+GXColor CombinePixel(const Combiner& combiner, const GXColor* texel, const GXColor* ras);
+// The texel of a texture at texel coordinates (x, y), wrapped or clamped as the descriptor says, as 0xRRGGBBAA
+// (intensity formats give I in every channel). RGBA8, I8, I4, C8 and CMPR tiles; level 0.
+uint32_t SampleTexel(const GXTexObj& tex, int x, int y);
 
 // The processor's positions in the command FIFO (bytes since GXInit).
 uint64_t WritePosition();
 uint64_t ReadPosition();
 bool HeldAtBreakpoint();
 
-// Software drawing of flat and textured primitives into a picture of the embedded frame buffer, and display
-// copies that carry it into the external frame buffers. Off by default (on when TAVIMO_FRAME_PNG is set);
+// Software drawing into a picture of the embedded frame buffer and its depth buffer: up to 16 combiner stages
+// by the stage formula over two colour channels and eight texture coordinates (point sampling, clamp or
+// repeat), the blender (blend, subtract, none), colour and alpha updates, destination alpha, the depth test
+// and scissor; display copies carry the picture into the external frame buffers and texture copies into
+// tiled texture memory. Indirect stages are recorded, not drawn. Off by default (on when TAVIMO_FRAME_PNG is set);
 // tests turn it on to look at pixels. While off, nothing is drawn or copied and no picture is kept.
 void SetRasterize(bool on);
-// A pixel of the embedded frame buffer as 0xRRGGBBAA.
+// A pixel of the embedded frame buffer as 0xRRGGBBAA, and its depth (24 bits).
 uint32_t EfbPixel(int x, int y);
+uint32_t EfbDepth(int x, int y);
+// Tests: fills the embedded frame buffer's colour (0xRRGGBBAA) and depth.
+void FillEfb(uint32_t colour, uint32_t depth);
 // A pixel of an external frame buffer (YUV 4:2:2) converted back to 0xRRGGBB.
 uint32_t XfbPixel(const void* xfb, int x, int y);
 

@@ -33,6 +33,13 @@ void Stage(int stage, Order o, GXTevColorArg ca, GXTevColorArg cb, GXTevColorArg
     GXSetTevAlphaOp(s, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, clamp, GX_TEVPREV);
 }
 
+// The colour transform applied to the previous result by stage `stage`; returns the stage count after it.
+int TransformStage(int stage, const GRenderer::Cxform& cx) {
+    GRendererWiiImpl::LoadCxformRegisters(cx);
+    Stage(stage, kRas0, GX_CC_ZERO, GX_CC_CPREV, GX_CC_C1, GX_CC_C0, GX_CA_ZERO, GX_CA_APREV, GX_CA_A1, GX_CA_A0, true);
+    return stage + 1;
+}
+
 void Unlit(GXChannelID chan, GXColorSrc src) {
     GXSetChanCtrl(chan, GX_FALSE, src, src, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
 }
@@ -243,12 +250,7 @@ void GRendererWiiImpl::GFxFillStyle::Apply(GRendererWiiImpl* r, const GMatrix2D&
                       IsAlphaTexture(Fill) ? GX_CC_ONE : GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO, GX_CA_APREV, GX_CA_TEXA,
                       GX_CA_RASA, GX_CA_ZERO, true);
                 n = 2;
-                if (!identity) {
-                    LoadCxformRegisters(BitmapColorTransform);
-                    Stage(2, kRas0, GX_CC_ZERO, GX_CC_CPREV, GX_CC_C1, GX_CC_C0, GX_CA_ZERO, GX_CA_APREV, GX_CA_A1,
-                          GX_CA_A0, true);
-                    n = 3;
-                }
+                if (!identity) n = TransformStage(2, BitmapColorTransform);
                 Stage(n, kRas1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV, GX_CA_ZERO, GX_CA_APREV, GX_CA_RASA,
                       GX_CA_ZERO, true);
                 ++n;
@@ -269,12 +271,7 @@ void GRendererWiiImpl::GFxFillStyle::Apply(GRendererWiiImpl* r, const GMatrix2D&
                       (second && !IsAlphaTexture(Fill2)) ? GX_CC_TEXC : GX_CC_ONE, GX_CC_CPREV, GX_CC_RASC, GX_CC_ZERO,
                       second ? GX_CA_TEXA : GX_CA_KONST, GX_CA_APREV, GX_CA_RASA, GX_CA_ZERO, true);
                 n = 2;
-                if (!identity) {
-                    LoadCxformRegisters(BitmapColorTransform);
-                    Stage(2, kRas0, GX_CC_ZERO, GX_CC_CPREV, GX_CC_C1, GX_CC_C0, GX_CA_ZERO, GX_CA_APREV, GX_CA_A1,
-                          GX_CA_A0, true);
-                    n = 3;
-                }
+                if (!identity) n = TransformStage(2, BitmapColorTransform);
                 g = second ? 2 : 1;
             }
             break;

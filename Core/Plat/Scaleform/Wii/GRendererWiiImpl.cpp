@@ -413,18 +413,22 @@ void GRendererWiiImpl::ClearTarget(GColor colour) {
     FullViewportQuad(c);
 }
 
-void GRendererWiiImpl::CheckRenderTarget() {
-    if (CurRenderTargetSet || !pCurRenderTarget) return;
-    GRenderTargetWiiImpl* rt = pCurRenderTarget;
-    GXPixModeSync();
-    GXInvalidateTexAll();
-    GXSetPixelFmt(rt->FbMode, rt->FbZMode);
-    if (rt->FbMode == GX_PF_RGBA6_Z24) {
+void GRendererWiiImpl::SetTargetPixelFormat(const GRenderTargetWiiImpl& rt) {
+    GXSetPixelFmt(rt.FbMode, rt.FbZMode);
+    if (rt.FbMode == GX_PF_RGBA6_Z24) {
         GXSetAlphaUpdate(GX_TRUE);
         GXSetDstAlpha(GX_FALSE, 0);
     } else {
         GXSetAlphaUpdate(GX_FALSE);
     }
+}
+
+void GRendererWiiImpl::CheckRenderTarget() {
+    if (CurRenderTargetSet || !pCurRenderTarget) return;
+    GRenderTargetWiiImpl* rt = pCurRenderTarget;
+    GXPixModeSync();
+    GXInvalidateTexAll();
+    SetTargetPixelFormat(*rt);
     LoadProjection2D();
     if (rt->pTexture) {
         GTextureWiiImpl* tex = rt->pTexture;
@@ -440,9 +444,14 @@ void GRendererWiiImpl::CheckRenderTarget() {
         GXSetScissor(UInt32(Viewport.Left), UInt32(Viewport.Top), UInt32(Viewport.Width), UInt32(Viewport.Height));
     }
     if (rt->pRMode) {
+        // A frame (not field) mode sets the plain viewport: after a texture target the GPU still holds the
+        // texture's.
         if (rt->pRMode->field_rendering && !(Viewport.Flags & GViewport::View_IsRenderTexture)) {
             GXSetViewportJitter(Float(Viewport.Left), Float(Viewport.Top), Float(Viewport.Width),
                                 Float(Viewport.Height), 0.0f, 1.0f, VIGetNextField());
+        } else {
+            GXSetViewport(Float(Viewport.Left), Float(Viewport.Top), Float(Viewport.Width), Float(Viewport.Height),
+                          0.0f, 1.0f);
         }
         GXSetCopyFilter(rt->pRMode->aa, rt->pRMode->sample_pattern, GX_TRUE, rt->pRMode->vfilter);
     } else {

@@ -87,7 +87,7 @@ public:
     };
 
     // Mask levels whose depth stays in front of the cleared depth (10 x (level + 1) below 254).
-    static const int kMaxMaskLevel = 24;
+    static constexpr int kMaxMaskLevel = 24;
 
     GRendererWiiImpl();
     ~GRendererWiiImpl() override;
@@ -174,6 +174,8 @@ private:
 
     void DrawBitmapRun(const BitmapDesc* list, int count, bool alpha);
     void ClearTarget(GColor colour);
+    // The embedded frame buffer's format of a target, with its alpha writes.
+    static void SetTargetPixelFormat(const GRenderTargetWiiImpl& rt);
     void LoadProjection2D();
 
     bool EnableAntialias;

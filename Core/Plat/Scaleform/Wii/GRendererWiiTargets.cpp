@@ -150,15 +150,7 @@ GRenderTarget* GRendererWiiImpl::CreateRenderTarget() {
 void GRendererWiiImpl::SetDisplayRenderTarget(GRenderTarget* target, bool setState) {
     pCurRenderTarget = static_cast<GRenderTargetWiiImpl*>(target);
     pRmode = pCurRenderTarget ? pCurRenderTarget->pRMode : nullptr;
-    if (setState && pCurRenderTarget) {
-        GXSetPixelFmt(pCurRenderTarget->FbMode, pCurRenderTarget->FbZMode);
-        if (pCurRenderTarget->FbMode == GX_PF_RGBA6_Z24) {
-            GXSetAlphaUpdate(GX_TRUE);
-            GXSetDstAlpha(GX_FALSE, 0);
-        } else {
-            GXSetAlphaUpdate(GX_FALSE);
-        }
-    }
+    if (setState && pCurRenderTarget) SetTargetPixelFormat(*pCurRenderTarget);
     CurRenderTargetSet = true;
 }
 

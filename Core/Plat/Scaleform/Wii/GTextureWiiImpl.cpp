@@ -235,7 +235,10 @@ bool GTextureWiiImpl::InitTexture(GImageBase* image, UInt usage) {
         SInt lw = ownW, lh = ownH;
         const SInt srcLevels = (compressed || (ownLevels && !resample)) ? levels : 1;
         for (SInt i = 0; i < srcLevels; ++i) {
-            needed += compressed ? UPInt((lw + 3) / 4) * ((lh + 3) / 4) * 8 : UPInt(lh - 1) * pitch + UPInt(lw) * bpp;
+            // Level 0 rows are the image's pitch apart, further levels packed.
+            const UPInt rowPitch = i == 0 ? pitch : UPInt(lw) * bpp;
+            needed += compressed ? UPInt((lw + 3) / 4) * ((lh + 3) / 4) * 8
+                                 : (i + 1 < srcLevels ? UPInt(lh) * rowPitch : UPInt(lh - 1) * rowPitch + UPInt(lw) * bpp);
             lw = Half(lw);
             lh = Half(lh);
         }

@@ -1,0 +1,125 @@
+// A sample movie drawn by the Flash kit stand-in through the console renderer, presented by the display and
+// written as the PNG the host writes for TAVIMO_FRAME_PNG: its shapes, masked panel, text and bitmap show at
+// probe pixels.
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "Core/CrossPlat/Scaleform/Tests/MovieFiles.h"
+#include "Core/Plat/Display/Wii/Tests/FakeScheduler.h"
+#include "Core/Plat/Display/Wii/WiiDevice.h"
+#include "Core/Plat/Scaleform/Wii/Tests/RendererFixture.h"
+#include "FlashKit/GFxMovie.h"
+#include "tools/swfmake/SwfWriter.h"
+
+namespace {
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    uint32_t At(int x, int y) const {
+        const uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
+        return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+    }
+};
+
+bool ReadPng(const std::string& path, Picture* out) {
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    out->width = int(image.width);
+    out->height = int(image.height);
+    out->rgb.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, out->rgb.data(), 0, nullptr) != 0;
+}
+
+int Channel(uint32_t c, int i) { return int((c >> (16 - 8 * i)) & 0xFF); }
+
+bool Near(uint32_t c, int r, int g, int b, int tolerance) {
+    return std::abs(Channel(c, 0) - r) <= tolerance && std::abs(Channel(c, 1) - g) <= tolerance &&
+           std::abs(Channel(c, 2) - b) <= tolerance;
+}
+
+int Brightness(uint32_t c) { return Channel(c, 0) + Channel(c, 1) + Channel(c, 2); }
+
+TEST(SampleMovieTest, TheMainMenuShowsItsShapesTextAndBitmap) {
+    const char* source = std::getenv("TAVIMO_SOURCE_DIR");
+    ASSERT_NE(nullptr, source);
+    std::ifstream in(std::string(source) + "/SampleDisc/movies/mainmenu.txt");
+    ASSERT_TRUE(in.good());
+    std::stringstream description;
+    description << in.rdbuf();
+    std::vector<uint8_t> bytes;
+    std::string path, error;
+    ASSERT_TRUE(SwfMake::Build(description.str(), &bytes, &path, &error)) << error;
+
+    GXHost::Reset();
+    VIHost::Reset();
+    GXHost::SetRasterize(true);
+    {
+        QZCore::Scaleform::WiiScaleform scaleform;
+        ClockFakeScheduler scheduler;
+        QZCore::Display::WiiDevice device{QZCore::Display::WiiDisplayConfig(), scheduler};
+        device.CreateScaleformRenderer(scaleform);
+        QZCore::Scaleform::IRenderer& holder = *device.GetScaleformRenderer();
+        FlashTest::MovieFiles files;
+        files.files["flash/mainmenu.swf"] = std::vector<u8>(bytes.begin(), bytes.end());
+        QZCore::Scaleform::Loader* loader = scaleform.CreateLoader(files, holder);
+        GFxMovieDef* def = loader->CreateMovie("flash/mainmenu.swf", holder);
+        GFxMovieView* view = def->CreateInstance(GFxMovieDef::MemoryParams(), false);
+        // The 1280 x 720 stage at half size in the top of the 640 x 456 frame.
+        view->SetViewport(GViewport(int(device.GetWidth()), int(device.GetHeight()), 0, 0, 640, 360));
+        view->SetViewScaleMode(GFxMovieView::SM_ExactFit);
+        view->Advance(0, 0);
+        for (int i = 0; i < 10; ++i) view->Advance(1.0f / 30, 0);
+        holder.BeginFrame();
+        view->Display();
+        holder.EndFrame();
+        // The copy is queued by this present and shown by the next.
+        device.Present();
+        device.Present();
+        VIHost::StepRetraces(2);
+        view->Release();
+        def->Release();
+        scaleform.DestroyLoader(loader);
+        device.DestroyScaleformRenderer(scaleform);
+    }
+    const std::string png = ::testing::TempDir() + "mainmenu-frame.png";
+    ASSERT_TRUE(GXHost::WriteShownFramePng(png.c_str()));
+    GXHost::SetRasterize(false);
+    Picture pic;
+    ASSERT_TRUE(ReadPng(png, &pic));
+    std::remove(png.c_str());
+    ASSERT_EQ(640, pic.width);
+    ASSERT_GE(pic.height, 360);
+
+    // The background gradient: lighter on the left than on the right.
+    EXPECT_GT(Brightness(pic.At(5, 300)), Brightness(pic.At(630, 300)) + 30);
+    // The checkered logo: 8-pixel squares of white and #3080c0, here 4-pixel squares; the kit places it 80
+    // stage pixels in and 40 down.
+    int white = 0, blue = 0;
+    for (int y = 21; y < 51; ++y)
+        for (int x = 41; x < 71; ++x) {
+            white += Near(pic.At(x, y), 255, 255, 255, 12);
+            blue += Near(pic.At(x, y), 0x30, 0x80, 0xC0, 16);
+        }
+    EXPECT_GT(white, 150);
+    EXPECT_GT(blue, 150);
+    // The play button's face (#3060a0), left of its label.
+    EXPECT_TRUE(Near(pic.At(249, 180), 0x30, 0x60, 0xA0, 16)) << std::hex << pic.At(249, 180);
+    // The title's white glyphs in its field, on a dark background.
+    int glyph = 0;
+    for (int y = 20; y < 50; ++y)
+        for (int x = 170; x < 470; ++x) glyph += Near(pic.At(x, y), 255, 255, 255, 40);
+    EXPECT_GT(glyph, 60);
+    // The half-black panel shows only inside its circular mask: darker at the circle's centre than the
+    // gradient beside the panel at the same height; unchanged in the panel's corner outside the circle.
+    EXPECT_LT(Brightness(pic.At(500, 175)), Brightness(pic.At(390, 175)) * 3 / 4);
+    EXPECT_NEAR(Brightness(pic.At(404, 104)), Brightness(pic.At(396, 104)), 24);
+}
+
+}  // namespace
