@@ -332,7 +332,9 @@ TEST_F(AppStateMachineTest, SaveMessagesSayWhatASaveDid) {
 // The state machine goes first at shutdown: it takes the profile pictures' container away together with
 // the player data that holds the pictures, so nothing destroyed after it still reaches them.
 TEST_F(AppStateMachineTest, ShutdownTakesTheProfilePicturesAwayWithThePlayerData) {
-    Globals::SnapshotManager()->AddContainer("profile");  // as the start list does once the profile is loaded
+    static const std::vector<QZCore::Graphics::IBitmap*> pictures;
+    // As the start list does once the profile is loaded.
+    Globals::SnapshotManager()->AddContainer(new Game::SnapshotContainer("profile", &pictures));
     Globals::SetStateMachine(nullptr);
     delete machine_;
     machine_ = nullptr;

@@ -175,12 +175,15 @@ public:
     QZCore::Graphics::IGraphics* GetGraphics() const override { return &graphics; }
     QZCore::Timer::ITimer* GetTimer() const override { return &timer; }
     QZCore::Input::IInputDevices* GetInputDevices() const override { return &input; }
+    QZCore::Display::IDisplayDevices* GetDisplayDevices() const override { return displays; }
 
     mutable HostScheduler scheduler;
     mutable MemoryFileSystem files;
     mutable PixelGraphics graphics;
     mutable QuickTimer timer;
     mutable CameraOnlyInput input;
+    // The display, for the tests that draw; none unless a test sets one.
+    QZCore::Display::IDisplayDevices* displays = nullptr;
 };
 
 // Waits until every task queued on `queue` before this call has run.
@@ -219,6 +222,7 @@ protected:
         app_->timer.sleeps = 0;
         app_->timer.realSleeps = false;
         app_->input.camera = nullptr;
+        app_->displays = nullptr;
         Globals::ItemListManager()->DataBind();
         Score::Scoreboard::ForgetEntries();
         Score::Scoreboard::EnableAccess(true);
