@@ -3,7 +3,7 @@
 
 #include "App/Flow/Factory.h"
 #include "App/Flow/INode.h"
-#include "App/Speech/UISpeechManager.h"
+#include "App/Main/UISpeechManager.h"
 
 namespace Flow {
 

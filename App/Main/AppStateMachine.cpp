@@ -22,7 +22,7 @@
 #include "App/Render/ActiveRenderLayers.h"
 #include "App/Sound/SoundManager.h"
 #include "App/Speech/SubtitleManager.h"
-#include "App/Speech/UISpeechManager.h"
+#include "App/Main/UISpeechManager.h"
 #include "App/Tracks/TrackManager.h"
 #include "App/UIVideo/UIVideoManager.h"
 #include "Core/CrossPlat/Debug/Assert.h"

@@ -17,7 +17,7 @@
 #include "App/Render/ActiveRenderLayers.h"
 #include "App/Scoring/Scoreboard.h"
 #include "App/Sound/SoundManager.h"
-#include "App/Speech/PlaceholderSpeech.h"
+#include "App/Speech/SubtitleManager.h"
 #include "App/Tracks/TrackManager.h"
 #include "Core/CrossPlat/ByteStream/ReadAheadManager.h"
 #include "Core/CrossPlat/Core/IPlatApp.h"
@@ -147,7 +147,8 @@ void InitiliseGlobals(QZCore::Core::IPlatApp* app, QZCore::Config::PlatConfig& /
     gSnapshotManager = new Game::SnapshotManager();
     gSnapshotManager->Initialise();
     gTrackManager = new Tracks::TrackManager();
-    gSubtitleManager = new Speech::PlaceholderSubtitleManager();
+    // The screen manager shows no texts in its notifications yet: the subtitles keep their timing unseen.
+    gSubtitleManager = new Speech::SubtitleManager();
     gDanceEffectManager = new DataTracking::DanceEffectManager();
     gDanceItemListManager = new DataTracking::DanceItemListManager();
     gDanceWatchListManager = new DataTracking::DanceWatchListManager(*gDanceEffectManager, *gDanceItemListManager);

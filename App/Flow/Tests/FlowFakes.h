@@ -11,7 +11,7 @@
 #include "App/Flash/FlashNavEvent.h"
 #include "App/Render/ActiveRenderLayers.h"
 #include "App/Speech/SubtitleManager.h"
-#include "App/Speech/UISpeechManager.h"
+#include "App/Main/UISpeechManager.h"
 #include "App/UIVideo/UIVideoManager.h"
 
 namespace TestSupport {
@@ -108,7 +108,7 @@ public:
 
 class FakeSpeechManager : public Game::UISpeechManager {
 public:
-    explicit FakeSpeechManager(CallLog& log) : log_(log) {}
+    explicit FakeSpeechManager(CallLog& log) : Game::UISpeechManager(nullptr, nullptr, nullptr, nullptr), log_(log) {}
     SpeechID AddPlayableSpeech(const SpeechInfo& info) override {
         log_.push_back("add speech " + info.speechAlias_);
         SpeechID id;
@@ -122,11 +122,21 @@ public:
     u32 next_ = 0;
 };
 
+// The subtitle manager over a screen that logs what it is asked to show and hide.
 class FakeSubtitles : public Speech::SubtitleManager {
 public:
-    explicit FakeSubtitles(CallLog& log) : log_(log) {}
-    void Clear() override { log_.push_back("clear subtitles"); }
-    CallLog& log_;
+    explicit FakeSubtitles(CallLog& log) : screen_(log) { SetScreen(&screen_); }
+
+private:
+    struct Screen : Speech::SubtitleScreen {
+        explicit Screen(CallLog& log) : log_(log) {}
+        void ShowSubtitle(const std::string& text, u32 place) override {
+            log_.push_back("subtitle " + text + " " + std::to_string(place));
+        }
+        void HideSubtitle() override { log_.push_back("clear subtitles"); }
+        CallLog& log_;
+    };
+    Screen screen_;
 };
 
 class FakeSaveState : public ServiceLinks::SaveState {

@@ -16,7 +16,7 @@
 #include "App/Main/Globals.h"
 #include "App/PlayerData/PlayerData.h"
 #include "App/PlayerData/Tests/PlayerDataFakes.h"
-#include "App/Speech/UISpeechManager.h"
+#include "App/Main/UISpeechManager.h"
 #include "App/UIVideo/UIVideoManager.h"
 #include "Core/CrossPlat/Config/PlatConfig.h"
 #include "Core/CrossPlat/Core/Tests/MinimalPlatApp.h"

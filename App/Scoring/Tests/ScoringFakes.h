@@ -85,14 +85,15 @@ private:
 
 class RecordingSpeech : public Speech::TriggerSpeechPlayer {
 public:
-    void Play(Speech::TriggerdSpeech kind, long frame, unsigned long flags) override {
+    RecordingSpeech() : Speech::TriggerSpeechPlayer("en-gb") {}
+    void Play(Speech::TriggerdSpeech kind, s32 frame, u32 flags) override {
         cues.push_back(kind);
         frames.push_back(frame);
         flagValues.push_back(flags);
     }
     std::vector<int> cues;
-    std::vector<long> frames;
-    std::vector<unsigned long> flagValues;
+    std::vector<s32> frames;
+    std::vector<u32> flagValues;
 };
 
 }  // namespace TestSupport

@@ -1,7 +1,0 @@
-#include "App/Speech/PlaceholderSpeech.h"
-
-namespace Game {
-
-UISpeechManager* CreateUISpeechManager() { return new PlaceholderUISpeechManager(); }
-
-}  // namespace Game
