@@ -9,7 +9,9 @@
 #include "App/File/AppFileSystem.h"
 #include "App/Main/Globals.h"
 #include "App/Music/MusicManager.h"
+#include "App/Language/Language.h"
 #include "App/Render/ActiveRenderLayers.h"
+#include "App/Speech/VornSpeechPlayer.h"
 #include "App/VornProjects/Project.h"
 #include "App/VornProjects/TagCustomData.h"
 #include "Core/CrossPlat/ByteStream/WholeBufferedFileReader.h"
@@ -99,13 +101,18 @@ UIVideoManager::Video::Video(const VideoInfo& info, const VideoID& id, const std
       done_(false),
       waitTime_(info.waitTime_),
       pProjectData_(nullptr),
+      pSpeechPlayer_(nullptr),
       triggeredSpeechLoad_(false),
       backgroundsLoaded_(false),
       currentBackground_(FMBG_CAM_A),
       loadBackgroundChanges_(loadBackgroundChanges),
       speechLoaded_(false) {}
 
-UIVideoManager::Video::~Video() { delete pProjectData_; }
+UIVideoManager::Video::~Video() {
+    // The speech player reads the project: it goes first.
+    delete pSpeechPlayer_;
+    delete pProjectData_;
+}
 
 void UIVideoManager::Video::Initialise(QZCore::File::IFileSystem* fileSystem, QZCore::Thread::ITaskQueue* queue,
                                        QZCore::ByteStream::IReadAheadManager* readAhead,
@@ -117,6 +124,8 @@ void UIVideoManager::Video::Initialise(QZCore::File::IFileSystem* fileSystem, QZ
     }
     pProjectData_ = new VornProjects::Project((path_ + "/VornProject.vorn").c_str(), queue);
     if (pBink_ != nullptr && Globals::MusicManager() != nullptr) pBink_->SetLevel(MusicLevel());
+    const std::string language = Globals::Language() != nullptr ? Globals::Language()->GetLanguageKey() : std::string();
+    pSpeechPlayer_ = new Speech::VornSpeechPlayer(language, *pProjectData_);
     done_ = false;
     triggeredSpeechLoad_ = false;
 }
@@ -124,6 +133,8 @@ void UIVideoManager::Video::Initialise(QZCore::File::IFileSystem* fileSystem, QZ
 void UIVideoManager::Video::Finalise(QZCore::Graphics::IGraphics* graphics) {
     if (pBink_ != nullptr && graphics != nullptr) graphics->DestroyBinkToBitmapPlayer(pBink_);
     pBink_ = nullptr;
+    delete pSpeechPlayer_;
+    pSpeechPlayer_ = nullptr;
     backgroundEntries_.clear();
     delete pProjectData_;
     pProjectData_ = nullptr;
@@ -135,6 +146,7 @@ bool UIVideoManager::Video::IsLoaded() {
     bool projectDone = true;
     if (pProjectData_ != nullptr) {
         if (pProjectData_->IsLoaded()) {
+            if (!speechLoaded_ && pSpeechPlayer_ != nullptr) pSpeechPlayer_->LoadSpeech();
             speechLoaded_ = true;
             if (loadBackgroundChanges_ && !backgroundsLoaded_) {
                 LoadBackgroundChanges();
@@ -146,6 +158,10 @@ bool UIVideoManager::Video::IsLoaded() {
         }
     }
     if (!projectDone || !pBink_->IsLoaded()) return false;
+    if (pSpeechPlayer_ != nullptr) {
+        if (!pSpeechPlayer_->IsLoaded()) return false;
+        pSpeechPlayer_->PrepareEventList();
+    }
     triggeredSpeechLoad_ = true;
     return true;
 }
@@ -176,6 +192,7 @@ void UIVideoManager::Video::Update(float dt) {
     pBink_->Advance(dt);
     // Each new loop follows the music's current level.
     if (atStart && Globals::MusicManager() != nullptr) pBink_->SetLevel(MusicLevel());
+    if (pSpeechPlayer_ != nullptr) pSpeechPlayer_->Tick(dt, static_cast<s32>(pBink_->GetCurrentFrame()));
     if (!backgroundEntries_.empty()) {
         const s64 frame = pBink_->GetCurrentFrame();
         // Before the first change the looping video still shows the last one.

@@ -56,6 +56,9 @@ class FlashManager;
 namespace Render {
 class ActiveRenderLayers;
 }
+namespace Speech {
+class VornSpeechPlayer;
+}
 namespace VornProjects {
 class Project;
 }
@@ -142,6 +145,7 @@ public:
         bool done_;
         float waitTime_;
         VornProjects::Project* pProjectData_;
+        Speech::VornSpeechPlayer* pSpeechPlayer_;  // the presenter's lines of the project
         bool triggeredSpeechLoad_;  // everything is loaded and the speech is prepared
         std::vector<BackgroundEntry> backgroundEntries_;
         bool backgroundsLoaded_;
