@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "App/File/AppFileSystem.h"
+#include "App/File/PathRules.h"
 #include "App/Flash/FlashManager.h"
 #include "App/Flash/FlashMoviePlayer.h"
 #include "App/Game/ScreenCalls.h"
@@ -40,19 +41,7 @@ void RefuseName(const std::string& where, const std::string& name) {
 
 }  // namespace
 
-bool IsPlainBackdropName(const std::string& name) {
-    if (name.empty() || name[0] == '/' || name[0] == '\\') return false;
-    if (name.find(':') != std::string::npos) return false;
-    // ".." as a whole path component (between separators or at an end).
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find_first_of("/\\", start);
-        if (end == std::string::npos) end = name.size();
-        if (name.compare(start, end - start, "..") == 0) return false;
-        start = end + 1;
-    }
-    return true;
-}
+bool IsPlainBackdropName(const std::string& name) { return FileUtils::StaysInsideFolder(name); }
 
 // ---- BackdropListLoaderTask ----
 
