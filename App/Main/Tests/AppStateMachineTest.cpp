@@ -271,7 +271,7 @@ TEST_F(AppStateMachineTest, TheMenuManagersAreHeldThroughTheirInterfaces) {
                   "the menu video manager is reached through its interface");
     std::unique_ptr<Game::UIVideoManager> video(Game::CreateUIVideoManager());
     std::unique_ptr<Game::UISpeechManager> speech(Game::CreateUISpeechManager());
-    EXPECT_TRUE(video->IsReady());
+    EXPECT_FALSE(video->IsReady());  // not before its configuration and its idle video have loaded
     EXPECT_TRUE(speech->IsReady());
     EXPECT_FALSE(video->Tick(1.0f / 60));
     EXPECT_FALSE(speech->Tick(1.0f / 60));
