@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "App/Common/ServiceLinks.h"
+#include "App/File/PathRules.h"
 #include "App/Flow/Attribute.h"
 #include "App/Flow/Factory.h"
 #include "Core/CrossPlat/ByteStream/WholeBufferedFileReader.h"
@@ -38,18 +39,7 @@ void CollectAttributes(mxml_node_t* node, Attributes& attributes) {
 }
 
 // An included name stays inside the flow folder: relative, no mount prefix, no ".." segment.
-bool IsSafeIncludeName(const std::string& name) {
-    if (name.empty() || name[0] == '/' || name[0] == '\\') return false;
-    if (name.find(':') != std::string::npos) return false;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find_first_of("/\\", start);
-        if (end == std::string::npos) end = name.size();
-        if (name.compare(start, end - start, "..") == 0) return false;
-        start = end + 1;
-    }
-    return true;
-}
+bool IsSafeIncludeName(const std::string& name) { return FileUtils::StaysInsideFolder(name); }
 
 }  // namespace
 

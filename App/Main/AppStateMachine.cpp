@@ -496,7 +496,8 @@ u32 AppStateMachine::FSMTick(u32 state, float /*dt*/) {
             SetNextAppState();
             break;
         case 28:
-            Globals::SnapshotManager()->AddContainer("profile");
+            Globals::SnapshotManager()->AddContainer(
+                new Game::SnapshotContainer("profile", &PlayerData::gPlayerData->GetPlayer(0)->GetProfilePictures()));
             Globals::ItemListManager()->DataBind();
             Globals::WatchListManager()->DataBind();
             GoTo(29);

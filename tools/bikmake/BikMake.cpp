@@ -32,6 +32,12 @@ bool ParseArguments(int argc, char** argv, Options* o, std::string* error) {
             o->alpha = true;
         } else if (a == "--no-audio") {
             o->audioRate = 0;
+        } else if (a == "--dancers") {
+            if (!next(&v)) return false;
+            if (!Number(v, &o->dancers) || o->dancers > 16) {
+                *error = "--dancers takes 0 to 16";
+                return false;
+            }
         } else if (a == "--width" || a == "--height" || a == "--frames" || a == "--key-every") {
             uint32_t n = 0;
             if (!next(&v)) return false;
@@ -77,6 +83,28 @@ bool ParseArguments(int argc, char** argv, Options* o, std::string* error) {
     return error->empty();
 }
 
+void DrawDancers(uint32_t w, uint32_t h, uint32_t dancers, uint32_t n, std::vector<uint8_t>* y) {
+    const uint32_t column = w / dancers;
+    for (uint32_t r = 0; r < h; ++r) {
+        for (uint32_t c = 0; c < w; ++c) {
+            // The stamp's bytes at the start of the first row stay as they are.
+            if (r == 0 && c < 8) continue;
+            const uint32_t d = c / column < dancers ? c / column : dancers - 1;
+            // Each dancer sways by up to a sixth of its column, a step a frame, each out of step with the next.
+            const int32_t period = 40;
+            const int32_t phase = static_cast<int32_t>((n + d * 10) % period);
+            const int32_t sway = (phase < period / 2 ? phase : period - phase) - period / 4;  // -10 .. 10
+            const int32_t centre = static_cast<int32_t>(d * column + column / 2) +
+                                   sway * static_cast<int32_t>(column) / 60;
+            const int32_t dx = static_cast<int32_t>(c) - centre;
+            const uint32_t half = column / 12 + 1;
+            const bool head = r >= h / 8 && r < h / 4 && static_cast<uint32_t>(dx < 0 ? -dx : dx) < half;
+            const bool body = r >= h / 4 && r < h * 7 / 8 && static_cast<uint32_t>(dx < 0 ? -dx : dx) < 2 * half;
+            (*y)[size_t(r) * w + c] = head || body ? static_cast<uint8_t>(200 + 20 * (d % 2)) : 24;
+        }
+    }
+}
+
 std::vector<uint8_t> Make(const Options& o) {
     BinkFile::Movie movie;
     movie.width = o.width;
@@ -89,6 +117,7 @@ std::vector<uint8_t> Make(const Options& o) {
     for (uint32_t i = 0; i < o.frames; ++i) {
         BinkFile::Frame& f = movie.frames[i];
         BinkFile::MakePicture(o.width, o.height, o.alpha, i + 1, &f);
+        if (o.dancers > 0) DrawDancers(o.width, o.height, o.dancers, i + 1, &f.y);
         f.key = i % o.keyEvery == 0;
         if (o.audioRate)
             f.audio.push_back(BinkFile::MakeTone(o.audioRate, o.audioChannels, o.rateNum, o.rateDen, i + 1));

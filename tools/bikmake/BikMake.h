@@ -18,7 +18,13 @@ struct Options {
     bool alpha = false;
     uint32_t audioRate = 32000;  // 0: no soundtrack
     uint32_t audioChannels = 2;
+    // Draws this many dancers side by side on a dark stage (an atlas of dancers, one column each), each a
+    // figure that sways with the frame; 0 keeps the plain generated picture.
+    uint32_t dancers = 0;
 };
+
+// Draws the dancers of `options` over a generated picture, leaving the frame number stamp in place.
+void DrawDancers(uint32_t width, uint32_t height, uint32_t dancers, uint32_t frame, std::vector<uint8_t>* y);
 
 bool ParseArguments(int argc, char** argv, Options* options, std::string* error);
 std::vector<uint8_t> Make(const Options& options);

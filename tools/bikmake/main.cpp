@@ -1,5 +1,5 @@
 // bikmake <out.bik> [--width W] [--height H] [--frames N] [--rate FPS|NUM/DEN] [--key-every K] [--alpha]
-//         [--audio RATE:CHANNELS] [--no-audio]
+//         [--audio RATE:CHANNELS] [--no-audio] [--dancers N]
 #include <cstdio>
 #include <string>
 
@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     if (!BikMake::ParseArguments(argc, argv, &options, &error)) {
         std::fprintf(stderr,
                      "bikmake: %s\nusage: bikmake <out.bik> [--width W] [--height H] [--frames N] [--rate FPS|NUM/DEN] "
-                     "[--key-every K] [--alpha] [--audio RATE:CHANNELS] [--no-audio]\n",
+                     "[--key-every K] [--alpha] [--audio RATE:CHANNELS] [--no-audio] [--dancers N]\n",
                      error.c_str());
         return 2;
     }

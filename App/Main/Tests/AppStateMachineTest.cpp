@@ -271,7 +271,7 @@ TEST_F(AppStateMachineTest, TheMenuManagersAreHeldThroughTheirInterfaces) {
                   "the menu video manager is reached through its interface");
     std::unique_ptr<Game::UIVideoManager> video(Game::CreateUIVideoManager());
     std::unique_ptr<Game::UISpeechManager> speech(Game::CreateUISpeechManager());
-    EXPECT_TRUE(video->IsReady());
+    EXPECT_FALSE(video->IsReady());  // not before its configuration and its idle video have loaded
     EXPECT_TRUE(speech->IsReady());
     EXPECT_FALSE(video->Tick(1.0f / 60));
     EXPECT_FALSE(speech->Tick(1.0f / 60));
@@ -320,7 +320,9 @@ TEST_F(AppStateMachineTest, SaveMessagesSayWhatASaveDid) {
 // The state machine goes first at shutdown: it takes the profile pictures' container away together with
 // the player data that holds the pictures, so nothing destroyed after it still reaches them.
 TEST_F(AppStateMachineTest, ShutdownTakesTheProfilePicturesAwayWithThePlayerData) {
-    Globals::SnapshotManager()->AddContainer("profile");  // as the start list does once the profile is loaded
+    static const std::vector<QZCore::Graphics::IBitmap*> pictures;
+    // As the start list does once the profile is loaded.
+    Globals::SnapshotManager()->AddContainer(new Game::SnapshotContainer("profile", &pictures));
     Globals::SetStateMachine(nullptr);
     delete machine_;
     machine_ = nullptr;

@@ -176,12 +176,15 @@ public:
     QZCore::Graphics::IGraphics* GetGraphics() const override { return &graphics; }
     QZCore::Timer::ITimer* GetTimer() const override { return &timer; }
     QZCore::Input::IInputDevices* GetInputDevices() const override { return &input; }
+    QZCore::Display::IDisplayDevices* GetDisplayDevices() const override { return displays; }
 
     mutable HostScheduler scheduler;
     mutable MemoryFileSystem files;
     mutable PixelGraphics graphics;
     mutable QuickTimer timer;
     mutable CameraOnlyInput input;
+    // The display, for the tests that draw; none unless a test sets one.
+    QZCore::Display::IDisplayDevices* displays = nullptr;
 };
 
 // Waits until every task queued on `queue` before this call has run.
@@ -220,6 +223,7 @@ protected:
         app_->timer.sleeps = 0;
         app_->timer.realSleeps = false;
         app_->input.camera = nullptr;
+        app_->displays = nullptr;
         // No player data here: the lists are bound to a record of the program's own, zero at every test.
         static PlayerData::ProgressData progress;
         progress = PlayerData::ProgressData();
