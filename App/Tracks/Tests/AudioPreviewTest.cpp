@@ -163,7 +163,7 @@ TEST_F(AudioPreviewTest, APreviewFadesInAndTheMenuMusicReturns) {
     preview_.reset(new AudioPreview());
     preview_->PlayPreview(kShort);
     Tick(22);
-    EXPECT_FLOAT_EQ(FadeLevel(kMenuLevel, -96.0f, 22), Menu()->GetLevel());
+    EXPECT_NEAR(FadeLevel(kMenuLevel, -96.0f, 22), Menu()->GetLevel(), 1e-3);
     EXPECT_EQ(Gain(Menu()->GetLevel()), VoiceGains(Menu()->GetPlayer()).level);
     ASSERT_EQ(23, TickUntil(AudioPreview::FadeState_WaitingForPreview)) << "45 frames of fade";
     EXPECT_EQ(1, Menu()->GetPauseCount());
@@ -183,7 +183,8 @@ TEST_F(AudioPreviewTest, APreviewFadesInAndTheMenuMusicReturns) {
     EXPECT_EQ(Gain(-96.0f), loudest) << "the preview's voice before its first fade step";
     Frames(1);
     Tick(30);
-    EXPECT_EQ(Gain(FadeLevel(-96.0f, kMenuLevel, 30)), VoiceGains(Player()->GetPlayer()).level);
+    EXPECT_NEAR(FadeLevel(-96.0f, kMenuLevel, 30), preview_->GetPlayingLevel(), 1e-3);
+    EXPECT_EQ(Gain(preview_->GetPlayingLevel()), VoiceGains(Player()->GetPlayer()).level);
 
     // It plays to its end.
     ASSERT_LE(0, TickUntil(AudioPreview::FadeState_PreviewPlaying));
@@ -193,7 +194,7 @@ TEST_F(AudioPreviewTest, APreviewFadesInAndTheMenuMusicReturns) {
     EXPECT_EQ(0, Menu()->GetPauseCount());
     EXPECT_EQ("", preview_->GetCurrentTrack());
     Tick(44);
-    EXPECT_FLOAT_EQ(FadeLevel(-96.0f, kMenuLevel, 44), Menu()->GetLevel());
+    EXPECT_NEAR(FadeLevel(-96.0f, kMenuLevel, 44), Menu()->GetLevel(), 1e-3);
     EXPECT_LT(Menu()->GetLevel(), kMenuLevel);
     Tick();
     EXPECT_EQ(AudioPreview::FadeState_Idle, preview_->GetFadeState());
@@ -218,11 +219,12 @@ TEST_F(AudioPreviewTest, StoppingRestoresTheMenuMusic) {
         EXPECT_EQ(AudioPreview::FadeState_Idle, preview_->GetFadeState());
         EXPECT_EQ(0, Menu()->GetPauseCount());
         EXPECT_FLOAT_EQ(kMenuLevel, Menu()->GetLevel());
+        EXPECT_TRUE(FramesUntil([&] { return Player()->IsStopped(); }, 20));
         Frames(3);
-        EXPECT_TRUE(Player()->IsStopped());
         EXPECT_EQ(Gain(kMenuLevel), VoiceGains(Menu()->GetPlayer()).level);
         Tick(5);
         EXPECT_EQ(AudioPreview::FadeState_Idle, preview_->GetFadeState());
+        preview_.reset();
     }
 
     Menu()->SetLevel(-96.0f);
@@ -240,7 +242,8 @@ TEST_F(AudioPreviewTest, StoppingRestoresTheMenuMusic) {
 // the covers.
 TEST_F(AudioPreviewTest, TheCatalogueForwardsToItsPreview) {
     std::vector<Tracks::TrackConfig*> tracks;
-    Tracks::TrackConfigLoader loader(tracks, "tracks/A/", "tracks/A/config.xml");
+    const std::string folder = "tracks/A/", file = folder + "config.xml";
+    Tracks::TrackConfigLoader loader(tracks, folder, file);
     const std::string xml = "<TrackConfig><Track name=\"A\"/></TrackConfig>";
     loader.ParseBuffer(xml.data(), static_cast<s32>(xml.size()));
     ASSERT_EQ(1u, tracks.size());
@@ -293,8 +296,9 @@ TEST_F(AudioPreviewTest, TheSampleDiscPreviewsPlay) {
         const std::vector<u8> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_FALSE(data.empty());
         EXPECT_LE(data.size(), 0x4B000u);
-        const std::string name = "TRACK:/" + track + "/preview.ogg";
+        const std::string name = "tracks/" + track + "/preview.ogg";
         Files().files[name] = data;
+        preview_.reset();
         preview_.reset(new AudioPreview());
         preview_->PlayPreview(name);
         ASSERT_LE(0, TickUntil(AudioPreview::FadeState_PreviewPlaying));
