@@ -8,6 +8,7 @@
 #include "App/File/AppFileSystem.h"
 #include "App/Main/Globals.h"
 #include "App/Main/ImageCache.h"
+#include "App/Tracks/AudioPreview.h"
 #include "App/Tracks/TrackConfigLoader.h"
 #include "Core/CrossPlat/Core/IPlatApp.h"
 #include "Core/CrossPlat/File/DirectoryList.h"
@@ -48,7 +49,8 @@ void WaitABit() {
 
 // ---- TrackManager ----
 
-TrackManager::TrackManager() : imageCache_(nullptr), loadingTaskRunner_(nullptr), defaultTrackFileSystem(nullptr) {}
+TrackManager::TrackManager()
+    : imageCache_(nullptr), loadingTaskRunner_(nullptr), defaultTrackFileSystem(nullptr), audioPreview(nullptr) {}
 
 TrackManager::~TrackManager() {
     // The load writes into this object until it ends: it is waited for.
@@ -108,20 +110,35 @@ void TrackManager::CacheCovers() {
     imageCache_ = new Game::ImageCache(Globals::ScaleformLoader(), IMAGE_CACHE_IDENT, trackManagerConfig_.GetArtWidth(),
                                        trackManagerConfig_.GetArtHeight(), kCoverCacheSize, false);
     for (const TrackConfig* track : trackConfigList_) imageCache_->Load(track->GetCoverFilename());
+    if (audioPreview == nullptr) audioPreview = new AudioPreview();
 }
 
 void TrackManager::FlushCovers() {
     delete imageCache_;
     imageCache_ = nullptr;
+    // Its destructor stops it first.
+    delete audioPreview;
+    audioPreview = nullptr;
 }
 
 bool TrackManager::ImageCacheIsLoaded() const { return imageCache_ == nullptr || imageCache_->IsLoaded(); }
 
-void TrackManager::Tick(float) {
+void TrackManager::Tick(float dt) {
+    if (audioPreview != nullptr) audioPreview->Tick(dt);
     if (imageCache_ != nullptr) imageCache_->Tick();
 }
 
-void TrackManager::PlayPreview(TrackConfig*) {}
+void TrackManager::PlayPreview(TrackConfig* track) {
+    if (audioPreview != nullptr && track != nullptr) audioPreview->PlayPreview(track->GetDirectory() + "preview.ogg");
+}
+
+void TrackManager::StopPreviewAudio() {
+    if (audioPreview != nullptr) audioPreview->Stop();
+}
+
+void TrackManager::ResetPreviewAudio() {
+    if (audioPreview != nullptr) audioPreview->Reset();
+}
 
 void TrackManager::MountFolders() {
     if (defaultTrackFileSystem != nullptr) return;

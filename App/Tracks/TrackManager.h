@@ -23,6 +23,8 @@ class ImageCache;
 
 namespace Tracks {
 
+class AudioPreview;
+
 // The name of the cover cache: movies show the cover of a track as "img://cache_albam_art_" + its file.
 extern const char* const IMAGE_CACHE_IDENT;
 
@@ -48,21 +50,25 @@ public:
     std::vector<std::string> GetStyles() const;
     const TrackManagerConfig& GetConfig() const { return trackManagerConfig_; }
 
-    // Makes the cover cache (20 covers of the catalogue's cover size) and queues every track's cover file.
+    // Makes the cover cache (20 covers of the catalogue's cover size), queues every track's cover file and
+    // makes the audio preview, which lives as long as the cache.
     void CacheCovers();
+    // Destroys the cover cache and the audio preview (stopped first: the menu music gets its level back).
     void FlushCovers();
     bool HasCovers() const { return imageCache_ != nullptr; }
     // True when there is no cover cache or it has read every file.
     bool ImageCacheIsLoaded() const;
     Game::ImageCache* GetImageCache() const { return imageCache_; }
 
-    // Once per frame: the cover cache's reads.
+    // Once per frame: the audio preview's fades, then the cover cache's reads.
     void Tick(float dt);
 
-    // The audio preview comes with its player; until then nothing plays and these do nothing.
+    // The audio preview exists while the covers are cached; without it these do nothing. PlayPreview plays
+    // the track folder's "preview.ogg".
     void PlayPreview(TrackConfig* track);
-    void StopPreviewAudio() {}
-    void ResetPreviewAudio() {}
+    void StopPreviewAudio();
+    void ResetPreviewAudio();
+    AudioPreview* GetAudioPreview() const { return audioPreview; }
 
     // Mounts the disc folder "tracks/" as "TRACK:/" unless it is mounted (run by the load).
     void MountFolders();
@@ -86,6 +92,7 @@ private:
     std::vector<TrackConfig*> trackConfigList_;
     TrackManagerConfig trackManagerConfig_;
     QZCore::File::IFileSystem* defaultTrackFileSystem;
+    AudioPreview* audioPreview;
 };
 
 }  // namespace Tracks
