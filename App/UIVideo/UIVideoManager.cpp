@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "App/File/AppFileSystem.h"
+#include "App/Flash/FlashManager.h"
 #include "App/Main/Globals.h"
 #include "App/Music/MusicManager.h"
 #include "App/Language/Language.h"
@@ -332,7 +333,6 @@ UIVideoManager::UIVideoManager(QZCore::Scaleform::Loader* scaleformLoader, Rende
       ignoreBackground(false),
       registered_(false) {
     idleVideoID_.id_ = kIdleVideoID;
-    (void)pFlashManager_;
 }
 
 UIVideoManager::~UIVideoManager() { ReleaseResources(); }
@@ -504,6 +504,9 @@ void UIVideoManager::SendBackground(MenuBackground background) {
 void UIVideoManager::SetMenuBackground(MenuBackground background) {
     std::printf("menu videos: background %s\n", BackgroundName(background));
     std::fflush(stdout);
+    // The manager's backgrounds are numbered as this list.
+    if (pFlashManager_ != nullptr)
+        pFlashManager_->SetMenuBackground(static_cast<FlashMovies::FlashMenuBackgrounds>(background));
 }
 
 void UIVideoManager::TakeConfiguration() {
