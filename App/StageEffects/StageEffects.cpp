@@ -8,7 +8,7 @@
 #include "App/File/AppFileSystem.h"
 #include "App/File/PathRules.h"
 #include "App/Flash/FlashManager.h"
-#include "App/Flash/FlashMoviePlayer.h"
+#include "App/Flash/AppFlashMovie.h"
 #include "App/Game/ScreenCalls.h"
 #include "App/Main/Globals.h"
 #include "App/Main/ImageCache.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "App/Flash/FlashMoviePlayer.h"
+#include "App/Flash/AppFlashMovie.h"
 #include "App/Main/Globals.h"
 #include "App/Main/ImageCache.h"
 #include "App/Render/ActiveRenderLayers.h"
