@@ -129,7 +129,11 @@ in_order hbm 'start: music library, 2 categories; preloading "title" piece Music
     'start: "ui" sounds ready, bank of' "start: music Music/Title/Title" "start: menus running"
 if [ -n "$probe" ]; then
     "$probe" "$work/hbm.wav" >"$work/hbm.probe" || { echo "FAIL hbm: wavprobe could not read the WAV"; failed=1; }
-    start=$(awk '$4 > -60 && $9 > -60 { print $2; exit }' "$work/hbm.probe")
+    # The music's start: the first frame with a title piece's two tones (the voice-over's first line, the same
+    # on both sides, starts before it).
+    start=$(awk '$4 > -60 && $9 > -60 && (($6 > 437 && $6 < 443 && $11 > 655 && $11 < 665) ||
+                                          ($6 > 547 && $6 < 553 && $11 > 820 && $11 < 830)) { print $2; exit }' \
+        "$work/hbm.probe")
     title_tones() {  # title_tones <what> <from s> <to s>
         local line
         line=$("$probe" "$work/hbm.wav" --from "$2" --to "$3")
@@ -141,7 +145,7 @@ if [ -n "$probe" ]; then
         fi
     }
     if [ -z "$start" ]; then
-        echo "FAIL hbm: the TV played nothing"; failed=1
+        echo "FAIL hbm: the TV played no title piece"; failed=1
     else
         title_tones "the music once it starts" "$(echo "$start" | awk '{ print $1 + 0.2 }')" \
             "$(echo "$start" | awk '{ print $1 + 1.2 }')"

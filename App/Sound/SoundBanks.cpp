@@ -119,6 +119,7 @@ void SoundBanks::CheckIndex(Bank& b) {
 }
 
 bool SoundBanks::IsLoaded(const std::string& name) {
+    if (bank == nullptr) return false;
     for (Bank* b : *bank) {
         if (b->name == name) return IsLoaded(b);
     }
@@ -126,6 +127,9 @@ bool SoundBanks::IsLoaded(const std::string& name) {
 }
 
 const void* SoundBanks::GetBuffer(const std::string& name, int* length) {
+    *length = 0;
+    // Without the effect manager there is no list of banks: every sample is a loose file.
+    if (bank == nullptr) return nullptr;
     const u32 hash = SampleNameHash(name);
     for (Bank* b : *bank) {
         if (!IsLoaded(b)) continue;
@@ -144,6 +148,7 @@ const void* SoundBanks::GetBuffer(const std::string& name, int* length) {
 }
 
 u32 SoundBanks::BankBytes(const std::string& name) {
+    if (bank == nullptr) return 0;
     for (Bank* b : *bank) {
         if (b->name == name) return b->isLoaded ? b->length : 0;
     }
@@ -151,6 +156,7 @@ u32 SoundBanks::BankBytes(const std::string& name) {
 }
 
 void SoundBanks::DeleteBank(const std::string& name) {
+    if (bank == nullptr) return;
     for (auto it = bank->begin(); it != bank->end(); ++it) {
         if ((*it)->name == name) {
             DeleteBankData(*it);
