@@ -266,10 +266,12 @@ void StageEffects::Update(float delta, long movieFrame) {
     if (m_stageMovie != nullptr) m_stageMovie->Advance(delta);
 }
 
-bool StageEffects::IsLoaded() {
+bool StageEffects::AreBackdropsReady() {
     m_channelList[0].Step(0, false);
-    return m_channelList[0].GetState() == 2 && m_stageMovie != nullptr && m_stageMovie->IsLoaded();
+    return m_channelList[0].GetState() == 2;
 }
+
+bool StageEffects::IsLoaded() { return AreBackdropsReady() && m_stageMovie != nullptr && m_stageMovie->IsLoaded(); }
 
 void StageEffects::Begin() {
     if (m_stageMovie == nullptr) return;

@@ -134,6 +134,8 @@ public:
 
     void Update(float delta, long movieFrame);
     // The channel is ready and the movie has loaded.
+    // Whether the backdrop list and its pictures are ready (moves their load along); the stage movie aside.
+    bool AreBackdropsReady();
     bool IsLoaded();
     // Shows the stage (render layer 1).
     void Begin();

@@ -1,6 +1,7 @@
 // The game movie player and the screen base: fitting to the display, drawing, the call tables walked over the
 // class chain, and the 31 common calls with their replies, effects and variables.
 #include <map>
+#include <memory>
 #include <string>
 
 #include "App/DataTracking/DanceItemLists.h"
@@ -87,14 +88,24 @@ public:
     std::map<std::string, bool> paused;  // the looping effects still playing, and whether they are paused
 };
 
-// Puts the recording effects manager in the game's place for one test.
+// Puts a recording effects manager in the game's place for one test. There is one effects manager at a time
+// (it keeps the list of sound banks): the game's goes first, and a fresh one takes its place afterwards.
 class SoundsInPlace {
 public:
-    explicit SoundsInPlace(Sound::Manager* sounds) : previous_(Globals::SetSoundManager(sounds)) {}
-    ~SoundsInPlace() { Globals::SetSoundManager(previous_); }
+    SoundsInPlace() {
+        delete Globals::SetSoundManager(nullptr);
+        sounds_.reset(new RecordingSounds());
+        Globals::SetSoundManager(sounds_.get());
+    }
+    ~SoundsInPlace() {
+        Globals::SetSoundManager(nullptr);
+        sounds_.reset();
+        Globals::SetSoundManager(new Sound::Manager());
+    }
+    RecordingSounds& sounds() { return *sounds_; }
 
 private:
-    Sound::Manager* previous_;
+    std::unique_ptr<RecordingSounds> sounds_;
 };
 
 // Counts the times the subtitle was taken off the screen.
@@ -295,9 +306,9 @@ TEST_F(ScreenBaseTest, PreferenceSettersKeepTheirArgumentCounts) {
 }
 
 TEST_F(ScreenBaseTest, SoundCallsReachTheEffectsManager) {
+    SoundsInPlace inPlace;
+    RecordingSounds& sounds = inPlace.sounds();
     std::unique_ptr<AppFlashMovie> screen = Screen();
-    RecordingSounds sounds;
-    SoundsInPlace inPlace(&sounds);
     Call(*screen, "Sfx", {Value::Str("Click.ogg")});
     EXPECT_EQ("Click.ogg", sounds.last.name);
     EXPECT_EQ(0.5f, sounds.last.position);

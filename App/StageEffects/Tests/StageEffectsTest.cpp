@@ -75,7 +75,8 @@ protected:
         ASSERT_TRUE(project->IsLoaded());
     }
     void Ready(RecordingStage& stage) {
-        ASSERT_TRUE(TestSupport::Within10s([&] { return stage.IsLoaded(); }));
+        // No Flash loader here: the stage movie never loads, the backdrops do.
+        ASSERT_TRUE(TestSupport::Within10s([&] { return stage.AreBackdropsReady(); }));
     }
 
     std::unique_ptr<VornProjects::Project> project;
