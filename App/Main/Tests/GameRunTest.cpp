@@ -147,7 +147,8 @@ TEST_F(GameRunTest, RoundTripsToTheOptionsLeaveTheHeapsWhereTheyWere) {
             script += "@" + std::to_string(f + 30) + " movie options.swf call NavEvent \"back\"\n";
             script += "@" + std::to_string(f + 35) + " movie options.swf call NavEvent \"go\"\n";
         }
-        script += "@2300 console power\n";
+        // Ten seconds after the last return to the main menu: the presenter's idle video plays again in both runs.
+        script += "@" + std::to_string(1000 + (count - 1) * 60 + 35 + 600) + " console power\n";
         return Write("trips" + std::to_string(count) + ".txt", script);
     };
     const GameProcess::Run two = Run("two", trips(2), {});
