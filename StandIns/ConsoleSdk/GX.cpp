@@ -101,6 +101,8 @@ struct GX {
     GXHost::Vertex vertex;
     int attrsSeen = 0;
     bool rasterize = false;
+    uint32_t drawFrom = 0;       // TAVIMO_FRAME_PNG_FROM: the display copy from which software drawing starts
+    uint32_t displayCopies = 0;  // counted only while waiting for it
     Host::HostVector<uint32_t> efb;   // only while drawing in software
     Host::HostVector<uint32_t> zbuf;  // its depth, 24 bits
     uint32_t efbFill = 0x000000FFu;  // what the embedded frame buffer holds while nothing draws into it
@@ -111,6 +113,10 @@ struct GX {
 
     GX() {
         rasterize = !Host::Setting("FRAME_PNG").empty();
+        if (rasterize) {
+            drawFrom = static_cast<uint32_t>(std::strtoul(Host::Setting("FRAME_PNG_FROM").c_str(), nullptr, 10));
+            rasterize = drawFrom == 0;
+        }
         ResetState();
     }
 
@@ -749,6 +755,10 @@ void GXSetCopyClear(GXColor clearColour, uint32_t clearZ) {
 void GXCopyDisp(void* dest, GXBool clear) {
     GX_CALL("GXCopyDisp");
     GX& g = G();
+    if (g.drawFrom != 0 && !g.rasterize && ++g.displayCopies >= g.drawFrom) {
+        g.rasterize = true;  // from the next frame on
+        g.EnsureEfb();
+    }
     if (g.recording && g.copies.size() < GXHost::kMaxRecorded) g.copies.push_back({dest, clear != 0, false});
     Pending p = {};
     p.isCopy = true;

@@ -230,7 +230,8 @@ bool HeldAtBreakpoint();
 // by the stage formula over two colour channels and eight texture coordinates (point sampling, clamp or
 // repeat), the blender (blend, subtract, none), colour and alpha updates, destination alpha, the depth test
 // and scissor; display copies carry the picture into the external frame buffers and texture copies into
-// tiled texture memory. Indirect stages are recorded, not drawn. Off by default (on when TAVIMO_FRAME_PNG is set);
+// tiled texture memory. Indirect stages are recorded, not drawn. Off by default (on when TAVIMO_FRAME_PNG is set,
+// from the display copy TAVIMO_FRAME_PNG_FROM counts when that is set too);
 // tests turn it on to look at pixels. While off, nothing is drawn or copied and no picture is kept.
 void SetRasterize(bool on);
 // A pixel of the embedded frame buffer as 0xRRGGBBAA, and its depth (24 bits).
