@@ -92,9 +92,9 @@ TEST_F(GameRunTest, LeavingWritesTheLastFrameThatShowedSomething) {
     std::string script = GameProcess::MenuScript(defaultScript_);
     script += "@800 hbm open\n@900 console power\n";
     const std::string png = work_ + "/frame.png";
-    // Drawn in software from frame 760 on: the frames before cost time and show nothing this test reads.
+    // Drawn in software from frame 880 on: the frames before cost time and show nothing this test reads.
     const GameProcess::Run run = Run("picture", Write("picture.txt", script),
-                                     {"TAVIMO_FRAME_PNG=" + png, "TAVIMO_FRAME_PNG_FROM=760"});
+                                     {"TAVIMO_FRAME_PNG=" + png, "TAVIMO_FRAME_PNG_FROM=880"});
     ASSERT_TRUE(run.exitedCleanly) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Tavimo left the program: power off (frame ")) << run.output;
     Picture picture;
