@@ -25,6 +25,8 @@ ReadAheadReader::Loader::Loader(IReaderSeekable* inputStream, u32 bufferSize, Th
       currentSegment_(0),
       wrapAround_(false),
       isBlockedOnRead_(false),
+      closed_(false),
+      loadsInProgress_(0),
       mutex_(scheduler, "ReadAheadReader"),
       signalEvent_(nullptr),
       readEvent_(scheduler) {
@@ -111,6 +113,7 @@ void ReadAheadReader::Loader::LoadBlock(u32 index) {
     BlockInfo& b = blocks_[index];
     b.status = LOADING;
     u64 start = b.startPosition;
+    ++loadsInProgress_;
     mutex_.Unlock();
     u64 n = start < length_ ? std::min<u64>(kBlock, length_ - start) : 0;
     u32 got = 0;
@@ -119,6 +122,7 @@ void ReadAheadReader::Loader::LoadBlock(u32 index) {
         got = inputStream_->Read(b.data, static_cast<u32>(n));
     }
     mutex_.Lock();
+    --loadsInProgress_;
     if (b.status == LOADING) {
         b.status = LOADED;
         b.validBytes = got;
@@ -128,6 +132,7 @@ void ReadAheadReader::Loader::LoadBlock(u32 index) {
 
 void ReadAheadReader::Loader::Tick() {
     Thread::ScopedLock lock(mutex_);
+    if (closed_) return;
     for (u32 k = 0; k < numBlocks_; ++k) {
         u32 i = (firstBlock_ + k) % numBlocks_;
         if (blocks_[i].status == MUST_LOAD) {
@@ -230,6 +235,16 @@ void ReadAheadReader::Loader::SetWrapAround(bool wrapAround) {
     wrapAround_ = wrapAround;
 }
 
+void ReadAheadReader::Loader::Close() {
+    Thread::ScopedLock lock(mutex_);
+    closed_ = true;
+    while (loadsInProgress_ > 0) {
+        mutex_.Unlock();
+        readEvent_.Wait();
+        mutex_.Lock();
+    }
+}
+
 bool ReadAheadReader::Loader::IsBlockedOnRead() const {
     Thread::ScopedLock lock(mutex_);
     return isBlockedOnRead_;
@@ -263,6 +278,9 @@ ReadAheadReader::ReadAheadReader(IReaderSeekable* inputStream, u32 bufferSize, I
 }
 
 ReadAheadReader::~ReadAheadReader() {
+    // The manager deletes the loader later, on its own thread; from here on the input, and whatever memory or
+    // file it reads, belongs to the caller again.
+    loader_->Close();
     manager_.RemoveAndDelete(loader_);
     manager_.DecRefCount();
 }

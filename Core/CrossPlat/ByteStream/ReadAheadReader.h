@@ -61,6 +61,8 @@ public:
     void SetReadOrder(const std::vector<Segment>& segments);
     void SetWrapAround(bool wrapAround);
     bool IsBlockedOnRead() const;
+    // Stops all loading: waits for a load the manager's thread has in progress; the input is not read again.
+    void Close();
     u64 GetPosition() const { return position_; }
     u64 GetLength() const { return length_; }
 
@@ -99,6 +101,9 @@ private:
     u32 currentSegment_;
     bool wrapAround_;
     bool isBlockedOnRead_;
+    bool closed_;
+    // Loads reading the input with mutex_ released.
+    u32 loadsInProgress_;
     std::vector<BlockInfo> blocks_;
     mutable Thread::Mutex mutex_;
     Thread::Event* signalEvent_;

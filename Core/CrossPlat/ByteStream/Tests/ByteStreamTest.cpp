@@ -319,6 +319,51 @@ TEST_F(ReadAhead, DeliversEveryByteOfAFileLargerThanTheRingWhileTasksRun) {
     }
 }
 
+// An input whose reads, once gated, wait until the test opens the gate; it notes a read that ends after its
+// owner was told the reader is gone.
+class GatedReader : public MemoryReader {
+public:
+    struct State {
+        std::atomic<bool> gated{false}, entered{false}, open{false}, ownerDone{false}, readAfterOwner{false};
+    };
+    GatedReader(const std::vector<u8>& data, State& state)
+        : MemoryReader(data.data(), static_cast<u32>(data.size())), state_(state) {}
+    u32 Read(void* buffer, u32 length) override {
+        if (state_.gated) {
+            state_.entered = true;
+            while (!state_.open) std::this_thread::yield();
+        }
+        u32 n = MemoryReader::Read(buffer, length);
+        if (state_.ownerDone) state_.readAfterOwner = true;
+        return n;
+    }
+
+private:
+    State& state_;
+};
+
+TEST_F(ReadAhead, DestroyingTheReaderWaitsForALoadInProgressAndEndsAllReadsOfTheInput) {
+    const std::vector<u8> data = Pattern(8 * ReadAheadReader::kBlockSize);
+    GatedReader::State state;
+    std::unique_ptr<ReadAheadReader> r(
+        new ReadAheadReader(new GatedReader(data, state), 2 * ReadAheadReader::kBlockSize, manager_));
+    state.gated = true;
+    // Reading the first block through hands it back to the manager, whose thread loads the third.
+    std::vector<u8> out(ReadAheadReader::kBlockSize);
+    r->Read(out.data(), static_cast<u32>(out.size()));
+    while (!state.entered) std::this_thread::yield();
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        state.open = true;
+    });
+    r.reset();
+    state.ownerDone = true;
+    opener.join();
+    // The manager deletes the loader on its own thread: give it time to do anything it still would.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(state.readAfterOwner);
+}
+
 TEST_F(ReadAhead, SeeksAndReadOrderSegments) {
     const std::vector<u8> data = Pattern(500000);
     std::unique_ptr<ReadAheadReader> r(Make(data, 4 * ReadAheadReader::kBlockSize));
