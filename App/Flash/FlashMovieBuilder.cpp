@@ -4,6 +4,7 @@
 #include "App/Flash/DialogFlashMovie.h"
 #include "App/Flash/GameConfigFlash.h"
 #include "App/Flash/LogoIntroFlash.h"
+#include "App/Flash/StatsFlash.h"
 
 namespace FlashMovies {
 
@@ -91,7 +92,9 @@ AppFlashMovie* FlashMovieBuilder::BuildIconListFlash(const std::string& path) { 
 AppFlashMovie* FlashMovieBuilder::BuildTrackSelectFlash(const std::string& path) { return SetUp(path, kBoth); }
 AppFlashMovie* FlashMovieBuilder::BuildTrackSelectLightFlash(const std::string& path) { return SetUp(path, kBoth); }
 AppFlashMovie* FlashMovieBuilder::BuildLeaderboardFlash(const std::string& path) { return SetUp(path, kBoth); }
-AppFlashMovie* FlashMovieBuilder::BuildStatsFlash(const std::string& path) { return Plain(path, kBoth); }
+AppFlashMovie* FlashMovieBuilder::BuildStatsFlash(const std::string& path) {
+    return new StatsFlash(path.c_str(), kBoth, true);
+}
 AppFlashMovie* FlashMovieBuilder::BuildResultFlash(const std::string& path) { return SetUp(path, kBoth); }
 AppFlashMovie* FlashMovieBuilder::BuildResultsRoundFlash(const std::string& path) { return SetUp(path, kBoth); }
 AppFlashMovie* FlashMovieBuilder::BuildPlayerPhotoFlash(const std::string& path) { return SetUp(path, kBoth); }

@@ -7,6 +7,8 @@
 #include "App/Flash/FlashMovieBuilder.h"
 #include "App/Flash/GameConfigFlash.h"
 #include "App/Flash/LogoIntroFlash.h"
+#include "App/Flash/StatsFlash.h"
+#include "App/Flash/Wii/AwardsFlash.h"
 #include "App/Flash/Tests/FlashFixture.h"
 #include "App/Flash/Wii/WiiFlashMovieBuilder.h"
 #include "App/Game/GameConfig.h"
@@ -278,6 +280,8 @@ TEST_F(ScreenManagerTest, CloseDialogKeepsOnlyTheResultsItKnows) {
 // The kind of screen object the builder made.
 std::string Kind(AppFlashMovie* m) {
     if (dynamic_cast<FlashMovies::LogoIntroFlash*>(m)) return "logo";
+    if (dynamic_cast<FlashMovies::StatsFlash*>(m)) return "stats";
+    if (dynamic_cast<FlashMovies::AwardsFlash*>(m)) return "awards";
     if (dynamic_cast<DialogFlashMovie*>(m)) return "dialog";
     if (dynamic_cast<FlashMovies::GameConfigFlash*>(m)) return "setup";
     return typeid(*m) == typeid(AppFlashMovie) ? "plain" : typeid(*m).name();
@@ -293,7 +297,7 @@ TEST_F(ScreenManagerTest, BuilderTablesMakeEachRowsScreenWithItsFlags) {
         {"testbed.swf", "plain", 3},           {"stage.swf", "plain", 2},
         {"iconstrip.swf", "plain", 0},         {"trackselect.swf", "setup", 3},
         {"trackselectlight.swf", "setup", 3},  {"trackselectgame.swf", "setup", 3},
-        {"leaderboard.swf", "setup", 3},       {"stats.swf", "plain", 3},
+        {"leaderboard.swf", "setup", 3},       {"stats.swf", "stats", 3},
         {"results.swf", "setup", 3},           {"roundresults.swf", "setup", 3},
         {"resultsteam.swf", "setup", 3},       {"playerphoto.swf", "setup", 3},
         {"multiphoto.swf", "setup", 3},        {"menumain.swf", "setup", 3},
@@ -313,7 +317,7 @@ TEST_F(ScreenManagerTest, BuilderTablesMakeEachRowsScreenWithItsFlags) {
         {"optionsvisibility.swf", "plain", 3}, {"pauseaudio.swf", "plain", 3},
         {"pausegame.swf", "plain", 3},         {"pausephoto.swf", "plain", 3},
         {"pausevisibility.swf", "plain", 3},   {"dialogfacebook.swf", "dialog", 3},
-        {"dialogmessage.swf", "dialog", 3},    {"awards.swf", "plain", 3},
+        {"dialogmessage.swf", "dialog", 3},    {"awards.swf", "awards", 3},
         {"playersetup.swf", "setup", 3},       {"pressstart.swf", "setup", 3},
         {"unlisted.swf", "plain", 3},          {"MenuMain.swf", "plain", 3},
         {"LOGOINTRO.SWF", "plain", 3},
