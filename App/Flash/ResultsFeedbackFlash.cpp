@@ -45,7 +45,8 @@ const char* ResultsFeedbackFlash::ChooseVideo() {
     }
 }
 
-void ResultsFeedbackFlash::PlayFeedbackVideo(const Args&) {
+void ResultsFeedbackFlash::PlayFeedbackVideo(const Args& args) {
+    if (!args.empty()) return;
     if (const char* video = ChooseVideo()) PlayBinkMovie::PlayMovie(Args{ASValue(video)});
 }
 

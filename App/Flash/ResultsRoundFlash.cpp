@@ -123,9 +123,9 @@ const char* ResultsRoundFlash::ChooseVideo(const Standings& game) {
     return kVideos[s[0].second == s[1].second ? PartyTieBreaker : PartyEndOfRound];
 }
 
-void ResultsRoundFlash::GetResultData(const Args&) {
+void ResultsRoundFlash::GetResultData(const Args& args) {
     Game::GameConfig* config = Globals::GameConfig();
-    if (!config) return;
+    if (!args.empty() || !config) return;
     Score::TeamManager& teams = config->TeamManager();
     for (const std::pair<u8, u32>& entry : config->ScoreManager().GetPlayerScores(teams.GetPlayers())) {
         std::string name;
@@ -141,16 +141,16 @@ void ResultsRoundFlash::GetResultData(const Args&) {
     }
 }
 
-void ResultsRoundFlash::GetTeamResultData(const Args&) {
+void ResultsRoundFlash::GetTeamResultData(const Args& args) {
     Game::GameConfig* config = Globals::GameConfig();
-    if (!config) return;
+    if (!args.empty() || !config) return;
     for (const std::pair<u8, u32>& entry : config->ScoreManager().GetTeamScores(config->TeamManager().GetPlayers()))
         PushTeamItem(entry.first, entry.second);
 }
 
-void ResultsRoundFlash::PlayFeedbackVideo(const Args&) {
+void ResultsRoundFlash::PlayFeedbackVideo(const Args& args) {
     Game::GameConfig* config = Globals::GameConfig();
-    if (!config) return;
+    if (!args.empty() || !config) return;
     Score::TeamManager& teams = config->TeamManager();
     Score::ScoreManager& scores = config->ScoreManager();
     Standings game;

@@ -78,6 +78,8 @@ TEST_F(ResultsScreensTest, TheIntroByPlayersModeAndShownPlayer) {
         Call(*screen, "PlayFeedbackVideo");
         EXPECT_EQ(std::vector<std::string>{c.video}, Played()) << c.video;
     }
+    Call(*screen, "PlayFeedbackVideo", {Value::Num(1)});  // the call has no arguments
+    EXPECT_TRUE(Played().empty());
     screen.reset();
     EXPECT_EQ((std::vector<std::string>{"ResultsIntroSinglePlayer", "ResultsIntroSinglePlayerSurvival",
                                         "ResultsIntroFirstPlayerMultiPlayer", "ResultsIntroSecondPlayerMultiPlayer"}),
@@ -188,6 +190,9 @@ TEST_F(ResultsScreensTest, RoundRowsAndTheVideoOfTheGameBeingPlayed) {
               Invoked(*screen));
     Call(*screen, "GetTeamResultData");
     EXPECT_EQ((std::vector<std::string>{"_root.pushTeamItem(0, 0)", "_root.pushTeamItem(1, 0)"}), Invoked(*screen));
+    Call(*screen, "GetResultData", {Value::Num(0)});
+    Call(*screen, "GetTeamResultData", {Value::Str("x")});
+    EXPECT_TRUE(Invoked(*screen).empty());
     // No round counted yet: the last round's tie.
     Call(*screen, "PlayFeedbackVideo");
     EXPECT_EQ(std::vector<std::string>{"EndOfRoundTeamBattleResultsTieBreakerLastRound"}, Played());
