@@ -44,10 +44,6 @@ done
 # The introduction's speech node: one of its two lines, in the console language's folder.
 in_order first 'flow: group "Intro"' "speech: menu line UI_Speech/Speech/en-us/INTRO00" 'flow: group "Main"'
 [ -f "$work/nand/title/00010000/52555641/data/TavimoApp" ] || { echo "FAIL first: no save file"; failed=1; }
-# The options' statistics and awards answer from the new profile and the console's award list.
-in_order first 'flow: Options/Stats' 'Flash: movie stats.swf call GetStatName(11) -> "<STATS.TOTAL_GAME_TIME_PLAYED>"' \
-    'Flash: movie stats.swf call GetStatValue(11) -> "0"' 'flow: Options/Awards' \
-    'Flash: movie awards.swf call GetAwardsData() -> undefined' "Tavimo left the program: power off"
 # The track catalogue: both tracks, easiest first, listed once the catalogue is loaded; the covers of the
 # console language are read into the cover cache, which is still there when the memory report is printed.
 in_order first "start: track catalogue" "start: track catalogue loaded, 2 tracks, easiest first" \
@@ -99,6 +95,13 @@ expect damaged "Continue without loading"
 expect damaged "Flash: movie exceptionhandler.swf call ExceptionSignal(\"A\")"
 expect damaged "error: the player chose A"
 refuse damaged "start: profile loaded"
+
+# The options' statistics and awards answer from the new profile and the console's award list
+# (progress-script.txt beside the default script).
+run progress "$work/nand-progress" TAVIMO_SCRIPT="$(dirname "$script")/progress-script.txt"
+in_order progress 'flow: Options/Stats' 'Flash: movie stats.swf call GetStatName(11) -> "<STATS.TOTAL_GAME_TIME_PLAYED>"' \
+    'Flash: movie stats.swf call GetStatValue(11) -> "0"' 'flow: Options/Awards' \
+    'Flash: movie awards.swf call GetAwardsData() -> undefined' "Tavimo left the program: power off"
 
 # Remote 0 goes during the introduction: the notice holds the game until it is back and the error screen closed;
 # a Nunchuk on it raises the extension notice; a remote on port 2 is let go at once.
