@@ -96,6 +96,13 @@ expect damaged "Flash: movie exceptionhandler.swf call ExceptionSignal(\"A\")"
 expect damaged "error: the player chose A"
 refuse damaged "start: profile loaded"
 
+# The options' statistics and awards answer from the new profile and the console's award list
+# (progress-script.txt beside the default script).
+run progress "$work/nand-progress" TAVIMO_SCRIPT="$(dirname "$script")/progress-script.txt"
+in_order progress 'flow: Options/Stats' 'Flash: movie stats.swf call GetStatName(11) -> "<STATS.TOTAL_GAME_TIME_PLAYED>"' \
+    'Flash: movie stats.swf call GetStatValue(11) -> "0"' 'flow: Options/Awards' \
+    'Flash: movie awards.swf call GetAwardsData() -> undefined' "Tavimo left the program: power off"
+
 # Remote 0 goes during the introduction: the notice holds the game until it is back and the error screen closed;
 # a Nunchuk on it raises the extension notice; a remote on port 2 is let go at once.
 run controllers "$work/nand-controllers" TAVIMO_SCRIPT="$(dirname "$script")/controllers-script.txt"

@@ -107,6 +107,9 @@ public:
     // while another dialog is shown.
     bool ShowModalDialog(DialogFlashMovie* dialog);
     DialogFlashMovie* GetModalDialog() const { return m_ModalDialog; }
+    // Lets go of the dialog when it is the modal one (its layer goes, the slot is free, it is not advanced
+    // again); for an owner about to delete it. Any other dialog, or none, changes nothing.
+    void WithdrawModalDialog(DialogFlashMovie* dialog);
     virtual bool HasModalDialog() { return m_ModalDialog != nullptr; }
 
     // The global movie calls: "SendEvent", "NavEvent", "StartCursorTimer", "StopCursorTimer".

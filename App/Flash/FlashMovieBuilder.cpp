@@ -3,7 +3,13 @@
 #include "App/Flash/AppFlashMovie.h"
 #include "App/Flash/DialogFlashMovie.h"
 #include "App/Flash/GameConfigFlash.h"
+#include "App/Flash/LoadingScreenFlash.h"
 #include "App/Flash/LogoIntroFlash.h"
+#include "App/Flash/LeaderboardFlash.h"
+#include "App/Flash/ResultsFeedbackFlash.h"
+#include "App/Flash/ResultsPhotoFlash.h"
+#include "App/Flash/ResultsRoundFlash.h"
+#include "App/Flash/StatsFlash.h"
 
 namespace FlashMovies {
 
@@ -90,10 +96,16 @@ AppFlashMovie* FlashMovieBuilder::BuildStageFlash(const std::string& path) { ret
 AppFlashMovie* FlashMovieBuilder::BuildIconListFlash(const std::string& path) { return Plain(path, kNoInput); }
 AppFlashMovie* FlashMovieBuilder::BuildTrackSelectFlash(const std::string& path) { return SetUp(path, kBoth); }
 AppFlashMovie* FlashMovieBuilder::BuildTrackSelectLightFlash(const std::string& path) { return SetUp(path, kBoth); }
-AppFlashMovie* FlashMovieBuilder::BuildLeaderboardFlash(const std::string& path) { return SetUp(path, kBoth); }
-AppFlashMovie* FlashMovieBuilder::BuildStatsFlash(const std::string& path) { return Plain(path, kBoth); }
+AppFlashMovie* FlashMovieBuilder::BuildLeaderboardFlash(const std::string& path) {
+    return new LeaderboardFlash(path.c_str(), kBoth, true);
+}
+AppFlashMovie* FlashMovieBuilder::BuildStatsFlash(const std::string& path) {
+    return new StatsFlash(path.c_str(), kBoth, true);
+}
 AppFlashMovie* FlashMovieBuilder::BuildResultFlash(const std::string& path) { return SetUp(path, kBoth); }
-AppFlashMovie* FlashMovieBuilder::BuildResultsRoundFlash(const std::string& path) { return SetUp(path, kBoth); }
+AppFlashMovie* FlashMovieBuilder::BuildResultsRoundFlash(const std::string& path) {
+    return new ResultsRoundFlash(path.c_str(), kBoth, true);
+}
 AppFlashMovie* FlashMovieBuilder::BuildPlayerPhotoFlash(const std::string& path) { return SetUp(path, kBoth); }
 AppFlashMovie* FlashMovieBuilder::BuildGameConfigFlash(const std::string& path) { return SetUp(path, kBoth); }
 AppFlashMovie* FlashMovieBuilder::BuildRemoteCalibrateFlash(const std::string& path) { return Plain(path, kNoInput); }
@@ -102,10 +114,16 @@ AppFlashMovie* FlashMovieBuilder::BuildBodyCalibrateFlash(const std::string& pat
 AppFlashMovie* FlashMovieBuilder::BuildPauseFlash(const std::string& path) { return Plain(path, kBoth); }
 AppFlashMovie* FlashMovieBuilder::BuildSecondControllerFlash(const std::string& path) { return Plain(path, kBoth); }
 AppFlashMovie* FlashMovieBuilder::BuildCurrentPlayersFlash(const std::string& path) { return SetUp(path, kBoth); }
-AppFlashMovie* FlashMovieBuilder::BuildResultsFeedbackFlash(const std::string& path) { return SetUp(path, kBoth); }
-AppFlashMovie* FlashMovieBuilder::BuildResultsPhotoFlash(const std::string& path) { return SetUp(path, kBoth); }
+AppFlashMovie* FlashMovieBuilder::BuildResultsFeedbackFlash(const std::string& path) {
+    return new ResultsFeedbackFlash(path.c_str(), kBoth, true);
+}
+AppFlashMovie* FlashMovieBuilder::BuildResultsPhotoFlash(const std::string& path) {
+    return new ResultsPhotoFlash(path.c_str(), kBoth, true);
+}
 AppFlashMovie* FlashMovieBuilder::BuildFacebookFlash(const std::string& path) { return SetUp(path, kBoth); }
-AppFlashMovie* FlashMovieBuilder::BuildLoadingFlash(const std::string& path) { return SetUp(path, kBoth); }
+AppFlashMovie* FlashMovieBuilder::BuildLoadingFlash(const std::string& path) {
+    return new LoadingScreenFlash(path.c_str(), kBoth, true);
+}
 AppFlashMovie* FlashMovieBuilder::BuildMenuVideoFlash(const std::string& path) { return Plain(path, kBoth); }
 AppFlashMovie* FlashMovieBuilder::BuildLogoIntroFlash(const std::string& path) {
     return new LogoIntroFlash(path.c_str(), kNoInput, true);

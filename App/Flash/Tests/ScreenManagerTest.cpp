@@ -7,6 +7,12 @@
 #include "App/Flash/FlashMovieBuilder.h"
 #include "App/Flash/GameConfigFlash.h"
 #include "App/Flash/LogoIntroFlash.h"
+#include "App/Flash/LeaderboardFlash.h"
+#include "App/Flash/ResultsFeedbackFlash.h"
+#include "App/Flash/ResultsPhotoFlash.h"
+#include "App/Flash/ResultsRoundFlash.h"
+#include "App/Flash/StatsFlash.h"
+#include "App/Flash/Wii/AwardsFlash.h"
 #include "App/Flash/Tests/FlashFixture.h"
 #include "App/Flash/Wii/WiiFlashMovieBuilder.h"
 #include "App/Game/GameConfig.h"
@@ -278,6 +284,12 @@ TEST_F(ScreenManagerTest, CloseDialogKeepsOnlyTheResultsItKnows) {
 // The kind of screen object the builder made.
 std::string Kind(AppFlashMovie* m) {
     if (dynamic_cast<FlashMovies::LogoIntroFlash*>(m)) return "logo";
+    if (dynamic_cast<FlashMovies::StatsFlash*>(m)) return "stats";
+    if (dynamic_cast<FlashMovies::AwardsFlash*>(m)) return "awards";
+    if (dynamic_cast<FlashMovies::LeaderboardFlash*>(m)) return "leaderboard";
+    if (dynamic_cast<FlashMovies::ResultsRoundFlash*>(m)) return "round";
+    if (dynamic_cast<FlashMovies::ResultsFeedbackFlash*>(m)) return "intro";
+    if (dynamic_cast<FlashMovies::ResultsPhotoFlash*>(m)) return "photo";
     if (dynamic_cast<DialogFlashMovie*>(m)) return "dialog";
     if (dynamic_cast<FlashMovies::GameConfigFlash*>(m)) return "setup";
     return typeid(*m) == typeid(AppFlashMovie) ? "plain" : typeid(*m).name();
@@ -293,18 +305,18 @@ TEST_F(ScreenManagerTest, BuilderTablesMakeEachRowsScreenWithItsFlags) {
         {"testbed.swf", "plain", 3},           {"stage.swf", "plain", 2},
         {"iconstrip.swf", "plain", 0},         {"trackselect.swf", "setup", 3},
         {"trackselectlight.swf", "setup", 3},  {"trackselectgame.swf", "setup", 3},
-        {"leaderboard.swf", "setup", 3},       {"stats.swf", "plain", 3},
-        {"results.swf", "setup", 3},           {"roundresults.swf", "setup", 3},
-        {"resultsteam.swf", "setup", 3},       {"playerphoto.swf", "setup", 3},
+        {"leaderboard.swf", "leaderboard", 3},       {"stats.swf", "stats", 3},
+        {"results.swf", "setup", 3},           {"roundresults.swf", "round", 3},
+        {"resultsteam.swf", "round", 3},       {"playerphoto.swf", "setup", 3},
         {"multiphoto.swf", "setup", 3},        {"menumain.swf", "setup", 3},
         {"menumode.swf", "setup", 3},          {"menustatsmode.swf", "setup", 3},
         {"menumultitype.swf", "setup", 3},     {"playerselect.swf", "setup", 3},
         {"remotecalibration.swf", "plain", 0}, {"orbcalibration.swf", "plain", 0},
         {"bodycalibration.swf", "setup", 1},   {"pause.swf", "plain", 3},
         {"secondcontroller.swf", "plain", 3},  {"currentplayers.swf", "setup", 3},
-        {"currentplayersgame.swf", "setup", 3}, {"resultsfeedback.swf", "setup", 3},
-        {"resultsphoto.swf", "setup", 3},      {"top10.swf", "setup", 3},
-        {"top10feedback.swf", "setup", 3},     {"menuplayagain.swf", "setup", 3},
+        {"currentplayersgame.swf", "setup", 3}, {"resultsfeedback.swf", "intro", 3},
+        {"resultsphoto.swf", "photo", 3},      {"top10.swf", "leaderboard", 3},
+        {"top10feedback.swf", "leaderboard", 3},     {"menuplayagain.swf", "setup", 3},
         {"menuplayagainmulti.swf", "setup", 3}, {"loadingmulti.swf", "setup", 3},
         {"loading.swf", "setup", 3},           {"menuvideo.swf", "plain", 3},
         {"menuvideolight.swf", "plain", 3},    {"logointro.swf", "logo", 0},
@@ -313,13 +325,15 @@ TEST_F(ScreenManagerTest, BuilderTablesMakeEachRowsScreenWithItsFlags) {
         {"optionsvisibility.swf", "plain", 3}, {"pauseaudio.swf", "plain", 3},
         {"pausegame.swf", "plain", 3},         {"pausephoto.swf", "plain", 3},
         {"pausevisibility.swf", "plain", 3},   {"dialogfacebook.swf", "dialog", 3},
-        {"dialogmessage.swf", "dialog", 3},    {"awards.swf", "plain", 3},
+        {"dialogmessage.swf", "dialog", 3},    {"awards.swf", "awards", 3},
         {"playersetup.swf", "setup", 3},       {"pressstart.swf", "setup", 3},
         {"unlisted.swf", "plain", 3},          {"MenuMain.swf", "plain", 3},
         {"LOGOINTRO.SWF", "plain", 3},
     };
     EXPECT_EQ(47u, FlashMovies::FlashMovieBuilder::kRows);
     EXPECT_EQ(5u, FlashMovies::WiiFlashMovieBuilder::kRows);
+    // The leaderboard screens load a message dialog of their own.
+    AddMovie("flash/dialogmessage.swf", ColourMovie("000000"));
     for (const Row& row : rows) {
         AddMovie(std::string("flash/") + row.file, ColourMovie("000000"));
         std::unique_ptr<AppFlashMovie> screen(Manager().CreateFlashMovie(row.file));

@@ -2,6 +2,7 @@
 
 #include "App/Flash/AppFlashMovie.h"
 #include "App/Flash/GameConfigFlash.h"
+#include "App/Flash/Wii/AwardsFlash.h"
 
 namespace FlashMovies {
 
@@ -29,7 +30,7 @@ AppFlashMovie* WiiFlashMovieBuilder::BuildPauseFlash(const std::string& path) {
     return new AppFlashMovie(path.c_str(), FLASH_INPUT_POINTER | FLASH_INPUT_BUTTONS, true);
 }
 AppFlashMovie* WiiFlashMovieBuilder::BuildAwardsFlash(const std::string& path) {
-    return new AppFlashMovie(path.c_str(), FLASH_INPUT_POINTER | FLASH_INPUT_BUTTONS, true);
+    return new AwardsFlash(path.c_str(), FLASH_INPUT_POINTER | FLASH_INPUT_BUTTONS, true);
 }
 AppFlashMovie* WiiFlashMovieBuilder::BuildPlayerSetupFlash(const std::string& path) {
     return new GameConfigFlash(path.c_str(), FLASH_INPUT_POINTER | FLASH_INPUT_BUTTONS, true);

@@ -1,0 +1,137 @@
+// The statistics and awards screens: the saved player's lifetime statistics and the awards of this console.
+#include <thread>
+
+#include "App/DataTracking/DanceItemLists.h"
+#include "App/DataTracking/Item.h"
+#include "App/Flash/StatsFlash.h"
+#include "App/Flash/Tests/FlashFixture.h"
+#include "App/Flash/Wii/AwardsFlash.h"
+#include "App/PlayerData/SaveData.h"
+#include "Core/CrossPlat/Thread/ITaskQueue.h"
+#include "Core/Plat/RichPresence/Wii/WiiTrophyManager.h"
+
+namespace {
+
+using FlashTestSupport::ColourMovie;
+using GFxHost::Value;
+using QZCore::RichPresence::WiiTrophyManager;
+
+// No award is given in these tests: the queue never runs anything.
+class IdleQueue : public QZCore::Thread::ITaskQueue {
+public:
+    void Insert(QZCore::Thread::ITask&) override {}
+    bool Remove(QZCore::Thread::ITask&) override { return false; }
+    bool Contains(QZCore::Thread::ITask*) override { return false; }
+    void DeleteAfterExecution(QZCore::Thread::ITask*) override {}
+};
+
+// A platform whose award service is the console's, over the test's award list.
+class AwardsApp : public FlashTestSupport::FlashApp {
+public:
+    AwardsApp() : FlashApp(true), trophies(scheduler, files) {}
+    ~AwardsApp() override { trophies.ShutdownAchievementSystem(); }
+    QZCore::RichPresence::IAchievementManager* GetAchievementManager() const override { return &trophies; }
+    mutable WiiTrophyManager trophies;
+    IdleQueue queue;
+};
+
+class StatsAwardsTest : public FlashTestSupport::FlashFixture {
+protected:
+    void SetUp() override {
+        MakeMemoryThreadSafe();
+        app_ = awards_ = new AwardsApp();
+        Globals::InitiliseGlobals(app_, config_);
+        GFxHost::SetRecording(true);
+        MakePlayer();
+        Globals::ItemListManager()->DataBind();
+    }
+    template <typename S>
+    std::unique_ptr<S> Make(const std::string& file) {
+        AddMovie(file, ColourMovie("404040"));
+        std::unique_ptr<S> screen(new S(file.c_str(), 3, true));
+        WaitLoaded(*screen);
+        screen->Advance(0.0f);
+        return screen;
+    }
+    PlayerData::ProgressData& Progress() { return PlayerData::gPlayerData->GetSavedPlayer()->GetProgress(); }
+    void ReadAwards(const std::string& list) {
+        app_->files.files["Awards/RUVA.xml"].assign(list.begin(), list.end());
+        awards_->trophies.InitAchievementSystem("Awards/RUVA.xml", nullptr, nullptr, &awards_->queue);
+        ASSERT_TRUE(TestSupport::PollUntil([&] { return awards_->trophies.IsListRead(); }));
+    }
+
+    AwardsApp* awards_ = nullptr;
+};
+
+TEST_F(StatsAwardsTest, StatisticsAnswerTheirKeyAndTheProfileValue) {
+    std::unique_ptr<FlashMovies::StatsFlash> screen = Make<FlashMovies::StatsFlash>("flash/stats.swf");
+    DataTracking::ItemList* profile = Globals::ItemListManager()->GetList(DataTracking::ITEMLIST_PROFILE);
+    EXPECT_EQ("\"<STATS.FULL_SONGS_PLAYED>\"", Call(*screen, "GetStatName", {Value::Num(0)}).ToString());
+    EXPECT_EQ("\"<STATS.HIGHEST_SURVIVAL_MODE_SCORE>\"", Call(*screen, "GetStatName", {Value::Num(12)}).ToString());
+    // A new profile has played for no time at all.
+    EXPECT_EQ("\"0\"", Call(*screen, "GetStatValue", {Value::Num(11)}).ToString());
+    struct Case {
+        s32 stat;
+        const char* item;
+        s32 value;
+        const char* reply;
+    };
+    const Case cases[] = {
+        {0, "full_songs_played", 7, "\"7\""},
+        {4, "ap_short_rank_tracks", 12345, "\"12345\""},
+        {11, "total_game_time_played", -42, "\"-42\""},  // a negative value keeps its sign
+        {12, "highest_survival_mode_score", 2147483647, "\"2147483647\""},
+    };
+    for (const Case& c : cases) {
+        profile->GetItem(std::string(c.item))->Set(c.value);
+        EXPECT_EQ(c.reply, Call(*screen, "GetStatValue", {Value::Num(c.stat)}).ToString()) << c.item;
+    }
+    for (s32 stat = 0; stat < FlashMovies::STATS_COUNT; ++stat)
+        EXPECT_NE(nullptr, profile->GetItem(std::string(FlashMovies::gStatToItem[stat]))) << stat;
+}
+
+TEST_F(StatsAwardsTest, AStatisticOutsideTheTablesOrAWrongCallGetsNoReply) {
+    std::unique_ptr<FlashMovies::StatsFlash> screen = Make<FlashMovies::StatsFlash>("flash/stats.swf");
+    const std::vector<std::vector<Value>> wrong = {
+        {Value::Num(13)}, {Value::Num(-1)}, {Value::Num(1000000)}, {}, {Value::Str("3")}, {Value::Num(3), Value::Num(1)},
+    };
+    for (const std::vector<Value>& args : wrong) {
+        EXPECT_EQ("undefined", Call(*screen, "GetStatName", args).ToString());
+        EXPECT_EQ("undefined", Call(*screen, "GetStatValue", args).ToString());
+    }
+    // Names match exactly; the common calls stay.
+    EXPECT_EQ("undefined", Call(*screen, "getStatName", {Value::Num(1)}).ToString());
+    EXPECT_EQ("\"Wii\"", Call(*screen, "GetPlatform").ToString());
+}
+
+TEST_F(StatsAwardsTest, AwardsListOnlyTheConsolesAwardsAndOnlyACounterOfOneIsEarned) {
+    ReadAwards(
+        "<?xml version=\"1.0\"?>\n<achievements>\n"
+        "  <achievement name=\"a_sharp\"><id wii=\"3\"/></achievement>\n"
+        "  <achievement name=\"50_per_cent\"><id wii=\"0\"/></achievement>\n"
+        "  <achievement name=\"a_major\"><id wii=\"1\"/></achievement>\n"
+        "  <achievement name=\"a_minor\"><id x360=\"2\"/></achievement>\n"
+        "</achievements>\n");
+    Progress().trackedAchievementItems[0] = 1;   // "50_per_cent"
+    Progress().trackedAchievementItems[1] = 2;   // "a_major": a counter of 2 is not an award
+    Progress().trackedAchievementItems[2] = 1;   // "a_minor": not an award of this console
+    Progress().trackedAchievementItems[3] = -1;  // "a_sharp"
+    std::unique_ptr<FlashMovies::AwardsFlash> screen = Make<FlashMovies::AwardsFlash>("flash/awards.swf");
+    for (int twice = 0; twice < 2; ++twice) {
+        EXPECT_EQ("undefined", Call(*screen, "GetAwardsData", {Value::Num(5)}).ToString());
+        // In the order of the award items, whatever the order of the list.
+        EXPECT_EQ("[50_per_cent, a_major, a_sharp]", Variable(*screen, "_root.awardNames"));
+        // The engine hands a movie its flags as the numbers 1 and 0.
+        EXPECT_EQ("[1, 0, 0]", Variable(*screen, "_root.awardStates"));
+    }
+}
+
+TEST_F(StatsAwardsTest, AnAwardServiceWithoutAwardsGivesTwoEmptyArrays) {
+    ReadAwards("<?xml version=\"1.0\"?>\n<achievements>\n</achievements>\n");
+    std::unique_ptr<FlashMovies::AwardsFlash> screen = Make<FlashMovies::AwardsFlash>("flash/awards.swf");
+    Call(*screen, "GetAwardsData");
+    EXPECT_EQ("[]", Variable(*screen, "_root.awardNames"));
+    EXPECT_EQ("[]", Variable(*screen, "_root.awardStates"));
+}
+
+}  // namespace
