@@ -239,6 +239,12 @@ bool FlashManager::ShowModalDialog(DialogFlashMovie* dialog) {
     return true;
 }
 
+void FlashManager::WithdrawModalDialog(DialogFlashMovie* dialog) {
+    if (!dialog || m_ModalDialog != dialog) return;
+    if (m_RenderLayers) m_RenderLayers->RemoveLayer(dialog);
+    m_ModalDialog = nullptr;
+}
+
 bool FlashManager::ExternalInterfaceCallback(const std::string& methodName, const std::vector<ASValue>& args) {
     if (methodName == "SendEvent") {
         // The event number is read and nothing else happens.

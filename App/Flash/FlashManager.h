@@ -107,6 +107,9 @@ public:
     // while another dialog is shown.
     bool ShowModalDialog(DialogFlashMovie* dialog);
     DialogFlashMovie* GetModalDialog() const { return m_ModalDialog; }
+    // Takes the dialog off screen at once when it is the modal one (its owner is about to delete it); any
+    // other dialog is left alone.
+    void WithdrawModalDialog(DialogFlashMovie* dialog);
     virtual bool HasModalDialog() { return m_ModalDialog != nullptr; }
 
     // The global movie calls: "SendEvent", "NavEvent", "StartCursorTimer", "StopCursorTimer".

@@ -4,6 +4,14 @@
 #include "App/Flash/DialogFlashMovie.h"
 #include "App/Flash/GameConfigFlash.h"
 #include "App/Flash/LogoIntroFlash.h"
+#include "App/Flash/BodyCalibrationFlash.h"
+#include "App/Flash/CurrentPlayersFlash.h"
+#include "App/Flash/MenuVideoFlash.h"
+#include "App/Flash/OptionsFlash.h"
+#include "App/Flash/OrbCalibrationFlash.h"
+#include "App/Flash/PauseFlash.h"
+#include "App/Flash/PlayerPhotoFlash.h"
+#include "App/Flash/SecondControllerFlash.h"
 
 namespace FlashMovies {
 
@@ -94,23 +102,39 @@ AppFlashMovie* FlashMovieBuilder::BuildLeaderboardFlash(const std::string& path)
 AppFlashMovie* FlashMovieBuilder::BuildStatsFlash(const std::string& path) { return Plain(path, kBoth); }
 AppFlashMovie* FlashMovieBuilder::BuildResultFlash(const std::string& path) { return SetUp(path, kBoth); }
 AppFlashMovie* FlashMovieBuilder::BuildResultsRoundFlash(const std::string& path) { return SetUp(path, kBoth); }
-AppFlashMovie* FlashMovieBuilder::BuildPlayerPhotoFlash(const std::string& path) { return SetUp(path, kBoth); }
+AppFlashMovie* FlashMovieBuilder::BuildPlayerPhotoFlash(const std::string& path) {
+    return new PlayerPhotoFlash(path.c_str(), kBoth, true);
+}
 AppFlashMovie* FlashMovieBuilder::BuildGameConfigFlash(const std::string& path) { return SetUp(path, kBoth); }
 AppFlashMovie* FlashMovieBuilder::BuildRemoteCalibrateFlash(const std::string& path) { return Plain(path, kNoInput); }
-AppFlashMovie* FlashMovieBuilder::BuildOrbCalibrateFlash(const std::string& path) { return Plain(path, kNoInput); }
-AppFlashMovie* FlashMovieBuilder::BuildBodyCalibrateFlash(const std::string& path) { return SetUp(path, kPointer); }
-AppFlashMovie* FlashMovieBuilder::BuildPauseFlash(const std::string& path) { return Plain(path, kBoth); }
-AppFlashMovie* FlashMovieBuilder::BuildSecondControllerFlash(const std::string& path) { return Plain(path, kBoth); }
-AppFlashMovie* FlashMovieBuilder::BuildCurrentPlayersFlash(const std::string& path) { return SetUp(path, kBoth); }
+AppFlashMovie* FlashMovieBuilder::BuildOrbCalibrateFlash(const std::string& path) {
+    return new OrbCalibrationFlash(path.c_str(), kNoInput, true);
+}
+AppFlashMovie* FlashMovieBuilder::BuildBodyCalibrateFlash(const std::string& path) {
+    return new BodyCalibrationFlash(path.c_str(), kPointer, true);
+}
+AppFlashMovie* FlashMovieBuilder::BuildPauseFlash(const std::string& path) {
+    return new PauseFlash(path.c_str(), kBoth, true);
+}
+AppFlashMovie* FlashMovieBuilder::BuildSecondControllerFlash(const std::string& path) {
+    return new SecondControllerFlash(path.c_str(), kBoth, true);
+}
+AppFlashMovie* FlashMovieBuilder::BuildCurrentPlayersFlash(const std::string& path) {
+    return new CurrentPlayersFlash(path.c_str(), kBoth, true);
+}
 AppFlashMovie* FlashMovieBuilder::BuildResultsFeedbackFlash(const std::string& path) { return SetUp(path, kBoth); }
 AppFlashMovie* FlashMovieBuilder::BuildResultsPhotoFlash(const std::string& path) { return SetUp(path, kBoth); }
 AppFlashMovie* FlashMovieBuilder::BuildFacebookFlash(const std::string& path) { return SetUp(path, kBoth); }
 AppFlashMovie* FlashMovieBuilder::BuildLoadingFlash(const std::string& path) { return SetUp(path, kBoth); }
-AppFlashMovie* FlashMovieBuilder::BuildMenuVideoFlash(const std::string& path) { return Plain(path, kBoth); }
+AppFlashMovie* FlashMovieBuilder::BuildMenuVideoFlash(const std::string& path) {
+    return new MenuVideoFlash(path.c_str(), kBoth, true);
+}
 AppFlashMovie* FlashMovieBuilder::BuildLogoIntroFlash(const std::string& path) {
     return new LogoIntroFlash(path.c_str(), kNoInput, true);
 }
-AppFlashMovie* FlashMovieBuilder::BuildOptionsFlash(const std::string& path) { return Plain(path, kBoth); }
+AppFlashMovie* FlashMovieBuilder::BuildOptionsFlash(const std::string& path) {
+    return new OptionsFlash(path.c_str(), kBoth, true);
+}
 AppFlashMovie* FlashMovieBuilder::BuildFacebookDialog(const std::string& path) {
     return new DialogFlashMovie(path.c_str(), kBoth, true);
 }
