@@ -76,20 +76,7 @@ void PlayerPhotoFlash::TakePhoto(const Args& args) {
         QZCore::Graphics::IBitmap* picture =
             graphics->CreateBitmap(int(kPictureSize), int(kPictureSize), QZCore::Graphics::PIXELFORMAT_R8G8B8X8_CAMERA,
                                    QZCore::Graphics::MEMORYLOCATION_DEFAULT);
-        if (picture && picture->Lock(QZCore::Graphics::LockMode_WriteNew)) {
-            QZCore::Graphics::BufferDef def;
-            def.width = rgb->buffer.width_;
-            def.height = rgb->buffer.height_;
-            def.pitch = rgb->buffer.width_ * 4;
-            def.bpp = 4;
-            def.red_index = rgb->rgbOffsets[0];
-            def.green_index = rgb->rgbOffsets[1];
-            def.blue_index = rgb->rgbOffsets[2];
-            def.alpha_index = rgb->rgbOffsets[3];
-            def.flags = 0;
-            picture->FromBuffer(reinterpret_cast<const unsigned char*>(rgb->buffer.buffer_), def);
-            picture->Unlock();
-        }
+        Game::CameraBitmapLoader::CopyFrame(rgb, picture);
         if (picture) player->AddProfilePicture(picture);
     }
     camera->ReleaseCameraBuffers(buffers);

@@ -38,21 +38,25 @@ void WiiPauseFlash::Quit(const Args&) {
     AskQuestion(m_QuitConfirmDialog, "<DIALOG.MESSAGEQUIT>", "<DIALOG.TITLEQUIT>");
 }
 
-bool WiiPauseFlash::IsMotionPlusAvailable() {
-    Game::GameConfig* config = Globals::GameConfig();
-    GameInput::GameControllerManagerWii* controllers = Globals::ControllerManager();
-    if (!config || !controllers) return false;
+bool WiiPauseFlash::MotionPlusOnDancingRemotes(const Score::TeamManager& teams,
+                                               GameInput::GameControllerManagerWii& controllers) {
     bool available = false;
     for (u8 slot = 0; slot < 2; ++slot) {
-        if (config->TeamManager().GetPlayer(slot) == -1) continue;
-        GameInput::IGameController* controller = controllers->pController(slot);
+        if (teams.GetPlayer(slot) == -1) continue;
+        GameInput::IGameController* controller = controllers.pController(slot);
         if (!controller) continue;
-        controllers->ActivateMPlus(slot);
-        if (controllers->CheckCalibrationRequired(controller->PortNumber()) !=
+        controllers.ActivateMPlus(slot);
+        if (controllers.CheckCalibrationRequired(controller->PortNumber()) !=
             GameInput::GameControllerManagerWii::kAllPorts)
             available = true;
     }
     return available;
+}
+
+bool WiiPauseFlash::IsMotionPlusAvailable() {
+    Game::GameConfig* config = Globals::GameConfig();
+    GameInput::GameControllerManagerWii* controllers = Globals::ControllerManager();
+    return config && controllers && MotionPlusOnDancingRemotes(config->TeamManager(), *controllers);
 }
 
 void WiiPauseFlash::Advance(float deltaT) {

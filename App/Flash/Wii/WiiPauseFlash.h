@@ -3,6 +3,13 @@
 // yes) and enables its calibrate button while a dancing player's remote has a MotionPlus.
 #include "App/Flash/AppFlashMovie.h"
 
+namespace GameInput {
+class GameControllerManagerWii;
+}
+namespace Score {
+class TeamManager;
+}
+
 namespace FlashMovies {
 
 class DialogFlashMovie;
@@ -25,9 +32,13 @@ public:
 
     DialogFlashMovie* GetQuitDialog() const { return m_QuitConfirmDialog; }
 
+    // Switches MotionPlus on for the remotes of the players dancing in slots 0 and 1; true when one of those
+    // remotes has a MotionPlus attached.
+    static bool MotionPlusOnDancingRemotes(const Score::TeamManager& teams,
+                                           GameInput::GameControllerManagerWii& controllers);
+
 protected:
-    // Switches MotionPlus on for the remotes of the dancing players (slots 0 and 1); true when one of them
-    // has a MotionPlus attached.
+    // MotionPlusOnDancingRemotes for the game's set-up and controllers.
     virtual bool IsMotionPlusAvailable();
 
 private:
