@@ -163,5 +163,21 @@ if [ -n "$probe" ]; then
         { echo "FAIL hbm: the TV was not silent under the HOME Button Menu: $hbm_line"; failed=1; }
 fi
 
+# The options pages save what they change; the main menu's MotionPlus video: a no changes nothing, a yes saves
+# the profile and then leaves for the video with the restart code 2 (which skips the reminder and the logo).
+{ grep -v "console power" "$script"; cat "$(dirname "$script")/options-script.txt"; } >"$work/options.txt"
+run options "$work/nand-options" TAVIMO_SCRIPT="$work/options.txt" TAVIMO_TRACE_MOVIES=1
+in_order options 'flow: Options/Root' 'flow: Options/Audio' 'Flash: movie optionsaudio.swf call SaveData()' \
+    'Flash: movie options.swf call NavEvent("back")' 'invoke _root.setMessage(<DIALOG.MOTIONPLUS_CONFIRM>)' \
+    'Flash: movie dialogmessage.swf call CloseDialog(3)' 'Flash: movie dialogmessage.swf call CloseDialog(2)' \
+    'Tavimo left the program: execute /sys/mpls_movie/player.dol "2"'
+# A save comes after each of the two: the options' "SaveData" and the yes, before the program leaves.
+saves=$(awk '/call SaveData\(\)|call CloseDialog\(2\)/ { asked = 1 } /^save: profile saved/ && asked { n++; asked = 0 }
+             /^Tavimo left the program/ { print n + 0; exit }' "$work/options.out")
+[ "$saves" = "2" ] || { echo "FAIL options: $saves saves after the options and the MotionPlus yes, not 2"; failed=1; }
+refuse options "Tavimo left the program: power off"
+run options2 "$work/nand-options" TAVIMO_RESTART_CODE=2
+in_order options2 "start: restarted, no wrist-strap reminder" "start: profile loaded" "start: restarted, logo skipped"
+
 [ $failed -eq 0 ] && echo "game runs: all passed"
 exit $failed

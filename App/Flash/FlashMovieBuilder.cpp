@@ -5,10 +5,18 @@
 #include "App/Flash/GameConfigFlash.h"
 #include "App/Flash/LoadingScreenFlash.h"
 #include "App/Flash/LogoIntroFlash.h"
+#include "App/Flash/BodyCalibrationFlash.h"
+#include "App/Flash/CurrentPlayersFlash.h"
 #include "App/Flash/LeaderboardFlash.h"
+#include "App/Flash/MenuVideoFlash.h"
+#include "App/Flash/OptionsFlash.h"
+#include "App/Flash/OrbCalibrationFlash.h"
+#include "App/Flash/PauseFlash.h"
+#include "App/Flash/PlayerPhotoFlash.h"
 #include "App/Flash/ResultsFeedbackFlash.h"
 #include "App/Flash/ResultsPhotoFlash.h"
 #include "App/Flash/ResultsRoundFlash.h"
+#include "App/Flash/SecondControllerFlash.h"
 #include "App/Flash/StatsFlash.h"
 
 namespace FlashMovies {
@@ -106,14 +114,26 @@ AppFlashMovie* FlashMovieBuilder::BuildResultFlash(const std::string& path) { re
 AppFlashMovie* FlashMovieBuilder::BuildResultsRoundFlash(const std::string& path) {
     return new ResultsRoundFlash(path.c_str(), kBoth, true);
 }
-AppFlashMovie* FlashMovieBuilder::BuildPlayerPhotoFlash(const std::string& path) { return SetUp(path, kBoth); }
+AppFlashMovie* FlashMovieBuilder::BuildPlayerPhotoFlash(const std::string& path) {
+    return new PlayerPhotoFlash(path.c_str(), kBoth, true);
+}
 AppFlashMovie* FlashMovieBuilder::BuildGameConfigFlash(const std::string& path) { return SetUp(path, kBoth); }
 AppFlashMovie* FlashMovieBuilder::BuildRemoteCalibrateFlash(const std::string& path) { return Plain(path, kNoInput); }
-AppFlashMovie* FlashMovieBuilder::BuildOrbCalibrateFlash(const std::string& path) { return Plain(path, kNoInput); }
-AppFlashMovie* FlashMovieBuilder::BuildBodyCalibrateFlash(const std::string& path) { return SetUp(path, kPointer); }
-AppFlashMovie* FlashMovieBuilder::BuildPauseFlash(const std::string& path) { return Plain(path, kBoth); }
-AppFlashMovie* FlashMovieBuilder::BuildSecondControllerFlash(const std::string& path) { return Plain(path, kBoth); }
-AppFlashMovie* FlashMovieBuilder::BuildCurrentPlayersFlash(const std::string& path) { return SetUp(path, kBoth); }
+AppFlashMovie* FlashMovieBuilder::BuildOrbCalibrateFlash(const std::string& path) {
+    return new OrbCalibrationFlash(path.c_str(), kNoInput, true);
+}
+AppFlashMovie* FlashMovieBuilder::BuildBodyCalibrateFlash(const std::string& path) {
+    return new BodyCalibrationFlash(path.c_str(), kPointer, true);
+}
+AppFlashMovie* FlashMovieBuilder::BuildPauseFlash(const std::string& path) {
+    return new PauseFlash(path.c_str(), kBoth, true);
+}
+AppFlashMovie* FlashMovieBuilder::BuildSecondControllerFlash(const std::string& path) {
+    return new SecondControllerFlash(path.c_str(), kBoth, true);
+}
+AppFlashMovie* FlashMovieBuilder::BuildCurrentPlayersFlash(const std::string& path) {
+    return new CurrentPlayersFlash(path.c_str(), kBoth, true);
+}
 AppFlashMovie* FlashMovieBuilder::BuildResultsFeedbackFlash(const std::string& path) {
     return new ResultsFeedbackFlash(path.c_str(), kBoth, true);
 }
@@ -124,11 +144,15 @@ AppFlashMovie* FlashMovieBuilder::BuildFacebookFlash(const std::string& path) { 
 AppFlashMovie* FlashMovieBuilder::BuildLoadingFlash(const std::string& path) {
     return new LoadingScreenFlash(path.c_str(), kBoth, true);
 }
-AppFlashMovie* FlashMovieBuilder::BuildMenuVideoFlash(const std::string& path) { return Plain(path, kBoth); }
+AppFlashMovie* FlashMovieBuilder::BuildMenuVideoFlash(const std::string& path) {
+    return new MenuVideoFlash(path.c_str(), kBoth, true);
+}
 AppFlashMovie* FlashMovieBuilder::BuildLogoIntroFlash(const std::string& path) {
     return new LogoIntroFlash(path.c_str(), kNoInput, true);
 }
-AppFlashMovie* FlashMovieBuilder::BuildOptionsFlash(const std::string& path) { return Plain(path, kBoth); }
+AppFlashMovie* FlashMovieBuilder::BuildOptionsFlash(const std::string& path) {
+    return new OptionsFlash(path.c_str(), kBoth, true);
+}
 AppFlashMovie* FlashMovieBuilder::BuildFacebookDialog(const std::string& path) {
     return new DialogFlashMovie(path.c_str(), kBoth, true);
 }

@@ -18,6 +18,9 @@ class LogoIntroFlash;
 namespace Flow {
 class DanceFlowFactory;
 }
+namespace Input {
+class VisionSystemWrapper;
+}
 namespace Game {
 class UIVideoManager;
 class UISpeechManager;
@@ -53,6 +56,8 @@ public:
     void SetNextAppState();
 
     Game::UIVideoManager* GetUIVideoManager() const { return uiVideoManager_; }
+    // The camera-vision service: none on this console.
+    Input::VisionSystemWrapper* GetVisionSystem() const { return visionSystem_; }
     bool IsInException() const { return inException_; }
     bool IsExceptionHandlerAvailable() const { return isExceptionHandlerAvailable_; }
     // The states run so far, in order (the start-up trace).
@@ -83,6 +88,7 @@ protected:
     bool exceptionHandlerDrawn_;
     std::string lastFlowPlace_;
     std::vector<u32> stateHistory_;
+    Input::VisionSystemWrapper* visionSystem_ = nullptr;
 };
 
 }  // namespace App

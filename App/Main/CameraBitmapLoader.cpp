@@ -41,23 +41,27 @@ void CameraBitmapLoader::Tick() {
     if (camera_ == nullptr || !camera_->IsNewFrameAvailable()) return;
     const QZCore::Input::CameraBufferStore* buffers = camera_->AcquireCameraBuffers();
     if (buffers == nullptr) return;
-    const QZCore::Input::CameraRGBBuffer* rgb = buffers->bufferRGB;
-    if (rgb != nullptr && rgb->buffer.buffer_ != nullptr && cameraBitmap_ != nullptr &&
-        cameraBitmap_->Lock(QZCore::Graphics::LockMode_WriteNew)) {
-        QZCore::Graphics::BufferDef def;
-        def.width = rgb->buffer.width_;
-        def.height = rgb->buffer.height_;
-        def.pitch = rgb->buffer.width_ * 4;
-        def.bpp = 4;
-        def.red_index = rgb->rgbOffsets[0];
-        def.green_index = rgb->rgbOffsets[1];
-        def.blue_index = rgb->rgbOffsets[2];
-        def.alpha_index = rgb->rgbOffsets[3];
-        def.flags = 0;
-        cameraBitmap_->FromBuffer(reinterpret_cast<const unsigned char*>(rgb->buffer.buffer_), def);
-        cameraBitmap_->Unlock();
-    }
+    CopyFrame(buffers->bufferRGB, cameraBitmap_);
     camera_->ReleaseCameraBuffers(buffers);
+}
+
+bool CameraBitmapLoader::CopyFrame(const QZCore::Input::CameraRGBBuffer* rgb, QZCore::Graphics::IBitmap* bitmap) {
+    if (rgb == nullptr || rgb->buffer.buffer_ == nullptr || bitmap == nullptr ||
+        !bitmap->Lock(QZCore::Graphics::LockMode_WriteNew))
+        return false;
+    QZCore::Graphics::BufferDef def;
+    def.width = rgb->buffer.width_;
+    def.height = rgb->buffer.height_;
+    def.pitch = rgb->buffer.width_ * 4;
+    def.bpp = 4;
+    def.red_index = rgb->rgbOffsets[0];
+    def.green_index = rgb->rgbOffsets[1];
+    def.blue_index = rgb->rgbOffsets[2];
+    def.alpha_index = rgb->rgbOffsets[3];
+    def.flags = 0;
+    bitmap->FromBuffer(reinterpret_cast<const unsigned char*>(rgb->buffer.buffer_), def);
+    bitmap->Unlock();
+    return true;
 }
 
 bool CameraBitmapLoader::LoadImageLoaderImage(const std::string&, ImageInfo& info) {

@@ -12,7 +12,8 @@ class IBitmap;
 }
 namespace Input {
 class ICamera;
-}
+struct CameraRGBBuffer;
+}  // namespace Input
 namespace Scaleform {
 class Loader;
 }
@@ -36,6 +37,9 @@ public:
     bool LoadImageLoaderImage(const std::string& url, ImageInfo& info) override;
 
     QZCore::Graphics::IBitmap* GetBitmap() const { return cameraBitmap_; }
+    // Writes a camera picture into the bitmap (scaled to it); false with no picture or a bitmap that cannot be
+    // written.
+    static bool CopyFrame(const QZCore::Input::CameraRGBBuffer* rgb, QZCore::Graphics::IBitmap* bitmap);
 
 private:
     u32 bitmapWidth_;

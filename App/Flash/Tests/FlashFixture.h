@@ -51,12 +51,17 @@ public:
     QZCore::Scaleform::IScaleform* GetScaleform() const override { return &scaleform; }
     QZCore::Display::IDisplayDevices* GetDisplayDevices() const override { return &displays; }
     PauseState GetPauseState() const override { return pause; }
+    QZCore::Input::IInputDevices* GetInputDevices() const override { return inputDevices; }
+    void SetResetCode(u32 code) override { resetCode = code; }
+    u32 GetResetCode() const override { return resetCode; }
 
     mutable TestScaleform scaleform;
     mutable TestRendererHolder holder;
     mutable AspectDevice device;
     mutable Displays displays;
     PauseState pause = PAUSE_NONE;
+    QZCore::Input::IInputDevices* inputDevices = nullptr;
+    u32 resetCode = 0;
 };
 
 // A plain movie: a full-stage rectangle of one colour, 1280 x 720, two frames.

@@ -2,7 +2,10 @@
 
 #include "App/Flash/AppFlashMovie.h"
 #include "App/Flash/GameConfigFlash.h"
+#include "App/Flash/PlayerSetupFlash.h"
 #include "App/Flash/Wii/AwardsFlash.h"
+#include "App/Flash/Wii/WiiMotionPlusFlash.h"
+#include "App/Flash/Wii/WiiPauseFlash.h"
 
 namespace FlashMovies {
 
@@ -24,19 +27,17 @@ AppFlashMovie* WiiFlashMovieBuilder::CreateFlashMovie(const std::string& path, c
     return FlashMovieBuilder::CreateFlashMovie(path, fileName);
 }
 
-// The console's pause and awards screens are built on the screen base, its player set-up and MotionPlus
-// screens on the game set-up base, until their own classes join the program.
 AppFlashMovie* WiiFlashMovieBuilder::BuildPauseFlash(const std::string& path) {
-    return new AppFlashMovie(path.c_str(), FLASH_INPUT_POINTER | FLASH_INPUT_BUTTONS, true);
+    return new WiiPauseFlash(path.c_str(), FLASH_INPUT_POINTER | FLASH_INPUT_BUTTONS, true);
 }
 AppFlashMovie* WiiFlashMovieBuilder::BuildAwardsFlash(const std::string& path) {
     return new AwardsFlash(path.c_str(), FLASH_INPUT_POINTER | FLASH_INPUT_BUTTONS, true);
 }
 AppFlashMovie* WiiFlashMovieBuilder::BuildPlayerSetupFlash(const std::string& path) {
-    return new GameConfigFlash(path.c_str(), FLASH_INPUT_POINTER | FLASH_INPUT_BUTTONS, true);
+    return new PlayerSetupFlash(path.c_str(), FLASH_INPUT_POINTER | FLASH_INPUT_BUTTONS, true);
 }
 AppFlashMovie* WiiFlashMovieBuilder::BuildMotionPlusFlash(const std::string& path) {
-    return new GameConfigFlash(path.c_str(), FLASH_INPUT_POINTER | FLASH_INPUT_BUTTONS, true);
+    return new WiiMotionPlusFlash(path.c_str(), FLASH_INPUT_POINTER | FLASH_INPUT_BUTTONS, true);
 }
 
 }  // namespace FlashMovies

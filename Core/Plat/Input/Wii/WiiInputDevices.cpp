@@ -6,6 +6,7 @@
 #include "ConsoleSdk/SC.h"
 #include "Core/CrossPlat/Memory/Policy.h"
 #include "Core/Plat/Core/Wii/ResetPowerOff.h"
+#include "Core/Plat/Input/Wii/MotionPlusVideo.h"
 #include "Core/Plat/Input/Wii/WpadMemory.h"
 
 namespace QZCore {
@@ -267,6 +268,8 @@ void WiiInputDevices::ResumeMotors() {
 void WiiInputDevices::PlayMotionPlusInstructionalVideo() {
     if (gInstance) gInstance->resetPowerOff_.ScheduleReset(Core::RESET_TO_MOTIONPLUS_VIDEO);
 }
+
+void PlayMotionPlusInstructionalVideo() { WiiInputDevices::PlayMotionPlusInstructionalVideo(); }
 
 }  // namespace Input
 }  // namespace QZCore
