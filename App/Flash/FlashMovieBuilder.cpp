@@ -2,6 +2,8 @@
 
 #include "App/Flash/AppFlashMovie.h"
 #include "App/Flash/DialogFlashMovie.h"
+#include "App/Flash/FacebookDialog.h"
+#include "App/Flash/FacebookFlash.h"
 #include "App/Flash/GameConfigFlash.h"
 #include "App/Flash/LogoIntroFlash.h"
 
@@ -104,7 +106,9 @@ AppFlashMovie* FlashMovieBuilder::BuildSecondControllerFlash(const std::string& 
 AppFlashMovie* FlashMovieBuilder::BuildCurrentPlayersFlash(const std::string& path) { return SetUp(path, kBoth); }
 AppFlashMovie* FlashMovieBuilder::BuildResultsFeedbackFlash(const std::string& path) { return SetUp(path, kBoth); }
 AppFlashMovie* FlashMovieBuilder::BuildResultsPhotoFlash(const std::string& path) { return SetUp(path, kBoth); }
-AppFlashMovie* FlashMovieBuilder::BuildFacebookFlash(const std::string& path) { return SetUp(path, kBoth); }
+AppFlashMovie* FlashMovieBuilder::BuildFacebookFlash(const std::string& path) {
+    return new FacebookFlash(path.c_str(), kBoth, true);
+}
 AppFlashMovie* FlashMovieBuilder::BuildLoadingFlash(const std::string& path) { return SetUp(path, kBoth); }
 AppFlashMovie* FlashMovieBuilder::BuildMenuVideoFlash(const std::string& path) { return Plain(path, kBoth); }
 AppFlashMovie* FlashMovieBuilder::BuildLogoIntroFlash(const std::string& path) {
@@ -112,7 +116,7 @@ AppFlashMovie* FlashMovieBuilder::BuildLogoIntroFlash(const std::string& path) {
 }
 AppFlashMovie* FlashMovieBuilder::BuildOptionsFlash(const std::string& path) { return Plain(path, kBoth); }
 AppFlashMovie* FlashMovieBuilder::BuildFacebookDialog(const std::string& path) {
-    return new DialogFlashMovie(path.c_str(), kBoth, true);
+    return new FacebookDialog(path.c_str(), kBoth, true);
 }
 AppFlashMovie* FlashMovieBuilder::BuildMessageDialog(const std::string& path) {
     return new DialogFlashMovie(path.c_str(), kBoth, true);
