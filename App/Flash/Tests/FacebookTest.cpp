@@ -218,6 +218,16 @@ protected:
         QZCore::Thread::TaskRunner runner(new Nothing, Globals::GeneralPurposeTaskQueue());
         ASSERT_TRUE(TestSupport::PollUntil([&] { return runner.IsFinished(); }));
     }
+    // An open dialog over the network double and a saved profile, whose "Publish" is held in the task.
+    void PublishHeld() {
+        UseDoubles();
+        MakePlayer();
+        Globals::ItemListManager()->DataBind();
+        Dialog();
+        Open();
+        doubles_->network.gate.Close();
+        Call(*dialog_, "Publish");
+    }
     DataTracking::Item* Posted() {
         return Globals::ItemListManager()->GetList(DataTracking::ITEMLIST_PROFILE)->GetItem("posted_to_facebook");
     }
@@ -291,13 +301,7 @@ TEST_F(FacebookTest, AgesFromTwelveMayPublish) {
 }
 
 TEST_F(FacebookTest, AnEmptyMessageIsPublishedAsASpaceAndTheSecondPublishIsIgnored) {
-    UseDoubles();
-    MakePlayer();
-    Globals::ItemListManager()->DataBind();
-    Dialog();
-    Open();
-    doubles_->network.gate.Close();
-    Call(*dialog_, "Publish");
+    PublishHeld();
     Call(*dialog_, "Publish");
     EXPECT_TRUE(dialog_->IsPublishing());
     doubles_->network.gate.Open();
@@ -358,13 +362,7 @@ TEST_F(FacebookTest, EachOutcomeHasItsStateAndText) {
 
 // A task out of time counts as failed, and once the dialog has said so the task posts nothing.
 TEST_F(FacebookTest, ATaskOutOfTimeIsAnErrorAndPostsNothingAfterwards) {
-    UseDoubles();
-    MakePlayer();
-    Globals::ItemListManager()->DataBind();
-    Dialog();
-    Open();
-    doubles_->network.gate.Close();
-    Call(*dialog_, "Publish");
+    PublishHeld();
     doubles_->network.gate.WaitForArrivals(1);
     EXPECT_EQ((std::vector<std::string>{}), Frames(60, 1.0f));
     EXPECT_TRUE(dialog_->IsPublishing());
