@@ -25,6 +25,7 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(archive xml_buffer ui_strings flow save_record save_containers jpeg host_script award_list ogg vorn_project
     track_config video dance_replay score_tables swf_movie sound_pack award_rules menu_lists)
+  targets+=(music_config speech_config subtitle_text)
 fi
 
 # The sample disc's files each target reads.
@@ -42,6 +43,8 @@ seed_files() {
     track_config) find "$src/disc/tracks" -name 'config.xml' ;;
     menu_lists) find "$src/disc/tracks" "$src/disc/UI_Videos" -name '*.xml' ;;
     video) echo "$dir/disc/VideoTest/video.bik" ;;
+    music_config) find "$src/disc/Music" -name 'config.xml' ;;
+    speech_config) find "$src/disc/UI_Speech" -name '*.xml' ;;
     swf_movie) find "$dir/disc/flash" -name '*.swf' 2>/dev/null ;;
   esac
 }
@@ -60,6 +63,9 @@ run_target() {
   local status=0 options=()
   # XML documents of 2 KiB hold every element and attribute the loaders know; longer ones only cost time.
   case "$name" in xml_buffer|ui_strings|flow|award_list|award_rules|track_config|menu_lists) options+=(-max_len=2048) ;; esac
+  case "$name" in music_config|speech_config) options+=(-max_len=2048) ;; esac
+  # A subtitle is one comment of a voice line: a few hundred bytes hold every form it takes.
+  case "$name" in subtitle_text) options+=(-max_len=512) ;; esac
   # stdout (the engine's own reports) is closed; the fuzzer's and the sanitizers' reports go to the log.
   # Leaks are looked for once, when the run ends (with the engine's heaps checked after every input): a
   # check after each input that frees less than it allocated (every document Mini-XML refuses) scans the

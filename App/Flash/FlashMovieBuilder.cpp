@@ -1,13 +1,15 @@
 #include "App/Flash/FlashMovieBuilder.h"
 
 #include "App/Flash/AppFlashMovie.h"
-#include "App/Flash/DialogFlashMovie.h"
-#include "App/Flash/GameConfigFlash.h"
-#include "App/Flash/LoadingScreenFlash.h"
-#include "App/Flash/LogoIntroFlash.h"
 #include "App/Flash/BodyCalibrationFlash.h"
 #include "App/Flash/CurrentPlayersFlash.h"
+#include "App/Flash/DialogFlashMovie.h"
+#include "App/Flash/FacebookDialog.h"
+#include "App/Flash/FacebookFlash.h"
+#include "App/Flash/GameConfigFlash.h"
 #include "App/Flash/LeaderboardFlash.h"
+#include "App/Flash/LoadingScreenFlash.h"
+#include "App/Flash/LogoIntroFlash.h"
 #include "App/Flash/MenuVideoFlash.h"
 #include "App/Flash/OptionsFlash.h"
 #include "App/Flash/OrbCalibrationFlash.h"
@@ -140,7 +142,9 @@ AppFlashMovie* FlashMovieBuilder::BuildResultsFeedbackFlash(const std::string& p
 AppFlashMovie* FlashMovieBuilder::BuildResultsPhotoFlash(const std::string& path) {
     return new ResultsPhotoFlash(path.c_str(), kBoth, true);
 }
-AppFlashMovie* FlashMovieBuilder::BuildFacebookFlash(const std::string& path) { return SetUp(path, kBoth); }
+AppFlashMovie* FlashMovieBuilder::BuildFacebookFlash(const std::string& path) {
+    return new FacebookFlash(path.c_str(), kBoth, true);
+}
 AppFlashMovie* FlashMovieBuilder::BuildLoadingFlash(const std::string& path) {
     return new LoadingScreenFlash(path.c_str(), kBoth, true);
 }
@@ -154,7 +158,7 @@ AppFlashMovie* FlashMovieBuilder::BuildOptionsFlash(const std::string& path) {
     return new OptionsFlash(path.c_str(), kBoth, true);
 }
 AppFlashMovie* FlashMovieBuilder::BuildFacebookDialog(const std::string& path) {
-    return new DialogFlashMovie(path.c_str(), kBoth, true);
+    return new FacebookDialog(path.c_str(), kBoth, true);
 }
 AppFlashMovie* FlashMovieBuilder::BuildMessageDialog(const std::string& path) {
     return new DialogFlashMovie(path.c_str(), kBoth, true);

@@ -39,11 +39,17 @@ const QZCore::Display::IDevice* PrimaryDevice() {
     return displays ? displays->GetPrimaryDevice() : nullptr;
 }
 
-void FeedButtons(QZCore::Scaleform::MoviePlayer& player, const GameInput::IGameController& c) {
-    player.UpdateButtonInput(*c.GetButton(kLeft), *c.GetButton(kRight), *c.GetButton(kUp), *c.GetButton(kDown),
-                             *c.GetButton(kAccept), *c.GetButton(kCancel), *c.GetButton(kButton3),
-                             *c.GetButton(kButton4), *c.GetButton(kPageUp), *c.GetButton(kPageDown),
-                             *c.GetButton(kButton1), *c.GetButton(kButton2), *c.GetButton(kStart));
+// Feeds the movie's thirteen buttons, each pressed while it is pressed on `c` or, when given, on `c2`. Both
+// controllers go to the movie's one set of buttons in a single feed: fed one after the other, a button held on
+// only one of them would be let go and pressed again every frame.
+void FeedButtons(QZCore::Scaleform::MoviePlayer& player, const GameInput::IGameController& c,
+                 const GameInput::IGameController* c2) {
+    static const u32 kOrder[13] = {kLeft,    kRight,    kUp,      kDown,    kAccept,  kCancel, kButton3,
+                                   kButton4, kPageUp,   kPageDown, kButton1, kButton2, kStart};
+    QZCore::Input::DigitalButton b[13];
+    for (u32 i = 0; i < 13; ++i)
+        b[i].SetPressed(c.GetButton(kOrder[i])->IsPressed() || (c2 && c2->GetButton(kOrder[i])->IsPressed()));
+    player.UpdateButtonInput(b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12]);
 }
 
 }  // namespace
@@ -119,8 +125,7 @@ void FlashMoviePlayer::UpdateInputs() {
         }
     }
     if (flags & FLASH_INPUT_BUTTONS) {
-        FeedButtons(*this, *pCon);
-        if (p2Con) FeedButtons(*this, *p2Con);
+        FeedButtons(*this, *pCon, p2Con);
     }
 }
 

@@ -40,13 +40,15 @@ public:
         QZCore::ByteStream::WholeBufferedFileReader file(*ServiceLinks::FileSystem(), m_filename, nullptr,
                                                          QZCore::Memory::Policies::Temp());
         const u64 length = file.GetLength();
-        if (file.GetBuffer() && length > 0 && length <= 0x7FFFFFFFu) {
-            mxml_node_t* tree =
-                QZCore::XML::mxmlSAXLoadBuffer(nullptr, static_cast<const char*>(file.GetBuffer()),
-                                               static_cast<s32>(length), MXML_NO_CALLBACK, watch_sax_cb, this);
-            if (tree) mxmlDelete(tree);
-        }
+        if (file.GetBuffer() && length > 0 && length <= 0x7FFFFFFFu)
+            ParseBuffer(static_cast<const char*>(file.GetBuffer()), static_cast<s32>(length));
         m_isFinished = true;
+    }
+
+    void ParseBuffer(const char* text, s32 length) {
+        mxml_node_t* tree =
+            QZCore::XML::mxmlSAXLoadBuffer(nullptr, text, length, MXML_NO_CALLBACK, watch_sax_cb, this);
+        if (tree) mxmlDelete(tree);
     }
 
     // The opening of each "Track" element: its first three attributes by position.
@@ -110,6 +112,13 @@ void MusicManager::TrackList::AddTrack(const std::string& path, float bpm, const
         category = &m_categoryList.back();
     }
     if (!category->exists(path, bpm)) category->add(path, bpm);
+}
+
+void MusicManager::TrackList::ParseConfig(const char* text, s32 length, const std::string& audioPath) {
+    if (text == nullptr || length <= 0) return;
+    LoaderTask task("", audioPath);
+    task.ParseBuffer(text, length);
+    for (const LoaderTask::Entry& e : task.entries) AddTrack(e.path, e.bpm, e.category);
 }
 
 void MusicManager::TrackList::Parse(const std::string& path) {

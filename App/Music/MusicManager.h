@@ -72,6 +72,8 @@ public:
         void Parse(const std::string& path);
         bool IsReady();
         void ParseDirectoryList();
+        // Adds the tracks of one folder's config held in memory (what a config read finds in its file).
+        void ParseConfig(const char* text, s32 length, const std::string& audioPath);
         // A "Track" element's three attributes, as a read met them.
         void AddTrack(const std::string& path, float bpm, const std::string& category);
 

@@ -33,7 +33,7 @@ void SubtitleManager::SetInGame(bool inGame) {
     Show(lastSubtitle_, Place());
 }
 
-void SubtitleManager::SplitTimedList(const std::string& text) {
+void SubtitleManager::SplitTimedList(const std::string& text, std::vector<std::pair<std::string, float>>& pieces) {
     // Each entry starts at its "*" or "#": the seconds, then the text up to the next "#".
     size_t at = 0;
     while (at < text.size()) {
@@ -43,12 +43,13 @@ void SubtitleManager::SplitTimedList(const std::string& text) {
         const size_t textStart = static_cast<size_t>(numberEnd - text.c_str());
         const size_t next = text.find('#', textStart);
         const size_t textEnd = next == std::string::npos ? text.size() : next;
-        timingData_.emplace_back(text.substr(textStart, textEnd - textStart), static_cast<float>(seconds));
+        pieces.emplace_back(text.substr(textStart, textEnd - textStart), static_cast<float>(seconds));
         at = textEnd;
     }
 }
 
-void SubtitleManager::SplitLongText(const std::string& text, float duration) {
+void SubtitleManager::SplitLongText(const std::string& text, float duration,
+                                    std::vector<std::pair<std::string, float>>& pieces) {
     const size_t n = text.size();
     const float secondsPerByte = duration / static_cast<float>(n);
     size_t start = 0;
@@ -62,8 +63,20 @@ void SubtitleManager::SplitLongText(const std::string& text, float duration) {
                           (c == '?' && following != '!') || c == ':';
         if (!ends) continue;
         const size_t length = i + 1 - start;
-        timingData_.emplace_back(text.substr(start, length), secondsPerByte * static_cast<float>(length));
+        pieces.emplace_back(text.substr(start, length), secondsPerByte * static_cast<float>(length));
         start = i + 1;
+    }
+}
+
+void SubtitleManager::Split(const std::string& text, float duration,
+                            std::vector<std::pair<std::string, float>>& pieces) {
+    if (text.empty()) return;
+    if (text[0] == '*') {
+        SplitTimedList(text, pieces);
+    } else if (text.size() > kLongTextBytes) {
+        SplitLongText(text, duration, pieces);
+    } else {
+        pieces.emplace_back(text, duration < kShortestPiece ? kShortestPiece : duration);
     }
 }
 
@@ -71,14 +84,8 @@ void SubtitleManager::Set(const std::string& text, float duration) {
     Reset();
     PlayerData::PlayerData* playerData = PlayerData::gPlayerData;
     if (playerData == nullptr || !playerData->GetSavedPlayer()->GetPrefs().subtitles) return;
-    if (text.empty()) return;
-    if (text[0] == '*') {
-        SplitTimedList(text);
-    } else if (text.size() > kLongTextBytes) {
-        SplitLongText(text, duration);
-    } else {
-        timingData_.emplace_back(text, duration < kShortestPiece ? kShortestPiece : duration);
-    }
+    Split(text, duration, timingData_);
+    if (timingData_.empty()) return;
     subtitleTimer_ = timingData_.front().second;
     subtitleIndex_ = 0;
     firstSubtitle_ = true;

@@ -50,6 +50,10 @@ public:
     // Moves the subtitle between the menu place and the in-game place.
     void SetInGame(bool inGame);
 
+    // Cuts a subtitle text into its timed pieces (text, seconds) as Set does: a timed list ("*" first), a long
+    // text cut after its sentences, or one piece of at least kShortestPiece seconds. Empty text, no pieces.
+    static void Split(const std::string& text, float duration, std::vector<std::pair<std::string, float>>& pieces);
+
     void SetScreen(SubtitleScreen* screen) { screen_ = screen; }
     // The pieces of the current subtitle (text, seconds), for tests and tools.
     const std::vector<std::pair<std::string, float>>& GetTimingData() const { return timingData_; }
@@ -59,8 +63,9 @@ public:
 private:
     u32 Place() const { return inGame_ ? 0 : 1; }
     void Show(const std::string& text, u32 place);
-    void SplitTimedList(const std::string& text);
-    void SplitLongText(const std::string& text, float duration);
+    static void SplitTimedList(const std::string& text, std::vector<std::pair<std::string, float>>& pieces);
+    static void SplitLongText(const std::string& text, float duration,
+                              std::vector<std::pair<std::string, float>>& pieces);
 
     std::vector<std::pair<std::string, float>> timingData_;
     float subtitleTimer_;

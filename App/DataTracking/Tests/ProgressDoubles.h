@@ -37,8 +37,13 @@ public:
     bool IsPublishingOnline() override { return true; }
     PublishingAllowed IsPublishingAllowed() override { return PA_YES; }
     bool IsPublishingAvalable() override { return true; }
-    bool BuildAttachment(const QZCore::RichPresence::FacebookStory&) override { return true; }
-    int Publish(const QZCore::RichPresence::FacebookStory&) override { return 1; }
+    bool BuildAttachment(const std::string&, const std::string&, const std::string&, const std::string&,
+                         QZCore::RichPresence::FacebookAttachment&) override {
+        return true;
+    }
+    int Publish(const std::string&, const QZCore::RichPresence::FacebookAttachment&, const std::string&) override {
+        return 1;
+    }
     void AddFacebookStory(const QZCore::RichPresence::FacebookStory& story) override {
         facebookStories.push_back(story);
     }

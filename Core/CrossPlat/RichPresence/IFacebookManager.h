@@ -14,6 +14,14 @@ struct FacebookStory {
     std::string extra[4];
 };
 
+// What a post shows besides the player's message: the story's texts, its picture and its link.
+struct FacebookAttachment {
+    std::string title;
+    std::string message;
+    std::string imageURL;
+    std::string linkURL;
+};
+
 // Publishing stories to a social network.
 class IFacebookManager {
 public:
@@ -29,8 +37,12 @@ public:
     virtual bool IsPublishingOnline() = 0;
     virtual PublishingAllowed IsPublishingAllowed() = 0;
     virtual bool IsPublishingAvalable() = 0;
-    virtual bool BuildAttachment(const FacebookStory& story) = 0;
-    virtual int Publish(const FacebookStory& story) = 0;
+    // Fills `attachment` from the story's title and message, the picture's address and the link.
+    virtual bool BuildAttachment(const std::string& title, const std::string& message, const std::string& imageURL,
+                                 const std::string& linkURL, FacebookAttachment& attachment) = 0;
+    // Posts the player's message with the attachment; 0 when it was posted, else the service's error.
+    virtual int Publish(const std::string& userMessage, const FacebookAttachment& attachment,
+                        const std::string& actionLinks) = 0;
     virtual void AddFacebookStory(const FacebookStory& story) = 0;
     virtual int GetStoryCount() = 0;
     virtual void SetUserMessage(const std::string& message) = 0;

@@ -392,12 +392,15 @@ std::string SourcePlayer::GetSubtitle() {
     ISource& source = playerTask_->Source();
     IStream* stream = nullptr;
     if (source.AcquireStream(stream) != 0 || !stream) return result;
-    if (const char* comment = stream->GetSubtitle()) {
-        result = comment;
-        const size_t prefix = std::strlen(kSubtitlePrefix);
-        if (result.compare(0, prefix, kSubtitlePrefix) == 0) result.erase(0, prefix);
-    }
+    result = SubtitleFromComment(stream->GetSubtitle());
     source.ReleaseStream(stream);
+    return result;
+}
+
+std::string SourcePlayer::SubtitleFromComment(const char* comment) {
+    std::string result = comment ? comment : "";
+    const size_t prefix = std::strlen(kSubtitlePrefix);
+    if (result.compare(0, prefix, kSubtitlePrefix) == 0) result.erase(0, prefix);
     return result;
 }
 

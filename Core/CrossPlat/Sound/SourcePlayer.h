@@ -54,6 +54,8 @@ public:
     float GetMasterLevel() const;
     // The subtitle comment without a leading "SUBTITLE="; empty when the source has none.
     std::string GetSubtitle();
+    // A voice line's subtitle comment without its leading "SUBTITLE=" (empty for null).
+    static std::string SubtitleFromComment(const char* comment);
 
     // The buffer made for the source (null before it exists), for tests and tools.
     IBuffer* GetBuffer() const;

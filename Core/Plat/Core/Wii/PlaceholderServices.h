@@ -62,8 +62,11 @@ public:
     bool IsPublishingOnline() override { return false; }
     PublishingAllowed IsPublishingAllowed() override { return PA_OFFLINE; }
     bool IsPublishingAvalable() override { return false; }
-    bool BuildAttachment(const FacebookStory&) override { return false; }
-    int Publish(const FacebookStory&) override { return 0; }
+    bool BuildAttachment(const std::string&, const std::string&, const std::string&, const std::string&,
+                         FacebookAttachment&) override {
+        return false;
+    }
+    int Publish(const std::string&, const FacebookAttachment&, const std::string&) override { return 0; }
     void AddFacebookStory(const FacebookStory&) override {}
     int GetStoryCount() override { return 0; }
     void SetUserMessage(const std::string&) override {}

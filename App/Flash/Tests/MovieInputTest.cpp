@@ -1,0 +1,186 @@
+// What a movie is fed from the controllers each advance: the pointer and the buttons as its input flags say,
+// nothing while the console pauses everything, and the second remote's pointer and buttons while the screen
+// manager's second cursor is on.
+#include "App/Flash/Tests/FlashFixture.h"
+#include "App/Game/GameConfig.h"
+#include "App/Input/GameControllerManagerWii.h"
+#include "Core/CrossPlat/Input/DigitalButton.h"
+#include "Core/CrossPlat/Input/DigitalStick.h"
+#include "Core/CrossPlat/Input/IInputDevices.h"
+#include "Core/CrossPlat/Input/IPointer.h"
+#include "Core/CrossPlat/Input/IWiiRemote.h"
+#include "StandIns/FlashKit/GFxMovie.h"
+
+namespace {
+
+using QZCore::Input::DigitalButton;
+
+class HeldPointer : public QZCore::Input::IHandHeldPointer {
+public:
+    bool GetScreenPosition(QZCore::Math::Point2<float>* position) const override {
+        if (onScreen) *position = QZCore::Math::Point2<float>(x, y);
+        return onScreen;
+    }
+    bool GetDistance(float*) const override { return false; }
+    bool GetOrientation(QZCore::Math::Vector2<float>*) const override { return false; }
+    bool onScreen = true;
+    float x = 100.0f, y = 50.0f;
+};
+
+// A remote whose buttons and pointer the test sets.
+class SetRemote : public QZCore::Input::IWiiRemote {
+public:
+    const QZCore::Input::DigitalStick* GetDPad() const override { return &dPad; }
+    const QZCore::Input::IButton* GetButtonA() const override { return &a; }
+    const QZCore::Input::IButton* GetButtonB() const override { return &b; }
+    const QZCore::Input::IButton* GetButton1() const override { return &one; }
+    const QZCore::Input::IButton* GetButton2() const override { return &two; }
+    const QZCore::Input::IButton* GetButtonMinus() const override { return &minus; }
+    const QZCore::Input::IButton* GetButtonPlus() const override { return &plus; }
+    const QZCore::Input::IAccelerometer* GetAccelerometer() const override { return nullptr; }
+    const QZCore::Input::IGyroscope* GetMotionPlus() const override { return nullptr; }
+    void StartMotionPlusCalibration() override {}
+    bool IsMotionPlusCalibrated() const override { return true; }
+    const QZCore::Input::IHandHeldPointer* GetPointer() const override { return &pointer; }
+    bool IsExtensionConnected() const override { return false; }
+    const QZCore::Input::INunchuk* GetNunchuk() const override { return nullptr; }
+    void Rumble(float, float) override {}
+    bool IsBatteryLow() const override { return false; }
+    void Disconnect() override {}
+    void createMaskNow() override {}
+
+    QZCore::Input::DigitalStick dPad;
+    DigitalButton a, b, one, two, minus, plus;
+    HeldPointer pointer;
+};
+
+class TwoRemotes : public QZCore::Input::IInputDevices {
+public:
+    QZCore::Input::IWiiRemote* GetWiiRemote(u32 port) const override {
+        return port < 2 ? const_cast<SetRemote*>(&remotes[port]) : nullptr;
+    }
+    BalanceBoardSupport GetBalanceBoardSupport() const override { return BALANCEBOARD_NOT_SUPPORTED; }
+    QZCore::Input::IBalanceBoard* GetBalanceBoard() const override { return nullptr; }
+    SetRemote remotes[2];
+};
+
+class RemotesApp : public FlashTestSupport::FlashApp {
+public:
+    RemotesApp() : FlashApp(true) {}
+    QZCore::Input::IInputDevices* GetInputDevices() const override { return &devices; }
+    mutable TwoRemotes devices;
+};
+
+class MovieInputTest : public FlashTestSupport::FlashFixture {
+protected:
+    void SetUp() override {
+        MakeMemoryThreadSafe();
+        remotesApp_ = new RemotesApp();
+        app_ = remotesApp_;
+        Globals::InitiliseGlobals(app_, config_);
+        ASSERT_NE(nullptr, Globals::ScaleformLoader());
+        GFxHost::SetRecording(true);
+    }
+    SetRemote& Remote(int port) { return remotesApp_->devices.remotes[port]; }
+
+    std::unique_ptr<FlashMovies::AppFlashMovie> Screen(u32 flags) {
+        AddMovie("flash/screen.swf", FlashTestSupport::ColourMovie("808080"));
+        std::unique_ptr<FlashMovies::AppFlashMovie> screen(new FlashMovies::AppFlashMovie("flash/screen.swf", flags, true));
+        WaitLoaded(*screen);
+        screen->ScaleToDevice(1280.0f, 720.0f);
+        return screen;
+    }
+    // One frame: the controllers read the remotes, then the movie advances. What it was fed, one word an event:
+    // "move0", "down1", "key13" (key down), "up27" (key up)...
+    std::vector<std::string> Frame(FlashMovies::AppFlashMovie& screen) {
+        Globals::ControllerManager()->Tick(nullptr);
+        screen.Advance(1.0f / 60);
+        std::vector<std::string> fed;
+        for (const GFxHost::Event& e : GFxHost::TakeEvents(screen.GetMovieView())) {
+            switch (e.type) {
+                case GFxEvent::MouseMove: fed.push_back("move" + std::to_string(e.mouseIndex)); break;
+                case GFxEvent::MouseDown: fed.push_back("down" + std::to_string(e.mouseIndex)); break;
+                case GFxEvent::MouseUp: fed.push_back("release" + std::to_string(e.mouseIndex)); break;
+                case GFxEvent::KeyDown: fed.push_back("key" + std::to_string(e.keyCode)); break;
+                case GFxEvent::KeyUp: fed.push_back("up" + std::to_string(e.keyCode)); break;
+                default: break;
+            }
+        }
+        return fed;
+    }
+
+    RemotesApp* remotesApp_ = nullptr;
+};
+
+using Fed = std::vector<std::string>;
+
+TEST_F(MovieInputTest, TheFlagsChooseWhatIsFedAndAFullPauseFeedsNothing) {
+    struct Row {
+        u32 flags;
+        QZCore::Core::IPlatApp::PauseState pause;
+        Fed first, pressed;
+    };
+    const Row rows[] = {
+        {0, QZCore::Core::IPlatApp::PAUSE_NONE, {}, {}},
+        {1, QZCore::Core::IPlatApp::PAUSE_NONE, {"move0"}, {"down0"}},
+        {2, QZCore::Core::IPlatApp::PAUSE_NONE, {}, {"key13"}},
+        {3, QZCore::Core::IPlatApp::PAUSE_NONE, {"move0"}, {"down0", "key13"}},
+        {3, QZCore::Core::IPlatApp::PAUSE_ALWAYS, {}, {}},
+        {3, QZCore::Core::IPlatApp::PAUSE_INTERACTIVE, {"move0"}, {"down0", "key13"}},
+    };
+    for (const Row& row : rows) {
+        app_->pause = row.pause;
+        Remote(0).a.SetPressed(false);
+        std::unique_ptr<FlashMovies::AppFlashMovie> screen = Screen(row.flags);
+        EXPECT_EQ(row.first, Frame(*screen)) << row.flags << " pause " << row.pause;
+        Remote(0).a.SetPressed(true);
+        EXPECT_EQ(row.pressed, Frame(*screen)) << row.flags << " pause " << row.pause;
+    }
+}
+
+TEST_F(MovieInputTest, TheSecondRemoteIsFedOnlyWhileTheSecondCursorIsOn) {
+    Remote(1).pointer.x = 600.0f;
+    std::unique_ptr<FlashMovies::AppFlashMovie> screen = Screen(3);
+    // Off: the second mouse follows the first remote's second pointer, which this console does not have.
+    EXPECT_EQ((Fed{"move0"}), Frame(*screen));
+    Remote(1).a.SetPressed(true);
+    EXPECT_EQ((Fed{}), Frame(*screen));
+    Remote(1).a.SetPressed(false);
+
+    // On: a versus game with a right-hand player and a screen that asks for it.
+    Globals::FlashManager()->IncSecondCursorRef();
+    Score::TeamManager& teams = Globals::GameConfig()->TeamManager();
+    teams.SetMode(Score::MODE_VS);
+    teams.SetTeam(1, 0);
+    teams.SetTeam(2, 1);
+    teams.SetRoundsCount(1);
+    teams.GenarateRounds();
+    ASSERT_TRUE(Globals::FlashManager()->IsSecondCursorEnabled());
+    EXPECT_EQ((Fed{"move1"}), Frame(*screen));
+    Remote(1).a.SetPressed(true);
+    // Its press is the second mouse's and a button press of the movie's.
+    EXPECT_EQ((Fed{"down1", "key13"}), Frame(*screen));
+    // Held: nothing new, on either bridge, and the first remote's press of the same button adds none.
+    EXPECT_EQ((Fed{}), Frame(*screen));
+    Remote(0).a.SetPressed(true);
+    EXPECT_EQ((Fed{"down0"}), Frame(*screen));
+    EXPECT_EQ((Fed{}), Frame(*screen));
+    Remote(0).a.SetPressed(false);
+    EXPECT_EQ((Fed{"release0"}), Frame(*screen));
+    Remote(1).a.SetPressed(false);
+    // Cancel reaches the movie through both of its bridges: the second mouse's cancel and the buttons' cancel
+    // are each an Escape.
+    Remote(1).b.SetPressed(true);
+    EXPECT_EQ((Fed{"release1", "key27", "up13", "key27"}), Frame(*screen));
+
+    // Off again with B still held on the second remote: the second mouse leaves the stage and both Escapes
+    // are let go; after that the second remote is not read.
+    Globals::FlashManager()->DecSecondCursorRef();
+    EXPECT_EQ((Fed{"move1", "up27", "up27"}), Frame(*screen));
+    Remote(1).b.SetPressed(false);
+    Remote(1).a.SetPressed(true);
+    Remote(1).pointer.x = 700.0f;
+    EXPECT_EQ((Fed{}), Frame(*screen));
+}
+
+}  // namespace
