@@ -4,6 +4,7 @@
 #include "App/Flash/DialogFlashMovie.h"
 #include "App/Flash/GameConfigFlash.h"
 #include "App/Flash/IconListFlash.h"
+#include "App/Flash/LoadingScreenFlash.h"
 #include "App/Flash/LogoIntroFlash.h"
 #include "App/Flash/StageFlash.h"
 
@@ -111,7 +112,9 @@ AppFlashMovie* FlashMovieBuilder::BuildCurrentPlayersFlash(const std::string& pa
 AppFlashMovie* FlashMovieBuilder::BuildResultsFeedbackFlash(const std::string& path) { return SetUp(path, kBoth); }
 AppFlashMovie* FlashMovieBuilder::BuildResultsPhotoFlash(const std::string& path) { return SetUp(path, kBoth); }
 AppFlashMovie* FlashMovieBuilder::BuildFacebookFlash(const std::string& path) { return SetUp(path, kBoth); }
-AppFlashMovie* FlashMovieBuilder::BuildLoadingFlash(const std::string& path) { return SetUp(path, kBoth); }
+AppFlashMovie* FlashMovieBuilder::BuildLoadingFlash(const std::string& path) {
+    return new LoadingScreenFlash(path.c_str(), kBoth, true);
+}
 AppFlashMovie* FlashMovieBuilder::BuildMenuVideoFlash(const std::string& path) { return Plain(path, kBoth); }
 AppFlashMovie* FlashMovieBuilder::BuildLogoIntroFlash(const std::string& path) {
     return new LogoIntroFlash(path.c_str(), kNoInput, true);
