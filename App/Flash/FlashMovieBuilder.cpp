@@ -6,6 +6,7 @@
 #include "App/Flash/IconListFlash.h"
 #include "App/Flash/LoadingScreenFlash.h"
 #include "App/Flash/LogoIntroFlash.h"
+#include "App/Flash/ResultFlash.h"
 #include "App/Flash/StageFlash.h"
 
 namespace FlashMovies {
@@ -99,7 +100,9 @@ AppFlashMovie* FlashMovieBuilder::BuildTrackSelectFlash(const std::string& path)
 AppFlashMovie* FlashMovieBuilder::BuildTrackSelectLightFlash(const std::string& path) { return SetUp(path, kBoth); }
 AppFlashMovie* FlashMovieBuilder::BuildLeaderboardFlash(const std::string& path) { return SetUp(path, kBoth); }
 AppFlashMovie* FlashMovieBuilder::BuildStatsFlash(const std::string& path) { return Plain(path, kBoth); }
-AppFlashMovie* FlashMovieBuilder::BuildResultFlash(const std::string& path) { return SetUp(path, kBoth); }
+AppFlashMovie* FlashMovieBuilder::BuildResultFlash(const std::string& path) {
+    return new ResultFlash(path.c_str(), kBoth, true);
+}
 AppFlashMovie* FlashMovieBuilder::BuildResultsRoundFlash(const std::string& path) { return SetUp(path, kBoth); }
 AppFlashMovie* FlashMovieBuilder::BuildPlayerPhotoFlash(const std::string& path) { return SetUp(path, kBoth); }
 AppFlashMovie* FlashMovieBuilder::BuildGameConfigFlash(const std::string& path) { return SetUp(path, kBoth); }

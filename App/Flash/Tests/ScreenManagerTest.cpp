@@ -324,6 +324,8 @@ TEST_F(ScreenManagerTest, BuilderTablesMakeEachRowsScreenWithItsFlags) {
     };
     EXPECT_EQ(47u, FlashMovies::FlashMovieBuilder::kRows);
     EXPECT_EQ(5u, FlashMovies::WiiFlashMovieBuilder::kRows);
+    // Screens that ask questions make their message dialog with them.
+    AddMovie("flash/dialogmessage.swf", ColourMovie("000000"));
     for (const Row& row : rows) {
         AddMovie(std::string("flash/") + row.file, ColourMovie("000000"));
         std::unique_ptr<AppFlashMovie> screen(Manager().CreateFlashMovie(row.file));
