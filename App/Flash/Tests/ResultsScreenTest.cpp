@@ -197,7 +197,8 @@ protected:
     std::unique_ptr<WiiWriteableFileSystem> box_;
 };
 
-// Without bonuses: about two seconds of counting the dance score into the total, the total, the grade.
+// Without bonuses: about two seconds of counting the dance score into the total, the total, the grade;
+// without a container, only the count.
 TEST_F(ResultsScreenTest, TheScoreCountsIntoTheTotalThenTheGradeShows) {
     SetResult(1000, {}, Score::Rank_B);
     std::unique_ptr<ResultFlash> screen = Screen();
@@ -220,6 +221,9 @@ TEST_F(ResultsScreenTest, TheScoreCountsIntoTheTotalThenTheGradeShows) {
     EXPECT_EQ(12, frames_);
     EXPECT_TRUE(sounds_->started.empty());
     EXPECT_EQ(ResultFlash::RESULTS_DONE, screen->GetState());
+    // Without a score-table container nothing is read or written.
+    EXPECT_EQ(ResultFlash::SCOREBOARD_INIT, screen->GetScoreboardState());
+    EXPECT_EQ(ResultFlash::SCOREBOARD_INIT, screen->GetStatsState());
 }
 
 // Each bonus counts on its own for about two seconds, with its text and its sound.
