@@ -7,6 +7,7 @@
 #include "App/Flash/FacebookDialog.h"
 #include "App/Flash/FacebookFlash.h"
 #include "App/Flash/GameConfigFlash.h"
+#include "App/Flash/IconListFlash.h"
 #include "App/Flash/LeaderboardFlash.h"
 #include "App/Flash/LoadingScreenFlash.h"
 #include "App/Flash/LogoIntroFlash.h"
@@ -15,10 +16,12 @@
 #include "App/Flash/OrbCalibrationFlash.h"
 #include "App/Flash/PauseFlash.h"
 #include "App/Flash/PlayerPhotoFlash.h"
+#include "App/Flash/ResultFlash.h"
 #include "App/Flash/ResultsFeedbackFlash.h"
 #include "App/Flash/ResultsPhotoFlash.h"
 #include "App/Flash/ResultsRoundFlash.h"
 #include "App/Flash/SecondControllerFlash.h"
+#include "App/Flash/StageFlash.h"
 #include "App/Flash/StatsFlash.h"
 
 namespace FlashMovies {
@@ -102,8 +105,12 @@ AppFlashMovie* FlashMovieBuilder::CreateFlashMovie(const std::string& path, cons
 }
 
 AppFlashMovie* FlashMovieBuilder::BuildTestBed(const std::string& path) { return Plain(path, kBoth); }
-AppFlashMovie* FlashMovieBuilder::BuildStageFlash(const std::string& path) { return Plain(path, kButtons); }
-AppFlashMovie* FlashMovieBuilder::BuildIconListFlash(const std::string& path) { return Plain(path, kNoInput); }
+AppFlashMovie* FlashMovieBuilder::BuildStageFlash(const std::string& path) {
+    return new StageFlash(path.c_str(), kButtons, true);
+}
+AppFlashMovie* FlashMovieBuilder::BuildIconListFlash(const std::string& path) {
+    return new IconListFlash(path.c_str(), kNoInput, true);
+}
 AppFlashMovie* FlashMovieBuilder::BuildTrackSelectFlash(const std::string& path) { return SetUp(path, kBoth); }
 AppFlashMovie* FlashMovieBuilder::BuildTrackSelectLightFlash(const std::string& path) { return SetUp(path, kBoth); }
 AppFlashMovie* FlashMovieBuilder::BuildLeaderboardFlash(const std::string& path) {
@@ -112,7 +119,9 @@ AppFlashMovie* FlashMovieBuilder::BuildLeaderboardFlash(const std::string& path)
 AppFlashMovie* FlashMovieBuilder::BuildStatsFlash(const std::string& path) {
     return new StatsFlash(path.c_str(), kBoth, true);
 }
-AppFlashMovie* FlashMovieBuilder::BuildResultFlash(const std::string& path) { return SetUp(path, kBoth); }
+AppFlashMovie* FlashMovieBuilder::BuildResultFlash(const std::string& path) {
+    return new ResultFlash(path.c_str(), kBoth, true);
+}
 AppFlashMovie* FlashMovieBuilder::BuildResultsRoundFlash(const std::string& path) {
     return new ResultsRoundFlash(path.c_str(), kBoth, true);
 }

@@ -6,11 +6,13 @@
 #include "App/Flash/DialogFlashMovie.h"
 #include "App/Flash/FlashMovieBuilder.h"
 #include "App/Flash/GameConfigFlash.h"
+#include "App/Flash/IconListFlash.h"
 #include "App/Flash/LeaderboardFlash.h"
 #include "App/Flash/LogoIntroFlash.h"
 #include "App/Flash/ResultsFeedbackFlash.h"
 #include "App/Flash/ResultsPhotoFlash.h"
 #include "App/Flash/ResultsRoundFlash.h"
+#include "App/Flash/StageFlash.h"
 #include "App/Flash/StatsFlash.h"
 #include "App/Flash/Tests/FlashFixture.h"
 #include "App/Flash/Wii/AwardsFlash.h"
@@ -301,8 +303,8 @@ TEST_F(ScreenManagerTest, BuilderTablesMakeEachRowsScreenWithItsFlags) {
     };
     const Row rows[] = {
         {"testbed.swf", "plain", 3},
-        {"stage.swf", "plain", 2},
-        {"iconstrip.swf", "plain", 0},
+        {"stage.swf", "own", 2},
+        {"iconstrip.swf", "own", 0},
         {"trackselect.swf", "setup", 3},
         {"trackselectlight.swf", "setup", 3},
         {"trackselectgame.swf", "setup", 3},
