@@ -4,6 +4,8 @@
 #include "App/Flash/DialogFlashMovie.h"
 #include "App/Flash/GameConfigFlash.h"
 #include "App/Flash/LoadingScreenFlash.h"
+#include "App/Flash/RemoteCalibrationFlash.h"
+#include "App/Flash/TrackSelectFlash.h"
 #include "App/Flash/LogoIntroFlash.h"
 
 namespace FlashMovies {
@@ -89,15 +91,21 @@ AppFlashMovie* FlashMovieBuilder::CreateFlashMovie(const std::string& path, cons
 AppFlashMovie* FlashMovieBuilder::BuildTestBed(const std::string& path) { return Plain(path, kBoth); }
 AppFlashMovie* FlashMovieBuilder::BuildStageFlash(const std::string& path) { return Plain(path, kButtons); }
 AppFlashMovie* FlashMovieBuilder::BuildIconListFlash(const std::string& path) { return Plain(path, kNoInput); }
-AppFlashMovie* FlashMovieBuilder::BuildTrackSelectFlash(const std::string& path) { return SetUp(path, kBoth); }
-AppFlashMovie* FlashMovieBuilder::BuildTrackSelectLightFlash(const std::string& path) { return SetUp(path, kBoth); }
+AppFlashMovie* FlashMovieBuilder::BuildTrackSelectFlash(const std::string& path) {
+    return new TrackSelectFlash(path.c_str(), kBoth, true);
+}
+AppFlashMovie* FlashMovieBuilder::BuildTrackSelectLightFlash(const std::string& path) {
+    return new TrackSelectLightFlash(path.c_str(), kBoth, true);
+}
 AppFlashMovie* FlashMovieBuilder::BuildLeaderboardFlash(const std::string& path) { return SetUp(path, kBoth); }
 AppFlashMovie* FlashMovieBuilder::BuildStatsFlash(const std::string& path) { return Plain(path, kBoth); }
 AppFlashMovie* FlashMovieBuilder::BuildResultFlash(const std::string& path) { return SetUp(path, kBoth); }
 AppFlashMovie* FlashMovieBuilder::BuildResultsRoundFlash(const std::string& path) { return SetUp(path, kBoth); }
 AppFlashMovie* FlashMovieBuilder::BuildPlayerPhotoFlash(const std::string& path) { return SetUp(path, kBoth); }
 AppFlashMovie* FlashMovieBuilder::BuildGameConfigFlash(const std::string& path) { return SetUp(path, kBoth); }
-AppFlashMovie* FlashMovieBuilder::BuildRemoteCalibrateFlash(const std::string& path) { return Plain(path, kNoInput); }
+AppFlashMovie* FlashMovieBuilder::BuildRemoteCalibrateFlash(const std::string& path) {
+    return new RemoteCalibrationFlash(path.c_str(), kNoInput, true);
+}
 AppFlashMovie* FlashMovieBuilder::BuildOrbCalibrateFlash(const std::string& path) { return Plain(path, kNoInput); }
 AppFlashMovie* FlashMovieBuilder::BuildBodyCalibrateFlash(const std::string& path) { return SetUp(path, kPointer); }
 AppFlashMovie* FlashMovieBuilder::BuildPauseFlash(const std::string& path) { return Plain(path, kBoth); }

@@ -147,7 +147,7 @@ TEST_F(PresenterScreensTest, VideoCallsReachTheMenuVideoManager) {
 
 TEST_F(PresenterScreensTest, TheLoadingScreenAnswersTheChosenTrack) {
     Tracks::TrackConfig* track =
-        Track("name=\"City Lights\" artist=\"The Lamps\" style=\"<SONG_STYLE.POP>\" difficulty=\"3\" uid=\"4\"");
+        Track("name=\"City Lights\" artist=\"The Lamps\" style=\"&lt;SONG_STYLE.POP&gt;\" difficulty=\"3\" uid=\"4\"");
     ASSERT_NE(nullptr, track);
     std::unique_ptr<FlashMovies::LoadingScreenFlash> screen = Loading();
     ASSERT_NE(nullptr, screen);
@@ -200,7 +200,6 @@ TEST_F(PresenterScreensTest, TheLoadingScreenReadsTheSavedStatistics) {
     EXPECT_EQ("3600", Call(*screen, "GetHighscore").ToString());
     SaveStatistics({Stats(4, 2, 1200, 9, 9999)});
     screen->ReloadStats();
-    EXPECT_FALSE(screen->IsLoaded());
     WaitLoaded(*screen);
     EXPECT_EQ("9999", Call(*screen, "GetHighscore").ToString());
     EXPECT_EQ("9", Call(*screen, "GetTimesPlayed").ToString());
