@@ -2,6 +2,7 @@
 
 #include "App/Flash/DialogFlashMovie.h"
 #include "App/Flash/FlashManager.h"
+#include "App/Flash/TrackStatistics.h"
 #include "App/Game/GameConfig.h"
 #include "App/Main/Globals.h"
 #include "App/Tracks/TrackConfig.h"
@@ -14,8 +15,6 @@ namespace {
 using QZCore::Scaleform::ASValue;
 
 Game::GameConfig* Config() { return Globals::GameConfig(); }
-
-bool IsSurvival() { return Config() && Config()->TeamManager().GetMode() == Score::MODE_SURVIVAL; }
 
 // The movie's integer argument, 0 when it is missing.
 s32 IntArg(const FlashMoviePlayer::Args& args, size_t index) { return index < args.size() ? args[index].GetInt() : 0; }
@@ -46,10 +45,7 @@ TrackSelectLightFlash::TrackSelectLightFlash(const char* fileName, u32 flags, bo
         m_SurvivalWarningDialog = dynamic_cast<DialogFlashMovie*>(made);
         if (!m_SurvivalWarningDialog) delete made;
     }
-    // Without a score-table container (no console storage) there is nothing to read: the statistics count
-    // as loaded, with whatever the program holds.
-    if (QZCore::File::IWriteableFileSystem* files = Config() ? Config()->ScoreboardFiles() : nullptr)
-        m_Statistics.Load(*files);
+    TrackStatistics::Load(m_Statistics);
     if (Globals::TrackManager()) Globals::TrackManager()->ResetPreviewAudio();
 }
 
@@ -99,7 +95,7 @@ Tracks::TrackConfig* TrackSelectLightFlash::TrackAt(const Args& args) {
 
 void TrackSelectLightFlash::ShowSurvivalWarning(const Args&) {
     DialogFlashMovie* dialog = m_SurvivalWarningDialog;
-    if (!dialog || !dialog->IsLoaded() || !IsSurvival() || !Globals::FlashManager()) return;
+    if (!dialog || !dialog->IsLoaded() || !TrackStatistics::IsSurvival() || !Globals::FlashManager()) return;
     Globals::FlashManager()->ShowModalDialog(dialog);
     dialog->SetMessage(Config()->GetPlayerCount() > 1 ? "<DIALOG.SURVIVAL_MULTI>" : "<DIALOG.SURVIVAL_SINGLE>");
     dialog->SetTitle("<MENU.SURVIVAL>");
@@ -140,7 +136,8 @@ void TrackSelectLightFlash::GetLongTrack(const Args&) {
 }
 
 void TrackSelectLightFlash::SetTrack(const Args& args) {
-    if (Tracks::TrackConfig* track = TrackAt(args)) Config()->SetTrack(track);
+    Tracks::TrackConfig* track = TrackAt(args);
+    if (track && Config()) Config()->SetTrack(track);
 }
 
 void TrackSelectLightFlash::SetLongTrack(const Args& args) {
@@ -152,37 +149,21 @@ void TrackSelectLightFlash::PlayPreview(const Args& args) {
 }
 
 const Score::GlobalStats::Entry* TrackSelectLightFlash::FindEntry(const Args& args) {
-    // Survival keeps one entry, id 0, whatever track is shown; otherwise the index is one of the whole
-    // catalogue, and one past it has no entry.
-    u32 id = 0;
-    if (!IsSurvival()) {
-        std::vector<Tracks::TrackConfig*> all;
-        BuildTrackList(-1, all);
-        Tracks::TrackConfig* track = At(all, IntArg(args, 0));
-        if (!track) return nullptr;
-        id = track->GetUid();
-    }
-    const Score::GlobalStats::Entry* found = nullptr;
-    for (const Score::GlobalStats::Entry& entry : m_Statistics.GetEntries()) {
-        if (entry.trackID == id) found = &entry;
-    }
-    return found;
+    // Survival reads its one entry whatever track is shown; otherwise the index is one of the whole
+    // catalogue, and one outside it has no entry.
+    if (TrackStatistics::IsSurvival()) return TrackStatistics::Find(m_Statistics, TrackStatistics::kSurvivalTrackId);
+    std::vector<Tracks::TrackConfig*> all;
+    BuildTrackList(-1, all);
+    Tracks::TrackConfig* track = At(all, IntArg(args, 0));
+    return track ? TrackStatistics::Find(m_Statistics, track->GetUid()) : nullptr;
 }
 
 void TrackSelectLightFlash::GetHighscore(const Args& args) {
-    const Score::GlobalStats::Entry* entry = FindEntry(args);
-    const bool longFields = IsSurvival() || (Config() && Config()->IsLongTrack());
-    u32 score = 0;
-    if (entry) score = longFields ? entry->longHighScore : entry->shortHighScore;
-    SetExternalInterfaceRetVal(ASValue(static_cast<s32>(score)));
+    SetExternalInterfaceRetVal(ASValue(TrackStatistics::BestScore(FindEntry(args))));
 }
 
 void TrackSelectLightFlash::GetTimesPlayed(const Args& args) {
-    const Score::GlobalStats::Entry* entry = FindEntry(args);
-    const bool longFields = IsSurvival() || (Config() && Config()->IsLongTrack());
-    u32 times = 0;
-    if (entry) times = longFields ? entry->longTimesPlayed : entry->shortTimesPlayed;
-    SetExternalInterfaceRetVal(ASValue(static_cast<s32>(times)));
+    SetExternalInterfaceRetVal(ASValue(TrackStatistics::TimesPlayed(FindEntry(args))));
 }
 
 }  // namespace FlashMovies

@@ -9,19 +9,18 @@
 #include "App/Flash/LoadingScreenFlash.h"
 #include "App/Flash/RemoteCalibrationFlash.h"
 #include "App/Flash/Tests/FlashFixture.h"
+#include "App/Flash/Tests/SavedStatistics.h"
 #include "App/Flash/TrackSelectFlash.h"
 #include "App/Game/GameConfig.h"
-#include "App/Main/StartupConfig.h"
-#include "App/Scoring/Scoreboard.h"
 #include "App/Tracks/AudioPreview.h"
 #include "App/Tracks/TrackManager.h"
-#include "Core/Plat/File/Wii/WiiWriteableFileSystem.h"
 
 namespace {
 
 using FlashMovies::TrackSelectLightFlash;
 using FlashTestSupport::ColourMovie;
 using GFxHost::Value;
+const auto Stats = FlashTestSupport::SavedStatistics::Entry;
 
 std::string Track(const std::string& attributes) {
     return "<?xml version=\"1.0\"?><TrackConfig><Track " + attributes +
@@ -32,15 +31,13 @@ class TrackSelectTest : public FlashTestSupport::FlashFixture {
 protected:
     void SetUp() override {
         FlashFixture::SetUp();
-        Score::Scoreboard::ForgetEntries();
+        stats_.reset(new FlashTestSupport::SavedStatistics());
         AddMovie("flash/trackselect.swf", ColourMovie("102030"));
         AddMovie("flash/dialogmessage.swf", ColourMovie("303030"));
     }
     void TearDown() override {
         Globals::GameConfig()->SetTrack(nullptr);
-        Globals::GameConfig()->SetScoreboardFileSystem(nullptr);
-        Score::Scoreboard::ForgetEntries();
-        box_.reset();
+        stats_.reset();
         FlashFixture::TearDown();
     }
     // The catalogue, easiest first: A (club, uid 1), B (polka, uid 2), C (club, uid 3), D (pop, uid 4).
@@ -79,31 +76,6 @@ protected:
         }
         return owned;
     }
-    void Container() {
-        std::vector<QZCore::File::WiiWriteableFileSystem::FileStructureInfo> files;
-        for (const StartupConfig::ScoreboardFile& f : StartupConfig::ScoreboardFiles())
-            files.emplace_back(f.fileName, f.fileSize);
-        box_.reset(new QZCore::File::WiiWriteableFileSystem(files, "scoreboards", *Globals::App()->GetThreadScheduler()));
-        ASSERT_TRUE(box_->Create());
-        Globals::GameConfig()->SetScoreboardFileSystem(box_.get());
-    }
-    // Statistics saved into the container as the results screen saves them; the program then forgets them.
-    void SaveStatistics(const std::vector<Score::GlobalStats::Entry>& entries) {
-        Score::Scoreboard::ForgetEntries();
-        Score::GlobalStats stats;
-        for (const Score::GlobalStats::Entry& e : entries) stats.AddEntry(e);
-        stats.Save(*box_);
-        ASSERT_TRUE(TestSupport::PollUntil([&] { return stats.OperationComplete(); }));
-        Score::Scoreboard::ForgetEntries();
-    }
-    static Score::GlobalStats::Entry Stats(u32 id, u32 shortPlays, u32 shortBest, u32 longPlays, u32 longBest) {
-        Score::GlobalStats::Entry e(static_cast<int>(id));
-        e.shortTimesPlayed = shortPlays;
-        e.shortHighScore = shortBest;
-        e.longTimesPlayed = longPlays;
-        e.longHighScore = longBest;
-        return e;
-    }
     std::string Chosen() {
         Tracks::TrackConfig* track = Globals::GameConfig()->TrackConfig();
         return track ? track->GetName() : "(none)";
@@ -113,7 +85,7 @@ protected:
         return preview ? preview->GetRequestedTrack() : "(no preview)";
     }
 
-    std::unique_ptr<QZCore::File::WiiWriteableFileSystem> box_;
+    std::unique_ptr<FlashTestSupport::SavedStatistics> stats_;
 };
 
 TEST_F(TrackSelectTest, TheBuilderMakesTheseScreensWithTheirInputs) {
@@ -242,8 +214,8 @@ TEST_F(TrackSelectTest, TheChosenTrackVersionAndPreview) {
 
 TEST_F(TrackSelectTest, BestScoresAndPlayCountsFromTheSavedStatistics) {
     Catalogue();
-    Container();
-    SaveStatistics({Stats(3, 2, 1200, 5, 3400), Stats(0, 7, 70, 8, 880), Stats(1, 1, 10, 1, 11)});
+    stats_->MakeContainer();
+    stats_->Save({Stats(3, 2, 1200, 5, 3400), Stats(0, 7, 70, 8, 880), Stats(1, 1, 10, 1, 11)});
     std::unique_ptr<FlashMovies::TrackSelectFlash> screen = Screen();
     ASSERT_NE(nullptr, screen);
     Score::TeamManager& teams = Globals::GameConfig()->TeamManager();
