@@ -108,6 +108,8 @@ public:
     bool ShowModalDialog(DialogFlashMovie* dialog);
     DialogFlashMovie* GetModalDialog() const { return m_ModalDialog; }
     virtual bool HasModalDialog() { return m_ModalDialog != nullptr; }
+    // Takes the dialog down at once when it is the modal one, open or not: its owner is about to delete it.
+    void WithdrawModalDialog(DialogFlashMovie* dialog);
 
     // The global movie calls: "SendEvent", "NavEvent", "StartCursorTimer", "StopCursorTimer".
     bool ExternalInterfaceCallback(const std::string& methodName,

@@ -1,5 +1,7 @@
 #include "App/Flash/TrackSelectLightFlash.h"
 
+#include <cstdio>
+
 #include "App/Flash/DialogFlashMovie.h"
 #include "App/Flash/FlashManager.h"
 #include "App/Flash/TrackStatistics.h"
@@ -51,6 +53,8 @@ TrackSelectLightFlash::TrackSelectLightFlash(const char* fileName, u32 flags, bo
 
 TrackSelectLightFlash::~TrackSelectLightFlash() {
     if (Globals::TrackManager()) Globals::TrackManager()->StopPreviewAudio();
+    // A warning still up goes with the screen: the screen manager must not keep the dialog.
+    if (Globals::FlashManager()) Globals::FlashManager()->WithdrawModalDialog(m_SurvivalWarningDialog);
     delete m_SurvivalWarningDialog;
     m_SurvivalWarningDialog = nullptr;
 }
@@ -137,7 +141,9 @@ void TrackSelectLightFlash::GetLongTrack(const Args&) {
 
 void TrackSelectLightFlash::SetTrack(const Args& args) {
     Tracks::TrackConfig* track = TrackAt(args);
-    if (track && Config()) Config()->SetTrack(track);
+    if (!track || !Config()) return;
+    Config()->SetTrack(track);
+    std::printf("track select: \"%s\" chosen\n", track->GetName().c_str());
 }
 
 void TrackSelectLightFlash::SetLongTrack(const Args& args) {

@@ -7,6 +7,7 @@
 #include "App/Flash/FlashMovieBuilder.h"
 #include "App/Flash/GameConfigFlash.h"
 #include "App/Flash/LogoIntroFlash.h"
+#include "App/Flash/RemoteCalibrationFlash.h"
 #include "App/Flash/Tests/FlashFixture.h"
 #include "App/Flash/Wii/WiiFlashMovieBuilder.h"
 #include "App/Game/GameConfig.h"
@@ -279,6 +280,7 @@ TEST_F(ScreenManagerTest, CloseDialogKeepsOnlyTheResultsItKnows) {
 std::string Kind(AppFlashMovie* m) {
     if (dynamic_cast<FlashMovies::LogoIntroFlash*>(m)) return "logo";
     if (dynamic_cast<DialogFlashMovie*>(m)) return "dialog";
+    if (dynamic_cast<FlashMovies::RemoteCalibrationFlash*>(m)) return "calibration";
     if (dynamic_cast<FlashMovies::GameConfigFlash*>(m)) return "setup";
     return typeid(*m) == typeid(AppFlashMovie) ? "plain" : typeid(*m).name();
 }
@@ -299,7 +301,7 @@ TEST_F(ScreenManagerTest, BuilderTablesMakeEachRowsScreenWithItsFlags) {
         {"multiphoto.swf", "setup", 3},        {"menumain.swf", "setup", 3},
         {"menumode.swf", "setup", 3},          {"menustatsmode.swf", "setup", 3},
         {"menumultitype.swf", "setup", 3},     {"playerselect.swf", "setup", 3},
-        {"remotecalibration.swf", "plain", 0}, {"orbcalibration.swf", "plain", 0},
+        {"remotecalibration.swf", "calibration", 0}, {"orbcalibration.swf", "plain", 0},
         {"bodycalibration.swf", "setup", 1},   {"pause.swf", "plain", 3},
         {"secondcontroller.swf", "plain", 3},  {"currentplayers.swf", "setup", 3},
         {"currentplayersgame.swf", "setup", 3}, {"resultsfeedback.swf", "setup", 3},
@@ -320,6 +322,8 @@ TEST_F(ScreenManagerTest, BuilderTablesMakeEachRowsScreenWithItsFlags) {
     };
     EXPECT_EQ(47u, FlashMovies::FlashMovieBuilder::kRows);
     EXPECT_EQ(5u, FlashMovies::WiiFlashMovieBuilder::kRows);
+    // The track selection makes its message dialog.
+    AddMovie("flash/dialogmessage.swf", ColourMovie("000000"));
     for (const Row& row : rows) {
         AddMovie(std::string("flash/") + row.file, ColourMovie("000000"));
         std::unique_ptr<AppFlashMovie> screen(Manager().CreateFlashMovie(row.file));

@@ -300,6 +300,28 @@ TEST_F(TrackSelectTest, TheSurvivalWarningShowsOnlyInSurvivalAndCanBeShownAgain)
     }
 }
 
+// The screen can be left while its warning is up (the movie behind the dialog still takes the player's
+// buttons): the warning goes with it, and the screen manager keeps no dialog that no longer exists.
+TEST_F(TrackSelectTest, LeavingTheScreenTakesItsWarningDown) {
+    MakePlayer();
+    Catalogue();
+    LoadManager();
+    std::unique_ptr<FlashMovies::TrackSelectFlash> screen = Screen();
+    ASSERT_NE(nullptr, screen);
+    Globals::GameConfig()->TeamManager().SetMode(Score::MODE_SURVIVAL);
+    Call(*screen, "ShowSurvivalWarning");
+    ASSERT_EQ(screen->GetSurvivalWarningDialog(), Manager().GetModalDialog());
+    screen.reset();
+    EXPECT_EQ(nullptr, Manager().GetModalDialog());
+    Manager().Tick(0.0f);
+    // Another screen's dialog can be shown.
+    std::unique_ptr<FlashMovies::TrackSelectFlash> next = Screen();
+    ASSERT_NE(nullptr, next);
+    Call(*next, "ShowSurvivalWarning");
+    EXPECT_EQ(next->GetSurvivalWarningDialog(), Manager().GetModalDialog());
+    Manager().Tick(0.0f);
+}
+
 TEST_F(TrackSelectTest, TheCalibrationOverlayRelaysTheDanceTracksCalls) {
     AddMovie("flash/remotecalibration.swf", ColourMovie("000000"));
     std::unique_ptr<FlashMovies::RemoteCalibrationFlash> screen = Screen<FlashMovies::RemoteCalibrationFlash>(
