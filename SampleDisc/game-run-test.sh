@@ -37,7 +37,7 @@ in_order() {  # in_order <name> <text>... : the first line with each text comes 
 run first "$work/nand"
 for text in "start: wrist-strap reminder AAA/ZuzEzidoEN.swf" "start: logo played" "save: new profile created" \
             'flow: group "Intro"' "start: high-score tables on" 'flow: group "Main"' "start: menus running" \
-            "save: profile saved" "menu videos: 2 collections, idle video UI_Videos/Idle" \
+            "save: profile saved" "menu videos: 5 collections, idle video UI_Videos/Idle" \
             "peak use" "Tavimo left the program: power off"; do
     expect first "$text"
 done
@@ -50,6 +50,11 @@ in_order first "start: track catalogue" "start: track catalogue loaded, 2 tracks
     '  track 1: "Morning Groove"' '  track 2: "City Lights"' "image cache albam_art: 20 bitmap slots of 256 x 256" \
     "image cache albam_art: read TRACK:/MorningGroove/cover_en-us.jpg" \
     "image cache albam_art: read TRACK:/CityLights/cover_en-us.jpg" "start: menus running" "Memory report"
+# The track selection: the styles and tracks, a preview of the second track, which stops when the screen is
+# left, and the second track chosen.
+in_order first "start: menus running" 'flow: Main/TrackSelect' 'Flash: movie trackselect.swf call GetHighscore(1) -> 0' \
+    'track select: "City Lights" chosen' 'preview: stopped, the menu music is back'
+expect first "preview: TRACK:/CityLights/preview.ogg plays"
 peak=$(sed -n 's/^  peak use \([0-9]*\) of .*/\1/p' "$work/first.out" | tail -1)
 mem2=$(sed -n 's/^  MEM2 Heap Allocator *used *\([0-9]*\) .*/\1/p' "$work/first.out" | tail -1)
 if [ -z "$peak" ] || [ "$peak" -gt $((88 * 1048576)) ]; then echo "FAIL first: peak use '$peak' beyond 88 MiB"; failed=1; fi
@@ -118,7 +123,9 @@ in_order late "start: wrist-strap reminder finished" "controllers: reconnect not
     'flow: group "Intro"' "Tavimo left the program: power off"
 
 # The sound device runs from start-up; the HOME Button Menu pauses it while it is open.
-{ grep -v "console power" "$script"; printf '@600 hbm open\n@700 hbm choose close\n@900 console power\n'; } >"$work/hbm.txt"
+# The default script's moves up to the main menu (the track selection's preview would take the music's place).
+{ grep -v "console power" "$script" | awk '!/^@/ || substr($1, 2) + 0 < 640'
+  printf '@600 hbm open\n@700 hbm choose close\n@900 console power\n'; } >"$work/hbm.txt"
 run hbm "$work/nand-hbm" TAVIMO_SCRIPT="$work/hbm.txt" TAVIMO_AUDIO_WAV="$work/hbm.wav"
 expect hbm "sound: device ready, stereo output at 32000 Hz, 64 voices"
 # In the menus (the clock question's error screen paused it before): the menu opens and closes, then the

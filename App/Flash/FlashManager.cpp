@@ -140,6 +140,13 @@ void FlashManager::TickModalDialog(float delta) {
     }
 }
 
+void FlashManager::WithdrawModalDialog(DialogFlashMovie* dialog) {
+    if (!dialog || dialog != m_ModalDialog) return;
+    if (m_RenderLayers) m_RenderLayers->RemoveLayer(m_ModalDialog);
+    m_ModalDialog->Hide();
+    m_ModalDialog = nullptr;
+}
+
 void FlashManager::ShowCursor() {
     if (m_CursorMovie) m_CursorMovie->renderThisFrame = true;
 }

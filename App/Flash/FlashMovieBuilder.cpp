@@ -16,6 +16,7 @@
 #include "App/Flash/OrbCalibrationFlash.h"
 #include "App/Flash/PauseFlash.h"
 #include "App/Flash/PlayerPhotoFlash.h"
+#include "App/Flash/RemoteCalibrationFlash.h"
 #include "App/Flash/ResultFlash.h"
 #include "App/Flash/ResultsFeedbackFlash.h"
 #include "App/Flash/ResultsPhotoFlash.h"
@@ -23,6 +24,7 @@
 #include "App/Flash/SecondControllerFlash.h"
 #include "App/Flash/StageFlash.h"
 #include "App/Flash/StatsFlash.h"
+#include "App/Flash/TrackSelectFlash.h"
 
 namespace FlashMovies {
 
@@ -111,8 +113,12 @@ AppFlashMovie* FlashMovieBuilder::BuildStageFlash(const std::string& path) {
 AppFlashMovie* FlashMovieBuilder::BuildIconListFlash(const std::string& path) {
     return new IconListFlash(path.c_str(), kNoInput, true);
 }
-AppFlashMovie* FlashMovieBuilder::BuildTrackSelectFlash(const std::string& path) { return SetUp(path, kBoth); }
-AppFlashMovie* FlashMovieBuilder::BuildTrackSelectLightFlash(const std::string& path) { return SetUp(path, kBoth); }
+AppFlashMovie* FlashMovieBuilder::BuildTrackSelectFlash(const std::string& path) {
+    return new TrackSelectFlash(path.c_str(), kBoth, true);
+}
+AppFlashMovie* FlashMovieBuilder::BuildTrackSelectLightFlash(const std::string& path) {
+    return new TrackSelectLightFlash(path.c_str(), kBoth, true);
+}
 AppFlashMovie* FlashMovieBuilder::BuildLeaderboardFlash(const std::string& path) {
     return new LeaderboardFlash(path.c_str(), kBoth, true);
 }
@@ -129,7 +135,9 @@ AppFlashMovie* FlashMovieBuilder::BuildPlayerPhotoFlash(const std::string& path)
     return new PlayerPhotoFlash(path.c_str(), kBoth, true);
 }
 AppFlashMovie* FlashMovieBuilder::BuildGameConfigFlash(const std::string& path) { return SetUp(path, kBoth); }
-AppFlashMovie* FlashMovieBuilder::BuildRemoteCalibrateFlash(const std::string& path) { return Plain(path, kNoInput); }
+AppFlashMovie* FlashMovieBuilder::BuildRemoteCalibrateFlash(const std::string& path) {
+    return new RemoteCalibrationFlash(path.c_str(), kNoInput, true);
+}
 AppFlashMovie* FlashMovieBuilder::BuildOrbCalibrateFlash(const std::string& path) {
     return new OrbCalibrationFlash(path.c_str(), kNoInput, true);
 }

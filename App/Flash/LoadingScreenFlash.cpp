@@ -1,5 +1,6 @@
 #include "App/Flash/LoadingScreenFlash.h"
 
+#include "App/Flash/TrackStatistics.h"
 #include "App/Game/GameConfig.h"
 #include "App/Main/Globals.h"
 #include "App/Tracks/TrackConfig.h"
@@ -13,8 +14,6 @@ using QZCore::Scaleform::ASValue;
 Game::GameConfig* Config() { return Globals::GameConfig(); }
 
 Tracks::TrackConfig* ChosenTrack() { return Config() ? Config()->TrackConfig() : nullptr; }
-
-bool IsSurvival() { return Config() && Config()->TeamManager().GetMode() == Score::MODE_SURVIVAL; }
 
 }  // namespace
 
@@ -30,7 +29,7 @@ const LoadingScreenFlash::CallbackInfo LoadingScreenFlash::gCallbackInfo[7] = {
 
 LoadingScreenFlash::LoadingScreenFlash(const char* fileName, u32 flags, bool asynchLoad)
     : PlayBinkMovie(fileName, flags, asynchLoad), m_PimsaIsDone(false) {
-    LoadStats();
+    TrackStatistics::Load(m_Statistics);
 }
 
 LoadingScreenFlash::~LoadingScreenFlash() {
@@ -45,14 +44,7 @@ bool LoadingScreenFlash::ExternalInterfaceCallback(const std::string& methodName
 
 bool LoadingScreenFlash::IsLoaded() { return PlayBinkMovie::IsLoaded() && m_Statistics.OperationComplete(); }
 
-void LoadingScreenFlash::LoadStats() {
-    // Without a score-table container (no console storage) there is nothing to read: the statistics count
-    // as loaded, with whatever the program holds (nothing, unless something was read before).
-    QZCore::File::IWriteableFileSystem* files = Config() ? Config()->ScoreboardFiles() : nullptr;
-    if (files) m_Statistics.Load(*files);
-}
-
-void LoadingScreenFlash::ReloadStats() { LoadStats(); }
+void LoadingScreenFlash::ReloadStats() { TrackStatistics::Load(m_Statistics); }
 
 void LoadingScreenFlash::PlayPimsa() {
     PlayPimsaIntro(Args());
@@ -90,35 +82,18 @@ void LoadingScreenFlash::GetTrackDifficulty(const Args&) {
         SetExternalInterfaceRetVal(ASValue(static_cast<unsigned int>(track->GetDifficulty())));
 }
 
-bool LoadingScreenFlash::ReadsLongFields() { return IsSurvival() || (Config() && Config()->IsLongTrack()); }
-
 const Score::GlobalStats::Entry* LoadingScreenFlash::FindEntry() {
-    // Survival keeps its statistics under track id 0.
-    u32 id = 0;
-    if (!IsSurvival()) {
-        Tracks::TrackConfig* track = ChosenTrack();
-        if (!track) return nullptr;
-        id = track->GetUid();
-    }
-    const Score::GlobalStats::Entry* found = nullptr;
-    for (const Score::GlobalStats::Entry& entry : m_Statistics.GetEntries()) {
-        if (entry.trackID == id) found = &entry;
-    }
-    return found;
+    if (TrackStatistics::IsSurvival()) return TrackStatistics::Find(m_Statistics, TrackStatistics::kSurvivalTrackId);
+    Tracks::TrackConfig* track = ChosenTrack();
+    return track ? TrackStatistics::Find(m_Statistics, track->GetUid()) : nullptr;
 }
 
 void LoadingScreenFlash::GetHighscore(const Args&) {
-    const Score::GlobalStats::Entry* entry = FindEntry();
-    s32 score = 0;
-    if (entry) score = static_cast<s32>(ReadsLongFields() ? entry->longHighScore : entry->shortHighScore);
-    SetExternalInterfaceRetVal(ASValue(score));
+    SetExternalInterfaceRetVal(ASValue(TrackStatistics::BestScore(FindEntry())));
 }
 
 void LoadingScreenFlash::GetTimesPlayed(const Args&) {
-    const Score::GlobalStats::Entry* entry = FindEntry();
-    s32 times = 0;
-    if (entry) times = static_cast<s32>(ReadsLongFields() ? entry->longTimesPlayed : entry->shortTimesPlayed);
-    SetExternalInterfaceRetVal(ASValue(times));
+    SetExternalInterfaceRetVal(ASValue(TrackStatistics::TimesPlayed(FindEntry())));
 }
 
 }  // namespace FlashMovies

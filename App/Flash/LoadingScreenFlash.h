@@ -44,11 +44,8 @@ private:
     void GetTrackDifficulty(const Args& args);
     void GetHighscore(const Args& args);
     void GetTimesPlayed(const Args& args);
-    // The chosen track's statistics entry (the last of its id), or null.
+    // The chosen track's statistics entry (survival's in survival), or null.
     const Score::GlobalStats::Entry* FindEntry();
-    // Whether the long version's fields count: the long version is chosen, or the mode is survival.
-    static bool ReadsLongFields();
-    void LoadStats();
 
     bool m_PimsaIsDone;
     Score::GlobalStats m_Statistics;

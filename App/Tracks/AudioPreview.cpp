@@ -1,5 +1,7 @@
 #include "App/Tracks/AudioPreview.h"
 
+#include <cstdio>
+
 #include "App/Main/Globals.h"
 #include "App/Music/MusicManager.h"
 
@@ -51,6 +53,7 @@ bool AudioPreview::MenuPaused() const {
 }
 
 void AudioPreview::Stop() {
+    if (fadeState != FadeState_Idle) std::printf("preview: stopped, the menu music is back\n");
     if (!myMusicMan->IsStopped()) myMusicMan->Stop();
     Music::MusicManager* menu = Globals::MusicManager();
     menu->SetLevel(initialMusicVolume);
@@ -147,6 +150,7 @@ void AudioPreview::Tick(float dt) {
                 myMusicMan->Start();
                 currentTrack = requestedTrack;
                 requestedTrack.clear();
+                std::printf("preview: %s plays\n", currentTrack.c_str());
                 done = true;
             }
             break;
@@ -183,6 +187,7 @@ void AudioPreview::Tick(float dt) {
                 fadeState = FadeState_WaitingForPreview;
             } else {
                 myMusicMan->Stop();
+                std::printf("preview: %s ended, the menu music comes back\n", currentTrack.c_str());
                 currentTrack.clear();
                 menu->Unpause();
                 StartFadeUp(maxAtten);

@@ -7,13 +7,11 @@
 #include "App/Flash/LoadingScreenFlash.h"
 #include "App/Flash/PlayBinkMovie.h"
 #include "App/Flash/Tests/FlashFixture.h"
+#include "App/Flash/Tests/SavedStatistics.h"
 #include "App/Flash/Tests/VideoRequests.h"
 #include "App/Game/GameConfig.h"
-#include "App/Main/StartupConfig.h"
-#include "App/Scoring/Scoreboard.h"
 #include "App/Speech/SubtitleManager.h"
 #include "App/Tracks/TrackConfigLoader.h"
-#include "Core/Plat/File/Wii/WiiWriteableFileSystem.h"
 
 namespace {
 
@@ -21,6 +19,7 @@ using FlashTestSupport::ColourMovie;
 using FlashTestSupport::RecordingVideos;
 using GFxHost::Value;
 using Play = RecordingVideos::Play;
+const auto Stats = FlashTestSupport::SavedStatistics::Entry;
 
 // The base is never built for a file of its own; a screen of it is enough to test its calls.
 class BinkScreen : public FlashMovies::PlayBinkMovie {
@@ -32,15 +31,13 @@ class PresenterScreensTest : public FlashTestSupport::FlashFixture {
 protected:
     void SetUp() override {
         FlashFixture::SetUp();
-        Score::Scoreboard::ForgetEntries();
+        stats_.reset(new FlashTestSupport::SavedStatistics());
         videos_ = FlashTestSupport::InstallVideos();
     }
     void TearDown() override {
         Globals::GameConfig()->SetTrack(nullptr);
-        Globals::GameConfig()->SetScoreboardFileSystem(nullptr);
-        Score::Scoreboard::ForgetEntries();
+        stats_.reset();
         for (Tracks::TrackConfig* t : tracks_) delete t;
-        box_.reset();
         FlashFixture::TearDown();
     }
     template <typename S>
@@ -69,37 +66,9 @@ protected:
         EXPECT_NE(nullptr, loader.GetTrackConfig()) << attributes;
         return loader.GetTrackConfig();
     }
-    // The score-table container on the console storage, made and empty.
-    QZCore::File::WiiWriteableFileSystem& Container() {
-        std::vector<QZCore::File::WiiWriteableFileSystem::FileStructureInfo> files;
-        for (const StartupConfig::ScoreboardFile& f : StartupConfig::ScoreboardFiles())
-            files.emplace_back(f.fileName, f.fileSize);
-        box_.reset(new QZCore::File::WiiWriteableFileSystem(files, "scoreboards", *Globals::App()->GetThreadScheduler()));
-        EXPECT_TRUE(box_->Create());
-        return *box_;
-    }
-    // Statistics written into the container the way the results screen writes them.
-    // The statistics are the program's: they hold only these entries until the screen reads them back.
-    void SaveStatistics(const std::vector<Score::GlobalStats::Entry>& entries) {
-        Score::Scoreboard::ForgetEntries();
-        Score::GlobalStats stats;
-        for (const Score::GlobalStats::Entry& e : entries) stats.AddEntry(e);
-        stats.Save(*box_);
-        ASSERT_TRUE(TestSupport::PollUntil([&] { return stats.OperationComplete(); }));
-        Score::Scoreboard::ForgetEntries();
-    }
-    static Score::GlobalStats::Entry Stats(u32 id, u32 shortPlays, u32 shortBest, u32 longPlays, u32 longBest) {
-        Score::GlobalStats::Entry e(static_cast<int>(id));
-        e.shortTimesPlayed = shortPlays;
-        e.shortHighScore = shortBest;
-        e.longTimesPlayed = longPlays;
-        e.longHighScore = longBest;
-        return e;
-    }
-
     RecordingVideos* videos_ = nullptr;
     std::vector<Tracks::TrackConfig*> tracks_;
-    std::unique_ptr<QZCore::File::WiiWriteableFileSystem> box_;
+    std::unique_ptr<FlashTestSupport::SavedStatistics> stats_;
 };
 
 TEST_F(PresenterScreensTest, VideoCallsReachTheMenuVideoManager) {
@@ -147,7 +116,7 @@ TEST_F(PresenterScreensTest, VideoCallsReachTheMenuVideoManager) {
 
 TEST_F(PresenterScreensTest, TheLoadingScreenAnswersTheChosenTrack) {
     Tracks::TrackConfig* track =
-        Track("name=\"City Lights\" artist=\"The Lamps\" style=\"<SONG_STYLE.POP>\" difficulty=\"3\" uid=\"4\"");
+        Track("name=\"City Lights\" artist=\"The Lamps\" style=\"&lt;SONG_STYLE.POP&gt;\" difficulty=\"3\" uid=\"4\"");
     ASSERT_NE(nullptr, track);
     std::unique_ptr<FlashMovies::LoadingScreenFlash> screen = Loading();
     ASSERT_NE(nullptr, screen);
@@ -168,8 +137,8 @@ TEST_F(PresenterScreensTest, TheLoadingScreenReadsTheSavedStatistics) {
     Tracks::TrackConfig* track = Track("name=\"A\" uid=\"4\"");
     ASSERT_NE(nullptr, track);
     Globals::GameConfig()->SetTrack(track);
-    Globals::GameConfig()->SetScoreboardFileSystem(&Container());
-    SaveStatistics({Stats(4, 2, 1200, 5, 3400), Stats(0, 7, 70, 8, 880), Stats(9, 1, 1, 1, 1)});
+    stats_->MakeContainer();
+    stats_->Save({Stats(4, 2, 1200, 5, 3400), Stats(0, 7, 70, 8, 880), Stats(9, 1, 1, 1, 1)});
 
     std::unique_ptr<FlashMovies::LoadingScreenFlash> screen = Loading();
     ASSERT_NE(nullptr, screen);
@@ -198,9 +167,8 @@ TEST_F(PresenterScreensTest, TheLoadingScreenReadsTheSavedStatistics) {
     // Two entries of one track: the later counts. A replay reads the statistics anew.
     Score::GlobalStats().AddEntry(Stats(4, 3, 1500, 6, 3600));
     EXPECT_EQ("3600", Call(*screen, "GetHighscore").ToString());
-    SaveStatistics({Stats(4, 2, 1200, 9, 9999)});
+    stats_->Save({Stats(4, 2, 1200, 9, 9999)});
     screen->ReloadStats();
-    EXPECT_FALSE(screen->IsLoaded());
     WaitLoaded(*screen);
     EXPECT_EQ("9999", Call(*screen, "GetHighscore").ToString());
     EXPECT_EQ("9", Call(*screen, "GetTimesPlayed").ToString());

@@ -9,6 +9,7 @@
 #include "App/Flash/IconListFlash.h"
 #include "App/Flash/LeaderboardFlash.h"
 #include "App/Flash/LogoIntroFlash.h"
+#include "App/Flash/RemoteCalibrationFlash.h"
 #include "App/Flash/ResultsFeedbackFlash.h"
 #include "App/Flash/ResultsPhotoFlash.h"
 #include "App/Flash/ResultsRoundFlash.h"
@@ -320,7 +321,7 @@ TEST_F(ScreenManagerTest, BuilderTablesMakeEachRowsScreenWithItsFlags) {
         {"menustatsmode.swf", "setup", 3},
         {"menumultitype.swf", "setup", 3},
         {"playerselect.swf", "setup", 3},
-        {"remotecalibration.swf", "plain", 0},
+        {"remotecalibration.swf", "own", 0},
         {"orbcalibration.swf", "own", 0},
         {"bodycalibration.swf", "own", 1},
         {"pause.swf", "own", 3},
