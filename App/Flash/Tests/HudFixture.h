@@ -4,19 +4,16 @@
 // frames, a graphics factory that can be told to make no bitmaps or no players, and screen videos made
 // with the video maker.
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "App/Flash/Tests/FlashFixture.h"
 #include "App/Game/Tests/DrawingFakes.h"
+#include "App/Scoring/Tests/ScoringGlobals.h"
 #include "Core/CrossPlat/Bink/Movie.h"
-#include "Core/CrossPlat/Thread/ITask.h"
 #include "Core/CrossPlat/Thread/ITaskQueue.h"
 #include "tools/bikmake/BikMake.h"
 
@@ -112,21 +109,7 @@ protected:
         ASSERT_NE(nullptr, Globals::ScaleformLoader());
         GFxHost::SetRecording(true);
         // The disc is mounted by a task of the loader queue; the in-dance movies load at once, not on it.
-        Drain(*Globals::FileLoaderQueue());
-    }
-
-    // Waits until every task queued on `queue` before this call has run.
-    static void Drain(QZCore::Thread::ITaskQueue& queue) {
-        class Marker : public QZCore::Thread::ITask {
-        public:
-            Marker() : ITask("Marker") {}
-            void Execute() override { ran = true; }
-            std::atomic<bool> ran{false};
-        };
-        Marker* marker = new Marker();
-        queue.Insert(*marker);
-        while (!marker->ran) std::this_thread::sleep_for(std::chrono::microseconds(200));
-        queue.DeleteAfterExecution(marker);
+        TestSupport::Drain(*Globals::FileLoaderQueue());
     }
 
     // A screen video of that size on the disc (a quarter of a second at 25 frames per second, no sound).
