@@ -3,6 +3,7 @@
 #include "App/Flash/AppFlashMovie.h"
 #include "App/Flash/DialogFlashMovie.h"
 #include "App/Flash/GameConfigFlash.h"
+#include "App/Flash/LoadingScreenFlash.h"
 #include "App/Flash/LogoIntroFlash.h"
 
 namespace FlashMovies {
@@ -105,7 +106,9 @@ AppFlashMovie* FlashMovieBuilder::BuildCurrentPlayersFlash(const std::string& pa
 AppFlashMovie* FlashMovieBuilder::BuildResultsFeedbackFlash(const std::string& path) { return SetUp(path, kBoth); }
 AppFlashMovie* FlashMovieBuilder::BuildResultsPhotoFlash(const std::string& path) { return SetUp(path, kBoth); }
 AppFlashMovie* FlashMovieBuilder::BuildFacebookFlash(const std::string& path) { return SetUp(path, kBoth); }
-AppFlashMovie* FlashMovieBuilder::BuildLoadingFlash(const std::string& path) { return SetUp(path, kBoth); }
+AppFlashMovie* FlashMovieBuilder::BuildLoadingFlash(const std::string& path) {
+    return new LoadingScreenFlash(path.c_str(), kBoth, true);
+}
 AppFlashMovie* FlashMovieBuilder::BuildMenuVideoFlash(const std::string& path) { return Plain(path, kBoth); }
 AppFlashMovie* FlashMovieBuilder::BuildLogoIntroFlash(const std::string& path) {
     return new LogoIntroFlash(path.c_str(), kNoInput, true);

@@ -212,10 +212,10 @@ public:
     virtual VideoID AddPlayableVideo(const VideoInfo& info);
     virtual void RemovePlayableVideo(VideoID id);
     // Flash screens: a movie of a collection (by folder, or at random); a request waiting already stays.
-    bool PlayThisMovie(const std::string& group, const std::string& name, bool playRandomIfNotFound);
-    void StopThisMovie(const std::string& alias);
+    virtual bool PlayThisMovie(const std::string& group, const std::string& name, bool playRandomIfNotFound);
+    virtual void StopThisMovie(const std::string& alias);
 
-    bool IsIdle() const;
+    virtual bool IsIdle() const;
     // The idle video is loaded and the shared bitmap exists.
     virtual bool IsReady() const;
     // Seconds left of the active video: -9999 with none and nothing coming, 9999 while one is coming or
