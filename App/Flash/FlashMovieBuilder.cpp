@@ -3,8 +3,10 @@
 #include "App/Flash/AppFlashMovie.h"
 #include "App/Flash/DialogFlashMovie.h"
 #include "App/Flash/GameConfigFlash.h"
+#include "App/Flash/IconListFlash.h"
 #include "App/Flash/LoadingScreenFlash.h"
 #include "App/Flash/LogoIntroFlash.h"
+#include "App/Flash/StageFlash.h"
 
 namespace FlashMovies {
 
@@ -87,8 +89,12 @@ AppFlashMovie* FlashMovieBuilder::CreateFlashMovie(const std::string& path, cons
 }
 
 AppFlashMovie* FlashMovieBuilder::BuildTestBed(const std::string& path) { return Plain(path, kBoth); }
-AppFlashMovie* FlashMovieBuilder::BuildStageFlash(const std::string& path) { return Plain(path, kButtons); }
-AppFlashMovie* FlashMovieBuilder::BuildIconListFlash(const std::string& path) { return Plain(path, kNoInput); }
+AppFlashMovie* FlashMovieBuilder::BuildStageFlash(const std::string& path) {
+    return new StageFlash(path.c_str(), kButtons, true);
+}
+AppFlashMovie* FlashMovieBuilder::BuildIconListFlash(const std::string& path) {
+    return new IconListFlash(path.c_str(), kNoInput, true);
+}
 AppFlashMovie* FlashMovieBuilder::BuildTrackSelectFlash(const std::string& path) { return SetUp(path, kBoth); }
 AppFlashMovie* FlashMovieBuilder::BuildTrackSelectLightFlash(const std::string& path) { return SetUp(path, kBoth); }
 AppFlashMovie* FlashMovieBuilder::BuildLeaderboardFlash(const std::string& path) { return SetUp(path, kBoth); }

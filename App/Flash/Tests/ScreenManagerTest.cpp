@@ -6,7 +6,9 @@
 #include "App/Flash/DialogFlashMovie.h"
 #include "App/Flash/FlashMovieBuilder.h"
 #include "App/Flash/GameConfigFlash.h"
+#include "App/Flash/IconListFlash.h"
 #include "App/Flash/LogoIntroFlash.h"
+#include "App/Flash/StageFlash.h"
 #include "App/Flash/Tests/FlashFixture.h"
 #include "App/Flash/Wii/WiiFlashMovieBuilder.h"
 #include "App/Game/GameConfig.h"
@@ -280,6 +282,8 @@ std::string Kind(AppFlashMovie* m) {
     if (dynamic_cast<FlashMovies::LogoIntroFlash*>(m)) return "logo";
     if (dynamic_cast<DialogFlashMovie*>(m)) return "dialog";
     if (dynamic_cast<FlashMovies::GameConfigFlash*>(m)) return "setup";
+    if (dynamic_cast<FlashMovies::StageFlash*>(m)) return "stage";
+    if (dynamic_cast<FlashMovies::IconListFlash*>(m)) return "iconstrip";
     return typeid(*m) == typeid(AppFlashMovie) ? "plain" : typeid(*m).name();
 }
 
@@ -290,8 +294,8 @@ TEST_F(ScreenManagerTest, BuilderTablesMakeEachRowsScreenWithItsFlags) {
         u32 flags;
     };
     const Row rows[] = {
-        {"testbed.swf", "plain", 3},           {"stage.swf", "plain", 2},
-        {"iconstrip.swf", "plain", 0},         {"trackselect.swf", "setup", 3},
+        {"testbed.swf", "plain", 3},           {"stage.swf", "stage", 2},
+        {"iconstrip.swf", "iconstrip", 0},        {"trackselect.swf", "setup", 3},
         {"trackselectlight.swf", "setup", 3},  {"trackselectgame.swf", "setup", 3},
         {"leaderboard.swf", "setup", 3},       {"stats.swf", "plain", 3},
         {"results.swf", "setup", 3},           {"roundresults.swf", "setup", 3},
