@@ -5,6 +5,7 @@
 #include "App/DataTracking/DanceItemLists.h"
 #include "App/Flash/AppFlashMovie.h"
 #include "App/Flash/FlashManager.h"
+#include "App/Flash/LoadingScreenFlash.h"
 #include "App/Flow/FlowManager.h"
 #include "App/Game/GameConfig.h"
 #include "App/Game/SnapshotManager.h"
@@ -22,6 +23,7 @@
 #include "App/Tracks/TrackManager.h"
 #include "App/UIVideo/UIVideoManager.h"
 #include "Core/CrossPlat/Core/IPlatApp.h"
+#include "Core/CrossPlat/Debug/Assert.h"
 #include "Core/CrossPlat/Util/Random.h"
 
 namespace App {
@@ -130,12 +132,14 @@ u32 DanceGame::FSMTick(u32 state, float dt) {
     const Score::Mode mode = teams.GetMode();
     switch (state) {
         case 1: {
+            // The menus halt for a dance only once a track is chosen.
+            QZ_ASSERT_MSG(Config().TrackConfig() != nullptr, "A dance game started without a chosen track");
             teams.GenarateRounds();
             Globals::ItemListManager()->GetList(DataTracking::ITEMLIST_DANCE)->Reset();
             Globals::ItemListManager()->GetList(DataTracking::ITEMLIST_TRACK)->Reset();
             DanceItem(kPlayers).Set(teams.GetPlayerCount());
             DanceItem(kLives).Set(4);
-            DanceItem(kPlayedWithPimsa).Set(Config().TrackConfig() && Config().TrackConfig()->IncludesPimsa() ? 1 : -1);
+            DanceItem(kPlayedWithPimsa).Set(Config().TrackConfig()->IncludesPimsa() ? 1 : -1);
             DanceItem(kMode).Set(static_cast<s32>(mode) + 1);
             DanceItem(kRounds).Set(teams.GetRoundsCount());
             DanceItem(kRound).Set(1);
@@ -144,19 +148,18 @@ u32 DanceGame::FSMTick(u32 state, float dt) {
             scores.SetSurvival(mode == Score::MODE_SURVIVAL);
             scores.SetMultiplayer(teams.GetPlayerCount() > 1);
             Globals::SnapshotManager()->AddContainer(new Game::SnapshotContainer("round", Config().GetRoundSnapshots()));
-            m_LoadingScreen =
-                Screens().CreateFlashMovie(Config().GetPlayerCount() == 1 ? "loading.swf" : "loadingmulti.swf");
+            m_LoadingScreen = dynamic_cast<FlashMovies::LoadingScreenFlash*>(
+                Screens().CreateFlashMovie(Config().GetPlayerCount() == 1 ? "loading.swf" : "loadingmulti.swf"));
             if (m_LoadingScreen) Globals::ActiveRenderLayers()->AddLayer(m_LoadingScreen, kLoadingScreenLayer);
             Screens().ShowNotification(FlashMovies::FMN_LOADING, 0);
             std::printf("game: %u players, mode %u, %u rounds, \"%s\" (%s)\n", teams.GetPlayerCount(),
-                        static_cast<u32>(mode), teams.GetRoundsCount(),
-                        Config().TrackConfig() ? Config().TrackConfig()->GetName().c_str() : "",
+                        static_cast<u32>(mode), teams.GetRoundsCount(), Config().TrackConfig()->GetName().c_str(),
                         Config().IsLongTrack() ? "long" : "short");
             GoTo(2);
             break;
         }
         case 3:
-            parts.ReloadStats(m_LoadingScreen);
+            if (m_LoadingScreen) m_LoadingScreen->ReloadStats();
             // The body of state 2 runs at once.
             [[fallthrough]];
         case 2:
@@ -197,9 +200,9 @@ u32 DanceGame::FSMTick(u32 state, float dt) {
             }
             Screens().HideCursor();
             Flow().POPGroup();
-            if (parts.IsPimsaDone(m_LoadingScreen)) {
+            if (!m_LoadingScreen || m_LoadingScreen->IsPimsaDone()) {
                 Screens().UnloadMenuBackground();
-                parts.SetLoadingState(m_LoadingScreen, 1);
+                if (m_LoadingScreen) m_LoadingScreen->SetState(1);
                 GoTo(8);
             } else {
                 GoTo(6);
@@ -209,15 +212,15 @@ u32 DanceGame::FSMTick(u32 state, float dt) {
             if (m_LoadingScreen) {
                 m_LoadingScreen->Reset();
                 m_LoadingScreen->renderThisFrame = true;
+                m_LoadingScreen->PlayPimsa();
             }
-            parts.PlayPimsa(m_LoadingScreen);
             GoTo(7);
             break;
         case 7:
             if (m_LoadingScreen) m_LoadingScreen->Advance(dt);
-            if (parts.IsPimsaDone(m_LoadingScreen)) {
+            if (!m_LoadingScreen || m_LoadingScreen->IsPimsaDone()) {
                 Screens().UnloadMenuBackground();
-                parts.SetLoadingState(m_LoadingScreen, 1);
+                if (m_LoadingScreen) m_LoadingScreen->SetState(1);
                 GoTo(8);
             }
             break;

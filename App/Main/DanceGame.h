@@ -7,7 +7,7 @@
 #include "Core/CrossPlat/Util/Types.h"
 
 namespace FlashMovies {
-class AppFlashMovie;
+class LoadingScreenFlash;
 }
 namespace Game {
 class UIVideoManager;
@@ -57,7 +57,7 @@ protected:
     DanceTrack* track_;
     Input::VisionSystemWrapper* visionSystem_;
     int playerWhoPaused;
-    FlashMovies::AppFlashMovie* m_LoadingScreen;
+    FlashMovies::LoadingScreenFlash* m_LoadingScreen;
     bool isFinished_;
     Game::UIVideoManager* uiVideoManager_;
     Game::UISpeechManager* uiSpeechManager_;

@@ -1,6 +1,5 @@
 #pragma once
-// What the dance game and the dance track reach of the screens around the dance: the HUD, the loading
-// screen, the pose-icon strip and the remote calibration screen. Every call to them goes through here, one
+// What the dance game and the dance track reach of the HUD and the remote calibration screen. Every call to them goes through here, one
 // place, so the dance states read as they run; tests put a recording double in with Set().
 #include <string>
 
@@ -16,13 +15,8 @@ class PreRenderLayer;
 namespace Tracks {
 class TrackConfig;
 }
-namespace VornProjects {
-class Project;
-}
 
 namespace App {
-
-class IconStrip;
 
 class DanceParts {
 public:
@@ -49,23 +43,6 @@ public:
     virtual void TickHud(Game::HudController*, float /*dt*/) {}
     virtual void PauseHud(Game::HudController*) {}
     virtual void UnpauseHud(Game::HudController*) {}
-
-    // The loading screen ("loading.swf" or "loadingmulti.swf").
-    virtual void PlayPimsa(FlashMovies::AppFlashMovie*) {}
-    virtual bool IsPimsaDone(FlashMovies::AppFlashMovie*) { return true; }
-    virtual void ReloadStats(FlashMovies::AppFlashMovie*) {}
-    virtual void SetLoadingState(FlashMovies::AppFlashMovie*, u32 /*state*/) {}
-
-    // The pose-icon strip of a track; null while there is none.
-    virtual IconStrip* CreateIconStrip(const VornProjects::Project* /*project*/, const std::string& /*trackPath*/) {
-        return nullptr;
-    }
-    virtual void DestroyIconStrip(IconStrip*) {}
-    virtual bool IsIconStripLoaded(IconStrip*) { return true; }
-    virtual void BeginIconStrip(IconStrip*) {}
-    virtual void UpdateIconStrip(IconStrip*, float /*dt*/, long /*frame*/) {}
-    // The frame of the first icon; without a strip, one the dance never reaches.
-    virtual s32 GetFirstIconFrame(IconStrip*) { return 0x7FFFFFFF; }
 
     // The remote calibration screen ("remotecalibration.swf"): a side's panel (0 calibrating, 1 failed,
     // 2 calibrated, 3 no player), the number of players and a side's name.

@@ -11,6 +11,7 @@
 #include "App/Game/HudController.h"
 #include "App/Game/PoseSnapshot.h"
 #include "App/Game/PreRenderLayer.h"
+#include "App/IconStrip/IconStrip.h"
 #include "App/Input/GameControllerManagerWii.h"
 #include "App/Language/Language.h"
 #include "App/Main/DanceParts.h"
@@ -132,7 +133,7 @@ u32 DanceTrack::FSMTick(u32 state, float dt) {
         case 3:
             if (GameInput::GameControllerManagerWii* controllers = Globals::ControllerManager())
                 controllers->ActivateMPlus(static_cast<u32>(-1));
-            if (m_stageEffects->IsLoaded() && parts.IsIconStripLoaded(m_IconStrip) && m_PoseSnapshots->IsLoaded()) {
+            if (m_stageEffects->IsLoaded() && m_IconStrip->IsLoaded() && m_PoseSnapshots->IsLoaded()) {
                 calibrationFromPause_ = false;
                 currentState = StartCalibration(static_cast<unsigned long>(-1)) ? 4 : 5;
             }
@@ -155,7 +156,7 @@ u32 DanceTrack::FSMTick(u32 state, float dt) {
                         Config().TrackConfig()->GetName().c_str(), Config().IsLongTrack() ? "long" : "short",
                         danceEndFrame_);
             StartMusic();
-            parts.BeginIconStrip(m_IconStrip);
+            m_IconStrip->Begin();
             m_PoseSnapshots->Begin(parts.GetHudFlash(hudController_));
             m_stageEffects->Begin();
             currentState = 6;
@@ -188,7 +189,7 @@ bool DanceTrack::DanceFrame(float dt) {
     speechPlayer_->Tick(dt, -1);
     timeElapsed_ += dt;
     const s32 frameA = static_cast<s32>(m_DanceMoviePlayer->GetCurrentFrame());
-    if (frameA >= parts.GetFirstIconFrame(m_IconStrip) - kCountdownFrames) parts.StartHudCountdown(hudController_);
+    if (frameA >= m_IconStrip->GetFirstIconFrame() - kCountdownFrames) parts.StartHudCountdown(hudController_);
 
     // No camera on this console: a slot without a remote goes through the tracker's road without one.
     QZCore::Input::IInputDevices* input = Globals::App()->GetInputDevices();
@@ -207,7 +208,7 @@ bool DanceTrack::DanceFrame(float dt) {
     PrintNewScores();
     m_PoseSnapshots->Update(dt, frameB);
     m_stageEffects->Update(dt, frameB);
-    parts.UpdateIconStrip(m_IconStrip, dt, frameB);
+    m_IconStrip->Update(dt, frameB);
     parts.SetTrackProgress(hudController_, DanceRules::TrackProgress(frameA, danceEndFrame_));
 
     const bool survival = Config().TeamManager().GetMode() == Score::MODE_SURVIVAL;
@@ -301,9 +302,31 @@ bool DanceTrack::IsDanceReady() {
     m_DancerAtlasRender =
         new Game::DancerAtlasRenderer(Globals::ActiveRenderLayers(), Globals::FileSystem(),
                                       m_DanceVornProject->GetData(), m_DanceMoviePlayer, pBinkRenderingLayer);
+    const u8 dancing = Config().TeamManager().GetRightPlayer() != -1 ? 2 : 1;
+    richPresence_.SetPlayerCount(Config().GetPlayerCount());
+    richPresence_.SetArtist(static_cast<int>(track.GetArtistNameID()));
+    richPresence_.SetTrack(static_cast<int>(track.GetTrackNameID()));
+    switch (Config().TeamManager().GetMode()) {
+        case Score::MODE_SURVIVAL:
+            richPresence_.StartSurvival();
+            break;
+        case Score::MODE_TEAM:
+            richPresence_.StartBattle();
+            break;
+        case Score::MODE_VS:
+            richPresence_.StartParty();
+            break;
+        default:
+            if (dancing == 1) {
+                richPresence_.StartDance(shortVersion);
+            } else {
+                richPresence_.StartTwoPlayerDance(shortVersion);
+            }
+            break;
+    }
     m_PoseSnapshots = new Game::PoseSnapshot(m_DanceVornProject);
     m_stageEffects = new StageEffects(m_DanceVornProject, track.GetDirectory());
-    m_IconStrip = parts.CreateIconStrip(m_DanceVornProject, track.GetDirectory());
+    m_IconStrip = new IconStrip(m_DanceVornProject, track.GetDirectory());
     return true;
 }
 
@@ -329,7 +352,7 @@ void DanceTrack::ShutdownDance() {
     m_DancerAtlasRender = nullptr;
     delete m_stageEffects;
     m_stageEffects = nullptr;
-    if (m_IconStrip) parts.DestroyIconStrip(m_IconStrip);
+    delete m_IconStrip;
     m_IconStrip = nullptr;
     delete pBinkRenderingLayer;
     pBinkRenderingLayer = nullptr;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "App/ExerciseTracker/DanceTracker.h"
+#include "App/RichPresence/RichPresenceSettings.h"
 #include "Core/CrossPlat/FSM/FiniteStateMachine.h"
 #include "Core/CrossPlat/Util/Types.h"
 
@@ -106,6 +107,7 @@ protected:
     Game::HudController* hudController_;
     float timeElapsed_;
     Speech::TriggerSpeechPlayer* speechPlayer_;
+    RichPresence::RichPresenceSettings richPresence_;
     bool calibrationFromPause_;
     bool isCalibrating_;
     bool danceReady_;
