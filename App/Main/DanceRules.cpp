@@ -124,6 +124,12 @@ std::string PlayerWinsText(const std::string& translated, const std::string& nam
     return text;
 }
 
+std::string SurvivalLostText(u32 playerCount, u8 leftLives, u8 rightLives, const std::string& playerWins,
+                             const std::string& leftName, const std::string& rightName) {
+    if (playerCount <= 1 || leftLives == rightLives) return "<LABEL.SURVIVALLOSER>";
+    return PlayerWinsText(playerWins, leftLives > rightLives ? leftName : rightName);
+}
+
 const char* CompletedText(bool survival) { return survival ? "<LABEL.SURVIVALWINNER>" : "<LABEL.NORMALCOMPLETE>"; }
 
 void RecordTrackPlayed(const TrackEnd& track, PlayerData::ProgressData& progress, DataTracking::ItemList& profile) {

@@ -40,6 +40,11 @@ float TrackProgress(s32 frame, s32 danceEndFrame);
 // written.
 std::string PlayerWinsText(const std::string& translated, const std::string& name);
 
+// The closing text of a survival game lost: with two players and unequal lives the one with more lives wins
+// ("LABEL.PLAYERWINS" as translated, with the winner's name); otherwise "<LABEL.SURVIVALLOSER>".
+std::string SurvivalLostText(u32 playerCount, u8 leftLives, u8 rightLives, const std::string& playerWins,
+                             const std::string& leftName, const std::string& rightName);
+
 // The closing text of a track that ended normally (the video's end or the short version's end).
 const char* CompletedText(bool survival);
 

@@ -235,13 +235,10 @@ bool DanceTrack::DanceFrame(float dt) {
 
 std::string DanceTrack::SurvivalLostText() const {
     const Score::ScoreManager& scores = Config().ScoreManager();
-    if (Config().GetPlayerCount() <= 1) return "<LABEL.SURVIVALLOSER>";
-    const u8 left = scores.GetLives(0);
-    const u8 right = scores.GetLives(1);
-    if (left == right) return "<LABEL.SURVIVALLOSER>";
     const Score::TeamManager& teams = Config().TeamManager();
-    const s8 winner = left > right ? teams.GetLeftPlayer() : teams.GetRightPlayer();
-    return DanceRules::PlayerWinsText(Globals::Language()->GetIngameString("LABEL.PLAYERWINS"), PlayerName(winner));
+    return DanceRules::SurvivalLostText(Config().GetPlayerCount(), scores.GetLives(0), scores.GetLives(1),
+                                        Globals::Language()->GetIngameString("LABEL.PLAYERWINS"),
+                                        PlayerName(teams.GetLeftPlayer()), PlayerName(teams.GetRightPlayer()));
 }
 
 void DanceTrack::PrintNewScores() {

@@ -108,7 +108,7 @@ TEST(DanceRulesTest, TheProgressBarWaitsForAFrameAndAnEnd) {
     for (const Case& c : cases) EXPECT_FLOAT_EQ(c.progress, App::DanceRules::TrackProgress(c.frame, c.end)) << c.frame;
 }
 
-TEST(DanceRulesTest, TheWinnersNameGoesIntoTheTextNeverAsAFormat) {
+TEST(DanceRulesTest, TheClosingTextsNameTheWinnerNeverAsAFormat) {
     using App::DanceRules::PlayerWinsText;
     EXPECT_EQ("Ann wins!", PlayerWinsText("%s wins!", "Ann"));
     // A translation or a name holding conversions shows them as written.
@@ -117,6 +117,12 @@ TEST(DanceRulesTest, TheWinnersNameGoesIntoTheTextNeverAsAFormat) {
     EXPECT_EQ("Winner: ", PlayerWinsText("Winner: %s", ""));
     const std::string longName(150, 'x');
     EXPECT_EQ(std::string(99, 'x'), PlayerWinsText("%s wins!", longName));
+    // Survival lost: the player with more lives wins; equal lives or one player lose.
+    using App::DanceRules::SurvivalLostText;
+    EXPECT_EQ("Ann wins!", SurvivalLostText(2, 2, 0, "%s wins!", "Ann", "Bo"));
+    EXPECT_EQ("Bo wins!", SurvivalLostText(2, 0, 1, "%s wins!", "Ann", "Bo"));
+    EXPECT_EQ("<LABEL.SURVIVALLOSER>", SurvivalLostText(2, 1, 1, "%s wins!", "Ann", "Bo"));
+    EXPECT_EQ("<LABEL.SURVIVALLOSER>", SurvivalLostText(1, 0, 0, "%s wins!", "Ann", ""));
     EXPECT_STREQ("<LABEL.SURVIVALWINNER>", App::DanceRules::CompletedText(true));
     EXPECT_STREQ("<LABEL.NORMALCOMPLETE>", App::DanceRules::CompletedText(false));
 }
