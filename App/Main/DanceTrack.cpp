@@ -28,6 +28,8 @@
 #include "Core/CrossPlat/Debug/Assert.h"
 #include "Core/CrossPlat/Graphics/IBinkToBitmapPlayer.h"
 #include "Core/CrossPlat/Graphics/IGraphics.h"
+#include "Core/CrossPlat/Input/IAccelerometer.h"
+#include "Core/CrossPlat/Input/IGyroscope.h"
 #include "Core/CrossPlat/Input/IInputDevices.h"
 #include "Core/CrossPlat/Input/IWiiRemote.h"
 #include "Core/CrossPlat/Thread/Thread.h"
@@ -73,6 +75,8 @@ DanceTrack::DanceTrack(Input::VisionSystemWrapper* visionSystem)
       calibrationFromPause_(false),
       isCalibrating_(false),
       danceReady_(false),
+      motionRecord_(nullptr),
+      motionFrame_(-1),
       printedParts_(),
       printedMoves_() {}
 
@@ -194,13 +198,20 @@ bool DanceTrack::DanceFrame(float dt) {
     // No camera on this console: a slot without a remote goes through the tracker's road without one.
     QZCore::Input::IInputDevices* input = Globals::App()->GetInputDevices();
     const int slots = Config().TeamManager().GetRightPlayer() != -1 ? 2 : 1;
+    const QZCore::Input::IWiiRemote* remotes[2] = {nullptr, nullptr};
     for (int slot = 0; slot < slots; ++slot) {
         const QZCore::Input::IWiiRemote* remote = input ? input->GetWiiRemote(static_cast<u32>(slot)) : nullptr;
+        remotes[slot] = remote;
         if (remote) {
             danceTracker.AddInputs(slot, frameA, remote);
         } else {
             danceTracker.AddInputs(slot, frameA, nullptr, nullptr, nullptr);
         }
+    }
+
+    if (input && input->IsRecordingMotion()) {
+        motionRecord_ = input;
+        RecordMotion(frameA, slots, remotes, dt);
     }
 
     const s32 frameB = static_cast<s32>(m_DanceMoviePlayer->GetCurrentFrame());
@@ -224,8 +235,9 @@ bool DanceTrack::DanceFrame(float dt) {
     } else {
         return false;
     }
-    // What the last rep closed is scored before the track ends.
-    scores.Update(danceTracker, hudController_, speechPlayer_, frameB, 0.0f);
+    // What the last rep closed is scored before the track ends, as the replay tool scores it.
+    scores.Update(danceTracker, hudController_, speechPlayer_, frameB, dt);
+    FlushMotionLine();
     PrintNewScores();
     std::printf("dance: ends at frame %d after %.1f s: %s\n", frameA, static_cast<double>(timeElapsed_),
                 text.c_str());
@@ -261,6 +273,47 @@ void DanceTrack::PrintNewScores() {
                             .c_str());
         }
     }
+}
+
+namespace {
+
+// A reading as the motion file writes it: "ax,ay,az", with ",wx,wy,wz" when a MotionPlus reports, or "-".
+std::string MotionReading(const QZCore::Input::IWiiRemote* remote) {
+    if (!remote) return "-";
+    const QZCore::Math::Vector3<float> a = remote->GetAccelerometer()->GetValue();
+    char text[160];
+    if (const QZCore::Input::IGyroscope* gyro = remote->GetMotionPlus()) {
+        const QZCore::Math::Vector3<float> w = gyro->GetValue();
+        std::snprintf(text, sizeof(text), "%.9g,%.9g,%.9g,%.9g,%.9g,%.9g", a.x, a.y, a.z, w.x, w.y, w.z);
+    } else {
+        std::snprintf(text, sizeof(text), "%.9g,%.9g,%.9g", a.x, a.y, a.z);
+    }
+    return text;
+}
+
+}  // namespace
+
+void DanceTrack::RecordMotion(s32 frame, int slots, const QZCore::Input::IWiiRemote* const* remotes, float dt) {
+    if (motionFrame_ < 0) {
+        char header[120];
+        std::snprintf(header, sizeof(header), "#! tick_dt %.9g", static_cast<double>(dt));
+        motionRecord_->RecordMotionLine("# \"" + Config().TrackConfig()->GetName() + "\", " +
+                                        (Config().IsLongTrack() ? "long" : "short") + " version");
+        motionRecord_->RecordMotionLine(header);
+    } else if (frame != motionFrame_) {
+        FlushMotionLine();
+    }
+    motionFrame_ = frame;
+    for (int slot = 0; slot < slots; ++slot) motionLine_[slot] += " " + MotionReading(remotes[slot]);
+}
+
+void DanceTrack::FlushMotionLine() {
+    if (!motionRecord_ || motionLine_[0].empty()) return;
+    std::string line = std::to_string(motionFrame_) + motionLine_[0];
+    if (!motionLine_[1].empty()) line += " |" + motionLine_[1];
+    motionRecord_->RecordMotionLine(line);
+    motionLine_[0].clear();
+    motionLine_[1].clear();
 }
 
 void DanceTrack::InitialiseDance() {

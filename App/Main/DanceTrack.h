@@ -16,6 +16,10 @@ namespace QZCore {
 namespace Graphics {
 class IBinkToBitmapPlayer;
 }
+namespace Input {
+class IInputDevices;
+class IWiiRemote;
+}  // namespace Input
 }  // namespace QZCore
 namespace Input {
 class VisionSystemWrapper;
@@ -91,6 +95,10 @@ protected:
     std::string SurvivalLostText() const;
     // Prints the parts and moves the score manager scored since the last call.
     void PrintNewScores();
+    // The motion record for the replay tool, when the host asks for one: each tick's readings of the slots
+    // as the trackers read them, one line per video frame.
+    void RecordMotion(s32 frame, int slots, const QZCore::Input::IWiiRemote* const* remotes, float dt);
+    void FlushMotionLine();
 
     Input::VisionSystemWrapper* visionSystem_;
     StageEffects* m_stageEffects;
@@ -111,6 +119,9 @@ protected:
     bool calibrationFromPause_;
     bool isCalibrating_;
     bool danceReady_;
+    QZCore::Input::IInputDevices* motionRecord_;
+    s32 motionFrame_;
+    std::string motionLine_[2];
     size_t printedParts_[2];
     size_t printedMoves_[2];
 };
