@@ -10,6 +10,7 @@
 #include "Core/CrossPlat/Debug/Assert.h"
 #include "Core/CrossPlat/Memory/Policy.h"
 #include "Core/CrossPlat/Util/Endianness.h"
+#include "VideoKit/Bink.h"
 
 namespace QZCore {
 namespace Bink {

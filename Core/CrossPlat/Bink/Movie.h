@@ -11,7 +11,10 @@
 #include "Core/CrossPlat/Thread/ITaskQueue.h"
 #include "Core/CrossPlat/Thread/Mutex.h"
 #include "Core/CrossPlat/Thread/TaskRunner.h"
-#include "VideoKit/Bink.h"
+
+// The video kit's movie handle, as the kit declares it (the game sees no more of the kit).
+typedef struct BINK BINK;
+typedef BINK* HBINK;
 
 namespace QZCore {
 namespace Bink {

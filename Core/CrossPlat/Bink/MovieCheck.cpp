@@ -4,6 +4,7 @@
 
 #include "Core/CrossPlat/Bink/Movie.h"
 #include "Core/CrossPlat/ByteStream/MemoryReader.h"
+#include "VideoKit/Bink.h"
 
 namespace QZCore {
 namespace Bink {
