@@ -9,7 +9,7 @@
 #include "App/Flow/FlowManager.h"
 #include "App/Game/GameConfig.h"
 #include "App/Game/SnapshotManager.h"
-#include "App/Main/DanceParts.h"
+#include "App/Game/HudController.h"
 #include "App/Main/DanceRules.h"
 #include "App/Main/DanceTrack.h"
 #include "App/Main/Globals.h"
@@ -88,7 +88,7 @@ DanceGame::DanceGame(Input::VisionSystemWrapper* visionSystem, Game::UIVideoMana
 
 DanceGame::~DanceGame() {
     DeleteTrack();
-    DanceParts::Get().UnloadHudFiles();
+    Game::HudController::UnloadFiles();
     if (m_LoadingScreen) {
         Globals::ActiveRenderLayers()->RemoveLayer(m_LoadingScreen);
         delete m_LoadingScreen;
@@ -128,7 +128,6 @@ void DanceGame::DeleteTrack() {
 u32 DanceGame::FSMTick(u32 state, float dt) {
     Score::TeamManager& teams = Config().TeamManager();
     Score::ScoreManager& scores = Config().ScoreManager();
-    DanceParts& parts = DanceParts::Get();
     const Score::Mode mode = teams.GetMode();
     switch (state) {
         case 1: {
@@ -144,7 +143,7 @@ u32 DanceGame::FSMTick(u32 state, float dt) {
             DanceItem(kRounds).Set(teams.GetRoundsCount());
             DanceItem(kRound).Set(1);
             DanceItem(kIconStrip).Set(SavedPlayer() && SavedPlayer()->GetPrefs().danceBar ? 1 : -1);
-            parts.PreloadHudFiles();
+            Game::HudController::PreloadFiles();
             scores.SetSurvival(mode == Score::MODE_SURVIVAL);
             scores.SetMultiplayer(teams.GetPlayerCount() > 1);
             Globals::SnapshotManager()->AddContainer(new Game::SnapshotContainer("round", Config().GetRoundSnapshots()));
@@ -237,7 +236,7 @@ u32 DanceGame::FSMTick(u32 state, float dt) {
             break;
         case 9:
             if (m_LoadingScreen) m_LoadingScreen->Advance(dt);
-            if (parts.AreHudFilesLoaded()) GoTo(10);
+            if (Game::HudController::AreFilesLoaded()) GoTo(10);
             break;
         case 10:
             track_->ObjectTick(dt);

@@ -1,7 +1,5 @@
 #include "App/Main/DanceParts.h"
 
-#include "App/Game/HudController.h"
-
 namespace App {
 
 namespace {
@@ -12,11 +10,5 @@ DanceParts* gParts = &gGameParts;
 DanceParts& DanceParts::Get() { return *gParts; }
 
 void DanceParts::Set(DanceParts* parts) { gParts = parts ? parts : &gGameParts; }
-
-Game::HudController* DanceParts::CreateHud(const Tracks::TrackConfig&, Game::PreRenderLayer*) {
-    return new Game::HudController();
-}
-
-void DanceParts::DestroyHud(Game::HudController* hud) { delete hud; }
 
 }  // namespace App

@@ -8,13 +8,13 @@
 #include "App/Game/CustomDancerRenderer.h"
 #include "App/Game/DancerAtlasRenderer.h"
 #include "App/Game/GameConfig.h"
+#include "App/Flash/HudFlash.h"
 #include "App/Game/HudController.h"
 #include "App/Game/PoseSnapshot.h"
 #include "App/Game/PreRenderLayer.h"
 #include "App/IconStrip/IconStrip.h"
 #include "App/Input/GameControllerManagerWii.h"
 #include "App/Language/Language.h"
-#include "App/Main/DanceParts.h"
 #include "App/Main/DanceRules.h"
 #include "App/Main/Globals.h"
 #include "App/PlayerData/PlayerData.h"
@@ -98,18 +98,17 @@ void DanceTrack::SetMusicLevel(float level) {
 
 void DanceTrack::PauseAudio() {
     if (speechPlayer_) speechPlayer_->Pause();
-    if (hudController_) DanceParts::Get().PauseHud(hudController_);
+    if (hudController_) hudController_->Pause();
 }
 
 void DanceTrack::UnpauseAudio() {
     if (speechPlayer_) speechPlayer_->Unpause();
-    if (hudController_) DanceParts::Get().UnpauseHud(hudController_);
+    if (hudController_) hudController_->Unpause();
 }
 
 u32 DanceTrack::FSMTick(u32 state, float dt) {
     Score::ScoreManager& scores = Config().ScoreManager();
     Score::TeamManager& teams = Config().TeamManager();
-    DanceParts& parts = DanceParts::Get();
     switch (state) {
         case 1:
             InitialiseDance();
@@ -122,13 +121,13 @@ u32 DanceTrack::FSMTick(u32 state, float dt) {
                 scores.SetRanks(Globals::TrackManager()->GetConfig().GetRanks(), track.GetRanks(),
                                 track.GetMaxScore(Config().IsLongTrack()));
                 scores.SetPoses(m_DanceVornProject);
-                parts.SetHudPlayerName(hudController_, 0, PlayerName(teams.GetLeftPlayer()));
+                hudController_->SetPlayerName(0, PlayerName(teams.GetLeftPlayer()).c_str());
                 if (teams.GetRightPlayer() != -1) {
-                    parts.ShowHudSlot(hudController_, 1);
-                    parts.SetHudPlayerName(hudController_, 1, PlayerName(teams.GetRightPlayer()));
+                    hudController_->Show(1);
+                    hudController_->SetPlayerName(1, PlayerName(teams.GetRightPlayer()).c_str());
                 } else {
-                    parts.HideHudSlot(hudController_, 1);
-                    parts.SetHudPlayerName(hudController_, 1, std::string());
+                    hudController_->Hide(1);
+                    hudController_->SetPlayerName(1, "");
                 }
                 scores.InitHud(hudController_);
                 currentState = 3;
@@ -161,7 +160,7 @@ u32 DanceTrack::FSMTick(u32 state, float dt) {
                         danceEndFrame_);
             StartMusic();
             m_IconStrip->Begin();
-            m_PoseSnapshots->Begin(parts.GetHudFlash(hudController_));
+            m_PoseSnapshots->Begin(hudController_->GetHUDFlash());
             m_stageEffects->Begin();
             currentState = 6;
             oneShotDontReturn = true;
@@ -186,14 +185,13 @@ u32 DanceTrack::FSMTick(u32 state, float dt) {
 
 bool DanceTrack::DanceFrame(float dt) {
     Score::ScoreManager& scores = Config().ScoreManager();
-    DanceParts& parts = DanceParts::Get();
     m_DancerAtlasRender->Tick(dt);
-    parts.TickHud(hudController_, dt);
+    hudController_->Tick(dt);
     InProgressCalibration(dt);
     speechPlayer_->Tick(dt, -1);
     timeElapsed_ += dt;
     const s32 frameA = static_cast<s32>(m_DanceMoviePlayer->GetCurrentFrame());
-    if (frameA >= m_IconStrip->GetFirstIconFrame() - kCountdownFrames) parts.StartHudCountdown(hudController_);
+    if (frameA >= m_IconStrip->GetFirstIconFrame() - kCountdownFrames) hudController_->StartCountdown();
 
     // No camera on this console: a slot without a remote goes through the tracker's road without one.
     QZCore::Input::IInputDevices* input = Globals::App()->GetInputDevices();
@@ -220,7 +218,7 @@ bool DanceTrack::DanceFrame(float dt) {
     m_PoseSnapshots->Update(dt, frameB);
     m_stageEffects->Update(dt, frameB);
     m_IconStrip->Update(dt, frameB);
-    parts.SetTrackProgress(hudController_, DanceRules::TrackProgress(frameA, danceEndFrame_));
+    hudController_->SetTrackProgress(DanceRules::TrackProgress(frameA, danceEndFrame_));
 
     const bool survival = Config().TeamManager().GetMode() == Score::MODE_SURVIVAL;
     std::string text;
@@ -323,7 +321,7 @@ void DanceTrack::InitialiseDance() {
     const Tracks::TrackConfig& track = *Config().TrackConfig();
     m_DanceVornProject = new VornProjects::Project(track.GetLongVornFilename().c_str(), Globals::FileLoaderQueue());
     pBinkRenderingLayer = new Game::PreRenderLayer();
-    hudController_ = DanceParts::Get().CreateHud(track, pBinkRenderingLayer);
+    hudController_ = new Game::HudController(Globals::ScaleformLoader(), track, pBinkRenderingLayer);
     speechPlayer_ = new Speech::TriggerSpeechPlayer(Globals::Language()->GetLanguageKey());
     speechPlayer_->LoadSpeech();
 }
@@ -331,12 +329,11 @@ void DanceTrack::InitialiseDance() {
 bool DanceTrack::IsDanceReady() {
     if (danceReady_) return true;
     if (!m_DanceMoviePlayer || !m_DanceVornProject->IsLoaded() ||
-        !DanceParts::Get().IsHudLoaded(hudController_) || !speechPlayer_->IsLoaded())
+        !hudController_->IsLoaded() || !speechPlayer_->IsLoaded())
         return false;
     danceReady_ = true;
     const Tracks::TrackConfig& track = *Config().TrackConfig();
-    DanceParts& parts = DanceParts::Get();
-    parts.ResetHud(hudController_);
+    hudController_->Reset();
     m_DanceMoviePlayer->SetLooping(false);
     m_DanceMoviePlayer->SetMovie(*Globals::FileSystem(), track.GetLongBinkFilename(), Globals::FileLoaderQueue(),
                                  Globals::FileReadAheadManager(), nullptr);
@@ -393,8 +390,7 @@ void DanceTrack::CreateInputTracker(int slot, bool shortVersion) {
 }
 
 void DanceTrack::ShutdownDance() {
-    DanceParts& parts = DanceParts::Get();
-    if (hudController_) parts.DestroyHud(hudController_);
+    delete hudController_;
     hudController_ = nullptr;
     delete m_PoseSnapshots;
     m_PoseSnapshots = nullptr;
