@@ -16,6 +16,7 @@
 #include "App/Input/GameControllerManagerWii.h"
 #include "App/Language/Language.h"
 #include "App/Language/TranslatorImpl.h"
+#include "App/Main/DanceGame.h"
 #include "App/Main/Globals.h"
 #include "App/Main/StartupConfig.h"
 #include "App/Music/MusicManager.h"
@@ -99,6 +100,8 @@ AppStateMachine::AppStateMachine()
       exceptionHandlerDrawn_(false) {}
 
 AppStateMachine::~AppStateMachine() {
+    delete game_;
+    game_ = nullptr;
     // The flow's loader makes its nodes through the factory: the flow goes first.
     delete Flow::gFlowManager;
     Flow::gFlowManager = nullptr;
@@ -319,7 +322,7 @@ void AppStateMachine::LeaveException() {
     if (QZCore::Sound::IDevice* sound = SoundDevice()) sound->Unpause();
 }
 
-u32 AppStateMachine::FSMTick(u32 state, float /*dt*/) {
+u32 AppStateMachine::FSMTick(u32 state, float dt) {
     PlayerData::PlayerData* playerData = PlayerData::gPlayerData;
     FlashMovies::FlashManager* screens = Screens();
     switch (state) {
@@ -574,10 +577,24 @@ u32 AppStateMachine::FSMTick(u32 state, float /*dt*/) {
             if (Flow::gFlowManager->IsHalted()) GoTo(41);
             break;
         case 41:
-            // The dance game is not part of this program yet: a halted menu flow goes back to the menus.
-            Trace("game: no dance game yet, back to the menus\n");
-            GoToFlowGroup("Main");
-            GoTo(38);
+            Trace("game: the menus halted on %s/%s, a dance game starts\n", Flow::gFlowManager->GetGroupName().c_str(),
+                  Flow::gFlowManager->GetNodeName().c_str());
+            game_ = createGame();
+            GoTo(42);
+            break;
+        case 42:
+            Globals::WatchListManager()->Update();
+            if (game_) game_->ObjectTick(dt);
+            if (!game_ || game_->isFinished()) {
+                delete game_;
+                game_ = nullptr;
+                if (Globals::MusicManager()->IsReady()) {
+                    Globals::MusicManager()->SetLooping(true);
+                    Globals::MusicManager()->Start();
+                }
+                Trace("game: back to the menus\n");
+                GoTo(38);
+            }
             break;
         default:
             break;

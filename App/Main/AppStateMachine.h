@@ -49,6 +49,8 @@ public:
     virtual void RenderTick();
     virtual bool InputExceptionsEnabled() { return true; }
     virtual bool ExeptionHandlerDisabled() { return false; }
+    // A new dance game; the console's machine makes its own (none here).
+    virtual DanceGame* createGame() { return nullptr; }
 
     // 1 while an error is being shown.
     u32 HandleExceptions(float dt);

@@ -33,6 +33,27 @@ int SettingInt(const char* name, int fallback) {
     return static_cast<int>(v);
 }
 
+bool MotionRecordWanted() { return !Setting("DANCE_MOTION").empty(); }
+
+void RecordMotionLine(const std::string& line) {
+    static std::mutex mutex;
+    static std::FILE* file = nullptr;
+    static bool failed = false;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!file && !failed) {
+        const std::string path = Setting("DANCE_MOTION");
+        file = path.empty() ? nullptr : std::fopen(path.c_str(), "w");
+        if (!file) {
+            failed = true;
+            std::fprintf(stderr, "The dance's motion record cannot be written to %s\n", path.c_str());
+        }
+    }
+    if (!file) return;
+    std::fputs(line.c_str(), file);
+    std::fputc('\n', file);
+    std::fflush(file);
+}
+
 bool SettingBool(const char* name, bool fallback) {
     std::string value = Setting(name);
     if (value.empty()) return fallback;

@@ -105,4 +105,9 @@ int64_t CalendarSeconds(int year, int month, int day, int hour, int minute, int 
 // Parses "YYYY-MM-DD", "YYYY-MM-DD HH:MM" or "YYYY-MM-DD HH:MM:SS" ('T' may stand for the space).
 bool ParseCalendar(const std::string& text, int64_t* secondsSince2000);
 
+// The record of a dance's motion (TAVIMO_DANCE_MOTION names its file): whether one is asked for, and one line
+// of it, written as it comes (the file is made by the first line).
+bool MotionRecordWanted();
+void RecordMotionLine(const std::string& line);
+
 }  // namespace Host

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "App/VornProjects/SegmentListUtil.h"
+#include "App/Main/DanceRules.h"
 
 namespace DanceReplay {
 
@@ -74,38 +74,9 @@ bool Replay::SetMotion(const std::string& text, int* errorLine, std::string* err
 void Replay::PrepareSlot(int slot, bool shortVersion) {
     const VornProjects::VornProjectData& data = Project();
     std::vector<VornProjects::Evaluator> evaluators;
-    VornProjects::SegmentListUtil::UnrollLoops(data.segments, data.exercisePauses, 1, 1, data.evaluators, evaluators);
     std::vector<VornProjects::Tag> tags;
-    VornProjects::SegmentListUtil::UnrollLoops(data.segments, data.exercisePauses, 1, 1,
-                                               data.FindTagStoreEntry("Parts")->tags, tags);
-    shortDanceEndFrame_ = -1;
-    if (shortVersion) {
-        if (const VornProjects::TagStoreEntry* end = data.FindTagStoreEntry("End")) {
-            for (const VornProjects::Tag& tag : end->tags) {
-                if (tag.name == "Short") {
-                    shortDanceEndFrame_ = tag.frame;
-                    break;
-                }
-            }
-        }
-        if (shortDanceEndFrame_ > 0) {
-            const s32 cut = shortDanceEndFrame_;
-            tags.erase(
-                std::remove_if(tags.begin(), tags.end(), [cut](const VornProjects::Tag& t) { return t.frame > cut; }),
-                tags.end());
-            evaluators.erase(
-                std::remove_if(evaluators.begin(), evaluators.end(),
-                               [cut](const VornProjects::Evaluator& e) { return e.frame + e.length > cut; }),
-                evaluators.end());
-            s32 end = cut;
-            for (const VornProjects::Evaluator& e : evaluators) end = std::max(end, e.frame + e.length + e.grace);
-            shortDanceEndFrame_ = end;
-            danceEndFrame_ = end;
-        }
-    }
-    if (danceEndFrame_ <= 0) {
-        for (const VornProjects::Tag& t : tags) danceEndFrame_ = std::max(danceEndFrame_, t.frame);
-    }
+    App::DanceRules::UnrollDance(data, *data.FindTagStoreEntry("Parts"), shortVersion, evaluators, tags,
+                                 shortDanceEndFrame_, danceEndFrame_);
     tracker_.CreateExerciseTracker(slot, evaluators, tags, 25.0f, false);
     parts_[slot].clear();
     const std::vector<s32>& ends = tracker_.EndPartFrames(slot);

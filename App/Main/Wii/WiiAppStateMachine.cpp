@@ -1,4 +1,5 @@
 #include "App/Main/Wii/WiiAppStateMachine.h"
+#include "App/Main/Wii/WiiDanceGame.h"
 
 #include "App/File/AppFileSystem.h"
 #include "App/Flash/LogoIntroFlash.h"
@@ -59,6 +60,10 @@ WiiAppStateMachine::~WiiAppStateMachine() {
 }
 
 void WiiAppStateMachine::RenderTick() { AppStateMachine::RenderTick(); }
+
+DanceGame* WiiAppStateMachine::createGame() {
+    return new WiiDanceGame(nullptr, uiVideoManager_, uiSpeechManager_);
+}
 
 u32 WiiAppStateMachine::FSMTick(u32 state, float dt) {
     if (strapMovie_ && strapMovie_->IsReady()) {

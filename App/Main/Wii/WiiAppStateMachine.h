@@ -22,6 +22,8 @@ public:
 
     void RenderTick() override;
     bool ExeptionHandlerDisabled() override { return strapMovie_ != nullptr; }
+    // The console's dance game over the menu video and menu speech managers (no camera vision here).
+    DanceGame* createGame() override;
     u32 GetSkipSections() const { return skipSections; }
 
 protected:

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include "Core/CrossPlat/Util/Types.h"
 
 namespace QZCore {
@@ -35,6 +36,10 @@ public:
     virtual IPS3MotionController* GetPS3MotionController(u32 /*index*/) const { return nullptr; }
     virtual bool GetX360HandlesController() const { return false; }
     virtual IOnScreenKeyboard* GetOnScreenKeyboard() const { return nullptr; }
+    // A workbench record of the motion the game's trackers read, for the replay tool: whether one is asked for,
+    // and one line of it. Nothing on a console.
+    virtual bool IsRecordingMotion() const { return false; }
+    virtual void RecordMotionLine(const std::string& /*line*/) const {}
 };
 
 }  // namespace Input

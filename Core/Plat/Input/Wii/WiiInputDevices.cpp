@@ -1,5 +1,6 @@
 #include "Core/Plat/Input/Wii/WiiInputDevices.h"
 
+#include "ConsoleSdk/Host.h"
 #include "ConsoleSdk/KPAD.h"
 #include "ConsoleSdk/OS.h"
 #include "ConsoleSdk/OSArena.h"
@@ -187,6 +188,10 @@ WiiInputDevices::WiiInputDevices(const Settings& settings, Core::ResetPowerOff& 
     balanceBoardLastRegistered_ = 0;
     UpdateBalanceBoardSupport();
 }
+
+bool WiiInputDevices::IsRecordingMotion() const { return Host::MotionRecordWanted(); }
+
+void WiiInputDevices::RecordMotionLine(const std::string& line) const { Host::RecordMotionLine(line); }
 
 WiiInputDevices::~WiiInputDevices() {
     gInstance = nullptr;

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <atomic>
 
 #include "ConsoleSdk/WPAD.h"
@@ -43,6 +44,9 @@ public:
     IWiiRemote* GetWiiRemote(u32 channel) const override;
     BalanceBoardSupport GetBalanceBoardSupport() const override { return balanceBoardSupport_; }
     IBalanceBoard* GetBalanceBoard() const override;
+    // The host's motion record (the host setting TAVIMO_DANCE_MOTION).
+    bool IsRecordingMotion() const override;
+    void RecordMotionLine(const std::string& line) const override;
     bool IsWiiRemoteConnectedThreadSafe(u32 channel) const;
     // Nest: motors run again only after as many resumes as suspends.
     void SuspendMotors();
