@@ -246,12 +246,6 @@ bool FlashManager::ShowModalDialog(DialogFlashMovie* dialog) {
     return true;
 }
 
-void FlashManager::WithdrawModalDialog(DialogFlashMovie* dialog) {
-    if (!dialog || dialog != m_ModalDialog) return;
-    if (m_RenderLayers) m_RenderLayers->RemoveLayer(m_ModalDialog);
-    m_ModalDialog = nullptr;
-}
-
 bool FlashManager::ExternalInterfaceCallback(const std::string& methodName, const std::vector<ASValue>& args) {
     if (methodName == "SendEvent") {
         // The event number is read and nothing else happens.

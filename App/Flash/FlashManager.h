@@ -111,8 +111,6 @@ public:
     // again); for an owner about to delete it. Any other dialog, or none, changes nothing.
     void WithdrawModalDialog(DialogFlashMovie* dialog);
     virtual bool HasModalDialog() { return m_ModalDialog != nullptr; }
-    // Takes the dialog down at once when it is the modal one, open or not: its owner is about to delete it.
-    void WithdrawModalDialog(DialogFlashMovie* dialog);
 
     // The global movie calls: "SendEvent", "NavEvent", "StartCursorTimer", "StopCursorTimer".
     bool ExternalInterfaceCallback(const std::string& methodName,
