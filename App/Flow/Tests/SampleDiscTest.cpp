@@ -197,7 +197,9 @@ TEST_P(SampleDiscTest, StartUpGroupsAndAScriptedRoundThroughTheMenus) {
                    "advance trackselect.swf 0.10", "advance trackselect.swf 0.10", "advance trackselect.swf 0.10",
                    "advance trackselect.swf 0.10", "delete trackselect.swf", "remove speech 2", "clear subtitles"}),
               services.Take());
-    EXPECT_EQ("Play", m.GetNodeName());
+    // The dance game's group, halted on its root.
+    EXPECT_EQ("Dance", m.GetGroupName());
+    EXPECT_EQ("Root", m.GetNodeName());
     EXPECT_TRUE(m.IsHalted());
     EXPECT_EQ(0, services.flash.secondCursor);
 
@@ -206,9 +208,9 @@ TEST_P(SampleDiscTest, StartUpGroupsAndAScriptedRoundThroughTheMenus) {
     Event(m, "start");
     Event(m, "go");
     EXPECT_EQ("Halt", m.GetNodeName());
-    EXPECT_EQ(3u, m.GetHistoryDepth());
-    m.GoToGroup("Pause");
     EXPECT_EQ(4u, m.GetHistoryDepth());
+    m.GoToGroup("Pause");
+    EXPECT_EQ(5u, m.GetHistoryDepth());
     m.POPGroup();
     EXPECT_EQ("VS", m.GetGroupName());
     EXPECT_EQ("Halt", m.GetNodeName());
@@ -223,9 +225,9 @@ TEST_P(SampleDiscTest, StartUpGroupsAndAScriptedRoundThroughTheMenus) {
     EXPECT_EQ(nullptr, m.GetFlowObject().CurrentNode());
     EXPECT_FALSE(m.IsHalted());
     m.POPGroup();
-    EXPECT_EQ("Main", m.GetGroupName());
-    EXPECT_EQ("Play", m.GetNodeName());
-    EXPECT_EQ(2u, m.GetHistoryDepth());
+    EXPECT_EQ("Dance", m.GetGroupName());
+    EXPECT_EQ("Root", m.GetNodeName());
+    EXPECT_EQ(3u, m.GetHistoryDepth());
     EXPECT_TRUE(services.Take().empty());
     EXPECT_TRUE(services.flash.events.empty());
     EXPECT_EQ(0, services.flash.secondCursor);
