@@ -552,17 +552,30 @@ TEST_F(ResultsScreenTest, ClosingWaitsForABusyTableOnlyAMoment) {
     SetResult(1000, {});
     std::unique_ptr<ResultFlash> screen = Screen();
     ASSERT_NE(nullptr, screen);
+    // The save-game queue is held, so that the table's load waits behind it.
+    class Hold : public QZCore::Thread::ITask {
+    public:
+        explicit Hold(TestSupport::Gate& gate) : ITask("Hold"), gate_(gate) {}
+        void Execute() override { gate_.Pass(); }
+
+    private:
+        TestSupport::Gate& gate_;
+    };
+    TestSupport::Gate gate;
+    gate.Close();
+    Hold* hold = new Hold(gate);
+    Globals::SaveGameQueue()->Insert(*hold);
+    Globals::SaveGameQueue()->DeleteAfterExecution(hold);
     Call(*screen, "GetResultData");
     screen->Advance(0.1f);
-    ASSERT_EQ(ResultFlash::SCOREBOARD_LOAD, screen->GetScoreboardState());
-    // Once the table has been read, the container leaves the storage: the table's save waits for it to be
+    EXPECT_EQ(ResultFlash::SCOREBOARD_LOAD, screen->GetScoreboardState());
+    // The table is read; then the container leaves the storage, and the table's save waits for it to be
     // made again.
+    gate.Open();
     TestSupport::Drain(*Globals::SaveGameQueue());
     box_->Delete();
-    ASSERT_TRUE(TestSupport::PollUntil([&] {
-        screen->Advance(0.1f);
-        return screen->GetScoreboardState() == ResultFlash::SCOREBOARD_SAVE;
-    }));
+    screen->Advance(0.1f);
+    ASSERT_EQ(ResultFlash::SCOREBOARD_SAVE, screen->GetScoreboardState());
     const auto start = std::chrono::steady_clock::now();
     screen.reset();
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
