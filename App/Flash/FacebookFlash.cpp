@@ -23,13 +23,13 @@ const FacebookFlash::CallbackInfo FacebookFlash::gCallbackInfo[2] = {
 };
 
 FacebookFlash::FacebookFlash(const char* fileName, u32 flags, bool asynchLoad)
-    : GameConfigFlash(fileName, flags, asynchLoad), m_FacebookDialog(nullptr) {}
+    : PlayBinkMovie(fileName, flags, asynchLoad), m_FacebookDialog(nullptr) {}
 
 FacebookFlash::~FacebookFlash() { delete m_FacebookDialog; }
 
 bool FacebookFlash::ExternalInterfaceCallback(const std::string& methodName, const Args& args) {
     if (Dispatch(this, gCallbackInfo, 2, methodName, args)) return true;
-    return GameConfigFlash::ExternalInterfaceCallback(methodName, args);
+    return PlayBinkMovie::ExternalInterfaceCallback(methodName, args);
 }
 
 void FacebookFlash::ShowFacebookDialog(const Args&) {

@@ -1,13 +1,13 @@
 #pragma once
 // The play-again menus ("menuplayagain.swf", "menuplayagainmulti.swf"): besides the set-up calls they tell the
 // movie whether the social network holds a story to post, and open the publish dialog for it.
-#include "App/Flash/GameConfigFlash.h"
+#include "App/Flash/PlayBinkMovie.h"
 
 namespace FlashMovies {
 
 class FacebookDialog;
 
-class FacebookFlash : public GameConfigFlash {
+class FacebookFlash : public PlayBinkMovie {
 public:
     struct CallbackInfo {
         const char* methodName;

@@ -35,7 +35,7 @@ const PlayerPhotoFlash::CallbackInfo PlayerPhotoFlash::gCallbackInfo[2] = {
 };
 
 PlayerPhotoFlash::PlayerPhotoFlash(const char* fileName, u32 flags, bool asynchLoad)
-    : GameConfigFlash(fileName, flags, asynchLoad),
+    : PlayBinkMovie(fileName, flags, asynchLoad),
       m_PlayerIndex(0),
       m_Camera(new Game::CameraBitmapLoader(Globals::ScaleformLoader(), Camera(), 640, 480)),
       m_CameraBufferStore(nullptr),
@@ -51,7 +51,7 @@ PlayerPhotoFlash::~PlayerPhotoFlash() {
 
 bool PlayerPhotoFlash::ExternalInterfaceCallback(const std::string& methodName, const Args& args) {
     if (Dispatch(this, gCallbackInfo, 2, methodName, args)) return true;
-    return GameConfigFlash::ExternalInterfaceCallback(methodName, args);
+    return PlayBinkMovie::ExternalInterfaceCallback(methodName, args);
 }
 
 void PlayerPhotoFlash::Advance(float deltaT) {

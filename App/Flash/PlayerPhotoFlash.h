@@ -2,7 +2,7 @@
 // The photo screens ("playerphoto.swf", "multiphoto.swf"): take profile pictures from a camera and let a
 // player enter a name through the on-screen keyboard. This console has neither: photos do nothing and the
 // name entry ends at once, as if cancelled.
-#include "App/Flash/GameConfigFlash.h"
+#include "App/Flash/PlayBinkMovie.h"
 #include "Core/CrossPlat/Input/IKeyboardDisplayCallback.h"
 
 namespace Game {
@@ -19,7 +19,7 @@ class IBitmap;
 
 namespace FlashMovies {
 
-class PlayerPhotoFlash : public GameConfigFlash, public QZCore::Input::IKeyboardDisplayCallback {
+class PlayerPhotoFlash : public PlayBinkMovie, public QZCore::Input::IKeyboardDisplayCallback {
 public:
     struct CallbackInfo {
         const char* methodName;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "App/Flash/FacebookDialog.h"
 #include "App/Game/GameConfig.h"
 #include "App/Main/Globals.h"
 #include "App/Tracks/TrackManager.h"
@@ -34,8 +35,6 @@ const char* GradeCode(Score::MovePoints grade) {
 
 }  // namespace
 
-s32 ResultsPhotoFlash::selectedImageIndex = -1;
-
 const ResultsPhotoFlash::CallbackInfo ResultsPhotoFlash::gCallbackInfo[2] = {
     {"PlayFeedbackVideo", &ResultsPhotoFlash::PlayFeedbackVideo},
     {"HasPhotos", &ResultsPhotoFlash::HasPhotos},
@@ -44,9 +43,7 @@ const ResultsPhotoFlash::CallbackInfo ResultsPhotoFlash::gCallbackInfo[2] = {
 ResultsPhotoFlash::ResultsPhotoFlash(const char* fileName, u32 flags, bool asynchLoad)
     : PlayBinkMovie(fileName, flags, asynchLoad), m_ScoreData(nullptr), reloadedTrackImages_(false) {}
 
-ResultsPhotoFlash::~ResultsPhotoFlash() {
-    PlayBinkMovie::StopMovie(Args{ASValue(moviePlayed_)});
-}
+ResultsPhotoFlash::~ResultsPhotoFlash() { PlayBinkMovie::StopMovie(Args{ASValue(moviePlayed_)}); }
 
 bool ResultsPhotoFlash::ExternalInterfaceCallback(const std::string& methodName, const Args& args) {
     if (Dispatch(this, gCallbackInfo, 2, methodName, args)) return true;
@@ -80,7 +77,8 @@ std::string ResultsPhotoFlash::PhotoVideo(const std::vector<u8>& poseScores, con
     }
     std::sort(photos.begin(), photos.end(), sortFunc);
     std::string video = "ResultsPhotos";
-    for (const ScoreInfo& photo : photos) video += GradeCode(scores.GetPartPerformance(static_cast<float>(photo.score / 100.0)));
+    for (const ScoreInfo& photo : photos)
+        video += GradeCode(scores.GetPartPerformance(static_cast<float>(photo.score / 100.0)));
     return video;
 }
 
@@ -91,7 +89,7 @@ void ResultsPhotoFlash::HasPhotos(const Args& args) {
     const u8 slot = config->ScoreManager().GetScoringPlayer();
     if (slot > 1) return;
     m_ScoreData = &config->ScoreManager().GetLastDanceScoreData(slot);
-    selectedImageIndex = BestPhoto(m_ScoreData->poseScores);
+    FacebookDialog::selectedImageIndex = BestPhoto(m_ScoreData->poseScores);
     SetExternalInterfaceRetVal(ASValue(u32(m_ScoreData->poseScores.size())));
 }
 

@@ -40,9 +40,6 @@ public:
                                   const Score::ScoreManager& scores);
     // The collection played last (empty before).
     const std::string& GetMoviePlayed() const { return moviePlayed_; }
-    // The photo the publish dialog preselects, as the last "HasPhotos" found it (-1 for none). Kept here
-    // until the publish dialog's class, which owns the preselection, joins the program.
-    static s32 selectedImageIndex;
 
 private:
     void PlayFeedbackVideo(const Args& args);

@@ -1,6 +1,6 @@
 #pragma once
-// What the console's dance track reaches of the remote calibration screen, in one place until the screen's
-// own class is there; tests put a recording double in with Set().
+// What the console's dance track reaches of the remote calibration screen, in one place; tests put a recording
+// double in with Set().
 #include <string>
 
 #include "Core/CrossPlat/Util/Types.h"
@@ -21,9 +21,10 @@ public:
 
     // The remote calibration screen ("remotecalibration.swf"): a side's panel (0 calibrating, 1 failed,
     // 2 calibrated, 3 no player), the number of players and a side's name.
-    virtual void SetCalibrationState(FlashMovies::AppFlashMovie*, u32 /*side*/, u32 /*value*/) {}
-    virtual void SetCalibrationPlayerCount(FlashMovies::AppFlashMovie*, u32 /*count*/) {}
-    virtual void SetCalibrationPlayerName(FlashMovies::AppFlashMovie*, u32 /*side*/, const std::string& /*name*/) {}
+    // A movie that is not the calibration screen's class is left alone.
+    virtual void SetCalibrationState(FlashMovies::AppFlashMovie* movie, u32 side, u32 value);
+    virtual void SetCalibrationPlayerCount(FlashMovies::AppFlashMovie* movie, u32 count);
+    virtual void SetCalibrationPlayerName(FlashMovies::AppFlashMovie* movie, u32 side, const std::string& name);
 };
 
 }  // namespace App

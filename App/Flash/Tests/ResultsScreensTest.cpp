@@ -2,6 +2,7 @@
 // they push.
 #include <memory>
 
+#include "App/Flash/FacebookDialog.h"
 #include "App/Flash/ResultsFeedbackFlash.h"
 #include "App/Flash/ResultsPhotoFlash.h"
 #include "App/Flash/ResultsRoundFlash.h"
@@ -12,6 +13,7 @@
 
 namespace {
 
+using FlashMovies::FacebookDialog;
 using FlashMovies::ResultsPhotoFlash;
 using FlashMovies::ResultsRoundFlash;
 using FlashTestSupport::ColourMovie;
@@ -109,9 +111,9 @@ TEST_F(ResultsScreensTest, ThePhotoVideoNeedsTheResultHasPhotosFetches) {
     EXPECT_TRUE(Played().empty());
     EXPECT_TRUE(tracks.HasCovers());  // the covers come back on the first frame, and only then
     tracks.FlushCovers();
-    ResultsPhotoFlash::selectedImageIndex = 3;
+    FacebookDialog::selectedImageIndex = 3;
     EXPECT_EQ("0", Call(*screen, "HasPhotos").ToString());  // a dance without poses
-    EXPECT_EQ(-1, ResultsPhotoFlash::selectedImageIndex);
+    EXPECT_EQ(-1, FacebookDialog::selectedImageIndex);
     EXPECT_FALSE(tracks.HasCovers());
     EXPECT_EQ("undefined", Call(*screen, "HasPhotos", {Value::Num(1)}).ToString());
     Call(*screen, "PlayFeedbackVideo");
@@ -154,11 +156,29 @@ TEST_F(ResultsScreensTest, RoundVideoTable) {
         {Score::MODE_PARTY, 2, 1, 1, {}, 850, 1000, "WinnerDeclaredTwoPlayerP2SmallWin"},
         {Score::MODE_PARTY, 2, 1, 1, {}, 849, 1000, "WinnerDeclaredTwoPlayerP2LargeWin"},
         // More players.
-        {Score::MODE_VS, 4, 1, 3, {{2, 900}, {0, 900}, {1, 800}, {3, 10}}, 0, 0,
+        {Score::MODE_VS,
+         4,
+         1,
+         3,
+         {{2, 900}, {0, 900}, {1, 800}, {3, 10}},
+         0,
+         0,
          "EndOfRoundPartyModeResultsTiedLead1stRound"},
-        {Score::MODE_VS, 4, 1, 3, {{2, 990}, {0, 900}, {1, 800}, {3, 680}}, 0, 0,
+        {Score::MODE_VS,
+         4,
+         1,
+         3,
+         {{2, 990}, {0, 900}, {1, 800}, {3, 680}},
+         0,
+         0,
          "EndOfRoundPartyModeResultsPlayerLagging1stRound"},
-        {Score::MODE_VS, 4, 1, 3, {{2, 1035}, {0, 900}, {1, 800}, {3, 790}}, 0, 0,
+        {Score::MODE_VS,
+         4,
+         1,
+         3,
+         {{2, 1035}, {0, 900}, {1, 800}, {3, 790}},
+         0,
+         0,
          "EndOfRoundPartyModeResultsPlayerWinning1stRound"},
         {Score::MODE_VS, 3, 1, 3, {{2, 1000}, {0, 900}, {1, 800}}, 0, 0, "EndOfRoundPartyModeResultsClose1stRound"},
         {Score::MODE_VS, 3, 3, 3, {{2, 1035}, {0, 900}, {1, 800}}, 0, 0, "EndOfRoundPartyModePlayerWinsLastRound"},
@@ -210,17 +230,26 @@ TEST_F(ResultsScreensTest, RoundRowsAndTheVideoOfTheGameBeingPlayed) {
     EXPECT_TRUE(Played().empty());
     screen.reset();
     const std::vector<std::string> stops(std::begin(ResultsRoundFlash::kVideos), std::end(ResultsRoundFlash::kVideos));
-    EXPECT_EQ((std::vector<std::string>{
-                  "EndOfRoundTeamBattleDeadHeat1stRound", "EndOfRoundTeamBattleTeamWinning1stRound",
-                  "EndOfRoundTeamBattleResultsClose1stRound", "EndOfRoundTeamBattleResultsTieBreakerLastRound",
-                  "EndOfRoundTeamBattleResultsTeamWinsLastRound", "EndOfRoundTeamBattleResultsAreCLoseLastRound",
-                  "EndOfRoundTeamBattleDeadHeat", "EndOfRoundTeamBattleResultsClose", "WinnerDeclaredTwoPlayerDraw",
-                  "WinnerDeclaredTwoPlayerP1LargeWin", "WinnerDeclaredTwoPlayerP1SmallWin",
-                  "WinnerDeclaredTwoPlayerP2LargeWin", "WinnerDeclaredTwoPlayerP2SmallWin",
-                  "EndOfRoundPartyModeResultsTiedLead1stRound", "EndOfRoundPartyModeResultsPlayerLagging1stRound",
-                  "EndOfRoundPartyModeResultsPlayerWinning1stRound", "EndOfRoundPartyModeResultsClose1stRound",
-                  "EndOfRoundPartyModePlayerWinsLastRound", "EndOfRoundPartyModeTieBreaker",
-                  "EndOfRoundPartyModeResultsEndOfRound"}),
+    EXPECT_EQ((std::vector<std::string>{"EndOfRoundTeamBattleDeadHeat1stRound",
+                                        "EndOfRoundTeamBattleTeamWinning1stRound",
+                                        "EndOfRoundTeamBattleResultsClose1stRound",
+                                        "EndOfRoundTeamBattleResultsTieBreakerLastRound",
+                                        "EndOfRoundTeamBattleResultsTeamWinsLastRound",
+                                        "EndOfRoundTeamBattleResultsAreCLoseLastRound",
+                                        "EndOfRoundTeamBattleDeadHeat",
+                                        "EndOfRoundTeamBattleResultsClose",
+                                        "WinnerDeclaredTwoPlayerDraw",
+                                        "WinnerDeclaredTwoPlayerP1LargeWin",
+                                        "WinnerDeclaredTwoPlayerP1SmallWin",
+                                        "WinnerDeclaredTwoPlayerP2LargeWin",
+                                        "WinnerDeclaredTwoPlayerP2SmallWin",
+                                        "EndOfRoundPartyModeResultsTiedLead1stRound",
+                                        "EndOfRoundPartyModeResultsPlayerLagging1stRound",
+                                        "EndOfRoundPartyModeResultsPlayerWinning1stRound",
+                                        "EndOfRoundPartyModeResultsClose1stRound",
+                                        "EndOfRoundPartyModePlayerWinsLastRound",
+                                        "EndOfRoundPartyModeTieBreaker",
+                                        "EndOfRoundPartyModeResultsEndOfRound"}),
               videos_->stops);
 }
 

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Dances "Morning Groove" from power-on to power-off with the sample disc's dance script, recording the motion
+# the dance's trackers read; checks the run's lines (game, dance, results, back to the menus, power off) and that
+# `dancereplay` on the recorded motion prints the same part and move lines.
+# Usage: dance-run-test.sh <tavimo> <dancereplay> <dance script> <tracks folder> <work folder>
+set -uo pipefail
+game="$1"; replay="$2"; script="$3"; tracks="$4"; work="$5"
+rm -rf "$work"; mkdir -p "$work"
+failed=0
+
+run() {  # run <name> [VAR=value...]: one run of the game on the dance script, storage shared by all runs
+    local name="$1"; shift
+    env TAVIMO_SCRIPT="$script" TAVIMO_STORAGE="$work/nand" "$@" "$game" >"$work/$name.txt" 2>&1
+    local status=$?
+    [ "$status" = 0 ] || { echo "FAIL $name: exit status $status"; tail -30 "$work/$name.txt"; failed=1; }
+}
+
+expect() {  # expect <file> <fixed text>: the text is on one of the file's lines
+    grep -qF -- "$2" "$1" || { echo "FAIL $(basename "$1"): no line with: $2"; failed=1; }
+}
+
+run first TAVIMO_DANCE_MOTION="$work/motion.txt"
+for line in 'game: 1 players, mode 0, 1 rounds, "Morning Groove" (long)' 'dance: slot 0 move 0' \
+    'game: player 0 dance score' 'results: high-score table "scoreboards/long/1" written' \
+    'results: statistics written' 'game: flow to Results_Game/Root' 'game: back to the menus' \
+    'Tavimo left the program: power off'; do
+    expect "$work/first.txt" "$line"
+done
+
+# The recorded motion replayed: the same move lines as the game printed.
+"$replay" "$tracks/MorningGroove/vornProject.vorn" "$work/motion.txt" >"$work/replay.txt" 2>"$work/replay.err"
+status=$?
+if [ "$status" = 0 ]; then
+    # The game prints each move after its parts, the replay all parts first: compare them sorted.
+    moves() { grep -o '\(part\|move\) [0-9].* grade .*' "$1" | sed 's/  */ /g' | sort; }
+    moves "$work/first.txt" >"$work/game-moves.txt"
+    moves "$work/replay.txt" >"$work/replay-moves.txt"
+    if [ ! -s "$work/game-moves.txt" ] || ! cmp -s "$work/game-moves.txt" "$work/replay-moves.txt"; then
+        echo "FAIL replay: the part and move lines differ from the game's"; diff "$work/game-moves.txt" "$work/replay-moves.txt"
+        failed=1
+    fi
+else
+    echo "FAIL replay: exit status $status"; cat "$work/replay.err"; failed=1
+fi
+
+# The track selection answered the track's best score before the dance: none yet on a new storage.
+expect "$work/first.txt" 'Flash: movie trackselect.swf call GetHighscore(0) -> 0'
+
+[ "$failed" = 0 ] && echo "all passed"
+exit "$failed"
