@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Dances "Morning Groove" from power-on to power-off with the sample disc's dance script, recording the motion
 # the dance's trackers read; checks the run's lines (game, dance, results, back to the menus, power off) and that
-# `dancereplay` on the recorded motion prints the same part and move lines.
+# `dancereplay` on the recorded motion prints the same part and move lines; a second run on the same console
+# storage answers the first run's score as the track's best.
 # Usage: dance-run-test.sh <tavimo> <dancereplay> <dance script> <tracks folder> <work folder>
 set -uo pipefail
 game="$1"; replay="$2"; script="$3"; tracks="$4"; work="$5"
@@ -43,8 +44,15 @@ else
     echo "FAIL replay: exit status $status"; cat "$work/replay.err"; failed=1
 fi
 
-# The track selection answered the track's best score before the dance: none yet on a new storage.
+# The results' writes reach the console storage with the next profile save.
+awk '/^results: statistics written/ { r = 1 } r && /^save: profile saved/ { found = 1 } END { exit !found }' \
+    "$work/first.txt" || { echo "FAIL first.txt: no profile save after the results"; failed=1; }
+
+# A second run on the same storage: the track selection answers the first run's score as the track's best.
 expect "$work/first.txt" 'Flash: movie trackselect.swf call GetHighscore(0) -> 0'
+score=$(sed -n 's/^results: score \([0-9]*\) of .*/\1/p' "$work/first.txt" | head -1)
+run second
+expect "$work/second.txt" "Flash: movie trackselect.swf call GetHighscore(0) -> ${score:-none}"
 
 [ "$failed" = 0 ] && echo "all passed"
 exit "$failed"
