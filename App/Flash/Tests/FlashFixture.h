@@ -106,7 +106,7 @@ protected:
         std::vector<uint8_t> bytes;
         std::string named, error;
         ASSERT_TRUE(SwfMake::Build(description, &bytes, &named, &error)) << error;
-        app_->files.files[path].assign(bytes.begin(), bytes.end());
+        app_->files.Add(path, std::vector<u8>(bytes.begin(), bytes.end()));
     }
     // Polls until the movie has loaded (its file loads on the loader queue's thread).
     template <typename M>

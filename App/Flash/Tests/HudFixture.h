@@ -121,7 +121,7 @@ protected:
         options.keyEvery = 6;
         options.audioRate = 0;
         const std::vector<uint8_t> bytes = BikMake::Make(options);
-        app_->files.files[path].assign(bytes.begin(), bytes.end());
+        app_->files.Add(path, std::vector<u8>(bytes.begin(), bytes.end()));
         Screens().videoSizes[path] = std::make_pair(width, height);
     }
     ScreenGraphics& Screens() { return hudApp_->screens; }

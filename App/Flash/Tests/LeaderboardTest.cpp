@@ -1,6 +1,8 @@
 // The leaderboard: the local table paged five rows at a time, the recorded movie calls, the online calls
 // that end in the error dialog, the row pictures and the presenter's reaction to the players' places.
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "App/Flash/DialogFlashMovie.h"
 #include "App/Flash/LeaderboardFlash.h"
@@ -8,6 +10,7 @@
 #include "App/Flash/Tests/VideoRequests.h"
 #include "App/Game/GameConfig.h"
 #include "App/Scoring/Scoreboard.h"
+#include "ConsoleSdk/NAND.h"
 #include "Core/CrossPlat/Graphics/IBitmap.h"
 #include "Core/Plat/File/Wii/WiiWriteableFileSystem.h"
 
@@ -23,6 +26,10 @@ class LeaderboardTest : public FlashTestSupport::FlashFixture {
 protected:
     void SetUp() override {
         FlashFixture::SetUp();
+        // A console storage of this test's own: tests run side by side.
+        char pattern[] = "/tmp/tvlXXXXXX";
+        if (mkdtemp(pattern) != nullptr) root_ = pattern;
+        Host::Nand::SetRoot(root_);
         Score::Scoreboard::ForgetEntries();
         Score::Scoreboard::EnableAccess(true);
         videos_ = FlashTestSupport::InstallVideos();
@@ -34,6 +41,7 @@ protected:
         Score::Scoreboard::ForgetEntries();
         box_.reset();
         FlashFixture::TearDown();
+        if (!root_.empty()) std::system(("rm -rf '" + root_ + "'").c_str());
     }
     // The survival table "scoreboards/0" of `records` records; entry i named "P<i+1>" with the given scores.
     void Table(u32 records, const std::vector<s32>& scores) {
@@ -95,6 +103,7 @@ protected:
 
     RecordingVideos* videos_ = nullptr;
     std::unique_ptr<WiiWriteableFileSystem> box_;
+    std::string root_;
 };
 
 TEST_F(LeaderboardTest, TwelveEntriesPageFiveAtATimeWithTheirArrows) {

@@ -581,6 +581,9 @@ TEST_F(ResultsScreenTest, ClosingWaitsForABusyTableOnlyAMoment) {
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(waited, ResultFlash::kTableWaitPolls * ResultFlash::kTableWaitSeconds * 0.9);
     EXPECT_LT(waited, ResultFlash::kTableWaitPolls * ResultFlash::kTableWaitSeconds + 1.5);
+    // The statistics the screen let go of may still be read on the loader queue: let it end before the
+    // container goes.
+    TestSupport::Drain(*Globals::FileLoaderQueue());
 }
 
 }  // namespace

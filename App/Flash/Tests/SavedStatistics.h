@@ -3,7 +3,9 @@
 // container, and per-track statistics saved into it the way the results screen saves them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "App/Game/GameConfig.h"
@@ -11,6 +13,7 @@
 #include "App/Main/StartupConfig.h"
 #include "App/Main/Tests/ContentGlobals.h"
 #include "App/Scoring/Scoreboard.h"
+#include "ConsoleSdk/NAND.h"
 #include "Core/CrossPlat/Core/IPlatApp.h"
 #include "Core/Plat/File/Wii/WiiWriteableFileSystem.h"
 
@@ -18,10 +21,18 @@ namespace FlashTestSupport {
 
 class SavedStatistics {
 public:
-    // The program's statistics start empty.
-    SavedStatistics() { Score::Scoreboard::ForgetEntries(); }
+    // The program's statistics start empty, on a console storage of this test's own (tests run side by side).
+    SavedStatistics() {
+        Score::Scoreboard::ForgetEntries();
+        char pattern[] = "/tmp/tvtXXXXXX";
+        if (mkdtemp(pattern) != nullptr) root_ = pattern;
+        Host::Nand::SetRoot(root_);
+    }
     // Before the global services go: the container leaves the game set-up.
-    ~SavedStatistics() { Close(); }
+    ~SavedStatistics() {
+        Close();
+        if (!root_.empty()) std::system(("rm -rf '" + root_ + "'").c_str());
+    }
     void Close() {
         if (Globals::GameConfig()) Globals::GameConfig()->SetScoreboardFileSystem(nullptr);
         Score::Scoreboard::ForgetEntries();
@@ -32,7 +43,8 @@ public:
         std::vector<QZCore::File::WiiWriteableFileSystem::FileStructureInfo> files;
         for (const StartupConfig::ScoreboardFile& f : StartupConfig::ScoreboardFiles())
             files.emplace_back(f.fileName, f.fileSize);
-        box_.reset(new QZCore::File::WiiWriteableFileSystem(files, "scoreboards", *Globals::App()->GetThreadScheduler()));
+        box_.reset(
+            new QZCore::File::WiiWriteableFileSystem(files, "scoreboards", *Globals::App()->GetThreadScheduler()));
         ASSERT_TRUE(box_->Create());
         Globals::GameConfig()->SetScoreboardFileSystem(box_.get());
     }
@@ -57,6 +69,7 @@ public:
 
 private:
     std::unique_ptr<QZCore::File::WiiWriteableFileSystem> box_;
+    std::string root_;
 };
 
 }  // namespace FlashTestSupport

@@ -40,7 +40,7 @@ public:
     void SetDisc(const Files& files) {
         delete manager_;
         manager_ = new TrackManager();
-        globals_.Files().files.clear();
+        globals_.Files().Clear();
         for (const auto& f : files) globals_.Files().Add(f.first, f.second);
     }
     TrackManager& Manager() { return *manager_; }

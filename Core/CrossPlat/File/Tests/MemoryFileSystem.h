@@ -6,6 +6,7 @@
 #include <deque>
 #include <list>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,7 +29,20 @@ public:
     int openCount = 0;
     int checkErrorsCalls = 0;
 
-    void Add(const std::string& path, const std::string& data) { files[path].assign(data.begin(), data.end()); }
+    // Adding, looking up and opening hold a lock: a test may add files while the game's loader threads open
+    // others (writing `files` directly is for set-ups before those threads run).
+    void Add(const std::string& path, const std::string& data) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        files[path].assign(data.begin(), data.end());
+    }
+    void Add(const std::string& path, const std::vector<u8>& data) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        files[path] = data;
+    }
+    void Clear() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        files.clear();
+    }
 
     // Reads the stored bytes in place: a file is not changed or removed while it is open.
     class File : public QZCore::File::IFile {
@@ -49,9 +63,13 @@ public:
     };
 
     void CheckErrors(QZCore::Exceptions::ExceptionQueue&, QZCore::Locale::ITranslator*) override { ++checkErrorsCalls; }
-    bool FileExists(const std::string& path) const override { return files.count(path) != 0; }
+    bool FileExists(const std::string& path) const override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return files.count(path) != 0;
+    }
     bool DebugFileExists(const std::string& path) const override { return FileExists(path); }
     QZCore::File::IFile* OpenFile(const std::string& path, bool mustExist) override {
+        std::lock_guard<std::mutex> lock(mutex_);
         opened.push_back(path);
         auto it = files.find(path);
         if (it == files.end()) {
@@ -63,10 +81,15 @@ public:
         return new File(it->second, limit == readable.end() ? ~0ull : limit->second);
     }
     void CloseFile(QZCore::File::IFile* file) override {
+        std::lock_guard<std::mutex> lock(mutex_);
         if (file) --openCount;
         delete file;
     }
     bool DirectoryExists(const std::string& path) const override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return DirectoryExistsLocked(path);
+    }
+    bool DirectoryExistsLocked(const std::string& path) const {
         if (dirs.count(path) != 0) return true;
         for (const auto& f : files) {
             if (f.first.compare(0, path.size(), path) == 0 && f.first.size() > path.size()) return true;
@@ -75,12 +98,13 @@ public:
     }
     // Listings in the file systems' order: files, then folders, each by name.
     void ReadDirectory(const std::string& path, std::list<QZCore::File::DirEntry>& entries) override {
+        std::lock_guard<std::mutex> lock(mutex_);
         auto it = dirs.find(path);
         if (it != dirs.end()) {
             entries = it->second;
             return;
         }
-        QZ_ASSERT_MSG(DirectoryExists(path), "Cannot open directory %s", path.c_str());
+        QZ_ASSERT_MSG(DirectoryExistsLocked(path), "Cannot open directory %s", path.c_str());
         entries.clear();
         std::set<std::string> folders;
         for (const auto& f : files) {
@@ -101,6 +125,9 @@ public:
     }
     QZCore::File::IFileSystem* CreateMountedFileSystem(const std::string&) const override { return nullptr; }
     void DestroyMountedFileSystem(QZCore::File::IFileSystem*) const override {}
+
+private:
+    mutable std::mutex mutex_;
 };
 
 }  // namespace TestSupport
