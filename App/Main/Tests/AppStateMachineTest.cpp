@@ -14,9 +14,9 @@
 #include "App/Input/GameControllerManagerWii.h"
 #include "App/Main/AppStateMachine.h"
 #include "App/Main/Globals.h"
+#include "App/Main/UISpeechManager.h"
 #include "App/PlayerData/PlayerData.h"
 #include "App/PlayerData/Tests/PlayerDataFakes.h"
-#include "App/Main/UISpeechManager.h"
 #include "App/UIVideo/UIVideoManager.h"
 #include "Core/CrossPlat/Config/PlatConfig.h"
 #include "Core/CrossPlat/Core/Tests/MinimalPlatApp.h"
@@ -26,6 +26,7 @@
 #include "Core/CrossPlat/File/Tests/MemoryFileSystem.h"
 #include "Core/CrossPlat/Input/IInputDevices.h"
 #include "Core/CrossPlat/Input/IWiiRemote.h"
+#include "Core/CrossPlat/Input/Tests/NullRemote.h"
 #include "Core/CrossPlat/Sound/IDevice.h"
 #include "Core/CrossPlat/Sound/ISoundDevices.h"
 #include "Core/CrossPlat/Thread/Tests/ManualQueue.h"
@@ -35,25 +36,8 @@ namespace {
 using QZCore::Core::IPlatApp;
 
 // A remote that only counts the masks asked of it.
-class CountingRemote : public QZCore::Input::IWiiRemote {
+class CountingRemote : public TestSupport::NullRemote {
 public:
-    const QZCore::Input::DigitalStick* GetDPad() const override { return nullptr; }
-    const QZCore::Input::IButton* GetButtonA() const override { return nullptr; }
-    const QZCore::Input::IButton* GetButtonB() const override { return nullptr; }
-    const QZCore::Input::IButton* GetButton1() const override { return nullptr; }
-    const QZCore::Input::IButton* GetButton2() const override { return nullptr; }
-    const QZCore::Input::IButton* GetButtonMinus() const override { return nullptr; }
-    const QZCore::Input::IButton* GetButtonPlus() const override { return nullptr; }
-    const QZCore::Input::IAccelerometer* GetAccelerometer() const override { return nullptr; }
-    const QZCore::Input::IGyroscope* GetMotionPlus() const override { return nullptr; }
-    void StartMotionPlusCalibration() override {}
-    bool IsMotionPlusCalibrated() const override { return false; }
-    const QZCore::Input::IHandHeldPointer* GetPointer() const override { return nullptr; }
-    bool IsExtensionConnected() const override { return false; }
-    const QZCore::Input::INunchuk* GetNunchuk() const override { return nullptr; }
-    void Rumble(float, float) override {}
-    bool IsBatteryLow() const override { return false; }
-    void Disconnect() override {}
     void createMaskNow() override { ++masks; }
 
     int masks = 0;

@@ -24,6 +24,7 @@
 #include "Core/CrossPlat/Input/DigitalButton.h"
 #include "Core/CrossPlat/Input/IInputDevices.h"
 #include "Core/CrossPlat/Input/IWiiRemote.h"
+#include "Core/CrossPlat/Input/Tests/NullRemote.h"
 
 namespace {
 
@@ -226,9 +227,9 @@ TEST(DanceRulesTest, TheEndOfGameNodeFollowsTheModeAndThePlayers) {
         u32 players;
         const char* node;
     } const cases[] = {
-        {Score::MODE_PARTY, 1, "Root"},       {Score::MODE_PARTY, 2, "Root2Player"},
-        {Score::MODE_SURVIVAL, 1, "Root"},    {Score::MODE_SURVIVAL, 2, "Root2Player"},
-        {Score::MODE_TEAM, 2, "RootMulti"},   {Score::MODE_TEAM, 6, "RootMulti"},
+        {Score::MODE_PARTY, 1, "Root"},        {Score::MODE_PARTY, 2, "Root2Player"},
+        {Score::MODE_SURVIVAL, 1, "Root"},     {Score::MODE_SURVIVAL, 2, "Root2Player"},
+        {Score::MODE_TEAM, 2, "RootMulti"},    {Score::MODE_TEAM, 6, "RootMulti"},
         {Score::MODE_VS, 2, "RootMultiParty"}, {Score::MODE_VS, 8, "RootMultiParty"},
     };
     for (const Case& c : cases)
@@ -247,26 +248,9 @@ TEST(DanceRulesTest, SurvivalGoesOnWithAnotherTrackOfTheStyle) {
 
 // ---- The console's game over the global services ----
 
-class PlusRemote : public QZCore::Input::IWiiRemote {
+class PlusRemote : public TestSupport::NullRemote {
 public:
-    const QZCore::Input::DigitalStick* GetDPad() const override { return nullptr; }
-    const QZCore::Input::IButton* GetButtonA() const override { return nullptr; }
-    const QZCore::Input::IButton* GetButtonB() const override { return nullptr; }
-    const QZCore::Input::IButton* GetButton1() const override { return nullptr; }
-    const QZCore::Input::IButton* GetButton2() const override { return nullptr; }
-    const QZCore::Input::IButton* GetButtonMinus() const override { return nullptr; }
     const QZCore::Input::IButton* GetButtonPlus() const override { return &plus; }
-    const QZCore::Input::IAccelerometer* GetAccelerometer() const override { return nullptr; }
-    const QZCore::Input::IGyroscope* GetMotionPlus() const override { return nullptr; }
-    void StartMotionPlusCalibration() override {}
-    bool IsMotionPlusCalibrated() const override { return false; }
-    const QZCore::Input::IHandHeldPointer* GetPointer() const override { return nullptr; }
-    bool IsExtensionConnected() const override { return false; }
-    const QZCore::Input::INunchuk* GetNunchuk() const override { return nullptr; }
-    void Rumble(float, float) override {}
-    bool IsBatteryLow() const override { return false; }
-    void Disconnect() override {}
-    void createMaskNow() override {}
     QZCore::Input::DigitalButton plus;
 };
 
