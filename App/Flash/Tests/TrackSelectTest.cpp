@@ -12,6 +12,7 @@
 #include "App/Flash/Tests/SavedStatistics.h"
 #include "App/Flash/TrackSelectFlash.h"
 #include "App/Game/GameConfig.h"
+#include "App/Main/DanceParts.h"
 #include "App/Tracks/AudioPreview.h"
 #include "App/Tracks/TrackManager.h"
 
@@ -335,6 +336,15 @@ TEST_F(TrackSelectTest, TheCalibrationOverlayRelaysTheDanceTracksCalls) {
     EXPECT_EQ(std::vector<std::string>({"_root.setPlayerCount(2)", "_root.setPlayerName(0, \"Ana\")",
                                         "_root.setPlayerName(1, \"\")", "_root.setState(1, 2)",
                                         "_root.setState(0, 3)"}),
+              Invoked(*screen));
+    // The console's dance track reaches the overlay through its parts; no movie is left alone.
+    App::DanceParts& parts = App::DanceParts::Get();
+    parts.SetCalibrationPlayerCount(screen.get(), 1);
+    parts.SetCalibrationPlayerName(screen.get(), 0, "Bo");
+    parts.SetCalibrationState(screen.get(), 0, FlashMovies::RemoteCalibrationFlash::CALIBRATION_DONE);
+    parts.SetCalibrationState(nullptr, 0, FlashMovies::RemoteCalibrationFlash::CALIBRATION_DONE);
+    EXPECT_EQ(std::vector<std::string>(
+                  {"_root.setPlayerCount(1)", "_root.setPlayerName(0, \"Bo\")", "_root.setState(0, 2)"}),
               Invoked(*screen));
     // The common calls only.
     EXPECT_EQ("\"Wii\"", Call(*screen, "GetPlatform").ToString());
