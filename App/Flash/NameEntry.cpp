@@ -1,6 +1,7 @@
 #include "App/Flash/NameEntry.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "App/Language/Language.h"
@@ -54,6 +55,9 @@ void ShowNameKeyboard(const FlashMoviePlayer::Args& args, QZCore::Input::IKeyboa
             *inputFlags = FLASH_INPUT_BUTTONS;
             break;
         case NAME_KEYBOARD_NONE:
+            std::printf("name entry: no keyboard free for the name of player %u, the entry ends as cancelled\n",
+                        *playerIndex);
+            std::fflush(stdout);
             callback->OnKeyboardDisplayAbort();
             break;
         case NAME_KEYBOARD_REFUSED:

@@ -502,6 +502,16 @@ float UIVideoManager::GetTimeRemaining() const {
 
 void UIVideoManager::IdlePause(bool pause) { IdleMode_ = pause ? IDLE_WAIT : IDLE_PLAY; }
 
+void UIVideoManager::PrintVideoStart(const Video& video) const {
+    const VideoCollectionInfo* collection = nullptr;
+    for (const VideoCollectionInfo* info : videoCollection_) {
+        if (info->id_.id_ == video.vidID_.id_) collection = info;
+    }
+    std::printf("menu videos: %s plays (\"%s\")\n", video.path_.c_str(),
+                collection != nullptr ? collection->GetName().c_str() : "");
+    std::fflush(stdout);
+}
+
 void UIVideoManager::InitialiseVideo(Video* video) {
     video->Initialise(pFileSystem_, pWorkerQueue_, pReadAhead_, pGraphics_, pBitmap_);
 }
@@ -593,6 +603,7 @@ u32 UIVideoManager::ObjectTick(float dt) {
                 pActiveVideo_ = pNextVideo_;
                 pNextVideo_ = nullptr;
                 if (pStopwatch_ != nullptr) pStopwatch_->Reset();
+                PrintVideoStart(*pActiveVideo_);
             }
         } else if (pActiveVideo_ != pIdleVideo_ && pActiveVideo_->done_) {
             if (doCameraSwitch_) SendBackground(FMBG_CAM_A);

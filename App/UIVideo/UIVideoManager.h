@@ -261,6 +261,8 @@ private:
     void GetIDForVideoCollection(VideoCollectionInfo* info) { info->id_ = IdForName(info->GetName()); }
     void TakeConfiguration();
     void InitialiseVideo(Video* video);
+    // The run's line for a video that starts in front of the idle one, with its collection.
+    void PrintVideoStart(const Video& video) const;
     void DeleteVideo(Video*& video);
     void SendBackground(MenuBackground background);
     VideoCollectionInfo* FindCollection(const std::string& name, bool ignoreCase) const;

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Plays the sample disc's versus script, a two-player game of two rounds, with the trace of the movies' calls
+# into the game and of the game's calls into them; checks the run's lines: the name entry that finds no
+# keyboard, remote 1's A answered once by the second-controller movie, two dances of both players with their
+# own motion, the presenter's introduction of each player's result, the standings after each round highest
+# first with names and teams, the comment the standings pick, back to the menus and power off.
+# Usage: versus-run-test.sh <tavimo> <versus script> <work folder>
+set -uo pipefail
+game="$1"; script="$2"; work="$3"
+rm -rf "$work"; mkdir -p "$work"
+out="$work/versus.txt"
+failed=0
+
+env TAVIMO_SCRIPT="$script" TAVIMO_STORAGE="$work/nand" TAVIMO_TRACE_MOVIES=1 "$game" >"$out" 2>&1
+status=$?
+[ "$status" = 0 ] || { echo "FAIL versus: exit status $status"; tail -30 "$out"; failed=1; }
+
+expect() {  # expect <fixed text>: the text is on one of the run's lines
+    grep -qF -- "$1" "$out" || { echo "FAIL versus.txt: no line with: $1"; failed=1; }
+}
+expect_count() {  # expect_count <n> <fixed text>: exactly n of the run's lines hold the text
+    local n
+    n=$(grep -cF -- "$2" "$out")
+    [ "$n" = "$1" ] || { echo "FAIL versus.txt: $n lines, not $1, with: $2"; failed=1; }
+}
+
+# The game: two players, a team game of two rounds; both rounds danced, the game's results, the menus.
+expect 'game: 2 players, mode 2, 2 rounds, "City Lights" (short)'
+expect_count 2 'game: flow to group VS'
+expect 'game: flow to Results_Game/RootMulti'
+expect 'game: back to the menus'
+expect 'Tavimo left the program: power off'
+
+# The player set-up's name entry: no keyboard on this console, so it ends as cancelled and no name comes back.
+expect 'Flash: movie playersetup.swf call ShowKeyboard(1) -> undefined'
+expect 'name entry: no keyboard free for the name of player 1, the entry ends as cancelled'
+expect_count 0 'invoke _root.updatePlayerName'
+
+# The second remote's A, held for several frames: the movie is asked once and answers yes.
+expect_count 1 'Flash trace: movie secondcontroller.swf invoke _root.xPressed() -> true'
+expect_count 0 'Flash trace: movie secondcontroller.swf invoke _root.xPressed() -> false'
+
+# Two dances, both slots scored from their own remote: the dancing player scores above the one standing still
+# (player 1 in round one, player 2 in round two).
+expect 'dance: "City Lights" starts, short version'
+expect 'dance: "Morning Groove" starts, short version'
+expect 'dance: slot 1 move'
+sed -n 's/^game: player \([0-9]*\) dance score \([0-9]*\), total \([0-9]*\),.*/\1 \2 \3/p' "$out" >"$work/scores.txt"
+awk 'NR == 1 && $1 == 1 { a = $2 } NR == 2 && $1 == 2 { b = $2 } NR == 3 && $1 == 1 { c = $2 } NR == 4 && $1 == 2 { d = $2 }
+     END { exit !(NR == 4 && a > b && d > c) }' "$work/scores.txt" ||
+    { echo "FAIL versus.txt: the dances' scores are not player 1 ahead, then player 2 ahead:"; cat "$work/scores.txt"
+      failed=1; }
+
+# The presenter introduces each player's result of round two: the first player's, then the second's.
+expect 'Flash: movie resultsfeedback.swf call PlayFeedbackVideo() -> undefined'
+grep -o 'menu videos: UI_Videos/ResultsIntro plays (".*")' "$out" >"$work/intros.txt"
+printf '%s\n' 'menu videos: UI_Videos/ResultsIntro plays ("ResultsIntroFirstPlayerMultiPlayer")' \
+    'menu videos: UI_Videos/ResultsIntro plays ("ResultsIntroSecondPlayerMultiPlayer")' >"$work/intros-expected.txt"
+cmp -s "$work/intros.txt" "$work/intros-expected.txt" ||
+    { echo "FAIL versus.txt: the results intros differ:"; diff "$work/intros-expected.txt" "$work/intros.txt"; failed=1; }
+
+# The standings after round one and after round two: one row per player, highest total first, with the
+# guest's name and team (player 1 in team 0, player 2 in team 1); the totals are those the dances printed.
+# The comment on them is the team table's: a lead of 0 a dead heat, of at least 15 % of the leader's total
+# winning, else close; round one's collections, then the last round's.
+awk '
+    /^game: player [0-9]+ dance score/ {
+        sub(",", "", $8); total[$3] = $8; done[$3] = 1
+        if (done[1] && done[2]) {
+            ++round
+            first = total[1] >= total[2] ? 1 : 2
+            second = 3 - first
+            rows[round] = row(first) "\n" row(second)
+            lead = total[first] - total[second]
+            if (round == 1) name = lead == 0 ? "DeadHeat1stRound" : lead >= 0.15 * total[first] ? "TeamWinning1stRound" : "ResultsClose1stRound"
+            else name = lead == 0 ? "ResultsTieBreakerLastRound" : lead >= 0.15 * total[first] ? "ResultsTeamWinsLastRound" : "ResultsAreCLoseLastRound"
+            video[round] = "menu videos: UI_Videos/RoundResults plays (\"EndOfRoundTeamBattle" name "\")"
+            delete done
+        }
+    }
+    function row(p) { return "_root.pushItem(" p ", " (p == 1 ? "Guest" : "Guest 2") ", " p - 1 ", " total[p] ")" }
+    END { for (r = 1; r <= round; ++r) print rows[r] "\n" video[r] }
+' "$out" >"$work/standings-expected.txt"
+grep -o '_root.pushItem(.*)\|menu videos: UI_Videos/RoundResults plays (".*")' "$out" >"$work/standings.txt"
+if [ "$(wc -l <"$work/standings-expected.txt")" != 6 ] || ! cmp -s "$work/standings.txt" "$work/standings-expected.txt"; then
+    echo "FAIL versus.txt: the standings after the rounds differ:"
+    diff "$work/standings-expected.txt" "$work/standings.txt"
+    failed=1
+fi
+expect_count 2 'Flash: movie roundresults.swf call PlayFeedbackVideo() -> undefined'
+expect_count 4 'Flash trace: movie roundresults.swf invoke _root.pushTeamItem('
+
+[ "$failed" = 0 ] && echo "all passed"
+exit "$failed"
