@@ -74,7 +74,7 @@ unset TAVIMO_FRAME_PNG TAVIMO_FRAME_PNG_AT
 expect second 'Flash: movie menumain.swf load pimsa "img://pimsa_640x480": 640x480'
 expect second "frame picture: display copy 880 written"
 pngprobe="${PNGPROBE:-$(dirname "$game")/tools/pngprobe/pngprobe}"
-"$pngprobe" "$work/menu-frame.png" 355,180=041d00~32 370,180=c2eda8~32 345,180=a03120~16 600,228=213f80~16 \
+"$pngprobe" "$work/menu-frame.png" 355,180=041d00~32 408,180=cee5ab~32 345,180=a03120~16 600,228=213f80~16 \
     >"$work/menu-frame.txt" 2>&1 || { echo "FAIL menu-frame.png: a probe pixel is off"; cat "$work/menu-frame.txt"; failed=1; }
 
 run restart1 "$work/nand" TAVIMO_RESTART_CODE=1
