@@ -21,6 +21,9 @@ expect() {  # expect <file> <fixed text>: the text is on one of the file's lines
     grep -qF -- "$2" "$1" || { echo "FAIL $(basename "$1"): no line with: $2"; failed=1; }
 }
 
+# The mid-dance picture: the first run writes the frame of display copy 1700 (some 290 video frames into the
+# dance, the first backdrop on the stage) for the check after its lines.
+export TAVIMO_FRAME_PNG="$work/dance-frame.png" TAVIMO_FRAME_PNG_AT=1700
 run first TAVIMO_DANCE_MOTION="$work/motion.txt" TAVIMO_TRACE_MOVIES=1
 for line in 'game: 1 players, mode 0, 1 rounds, "Morning Groove" (long)' 'dance: slot 0 move 0' \
     'game: player 0 dance score' 'results: high-score table "scoreboards/long/1" written' \
@@ -28,6 +31,18 @@ for line in 'game: 1 players, mode 0, 1 rounds, "Morning Groove" (long)' 'dance:
     'Tavimo left the program: power off'; do
     expect "$work/first.txt" "$line"
 done
+
+# The mid-dance picture: written during the dance; at probe pixels the dancer column (the video's dark
+# background at its left, the dancer's body), the stage backdrop on both sides (the sunrise picture's orange)
+# and the HUD (the left player's performance bar, red to green, and the track progress bar along the top).
+unset TAVIMO_FRAME_PNG TAVIMO_FRAME_PNG_AT
+awk '/^dance: "Morning Groove" starts/ { d = 1 } /^dance: ends/ { d = 0 }
+     /^frame picture: display copy 1700 written/ { found = d } END { exit !found }' "$work/first.txt" ||
+    { echo "FAIL first.txt: no frame picture written during the dance"; failed=1; }
+pngprobe="${PNGPROBE:-$(dirname "$game")/tools/pngprobe/pngprobe}"
+"$pngprobe" "$work/dance-frame.png" 100,250=070a17~24 280,250=e1f5fc~24 10,100=ffa84b~24 630,300=fe755a~24 \
+    40,378=903614~24 160,378=2c9a28~24 300,70=212121~12 >"$work/dance-frame.txt" 2>&1 ||
+    { echo "FAIL dance-frame.png: a probe pixel is off"; cat "$work/dance-frame.txt"; failed=1; }
 
 # The recorded motion replayed: the same move lines as the game printed.
 "$replay" "$tracks/MorningGroove/vornProject.vorn" "$work/motion.txt" >"$work/replay.txt" 2>"$work/replay.err"

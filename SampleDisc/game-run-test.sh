@@ -62,9 +62,20 @@ if [ -z "$mem2" ] || [ "$mem2" -lt $((20 * 256 * 256 * 4)) ]; then
     echo "FAIL first: the second memory holds $mem2 bytes, less than the 20 cover slots"; failed=1
 fi
 
+# The presenter's video in a menu: the second run writes the frame of display copy 880, after the main menu's
+# frame has loaded "img://pimsa_640x480" (default script, frame 800), for the check after its lines.
+export TAVIMO_FRAME_PNG="$work/menu-frame.png" TAVIMO_FRAME_PNG_AT=880
 run second "$work/nand"
 expect second "start: profile loaded"
 refuse second "save: new profile created"
+# The presenter's video in a menu: the frame shows the video's current picture at probe pixels (the video's dark
+# ground and the presenter's figure) between the main menu's panel and its background.
+unset TAVIMO_FRAME_PNG TAVIMO_FRAME_PNG_AT
+expect second 'Flash: movie menumain.swf load pimsa "img://pimsa_640x480": 640x480'
+expect second "frame picture: display copy 880 written"
+pngprobe="${PNGPROBE:-$(dirname "$game")/tools/pngprobe/pngprobe}"
+"$pngprobe" "$work/menu-frame.png" 355,180=041d00~32 408,180=cee5ab~32 345,180=a03120~16 600,228=213f80~16 \
+    >"$work/menu-frame.txt" 2>&1 || { echo "FAIL menu-frame.png: a probe pixel is off"; cat "$work/menu-frame.txt"; failed=1; }
 
 run restart1 "$work/nand" TAVIMO_RESTART_CODE=1
 expect restart1 "start: restarted, no wrist-strap reminder"

@@ -4,6 +4,15 @@
 // display frames per second of wall time (the frame count is the one the run leaves the program at).
 // Left out: the build and the storage set-up. The instructions per menu frame of the main thread are
 // measured by game-instructions.sh beside this file.
+//
+// BM_ThreeMinuteDance: the dance's frames alone, scaled to a three-minute dance. The sample dance ("Morning
+// Groove", the sample disc's dance script with its recorded motion) lasts 40 s, so the script is run without
+// its power button twice, left at frame 1100 (the dance has begun) and at frame 3350 (it has not ended); the
+// longer run's time less the shorter's is the time of 2,250 dance frames (drawing off: the dancer, the stage,
+// the HUD and the icon strip run as in the game, only the software drawing is skipped), scaled to the 10,790
+// display frames of three minutes. Left out: start-up, the menus and the loading before the dance, the results
+// after it (all of them cancel out or lie outside the two runs' difference) and the remote calibration (the
+// sample remote has no MotionPlus).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -23,6 +32,7 @@ namespace fs = std::filesystem;
 const char* const kGame = TAVIMO_GAME;
 const char* const kDisc = TAVIMO_SAMPLE_DISC;
 const char* const kDefaultScript = TAVIMO_DEFAULT_SCRIPT;
+const char* const kDanceScript = TAVIMO_DANCE_SCRIPT;
 
 // Runs the game once on a fresh console storage; returns the frame it left the program at (0 when it
 // failed) and the wall time.
@@ -64,12 +74,42 @@ void Run(benchmark::State& state, const std::string& script, const std::string& 
         benchmark::Counter(static_cast<double>(frames) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
+// The dance script without its power button, in a folder of its own beside a link to the sample motions it
+// names.
+const std::string& DanceScript() {
+    static std::string path;
+    if (path.empty()) {
+        const fs::path folder = fs::temp_directory_path() / ("tavimo-dance-script-" + std::to_string(getpid()));
+        fs::create_directories(folder);
+        fs::create_directory_symlink(fs::path(kDanceScript).parent_path() / "motion", folder / "motion");
+        path = (folder / "dance.txt").string();
+        std::ofstream(path) << GameProcess::MenuScript(kDanceScript);
+    }
+    return path;
+}
+
 void BM_DefaultScript(benchmark::State& state) { Run(state, kDefaultScript, ""); }
+
+void BM_ThreeMinuteDance(benchmark::State& state) {
+    const long kFrom = 1100, kTo = 3350;
+    const double kThreeMinutes = 180.0 * 60000.0 / 1001.0;  // display frames
+    for (auto _ : state) {
+        double from = 0.0, to = 0.0;
+        if (RunGame(DanceScript(), std::to_string(kFrom), &from) == 0 ||
+            RunGame(DanceScript(), std::to_string(kTo), &to) == 0) {
+            state.SkipWithError("the game did not run to its end");
+            break;
+        }
+        state.SetIterationTime((to - from) * kThreeMinutes / static_cast<double>(kTo - kFrom));
+    }
+    state.counters["dance_frames"] = kThreeMinutes;
+}
 
 void BM_ThreeMinutesInTheMenus(benchmark::State& state) { Run(state, MenuScript(), "10800"); }
 
 BENCHMARK(BM_DefaultScript)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ThreeMinutesInTheMenus)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ThreeMinuteDance)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

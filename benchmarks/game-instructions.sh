@@ -4,7 +4,9 @@
 # B; the main thread's instructions of the longer run less those of the shorter, over B - A frames. The
 # stand-ins' own threads (the retrace thread) are counted apart and left out; start-up and power-off cancel
 # out. Needs valgrind.
-# Usage: benchmarks/game-instructions.sh <tavimo> [A] [B]   (TAVIMO_DISC as for the game)
+# With a script (e.g. SampleDisc/dance-script.txt, with A and B inside its dance: 1100 and 3350), the same for
+# that script's frames; the sample motions it names are found beside it.
+# Usage: benchmarks/game-instructions.sh <tavimo> [A] [B] [script]   (TAVIMO_DISC as for the game)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 game="$(realpath "$1")"
@@ -12,7 +14,9 @@ short="${2:-1000}"
 long="${3:-2000}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-grep -v "console power" "$root/SampleDisc/default-script.txt" > "$work/menu.txt"
+script="$(realpath "${4:-$root/SampleDisc/default-script.txt}")"
+grep -v "console power" "$script" > "$work/menu.txt"
+[ -d "$(dirname "$script")/motion" ] && ln -s "$(dirname "$script")/motion" "$work/motion"
 
 main_thread_instructions() {  # <frames>
     rm -rf "$work/nand" "$work"/callgrind.*
@@ -26,4 +30,4 @@ main_thread_instructions() {  # <frames>
 a="$(main_thread_instructions "$short")"
 b="$(main_thread_instructions "$long")"
 echo "main thread: $a instructions to frame $short, $b to frame $long"
-echo "instructions per menu frame: $(( (b - a) / (long - short) ))"
+echo "instructions per $([ -n "${4:-}" ] && echo "frame of $(basename "$script")" || echo "menu frame"): $(( (b - a) / (long - short) ))"

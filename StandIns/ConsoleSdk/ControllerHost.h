@@ -28,6 +28,8 @@ void SetGyro(int chan, float x, float y, float z);          // turns per second
 // Plays a recording from the given tick on; it replaces the constant acceleration/rates until it ends.
 void PlayMotion(int chan, std::shared_ptr<const MotionRecording> recording, int64_t startTicks);
 void SetBattery(int chan, int level);  // 0..4; 0 and 1 read as low
+// While held, the remote's MotionPlus calibration does not advance (a remote that is never held still).
+void HoldMotionPlusCalibration(int chan, bool held);
 // Counts per g the driver reports (0 on every axis reads as "unknown").
 void SetGravityUnit(int chan, uint32_t type, int16_t x, int16_t y, int16_t z);
 // Polls of WPADGetStatus before the driver reports ready (negative: never).

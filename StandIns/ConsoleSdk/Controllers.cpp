@@ -35,6 +35,7 @@ struct Channel {
     uint8_t mplsMode = 0;
     bool dpdOn = false;
     int calibration = -1;  // steps to go; -1 when none runs
+    bool calibrationHeld = false;  // the remote is not held still: the calibration does not advance
     uint32_t hold = 0;
     bool pointerOn = false;
     float pointer[3] = {0, 0, 1};
@@ -531,6 +532,12 @@ void SetBoardRegistered(bool registered) {
     D().boardRegistered = registered;
 }
 
+void HoldMotionPlusCalibration(int chan, bool held) {
+    if (!ValidChan(chan)) return;
+    std::lock_guard<std::recursive_mutex> lock(D().mutex);
+    D().chans[chan].calibrationHeld = held;
+}
+
 void SetBoardCorrectionFails(bool fails) {
     std::lock_guard<std::recursive_mutex> lock(D().mutex);
     D().boardCorrectionFails = fails;
@@ -784,6 +791,7 @@ float KPADWorkMplsCalibration(int32_t chan) {
     std::lock_guard<std::recursive_mutex> lock(D().mutex);
     Channel& c = D().chans[chan];
     if (c.calibration < 0 || !c.connected || !c.hasMpls || !c.mplsOn) return -1.0f;
+    if (c.calibrationHeld) return static_cast<float>(c.calibration) / kCalibrationSteps;
     --c.calibration;
     float left = static_cast<float>(c.calibration) / kCalibrationSteps;
     if (c.calibration == 0) c.calibration = -1;

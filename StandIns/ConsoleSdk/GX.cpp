@@ -17,6 +17,8 @@ namespace {
 const int kEfbWidth = 640;
 const int kEfbHeight = 528;
 const uint32_t kCommandBytes = 8;
+// TAVIMO_FRAME_PNG_AT without TAVIMO_FRAME_PNG_FROM: software drawing starts this many display copies before.
+const uint32_t kPictureLead = 10;
 
 // The source rectangle of a display copy as it was when the copy was queued (software drawing only), kept
 // until the frame buffer it went to is read, overwritten or no longer on screen.
@@ -101,11 +103,13 @@ struct GX {
     GXHost::Vertex vertex;
     int attrsSeen = 0;
     bool rasterize = false;
-    uint32_t drawFrom = 0;       // TAVIMO_FRAME_PNG_FROM: the display copy from which software drawing starts
-    uint32_t displayCopies = 0;  // counted only while waiting for it
+    uint32_t drawFrom = 0;            // TAVIMO_FRAME_PNG_FROM: the display copy from which software drawing starts
+    uint32_t displayCopies = 0;       // counted only while waiting for it or for the picture's copy
+    uint32_t pictureAt = 0;           // TAVIMO_FRAME_PNG_AT: the display copy whose picture is written; 0 none
+    int pictureSnapshot = -1;         // that copy's picture until it is on screen
     Host::HostVector<uint32_t> efb;   // only while drawing in software
     Host::HostVector<uint32_t> zbuf;  // its depth, 24 bits
-    uint32_t efbFill = 0x000000FFu;  // what the embedded frame buffer holds while nothing draws into it
+    uint32_t efbFill = 0x000000FFu;   // what the embedded frame buffer holds while nothing draws into it
     Host::HostVector<Snapshot> snapshots;
     Host::HostVector<int> freeSnapshots;
     Host::HostVector<Written> written;
@@ -115,6 +119,10 @@ struct GX {
         rasterize = !Host::Setting("FRAME_PNG").empty();
         if (rasterize) {
             drawFrom = static_cast<uint32_t>(std::strtoul(Host::Setting("FRAME_PNG_FROM").c_str(), nullptr, 10));
+            pictureAt = static_cast<uint32_t>(std::strtoul(Host::Setting("FRAME_PNG_AT").c_str(), nullptr, 10));
+            // One picture at a display copy: drawn from a few copies before it unless told otherwise.
+            if (pictureAt != 0 && Host::Setting("FRAME_PNG_FROM").empty())
+                drawFrom = pictureAt > kPictureLead ? pictureAt - kPictureLead : 1;
             rasterize = drawFrom == 0;
         }
         ResetState();
@@ -755,7 +763,10 @@ void GXSetCopyClear(GXColor clearColour, uint32_t clearZ) {
 void GXCopyDisp(void* dest, GXBool clear) {
     GX_CALL("GXCopyDisp");
     GX& g = G();
-    if (g.drawFrom != 0 && !g.rasterize && ++g.displayCopies >= g.drawFrom) {
+    const bool picturePending = g.pictureAt != 0 && g.displayCopies < g.pictureAt;
+    if ((g.drawFrom != 0 && !g.rasterize) || picturePending) ++g.displayCopies;
+    if (g.drawFrom != 0 && !g.rasterize && g.displayCopies >= g.drawFrom &&
+        (g.pictureAt == 0 || g.displayCopies < g.pictureAt)) {
         g.rasterize = true;  // from the next frame on
         g.EnsureEfb();
     }
@@ -778,6 +789,14 @@ void GXCopyDisp(void* dest, GXBool clear) {
             for (int y = 0; y < height; ++y)
                 std::memcpy(&snap.image[static_cast<size_t>(y) * width],
                             &g.efb[static_cast<size_t>(top + y) * kEfbWidth + left], sizeof(uint32_t) * width);
+        }
+        if (picturePending && g.displayCopies == g.pictureAt) {
+            // The picture's copy: kept until it is on screen; the software drawing ends with it.
+            g.pictureSnapshot = p.snapshot;
+            if (p.snapshot >= 0) ++g.snapshots[p.snapshot].refs;
+            g.rasterize = false;
+            Host::HostVector<uint32_t>().swap(g.efb);
+            Host::HostVector<uint32_t>().swap(g.zbuf);
         }
     }
     if (clear) {
@@ -1751,6 +1770,7 @@ uint32_t XfbPixel(const void* xfb, int x, int y) {
 void SetShownFrameImpl(const void* xfb, int width, int height);
 
 void SetShownFrame(const void* xfb, int width, int height) {
+    uint32_t pictureShown = 0;
     {
         GX_LOCK;
         GX& g = G();
@@ -1760,7 +1780,12 @@ void SetShownFrame(const void* xfb, int width, int height) {
         for (const Written& w : g.written) {
             if (w.dest == xfb) picture = w.snapshot;
         }
-        const bool something = picture < 0 || g.snapshots[picture].ShowsSomething();
+        bool something = picture < 0 || g.snapshots[picture].ShowsSomething();
+        if (xfb && picture >= 0 && picture == g.pictureSnapshot) {
+            // The picture asked for is on screen: it is written whatever it shows.
+            something = true;
+            pictureShown = g.pictureAt;
+        }
         if (xfb && (something || !g.lastShown.something)) {
             LastShown& s = g.lastShown;
             if (picture >= 0) ++g.snapshots[picture].refs;
@@ -1772,8 +1797,13 @@ void SetShownFrame(const void* xfb, int width, int height) {
             s.saved = false;
             s.something = something;
         }
+        if (pictureShown != 0) {
+            g.Unref(g.pictureSnapshot);
+            g.pictureSnapshot = -1;
+        }
     }
     SetShownFrameImpl(xfb, width, height);
+    if (pictureShown != 0) WriteFramePngAt(pictureShown);
 }
 
 bool ShownFrameRgb(Host::HostVector<uint8_t>* rgb, int* width, int* height) {

@@ -10,6 +10,7 @@
 #include "ConsoleSdk/GXHost.h"
 #include "ConsoleSdk/Host.h"
 #include "ConsoleSdk/HostMemory.h"
+#include "ConsoleSdk/HostScript.h"
 #include "ConsoleSdk/OSFont.h"
 
 namespace {
@@ -69,6 +70,23 @@ void WriteFramePngOnLeave() {
         S().pngWritten = true;
     }
     WriteShownFramePng(path.c_str());
+}
+
+// The picture of a display copy asked for with TAVIMO_FRAME_PNG_AT is on screen: it is written now, and
+// nothing is written on leaving.
+void WriteFramePngAt(uint32_t displayCopy) {
+    const std::string path = Host::Setting("FRAME_PNG");
+    if (path.empty()) return;
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        if (S().pngWritten) return;
+        S().pngWritten = true;
+    }
+    const bool written = WriteShownFramePng(path.c_str());
+    std::printf("frame picture: display copy %u %s (frame %lld)\n", displayCopy,
+                written ? "written" : "could not be written",
+                static_cast<long long>(Host::FrameAtTicks(Host::ClockTicks())));
+    std::fflush(stdout);
 }
 
 void DrawFatalScreen(GXColor foreground, GXColor background, const char* message) {

@@ -1,7 +1,6 @@
 // The built game run as a whole on the sample disc: the picture it leaves behind, its memory over a long
 // stay in the menus, and the same run from the same script.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "App/Main/Tests/GameProcess.h"
+#include "tools/pngprobe/PngProbe.h"
 
 namespace {
 
@@ -66,25 +66,8 @@ std::map<std::string, long> HeapUse(const std::string& output) {
     return use;
 }
 
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
-    unsigned At(int x, int y) const {
-        const unsigned char* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-        return (p[0] << 16) | (p[1] << 8) | p[2];
-    }
-};
-
-bool ReadPng(const std::string& path, Picture* picture) {
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    picture->width = static_cast<int>(image.width);
-    picture->height = static_cast<int>(image.height);
-    picture->rgb.resize(PNG_IMAGE_SIZE(image));
-    return png_image_finish_read(&image, nullptr, picture->rgb.data(), 0, nullptr) != 0;
-}
+using PngProbe::Picture;
+using PngProbe::ReadPng;
 
 // The power button ends the run through a fade to black and a black screen: the picture written is the
 // last frame that still showed something, here the HOME Button Menu opened over the main menu.
@@ -93,8 +76,8 @@ TEST_F(GameRunTest, LeavingWritesTheLastFrameThatShowedSomething) {
     script += "@800 hbm open\n@900 console power\n";
     const std::string png = work_ + "/frame.png";
     // Drawn in software from frame 880 on: the frames before cost time and show nothing this test reads.
-    const GameProcess::Run run = Run("picture", Write("picture.txt", script),
-                                     {"TAVIMO_FRAME_PNG=" + png, "TAVIMO_FRAME_PNG_FROM=880"});
+    const GameProcess::Run run =
+        Run("picture", Write("picture.txt", script), {"TAVIMO_FRAME_PNG=" + png, "TAVIMO_FRAME_PNG_FROM=880"});
     ASSERT_TRUE(run.exitedCleanly) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Tavimo left the program: power off (frame ")) << run.output;
     Picture picture;
@@ -129,9 +112,9 @@ TEST_F(GameRunTest, TheMenuFrameShowsBackgroundScreenOverlayAndCursorInLayerOrde
     const auto sum = [](unsigned c) { return int(c >> 16) + int((c >> 8) & 0xff) + int(c & 0xff); };
     const unsigned background = picture.At(50, 228), panel = picture.At(200, 150), cursor = picture.At(320, 228);
     const unsigned stripOnBackground = picture.At(50, 390), stripOnPanel = picture.At(200, 390);
-    EXPECT_EQ(0u, picture.At(320, 20));  // above the letterboxed movies
-    EXPECT_GT(blue(background), red(background));  // the menu background (layer 2)
-    EXPECT_GT(red(panel), blue(panel));            // the screen (layer 11) over it
+    EXPECT_EQ(0u, picture.At(320, 20));                  // above the letterboxed movies
+    EXPECT_GT(blue(background), red(background));        // the menu background (layer 2)
+    EXPECT_GT(red(panel), blue(panel));                  // the screen (layer 11) over it
     EXPECT_LT(sum(stripOnBackground), sum(background));  // the overlay (layer 13) over both
     EXPECT_LT(sum(stripOnPanel), sum(panel));
     EXPECT_GT(red(stripOnPanel), blue(stripOnPanel));

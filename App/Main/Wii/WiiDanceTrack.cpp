@@ -291,6 +291,8 @@ void WiiDanceTrack::TearDown() {
     }
     delete skipStopwatch;
     skipStopwatch = nullptr;
+    // A skip dialog still up is taken from the screen manager before it goes.
+    Globals::FlashManager()->WithdrawModalDialog(skipCalibrationConfirm);
     delete skipCalibrationConfirm;
     skipCalibrationConfirm = nullptr;
     delete calibrationStopwatch;

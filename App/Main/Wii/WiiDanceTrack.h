@@ -26,6 +26,7 @@ public:
     bool UpdateCalibration(float dt) override;
 
     bool IsCalibrationScreenUp() const { return calibrationMovie != nullptr; }
+    FlashMovies::AppFlashMovie* GetCalibrationScreen() const { return calibrationMovie; }
     bool IsWaitingToGiveUp() const { return waitingToGiveUp; }
     FlashMovies::DialogFlashMovie* GetSkipDialog() const { return skipCalibrationConfirm; }
 

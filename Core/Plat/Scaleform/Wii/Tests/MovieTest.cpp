@@ -1,7 +1,6 @@
 // A sample movie drawn by the Flash kit stand-in through the console renderer, presented by the display and
 // written as the PNG the host writes for TAVIMO_FRAME_PNG: its shapes, masked panel, text and bitmap show at
 // probe pixels.
-#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,29 +12,13 @@
 #include "Core/Plat/Display/Wii/WiiDevice.h"
 #include "Core/Plat/Scaleform/Wii/Tests/RendererFixture.h"
 #include "FlashKit/GFxMovie.h"
+#include "tools/pngprobe/PngProbe.h"
 #include "tools/swfmake/SwfWriter.h"
 
 namespace {
 
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    uint32_t At(int x, int y) const {
-        const uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
-        return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-    }
-};
-
-bool ReadPng(const std::string& path, Picture* out) {
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    out->width = int(image.width);
-    out->height = int(image.height);
-    out->rgb.resize(PNG_IMAGE_SIZE(image));
-    return png_image_finish_read(&image, nullptr, out->rgb.data(), 0, nullptr) != 0;
-}
+using PngProbe::Picture;
+using PngProbe::ReadPng;
 
 int Channel(uint32_t c, int i) { return int((c >> (16 - 8 * i)) & 0xFF); }
 
