@@ -1,7 +1,12 @@
 // Graphics processor stand-in: simulates the command FIFO with its breakpoint, the draw-sync tokens and the
 // display copies, records the calls while a test asks, and can draw flat and textured primitives in
 // software. Its memory is the host's (HostMemory.h).
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +62,58 @@ struct LastShown {
     Host::HostVector<uint8_t> bytes;
 };
 
+// The processor's lock: recursive, and taken again by its holder (every vertex attribute call between
+// GXBegin and GXEnd, whose thread holds it throughout) for a few instructions. A free lock is taken with one
+// compare-and-swap; a thread that finds it held sleeps on the lock word (0 free, 1 held, 2 held with
+// sleepers) until the holder lets go.
+thread_local char tLockSelf;
+
+class GXLock {
+public:
+    __attribute__((always_inline)) void lock() {
+        if (HeldHere()) {
+            ++depth_;
+            return;
+        }
+        int expected = 0;
+        if (!word_.compare_exchange_strong(expected, 1, std::memory_order_acquire)) Wait();
+        owner_.store(&tLockSelf, std::memory_order_relaxed);
+        depth_ = 1;
+    }
+    __attribute__((always_inline)) void unlock() {
+        if (--depth_ > 0) return;
+        owner_.store(nullptr, std::memory_order_relaxed);
+        if (word_.exchange(0, std::memory_order_release) == 2) Wake();
+    }
+    // Only the holder ever finds its own mark here.
+    bool HeldHere() const { return owner_.load(std::memory_order_relaxed) == &tLockSelf; }
+
+private:
+    __attribute__((noinline)) void Wait() {
+        while (word_.exchange(2, std::memory_order_acquire) != 0)
+            syscall(SYS_futex, reinterpret_cast<int*>(&word_), FUTEX_WAIT_PRIVATE, 2, nullptr, nullptr, 0);
+    }
+    __attribute__((noinline)) void Wake() {
+        syscall(SYS_futex, reinterpret_cast<int*>(&word_), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+    }
+    static_assert(sizeof(std::atomic<int>) == sizeof(int), "the lock word is slept on as an int");
+    std::atomic<int> word_{0};
+    std::atomic<const char*> owner_{nullptr};
+    int depth_ = 0;  // the holder's alone
+};
+
+// Holds the lock for a scope; inlined whole into every call.
+class GXHold {
+public:
+    __attribute__((always_inline)) explicit GXHold(GXLock& lock) : lock_(lock) { lock_.lock(); }
+    __attribute__((always_inline)) ~GXHold() { lock_.unlock(); }
+    GXHold(const GXHold&) = delete;
+    GXHold& operator=(const GXHold&) = delete;
+
+private:
+    GXLock& lock_;
+};
+
 // BT.601 studio range, in integers.
 inline void RgbToYuv(uint32_t c, int& y, int& u, int& v) {
     const int r = c >> 24, g = (c >> 16) & 0xFF, b = (c >> 8) & 0xFF;
@@ -80,7 +137,7 @@ inline uint32_t YuvPixel(const uint8_t* xfb, int stride, int x, int y) {
 }
 
 struct GX {
-    std::recursive_mutex mutex;
+    GXLock mutex;
     GXFifoObj fifo = {};
     uint64_t writePos = 0;
     uint64_t readPos = 0;
@@ -97,6 +154,7 @@ struct GX {
     Host::HostVector<GXHost::TexCopy> texCopies;
     Host::HostVector<uint16_t> passedTokens;
     bool inBegin = false;
+    bool beginHolds = false;  // the thread that called GXBegin holds the lock until its GXEnd
     GXHost::Primitive current;
     GXHost::Vertex vertex;
     int attrsSeen = 0;
@@ -192,7 +250,17 @@ struct GX {
         if (zbuf.empty()) zbuf.assign(static_cast<size_t>(kEfbWidth) * kEfbHeight, state.copyClearZ & 0xFFFFFF);
     }
 
+    // The lock a GXBegin kept (its caller's), let go at the end of the primitive, or when a reset forgets one
+    // that never ended. Called with the lock held once more.
+    void LetGoOfPrimitive() {
+        if (!beginHolds) return;
+        beginHolds = false;
+        mutex.unlock();
+    }
+
     void ResetState() {
+        LetGoOfPrimitive();
+        inBegin = false;
         std::memset(&state, 0, sizeof(state));
         for (int i = 0; i < 10; ++i) {
             PSMTXIdentity(state.posMtx[i]);
@@ -582,11 +650,16 @@ struct GX {
     float posScale = 1.0f;  // of the current primitive's format
 };
 
-GX& G() {
+__attribute__((noinline)) GX* MakeG() {
     // Never destroyed: interrupt-time callers may outlive static destruction. It lives in static storage, not
     // on the heap, whose blocks may belong to the game's memory.
     alignas(GX) static unsigned char storage[sizeof(GX)];
-    static GX* gx = new (storage) GX();
+    return new (storage) GX();
+}
+
+// Every call goes through here: kept to a test of the guard and a load.
+__attribute__((always_inline)) inline GX& G() {
+    static GX* const gx = MakeG();
     return *gx;
 }
 
@@ -622,11 +695,12 @@ GXRenderModeObj GXPal528IntDf = MakeMode(VI_TVMODE_PAL_INT, 528, 528, 23, 528, V
 GXRenderModeObj GXEurgb60Hz480IntDf = MakeMode(VI_TVMODE_EURGB60_INT, 480, 480, 0, 480, VI_XFBMODE_DF, 0, false);
 GXRenderModeObj GXEurgb60Hz480Prog = MakeMode(VI_TVMODE_EURGB60_PROG, 480, 480, 0, 480, VI_XFBMODE_SF, 0, true);
 
-#define GX_LOCK std::lock_guard<std::recursive_mutex> lock(G().mutex)
-#define GX_CALL(name) \
-    GX_LOCK;          \
-    G().Call(name);   \
-    G().Write(kCommandBytes)
+#define GX_LOCK GXHold lock(G().mutex)
+#define GX_CALL(name)                       \
+    GX& g = G();                            \
+    GXHold lock(g.mutex);  \
+    g.Call(name);                           \
+    g.Write(kCommandBytes)
 
 extern "C" {
 
@@ -754,7 +828,6 @@ void GXSetCopyClear(GXColor clearColour, uint32_t clearZ) {
 
 void GXCopyDisp(void* dest, GXBool clear) {
     GX_CALL("GXCopyDisp");
-    GX& g = G();
     if (g.drawFrom != 0 && !g.rasterize && ++g.displayCopies >= g.drawFrom) {
         g.rasterize = true;  // from the next frame on
         g.EnsureEfb();
@@ -989,8 +1062,12 @@ void GXSetVtxAttrFmt(GXVtxFmt fmt, GXAttr attr, GXCompCnt count, GXCompType type
 
 void GXBegin(GXPrimitive type, GXVtxFmt fmt, uint16_t numVertices) {
     GX_CALL("GXBegin");
-    GX& g = G();
     g.inBegin = true;
+    // The primitive's vertices come from this thread alone, one call each: they find the lock theirs.
+    if (!g.beginHolds) {
+        g.mutex.lock();
+        g.beginHolds = true;
+    }
     g.posScale = 1.0f / static_cast<float>(1u << (fmt < GX_MAX_VTXFMT ? g.state.attrFrac[fmt][GX_VA_POS] & 31 : 0));
     g.vertex = GXHost::Vertex();
     if (!g.KeepsPrimitives()) {
@@ -1030,64 +1107,65 @@ void GXBegin(GXPrimitive type, GXVtxFmt fmt, uint16_t numVertices) {
 
 // A vertex is complete after its last described attribute: the last texture coordinate when there is one,
 // else the colour when there is one, else the position.
-static GXAttr LastAttr() { return G().lastAttr; }
-
-static void Attr(GXAttr attr, uint32_t bytes) {
-    GX& g = G();
+static inline void Attr(GX& g, GXAttr attr, uint32_t bytes) {
     g.Write(bytes);
-    if (attr == LastAttr()) g.VertexDone();
+    if (attr == g.lastAttr) g.VertexDone();
 }
 
+// The attribute calls come between GXBegin and GXEnd, whose thread holds the lock: taking it again costs a
+// comparison and a count.
+#define GX_VERTEX_LOCK \
+    GX& g = G();       \
+    GXHold lock(g.mutex)
+
 void GXPosition2f32(float x, float y) {
-    GX_LOCK;
-    GXHost::Vertex& v = G().vertex;
+    GX_VERTEX_LOCK;
+    GXHost::Vertex& v = g.vertex;
     v.pos[0] = x;
     v.pos[1] = y;
     v.pos[2] = 0.0f;
-    Attr(GX_VA_POS, 8);
+    Attr(g, GX_VA_POS, 8);
 }
 void GXPosition3f32(float x, float y, float z) {
-    GX_LOCK;
-    GXHost::Vertex& v = G().vertex;
+    GX_VERTEX_LOCK;
+    GXHost::Vertex& v = g.vertex;
     v.pos[0] = x;
     v.pos[1] = y;
     v.pos[2] = z;
-    Attr(GX_VA_POS, 12);
+    Attr(g, GX_VA_POS, 12);
 }
 void GXPosition3s16(int16_t x, int16_t y, int16_t z) {
-    GX_LOCK;
-    GX& g = G();
+    GX_VERTEX_LOCK;
     const float scale = g.posScale;
     g.vertex.pos[0] = x * scale;
     g.vertex.pos[1] = y * scale;
     g.vertex.pos[2] = z * scale;
-    Attr(GX_VA_POS, 6);
+    Attr(g, GX_VA_POS, 6);
 }
 void GXPosition2s16(int16_t x, int16_t y) {
-    GX_LOCK;
-    GX& g = G();
+    GX_VERTEX_LOCK;
     const float scale = g.posScale;
     g.vertex.pos[0] = x * scale;
     g.vertex.pos[1] = y * scale;
     g.vertex.pos[2] = 0.0f;
-    Attr(GX_VA_POS, 4);
+    Attr(g, GX_VA_POS, 4);
 }
 void GXColor4u8(uint8_t r, uint8_t g_, uint8_t b, uint8_t a) {
-    GX_LOCK;
-    GXHost::Vertex& v = G().vertex;
+    GX_VERTEX_LOCK;
+    GXHost::Vertex& v = g.vertex;
     // The first colour of a vertex is colour 0, a second one colour 1 (when the vertex has both).
-    const bool second = v.hasColour && G().state.vtxDesc[GX_VA_CLR1] != GX_NONE;
+    const bool second = v.hasColour && g.state.vtxDesc[GX_VA_CLR1] != GX_NONE;
     uint8_t* to = second ? v.colour1 : v.colour;
     to[0] = r;
     to[1] = g_;
     to[2] = b;
     to[3] = a;
     (second ? v.hasColour1 : v.hasColour) = true;
-    Attr(second ? GX_VA_CLR1 : (G().state.vtxDesc[GX_VA_CLR0] != GX_NONE ? GX_VA_CLR0 : GX_VA_CLR1), 4);
+    Attr(g, second ? GX_VA_CLR1 : (g.state.vtxDesc[GX_VA_CLR0] != GX_NONE ? GX_VA_CLR0 : GX_VA_CLR1), 4);
 }
 void GXTexCoord2f32(float s, float t) {
-    GX_LOCK;
-    GXHost::Vertex& v = G().vertex;
+    GX_VERTEX_LOCK;
+    GXHost::Vertex& v = g.vertex;
     float* to = v.texCount == 0 ? v.tex : v.tex1;
     to[0] = s;
     to[1] = t;
@@ -1096,11 +1174,10 @@ void GXTexCoord2f32(float s, float t) {
     v.hasTex = true;
     const GXAttr attr = GXAttr(GX_VA_TEX0 + (v.texCount & 7));
     ++v.texCount;
-    Attr(attr, 8);
+    Attr(g, attr, 8);
 }
 void GXTexCoord2s16(int16_t s, int16_t t) {
-    GX_LOCK;
-    GX& g = G();
+    GX_VERTEX_LOCK;
     const float scale = 1.0f / static_cast<float>(1 << g.state.attrFrac[g.current.format][GX_VA_TEX0]);
     float* to = g.vertex.texCount == 0 ? g.vertex.tex : g.vertex.tex1;
     to[0] = s * scale;
@@ -1110,13 +1187,14 @@ void GXTexCoord2s16(int16_t s, int16_t t) {
     g.vertex.hasTex = true;
     const GXAttr attr = GXAttr(GX_VA_TEX0 + (g.vertex.texCount & 7));
     ++g.vertex.texCount;
-    Attr(attr, 4);
+    Attr(g, attr, 4);
 }
 void GXEnd(void) {
     GX_LOCK;
     GX& g = G();
     g.Call("GXEnd");
     g.inBegin = false;
+    g.LetGoOfPrimitive();
     if (g.rasterize) {
         g.EnsureEfb();
         g.Draw(g.current);
@@ -1371,7 +1449,6 @@ void GXSetTexCopyDst(uint16_t width, uint16_t height, GXTexFmt format, GXBool mi
 }
 void GXCopyTex(void* dest, GXBool clear) {
     GX_CALL("GXCopyTex");
-    GX& g = G();
     const GXHost::State& st = g.state;
     const int left = st.texCopySrc[0], top = st.texCopySrc[1];
     const int width = std::min<int>(st.texCopySrc[2], kEfbWidth - left);
