@@ -702,6 +702,26 @@ GXRenderModeObj GXEurgb60Hz480Prog = MakeMode(VI_TVMODE_EURGB60_PROG, 480, 480, 
     g.Call(name);                           \
     g.Write(kCommandBytes)
 
+// A vertex is complete after its last described attribute: the last texture coordinate when there is one,
+// else the colour when there is one, else the position.
+static inline void Attr(GX& g, GXAttr attr, uint32_t bytes) {
+    g.Write(bytes);
+    if (attr == g.lastAttr) g.VertexDone();
+}
+
+// Runs an attribute call. They come between GXBegin and GXEnd, whose thread holds the lock: then nothing
+// is taken; a call from anywhere else takes the lock as any call does.
+template <typename Body>
+__attribute__((always_inline)) inline void VertexCall(Body body) {
+    GX& g = G();
+    if (__builtin_expect(g.mutex.HeldHere(), 1)) {
+        body(g);
+        return;
+    }
+    GXHold lock(g.mutex);
+    body(g);
+}
+
 extern "C" {
 
 GXFifoObj* GXInit(void* base, uint32_t size) {
@@ -1105,89 +1125,97 @@ void GXBegin(GXPrimitive type, GXVtxFmt fmt, uint16_t numVertices) {
     }
 }
 
-// A vertex is complete after its last described attribute: the last texture coordinate when there is one,
-// else the colour when there is one, else the position.
-static inline void Attr(GX& g, GXAttr attr, uint32_t bytes) {
-    g.Write(bytes);
-    if (attr == g.lastAttr) g.VertexDone();
-}
-
-// The attribute calls come between GXBegin and GXEnd, whose thread holds the lock: taking it again costs a
-// comparison and a count.
-#define GX_VERTEX_LOCK \
-    GX& g = G();       \
-    GXHold lock(g.mutex)
-
+// While nobody keeps primitives a position is not stored: only the FIFO and the vertex's end count.
 void GXPosition2f32(float x, float y) {
-    GX_VERTEX_LOCK;
-    GXHost::Vertex& v = g.vertex;
-    v.pos[0] = x;
-    v.pos[1] = y;
-    v.pos[2] = 0.0f;
-    Attr(g, GX_VA_POS, 8);
+    VertexCall([=](GX& g) {
+        if (g.KeepsPrimitives()) {
+            GXHost::Vertex& v = g.vertex;
+            v.pos[0] = x;
+            v.pos[1] = y;
+            v.pos[2] = 0.0f;
+        }
+        Attr(g, GX_VA_POS, 8);
+    });
 }
 void GXPosition3f32(float x, float y, float z) {
-    GX_VERTEX_LOCK;
-    GXHost::Vertex& v = g.vertex;
-    v.pos[0] = x;
-    v.pos[1] = y;
-    v.pos[2] = z;
-    Attr(g, GX_VA_POS, 12);
+    VertexCall([=](GX& g) {
+        if (g.KeepsPrimitives()) {
+            GXHost::Vertex& v = g.vertex;
+            v.pos[0] = x;
+            v.pos[1] = y;
+            v.pos[2] = z;
+        }
+        Attr(g, GX_VA_POS, 12);
+    });
 }
 void GXPosition3s16(int16_t x, int16_t y, int16_t z) {
-    GX_VERTEX_LOCK;
-    const float scale = g.posScale;
-    g.vertex.pos[0] = x * scale;
-    g.vertex.pos[1] = y * scale;
-    g.vertex.pos[2] = z * scale;
-    Attr(g, GX_VA_POS, 6);
+    VertexCall([=](GX& g) {
+        if (g.KeepsPrimitives()) {
+            const float scale = g.posScale;
+            g.vertex.pos[0] = x * scale;
+            g.vertex.pos[1] = y * scale;
+            g.vertex.pos[2] = z * scale;
+        }
+        Attr(g, GX_VA_POS, 6);
+    });
 }
 void GXPosition2s16(int16_t x, int16_t y) {
-    GX_VERTEX_LOCK;
-    const float scale = g.posScale;
-    g.vertex.pos[0] = x * scale;
-    g.vertex.pos[1] = y * scale;
-    g.vertex.pos[2] = 0.0f;
-    Attr(g, GX_VA_POS, 4);
+    VertexCall([=](GX& g) {
+        if (g.KeepsPrimitives()) {
+            const float scale = g.posScale;
+            g.vertex.pos[0] = x * scale;
+            g.vertex.pos[1] = y * scale;
+            g.vertex.pos[2] = 0.0f;
+        }
+        Attr(g, GX_VA_POS, 4);
+    });
 }
 void GXColor4u8(uint8_t r, uint8_t g_, uint8_t b, uint8_t a) {
-    GX_VERTEX_LOCK;
-    GXHost::Vertex& v = g.vertex;
-    // The first colour of a vertex is colour 0, a second one colour 1 (when the vertex has both).
-    const bool second = v.hasColour && g.state.vtxDesc[GX_VA_CLR1] != GX_NONE;
-    uint8_t* to = second ? v.colour1 : v.colour;
-    to[0] = r;
-    to[1] = g_;
-    to[2] = b;
-    to[3] = a;
-    (second ? v.hasColour1 : v.hasColour) = true;
-    Attr(g, second ? GX_VA_CLR1 : (g.state.vtxDesc[GX_VA_CLR0] != GX_NONE ? GX_VA_CLR0 : GX_VA_CLR1), 4);
+    VertexCall([=](GX& g) {
+        GXHost::Vertex& v = g.vertex;
+        // The first colour of a vertex is colour 0, a second one colour 1 (when the vertex has both).
+        const bool second = v.hasColour && g.state.vtxDesc[GX_VA_CLR1] != GX_NONE;
+        uint8_t* to = second ? v.colour1 : v.colour;
+        to[0] = r;
+        to[1] = g_;
+        to[2] = b;
+        to[3] = a;
+        (second ? v.hasColour1 : v.hasColour) = true;
+        Attr(g, second ? GX_VA_CLR1 : (g.state.vtxDesc[GX_VA_CLR0] != GX_NONE ? GX_VA_CLR0 : GX_VA_CLR1), 4);
+    });
 }
 void GXTexCoord2f32(float s, float t) {
-    GX_VERTEX_LOCK;
-    GXHost::Vertex& v = g.vertex;
-    float* to = v.texCount == 0 ? v.tex : v.tex1;
-    to[0] = s;
-    to[1] = t;
-    v.texAll[v.texCount & 7][0] = s;
-    v.texAll[v.texCount & 7][1] = t;
-    v.hasTex = true;
-    const GXAttr attr = GXAttr(GX_VA_TEX0 + (v.texCount & 7));
-    ++v.texCount;
-    Attr(g, attr, 8);
+    VertexCall([=](GX& g) {
+        GXHost::Vertex& v = g.vertex;
+        const int k = v.texCount & 7;
+        if (g.KeepsPrimitives()) {
+            float* to = v.texCount == 0 ? v.tex : v.tex1;
+            to[0] = s;
+            to[1] = t;
+            v.texAll[k][0] = s;
+            v.texAll[k][1] = t;
+            v.hasTex = true;
+        }
+        ++v.texCount;
+        Attr(g, GXAttr(GX_VA_TEX0 + k), 8);
+    });
 }
 void GXTexCoord2s16(int16_t s, int16_t t) {
-    GX_VERTEX_LOCK;
-    const float scale = 1.0f / static_cast<float>(1 << g.state.attrFrac[g.current.format][GX_VA_TEX0]);
-    float* to = g.vertex.texCount == 0 ? g.vertex.tex : g.vertex.tex1;
-    to[0] = s * scale;
-    to[1] = t * scale;
-    g.vertex.texAll[g.vertex.texCount & 7][0] = s * scale;
-    g.vertex.texAll[g.vertex.texCount & 7][1] = t * scale;
-    g.vertex.hasTex = true;
-    const GXAttr attr = GXAttr(GX_VA_TEX0 + (g.vertex.texCount & 7));
-    ++g.vertex.texCount;
-    Attr(g, attr, 4);
+    VertexCall([=](GX& g) {
+        GXHost::Vertex& v = g.vertex;
+        const int k = v.texCount & 7;
+        if (g.KeepsPrimitives()) {
+            const float scale = 1.0f / static_cast<float>(1 << g.state.attrFrac[g.current.format][GX_VA_TEX0]);
+            float* to = v.texCount == 0 ? v.tex : v.tex1;
+            to[0] = s * scale;
+            to[1] = t * scale;
+            v.texAll[k][0] = s * scale;
+            v.texAll[k][1] = t * scale;
+            v.hasTex = true;
+        }
+        ++v.texCount;
+        Attr(g, GXAttr(GX_VA_TEX0 + k), 4);
+    });
 }
 void GXEnd(void) {
     GX_LOCK;
