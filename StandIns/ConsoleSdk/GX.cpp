@@ -1079,45 +1079,38 @@ void GXSetNumTevStages(uint8_t count) {
     });
 }
 void GXSetTevOp(GXTevStageID stage, GXTevMode mode) {
-    StateCall("GXSetTevOp", [=](GX& g) {
-        // The software drawing follows stage 0 in this short form.
-        if (stage == GX_TEVSTAGE0) g.state.tevMode = mode;
-        if (stage >= GX_MAX_TEVSTAGE) return;
-        GXHost::TevStage& st = g.state.combiner.stage[stage];
-        const GXTevColorArg prevC = stage == 0 ? GX_CC_RASC : GX_CC_CPREV;
-        const GXTevAlphaArg prevA = stage == 0 ? GX_CA_RASA : GX_CA_APREV;
-        switch (mode) {
-            case GX_MODULATE:
-                st.colorIn[0] = GX_CC_ZERO, st.colorIn[1] = GX_CC_TEXC, st.colorIn[2] = prevC,
-                st.colorIn[3] = GX_CC_ZERO;
-                st.alphaIn[0] = GX_CA_ZERO, st.alphaIn[1] = GX_CA_TEXA, st.alphaIn[2] = prevA,
-                st.alphaIn[3] = GX_CA_ZERO;
-                break;
-            case GX_DECAL:
-                st.colorIn[0] = prevC, st.colorIn[1] = GX_CC_TEXC, st.colorIn[2] = GX_CC_TEXA,
-                st.colorIn[3] = GX_CC_ZERO;
-                st.alphaIn[0] = GX_CA_ZERO, st.alphaIn[1] = GX_CA_ZERO, st.alphaIn[2] = GX_CA_ZERO,
-                st.alphaIn[3] = prevA;
-                break;
-            case GX_REPLACE:
-                st.colorIn[0] = GX_CC_ZERO, st.colorIn[1] = GX_CC_ZERO, st.colorIn[2] = GX_CC_ZERO,
-                st.colorIn[3] = GX_CC_TEXC;
-                st.alphaIn[0] = GX_CA_ZERO, st.alphaIn[1] = GX_CA_ZERO, st.alphaIn[2] = GX_CA_ZERO,
-                st.alphaIn[3] = GX_CA_TEXA;
-                break;
-            default:
-                st.colorIn[0] = GX_CC_ZERO, st.colorIn[1] = GX_CC_ZERO, st.colorIn[2] = GX_CC_ZERO,
-                st.colorIn[3] = prevC;
-                st.alphaIn[0] = GX_CA_ZERO, st.alphaIn[1] = GX_CA_ZERO, st.alphaIn[2] = GX_CA_ZERO,
-                st.alphaIn[3] = prevA;
-                break;
-        }
-        st.colorOp = st.alphaOp = GX_TEV_ADD;
-        st.colorBias = st.alphaBias = GX_TB_ZERO;
-        st.colorScale = st.alphaScale = GX_CS_SCALE_1;
-        st.colorClamp = st.alphaClamp = GX_TRUE;
-        st.colorOut = st.alphaOut = GX_TEVPREV;
-    });
+    GX_CALL("GXSetTevOp");
+    // The software drawing follows stage 0 in this short form.
+    if (stage == GX_TEVSTAGE0) G().state.tevMode = mode;
+    if (stage >= GX_MAX_TEVSTAGE) return;
+    GXHost::TevStage& st = G().state.combiner.stage[stage];
+    const GXTevColorArg prevC = stage == 0 ? GX_CC_RASC : GX_CC_CPREV;
+    const GXTevAlphaArg prevA = stage == 0 ? GX_CA_RASA : GX_CA_APREV;
+    switch (mode) {
+        case GX_MODULATE:
+            st.colorIn[0] = GX_CC_ZERO, st.colorIn[1] = GX_CC_TEXC, st.colorIn[2] = prevC, st.colorIn[3] = GX_CC_ZERO;
+            st.alphaIn[0] = GX_CA_ZERO, st.alphaIn[1] = GX_CA_TEXA, st.alphaIn[2] = prevA, st.alphaIn[3] = GX_CA_ZERO;
+            break;
+        case GX_DECAL:
+            st.colorIn[0] = prevC, st.colorIn[1] = GX_CC_TEXC, st.colorIn[2] = GX_CC_TEXA, st.colorIn[3] = GX_CC_ZERO;
+            st.alphaIn[0] = GX_CA_ZERO, st.alphaIn[1] = GX_CA_ZERO, st.alphaIn[2] = GX_CA_ZERO, st.alphaIn[3] = prevA;
+            break;
+        case GX_REPLACE:
+            st.colorIn[0] = GX_CC_ZERO, st.colorIn[1] = GX_CC_ZERO, st.colorIn[2] = GX_CC_ZERO,
+            st.colorIn[3] = GX_CC_TEXC;
+            st.alphaIn[0] = GX_CA_ZERO, st.alphaIn[1] = GX_CA_ZERO, st.alphaIn[2] = GX_CA_ZERO,
+            st.alphaIn[3] = GX_CA_TEXA;
+            break;
+        default:
+            st.colorIn[0] = GX_CC_ZERO, st.colorIn[1] = GX_CC_ZERO, st.colorIn[2] = GX_CC_ZERO, st.colorIn[3] = prevC;
+            st.alphaIn[0] = GX_CA_ZERO, st.alphaIn[1] = GX_CA_ZERO, st.alphaIn[2] = GX_CA_ZERO, st.alphaIn[3] = prevA;
+            break;
+    }
+    st.colorOp = st.alphaOp = GX_TEV_ADD;
+    st.colorBias = st.alphaBias = GX_TB_ZERO;
+    st.colorScale = st.alphaScale = GX_CS_SCALE_1;
+    st.colorClamp = st.alphaClamp = GX_TRUE;
+    st.colorOut = st.alphaOut = GX_TEVPREV;
 }
 void GXSetTevOrder(GXTevStageID stage, GXTexCoordID coord, GXTexMapID map, GXRasChannel channel) {
     StateCall("GXSetTevOrder", [=](GX& g) {
