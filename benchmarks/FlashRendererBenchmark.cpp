@@ -5,8 +5,10 @@
 // straight to GX: one GXBegin per triangle list, strip or bitmap batch, positions only, no state at all.
 // Both sides include the kit's own walk of the display list; the graphics stand-in neither records nor draws
 // (as in a plain run), so what is compared is the work of the calls, not of a picture.
+// TAVIMO_BENCH_MOVIE names another movie file to draw (e.g. the disc's "flash/hud.swf").
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -71,7 +73,8 @@ QZCore::Scaleform::WiiScaleform& System() {
 FlashTest::MovieFiles& Files() {
     static FlashTest::MovieFiles* files = [] {
         FlashTest::MovieFiles* f = new FlashTest::MovieFiles();
-        std::ifstream in(TAVIMO_SAMPLE_MOVIE, std::ios::binary);
+        const char* other = std::getenv("TAVIMO_BENCH_MOVIE");
+        std::ifstream in(other && *other ? other : TAVIMO_SAMPLE_MOVIE, std::ios::binary);
         f->files["m.swf"] = std::vector<u8>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         return f;
     }();

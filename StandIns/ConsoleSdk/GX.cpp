@@ -1,7 +1,12 @@
 // Graphics processor stand-in: simulates the command FIFO with its breakpoint, the draw-sync tokens and the
 // display copies, records the calls while a test asks, and can draw flat and textured primitives in
 // software. Its memory is the host's (HostMemory.h).
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +64,67 @@ struct LastShown {
     Host::HostVector<uint8_t> bytes;
 };
 
+// The processor's lock: recursive, and taken again by its holder (every vertex attribute call between
+// GXBegin and GXEnd, whose thread holds it throughout) for a few instructions. A free lock is taken with one
+// compare-and-swap; a thread that finds it held sleeps on the lock word (0 free, 1 held, 2 held with
+// sleepers) until the holder lets go.
+thread_local char tLockSelf;
+
+class GXLock {
+public:
+    constexpr GXLock() = default;
+    __attribute__((always_inline)) void lock() {
+        if (HeldHere()) {
+            ++depth_;
+            return;
+        }
+        int expected = 0;
+        if (!word_.compare_exchange_strong(expected, 1, std::memory_order_acquire)) Wait();
+        owner_.store(&tLockSelf, std::memory_order_relaxed);
+        depth_ = 1;
+    }
+    __attribute__((always_inline)) void unlock() {
+        if (--depth_ > 0) return;
+        owner_.store(nullptr, std::memory_order_relaxed);
+        if (word_.exchange(0, std::memory_order_release) == 2) Wake();
+    }
+    // Takes the lock when it is free; false when anyone holds it, this thread too.
+    __attribute__((always_inline)) bool TryTake() {
+        int expected = 0;
+        if (!word_.compare_exchange_strong(expected, 1, std::memory_order_acquire)) return false;
+        owner_.store(&tLockSelf, std::memory_order_relaxed);
+        depth_ = 1;
+        return true;
+    }
+    // Only the holder ever finds its own mark here.
+    bool HeldHere() const { return owner_.load(std::memory_order_relaxed) == &tLockSelf; }
+
+private:
+    __attribute__((noinline)) void Wait() {
+        while (word_.exchange(2, std::memory_order_acquire) != 0)
+            syscall(SYS_futex, reinterpret_cast<int*>(&word_), FUTEX_WAIT_PRIVATE, 2, nullptr, nullptr, 0);
+    }
+    __attribute__((noinline)) void Wake() {
+        syscall(SYS_futex, reinterpret_cast<int*>(&word_), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+    }
+    static_assert(sizeof(std::atomic<int>) == sizeof(int), "the lock word is slept on as an int");
+    std::atomic<int> word_{0};
+    std::atomic<const char*> owner_{nullptr};
+    int depth_ = 0;  // the holder's alone
+};
+
+// Holds the lock for a scope; inlined whole into every call.
+class GXHold {
+public:
+    __attribute__((always_inline)) explicit GXHold(GXLock& lock) : lock_(lock) { lock_.lock(); }
+    __attribute__((always_inline)) ~GXHold() { lock_.unlock(); }
+    GXHold(const GXHold&) = delete;
+    GXHold& operator=(const GXHold&) = delete;
+
+private:
+    GXLock& lock_;
+};
+
 // BT.601 studio range, in integers.
 inline void RgbToYuv(uint32_t c, int& y, int& u, int& v) {
     const int r = c >> 24, g = (c >> 16) & 0xFF, b = (c >> 8) & 0xFF;
@@ -82,7 +148,7 @@ inline uint32_t YuvPixel(const uint8_t* xfb, int stride, int x, int y) {
 }
 
 struct GX {
-    std::recursive_mutex mutex;
+    static GXLock mutex;  // set up before any code runs: the holder's test needs no G()
     GXFifoObj fifo = {};
     uint64_t writePos = 0;
     uint64_t readPos = 0;
@@ -99,6 +165,7 @@ struct GX {
     Host::HostVector<GXHost::TexCopy> texCopies;
     Host::HostVector<uint16_t> passedTokens;
     bool inBegin = false;
+    bool beginHolds = false;  // the thread that called GXBegin holds the lock until its GXEnd
     GXHost::Primitive current;
     GXHost::Vertex vertex;
     int attrsSeen = 0;
@@ -200,7 +267,17 @@ struct GX {
         if (zbuf.empty()) zbuf.assign(static_cast<size_t>(kEfbWidth) * kEfbHeight, state.copyClearZ & 0xFFFFFF);
     }
 
+    // The lock a GXBegin kept (its caller's), let go at the end of the primitive, or when a reset forgets one
+    // that never ended. Called with the lock held once more.
+    void LetGoOfPrimitive() {
+        if (!beginHolds) return;
+        beginHolds = false;
+        mutex.unlock();
+    }
+
     void ResetState() {
+        LetGoOfPrimitive();
+        inBegin = false;
         std::memset(&state, 0, sizeof(state));
         for (int i = 0; i < 10; ++i) {
             PSMTXIdentity(state.posMtx[i]);
@@ -573,13 +650,27 @@ struct GX {
             vertex = GXHost::Vertex();
             return;
         }
-        // Nobody keeps the vertex: only what tells its attributes apart starts again.
+        StartUnkeptVertex();
+    }
+    // Nobody keeps the vertex: only what tells its attributes apart starts again.
+    void StartUnkeptVertex() {
         vertex.texCount = 0;
         vertex.hasColour = vertex.hasColour1 = vertex.hasTex = false;
     }
 
     // The attribute that completes a vertex, kept up to date with the vertex description.
     GXAttr lastAttr = GX_VA_POS;
+    // The attributes that can end a vertex come in the order of their numbers: position, colour 0 and 1,
+    // texture coordinates 0 to 7.
+    void DescribeAttr(GXAttr attr, GXAttrType type) {
+        state.vtxDesc[attr] = type;
+        if (attr < GX_VA_CLR0 || attr > GX_VA_TEX7) return;
+        if (type != GX_NONE) {
+            lastAttr = std::max(lastAttr, attr);
+        } else if (attr == lastAttr) {
+            UpdateLastAttr();
+        }
+    }
     void UpdateLastAttr() {
         lastAttr = GX_VA_POS;
         if (state.vtxDesc[GX_VA_CLR0] != GX_NONE) lastAttr = GX_VA_CLR0;
@@ -590,11 +681,23 @@ struct GX {
     float posScale = 1.0f;  // of the current primitive's format
 };
 
-GX& G() {
+GXLock GX::mutex;
+
+// The processor, once made; read without G() only by the lock's holder, who went through G() to take it.
+std::atomic<GX*> gMade{nullptr};
+
+__attribute__((noinline)) GX* MakeG() {
     // Never destroyed: interrupt-time callers may outlive static destruction. It lives in static storage, not
     // on the heap, whose blocks may belong to the game's memory.
     alignas(GX) static unsigned char storage[sizeof(GX)];
-    static GX* gx = new (storage) GX();
+    GX* made = new (storage) GX();
+    gMade.store(made, std::memory_order_release);
+    return made;
+}
+
+// Every call goes through here: kept to a test of the guard and a load.
+__attribute__((always_inline)) inline GX& G() {
+    static GX* const gx = MakeG();
     return *gx;
 }
 
@@ -630,11 +733,59 @@ GXRenderModeObj GXPal528IntDf = MakeMode(VI_TVMODE_PAL_INT, 528, 528, 23, 528, V
 GXRenderModeObj GXEurgb60Hz480IntDf = MakeMode(VI_TVMODE_EURGB60_INT, 480, 480, 0, 480, VI_XFBMODE_DF, 0, false);
 GXRenderModeObj GXEurgb60Hz480Prog = MakeMode(VI_TVMODE_EURGB60_PROG, 480, 480, 0, 480, VI_XFBMODE_SF, 0, true);
 
-#define GX_LOCK std::lock_guard<std::recursive_mutex> lock(G().mutex)
-#define GX_CALL(name) \
-    GX_LOCK;          \
-    G().Call(name);   \
-    G().Write(kCommandBytes)
+#define GX_LOCK GXHold lock(G().mutex)
+#define GX_CALL(name)     \
+    GX& g = G();          \
+    GXHold lock(g.mutex); \
+    g.Call(name);         \
+    g.Write(kCommandBytes)
+
+// A vertex is complete after its last described attribute: the last texture coordinate when there is one,
+// else the colour when there is one, else the position.
+static inline void Attr(GX& g, GXAttr attr, uint32_t bytes) {
+    g.Write(bytes);
+    if (attr == g.lastAttr) g.VertexDone();
+}
+
+// Runs an attribute call. They come between GXBegin and GXEnd, whose thread holds the lock: then nothing
+// is taken; a call from anywhere else takes the lock as any call does.
+template <typename Body>
+__attribute__((noinline)) void VertexCallLocking(Body body) {
+    GX& g = G();
+    GXHold lock(g.mutex);
+    body(g);
+}
+template <typename Body>
+__attribute__((always_inline)) inline void VertexCall(Body body) {
+    if (__builtin_expect(GX::mutex.HeldHere(), 1)) {
+        body(*gMade.load(std::memory_order_relaxed));
+        return;
+    }
+    VertexCallLocking(body);
+}
+
+// Runs a state call whose lock is free (the common case): the lock taken and let go around the body, the
+// command's bytes, and the call's name kept after the body when a recording asks (nobody sees the state in
+// between). Anything else (the first call of all, a lock held, this thread's own included) goes the long way.
+template <typename Body>
+__attribute__((noinline)) void StateCallLocking(const char* name, Body body) {
+    GX_CALL(name);
+    body(g);
+}
+__attribute__((noinline)) void KeepCall(GX& g, const char* name) { g.Call(name); }
+template <typename Body>
+__attribute__((always_inline)) inline void StateCall(const char* name, Body body) {
+    GX* const made = gMade.load(std::memory_order_acquire);
+    if (__builtin_expect(made != nullptr && GX::mutex.TryTake(), 1)) {
+        GX& g = *made;
+        g.Write(kCommandBytes);
+        body(g);
+        if (g.recording) KeepCall(g, name);
+        GX::mutex.unlock();
+        return;
+    }
+    StateCallLocking(name, body);
+}
 
 extern "C" {
 
@@ -762,7 +913,6 @@ void GXSetCopyClear(GXColor clearColour, uint32_t clearZ) {
 
 void GXCopyDisp(void* dest, GXBool clear) {
     GX_CALL("GXCopyDisp");
-    GX& g = G();
     const bool picturePending = g.pictureAt != 0 && g.displayCopies < g.pictureAt;
     if ((g.drawFrom != 0 && !g.rasterize) || picturePending) ++g.displayCopies;
     if (g.drawFrom != 0 && !g.rasterize && g.displayCopies >= g.drawFrom &&
@@ -814,18 +964,17 @@ void GXSetPixelFmt(GXPixelFmt pixelFmt, GXZFmt16) {
     G().state.pixelFmt = pixelFmt;
 }
 void GXSetAlphaUpdate(GXBool update) {
-    GX_CALL("GXSetAlphaUpdate");
-    G().state.alphaUpdate = update;
+    StateCall("GXSetAlphaUpdate", [=](GX& g) { g.state.alphaUpdate = update; });
 }
 void GXSetColorUpdate(GXBool update) {
-    GX_CALL("GXSetColorUpdate");
-    G().state.colourUpdate = update;
+    StateCall("GXSetColorUpdate", [=](GX& g) { g.state.colourUpdate = update; });
 }
 void GXSetZMode(GXBool compareEnable, GXCompare func, GXBool updateEnable) {
-    GX_CALL("GXSetZMode");
-    G().state.zCompare = compareEnable;
-    G().state.zFunc = func;
-    G().state.zUpdate = updateEnable;
+    StateCall("GXSetZMode", [=](GX& g) {
+        g.state.zCompare = compareEnable;
+        g.state.zFunc = func;
+        g.state.zUpdate = updateEnable;
+    });
 }
 
 void GXSetProjection(const Mtx44 m, GXProjectionType type) {
@@ -834,16 +983,17 @@ void GXSetProjection(const Mtx44 m, GXProjectionType type) {
     G().state.projectionType = type;
 }
 void GXLoadPosMtxImm(const Mtx m, uint32_t id) {
-    GX_CALL("GXLoadPosMtxImm");
-    if (id / 3 < 10) PSMTXCopy(m, G().state.posMtx[id / 3]);
+    StateCall("GXLoadPosMtxImm", [=](GX& g) {
+        if (id / 3 < 10) PSMTXCopy(m, g.state.posMtx[id / 3]);
+    });
 }
 void GXLoadTexMtxImm(const Mtx m, uint32_t id, GXTexMtxType) {
-    GX_CALL("GXLoadTexMtxImm");
-    if (id >= GX_TEXMTX0 && (id - GX_TEXMTX0) / 3 < 10) PSMTXCopy(m, G().state.texMtx[(id - GX_TEXMTX0) / 3]);
+    StateCall("GXLoadTexMtxImm", [=](GX& g) {
+        if (id >= GX_TEXMTX0 && (id - GX_TEXMTX0) / 3 < 10) PSMTXCopy(m, g.state.texMtx[(id - GX_TEXMTX0) / 3]);
+    });
 }
 void GXSetCurrentMtx(uint32_t id) {
-    GX_CALL("GXSetCurrentMtx");
-    G().state.currentMtx = id;
+    StateCall("GXSetCurrentMtx", [=](GX& g) { g.state.currentMtx = id; });
 }
 void GXSetViewport(float left, float top, float width, float height, float nearZ, float farZ) {
     GX_CALL("GXSetViewport");
@@ -870,15 +1020,15 @@ void GXSetZScaleOffset(float scale, float offset) {
     G().state.zOffset = offset;
 }
 void GXSetAlphaCompare(GXCompare comp0, uint8_t, GXAlphaOp, GXCompare, uint8_t) {
-    GX_CALL("GXSetAlphaCompare");
-    G().state.alphaComp0 = comp0;
+    StateCall("GXSetAlphaCompare", [=](GX& g) { g.state.alphaComp0 = comp0; });
 }
 void GXSetBlendMode(GXBlendMode type, GXBlendFactor src, GXBlendFactor dst, GXLogicOp op) {
-    GX_CALL("GXSetBlendMode");
-    G().state.blend = type;
-    G().state.blendSrc = src;
-    G().state.blendDst = dst;
-    G().state.logicOp = op;
+    StateCall("GXSetBlendMode", [=](GX& g) {
+        g.state.blend = type;
+        g.state.blendSrc = src;
+        g.state.blendDst = dst;
+        g.state.logicOp = op;
+    });
 }
 void GXSetCullMode(GXCullMode mode) {
     GX_CALL("GXSetCullMode");
@@ -894,51 +1044,58 @@ void GXSetPointSize(uint8_t pointSize, uint32_t) {
 }
 void GXSetLineWidth(uint8_t, uint32_t) { GX_CALL("GXSetLineWidth"); }
 void GXSetNumChans(uint8_t count) {
-    GX_CALL("GXSetNumChans");
-    G().state.numChans = count;
-    G().state.combiner.numChans = count;
+    StateCall("GXSetNumChans", [=](GX& g) {
+        g.state.numChans = count;
+        g.state.combiner.numChans = count;
+    });
 }
 // Channel ids 0/2/4 address colour channel 0 (colour, alpha, both), 1/3/5 channel 1.
 static int ChannelIndex(GXChannelID chan) { return chan & 1; }
 
 void GXSetChanCtrl(GXChannelID chan, GXBool enable, GXColorSrc ambSrc, GXColorSrc matSrc, uint32_t, GXDiffuseFn,
                    GXAttnFn) {
-    GX_CALL("GXSetChanCtrl");
-    GXHost::Channel& c = G().state.chan[ChannelIndex(chan)];
-    c.lighting = enable;
-    c.ambSrc = ambSrc;
-    c.matSrc = matSrc;
-    if (ChannelIndex(chan) == 0) {
-        G().state.chanLighting = enable;
-        G().state.chanAmbSrc = ambSrc;
-        G().state.chanMatSrc = matSrc;
-    }
+    StateCall("GXSetChanCtrl", [=](GX& g) {
+        GXHost::Channel& c = g.state.chan[ChannelIndex(chan)];
+        c.lighting = enable;
+        c.ambSrc = ambSrc;
+        c.matSrc = matSrc;
+        if (ChannelIndex(chan) == 0) {
+            g.state.chanLighting = enable;
+            g.state.chanAmbSrc = ambSrc;
+            g.state.chanMatSrc = matSrc;
+        }
+    });
 }
 void GXSetChanMatColor(GXChannelID chan, GXColor colour) {
-    GX_CALL("GXSetChanMatColor");
-    G().state.chan[ChannelIndex(chan)].mat = colour;
-    if (ChannelIndex(chan) == 0) G().state.matColour = colour;
+    StateCall("GXSetChanMatColor", [=](GX& g) {
+        g.state.chan[ChannelIndex(chan)].mat = colour;
+        if (ChannelIndex(chan) == 0) g.state.matColour = colour;
+    });
 }
 void GXSetChanAmbColor(GXChannelID chan, GXColor colour) {
-    GX_CALL("GXSetChanAmbColor");
-    G().state.chan[ChannelIndex(chan)].amb = colour;
-    if (ChannelIndex(chan) == 0) G().state.ambColour = colour;
+    StateCall("GXSetChanAmbColor", [=](GX& g) {
+        g.state.chan[ChannelIndex(chan)].amb = colour;
+        if (ChannelIndex(chan) == 0) g.state.ambColour = colour;
+    });
 }
 void GXSetNumTexGens(uint8_t count) {
-    GX_CALL("GXSetNumTexGens");
-    G().state.numTexGens = count;
-    G().state.combiner.numTexGens = count;
+    StateCall("GXSetNumTexGens", [=](GX& g) {
+        g.state.numTexGens = count;
+        g.state.combiner.numTexGens = count;
+    });
 }
 void GXSetTexCoordGen2(GXTexCoordID dst, GXTexGenType type, GXTexGenSrc src, uint32_t mtx, GXBool, uint32_t) {
-    GX_CALL("GXSetTexCoordGen2");
-    // The software drawing follows texture coordinate 0.
-    if (dst == GX_TEXCOORD0) G().state.texGenMtx = mtx;
-    if (dst < GX_MAX_TEXCOORD) G().state.combiner.texGen[dst] = GXHost::TexGen{type, src, mtx};
+    StateCall("GXSetTexCoordGen2", [=](GX& g) {
+        // The software drawing follows texture coordinate 0.
+        if (dst == GX_TEXCOORD0) g.state.texGenMtx = mtx;
+        if (dst < GX_MAX_TEXCOORD) g.state.combiner.texGen[dst] = GXHost::TexGen{type, src, mtx};
+    });
 }
 void GXSetNumTevStages(uint8_t count) {
-    GX_CALL("GXSetNumTevStages");
-    G().state.numTevStages = count;
-    G().state.combiner.numTevStages = count;
+    StateCall("GXSetNumTevStages", [=](GX& g) {
+        g.state.numTevStages = count;
+        g.state.combiner.numTevStages = count;
+    });
 }
 void GXSetTevOp(GXTevStageID stage, GXTevMode mode) {
     GX_CALL("GXSetTevOp");
@@ -975,50 +1132,58 @@ void GXSetTevOp(GXTevStageID stage, GXTevMode mode) {
     st.colorOut = st.alphaOut = GX_TEVPREV;
 }
 void GXSetTevOrder(GXTevStageID stage, GXTexCoordID coord, GXTexMapID map, GXRasChannel channel) {
-    GX_CALL("GXSetTevOrder");
-    if (stage == GX_TEVSTAGE0) {
-        G().state.tevCoord = coord;
-        G().state.tevMap = map;
-    }
-    if (stage >= GX_MAX_TEVSTAGE) return;
-    GXHost::TevStage& st = G().state.combiner.stage[stage];
-    st.coord = coord;
-    st.map = map;
-    st.channel = channel;
+    StateCall("GXSetTevOrder", [=](GX& g) {
+        if (stage == GX_TEVSTAGE0) {
+            g.state.tevCoord = coord;
+            g.state.tevMap = map;
+        }
+        if (stage >= GX_MAX_TEVSTAGE) return;
+        GXHost::TevStage& st = g.state.combiner.stage[stage];
+        st.coord = coord;
+        st.map = map;
+        st.channel = channel;
+    });
 }
 
 void GXClearVtxDesc(void) {
-    GX_CALL("GXClearVtxDesc");
-    for (auto& d : G().state.vtxDesc) d = GX_NONE;
-    G().UpdateLastAttr();
+    StateCall("GXClearVtxDesc", [=](GX& g) {
+        for (auto& d : g.state.vtxDesc) d = GX_NONE;
+        g.lastAttr = GX_VA_POS;
+    });
 }
 void GXSetVtxDesc(GXAttr attr, GXAttrType type) {
-    GX_CALL("GXSetVtxDesc");
-    if (attr < GX_VA_MAX_ATTR) G().state.vtxDesc[attr] = type;
-    G().UpdateLastAttr();
+    StateCall("GXSetVtxDesc", [=](GX& g) {
+        if (attr < GX_VA_MAX_ATTR) g.DescribeAttr(attr, type);
+    });
 }
 void GXSetVtxAttrFmt(GXVtxFmt fmt, GXAttr attr, GXCompCnt count, GXCompType type, uint8_t frac) {
-    GX_CALL("GXSetVtxAttrFmt");
-    if (fmt < GX_MAX_VTXFMT && attr < GX_VA_MAX_ATTR) {
-        G().state.attrCount[fmt][attr] = count;
-        G().state.attrType[fmt][attr] = type;
-        G().state.attrFrac[fmt][attr] = frac;
-    }
+    StateCall("GXSetVtxAttrFmt", [=](GX& g) {
+        if (fmt < GX_MAX_VTXFMT && attr < GX_VA_MAX_ATTR) {
+            g.state.attrCount[fmt][attr] = count;
+            g.state.attrType[fmt][attr] = type;
+            g.state.attrFrac[fmt][attr] = frac;
+        }
+    });
 }
 
 void GXBegin(GXPrimitive type, GXVtxFmt fmt, uint16_t numVertices) {
     GX_CALL("GXBegin");
-    GX& g = G();
     g.inBegin = true;
+    // The primitive's vertices come from this thread alone, one call each: they find the lock theirs.
+    if (!g.beginHolds) {
+        g.mutex.lock();
+        g.beginHolds = true;
+    }
     g.posScale = 1.0f / static_cast<float>(1u << (fmt < GX_MAX_VTXFMT ? g.state.attrFrac[fmt][GX_VA_POS] & 31 : 0));
-    g.vertex = GXHost::Vertex();
     if (!g.KeepsPrimitives()) {
+        g.StartUnkeptVertex();
         // Nothing is kept or drawn: the primitive needs only what its vertices are read with.
         g.current.type = type;
         g.current.format = fmt;
         g.current.declaredCount = numVertices;
         return;
     }
+    g.vertex = GXHost::Vertex();
     Host::HostVector<GXHost::Vertex> vertices;  // keeps its room from one primitive to the next
     vertices.swap(g.current.vertices);
     vertices.clear();
@@ -1047,95 +1212,104 @@ void GXBegin(GXPrimitive type, GXVtxFmt fmt, uint16_t numVertices) {
     }
 }
 
-// A vertex is complete after its last described attribute: the last texture coordinate when there is one,
-// else the colour when there is one, else the position.
-static GXAttr LastAttr() { return G().lastAttr; }
-
-static void Attr(GXAttr attr, uint32_t bytes) {
-    GX& g = G();
-    g.Write(bytes);
-    if (attr == LastAttr()) g.VertexDone();
-}
-
+// While nobody keeps primitives a position is not stored: only the FIFO and the vertex's end count.
 void GXPosition2f32(float x, float y) {
-    GX_LOCK;
-    GXHost::Vertex& v = G().vertex;
-    v.pos[0] = x;
-    v.pos[1] = y;
-    v.pos[2] = 0.0f;
-    Attr(GX_VA_POS, 8);
+    VertexCall([=](GX& g) {
+        if (g.KeepsPrimitives()) {
+            GXHost::Vertex& v = g.vertex;
+            v.pos[0] = x;
+            v.pos[1] = y;
+            v.pos[2] = 0.0f;
+        }
+        Attr(g, GX_VA_POS, 8);
+    });
 }
 void GXPosition3f32(float x, float y, float z) {
-    GX_LOCK;
-    GXHost::Vertex& v = G().vertex;
-    v.pos[0] = x;
-    v.pos[1] = y;
-    v.pos[2] = z;
-    Attr(GX_VA_POS, 12);
+    VertexCall([=](GX& g) {
+        if (g.KeepsPrimitives()) {
+            GXHost::Vertex& v = g.vertex;
+            v.pos[0] = x;
+            v.pos[1] = y;
+            v.pos[2] = z;
+        }
+        Attr(g, GX_VA_POS, 12);
+    });
 }
 void GXPosition3s16(int16_t x, int16_t y, int16_t z) {
-    GX_LOCK;
-    GX& g = G();
-    const float scale = g.posScale;
-    g.vertex.pos[0] = x * scale;
-    g.vertex.pos[1] = y * scale;
-    g.vertex.pos[2] = z * scale;
-    Attr(GX_VA_POS, 6);
+    VertexCall([=](GX& g) {
+        if (g.KeepsPrimitives()) {
+            const float scale = g.posScale;
+            g.vertex.pos[0] = x * scale;
+            g.vertex.pos[1] = y * scale;
+            g.vertex.pos[2] = z * scale;
+        }
+        Attr(g, GX_VA_POS, 6);
+    });
 }
 void GXPosition2s16(int16_t x, int16_t y) {
-    GX_LOCK;
-    GX& g = G();
-    const float scale = g.posScale;
-    g.vertex.pos[0] = x * scale;
-    g.vertex.pos[1] = y * scale;
-    g.vertex.pos[2] = 0.0f;
-    Attr(GX_VA_POS, 4);
+    VertexCall([=](GX& g) {
+        if (g.KeepsPrimitives()) {
+            const float scale = g.posScale;
+            g.vertex.pos[0] = x * scale;
+            g.vertex.pos[1] = y * scale;
+            g.vertex.pos[2] = 0.0f;
+        }
+        Attr(g, GX_VA_POS, 4);
+    });
 }
 void GXColor4u8(uint8_t r, uint8_t g_, uint8_t b, uint8_t a) {
-    GX_LOCK;
-    GXHost::Vertex& v = G().vertex;
-    // The first colour of a vertex is colour 0, a second one colour 1 (when the vertex has both).
-    const bool second = v.hasColour && G().state.vtxDesc[GX_VA_CLR1] != GX_NONE;
-    uint8_t* to = second ? v.colour1 : v.colour;
-    to[0] = r;
-    to[1] = g_;
-    to[2] = b;
-    to[3] = a;
-    (second ? v.hasColour1 : v.hasColour) = true;
-    Attr(second ? GX_VA_CLR1 : (G().state.vtxDesc[GX_VA_CLR0] != GX_NONE ? GX_VA_CLR0 : GX_VA_CLR1), 4);
+    VertexCall([=](GX& g) {
+        GXHost::Vertex& v = g.vertex;
+        // The first colour of a vertex is colour 0, a second one colour 1 (when the vertex has both).
+        const bool second = v.hasColour && g.state.vtxDesc[GX_VA_CLR1] != GX_NONE;
+        uint8_t* to = second ? v.colour1 : v.colour;
+        to[0] = r;
+        to[1] = g_;
+        to[2] = b;
+        to[3] = a;
+        (second ? v.hasColour1 : v.hasColour) = true;
+        Attr(g, second ? GX_VA_CLR1 : (g.state.vtxDesc[GX_VA_CLR0] != GX_NONE ? GX_VA_CLR0 : GX_VA_CLR1), 4);
+    });
 }
 void GXTexCoord2f32(float s, float t) {
-    GX_LOCK;
-    GXHost::Vertex& v = G().vertex;
-    float* to = v.texCount == 0 ? v.tex : v.tex1;
-    to[0] = s;
-    to[1] = t;
-    v.texAll[v.texCount & 7][0] = s;
-    v.texAll[v.texCount & 7][1] = t;
-    v.hasTex = true;
-    const GXAttr attr = GXAttr(GX_VA_TEX0 + (v.texCount & 7));
-    ++v.texCount;
-    Attr(attr, 8);
+    VertexCall([=](GX& g) {
+        GXHost::Vertex& v = g.vertex;
+        const int k = v.texCount & 7;
+        if (g.KeepsPrimitives()) {
+            float* to = v.texCount == 0 ? v.tex : v.tex1;
+            to[0] = s;
+            to[1] = t;
+            v.texAll[k][0] = s;
+            v.texAll[k][1] = t;
+            v.hasTex = true;
+        }
+        ++v.texCount;
+        Attr(g, GXAttr(GX_VA_TEX0 + k), 8);
+    });
 }
 void GXTexCoord2s16(int16_t s, int16_t t) {
-    GX_LOCK;
-    GX& g = G();
-    const float scale = 1.0f / static_cast<float>(1 << g.state.attrFrac[g.current.format][GX_VA_TEX0]);
-    float* to = g.vertex.texCount == 0 ? g.vertex.tex : g.vertex.tex1;
-    to[0] = s * scale;
-    to[1] = t * scale;
-    g.vertex.texAll[g.vertex.texCount & 7][0] = s * scale;
-    g.vertex.texAll[g.vertex.texCount & 7][1] = t * scale;
-    g.vertex.hasTex = true;
-    const GXAttr attr = GXAttr(GX_VA_TEX0 + (g.vertex.texCount & 7));
-    ++g.vertex.texCount;
-    Attr(attr, 4);
+    VertexCall([=](GX& g) {
+        GXHost::Vertex& v = g.vertex;
+        const int k = v.texCount & 7;
+        if (g.KeepsPrimitives()) {
+            const float scale = 1.0f / static_cast<float>(1 << g.state.attrFrac[g.current.format][GX_VA_TEX0]);
+            float* to = v.texCount == 0 ? v.tex : v.tex1;
+            to[0] = s * scale;
+            to[1] = t * scale;
+            v.texAll[k][0] = s * scale;
+            v.texAll[k][1] = t * scale;
+            v.hasTex = true;
+        }
+        ++v.texCount;
+        Attr(g, GXAttr(GX_VA_TEX0 + k), 4);
+    });
 }
 void GXEnd(void) {
     GX_LOCK;
     GX& g = G();
     g.Call("GXEnd");
     g.inBegin = false;
+    g.LetGoOfPrimitive();
     if (g.rasterize) {
         g.EnsureEfb();
         g.Draw(g.current);
@@ -1186,11 +1360,12 @@ void GXInitTexObjWrapMode(GXTexObj* obj, GXTexWrapMode wrapS, GXTexWrapMode wrap
     obj->wrapT = wrapT;
 }
 void GXLoadTexObj(const GXTexObj* obj, GXTexMapID map) {
-    GX_CALL("GXLoadTexObj");
-    if (map < GX_MAX_TEXMAP) {
-        G().state.texMap[map] = *obj;
-        G().state.texMapLoaded[map] = true;
-    }
+    StateCall("GXLoadTexObj", [=](GX& g) {
+        if (map < GX_MAX_TEXMAP) {
+            g.state.texMap[map] = *obj;
+            g.state.texMapLoaded[map] = true;
+        }
+    });
 }
 void GXInitTlutObj(GXTlutObj* obj, void* lut, GXTlutFmt format, uint16_t numEntries) {
     GX_LOCK;
@@ -1239,72 +1414,86 @@ void DCInvalidateRange(void*, uint32_t) {}
 
 #define GX_STAGE(stage)                     \
     if ((stage) >= GX_MAX_TEVSTAGE) return; \
-    GXHost::TevStage& st = G().state.combiner.stage[stage]
+    GXHost::TevStage& st = g.state.combiner.stage[stage]
 
 void GXSetTevColorIn(GXTevStageID stage, GXTevColorArg a, GXTevColorArg b, GXTevColorArg c, GXTevColorArg d) {
-    GX_CALL("GXSetTevColorIn");
-    GX_STAGE(stage);
-    st.colorIn[0] = a, st.colorIn[1] = b, st.colorIn[2] = c, st.colorIn[3] = d;
+    StateCall("GXSetTevColorIn", [=](GX& g) {
+        GX_STAGE(stage);
+        st.colorIn[0] = a, st.colorIn[1] = b, st.colorIn[2] = c, st.colorIn[3] = d;
+    });
 }
 void GXSetTevAlphaIn(GXTevStageID stage, GXTevAlphaArg a, GXTevAlphaArg b, GXTevAlphaArg c, GXTevAlphaArg d) {
-    GX_CALL("GXSetTevAlphaIn");
-    GX_STAGE(stage);
-    st.alphaIn[0] = a, st.alphaIn[1] = b, st.alphaIn[2] = c, st.alphaIn[3] = d;
+    StateCall("GXSetTevAlphaIn", [=](GX& g) {
+        GX_STAGE(stage);
+        st.alphaIn[0] = a, st.alphaIn[1] = b, st.alphaIn[2] = c, st.alphaIn[3] = d;
+    });
 }
 void GXSetTevColorOp(GXTevStageID stage, GXTevOp op, GXTevBias bias, GXTevScale scale, GXBool clamp, GXTevRegID out) {
-    GX_CALL("GXSetTevColorOp");
-    GX_STAGE(stage);
-    st.colorOp = op, st.colorBias = bias, st.colorScale = scale, st.colorClamp = clamp, st.colorOut = out;
+    StateCall("GXSetTevColorOp", [=](GX& g) {
+        GX_STAGE(stage);
+        st.colorOp = op, st.colorBias = bias, st.colorScale = scale, st.colorClamp = clamp, st.colorOut = out;
+    });
 }
 void GXSetTevAlphaOp(GXTevStageID stage, GXTevOp op, GXTevBias bias, GXTevScale scale, GXBool clamp, GXTevRegID out) {
-    GX_CALL("GXSetTevAlphaOp");
-    GX_STAGE(stage);
-    st.alphaOp = op, st.alphaBias = bias, st.alphaScale = scale, st.alphaClamp = clamp, st.alphaOut = out;
+    StateCall("GXSetTevAlphaOp", [=](GX& g) {
+        GX_STAGE(stage);
+        st.alphaOp = op, st.alphaBias = bias, st.alphaScale = scale, st.alphaClamp = clamp, st.alphaOut = out;
+    });
 }
 void GXSetTevColor(GXTevRegID reg, GXColor c) {
-    GX_CALL("GXSetTevColor");
-    if (reg < GX_MAX_TEVREG) G().state.combiner.reg[reg] = GXColorS10{c.r, c.g, c.b, c.a};
+    StateCall("GXSetTevColor", [=](GX& g) {
+        if (reg < GX_MAX_TEVREG) g.state.combiner.reg[reg] = GXColorS10{c.r, c.g, c.b, c.a};
+    });
 }
 void GXSetTevColorS10(GXTevRegID reg, GXColorS10 c) {
-    GX_CALL("GXSetTevColorS10");
-    // Signed 10-bit registers: values beyond -1024..1023 wrap as the hardware's fields do.
-    auto s10 = [](int16_t v) { return static_cast<int16_t>(((v & 0x7FF) ^ 0x400) - 0x400); };
-    if (reg < GX_MAX_TEVREG) G().state.combiner.reg[reg] = GXColorS10{s10(c.r), s10(c.g), s10(c.b), s10(c.a)};
+    StateCall("GXSetTevColorS10", [=](GX& g) {
+        // Signed 10-bit registers: values beyond -1024..1023 wrap as the hardware's fields do.
+        auto s10 = [](int16_t v) { return static_cast<int16_t>(((v & 0x7FF) ^ 0x400) - 0x400); };
+        if (reg < GX_MAX_TEVREG) g.state.combiner.reg[reg] = GXColorS10{s10(c.r), s10(c.g), s10(c.b), s10(c.a)};
+    });
 }
 void GXSetTevKColor(GXTevKColorID id, GXColor c) {
-    GX_CALL("GXSetTevKColor");
-    if (id < GX_MAX_KCOLOR) G().state.combiner.kColor[id] = c;
+    StateCall("GXSetTevKColor", [=](GX& g) {
+        if (id < GX_MAX_KCOLOR) g.state.combiner.kColor[id] = c;
+    });
 }
 void GXSetTevKColorSel(GXTevStageID stage, GXTevKColorSel sel) {
-    GX_CALL("GXSetTevKColorSel");
-    GX_STAGE(stage);
-    st.kcsel = sel;
+    StateCall("GXSetTevKColorSel", [=](GX& g) {
+        GX_STAGE(stage);
+        st.kcsel = sel;
+    });
 }
 void GXSetTevKAlphaSel(GXTevStageID stage, GXTevKAlphaSel sel) {
-    GX_CALL("GXSetTevKAlphaSel");
-    GX_STAGE(stage);
-    st.kasel = sel;
+    StateCall("GXSetTevKAlphaSel", [=](GX& g) {
+        GX_STAGE(stage);
+        st.kasel = sel;
+    });
 }
 void GXSetTevSwapMode(GXTevStageID stage, GXTevSwapSel ras, GXTevSwapSel tex) {
-    GX_CALL("GXSetTevSwapMode");
-    GX_STAGE(stage);
-    st.rasSwap = ras, st.texSwap = tex;
+    StateCall("GXSetTevSwapMode", [=](GX& g) {
+        GX_STAGE(stage);
+        st.rasSwap = ras, st.texSwap = tex;
+    });
 }
 void GXSetTevSwapModeTable(GXTevSwapSel table, GXTevColorChan red, GXTevColorChan green, GXTevColorChan blue,
                            GXTevColorChan alpha) {
-    GX_CALL("GXSetTevSwapModeTable");
-    if (table >= GX_MAX_TEVSWAP) return;
-    GXTevColorChan* t = G().state.combiner.swapTable[table];
-    t[0] = red, t[1] = green, t[2] = blue, t[3] = alpha;
+    StateCall("GXSetTevSwapModeTable", [=](GX& g) {
+        if (table >= GX_MAX_TEVSWAP) return;
+        GXTevColorChan* t = g.state.combiner.swapTable[table];
+        t[0] = red, t[1] = green, t[2] = blue, t[3] = alpha;
+    });
 }
 void GXSetTexCoordScaleManual(GXTexCoordID coord, GXBool enable, uint16_t scaleS, uint16_t scaleT) {
-    GX_CALL("GXSetTexCoordScaleManual");
-    if (coord >= GX_MAX_TEXCOORD) return;
-    G().state.texScaleManual[coord] = enable != 0;
-    G().state.texScale[coord][0] = scaleS;
-    G().state.texScale[coord][1] = scaleT;
+    StateCall("GXSetTexCoordScaleManual", [=](GX& g) {
+        if (coord >= GX_MAX_TEXCOORD) return;
+        g.state.texScaleManual[coord] = enable != 0;
+        g.state.texScale[coord][0] = scaleS;
+        g.state.texScale[coord][1] = scaleT;
+    });
 }
-void GXSetTexCoordCylWrap(GXTexCoordID, GXBool, GXBool) { GX_CALL("GXSetTexCoordCylWrap"); }
+void GXSetTexCoordCylWrap(GXTexCoordID, GXBool, GXBool) {
+    StateCall("GXSetTexCoordCylWrap", [](GX&) {});
+}
 void GXSetFog(GXFogType type, float, float, float, float, GXColor) {
     GX_CALL("GXSetFog");
     G().state.fog = type;
@@ -1333,7 +1522,9 @@ void GXSetCopyFilter(GXBool aa, const uint8_t[12][2], GXBool vf, const uint8_t[7
     G().state.copyFilterAA = aa;
     G().state.copyFilterVF = vf;
 }
-void GXInvalidateVtxCache(void) { GX_CALL("GXInvalidateVtxCache"); }
+void GXInvalidateVtxCache(void) {
+    StateCall("GXInvalidateVtxCache", [](GX&) {});
+}
 void GXSetNumIndStages(uint8_t count) {
     GX_CALL("GXSetNumIndStages");
     G().state.combiner.numIndStages = count;
@@ -1368,13 +1559,14 @@ void GXSetTevIndirect(GXTevStageID stage, GXIndTexStageID indStage, GXIndTexForm
     st.indAlphaSel = alphaSel;
 }
 void GXSetTevDirect(GXTevStageID stage) {
-    GX_CALL("GXSetTevDirect");
-    GX_STAGE(stage);
-    st.indirect = false;
-    st.indStage = GX_INDTEXSTAGE0, st.indFormat = GX_ITF_8, st.indBias = GX_ITB_NONE, st.indMtx = GX_ITM_OFF;
-    st.indWrapS = st.indWrapT = GX_ITW_OFF;
-    st.indAddPrev = st.indUtcLod = GX_FALSE;
-    st.indAlphaSel = GX_ITBA_OFF;
+    StateCall("GXSetTevDirect", [=](GX& g) {
+        GX_STAGE(stage);
+        st.indirect = false;
+        st.indStage = GX_INDTEXSTAGE0, st.indFormat = GX_ITF_8, st.indBias = GX_ITB_NONE, st.indMtx = GX_ITM_OFF;
+        st.indWrapS = st.indWrapT = GX_ITW_OFF;
+        st.indAddPrev = st.indUtcLod = GX_FALSE;
+        st.indAlphaSel = GX_ITBA_OFF;
+    });
 }
 void GXSetTexCopySrc(uint16_t left, uint16_t top, uint16_t width, uint16_t height) {
     GX_CALL("GXSetTexCopySrc");
@@ -1390,7 +1582,6 @@ void GXSetTexCopyDst(uint16_t width, uint16_t height, GXTexFmt format, GXBool mi
 }
 void GXCopyTex(void* dest, GXBool clear) {
     GX_CALL("GXCopyTex");
-    GX& g = G();
     const GXHost::State& st = g.state;
     const int left = st.texCopySrc[0], top = st.texCopySrc[1];
     const int width = std::min<int>(st.texCopySrc[2], kEfbWidth - left);

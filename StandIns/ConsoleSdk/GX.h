@@ -139,7 +139,18 @@ typedef enum _GXTexCoordID {
     GX_TEXCOORD_NULL = 0xFF
 } GXTexCoordID;
 typedef enum _GXTexGenType { GX_TG_MTX3x4 = 0, GX_TG_MTX2x4 = 1 } GXTexGenType;
-typedef enum _GXTexGenSrc { GX_TG_POS = 0, GX_TG_NRM = 1, GX_TG_TEX0 = 4, GX_TG_TEX1 = 5 } GXTexGenSrc;
+typedef enum _GXTexGenSrc {
+    GX_TG_POS = 0,
+    GX_TG_NRM = 1,
+    GX_TG_TEX0 = 4,
+    GX_TG_TEX1 = 5,
+    GX_TG_TEX2 = 6,
+    GX_TG_TEX3 = 7,
+    GX_TG_TEX4 = 8,
+    GX_TG_TEX5 = 9,
+    GX_TG_TEX6 = 10,
+    GX_TG_TEX7 = 11
+} GXTexGenSrc;
 #define GX_PTIDENTITY 125
 #define GX_TEXMTX1 33
 #define GX_TEXMTX2 36

@@ -8,6 +8,10 @@
 // and copied only while software drawing is on (TAVIMO_FRAME_PNG or a test), and a copy is turned into the
 // frame buffer's YUV only when something reads it (XfbPixel, the PNG). The stand-in's memory is the host's,
 // never the game's arenas.
+//
+// Every call may come from any thread. The thread that calls GXBegin holds the processor until its GXEnd,
+// so the vertices in between cost next to nothing and other threads see a primitive whole (a GXBegin that
+// never ends keeps them waiting, as a stalled processor would).
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -29,6 +29,9 @@ TEST(GXTest, TextureBufferSizeCountsWholeTilesOfEachFormat) {
 
 }  // namespace
 
+#include <chrono>
+#include <future>
+#include <thread>
 #include <vector>
 
 #include "ConsoleSdk/GXHost.h"
@@ -105,6 +108,50 @@ TEST(GXTest, TheStageModelFollowsTheStageFormula) {
     EXPECT_EQ(230, out.g);
     EXPECT_EQ(211, out.b);
     EXPECT_EQ(77, out.a);
+    GXHost::SetRecording(false);
+}
+
+// Another thread (the retrace thread, a test reading pixels) sees a primitive whole: the write position it
+// reads while one is being sent is the one after its GXEnd, and its vertices are never torn apart.
+TEST(GXTest, OtherThreadsWaitForAPrimitiveInProgress) {
+    GXHost::Reset();
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    GXPosition2s16(0, 0);
+    GXPosition2s16(8, 0);
+    std::promise<void> started;
+    std::future<uint64_t> seen = std::async(std::launch::async, [&started] {
+        started.set_value();
+        return GXHost::WritePosition();
+    });
+    started.get_future().wait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    GXPosition2s16(8, 8);
+    GXPosition2s16(0, 8);
+    GXEnd();
+    EXPECT_EQ(GXHost::WritePosition(), seen.get());
+    const std::vector<GXHost::Primitive> prims = GXHost::Primitives();
+    ASSERT_EQ(1u, prims.size());
+    EXPECT_EQ(4u, prims[0].vertices.size());
+
+    // Two threads sending primitives at once: each primitive keeps its own vertices.
+    GXHost::Reset();
+    auto draw = [](int16_t x) {
+        for (int i = 0; i < 200; ++i) {
+            GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+            for (int k = 0; k < 3; ++k) GXPosition2s16(x, int16_t(k));
+            GXEnd();
+        }
+    };
+    std::thread other(draw, 7);
+    draw(3);
+    other.join();
+    size_t count = 0;
+    for (const GXHost::Primitive& p : GXHost::Primitives()) {
+        ASSERT_EQ(3u, p.vertices.size());
+        for (const GXHost::Vertex& v : p.vertices) EXPECT_EQ(p.vertices[0].pos[0], v.pos[0]);
+        ++count;
+    }
+    EXPECT_EQ(400u, count);
     GXHost::SetRecording(false);
 }
 
