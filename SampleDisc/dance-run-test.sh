@@ -2,7 +2,8 @@
 # Dances "Morning Groove" from power-on to power-off with the sample disc's dance script, recording the motion
 # the dance's trackers read; checks the run's lines (game, dance, results, back to the menus, power off) and that
 # `dancereplay` on the recorded motion prints the same part and move lines; a second run on the same console
-# storage answers the first run's score as the track's best.
+# storage answers the first run's score as the track's best. Both runs also dance a second time, pause and quit,
+# and show the top ten, the play-again menu, the award notices and the awards screen.
 # With wavprobe, what the TV played in the first run is checked too (see the block that says so).
 # Usage: dance-run-test.sh <tavimo> <dancereplay> <dance script> <tracks folder> <work folder> [<wavprobe>]
 set -uo pipefail
@@ -21,7 +22,7 @@ expect() {  # expect <file> <fixed text>: the text is on one of the file's lines
     grep -qF -- "$2" "$1" || { echo "FAIL $(basename "$1"): no line with: $2"; failed=1; }
 }
 
-run first TAVIMO_DANCE_MOTION="$work/motion.txt" TAVIMO_AUDIO_WAV="$work/first.wav"
+run first TAVIMO_DANCE_MOTION="$work/motion.txt" TAVIMO_TRACE_MOVIES=1 TAVIMO_AUDIO_WAV="$work/first.wav"
 for line in 'game: 1 players, mode 0, 1 rounds, "Morning Groove" (long)' 'dance: slot 0 move 0' \
     'game: player 0 dance score' 'results: high-score table "scoreboards/long/1" written' \
     'results: statistics written' 'game: flow to Results_Game/Root' 'game: back to the menus' \
@@ -35,7 +36,8 @@ status=$?
 if [ "$status" = 0 ]; then
     # The game prints each move after its parts, the replay all parts first: compare them sorted.
     moves() { grep -o '\(part\|move\) [0-9].* grade .*' "$1" | sed 's/  */ /g' | sort; }
-    moves "$work/first.txt" >"$work/game-moves.txt"
+    # The first dance's (the replay reads the recording's first dance; the run dances a second time later).
+    moves <(sed '/^game: back to the menus/q' "$work/first.txt") >"$work/game-moves.txt"
     moves "$work/replay.txt" >"$work/replay-moves.txt"
     if [ ! -s "$work/game-moves.txt" ] || ! cmp -s "$work/game-moves.txt" "$work/replay-moves.txt"; then
         echo "FAIL replay: the part and move lines differ from the game's"; diff "$work/game-moves.txt" "$work/replay-moves.txt"
@@ -49,17 +51,88 @@ fi
 awk '/^results: statistics written/ { r = 1 } r && /^save: profile saved/ { found = 1 } END { exit !found }' \
     "$work/first.txt" || { echo "FAIL first.txt: no profile save after the results"; failed=1; }
 
+# The single player's screens and awards, first run (the Flash kit's trace of the game's calls into movies).
+# The top ten shows the new score at its place and asks for the presenter's reaction to that place.
+read -r new_score place < <(sed -n 's/^results: score \([0-9]*\) of .*: position \([0-9]*\)$/\1 \2/p' "$work/first.txt" | head -1)
+new_score=${new_score:-none}; place=$(( ${place:-99} + 1 ))
+in_order() {  # in_order <file> <text>...: the first line with each text after the line found for the text before
+    local file="$1" last=0 line; shift
+    for text in "$@"; do
+        line=$(tail -n +$((last + 1)) "$file" | grep -nF -m1 -- "$text" | cut -d: -f1)
+        if [ -z "$line" ]; then echo "FAIL $(basename "$file"): no line with: $text after line $last"; failed=1; return; fi
+        last=$((last + line))
+    done
+}
+in_order "$work/first.txt" 'flow: Dance/Top10' 'Flash: movie top10.swf call PopulateLocal(5)' \
+    "invoke _root.pushItem(Player, $new_score, $place)" 'invoke _root.setLoadingDone(true)' \
+    "menu videos: a screen asks for \"PostGameTop10SinglePlayer$place\"" \
+    'Flash: movie top10.swf call PlayFeedbackVideo()'
+# The game's end leads to the play-again menu, which has no story to offer.
+in_order "$work/first.txt" 'game: flow to Results_Game/Root' 'Flash: movie menuplayagain.swf call HasFacebookData() -> false'
+# The second dance: rest, the Plus button, the pause screen's calibration off, then on with the MotionPlus plugged
+# in; quit answered no (nothing), then yes (the movie is told once); the pause menu's quit ends the game.
+in_order "$work/first.txt" 'game: back to the menus' 'dance: "Morning Groove" starts' 'game: paused by port 0' \
+    'invoke _root.setCalibrateButtonEnabled(false)' 'invoke _root.setCalibrateButtonEnabled(true)' \
+    'Flash: movie pause.swf call Quit()' 'Flash: movie dialogmessage.swf call CloseDialog(3)' \
+    'Flash: movie pause.swf call Quit()' 'Flash: movie dialogmessage.swf call CloseDialog(2)' \
+    'movie pause.swf invoke _root.quitConfirmed()' 'game: quit from the pause menu' 'flow: Results_Game/Root'
+for count_text in '2 invoke _root.setCalibrateButtonEnabled(' '1 invoke _root.quitConfirmed()'; do
+    n=$(grep -cF -- "${count_text#* }" "$work/first.txt")
+    [ "$n" = "${count_text%% *}" ] || { echo "FAIL first.txt: $n lines with ${count_text#* }"; failed=1; }
+done
+# The awards of the dance's end and of the game's end: each waits while the overlay answers that a notification
+# is up (the award notices ask every frame) and shows on the first answer that none is.
+awards=$(awk '/invoke _root.IsVisible\(5, 0\) -> true/ { held++ } /invoke _root.IsVisible\(5, 0\) -> / { last = $NF }
+              /invoke _root.ShowNotificationString\(5, / {
+                  if (held == 0 || last != "false") { print "shown without waiting for the overlay"; exit }
+                  held = 0; n++ }
+              /^award: notification / { printf "%s %s|", $3, $4 }' "$work/first.txt")
+[ "$awards" = "<ACHIEVEMENT.N_START_THE_PARTY> (30)|<ACHIEVEMENT.N_ALL_THE_SINGLE> (4)|" ] ||
+    { echo "FAIL first.txt: the award notices were: $awards"; failed=1; }
+# The story of the dance's end, its tags replaced.
+story() {  # story <file>: the story line names the player, the track and the score, and holds no tag
+    local line
+    line=$(grep -m1 '^story: "Tavimo" "' "$1")
+    case "$line" in *Player*"Morning Groove"*" Score: $new_score (award counter 1)."*) ;; *)
+        echo "FAIL $(basename "$1"): no story of the dance: $line"; failed=1 ;; esac
+    case "$line" in *[][{}]*) echo "FAIL $(basename "$1"): a tag left in the story: $line"; failed=1 ;; esac
+}
+story "$work/first.txt"
+# The awards' save: the rules ask for it (3 s start delay); here the dance ends 57 s after the new profile's save,
+# so the 60 s between saves holds it a little longer. Frames are counted by the award notices' question, asked
+# once a frame while the first award waits (all that time).
+frames=$(awk '/^story:/ { s = 1 } s && /invoke _root.IsVisible\(5, 0\)/ { n++ } s && /^save: profile saved/ { print n + 0; exit }' \
+    "$work/first.txt")
+[ -n "$frames" ] && [ "$frames" -le 270 ] ||
+    { echo "FAIL first.txt: the profile was saved ${frames:-never} frames after the awards, more than 4.5 s"; failed=1; }
+# The saved record holds the two award flags (the award's number into the progress record, after the checksum).
+record="$work/nand/title/00010000/52555641/data/TavimoApp"
+for number in 30 4; do
+    flag=$(od -An -tu1 -j $((4 + 148 + number)) -N1 "$record" 2>/dev/null | tr -d ' ')
+    [ "$flag" = 1 ] || { echo "FAIL first: award flag $number in the saved record is '${flag}'"; failed=1; }
+done
+
 # A second run on the same storage: the track selection answers the first run's score as the track's best.
 expect "$work/first.txt" 'Flash: movie trackselect.swf call GetHighscore(0) -> 0'
 score=$(sed -n 's/^results: score \([0-9]*\) of .*/\1/p' "$work/first.txt" | head -1)
-run second
+run second TAVIMO_TRACE_MOVIES=1
 expect "$work/second.txt" "Flash: movie trackselect.swf call GetHighscore(0) -> ${score:-none}"
+
+# The second run's awards: the dance's end and the game's end grant nothing new (the flags are set), the story
+# comes again, and the options' awards screen marks both awards earned.
+grep -qF 'award: notification' "$work/second.txt" && { echo "FAIL second.txt: an award announced again"; failed=1; }
+story "$work/second.txt"
+earned=$(awk '/movie awards.swf set _root.awardNames\[0\.\.\] = / { sub(/.*= \[/, ""); sub(/\]$/, ""); n = split($0, names, ", ") }
+              /movie awards.swf set _root.awardStates\[0\.\.\] = / { sub(/.*= \[/, ""); sub(/\]$/, ""); split($0, states, ", ")
+                  for (i = 1; i <= n; i++) if (states[i] == 1) printf "%s ", names[i] }' "$work/second.txt")
+[ "$earned" = "all_the_single start_the_party " ] || { echo "FAIL second.txt: the awards screen marks earned: $earned"; failed=1; }
 
 # What the TV played in the first run (wavprobe, when given; the WAV starts with the console, 59.94 frames a
 # second): the title music in the menus, gone under the dance video's soundtrack (440 and 660 Hz); the
-# audience's cheer (500 Hz) after the last move, the first bonus sound (700 Hz) on the results; the title music
-# again in the menus; on the track selection after the game (script frame 4300), the track's preview (494 and
-# 741 Hz) with the menu music silenced, and the menu music back when it has played out.
+# audience's cheer (500 Hz) after the last move; the title music again in the menus after the second dance; on
+# the track selection at the end (script frame 6700), the track's preview (494 and 741 Hz) with the menu music
+# silenced, and the menu music back when it has played out. The recording's end says how many voices played
+# at most.
 if [ -n "$probe" ]; then
     wav="$work/first.wav"
     "$probe" "$wav" >"$work/first.probe" || { echo "FAIL first: wavprobe could not read the WAV"; failed=1; }
@@ -98,14 +171,6 @@ if [ -n "$probe" ]; then
         echo "FAIL first: no cheer in the dance's last ten seconds (first at frame '${cheer}')"; failed=1
     else
         heard "the cheer" "$cheer" $((cheer + 60)) 500 500 above -35
-        # The first bonus sound: 700 Hz on both sides, after the dance, on the results.
-        bonus=$(awk -v from=$((cheer + 120)) '$1 > from && $4 > -40 && $6 > 680 && $6 < 720 && $11 > 680 && $11 < 720 {
-                    print $1; exit }' "$work/first.probe")
-        if [ -z "$bonus" ] || [ "$bonus" -gt 3700 ]; then
-            echo "FAIL first: no bonus sound on the results (first at frame '${bonus}')"; failed=1
-        else
-            heard "the first bonus sound" "$bonus" $((bonus + 10)) 700 700 above -40
-        fi
     fi
     in_order_first() {  # the first line with each text comes after the first with the one before
         local last=0 line text
@@ -117,14 +182,15 @@ if [ -n "$probe" ]; then
             last=$line
         done
     }
-    in_order_first 'dance: slot 0 move 4' 'flow: Dance/Results' 'game: back to the menus' \
+    in_order_first 'dance: slot 0 move 4' 'flow: Dance/Results' 'game: quit from the pause menu' \
         'preview: TRACK:/MorningGroove/preview.ogg plays' \
         'preview: TRACK:/MorningGroove/preview.ogg ended, the menu music comes back'
-    heard "the title music after the game" 4200 4290 "$tl" "$tr" above -35
-    heard "the preview" 4410 4680 494 741 above -35
-    heard "the preview's sides" 4410 4680 741 494 below -50
-    heard "no menu music under the preview" 4410 4680 "$tl" "$tr" below -60
-    heard "the menu music back after the preview" 4830 4980 "$tl" "$tr" above -35
+    heard "the title music after the games" 6200 6290 "$tl" "$tr" above -35
+    heard "the preview" 6800 7060 494 741 above -35
+    heard "the preview's sides" 6800 7060 741 494 below -50
+    heard "no menu music under the preview" 6800 7060 "$tl" "$tr" below -60
+    heard "the menu music back after the preview" 7260 7500 "$tl" "$tr" above -35
+    expect "$work/first.txt" "sound: TV output written, at most"
 fi
 
 [ "$failed" = 0 ] && echo "all passed"

@@ -37,7 +37,7 @@ in_order() {  # in_order <name> <text>... : the first line with each text comes 
 run first "$work/nand"
 for text in "start: wrist-strap reminder AAA/ZuzEzidoEN.swf" "start: logo played" "save: new profile created" \
             'flow: group "Intro"' "start: high-score tables on" 'flow: group "Main"' "start: menus running" \
-            "save: profile saved" "menu videos: 5 collections, idle video UI_Videos/Idle" \
+            "save: profile saved" "menu videos: 16 collections, idle video UI_Videos/Idle" \
             "peak use" "Tavimo left the program: power off"; do
     expect first "$text"
 done

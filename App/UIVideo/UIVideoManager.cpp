@@ -442,7 +442,10 @@ void UIVideoManager::RemovePlayableVideo(VideoID id) {
 
 bool UIVideoManager::PlayThisMovie(const std::string& group, const std::string& name, bool playRandomIfNotFound) {
     VideoCollectionInfo* collection = FindCollection(group, true);
-    if (collection == nullptr || collection->movieNames_.empty()) return false;
+    if (collection == nullptr || collection->movieNames_.empty()) {
+        std::printf("menu videos: a screen asks for \"%s\", which has no video\n", group.c_str());
+        return false;
+    }
     std::string movie;
     if (!name.empty()) {
         for (const std::string& candidate : collection->movieNames_) {
@@ -451,12 +454,20 @@ bool UIVideoManager::PlayThisMovie(const std::string& group, const std::string& 
                 break;
             }
         }
-        if (movie.empty() && !playRandomIfNotFound) return false;
+        if (movie.empty() && !playRandomIfNotFound) {
+            std::printf("menu videos: a screen asks for \"%s\" %s, which it does not hold\n",
+                        collection->GetName().c_str(), name.c_str());
+            return false;
+        }
     }
     if (movie.empty()) {
         movie = collection->movieNames_[static_cast<size_t>(QZCore::Util::Rand()) % collection->movieNames_.size()];
     }
-    if (flashVideo_ == nullptr) flashVideo_ = new Video(VideoInfo(), collection->id_, movie, true);
+    if (flashVideo_ == nullptr) {
+        flashVideo_ = new Video(VideoInfo(), collection->id_, movie, true);
+        std::printf("menu videos: a screen asks for \"%s\", %s comes next\n", collection->GetName().c_str(),
+                    movie.c_str());
+    }
     return true;
 }
 

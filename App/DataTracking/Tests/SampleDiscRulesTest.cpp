@@ -130,7 +130,7 @@ TEST(SampleDiscRulesTest, ADanceEndAndTheCreditsGrantTheirAwardsWithAStory) {
         return game;
     };
     bench.LoadRules(ReadHostFile(kPak / "WatchLists" / "awards.xml"));
-    ASSERT_EQ(6u, bench.rules->GetRuleCount());
+    ASSERT_EQ(7u, bench.rules->GetRuleCount());
 
     // The dance's end: the track is complete, a top rating, a streak count of 6, 10 tracks in all.
     bench.Item("track", "score").Set(4200);
@@ -156,7 +156,20 @@ TEST(SampleDiscRulesTest, ADanceEndAndTheCreditsGrantTheirAwardsWithAStory) {
     bench.rules->Update();
     EXPECT_EQ("cash_credits", bench.awards.awarded.back());
     EXPECT_EQ(4u, bench.awards.awarded.size());
-    EXPECT_EQ(4, bench.saveRequests);
+
+    // The game's end: two players finishing grant nothing; one player alone grants the single player's award.
+    bench.Item("dance", "players").Set(2);
+    bench.Item("dance", "complete").Set(1);
+    bench.rules->Update();
+    EXPECT_EQ(4u, bench.awards.awarded.size());
+    EXPECT_EQ(0, bench.Item("achievement", "all_the_single").Get());
+    bench.Item("dance", "players").Set(1);
+    bench.Item("dance", "complete").Set(1);
+    bench.rules->Update();
+    EXPECT_EQ("all_the_single", bench.awards.awarded.back());
+    EXPECT_EQ(1, bench.Item("achievement", "all_the_single").Get());
+    EXPECT_EQ(5u, bench.awards.awarded.size());
+    EXPECT_EQ(5, bench.saveRequests);
 }
 
 }  // namespace
