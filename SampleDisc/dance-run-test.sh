@@ -172,17 +172,7 @@ if [ -n "$probe" ]; then
     else
         heard "the cheer" "$cheer" $((cheer + 60)) 500 500 above -35
     fi
-    in_order_first() {  # the first line with each text comes after the first with the one before
-        local last=0 line text
-        for text in "$@"; do
-            line=$(grep -nF -m1 -- "$text" "$work/first.txt" | cut -d: -f1)
-            if [ -z "$line" ] || [ "$line" -le "$last" ]; then
-                echo "FAIL first.txt: no line with: $text after line $last"; failed=1; return
-            fi
-            last=$line
-        done
-    }
-    in_order_first 'dance: slot 0 move 4' 'flow: Dance/Results' 'game: quit from the pause menu' \
+    in_order "$work/first.txt" 'dance: slot 0 move 4' 'flow: Dance/Results' 'game: quit from the pause menu' \
         'preview: TRACK:/MorningGroove/preview.ogg plays' \
         'preview: TRACK:/MorningGroove/preview.ogg ended, the menu music comes back'
     heard "the title music after the games" 6200 6290 "$tl" "$tr" above -35
