@@ -144,12 +144,7 @@ if [ -n "$probe" ]; then
     esac
     secs() { awk -v f="$1" 'BEGIN { printf "%.3f", f * 1001 / 60000 }'; }
     # tone <from frame> <to frame> <left Hz> <right Hz>: "<left dB> <right dB>", each side's level at its tone
-    tone() {
-        local l r
-        l=$("$probe" "$wav" --from "$(secs "$1")" --to "$(secs "$2")" --tone "$3" | awk '{ print $2 }')
-        r=$("$probe" "$wav" --from "$(secs "$1")" --to "$(secs "$2")" --tone "$4" | awk '{ print $5 }')
-        echo "$l $r"
-    }
+    tone() { "$probe" "$wav" --from "$(secs "$1")" --to "$(secs "$2")" --tone "$3" "$4" | awk '{ print $2, $5 }'; }
     # heard <what> <from> <to> <left Hz> <right Hz> <above|below> <dB>: both sides' tones above or below a level
     heard() {
         local levels
