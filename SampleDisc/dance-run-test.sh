@@ -4,9 +4,10 @@
 # `dancereplay` on the recorded motion prints the same part and move lines; a second run on the same console
 # storage answers the first run's score as the track's best. Both runs also dance a second time, pause and quit,
 # and show the top ten, the play-again menu, the award notices and the awards screen.
-# Usage: dance-run-test.sh <tavimo> <dancereplay> <dance script> <tracks folder> <work folder>
+# With wavprobe, what the TV played in the first run is checked too (see the block that says so).
+# Usage: dance-run-test.sh <tavimo> <dancereplay> <dance script> <tracks folder> <work folder> [<wavprobe>]
 set -uo pipefail
-game="$1"; replay="$2"; script="$3"; tracks="$4"; work="$5"
+game="$1"; replay="$2"; script="$3"; tracks="$4"; work="$5"; probe="${6:-}"
 rm -rf "$work"; mkdir -p "$work"
 failed=0
 
@@ -24,7 +25,7 @@ expect() {  # expect <file> <fixed text>: the text is on one of the file's lines
 # The mid-dance picture: the first run writes the frame of display copy 1700 (some 290 video frames into the
 # dance, the first backdrop on the stage) for the check after its lines.
 export TAVIMO_FRAME_PNG="$work/dance-frame.png" TAVIMO_FRAME_PNG_AT=1700
-run first TAVIMO_DANCE_MOTION="$work/motion.txt" TAVIMO_TRACE_MOVIES=1
+run first TAVIMO_DANCE_MOTION="$work/motion.txt" TAVIMO_TRACE_MOVIES=1 TAVIMO_AUDIO_WAV="$work/first.wav"
 for line in 'game: 1 players, mode 0, 1 rounds, "Morning Groove" (long)' 'dance: slot 0 move 0' \
     'game: player 0 dance score' 'results: high-score table "scoreboards/long/1" written' \
     'results: statistics written' 'game: flow to Results_Game/Root' 'game: back to the menus' \
@@ -140,6 +141,57 @@ earned=$(awk '/movie awards.swf set _root.awardNames\[0\.\.\] = / { sub(/.*= \[/
               /movie awards.swf set _root.awardStates\[0\.\.\] = / { sub(/.*= \[/, ""); sub(/\]$/, ""); split($0, states, ", ")
                   for (i = 1; i <= n; i++) if (states[i] == 1) printf "%s ", names[i] }' "$work/second.txt")
 [ "$earned" = "all_the_single start_the_party " ] || { echo "FAIL second.txt: the awards screen marks earned: $earned"; failed=1; }
+
+# What the TV played in the first run (wavprobe, when given; the WAV starts with the console, 59.94 frames a
+# second): the title music in the menus, gone under the dance video's soundtrack (440 and 660 Hz); the
+# audience's cheer (500 Hz) after the last move; the title music again in the menus after the second dance; on
+# the track selection at the end (script frame 6700), the track's preview (494 and 741 Hz) with the menu music
+# silenced, and the menu music back when it has played out. The recording's end says how many voices played
+# at most.
+if [ -n "$probe" ]; then
+    wav="$work/first.wav"
+    "$probe" "$wav" >"$work/first.probe" || { echo "FAIL first: wavprobe could not read the WAV"; failed=1; }
+    # The title piece the run chose, and its tones.
+    case "$(sed -n 's/^start: music Music\/Title\/\(Title[AB]\)\.ogg.*/\1/p' "$work/first.txt" | head -1)" in
+        TitleA) tl=587; tr=880 ;;
+        TitleB) tl=550; tr=825 ;;
+        *) tl=0; tr=0; echo "FAIL first: no title piece started"; failed=1 ;;
+    esac
+    secs() { awk -v f="$1" 'BEGIN { printf "%.3f", f * 1001 / 60000 }'; }
+    # tone <from frame> <to frame> <left Hz> <right Hz>: "<left dB> <right dB>", each side's level at its tone
+    tone() { "$probe" "$wav" --from "$(secs "$1")" --to "$(secs "$2")" --tone "$3" "$4" | awk '{ print $2, $5 }'; }
+    # heard <what> <from> <to> <left Hz> <right Hz> <above|below> <dB>: both sides' tones above or below a level
+    heard() {
+        local levels
+        levels=$(tone "$2" "$3" "$4" "$5")
+        if ! echo "$levels" | awk -v how="$6" -v db="$7" \
+            '{ exit (how == "above" ? ($1 > db && $2 > db) : ($1 < db && $2 < db)) ? 0 : 1 }'; then
+            echo "FAIL first: $1 (frames $2 to $3, $4 and $5 Hz $6 $7 dB): $levels"; failed=1
+        fi
+    }
+    heard "the title music in the main menu" 600 700 "$tl" "$tr" above -35
+    # The dance: from its start (frame 1006 of the script) to just before the cheer.
+    heard "the dance video's soundtrack" 1200 2900 440 660 above -50
+    heard "no title music under the dance" 1200 2900 "$tl" "$tr" below -60
+    # The cheer: the first frame both sides sound at 500 Hz, within the dance's last ten seconds (its last move
+    # comes then), and no sooner.
+    cheer=$(awk '$4 > -40 && $6 > 480 && $6 < 520 && $11 > 480 && $11 < 520 { n++; if (n == 10) { print $1 - 9; exit } }
+                 !($6 > 480 && $6 < 520) { n = 0 }' "$work/first.probe")
+    if [ -z "$cheer" ] || [ "$cheer" -lt 2800 ] || [ "$cheer" -gt 3420 ]; then
+        echo "FAIL first: no cheer in the dance's last ten seconds (first at frame '${cheer}')"; failed=1
+    else
+        heard "the cheer" "$cheer" $((cheer + 60)) 500 500 above -35
+    fi
+    in_order "$work/first.txt" 'dance: slot 0 move 4' 'flow: Dance/Results' 'game: quit from the pause menu' \
+        'preview: TRACK:/MorningGroove/preview.ogg plays' \
+        'preview: TRACK:/MorningGroove/preview.ogg ended, the menu music comes back'
+    heard "the title music after the games" 6200 6290 "$tl" "$tr" above -35
+    heard "the preview" 6800 7060 494 741 above -35
+    heard "the preview's sides" 6800 7060 741 494 below -50
+    heard "no menu music under the preview" 6800 7060 "$tl" "$tr" below -60
+    heard "the menu music back after the preview" 7260 7500 "$tl" "$tr" above -35
+    expect "$work/first.txt" "sound: TV output written, at most"
+fi
 
 [ "$failed" = 0 ] && echo "all passed"
 exit "$failed"

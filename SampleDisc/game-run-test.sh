@@ -148,7 +148,7 @@ if [ "$menus" != "sound: output paused|sound: output resumed|sound: output pause
 fi
 [ "$(stat -c %s "$work/hbm.wav" 2>/dev/null || echo 0)" -gt 44 ] || { echo "FAIL hbm: no WAV of the TV output"; failed=1; }
 # What the TV played (wavprobe, when given): the title music from its start in the menus, a tone per side
-# (440 and 660 Hz, or 550 and 825 Hz: one of the two title pieces, sides not swapped), silent while the HOME
+# (587 and 880 Hz, or 550 and 825 Hz: one of the two title pieces, sides not swapped), silent while the HOME
 # Button Menu is open (frames 600 to 700 of the script; the WAV starts with the console), then the music again.
 in_order hbm 'start: music library, 2 categories; preloading "title" piece Music/Title/Title' \
     'start: "ui" sounds ready, bank of' "start: music Music/Title/Title" "start: menus running"
@@ -156,14 +156,14 @@ if [ -n "$probe" ]; then
     "$probe" "$work/hbm.wav" >"$work/hbm.probe" || { echo "FAIL hbm: wavprobe could not read the WAV"; failed=1; }
     # The music's start: the first frame with a title piece's two tones (the voice-over's first line, the same
     # on both sides, starts before it).
-    start=$(awk '$4 > -60 && $9 > -60 && (($6 > 437 && $6 < 443 && $11 > 655 && $11 < 665) ||
+    start=$(awk '$4 > -60 && $9 > -60 && (($6 > 584 && $6 < 590 && $11 > 875 && $11 < 885) ||
                                           ($6 > 547 && $6 < 553 && $11 > 820 && $11 < 830)) { print $2; exit }' \
         "$work/hbm.probe")
     title_tones() {  # title_tones <what> <from s> <to s>
         local line
         line=$("$probe" "$work/hbm.wav" --from "$2" --to "$3")
         if ! echo "$line" | awk '{ l = $4; r = $9
-                ok = ($2 > -40 && $7 > -40) && ((l > 437 && l < 443 && r > 655 && r < 665) ||
+                ok = ($2 > -40 && $7 > -40) && ((l > 584 && l < 590 && r > 875 && r < 885) ||
                                                (l > 547 && l < 553 && r > 820 && r < 830))
                 exit ok ? 0 : 1 }'; then
             echo "FAIL hbm: $1 ($2 to $3 s) is not a title piece's tones: $line"; failed=1

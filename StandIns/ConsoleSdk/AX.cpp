@@ -133,6 +133,7 @@ struct Ax {
     WavWriter wav;
     Host::HostVector<int16_t> wavPending;  // guarded by the interrupt lock
     Host::HostVector<int16_t> wavChunk;
+    uint32_t wavPeakVoices = 0;  // the most voices mixed in one frame while the WAV is written
 
     Ax() {
         std::memset(voices, 0, sizeof(voices));
@@ -259,10 +260,12 @@ void Ax::RunFrame() {
         InterruptsOff off;
         if (callback) callback();
         bool any = false, anyRemote = false;
+        uint32_t running = 0;
         for (const AXVoice& v : voices) {
             if (v.priority == 0 || v.state != AX_VOICE_RUN) continue;
             any = true;
             anyRemote = anyRemote || v.rmtOn;
+            ++running;
         }
         if (any) {
             std::memset(tv, 0, sizeof(tv));
@@ -296,7 +299,10 @@ void Ax::RunFrame() {
                 for (int o = 0; o < AX_TV_OUTPUTS; ++o) captureOutputs.push_back(any ? Clamp16(tv[o][i]) : 0);
             }
         }
-        if (wavOpen) wavPending.insert(wavPending.end(), speakers, speakers + AX_SAMPLES_PER_FRAME * 2);
+        if (wavOpen) {
+            wavPending.insert(wavPending.end(), speakers, speakers + AX_SAMPLES_PER_FRAME * 2);
+            if (running > wavPeakVoices) wavPeakVoices = running;
+        }
     }
     if (wavOpen) {
         std::lock_guard<std::mutex> lock(wavLock);
@@ -631,6 +637,13 @@ void FinishWav() {
     a.wav.Write(a.wavChunk.data(), a.wavChunk.size());
     a.wavChunk.clear();
     a.wav.Close();
+    uint32_t peak;
+    {
+        InterruptsOff off;
+        peak = a.wavPeakVoices;
+        a.wavPeakVoices = 0;
+    }
+    std::printf("sound: TV output written, at most %u voices playing at once\n", peak);
 }
 
 }  // namespace AXHost

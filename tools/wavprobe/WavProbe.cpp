@@ -13,6 +13,8 @@ uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
 }
 uint16_t Get16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
 
+double ToDb(double rms) { return rms >= 0.5 ? 20.0 * std::log10(rms / 32768.0) : -120.0; }
+
 }  // namespace
 
 bool ReadWav(const std::vector<uint8_t>& b, Wav& wav, std::string* error) {
@@ -74,6 +76,37 @@ Side Measure(const Wav& wav, uint32_t channel, size_t first, size_t count) {
             side.hz = static_cast<double>(rising - 1) * wav.rate / static_cast<double>(lastRise - firstRise);
     }
     return side;
+}
+
+double ToneLevel(const Wav& wav, uint32_t channel, size_t first, size_t count, double hz) {
+    const size_t frames = wav.Frames();
+    if (first >= frames || channel >= wav.channels || count < 2) return -120.0;
+    if (count > frames - first) count = frames - first;
+    const double pi = std::acos(-1.0);
+    double re = 0, im = 0, windowSum = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const double w = 0.5 - 0.5 * std::cos(2 * pi * static_cast<double>(i) / static_cast<double>(count - 1));
+        const double s = w * wav.samples[(first + i) * wav.channels + channel];
+        const double phase = 2 * pi * hz * static_cast<double>(i) / wav.rate;
+        re += s * std::cos(phase);
+        im -= s * std::sin(phase);
+        windowSum += w;
+    }
+    // A sine of amplitude A gives A / 2 times the window's sum; its RMS level is A / sqrt(2).
+    const double amplitude = 2.0 * std::sqrt(re * re + im * im) / windowSum;
+    return ToDb(amplitude / std::sqrt(2.0));
+}
+
+double CentredLevel(const Wav& wav, size_t first, size_t count) {
+    const size_t frames = wav.Frames();
+    if (first >= frames || wav.channels < 2) return -120.0;
+    if (count > frames - first) count = frames - first;
+    double product = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t at = (first + i) * wav.channels;
+        product += static_cast<double>(wav.samples[at]) * wav.samples[at + 1];
+    }
+    return count && product > 0 ? ToDb(std::sqrt(product / static_cast<double>(count))) : -120.0;
 }
 
 std::string Describe(const Wav& wav, size_t first, size_t count) {

@@ -26,5 +26,13 @@ bool ReadWav(const std::vector<uint8_t>& bytes, Wav& wav, std::string* error);
 Side Measure(const Wav& wav, uint32_t channel, size_t first, size_t count);
 // One line: "L <dB> dBFS <Hz> Hz R <dB> dBFS <Hz> Hz" (a mono file repeats its one side).
 std::string Describe(const Wav& wav, size_t first, size_t count);
+// The level of one frequency on channel `channel` over frames [first, first + count) (cut at the end), in dB
+// below full scale as an RMS level: a lone sine of that frequency reads as its `Measure` level, other tones
+// and noise little (a Hann-windowed single-bin transform; tones closer than about 2 rates / count leak in).
+double ToneLevel(const Wav& wav, uint32_t channel, size_t first, size_t count, double hz);
+// The level of what the first two channels hold in common (the RMS of the part of the right side that
+// follows the left): a sound panned to the centre reads at its level, unrelated tones on the two sides read
+// near silence. -120 for none, or for a mono file.
+double CentredLevel(const Wav& wav, size_t first, size_t count);
 
 }  // namespace WavProbe

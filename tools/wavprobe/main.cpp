@@ -2,10 +2,15 @@
 //   wavprobe <file.wav>                           one line per display frame (59.94 Hz):
 //                                                 "<frame> <seconds> L <dB> dBFS <Hz> Hz R <dB> dBFS <Hz> Hz"
 //   wavprobe <file.wav> --from <s> --to <s>       one line for that stretch
+//   ... --from <s> --to <s> --tone <Hz> [<Hz>]    that stretch's level of one frequency, each side (or of
+//                                                 the first on the left and the second on the right):
+//                                                 "L <dB> dBFS R <dB> dBFS"
+//   ... --from <s> --to <s> --centre              that stretch's level of what both sides hold in common
+//                                                 (a sound panned to the centre): "C <dB> dBFS"
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,32 +19,50 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: wavprobe <file.wav> [--from <seconds> --to <seconds>]\n");
+    std::fprintf(stderr,
+                 "usage: wavprobe <file.wav> [--from <seconds> --to <seconds> [--tone <Hz> [<Hz>] | --centre]]\n");
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 && !(argc == 6 && std::string(argv[2]) == "--from" && std::string(argv[4]) == "--to")) return Usage();
+    const bool stretch = argc >= 6 && std::string(argv[2]) == "--from" && std::string(argv[4]) == "--to";
+    const bool tone = stretch && (argc == 8 || argc == 9) && std::string(argv[6]) == "--tone";
+    const bool centre = stretch && argc == 7 && std::string(argv[6]) == "--centre";
+    if (argc != 2 && !(stretch && (argc == 6 || tone || centre))) return Usage();
     std::ifstream in(argv[1], std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "wavprobe: cannot read %s\n", argv[1]);
         return 1;
     }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read in one piece: a recording of a whole run is tens of megabytes.
+    in.seekg(0, std::ios::end);
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::max<std::streamoff>(0, in.tellg())));
+    in.seekg(0, std::ios::beg);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
     WavProbe::Wav wav;
     std::string error;
     if (!WavProbe::ReadWav(bytes, wav, &error)) {
         std::fprintf(stderr, "wavprobe: %s: %s\n", argv[1], error.c_str());
         return 1;
     }
-    if (argc == 6) {
+    if (stretch) {
         const double from = std::atof(argv[3]), to = std::atof(argv[5]);
-        if (from < 0 || to <= from) return Usage();
+        const double hz = tone ? std::atof(argv[7]) : 0.0;
+        const double rightHz = tone && argc == 9 ? std::atof(argv[8]) : hz;
+        if (from < 0 || to <= from || (tone && (hz <= 0 || rightHz <= 0))) return Usage();
         const size_t first = static_cast<size_t>(from * wav.rate);
         const size_t count = static_cast<size_t>((to - from) * wav.rate);
-        std::printf("%s\n", WavProbe::Describe(wav, first, count).c_str());
+        if (tone) {
+            std::printf("L %.1f dBFS R %.1f dBFS\n", WavProbe::ToneLevel(wav, 0, first, count, hz),
+                        WavProbe::ToneLevel(wav, wav.channels > 1 ? 1 : 0, first, count, rightHz));
+        } else if (centre) {
+            std::printf("C %.1f dBFS\n", WavProbe::CentredLevel(wav, first, count));
+        } else {
+            std::printf("%s\n", WavProbe::Describe(wav, first, count).c_str());
+        }
         return 0;
     }
     const double frameSeconds = 1001.0 / 60000.0;

@@ -2,6 +2,7 @@
 // voices play, where they are panned, at what level, and what the fader, stop and pause do to them.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,10 @@
 #include "App/PlayerData/Tests/PlayerDataFakes.h"
 #include "App/Sound/SoundBanks.h"
 #include "App/Sound/SoundManager.h"
+#include "App/Music/MusicManager.h"
 #include "App/Sound/Tests/AudioGlobals.h"
+#include "App/Tracks/AudioPreview.h"
+#include "Core/CrossPlat/Memory/Policy.h"
 #include "Core/CrossPlat/Sound/SourcePlayer.h"
 #include "Core/CrossPlat/Thread/Tests/ManualQueue.h"
 #include "tools/soundbank/SoundBank.h"
@@ -246,6 +250,41 @@ TEST_F(SoundManagerTest, PauseHoldsEveryVoiceOfTheName) {
         EXPECT_FALSE(SilentOver(10)) << voices << " voices resumed";
         StopAll("Loop.ogg");
     }
+}
+
+// What the memory report counts as used: every allocator of the game's arenas (one inside another counts in
+// its host).
+u64 ReportedUse() {
+    QZCore::Memory::AllocatorUsage usage[16];
+    const u32 n = QZCore::Memory::GetAllocatorUsage(usage, 16);
+    u64 used = 0;
+    for (u32 i = 0; i < n && i < 16; ++i)
+        if (!usage[i].carvedOut) used += usage[i].used;
+    return used;
+}
+
+// The memory report at leaving shows the game's audio data: the sound bank's file, the title piece read
+// whole and the track preview's preallocated buffer all come from the game's arenas, none from the host.
+TEST_F(SoundManagerTest, TheBankTheTitlePieceAndThePreviewBufferAreInTheMemoryReport) {
+    const u64 bankBytes = Files().files["sounds/ui.dat"].size();
+    Files().files["Music/Title.ogg"] = TestSupport::Tone(2, 4.0, 550, 825);
+    const u64 titleBytes = Files().files["Music/Title.ogg"].size();
+    ASSERT_LT(0u, ReportedUse()) << "the game's arenas are not up";
+
+    u64 before = ReportedUse();
+    Ready();
+    EXPECT_LE(before + bankBytes, ReportedUse()) << "the bank";
+
+    before = ReportedUse();
+    Globals::MusicManager()->PreloadFile("Music/Title.ogg");
+    ASSERT_TRUE(FramesUntil([&] { return Globals::MusicManager()->IsReady(); }));
+    EXPECT_LE(before + titleBytes, ReportedUse()) << "the title piece";
+
+    before = ReportedUse();
+    std::unique_ptr<Tracks::AudioPreview> preview(new Tracks::AudioPreview());
+    EXPECT_LE(before + 0x4B000u, ReportedUse()) << "the preview's buffer";
+    preview.reset();
+    EXPECT_GT(before + 0x4B000u, ReportedUse()) << "the preview's buffer goes with it";
 }
 
 }  // namespace

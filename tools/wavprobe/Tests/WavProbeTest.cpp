@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/wavprobe/WavProbe.h"
@@ -47,6 +48,55 @@ TEST(WavProbeTest, ASideShowsItsLevelAndTone) {
     notPcm[20] = 3;
     EXPECT_FALSE(WavProbe::ReadWav(notPcm, wav, &error));
     EXPECT_FALSE(WavProbe::ReadWav(std::vector<uint8_t>(8, 0), wav, &error));
+}
+
+// A 32 kHz stereo WAV of two tones a side, the left and right sample of each frame given by `at(i)`.
+template <typename F>
+WavProbe::Wav Stereo(double seconds, F at) {
+    WavProbe::Wav wav;
+    wav.rate = 32000;
+    wav.channels = 2;
+    for (uint32_t i = 0; i < static_cast<uint32_t>(seconds * 32000); ++i) {
+        const std::pair<double, double> lr = at(i / 32000.0);
+        wav.samples.push_back(static_cast<int16_t>(std::lrint(lr.first)));
+        wav.samples.push_back(static_cast<int16_t>(std::lrint(lr.second)));
+    }
+    return wav;
+}
+
+// One tone's level, whatever else plays beside it: a tone 54 Hz away (the nearest two the sample disc's
+// checks tell apart) stays more than 40 dB down over a sixth of a second; on silence, -120.
+TEST(WavProbeTest, AToneIsMeasuredApartFromItsNeighbours) {
+    const WavProbe::Wav wav = Stereo(1.0, [](double t) {
+        return std::make_pair(16384 * std::sin(2 * M_PI * 494 * t) + 8192 * std::sin(2 * M_PI * 440 * t), 0.0);
+    });
+    EXPECT_NEAR(-9.0, WavProbe::ToneLevel(wav, 0, 0, 32000, 494), 0.1);
+    EXPECT_NEAR(-15.1, WavProbe::ToneLevel(wav, 0, 0, 32000, 440), 0.1);
+    EXPECT_NEAR(-9.0, WavProbe::ToneLevel(wav, 0, 1000, 5333, 494), 0.2);
+    EXPECT_GT(-60.0, WavProbe::ToneLevel(wav, 0, 1000, 5333, 550));
+    EXPECT_EQ(-120.0, WavProbe::ToneLevel(wav, 1, 0, 32000, 494));
+    EXPECT_EQ(-120.0, WavProbe::ToneLevel(wav, 0, 40000, 100, 494)) << "past the end";
+}
+
+// What the two sides share: a centred sound reads at its level over two unrelated tones, which alone read as
+// (almost) nothing; a sound on one side or in opposite phase reads as none.
+TEST(WavProbeTest, TheCentredPartIsWhatBothSidesShare) {
+    auto tones = [](double t) {
+        return std::make_pair(8192 * std::sin(2 * M_PI * 440 * t), 8192 * std::sin(2 * M_PI * 660 * t));
+    };
+    EXPECT_GT(-50.0, WavProbe::CentredLevel(Stereo(0.5, tones), 0, 16000));
+    const WavProbe::Wav withVoice = Stereo(0.5, [&](double t) {
+        const double voice = 8192 * std::sin(2 * M_PI * 523 * t);
+        return std::make_pair(tones(t).first + voice, tones(t).second + voice);
+    });
+    EXPECT_NEAR(-15.1, WavProbe::CentredLevel(withVoice, 0, 16000), 0.3);
+    const WavProbe::Wav opposite = Stereo(0.5, [](double t) {
+        return std::make_pair(8192 * std::sin(2 * M_PI * 523 * t), -8192 * std::sin(2 * M_PI * 523 * t));
+    });
+    EXPECT_EQ(-120.0, WavProbe::CentredLevel(opposite, 0, 16000));
+    const WavProbe::Wav oneSide =
+        Stereo(0.5, [](double t) { return std::make_pair(8192 * std::sin(2 * M_PI * 523 * t), 0.0); });
+    EXPECT_EQ(-120.0, WavProbe::CentredLevel(oneSide, 0, 16000));
 }
 
 }  // namespace
