@@ -301,6 +301,11 @@ void WiiApp::EnableHBM(float delay) {
     if (homeButtonMenu_) homeButtonMenu_->Enable(delay);
 }
 
+namespace {
+// Set by Create once it has laid out the console's memory; Destroy shuts down only what Create laid out.
+bool gMemoryLaidOutByCreate = false;
+}  // namespace
+
 IPlatApp* IPlatApp::Create(int argc, char** argv, const Config::PlatConfig& config) {
     // A host script that cannot be read stops the run before power-on.
     std::string error;
@@ -310,12 +315,19 @@ IPlatApp* IPlatApp::Create(int argc, char** argv, const Config::PlatConfig& conf
     }
     Input::WiiInputDevices::PreallocWPADBuffer();
     Memory::WiiMemory::Init(config.wii.GetSmallAllocationsPoolSize());
+    gMemoryLaidOutByCreate = true;
     return new WiiApp(argc, argv, config.wii);
 }
 
 void IPlatApp::Destroy(IPlatApp* app) {
     delete app;
-    Memory::WiiMemory::Shutdown();
+    // The heaps go with the application that laid them out. Memory that engine code brought up on first use,
+    // with no application made here (a test program's), stays for the rest of the process: it cannot come up
+    // again once shut down.
+    if (gMemoryLaidOutByCreate) {
+        gMemoryLaidOutByCreate = false;
+        Memory::WiiMemory::Shutdown();
+    }
 }
 
 }  // namespace Core

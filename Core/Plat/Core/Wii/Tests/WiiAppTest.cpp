@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "ConsoleSdk/OSArena.h"
 #include "Core/CrossPlat/Config/PlatConfig.h"
+#include "Core/CrossPlat/Core/Tests/MinimalPlatApp.h"
+#include "Core/CrossPlat/Memory/OperatorNew.h"
 #include "Core/CrossPlat/Metrics/Metrics.h"
 #include "Core/CrossPlat/Sound/ISoundDevices.h"
 #include "Core/CrossPlat/Display/IDevice.h"
 #include "Core/CrossPlat/Display/IDisplayDevices.h"
 #include "Core/Plat/Core/Wii/WiiApp.h"
+#include "Core/Plat/Memory/Wii/WiiMemory.h"
 #include "Core/Plat/SaveGame/Wii/WiiSaveGame.h"
 
 namespace {
@@ -77,6 +82,37 @@ TEST(WiiAppTest, ServicesAreCreatedAndDestroyedInOrder) {
     EXPECT_EQ(log.end(), std::find(log.begin(), log.end(), "HOME Button Menu"));
     EXPECT_EQ(38u, log.size());
     WiiApp::SetServiceLog(nullptr);
+}
+
+// The heaps go with the application that laid them out. Memory that engine code brought up on first use,
+// as a test program's fixtures do, outlives an application that Create did not make, so the next fixture of
+// the same program can make its application and globals again.
+TEST(WiiAppMemoryTest, DestroyLeavesMemoryThatCreateDidNotLayOut) {
+    using QZCore::Memory::WiiMemory;
+    WiiMemory::EnsureInitialised();
+    QZCore::Core::IPlatApp::Destroy(new TestSupport::MinimalPlatApp());
+    ASSERT_TRUE(WiiMemory::IsInitialised());
+    int* p = new int(7);
+    EXPECT_TRUE(QZCore::Memory::IsEngineMemory(p));
+    delete p;
+}
+
+[[noreturn]] void CreateThenDestroy() {
+    using QZCore::Memory::WiiMemory;
+    WiiMemory::Shutdown();
+    Host::ResetArenas();
+    QZCore::Config::PlatConfig config;
+    config.wii = MakeConfig(false);
+    char name[] = "tavimo";
+    char* argv[] = {name};
+    QZCore::Core::IPlatApp* app = QZCore::Core::IPlatApp::Create(1, argv, config);
+    const bool upWhileTheAppLives = WiiMemory::IsInitialised();
+    QZCore::Core::IPlatApp::Destroy(app);
+    std::_Exit(upWhileTheAppLives && !WiiMemory::IsInitialised() ? 0 : 2);
+}
+
+TEST(WiiAppMemoryDeathTest, DestroyShutsDownTheMemoryCreateLaidOut) {
+    EXPECT_EXIT(CreateThenDestroy(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
