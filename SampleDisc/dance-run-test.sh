@@ -127,6 +127,23 @@ for number in 30 4; do
     [ "$flag" = 1 ] || { echo "FAIL first: award flag $number in the saved record is '${flag}'"; failed=1; }
 done
 
+# The HUD's track progress bar, first dance: sent to the HUD movie on every dance frame as the video frame over
+# the dance end frame (a whole number of frames each time), from the first frame on, never falling, never
+# above 1 (larger values are dropped), and at the end the fraction of the last frame (1 once the video has
+# passed the dance end frame).
+progress=$(awk '/^dance: "Morning Groove" starts/ && !done { d = 1; e = $NF + 0; next }
+    d && /^dance: ends at frame / { a = $5 + 0; d = 0; done = 1 }
+    d && /movie hud.swf invoke _root.setTrackProgress\(/ {
+        v = $0; sub(/.*setTrackProgress\(/, "", v); sub(/\).*/, "", v); v += 0
+        if (n == 0) first = v
+        k = v * e; r = int(k + 0.5)
+        if (v < last || v > 1 || k - r > 0.001 || r - k > 0.001) bad = 1
+        last = v; n++ }
+    END { want = e > 0 ? (a < e ? a : e) / e : -1; diff = last - want
+          if (n < 100 || bad || first <= 0 || first > 0.01 || diff > 1e-6 || diff < -1e-6) printf "%d values from %s to %s, want up to %s", n, first, last, want
+          else print "ok" }' "$work/first.txt")
+[ "$progress" = ok ] || { echo "FAIL first.txt: the track progress bar: $progress"; failed=1; }
+
 # A second run on the same storage: the track selection answers the first run's score as the track's best.
 expect "$work/first.txt" 'Flash: movie trackselect.swf call GetHighscore(0) -> 0'
 score=$(sed -n 's/^results: score \([0-9]*\) of .*/\1/p' "$work/first.txt" | head -1)
