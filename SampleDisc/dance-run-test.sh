@@ -35,14 +35,17 @@ done
 
 # The mid-dance picture: written during the dance; at probe pixels the dancer column (the video's dark
 # background at its left, the dancer's body), the stage backdrop on both sides (the sunrise picture's orange)
-# and the HUD (the left player's performance bar, red to green, and the track progress bar along the top).
+# and the HUD (the left player's performance bar, red to green, and the track progress bar along the top);
+# one dancer, the video's dark background on both sides of the figure (the video drawn as its planes' rows,
+# not as narrow copies side by side).
 unset TAVIMO_FRAME_PNG TAVIMO_FRAME_PNG_AT
 awk '/^dance: "Morning Groove" starts/ { d = 1 } /^dance: ends/ { d = 0 }
      /^frame picture: display copy 1700 written/ { found = d } END { exit !found }' "$work/first.txt" ||
     { echo "FAIL first.txt: no frame picture written during the dance"; failed=1; }
 pngprobe="${PNGPROBE:-$(dirname "$game")/tools/pngprobe/pngprobe}"
-"$pngprobe" "$work/dance-frame.png" 100,250=070a17~24 280,250=e1f5fc~24 10,100=ffa84b~24 630,300=fe755a~24 \
-    40,378=903614~24 160,378=2c9a28~24 300,70=212121~12 >"$work/dance-frame.txt" 2>&1 ||
+"$pngprobe" "$work/dance-frame.png" 100,250=210022~24 280,250=e5d0f0~24 10,100=ffa84b~24 630,300=fe755a~24 \
+    40,378=903614~24 160,378=2c9a28~24 300,70=212121~12 140,250=001722~24 520,250=001c22~24 \
+    >"$work/dance-frame.txt" 2>&1 ||
     { echo "FAIL dance-frame.png: a probe pixel is off"; cat "$work/dance-frame.txt"; failed=1; }
 
 # The recorded motion replayed: the same move lines as the game printed.

@@ -479,6 +479,36 @@ struct GX {
         }
     }
 
+    // The texel a coordinate in texels falls on. The processor takes coordinates in fixed point: one that the
+    // interpolation leaves a hair below a texel's edge (16.99999 for 17) lands on that texel.
+    static int TexelIndex(float texels) { return static_cast<int>(std::floor(texels + 1.0f / 512.0f)); }
+
+    // The texel offset an indirect stage gives a combiner stage: its texture's 8-bit components (S from
+    // alpha, T from blue, U from green), biased by -128 where asked, through one of the three offset matrices
+    // scaled by two to its exponent. Only what the game sets is drawn: 8-bit offsets, the static matrices, no
+    // coordinate wrap and no adding of the previous stage's offset.
+    void IndirectOffset(const GXHost::TevStage& ts, const float tc[GX_MAX_TEXCOORD][2], float offset[2]) const {
+        const GXHost::State& st = state;
+        const GXHost::Combiner& cb = st.combiner;
+        if (ts.indStage >= cb.numIndStages || ts.indStage >= GX_MAX_INDTEXSTAGE || ts.indFormat != GX_ITF_8) return;
+        if (ts.indMtx < GX_ITM_0 || ts.indMtx > GX_ITM_2) return;
+        const GXHost::IndStage& ind = cb.ind[ts.indStage];
+        if (ind.map >= GX_MAX_TEXMAP || !st.texMapLoaded[ind.map]) return;
+        const GXTexObj& t = st.texMap[ind.map];
+        const int coord = ind.coord < GX_MAX_TEXCOORD ? ind.coord : 0;
+        const float s = tc[coord][0] * t.width / static_cast<float>(1 << ind.scaleS);
+        const float u = tc[coord][1] * t.height / static_cast<float>(1 << ind.scaleT);
+        const uint32_t c = GXHost::SampleTexel(t, TexelIndex(s), TexelIndex(u));
+        float v[3] = {static_cast<float>(c & 0xFF), static_cast<float>((c >> 8) & 0xFF),
+                      static_cast<float>((c >> 16) & 0xFF)};
+        if (ts.indBias == GX_ITB_S || ts.indBias == GX_ITB_ST) v[0] -= 128.0f;
+        if (ts.indBias == GX_ITB_T || ts.indBias == GX_ITB_ST) v[1] -= 128.0f;
+        const GXHost::IndMtx& m = cb.indMtx[ts.indMtx - GX_ITM_0];
+        const float scale = std::ldexp(1.0f, m.scaleExp);
+        for (int r = 0; r < 2; ++r)
+            offset[r] = scale * (m.offset[r][0] * v[0] + m.offset[r][1] * v[1] + m.offset[r][2] * v[2]);
+    }
+
     // One pixel: the combiner over the interpolated inputs, the depth test, the blender and the updates.
     void Shade(int x, int y, const float colour[2][4], const float tc[GX_MAX_TEXCOORD][2], uint32_t depth) {
         const GXHost::State& st = state;
@@ -499,8 +529,11 @@ struct GX {
                 const int coord = ts.coord < GX_MAX_TEXCOORD ? ts.coord : 0;
                 float scaleS = t.width, scaleT = t.height;
                 if (st.texScaleManual[coord]) scaleS = st.texScale[coord][0], scaleT = st.texScale[coord][1];
-                const uint32_t c = GXHost::SampleTexel(t, static_cast<int>(std::floor(tc[coord][0] * scaleS)),
-                                                       static_cast<int>(std::floor(tc[coord][1] * scaleT)));
+                float offset[2] = {0.0f, 0.0f};
+                if (ts.indirect) IndirectOffset(ts, tc, offset);
+                const uint32_t c =
+                    GXHost::SampleTexel(t, TexelIndex(tc[coord][0] * scaleS + offset[0]),
+                                        TexelIndex(tc[coord][1] * scaleT + offset[1]));
                 tex[s] = GXColor{uint8_t(c >> 24), uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)};
             }
             ras[s] = GXColor{0, 0, 0, 0};
@@ -1860,6 +1893,13 @@ uint32_t SampleTexel(const GXTexObj& tex, int x, int y) {
             if (!lut.lut || v >= lut.numEntries) return 0;
             const uint8_t* e = static_cast<const uint8_t*>(lut.lut) + v * 2;
             return (uint32_t(e[1]) << 24) | (uint32_t(e[1]) << 16) | (uint32_t(e[1]) << 8) | e[0];
+        }
+        case GX_TF_IA8: {
+            // 4 x 4 tiles of 32 bytes, each texel its alpha then its intensity.
+            const int tilesPerRow = (tex.width + 3) / 4;
+            const uint8_t* tile = img + (static_cast<size_t>(y / 4) * tilesPerRow + x / 4) * 32;
+            const int i = (y % 4) * 4 + (x % 4);
+            return uint32_t(tile[i * 2 + 1]) * 0x01010100u | tile[i * 2];
         }
         case GX_TF_I4: {
             const int tilesPerRow = (tex.width + 7) / 8;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "ConsoleSdk/GXHost.h"
 #include "Core/Plat/Bink/Wii/WiiBink.h"
@@ -139,6 +141,60 @@ TEST_F(TextureSetTest, TheCombinerStagesConvertStudioRangeYCbCrAsBt601) {
         EXPECT_NEAR(Bt601(y + 2.018 * cb), out.b, 5) << k.y << " " << k.cb << " " << k.cr;
         EXPECT_EQ(255, out.a);
     }
+}
+
+// The planes stay row-major while the sampler reads 8 x 4 tiles: the lookups' offsets put every drawn pixel
+// on its own texel, so the picture comes out as decoded (it used to come out as four narrow copies side by
+// side), a split rectangle too.
+TEST_F(TextureSetTest, DrawnPixelsAreThePlanesRowMajorTexels) {
+    const u32 w = 64, h = 48;
+    std::unique_ptr<WiiTextureSet> set = Make(w, h);
+    const BINKFRAMEPLANESET& planes = set->GetBinkFrameBuffers()->Frames[0];
+    u8* yPlane = static_cast<u8*>(planes.YPlane.Buffer);
+    u8* crPlane = static_cast<u8*>(planes.cRPlane.Buffer);
+    u8* cbPlane = static_cast<u8*>(planes.cBPlane.Buffer);
+    auto lumaAt = [](u32 x, u32 y) { return 16 + 2 * x + y; };
+    auto crAt = [](u32 x, u32 y) { return 100 + x + y; };
+    auto cbAt = [](u32 x, u32 y) { return 150 - x + y; };
+    for (u32 y = 0; y < h; ++y)
+        for (u32 x = 0; x < w; ++x) yPlane[y * w + x] = static_cast<u8>(lumaAt(x, y));
+    for (u32 y = 0; y < h / 2; ++y)
+        for (u32 x = 0; x < w / 2; ++x) {
+            crPlane[y * (w / 2) + x] = static_cast<u8>(crAt(x, y));
+            cbPlane[y * (w / 2) + x] = static_cast<u8>(cbAt(x, y));
+        }
+    // The pixels at (atX, atY) that are not the frame's pixels from (x0, y0) on, BT.601 within the constants'
+    // rounding, with the first of them.
+    auto wrong = [&](int atX, int atY, u32 x0, u32 y0, u32 width, u32 height, std::string* first) {
+        int count = 0;
+        for (u32 y = y0; y < y0 + height; ++y)
+            for (u32 x = x0; x < x0 + width; ++x) {
+                const uint32_t px = GXHost::EfbPixel(atX + static_cast<int>(x - x0), atY + static_cast<int>(y - y0));
+                const double l = 1.164 * (lumaAt(x, y) - 16.0), cr = crAt(x / 2, y / 2) - 128.0,
+                             cb = cbAt(x / 2, y / 2) - 128.0;
+                const int want[3] = {Bt601(l + 1.596 * cr), Bt601(l - 0.391 * cb - 0.813 * cr), Bt601(l + 2.018 * cb)};
+                const int got[3] = {int(px >> 24), int((px >> 16) & 0xFF), int((px >> 8) & 0xFF)};
+                bool off = false;
+                for (int i = 0; i < 3; ++i) off = off || std::abs(want[i] - got[i]) > 5;
+                if (off && count++ == 0) *first = std::to_string(x) + "," + std::to_string(y);
+            }
+        return count;
+    };
+    GXHost::SetRasterize(true);
+    GXHost::FillEfb(0x000000FFu, 0xFFFFFF);
+    set->Render(Rectangle<float>(100, 50, static_cast<float>(w), static_cast<float>(h)), false, false, true, 1, 1, 1,
+                1);
+    std::string first;
+    EXPECT_EQ(0, wrong(100, 50, 0, 0, w, h, &first)) << "first at " << first;
+
+    // A split rectangle from (16, 8), 24 x 16, drawn at (300, 200) (its planes' rows in whole tiles of four).
+    const Rectangle<float> rect(16, 8, 24, 16);
+    testing::internal::CaptureStdout();
+    set->SetupSplitTextures(1, &rect);
+    testing::internal::GetCapturedStdout();
+    set->RenderRectIndex(0, Rectangle<float>(300, 200, 1, 1), false, false, true, 1, 1, 1, 1);
+    EXPECT_EQ(0, wrong(300, 200, 16, 8, 24, 16, &first)) << "first at " << first;
+    GXHost::SetRasterize(false);
 }
 
 TEST_F(TextureSetTest, ColourMultipliersAndAlphaChooseStagesAndBlending) {
