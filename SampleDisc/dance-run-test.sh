@@ -3,7 +3,8 @@
 # the dance's trackers read; checks the run's lines (game, dance, results, back to the menus, power off) and that
 # `dancereplay` on the recorded motion prints the same part and move lines; a second run on the same console
 # storage answers the first run's score as the track's best. Both runs also dance a second time, pause and quit,
-# and show the top ten, the play-again menu, the award notices and the awards screen.
+# and show the top ten, the play-again menu, the award notices and the awards screen; the second dance, at rest,
+# hears the commentary once 15 s have passed.
 # With wavprobe, what the TV played in the first run is checked too (see the block that says so).
 # Usage: dance-run-test.sh <tavimo> <dancereplay> <dance script> <tracks folder> <work folder> [<wavprobe>]
 set -uo pipefail
@@ -91,6 +92,17 @@ in_order "$work/first.txt" 'game: back to the menus' 'dance: "Morning Groove" st
     'Flash: movie pause.swf call Quit()' 'Flash: movie dialogmessage.swf call CloseDialog(3)' \
     'Flash: movie pause.swf call Quit()' 'Flash: movie dialogmessage.swf call CloseDialog(2)' \
     'movie pause.swf invoke _root.quitConfirmed()' 'game: quit from the pause menu' 'flow: Results_Game/Root'
+# The second dance's commentary: at rest the meter stays under 0.3, so from the first move scored on the score
+# manager asks for the lines of that band ("15VB001" to "15VB003"), and the commentary speaks once 15 s of the
+# dance have passed: one line before the pause.
+commentary=$(awk '/^game: back to the menus/ { d = 1 } d && /^game: paused by port 0/ { exit }
+                  d && /^speech: commentary line / { print $4, $6 }' "$work/first.txt")
+case "$commentary" in
+    Speech/en-us/15VB00[123].spx\ [0-9]*.[0-9])
+        awk -v t="${commentary##* }" 'BEGIN { exit !(t > 15.0) }' ||
+            { echo "FAIL first.txt: the commentary at rest spoke before 15 s: $commentary"; failed=1; } ;;
+    *) echo "FAIL first.txt: not one line of the commentary's lowest band at rest: '$commentary'"; failed=1 ;;
+esac
 for count_text in '2 invoke _root.setCalibrateButtonEnabled(' '1 invoke _root.quitConfirmed()'; do
     n=$(grep -cF -- "${count_text#* }" "$work/first.txt")
     [ "$n" = "${count_text%% *}" ] || { echo "FAIL first.txt: $n lines with ${count_text#* }"; failed=1; }
