@@ -3,7 +3,8 @@
 # the dance's trackers read; checks the run's lines (game, dance, results, back to the menus, power off) and that
 # `dancereplay` on the recorded motion prints the same part and move lines; a second run on the same console
 # storage answers the first run's score as the track's best. Both runs also dance a second time, pause and quit,
-# and show the top ten, the play-again menu, the award notices and the awards screen.
+# and show the top ten, the play-again menu, the award notices and the awards screen; the second dance, at rest,
+# hears the commentary once 15 s have passed.
 # With wavprobe, what the TV played in the first run is checked too (see the block that says so).
 # Usage: dance-run-test.sh <tavimo> <dancereplay> <dance script> <tracks folder> <work folder> [<wavprobe>]
 set -uo pipefail
@@ -94,6 +95,17 @@ in_order "$work/first.txt" 'game: back to the menus' 'dance: "Morning Groove" st
     'Flash: movie pause.swf call Quit()' 'Flash: movie dialogmessage.swf call CloseDialog(3)' \
     'Flash: movie pause.swf call Quit()' 'Flash: movie dialogmessage.swf call CloseDialog(2)' \
     'movie pause.swf invoke _root.quitConfirmed()' 'game: quit from the pause menu' 'flow: Results_Game/Root'
+# The second dance's commentary: at rest the meter stays under 0.3, so from the first move scored on the score
+# manager asks for the lines of that band ("15VB001" to "15VB003"), and the commentary speaks once 15 s of the
+# dance have passed: one line before the pause.
+commentary=$(awk '/^game: back to the menus/ { d = 1 } d && /^game: paused by port 0/ { exit }
+                  d && /^speech: commentary line / { print $4, $6 }' "$work/first.txt")
+case "$commentary" in
+    Speech/en-us/15VB00[123].spx\ [0-9]*.[0-9])
+        awk -v t="${commentary##* }" 'BEGIN { exit !(t > 15.0) }' ||
+            { echo "FAIL first.txt: the commentary at rest spoke before 15 s: $commentary"; failed=1; } ;;
+    *) echo "FAIL first.txt: not one line of the commentary's lowest band at rest: '$commentary'"; failed=1 ;;
+esac
 for count_text in '2 invoke _root.setCalibrateButtonEnabled(' '1 invoke _root.quitConfirmed()'; do
     n=$(grep -cF -- "${count_text#* }" "$work/first.txt")
     [ "$n" = "${count_text%% *}" ] || { echo "FAIL first.txt: $n lines with ${count_text#* }"; failed=1; }
@@ -164,10 +176,11 @@ earned=$(awk '/movie awards.swf set _root.awardNames\[0\.\.\] = / { sub(/.*= \[/
 
 # What the TV played in the first run (wavprobe, when given; the WAV starts with the console, 59.94 frames a
 # second): the title music in the menus, gone under the dance video's soundtrack (440 and 660 Hz); the
-# audience's cheer (500 Hz) after the last move; the title music again in the menus after the second dance; on
-# the track selection at the end (script frame 6700), the track's preview (494 and 741 Hz) with the menu music
-# silenced, and the menu music back when it has played out. The recording's end says how many voices played
-# at most.
+# audience's cheer (500 Hz) after the last move; the first bonus's sound on the results (700 Hz) once the score
+# has counted up; in the second dance, at rest, a line of the commentary after its first 15 s and none before;
+# the title music again in the menus after the second dance; on the track selection at the end (script frame
+# 6850), the track's preview (494 and 741 Hz) with the menu music silenced, and the menu music back when it has
+# played out. The recording's end says how many voices played at most.
 if [ -n "$probe" ]; then
     wav="$work/first.wav"
     "$probe" "$wav" >"$work/first.probe" || { echo "FAIL first: wavprobe could not read the WAV"; failed=1; }
@@ -202,14 +215,34 @@ if [ -n "$probe" ]; then
     else
         heard "the cheer" "$cheer" $((cheer + 60)) 500 500 above -35
     fi
+    # The results: "GetResultData" (script frame 3700) starts the count of the score, 2 s, then of the first
+    # bonus, whose sound ("Bonus2.ogg", a 700 Hz click) comes then, before the screen is left (frame 3855).
+    in_order "$work/first.txt" 'Flash: movie results.swf call GetResultData()' \
+        'movie results.swf invoke _root.setBonusText(0, <BONUS.PERFECT>)' 'Flash: movie results.swf call NavEvent("next")'
+    heard "no bonus sound while the score counts" 3700 3810 700 700 below -60
+    heard "the first bonus's sound" 3814 3830 700 700 above -35
+    # The second dance, at rest (its soundtrack from frame 4255, the Plus button at 5750): the meter stays under
+    # 0.3, so from the first move scored on the score manager asks for the commentary of that band, which speaks
+    # only once 15 s of the dance have passed: nothing centred in the first 15 s, a voice line (centred, over the
+    # soundtrack's two side tones) after them.
+    # centred <what> <from> <to> <above|below> <dB>: the level of what both sides share above or below a level
+    centred() {
+        local level
+        level=$("$probe" "$wav" --from "$(secs "$2")" --to "$(secs "$3")" --centre | awk '{ print $2 }')
+        if ! awk -v l="$level" -v how="$4" -v db="$5" 'BEGIN { exit (how == "above" ? l > db : l < db) ? 0 : 1 }'; then
+            echo "FAIL first: $1 (frames $2 to $3, centred $4 $5 dB): $level"; failed=1
+        fi
+    }
+    centred "no commentary in the rest's first 15 s" 4255 5154 below -60
+    centred "the commentary after 15 s of rest" 5154 5750 above -45
     in_order "$work/first.txt" 'dance: slot 0 move 4' 'flow: Dance/Results' 'game: quit from the pause menu' \
         'preview: TRACK:/MorningGroove/preview.ogg plays' \
         'preview: TRACK:/MorningGroove/preview.ogg ended, the menu music comes back'
-    heard "the title music after the games" 6200 6290 "$tl" "$tr" above -35
-    heard "the preview" 6800 7060 494 741 above -35
-    heard "the preview's sides" 6800 7060 741 494 below -50
-    heard "no menu music under the preview" 6800 7060 "$tl" "$tr" below -60
-    heard "the menu music back after the preview" 7260 7500 "$tl" "$tr" above -35
+    heard "the title music after the games" 6350 6440 "$tl" "$tr" above -35
+    heard "the preview" 6950 7210 494 741 above -35
+    heard "the preview's sides" 6950 7210 741 494 below -50
+    heard "no menu music under the preview" 6950 7210 "$tl" "$tr" below -60
+    heard "the menu music back after the preview" 7410 7650 "$tl" "$tr" above -35
     expect "$work/first.txt" "sound: TV output written, at most"
 fi
 

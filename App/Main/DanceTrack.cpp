@@ -213,8 +213,10 @@ bool DanceTrack::DanceFrame(float dt) {
     }
 
     const s32 frameB = static_cast<s32>(m_DanceMoviePlayer->GetCurrentFrame());
+    const bool wasSpeaking = speechPlayer_->IsSourcePlaying();
     scores.Update(danceTracker, hudController_, speechPlayer_, frameB, dt);
     PrintNewScores();
+    PrintNewCommentary(wasSpeaking);
     m_PoseSnapshots->Update(dt, frameB);
     m_stageEffects->Update(dt, frameB);
     m_IconStrip->Update(dt, frameB);
@@ -271,6 +273,16 @@ void DanceTrack::PrintNewScores() {
                             .c_str());
         }
     }
+}
+
+void DanceTrack::PrintNewCommentary(bool wasSpeaking) {
+    if (!speechPlayer_->IsSourcePlaying()) return;
+    // A line asked for cuts the one that plays: a new line is a line that starts or another key.
+    const std::string& line = speechPlayer_->GetSourceTag().filename;
+    if (wasSpeaking && line == spokenLine_) return;
+    spokenLine_ = line;
+    std::printf("speech: commentary line %s plays, %.1f s into the dance\n", line.c_str(),
+                static_cast<double>(timeElapsed_));
 }
 
 namespace {

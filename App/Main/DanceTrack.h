@@ -95,6 +95,8 @@ protected:
     std::string SurvivalLostText() const;
     // Prints the parts and moves the score manager scored since the last call.
     void PrintNewScores();
+    // Prints the commentary line that started in this frame's scoring, if one did.
+    void PrintNewCommentary(bool wasSpeaking);
     // The motion record for the replay tool, when the host asks for one: each tick's readings of the slots
     // as the trackers read them, one line per video frame.
     void RecordMotion(s32 frame, int slots, const QZCore::Input::IWiiRemote* const* remotes, float dt);
@@ -124,6 +126,7 @@ protected:
     std::string motionLine_[2];
     size_t printedParts_[2];
     size_t printedMoves_[2];
+    std::string spokenLine_;
 };
 
 }  // namespace App

@@ -123,7 +123,7 @@ TEST(MotionConverterTest, WithoutMotionPlusTheSampleDancesRateTestDropsOut) {
     std::set<u32> withoutRates = found[1];
     withoutRates.erase(5);
     EXPECT_EQ(withoutRates, found[0]);
-    EXPECT_EQ(9u, found[1].size());
+    EXPECT_EQ(12u, found[1].size());
 }
 
 }  // namespace
