@@ -111,10 +111,9 @@ TEST(GXTest, TheStageModelFollowsTheStageFormula) {
     GXHost::SetRecording(false);
 }
 
-// Another thread (the retrace thread, a test reading pixels) sees a primitive whole: the write position it
-// reads while one is being sent is the one after its GXEnd, and its vertices are never torn apart.
-TEST(GXTest, OtherThreadsWaitForAPrimitiveInProgress) {
-    GXHost::Reset();
+// Sends a quad while another thread reads the processor's write position halfway through it; returns what
+// that thread read.
+uint64_t WritePositionReadDuringAQuad() {
     GXBegin(GX_QUADS, GX_VTXFMT0, 4);
     GXPosition2s16(0, 0);
     GXPosition2s16(8, 0);
@@ -128,7 +127,15 @@ TEST(GXTest, OtherThreadsWaitForAPrimitiveInProgress) {
     GXPosition2s16(8, 8);
     GXPosition2s16(0, 8);
     GXEnd();
-    EXPECT_EQ(GXHost::WritePosition(), seen.get());
+    return seen.get();
+}
+
+// Another thread (the retrace thread, a test reading pixels) sees a primitive whole: the write position it
+// reads while one is being sent is the one after its GXEnd, and its vertices are never torn apart.
+TEST(GXTest, OtherThreadsWaitForAPrimitiveInProgress) {
+    GXHost::Reset();
+    const uint64_t seen = WritePositionReadDuringAQuad();
+    EXPECT_EQ(GXHost::WritePosition(), seen);
     const std::vector<GXHost::Primitive> prims = GXHost::Primitives();
     ASSERT_EQ(1u, prims.size());
     EXPECT_EQ(4u, prims[0].vertices.size());
@@ -203,20 +210,8 @@ TEST(GXTest, TheDrawingThreadHandsTheProcessorOverWhileIdleBlockedOrEnded) {
     // A primitive in progress keeps the bias's hold: another thread sees the write position after its GXEnd.
     GXHost::SetRecording(false);
     DrawAFrameOfStateCalls(GX_BM_NONE);
-    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
-    GXPosition2s16(0, 0);
-    GXPosition2s16(8, 0);
-    std::promise<void> started;
-    std::future<uint64_t> seen = std::async(std::launch::async, [&started] {
-        started.set_value();
-        return GXHost::WritePosition();
-    });
-    started.get_future().wait();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    GXPosition2s16(8, 8);
-    GXPosition2s16(0, 8);
-    GXEnd();
-    EXPECT_EQ(GXHost::WritePosition(), seen.get());
+    const uint64_t seen = WritePositionReadDuringAQuad();
+    EXPECT_EQ(GXHost::WritePosition(), seen);
 }
 
 // Two threads taking turns at the processor, one setting the blend mode's three parts as a whole, the other
