@@ -2,17 +2,20 @@
 // display copies, records the calls while a test asks, and can draw flat and textured primitives in
 // software. Its memory is the host's (HostMemory.h).
 #include <linux/futex.h>
+#include <linux/membarrier.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <new>
+#include <thread>
 
 #include "ConsoleSdk/GXHost.h"
 #include "ConsoleSdk/Host.h"
@@ -64,53 +67,243 @@ struct LastShown {
     Host::HostVector<uint8_t> bytes;
 };
 
-// The processor's lock: recursive, and taken again by its holder (every vertex attribute call between
-// GXBegin and GXEnd, whose thread holds it throughout) for a few instructions. A free lock is taken with one
-// compare-and-swap; a thread that finds it held sleeps on the lock word (0 free, 1 held, 2 held with
-// sleepers) until the holder lets go.
-thread_local char tLockSelf;
+// ---- The processor's lock ----
+// Every call holds the processor while it runs, and GXBegin holds it until its GXEnd (the vertices in between
+// find it theirs). Nothing is held between calls, so a thread that blocks outside a call (a sleep, a retrace
+// wait, a mutex, its end) never keeps another thread waiting.
+//
+// The thread that takes the lock many times in a row with nobody else in between (the one that draws) gets
+// the bias: it then takes the lock with a plain store and a compare, and lets go with a plain store, no atomic
+// instruction. Another thread that needs the processor takes the bias away: it clears the owner's mark, makes
+// every running thread of the process pass a full memory barrier (membarrier), and waits for the owner to
+// leave the call it may be in. After the barrier either the owner's "in a call" is visible, or the owner's
+// next call sees its mark gone and takes the lock word as everybody else does. So a thread waiting for the
+// processor gets it at the end of the owner's current call (or primitive), whatever the owner does after.
+// Without the barrier (an old kernel) nobody gets the bias.
+//
+// The lock word: free, held, held with sleepers (maybe), or held for good by the thread with the bias.
+enum : int { kWordFree = 0, kWordHeld = 1, kWordContended = 2, kWordBiased = 3 };
+// Holds in a row on the word, by one thread with nobody in between, that earn it the bias.
+const int kBiasAfter = 16;
+
+// Each thread's depth of hold (calls in progress, a primitive) and its mark "has the bias". A thread taking
+// the bias away clears the owner's mark and then reads the owner's depth. (Variables of their own: a thread
+// reaches them in one instruction.)
+thread_local std::atomic<int> tHeld{0};
+thread_local std::atomic<int> tBiased{0};
+
+// The rest of a thread's part in the lock, its own alone.
+struct GXThread {
+    bool onWord = false;  // the hold is on the word, not on the bias
+    bool ending = false;  // the thread is ending: never biased again
+    int streak = 0;       // holds on the word in a row
+};
+thread_local GXThread tGX;
+
+// Gives the bias back when a thread that had it ends (armed when it first gets the bias).
+struct GXThreadEnd {
+    bool armed = false;
+    ~GXThreadEnd();
+};
+thread_local GXThreadEnd tGXEnd;
+
+// The barrier of every running thread of the process; registered once, before the first bias.
+bool BarrierReady() {
+    static const bool ready = [] {
+        const long commands = syscall(SYS_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
+        if (commands < 0 || !(commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED)) return false;
+        return syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+    }();
+    return ready;
+}
+
+// ThreadSanitizer does not know this lock: it is told of every outermost hold and its end.
+#if defined(__SANITIZE_THREAD__)
+#define GX_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define GX_TSAN 1
+#endif
+#endif
+#ifdef GX_TSAN
+#include <sanitizer/tsan_interface.h>
+inline void AnnounceLock(void* lock) { __tsan_mutex_pre_lock(lock, 0); }
+inline void AnnounceLocked(void* lock) { __tsan_mutex_post_lock(lock, 0, 0); }
+inline void AnnounceUnlock(void* lock) { __tsan_mutex_pre_unlock(lock, 0); }
+inline void AnnounceUnlocked(void* lock) { __tsan_mutex_post_unlock(lock, 0); }
+#else
+inline void AnnounceLock(void*) {}
+inline void AnnounceLocked(void*) {}
+inline void AnnounceUnlock(void*) {}
+inline void AnnounceUnlocked(void*) {}
+#endif
+
+// The thread's own mark "has the bias", read with acquire: a relaxed load and a fence, so that the thread's
+// variable is reached in one instruction (ThreadSanitizer, which knows no fences, gets the acquire load).
+__attribute__((always_inline)) inline bool HasBias() {
+#ifdef GX_TSAN
+    return tBiased.load(std::memory_order_acquire) != 0;
+#else
+    const bool biased = tBiased.load(std::memory_order_relaxed) != 0;
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return biased;
+#endif
+}
 
 class GXLock {
 public:
     constexpr GXLock() = default;
     __attribute__((always_inline)) void lock() {
-        if (HeldHere()) {
-            ++depth_;
-            return;
-        }
-        int expected = 0;
-        if (!word_.compare_exchange_strong(expected, 1, std::memory_order_acquire)) Wait();
-        owner_.store(&tLockSelf, std::memory_order_relaxed);
-        depth_ = 1;
+        const int depth = tHeld.load(std::memory_order_relaxed);
+        tHeld.store(depth + 1, std::memory_order_relaxed);
+        if (depth != 0) return;
+        AnnounceLock(this);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        if (__builtin_expect(!HasBias(), 0)) LockOnWord();
+        AnnounceLocked(this);
     }
     __attribute__((always_inline)) void unlock() {
-        if (--depth_ > 0) return;
-        owner_.store(nullptr, std::memory_order_relaxed);
-        if (word_.exchange(0, std::memory_order_release) == 2) Wake();
+        const int depth = tHeld.load(std::memory_order_relaxed) - 1;
+        if (depth != 0) {
+            tHeld.store(depth, std::memory_order_relaxed);
+            return;
+        }
+        AnnounceUnlock(this);
+        if (__builtin_expect(tGX.onWord, 0)) {
+            UnlockWord();
+        } else {
+            tHeld.store(0, std::memory_order_release);
+        }
+        AnnounceUnlocked(this);
     }
-    // Takes the lock when it is free; false when anyone holds it, this thread too.
-    __attribute__((always_inline)) bool TryTake() {
-        int expected = 0;
-        if (!word_.compare_exchange_strong(expected, 1, std::memory_order_acquire)) return false;
-        owner_.store(&tLockSelf, std::memory_order_relaxed);
-        depth_ = 1;
-        return true;
+    // The bias's way in: true when the calling thread held nothing and now holds the lock on its bias (let
+    // go with LeaveBiased); false, holding nothing, otherwise.
+    __attribute__((always_inline)) bool EnterBiased() {
+        if (tHeld.load(std::memory_order_relaxed) != 0) return false;
+        tHeld.store(1, std::memory_order_relaxed);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        if (__builtin_expect(HasBias(), 1)) {
+            AnnounceLock(this);
+            AnnounceLocked(this);
+            return true;
+        }
+        tHeld.store(0, std::memory_order_release);
+        return false;
     }
-    // Only the holder ever finds its own mark here.
-    bool HeldHere() const { return owner_.load(std::memory_order_relaxed) == &tLockSelf; }
+    __attribute__((always_inline)) void LeaveBiased() {
+        AnnounceUnlock(this);
+        tHeld.store(0, std::memory_order_release);
+        AnnounceUnlocked(this);
+    }
+    // While a recording keeps calls nobody gets the bias: the bias's state calls keep nothing. Called with the
+    // lock held; a hold of the caller's on its bias moves onto the word (any other thread's bias went when the
+    // caller took the lock).
+    void SetBiasAllowed(bool allowed) {
+        biasAllowed_ = allowed;
+        if (allowed || !tBiased.load(std::memory_order_relaxed) || tGX.onWord) return;
+        int expected = kWordBiased;
+        if (word_.compare_exchange_strong(expected, kWordHeld, std::memory_order_acquire)) {
+            tBiased.store(0, std::memory_order_relaxed);
+            ownerHeld_ = nullptr;
+            ownerBiased_ = nullptr;
+            tGX.onWord = true;
+            lastOnWord_ = &tGX;
+        }
+        // Else a thread is taking the bias away, and waits for this hold to end.
+    }
+    // The calling thread holds the lock.
+    static bool HeldHere() { return tHeld.load(std::memory_order_relaxed) != 0; }
+
+    // A thread that had the bias ends: it gives it back, and waits for a thread taking it away to be done
+    // with its marks.
+    void Forget() {
+        tGX.ending = true;
+        if (tHeld.load(std::memory_order_relaxed) != 0) return;  // ends inside a primitive: stays held
+        AnnounceLock(this);
+        TakeWord();
+        AnnounceLocked(this);
+        AnnounceUnlock(this);
+        ReleaseWord();
+        AnnounceUnlocked(this);
+    }
 
 private:
-    __attribute__((noinline)) void Wait() {
-        while (word_.exchange(2, std::memory_order_acquire) != 0)
-            syscall(SYS_futex, reinterpret_cast<int*>(&word_), FUTEX_WAIT_PRIVATE, 2, nullptr, nullptr, 0);
+    __attribute__((noinline)) void LockOnWord() {
+        tHeld.store(0, std::memory_order_release);  // a thread taking this one's bias away may go on
+        TakeWord();
+        tHeld.store(1, std::memory_order_relaxed);
+        GXThread& t = tGX;
+        t.onWord = true;
+        if (lastOnWord_ != &t) {
+            lastOnWord_ = &t;
+            t.streak = 0;
+        }
     }
-    __attribute__((noinline)) void Wake() {
-        syscall(SYS_futex, reinterpret_cast<int*>(&word_), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+    __attribute__((noinline)) void UnlockWord() {
+        GXThread& t = tGX;
+        t.onWord = false;
+        tHeld.store(0, std::memory_order_relaxed);
+        if (++t.streak >= kBiasAfter && biasAllowed_ && !t.ending && BarrierReady()) {
+            // Kept for good: the word says so, unless someone sleeps on it.
+            ownerHeld_ = &tHeld;
+            ownerBiased_ = &tBiased;
+            tBiased.store(1, std::memory_order_relaxed);
+            int expected = kWordHeld;
+            if (word_.compare_exchange_strong(expected, kWordBiased, std::memory_order_release)) {
+                tGXEnd.armed = true;
+                return;
+            }
+            tBiased.store(0, std::memory_order_relaxed);
+        }
+        ReleaseWord();
+    }
+    void TakeWord() {
+        int v = kWordFree;
+        if (word_.compare_exchange_strong(v, kWordHeld, std::memory_order_acquire)) return;
+        for (;;) {
+            if (v == kWordBiased) {
+                if (TakeBiasAway()) return;
+                v = word_.load(std::memory_order_relaxed);
+            } else if (v == kWordFree) {
+                // Others may sleep on it too: whoever takes it after a sleep wakes the next one.
+                if (word_.compare_exchange_strong(v, kWordContended, std::memory_order_acquire)) return;
+            } else {
+                if (v == kWordHeld && !word_.compare_exchange_strong(v, kWordContended, std::memory_order_relaxed))
+                    continue;
+                syscall(SYS_futex, reinterpret_cast<int*>(&word_), FUTEX_WAIT_PRIVATE, kWordContended, nullptr, nullptr,
+                        0);
+                v = word_.load(std::memory_order_relaxed);
+            }
+        }
+    }
+    void ReleaseWord() {
+        if (word_.exchange(kWordFree, std::memory_order_release) == kWordContended)
+            syscall(SYS_futex, reinterpret_cast<int*>(&word_), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+    }
+    // Takes the word from the thread with the bias, once that thread is out of its call.
+    bool TakeBiasAway() {
+        int expected = kWordBiased;
+        if (!word_.compare_exchange_strong(expected, kWordContended, std::memory_order_acquire)) return false;
+        ownerBiased_->store(0, std::memory_order_seq_cst);
+        syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
+        // The owner's call (or primitive) ends without waiting on anything but this lock.
+        for (int spins = 0; ownerHeld_->load(std::memory_order_acquire) != 0; ++spins) {
+            if (spins < 100)
+                std::this_thread::yield();
+            else
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        ownerHeld_ = nullptr;
+        ownerBiased_ = nullptr;
+        return true;
     }
     static_assert(sizeof(std::atomic<int>) == sizeof(int), "the lock word is slept on as an int");
-    std::atomic<int> word_{0};
-    std::atomic<const char*> owner_{nullptr};
-    int depth_ = 0;  // the holder's alone
+    std::atomic<int> word_{kWordFree};
+    // The marks of the thread with the bias; set and read by the word's holder.
+    std::atomic<int>* ownerHeld_ = nullptr;
+    std::atomic<int>* ownerBiased_ = nullptr;
+    const GXThread* lastOnWord_ = nullptr;  // the thread that held the word last; only its holder touches it
+    bool biasAllowed_ = true;               // the holder's alone
 };
 
 // Holds the lock for a scope; inlined whole into every call.
@@ -148,7 +341,7 @@ inline uint32_t YuvPixel(const uint8_t* xfb, int stride, int x, int y) {
 }
 
 struct GX {
-    static GXLock mutex;  // set up before any code runs: the holder's test needs no G()
+    static GXLock mutex;  // set up before any code runs
     GXFifoObj fifo = {};
     uint64_t writePos = 0;
     uint64_t readPos = 0;
@@ -158,7 +351,7 @@ struct GX {
     uint16_t drawSyncToken = 0;
     GXDrawSyncCallback drawSyncCallback = nullptr;
     GXHost::State state;
-    bool recording = false;
+    std::atomic<bool> recording{false};  // read without the lock by the calls that only record
     Host::HostVector<const char*> calls;
     Host::HostVector<GXHost::Primitive> primitives;
     Host::HostVector<GXHost::DisplayCopy> copies;
@@ -166,6 +359,8 @@ struct GX {
     Host::HostVector<uint16_t> passedTokens;
     bool inBegin = false;
     bool beginHolds = false;  // the thread that called GXBegin holds the lock until its GXEnd
+    // The primitive in progress is neither kept nor drawn: its vertices count bytes only.
+    bool skipVertices = false;
     GXHost::Primitive current;
     GXHost::Vertex vertex;
     int attrsSeen = 0;
@@ -716,17 +911,18 @@ struct GX {
 
 GXLock GX::mutex;
 
-// The processor, once made; read without G() only by the lock's holder, who went through G() to take it.
-std::atomic<GX*> gMade{nullptr};
-
-__attribute__((noinline)) GX* MakeG() {
-    // Never destroyed: interrupt-time callers may outlive static destruction. It lives in static storage, not
-    // on the heap, whose blocks may belong to the game's memory.
-    alignas(GX) static unsigned char storage[sizeof(GX)];
-    GX* made = new (storage) GX();
-    gMade.store(made, std::memory_order_release);
-    return made;
+GXThreadEnd::~GXThreadEnd() {
+    if (armed) GX::mutex.Forget();
 }
+
+// The processor lives in static storage, not on the heap, whose blocks may belong to the game's memory. It is
+// never destroyed: interrupt-time callers may outlive static destruction.
+alignas(GX) unsigned char gStorage[sizeof(GX)];
+
+__attribute__((noinline)) GX* MakeG() { return new (gStorage) GX(); }
+
+// The processor once made: every way to the lock goes through G() first, so a holder finds it here.
+__attribute__((always_inline)) inline GX& Made() { return *std::launder(reinterpret_cast<GX*>(gStorage)); }
 
 // Every call goes through here: kept to a test of the guard and a load.
 __attribute__((always_inline)) inline GX& G() {
@@ -780,44 +976,60 @@ static inline void Attr(GX& g, GXAttr attr, uint32_t bytes) {
     if (attr == g.lastAttr) g.VertexDone();
 }
 
-// Runs an attribute call. They come between GXBegin and GXEnd, whose thread holds the lock: then nothing
-// is taken; a call from anywhere else takes the lock as any call does.
+// Runs an attribute call of `bytes` bytes. They come between GXBegin and GXEnd, whose thread holds the lock:
+// then nothing is taken, and while nobody keeps or draws the primitive only the bytes count. A call from
+// anywhere else takes the lock as any call does.
 template <typename Body>
 __attribute__((noinline)) void VertexCallLocking(Body body) {
     GX& g = G();
     GXHold lock(g.mutex);
     body(g);
 }
+// The common case, tried before anything else: a vertex of a primitive nobody keeps or draws.
+__attribute__((always_inline)) inline bool SkippedVertex(uint32_t bytes) {
+    if (__builtin_expect(!GXLock::HeldHere(), 0)) return false;
+    GX& g = Made();
+    if (__builtin_expect(!g.skipVertices, 0)) return false;
+    g.Write(bytes);
+    return true;
+}
 template <typename Body>
 __attribute__((always_inline)) inline void VertexCall(Body body) {
-    if (__builtin_expect(GX::mutex.HeldHere(), 1)) {
-        body(*gMade.load(std::memory_order_relaxed));
+    if (__builtin_expect(GXLock::HeldHere(), 1)) {
+        body(Made());
         return;
     }
     VertexCallLocking(body);
 }
 
-// Runs a state call whose lock is free (the common case): the lock taken and let go around the body, the
-// command's bytes, and the call's name kept after the body when a recording asks (nobody sees the state in
-// between). Anything else (the first call of all, a lock held, this thread's own included) goes the long way.
+// Runs a state call from the thread with the bias (the common case): the lock entered and left around the
+// body and the command's bytes; nothing is recorded then (see SetBiasAllowed). Anything else (another thread,
+// a call inside a hold, a recording, the first calls of all) goes the long way.
 template <typename Body>
 __attribute__((noinline)) void StateCallLocking(const char* name, Body body) {
     GX_CALL(name);
     body(g);
 }
-__attribute__((noinline)) void KeepCall(GX& g, const char* name) { g.Call(name); }
 template <typename Body>
 __attribute__((always_inline)) inline void StateCall(const char* name, Body body) {
-    GX* const made = gMade.load(std::memory_order_acquire);
-    if (__builtin_expect(made != nullptr && GX::mutex.TryTake(), 1)) {
-        GX& g = *made;
+    if (__builtin_expect(GX::mutex.EnterBiased(), 1)) {
+        GX& g = Made();
         g.Write(kCommandBytes);
         body(g);
-        if (g.recording) KeepCall(g, name);
-        GX::mutex.unlock();
+        GX::mutex.LeaveBiased();
         return;
     }
     StateCallLocking(name, body);
+}
+
+// A call that only records (it changes nothing of the processor's or only the caller's object): the lock
+// is taken only while a recording keeps calls, so other threads (loaders, the mixer) never wait for it.
+__attribute__((noinline)) void RecordObjectCall(const char* name) {
+    GX_LOCK;
+    G().Call(name);
+}
+inline void ObjectCall(const char* name) {
+    if (G().recording.load(std::memory_order_relaxed)) RecordObjectCall(name);
 }
 
 extern "C" {
@@ -1208,7 +1420,8 @@ void GXBegin(GXPrimitive type, GXVtxFmt fmt, uint16_t numVertices) {
         g.beginHolds = true;
     }
     g.posScale = 1.0f / static_cast<float>(1u << (fmt < GX_MAX_VTXFMT ? g.state.attrFrac[fmt][GX_VA_POS] & 31 : 0));
-    if (!g.KeepsPrimitives()) {
+    g.skipVertices = !g.KeepsPrimitives();
+    if (g.skipVertices) {
         g.StartUnkeptVertex();
         // Nothing is kept or drawn: the primitive needs only what its vertices are read with.
         g.current.type = type;
@@ -1247,6 +1460,7 @@ void GXBegin(GXPrimitive type, GXVtxFmt fmt, uint16_t numVertices) {
 
 // While nobody keeps primitives a position is not stored: only the FIFO and the vertex's end count.
 void GXPosition2f32(float x, float y) {
+    if (SkippedVertex(8)) return;
     VertexCall([=](GX& g) {
         if (g.KeepsPrimitives()) {
             GXHost::Vertex& v = g.vertex;
@@ -1258,6 +1472,7 @@ void GXPosition2f32(float x, float y) {
     });
 }
 void GXPosition3f32(float x, float y, float z) {
+    if (SkippedVertex(12)) return;
     VertexCall([=](GX& g) {
         if (g.KeepsPrimitives()) {
             GXHost::Vertex& v = g.vertex;
@@ -1269,6 +1484,7 @@ void GXPosition3f32(float x, float y, float z) {
     });
 }
 void GXPosition3s16(int16_t x, int16_t y, int16_t z) {
+    if (SkippedVertex(6)) return;
     VertexCall([=](GX& g) {
         if (g.KeepsPrimitives()) {
             const float scale = g.posScale;
@@ -1280,6 +1496,7 @@ void GXPosition3s16(int16_t x, int16_t y, int16_t z) {
     });
 }
 void GXPosition2s16(int16_t x, int16_t y) {
+    if (SkippedVertex(4)) return;
     VertexCall([=](GX& g) {
         if (g.KeepsPrimitives()) {
             const float scale = g.posScale;
@@ -1291,6 +1508,7 @@ void GXPosition2s16(int16_t x, int16_t y) {
     });
 }
 void GXColor4u8(uint8_t r, uint8_t g_, uint8_t b, uint8_t a) {
+    if (SkippedVertex(4)) return;
     VertexCall([=](GX& g) {
         GXHost::Vertex& v = g.vertex;
         // The first colour of a vertex is colour 0, a second one colour 1 (when the vertex has both).
@@ -1305,6 +1523,7 @@ void GXColor4u8(uint8_t r, uint8_t g_, uint8_t b, uint8_t a) {
     });
 }
 void GXTexCoord2f32(float s, float t) {
+    if (SkippedVertex(8)) return;
     VertexCall([=](GX& g) {
         GXHost::Vertex& v = g.vertex;
         const int k = v.texCount & 7;
@@ -1321,6 +1540,7 @@ void GXTexCoord2f32(float s, float t) {
     });
 }
 void GXTexCoord2s16(int16_t s, int16_t t) {
+    if (SkippedVertex(4)) return;
     VertexCall([=](GX& g) {
         GXHost::Vertex& v = g.vertex;
         const int k = v.texCount & 7;
@@ -1342,6 +1562,7 @@ void GXEnd(void) {
     GX& g = G();
     g.Call("GXEnd");
     g.inBegin = false;
+    g.skipVertices = false;
     g.LetGoOfPrimitive();
     if (g.rasterize) {
         g.EnsureEfb();
@@ -1353,8 +1574,7 @@ void GXEnd(void) {
 
 void GXInitTexObj(GXTexObj* obj, void* image, uint16_t width, uint16_t height, GXTexFmt format, GXTexWrapMode wrapS,
                   GXTexWrapMode wrapT, GXBool mipmap) {
-    GX_LOCK;
-    G().Call("GXInitTexObj");
+    ObjectCall("GXInitTexObj");
     std::memset(obj, 0, sizeof(*obj));
     obj->image = image;
     obj->width = width;
@@ -1375,8 +1595,7 @@ void GXInitTexObjCI(GXTexObj* obj, void* image, uint16_t width, uint16_t height,
 }
 void GXInitTexObjLOD(GXTexObj* obj, GXTexFilter minFilter, GXTexFilter magFilter, float minLod, float maxLod,
                      float lodBias, GXBool biasClamp, GXBool edgeLod, GXAnisotropy maxAniso) {
-    GX_LOCK;
-    G().Call("GXInitTexObjLOD");
+    ObjectCall("GXInitTexObjLOD");
     obj->minFilter = minFilter;
     obj->magFilter = magFilter;
     obj->minLod = minLod;
@@ -1387,8 +1606,7 @@ void GXInitTexObjLOD(GXTexObj* obj, GXTexFilter minFilter, GXTexFilter magFilter
     obj->maxAniso = maxAniso;
 }
 void GXInitTexObjWrapMode(GXTexObj* obj, GXTexWrapMode wrapS, GXTexWrapMode wrapT) {
-    GX_LOCK;
-    G().Call("GXInitTexObjWrapMode");
+    ObjectCall("GXInitTexObjWrapMode");
     obj->wrapS = wrapS;
     obj->wrapT = wrapT;
 }
@@ -1401,8 +1619,7 @@ void GXLoadTexObj(const GXTexObj* obj, GXTexMapID map) {
     });
 }
 void GXInitTlutObj(GXTlutObj* obj, void* lut, GXTlutFmt format, uint16_t numEntries) {
-    GX_LOCK;
-    G().Call("GXInitTlutObj");
+    ObjectCall("GXInitTlutObj");
     obj->lut = lut;
     obj->format = format;
     obj->numEntries = numEntries;
@@ -1433,14 +1650,8 @@ void GXReadGPMetric(uint32_t* count0, uint32_t* count1) {
     if (count1) *count1 = 0;
 }
 
-void DCStoreRange(void*, uint32_t) {
-    GX_LOCK;
-    G().Call("DCStoreRange");
-}
-void DCFlushRange(void*, uint32_t) {
-    GX_LOCK;
-    G().Call("DCFlushRange");
-}
+void DCStoreRange(void*, uint32_t) { ObjectCall("DCStoreRange"); }
+void DCFlushRange(void*, uint32_t) { ObjectCall("DCFlushRange"); }
 void DCInvalidateRange(void*, uint32_t) {}
 
 // ---- full stage set-up, indirect stages and texture copies ----
@@ -1677,11 +1888,13 @@ void Reset() {
     g.lastShown = LastShown();
     g.ResetState();
     g.recording = true;
+    g.mutex.SetBiasAllowed(false);
 }
 
 void SetRecording(bool on) {
     GX_LOCK;
     G().recording = on;
+    G().mutex.SetBiasAllowed(!on);
 }
 
 State GetState() {

@@ -11,7 +11,10 @@
 //
 // Every call may come from any thread. The thread that calls GXBegin holds the processor until its GXEnd,
 // so the vertices in between cost next to nothing and other threads see a primitive whole (a GXBegin that
-// never ends keeps them waiting, as a stalled processor would).
+// never ends keeps them waiting, as a stalled processor would). The thread that draws keeps a bias on the
+// processor between its calls, so its calls take no lock; another thread that needs the processor takes the
+// bias away and gets it at the end of the call (or primitive) in progress. While a recording keeps calls,
+// nobody has the bias.
 #include <cstdint>
 #include <string>
 #include <vector>

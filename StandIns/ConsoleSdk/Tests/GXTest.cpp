@@ -111,10 +111,9 @@ TEST(GXTest, TheStageModelFollowsTheStageFormula) {
     GXHost::SetRecording(false);
 }
 
-// Another thread (the retrace thread, a test reading pixels) sees a primitive whole: the write position it
-// reads while one is being sent is the one after its GXEnd, and its vertices are never torn apart.
-TEST(GXTest, OtherThreadsWaitForAPrimitiveInProgress) {
-    GXHost::Reset();
+// Sends a quad while another thread reads the processor's write position halfway through it; returns what
+// that thread read.
+uint64_t WritePositionReadDuringAQuad() {
     GXBegin(GX_QUADS, GX_VTXFMT0, 4);
     GXPosition2s16(0, 0);
     GXPosition2s16(8, 0);
@@ -128,7 +127,15 @@ TEST(GXTest, OtherThreadsWaitForAPrimitiveInProgress) {
     GXPosition2s16(8, 8);
     GXPosition2s16(0, 8);
     GXEnd();
-    EXPECT_EQ(GXHost::WritePosition(), seen.get());
+    return seen.get();
+}
+
+// Another thread (the retrace thread, a test reading pixels) sees a primitive whole: the write position it
+// reads while one is being sent is the one after its GXEnd, and its vertices are never torn apart.
+TEST(GXTest, OtherThreadsWaitForAPrimitiveInProgress) {
+    GXHost::Reset();
+    const uint64_t seen = WritePositionReadDuringAQuad();
+    EXPECT_EQ(GXHost::WritePosition(), seen);
     const std::vector<GXHost::Primitive> prims = GXHost::Primitives();
     ASSERT_EQ(1u, prims.size());
     EXPECT_EQ(4u, prims[0].vertices.size());
@@ -152,6 +159,101 @@ TEST(GXTest, OtherThreadsWaitForAPrimitiveInProgress) {
         ++count;
     }
     EXPECT_EQ(400u, count);
+    GXHost::SetRecording(false);
+}
+
+}  // namespace
+
+#include <atomic>
+#include <string>
+
+namespace {
+
+// The thread that draws gets the processor's lock cheaply (it keeps a bias between its calls), but never keeps
+// another thread waiting beyond its call in progress: not while it is idle or blocked between frames, not
+// while it ends. Recording is off here, as in a plain run (a recording turns the bias off).
+void DrawAFrameOfStateCalls(GXBlendMode mode) {
+    for (int i = 0; i < 40; ++i) GXSetNumChans(uint8_t(i & 1));
+    GXSetBlendMode(mode, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
+}
+
+TEST(GXTest, TheDrawingThreadHandsTheProcessorOverWhileIdleBlockedOrEnded) {
+    GXHost::Reset();
+    GXHost::SetRecording(false);
+    std::promise<void> idle, readerDone, ownerTurn;
+    std::future<void> readerDoneFuture = readerDone.get_future();
+    std::future<void> ownerTurnFuture = ownerTurn.get_future();
+    GXBlendMode ownerSaw = GX_BM_NONE;
+    std::future_status readerWait = std::future_status::timeout;
+    std::thread owner([&] {
+        DrawAFrameOfStateCalls(GX_BM_SUBTRACT);
+        idle.set_value();
+        // Blocked between frames: the reader must get the processor meanwhile.
+        readerWait = readerDoneFuture.wait_for(std::chrono::seconds(5));
+        if (readerWait != std::future_status::ready) GXHost::SetRecording(true);  // lets go the slow way
+        ownerTurnFuture.wait();
+        // The owner's next calls take it back and see what the reader left.
+        ownerSaw = GXHost::GetState().blend;
+        DrawAFrameOfStateCalls(GX_BM_SUBTRACT);
+    });
+    idle.get_future().wait();
+    EXPECT_EQ(GX_BM_SUBTRACT, GXHost::GetState().blend);
+    GXSetBlendMode(GX_BM_LOGIC, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
+    readerDone.set_value();
+    ownerTurn.set_value();
+    // The owner ends with the bias: other threads still get the processor.
+    owner.join();
+    EXPECT_EQ(std::future_status::ready, readerWait);
+    EXPECT_EQ(GX_BM_LOGIC, ownerSaw);
+    EXPECT_EQ(GX_BM_SUBTRACT, GXHost::GetState().blend);
+
+    // A primitive in progress keeps the bias's hold: another thread sees the write position after its GXEnd.
+    GXHost::SetRecording(false);
+    DrawAFrameOfStateCalls(GX_BM_NONE);
+    const uint64_t seen = WritePositionReadDuringAQuad();
+    EXPECT_EQ(GXHost::WritePosition(), seen);
+}
+
+// Two threads taking turns at the processor, one setting the blend mode's three parts as a whole, the other
+// reading them: every read sees one call's parts together.
+TEST(GXTest, StateSetByTheBiasIsSeenWholeByOtherThreads) {
+    GXHost::Reset();
+    GXHost::SetRecording(false);
+    std::atomic<bool> stop{false};
+    std::thread writer([&stop] {
+        for (int i = 0; !stop.load(); ++i) {
+            if (i & 1)
+                GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_SRCALPHA, GX_LO_CLEAR);
+            else
+                GXSetBlendMode(GX_BM_SUBTRACT, GX_BL_DSTALPHA, GX_BL_DSTALPHA, GX_LO_CLEAR);
+        }
+    });
+    int torn = 0;
+    for (int i = 0; i < 300; ++i) {
+        const GXHost::State st = GXHost::GetState();
+        if (st.blendSrc != st.blendDst || (st.blend == GX_BM_BLEND) != (st.blendSrc == GX_BL_SRCALPHA)) ++torn;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    stop = true;
+    writer.join();
+    EXPECT_EQ(0, torn);
+}
+
+// A recording keeps every call, also those of a thread that had the bias when the recording began.
+TEST(GXTest, ARecordingKeepsTheCallsOfTheThreadThatHadTheBias) {
+    GXHost::Reset();
+    GXHost::SetRecording(false);
+    DrawAFrameOfStateCalls(GX_BM_NONE);
+    GXHost::Reset();
+    GXSetNumChans(2);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    EXPECT_EQ((std::vector<std::string>{"GXSetNumChans", "GXSetBlendMode"}), GXHost::Calls());
+    GXHost::SetRecording(false);
+    DrawAFrameOfStateCalls(GX_BM_NONE);
+    GXHost::SetRecording(true);
+    const int before = GXHost::CountCalls("GXSetNumChans");
+    GXSetNumChans(1);
+    EXPECT_EQ(before + 1, GXHost::CountCalls("GXSetNumChans"));
     GXHost::SetRecording(false);
 }
 
