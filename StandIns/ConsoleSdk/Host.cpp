@@ -1,8 +1,13 @@
 #include "ConsoleSdk/Host.h"
 
+#include <linux/futex.h>
 #include <pthread.h>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -60,11 +65,15 @@ bool SettingBool(const char* name, bool fallback) {
     return value == "1" || value == "true" || value == "yes" || value == "on";
 }
 
-// One record per host thread that waits on the clock: the thread's own condition to sleep on and where it
-// stands with the clock. Guarded by the clock's mutex, except `next` (guarded by the mutex of the
-// ClockCondition the thread is queued on).
+// One record per host thread that waits on the clock: the word the thread sleeps on and where it stands with
+// the clock. Guarded by the clock's mutex, except `next` (guarded by the mutex of the ClockCondition the
+// thread is queued on) and `baton`.
 struct ClockWaiter {
-    std::condition_variable wake;
+    // How a waiting thread is let go: kIdle while it waits, kParked once it sleeps in the kernel on this word,
+    // kGo once it may run. Set to kGo, under the clock's mutex, only by whoever makes it runnable: the thread
+    // then runs on without taking the mutex again, so handing the processor over costs one wake-up of the
+    // thread that gets it and nothing for the others.
+    std::atomic<uint32_t> baton{0};
     ClockWaiter* next = nullptr;  // in a ClockCondition's queue
     ClockWaiter* prevSleeper = nullptr;
     ClockWaiter* nextSleeper = nullptr;
@@ -79,9 +88,13 @@ struct ClockWaiter {
     bool entered = false;    // a started thread has taken its place in the queue for the processor
     uint32_t generation = 0;
     bool initialised = false;
+    pid_t tid = 0;  // the host thread's id
+    int cpu = -1;   // the host processor the thread is bound to; -1: any of the process's
 };
 
 namespace {
+
+const uint32_t kIdle = 0, kParked = 1, kGo = 2;
 
 // With the virtual clock the threads that take part share one processor, as on the console: only the one
 // that holds it runs; the others wait, either blocked (on the clock or a ClockCondition) or ready, queued
@@ -91,7 +104,8 @@ namespace {
 struct Clock {
     std::mutex mutex;
     std::condition_variable started;  // a started thread entered
-    bool isVirtual;
+    // Written under the mutex; read without it by a thread that was let go (WaitClockUntil).
+    std::atomic<bool> isVirtual;
     int64_t virtualTicks = 0;
     int64_t calendarOffset = 0;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
@@ -107,8 +121,13 @@ struct Clock {
     ClockWaiter* readyFirst = nullptr;
     ClockWaiter* readyLast = nullptr;
     ClockWaiter* sleepers = nullptr;
+    // The host processors the process may use, and hand-overs since the threads last settled on one.
+    cpu_set_t hostCpus;
+    bool bindable = false;
+    uint32_t handOvers = 0;
 
     Clock() {
+        bindable = sched_getaffinity(0, sizeof(hostCpus), &hostCpus) == 0 && CPU_COUNT(&hostCpus) > 1;
         isVirtual = !SettingBool("REALTIME", false);
         int64_t seconds = 0;
         if (!ParseCalendar(Setting("CLOCK_START"), &seconds)) {
@@ -147,6 +166,7 @@ Clock& TheClock() {
         ClockWaiter& main = MainWaiter();
         main.initialised = true;
         main.participant = true;
+        main.tid = static_cast<pid_t>(syscall(SYS_gettid));
         c->holder = &main;
         tSelf = &main;
         return c;
@@ -155,7 +175,10 @@ Clock& TheClock() {
 }
 
 ClockWaiter& Self(Clock&) {
-    if (!tSelf) tSelf = &tWaiter;
+    if (!tSelf) {
+        tSelf = &tWaiter;
+        tWaiter.tid = static_cast<pid_t>(syscall(SYS_gettid));
+    }
     return *tSelf;
 }
 
@@ -177,6 +200,7 @@ void ChildAfterFork() {
     w.sleeping = false;
     w.blocked = false;
     w.generation = c.generation;
+    w.tid = static_cast<pid_t>(syscall(SYS_gettid));
     if (w.participant) {
         c.running = 1;
         c.holder = &w;
@@ -203,6 +227,49 @@ void MaybeAdvance(Clock& c, std::unique_lock<std::mutex>& lock);
 // A thread that takes part may run: it holds the processor (or the clock is real).
 bool MayRun(const Clock& c, const ClockWaiter& w) { return !c.isVirtual || !Counts(c, w) || c.holder == &w; }
 
+// Binds a thread to one host processor (-1: any of the process's).
+void Bind(Clock& c, ClockWaiter& w, int cpu) {
+    if (w.cpu == cpu || !c.bindable || !Counts(c, w)) return;
+    cpu_set_t set;
+    if (cpu < 0) {
+        set = c.hostCpus;
+    } else {
+        CPU_ZERO(&set);
+        CPU_SET(cpu, &set);
+    }
+    if (sched_setaffinity(w.tid, sizeof(set), &set) == 0) w.cpu = cpu;
+}
+
+// With the virtual clock only one thread that takes part runs at a time, so they share one host processor
+// too: the thread given the processor goes to the host processor of the thread that gives it, where waking
+// it needs no other processor woken. Every so often the thread given it is left free instead, so that the
+// host may settle the threads on another processor when theirs is busy with other work.
+const uint32_t kHandOversBetweenSettling = 1024;
+
+void BindForHandOver(Clock& c, ClockWaiter& w) {
+    if (!c.bindable) return;
+    if (!c.isVirtual) {
+        Bind(c, w, -1);
+        return;
+    }
+    if (++c.handOvers % kHandOversBetweenSettling == 0) {
+        Bind(c, w, -1);
+        return;
+    }
+    const int here = sched_getcpu();
+    if (here >= 0 && CPU_ISSET(here, &c.hostCpus)) Bind(c, w, here);
+}
+
+// Lets a waiting thread go once it was woken and may run; a thread that must still wait for the processor
+// is left asleep.
+void LetGo(Clock& c, ClockWaiter& w) {
+    if (!w.signalled || !MayRun(c, w)) return;
+    BindForHandOver(c, w);
+    if (w.baton.exchange(kGo, std::memory_order_acq_rel) == kParked) {
+        syscall(SYS_futex, &w.baton, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+    }
+}
+
 // Queues a thread that takes part for the processor, or gives it the processor when it is free.
 void MakeReady(Clock& c, ClockWaiter& w) {
     w.nextReady = nullptr;
@@ -225,7 +292,7 @@ void PassProcessor(Clock& c) {
     c.readyFirst = c.holder->nextReady;
     if (!c.readyFirst) c.readyLast = nullptr;
     c.holder->nextReady = nullptr;
-    c.holder->wake.notify_one();
+    LetGo(c, *c.holder);
 }
 
 void Unblock(Clock& c, ClockWaiter& w) {
@@ -254,7 +321,7 @@ void Signal(Clock& c, ClockWaiter& w) {
     w.signalled = true;
     Unsleep(c, w);
     Unblock(c, w);
-    w.wake.notify_one();
+    LetGo(c, w);
 }
 
 void WakeDueSleepers(Clock& c) {
@@ -317,9 +384,19 @@ void Block(Clock& c, ClockWaiter& w, std::unique_lock<std::mutex>& lock) {
     MaybeAdvance(c, lock);
 }
 
-// Waits until the calling thread was woken and holds the processor.
+// Waits until the calling thread was woken and holds the processor; returns with the clock's mutex released.
 void WaitToRun(Clock& c, ClockWaiter& w, std::unique_lock<std::mutex>& lock) {
-    w.wake.wait(lock, [&c, &w] { return w.signalled && MayRun(c, w); });
+    if (w.signalled && MayRun(c, w)) {
+        lock.unlock();
+        return;
+    }
+    w.baton.store(kIdle, std::memory_order_relaxed);
+    lock.unlock();
+    uint32_t state = kIdle;
+    if (!w.baton.compare_exchange_strong(state, kParked, std::memory_order_acquire)) return;
+    while (w.baton.load(std::memory_order_acquire) == kParked) {
+        syscall(SYS_futex, &w.baton, FUTEX_WAIT_PRIVATE, kParked, nullptr, nullptr, 0);
+    }
 }
 
 }  // namespace
@@ -348,12 +425,14 @@ void SetClockVirtual(bool isVirtual) {
         c.holder = Counts(c, self) ? &self : nullptr;
         return;
     }
-    // Sleepers on the virtual clock go on in real time; threads queued for the processor run.
+    // Sleepers on the virtual clock go on in real time; threads queued for the processor run. All of them, this
+    // one too, may use every host processor again.
+    Bind(c, Self(c), -1);
     while (c.sleepers) Signal(c, *c.sleepers);
     for (ClockWaiter* w = c.readyFirst; w;) {
         ClockWaiter* next = w->nextReady;
         w->nextReady = nullptr;
-        w->wake.notify_one();
+        LetGo(c, *w);
         w = next;
     }
     c.readyFirst = c.readyLast = c.holder = nullptr;
@@ -401,6 +480,7 @@ void WaitClockUntil(int64_t ticks, bool leapPoint) {
         Block(c, w, lock);
         WaitToRun(c, w, lock);
         if (c.isVirtual) return;
+        lock.lock();
     }
     // Real time (also for a sleep the switch to real time cut short).
     int64_t now = RealTicks(c);

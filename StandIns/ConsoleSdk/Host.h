@@ -36,6 +36,9 @@ void AdvanceClock(int64_t ticks);
 // Threads that take part: the process's main thread, every console thread from OSCreateThread until its
 // function returns, and a stand-in's own host thread started with StartClockThread (the video interface's
 // retrace thread; a sound or video stand-in's mixing or decoding thread is started the same way).
+// They run one at a time, and on one host processor: a thread given the processor is woken on the host
+// processor of the thread that gave it, and every so often on any the host picks, so that they move off a
+// busy one together. With the real clock they run side by side on any.
 //
 // A thread that takes part blocks only in ways the clock sees:
 //   - sleeping until a time: WaitClockUntil;

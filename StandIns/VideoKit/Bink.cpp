@@ -102,6 +102,12 @@ uint32_t Word(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
+// The bytes a row of an unpacked picture carries after its kind byte.
+size_t RowCarries(uint8_t kind, uint32_t width) {
+    if (kind == BinkFile::kRowFill) return 1;
+    return kind == BinkFile::kRowAdd || kind == BinkFile::kRowBytes ? width : 0;
+}
+
 struct PlaneRef {
     BINKPLANE* plane;
     uint32_t width, height;
@@ -140,7 +146,7 @@ bool ApplyFrame(Movie& m, uint32_t i, uint32_t set, bool keepAudio) {
     }
     const uint32_t packed = Word(p);
     p += 4;
-    m.picture.resize(h.PictureBytes());
+    m.picture.resize(h.UnpackedLimit());
     z_stream z = {};
     if (inflateInit(&z) != Z_OK) {
         Fail("frame %u: cannot unpack", i + 1);
@@ -153,8 +159,8 @@ bool ApplyFrame(Movie& m, uint32_t i, uint32_t set, bool keepAudio) {
     const int result = inflate(&z, Z_FINISH);
     const uLong produced = z.total_out;
     inflateEnd(&z);
-    if (result != Z_STREAM_END || produced != m.picture.size()) {
-        Fail("frame %u: picture does not unpack to its %u bytes", i + 1, h.PictureBytes());
+    if (result != Z_STREAM_END) {
+        Fail("frame %u: picture does not unpack", i + 1);
         return false;
     }
     BINKFRAMEPLANESET& s = m.buffers->Frames[set];
@@ -164,18 +170,52 @@ bool ApplyFrame(Movie& m, uint32_t i, uint32_t set, bool keepAudio) {
                                 {&s.APlane, h.width, h.height}};
     const int count = (h.flags & BinkFile::kFlagAlpha) ? 4 : 3;
     const uint8_t* src = m.picture.data();
+    const uint8_t* const end = src + produced;
     const bool key = h.IsKey(i);
     for (int k = 0; k < count; ++k) {
         const PlaneRef& pl = planes[k];
-        for (uint32_t r = 0; r < pl.height; ++r, src += pl.width) {
-            if (!pl.plane->Buffer) continue;
-            uint8_t* row = static_cast<uint8_t*>(pl.plane->Buffer) + size_t(r) * pl.plane->BufferPitch;
-            if (key) {
-                std::memcpy(row, src, pl.width);
-            } else {
-                for (uint32_t c = 0; c < pl.width; ++c) row[c] = static_cast<uint8_t>(row[c] + src[c]);
+        const uint32_t w = pl.width;
+        for (uint32_t r = 0; r < pl.height; ++r) {
+            if (src == end) {
+                Fail("frame %u: picture ends before plane %d row %u", i + 1, k, r);
+                return false;
             }
+            const uint8_t kind = *src++;
+            const size_t carried = RowCarries(kind, w);
+            const bool fits = kind <= BinkFile::kRowBytes &&
+                              !(key && (kind == BinkFile::kRowKeep || kind == BinkFile::kRowAdd)) &&
+                              !(r == 0 && kind == BinkFile::kRowAbove) && carried <= size_t(end - src);
+            if (!fits) {
+                Fail("frame %u: plane %d row %u of kind %u does not fit", i + 1, k, r, kind);
+                return false;
+            }
+            uint8_t* row = pl.plane->Buffer
+                               ? static_cast<uint8_t*>(pl.plane->Buffer) + size_t(r) * pl.plane->BufferPitch
+                               : nullptr;
+            if (row) {
+                switch (kind) {
+                    case BinkFile::kRowAbove:
+                        std::memcpy(row, row - pl.plane->BufferPitch, w);
+                        break;
+                    case BinkFile::kRowFill:
+                        std::memset(row, src[0], w);
+                        break;
+                    case BinkFile::kRowAdd:
+                        for (uint32_t c = 0; c < w; ++c) row[c] = static_cast<uint8_t>(row[c] + src[c]);
+                        break;
+                    case BinkFile::kRowBytes:
+                        std::memcpy(row, src, w);
+                        break;
+                    default:  // kRowKeep
+                        break;
+                }
+            }
+            src += carried;
         }
+    }
+    if (src != end) {
+        Fail("frame %u: picture holds %u bytes past its rows", i + 1, static_cast<uint32_t>(end - src));
+        return false;
     }
     gFramesDecoded.fetch_add(1, std::memory_order_relaxed);
     return true;

@@ -23,6 +23,34 @@ void SetWord(std::vector<uint8_t>& out, size_t at, uint32_t w) {
 
 std::string Str(const char* what, uint64_t value) { return std::string(what) + " " + std::to_string(value); }
 
+struct PlaneRows {
+    const std::vector<uint8_t>* now;
+    const std::vector<uint8_t>* before;  // the frame before's plane; null in key frames
+    uint32_t width, height;
+};
+
+// The rows of one plane, each with the first kind that fits.
+void CodePlane(const PlaneRows& p, std::vector<uint8_t>& out) {
+    for (uint32_t r = 0; r < p.height; ++r) {
+        const uint8_t* row = p.now->data() + size_t(r) * p.width;
+        const uint8_t* old = p.before ? p.before->data() + size_t(r) * p.width : nullptr;
+        if (old && std::memcmp(row, old, p.width) == 0) {
+            out.push_back(kRowKeep);
+        } else if (r > 0 && std::memcmp(row, row - p.width, p.width) == 0) {
+            out.push_back(kRowAbove);
+        } else if (std::all_of(row, row + p.width, [row](uint8_t b) { return b == row[0]; })) {
+            out.push_back(kRowFill);
+            out.push_back(row[0]);
+        } else if (old) {
+            out.push_back(kRowAdd);
+            for (uint32_t c = 0; c < p.width; ++c) out.push_back(static_cast<uint8_t>(row[c] - old[c]));
+        } else {
+            out.push_back(kRowBytes);
+            out.insert(out.end(), row, row + p.width);
+        }
+    }
+}
+
 }  // namespace
 
 bool ParseFixedHeader(const uint8_t* b, uint64_t fileLength, Header* h, std::string* error) {
@@ -117,7 +145,7 @@ std::vector<uint8_t> Write(const Movie& m) {
     const uint32_t t = static_cast<uint32_t>(m.tracks.size());
     const uint32_t f = static_cast<uint32_t>(m.frames.size());
     std::vector<uint8_t> out(kHeaderSize, 0);
-    out[0] = 'B', out[1] = 'I', out[2] = 'K', out[3] = 'i';
+    out[0] = 'B', out[1] = 'I', out[2] = 'K', out[3] = kRevision;
     SetWord(out, 8, f);
     SetWord(out, 16, m.alpha ? kFlagAlpha : 0);
     SetWord(out, 20, m.width);
@@ -133,7 +161,7 @@ std::vector<uint8_t> Write(const Movie& m) {
     }
     std::vector<uint32_t> maxBlock(t, 0);
     uint32_t largest = 0;
-    std::vector<uint8_t> previous;
+    const uint32_t cw = (m.width + 1) / 2, ch = (m.height + 1) / 2;
     for (uint32_t i = 0; i < f; ++i) {
         const Frame& fr = m.frames[i];
         const bool key = fr.key || i == 0;
@@ -151,15 +179,12 @@ std::vector<uint8_t> Write(const Movie& m) {
             }
             maxBlock[k] = std::max(maxBlock[k], bytes);
         }
-        std::vector<uint8_t> picture;
-        picture.insert(picture.end(), fr.y.begin(), fr.y.end());
-        picture.insert(picture.end(), fr.cr.begin(), fr.cr.end());
-        picture.insert(picture.end(), fr.cb.begin(), fr.cb.end());
-        if (m.alpha) picture.insert(picture.end(), fr.a.begin(), fr.a.end());
-        std::vector<uint8_t> coded = picture;
-        if (!key && previous.size() == picture.size())
-            for (size_t p = 0; p < coded.size(); ++p) coded[p] = static_cast<uint8_t>(picture[p] - previous[p]);
-        previous = picture;
+        const Frame* before = key ? nullptr : &m.frames[i - 1];
+        std::vector<uint8_t> coded;
+        CodePlane({&fr.y, before ? &before->y : nullptr, m.width, m.height}, coded);
+        CodePlane({&fr.cr, before ? &before->cr : nullptr, cw, ch}, coded);
+        CodePlane({&fr.cb, before ? &before->cb : nullptr, cw, ch}, coded);
+        if (m.alpha) CodePlane({&fr.a, before ? &before->a : nullptr, m.width, m.height}, coded);
         uLongf packedSize = compressBound(static_cast<uLong>(coded.size()));
         std::vector<uint8_t> packed(packedSize);
         compress2(packed.data(), &packedSize, coded.data(), static_cast<uLong>(coded.size()), 6);

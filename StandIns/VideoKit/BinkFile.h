@@ -16,10 +16,16 @@
 // Frame i runs from its offset to the next one's (the last to the end of the file): per audio track a word
 // with the block's byte count and that many bytes of interleaved 16-bit PCM, then a word with the packed
 // picture's byte count and the picture packed with zlib, and a padding byte when that leaves the next frame
-// at an odd offset (bit 0 of an index word marks key frames). The picture unpacks to the planes Y (width x
-// height), Cr and Cb ((width + 1) / 2 x (height + 1) / 2) and, with kFlagAlpha, A (width x height), each
-// row after row with no padding. A key frame holds the planes themselves; any other frame the byte-wise
-// difference (mod 256) from the frame before it, so showing a frame means decoding from its key frame on.
+// at an odd offset (bit 0 of an index word marks key frames). The picture has the planes Y (width x
+// height), Cr and Cb ((width + 1) / 2 x (height + 1) / 2) and, with kFlagAlpha, A (width x height). It
+// unpacks to their rows in that order, each a row kind byte and what that kind carries:
+//   kRowKeep   nothing: the row is as in the frame before;
+//   kRowAbove  nothing: the row is the one above it in the same plane (never a plane's first row);
+//   kRowFill   one byte that every byte of the row holds;
+//   kRowAdd    the row's bytes as differences (mod 256) from the row in the frame before;
+//   kRowBytes  the row's bytes.
+// A key frame uses neither kRowKeep nor kRowAdd; a frame that does is shown by decoding from its key frame
+// on. Rows that did not change, repeat the row above or hold one value thus cost almost nothing to unpack.
 //
 // The helpers here are shared by the kit, the tools that make videos and the tests: the checks of a header
 // and its tables, a writer, and the test picture and tone whose frames carry their own numbers.
@@ -36,6 +42,16 @@ const uint32_t kFlagAlpha = 1;
 const uint32_t kMaxDimension = 4096;
 const uint32_t kMaxTracks = 8;
 const uint32_t kMaxAudioBlock = 1u << 20;
+
+// The revision byte after "BIK" the writer puts (the readers take any).
+const uint8_t kRevision = 'j';
+
+// Row kinds of an unpacked picture.
+const uint8_t kRowKeep = 0;
+const uint8_t kRowAbove = 1;
+const uint8_t kRowFill = 2;
+const uint8_t kRowAdd = 3;
+const uint8_t kRowBytes = 4;
 
 struct Track {
     uint32_t maxBlock;
@@ -64,6 +80,9 @@ struct Header {
     uint32_t PictureBytes() const {
         return width * height * ((flags & kFlagAlpha) ? 2 : 1) + 2 * ChromaWidth() * ChromaHeight();
     }
+    uint32_t PictureRows() const { return height * ((flags & kFlagAlpha) ? 2 : 1) + 2 * ChromaHeight(); }
+    // The most an unpacked picture can hold: every row of its own bytes.
+    uint32_t UnpackedLimit() const { return PictureBytes() + PictureRows(); }
 };
 
 // The first 44 bytes: false with the reason when they cannot start a video of `fileLength` bytes.
@@ -86,8 +105,9 @@ struct Movie {
     std::vector<Frame> frames;
 };
 
-// The file; frames not marked key are written as differences from the frame before them (the first frame
-// is always a key frame).
+// The file; frames not marked key are written against the frame before them (the first frame is always a
+// key frame), each row with the first kind that fits of kRowKeep, kRowAbove, kRowFill, then kRowAdd (kRowBytes
+// in key frames).
 std::vector<uint8_t> Write(const Movie& movie);
 
 // The test picture of frame `number` (1-based): moving ramps, with the number in the first bytes of the Y

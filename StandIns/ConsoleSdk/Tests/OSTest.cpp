@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -234,6 +235,70 @@ TEST_F(OSClockTest, ConsoleThreadsRunOneAtATimeInTheOrderTheyWereWoken) {
         }
         EXPECT_EQ("-abcabcabcABC", log) << "run " << run;
     }
+}
+
+// Taking turns, the console threads also share one host processor: the thread given the processor runs on
+// the host processor of the thread that gave it (bar the odd turn where the host may move them all). With the
+// real clock they run side by side again, anywhere.
+// The host processors the process was given, read before any thread took a turn.
+const cpu_set_t gProcessCpus = [] {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    sched_getaffinity(0, sizeof(set), &set);
+    return set;
+}();
+
+TEST_F(OSClockTest, ThreadsTakingTurnsShareOneHostProcessor) {
+    cpu_set_t all = gProcessCpus;
+    if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "the process has one host processor";
+    const int kTurns = 400;
+    OSSemaphore turn[2];
+    OSInitSemaphore(&turn[0], 0);
+    OSInitSemaphore(&turn[1], 0);
+    int giverCpu = -1, sameCpu = 0, turns = 0;
+    bool anywhereAfter[2] = {false, false};
+    auto player = [&](int me) {
+        for (;;) {
+            OSWaitSemaphore(&turn[me]);
+            if (turns == kTurns) break;
+            const int here = sched_getcpu();
+            sameCpu += here == giverCpu ? 1 : 0;
+            ++turns;
+            giverCpu = here;
+            OSSignalSemaphore(&turn[1 - me]);
+        }
+        cpu_set_t mine;
+        anywhereAfter[me] = sched_getaffinity(0, sizeof(mine), &mine) == 0 && CPU_EQUAL(&mine, &all);
+    };
+    {
+        // Each starts out on a host processor of its own (a thread starts on its creator's).
+        cpu_set_t mainBefore;
+        ASSERT_EQ(0, sched_getaffinity(0, sizeof(mainBefore), &mainBefore));
+        std::unique_ptr<ConsoleThread> threads[2];
+        for (int cpu = 0, started = 0; started < 2; ++cpu) {
+            if (!CPU_ISSET(cpu, &all)) continue;
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            ASSERT_EQ(0, sched_setaffinity(0, sizeof(one), &one));
+            threads[started].reset(new ConsoleThread([&player, started] { player(started); }));
+            ++started;
+        }
+        ASSERT_EQ(0, sched_setaffinity(0, sizeof(mainBefore), &mainBefore));
+        giverCpu = sched_getcpu();
+        OSSignalSemaphore(&turn[0]);
+        while (turns < kTurns) OSYieldThread();
+        EXPECT_GE(sameCpu, kTurns * 9 / 10) << "of " << kTurns << " turns";
+        Host::SetClockVirtual(false);
+        cpu_set_t mine;
+        ASSERT_EQ(0, sched_getaffinity(0, sizeof(mine), &mine));
+        EXPECT_TRUE(CPU_EQUAL(&mine, &all));
+        OSSignalSemaphore(&turn[0]);
+        OSSignalSemaphore(&turn[1]);
+    }
+    EXPECT_TRUE(anywhereAfter[0]);
+    EXPECT_TRUE(anywhereAfter[1]);
+    Host::SetClockVirtual(true);
 }
 
 TEST_F(OSClockTest, AnAlarmIsAStopOfTheClock) {

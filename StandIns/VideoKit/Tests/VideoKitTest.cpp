@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "VideoKit/Bink.h"
@@ -197,6 +199,187 @@ TEST(VideoKitTest, DamagedFilesAreRefused) {
     EXPECT_GT(refusedAtOpen, 0);
     EXPECT_GT(refusedAtFrame, 0);
     EXPECT_GT(decodedAll, 0);  // flips inside a soundtrack block leave a playable file
+}
+
+// Pictures of every row kind, in key frames and in frames written against the one before, with an alpha
+// plane: the decoded planes are the written ones whichever way the kit reaches a frame.
+TEST(VideoKitTest, EveryRowKindDecodesToTheWrittenPlanes) {
+    const uint32_t w = 12, h = 6, cw = 6, ch = 3;
+    BinkFile::Movie movie;
+    movie.width = w, movie.height = h, movie.alpha = true;
+    auto ramp = [](uint32_t n, uint32_t from) {
+        std::vector<uint8_t> row(n);
+        for (uint32_t c = 0; c < n; ++c) row[c] = static_cast<uint8_t>(from + 7 * c);
+        return row;
+    };
+    for (uint32_t f = 0; f < 6; ++f) {
+        BinkFile::Frame fr;
+        fr.key = f == 0 || f == 4;
+        for (uint32_t r = 0; r < h; ++r) {
+            std::vector<uint8_t> row;
+            if (r == 0) row = ramp(w, 1);                        // the same in every frame
+            if (r == 1) row = ramp(w, 1);                        // the row above
+            if (r == 2) row.assign(w, static_cast<uint8_t>(f));  // one value, another each frame
+            if (r >= 3) row = ramp(w, 40 * f + r);               // changes every frame
+            fr.y.insert(fr.y.end(), row.begin(), row.end());
+            fr.a.insert(fr.a.end(), row.rbegin(), row.rend());
+        }
+        for (uint32_t r = 0; r < ch; ++r) {
+            const std::vector<uint8_t> cr = ramp(cw, f % 2 ? 90 : 30), cb = ramp(cw, 3 * r + f);
+            fr.cr.insert(fr.cr.end(), cr.begin(), cr.end());
+            fr.cb.insert(fr.cb.end(), cb.begin(), cb.end());
+        }
+        movie.frames.push_back(fr);
+    }
+    const std::vector<uint8_t> file = BinkFile::Write(movie);
+    HBINK bink = BinkOpen(reinterpret_cast<const char*>(file.data()), BINK_OPEN_FROM_MEMORY);
+    ASSERT_NE(nullptr, bink);
+    BINKFRAMEBUFFERS fb;
+    BinkGetFrameBuffersInfo(bink, &fb);
+    std::vector<uint8_t> planes[2][4];
+    for (int s = 0; s < 2; ++s) {
+        BINKPLANE* p[4] = {&fb.Frames[s].YPlane, &fb.Frames[s].cRPlane, &fb.Frames[s].cBPlane, &fb.Frames[s].APlane};
+        for (int k = 0; k < 4; ++k) {
+            planes[s][k].assign(
+                size_t(p[k]->BufferPitch) * (k == 1 || k == 2 ? fb.cRcBBufferHeight : fb.YABufferHeight), 0xEE);
+            p[k]->Buffer = planes[s][k].data();
+        }
+    }
+    BinkRegisterFrameBuffers(bink, &fb);
+    // Steps, a frame shown again, jumps back and forth over the key frames 1 and 5.
+    for (uint32_t f : {1u, 2u, 3u, 3u, 4u, 6u, 5u, 2u, 6u}) {
+        ASSERT_EQ(1, BinkGoto(bink, f, BINK_GOTO_STEP));
+        ASSERT_EQ(0, BinkDoFrame(bink)) << BinkGetError();
+        const BinkFile::Frame& fr = movie.frames[f - 1];
+        const std::vector<uint8_t>* written[4] = {&fr.y, &fr.cr, &fr.cb, &fr.a};
+        for (int k = 0; k < 4; ++k) {
+            const uint32_t pw = k == 1 || k == 2 ? cw : w, ph = k == 1 || k == 2 ? ch : h;
+            const uint32_t pitch = k == 1 || k == 2 ? fb.cRcBBufferWidth : fb.YABufferWidth;
+            for (uint32_t r = 0; r < ph; ++r)
+                EXPECT_EQ(0, std::memcmp(written[k]->data() + r * pw, &planes[fb.FrameNum][k][r * pitch], pw))
+                    << "frame " << f << " plane " << k << " row " << r;
+        }
+    }
+    BinkClose(bink);
+}
+
+// A video of 8 x 2 pixels (two Y rows of 8, one Cr and one Cb row of 4), no soundtrack, whose frames unpack to
+// the given pictures; the first frame is a key frame, the others are not.
+std::vector<uint8_t> HandMade(const std::vector<std::vector<uint8_t>>& pictures) {
+    const uint32_t frames = static_cast<uint32_t>(pictures.size());
+    std::vector<uint8_t> out(44 + 4 * frames, 0);
+    auto set = [&out](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    out[0] = 'B', out[1] = 'I', out[2] = 'K', out[3] = BinkFile::kRevision;
+    set(8, frames);
+    set(20, 8);
+    set(24, 2);
+    set(28, 25);
+    set(32, 1);
+    uint32_t largest = 0;
+    for (uint32_t i = 0; i < frames; ++i) {
+        const size_t start = out.size();
+        set(44 + 4 * i, static_cast<uint32_t>(start) | (i == 0 ? 1u : 0u));
+        uLongf packed = compressBound(static_cast<uLong>(pictures[i].size()));
+        std::vector<uint8_t> bytes(packed);
+        compress2(bytes.data(), &packed, pictures[i].data(), static_cast<uLong>(pictures[i].size()), 6);
+        out.resize(start + 4);
+        set(start, static_cast<uint32_t>(packed));
+        out.insert(out.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(packed));
+        if (out.size() % 2) out.push_back(0);
+        largest = std::max(largest, static_cast<uint32_t>(out.size() - start));
+    }
+    set(12, largest);
+    set(4, static_cast<uint32_t>(out.size() - 8));
+    return out;
+}
+
+// Each row kind does what it says, and a picture whose rows do not fit its planes or its frame is refused with
+// the frame and the row named, the set of planes last decoded then unchanged.
+TEST(VideoKitTest, RowsThatDoNotFitThePictureAreRefused) {
+    using namespace BinkFile;
+    const uint8_t k = kRowKeep, up = kRowAbove, fill = kRowFill, add = kRowAdd, bytes = kRowBytes;
+    const std::vector<uint8_t> key = {bytes, 1, 2, 3, 4, 5, 6, 7, 8, up, fill, 50, bytes, 9, 8, 7, 6};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> first, second;             // the key frame's picture and the next frame's, if any
+        const char* error;                              // "" when it decodes
+        std::vector<uint8_t> y = {}, cr = {}, cb = {};  // the last frame's planes when it decodes
+    } cases[] = {
+        {"rows of their own bytes, above, filled",
+         key,
+         {},
+         "",
+         {1, 2, 3, 4, 5, 6, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8},
+         {50, 50, 50, 50},
+         {9, 8, 7, 6}},
+        {"kept, added and filled after a key frame",
+         key,
+         {k, add, 1, 1, 1, 1, 0, 0, 0, 255, fill, 60, k},
+         "",
+         {1, 2, 3, 4, 5, 6, 7, 8, 2, 3, 4, 5, 5, 6, 7, 7},
+         {60, 60, 60, 60},
+         {9, 8, 7, 6}},
+        {"kept in a key frame", {k, up, fill, 1, fill, 2}, {}, "frame 1: plane 0 row 0 of kind 0 does not fit"},
+        {"added in a key frame", {add, 1, 2, 3, 4, 5, 6, 7, 8, up, fill, 1, fill, 2}, {}, "plane 0 row 0 of kind 3"},
+        {"above on a plane's first row", {fill, 1, up, up, fill, 2}, {}, "frame 1: plane 1 row 0 of kind 1"},
+        {"an unknown kind", key, {fill, 1, 5, fill, 1, fill, 2}, "frame 2: plane 0 row 1 of kind 5"},
+        {"a row cut short", {fill, 1, bytes, 1, 2, 3}, {}, "frame 1: plane 0 row 1 of kind 4 does not fit"},
+        {"a fill without its value", key, {fill, 1, up, fill, 1, fill}, "frame 2: plane 2 row 0 of kind 2"},
+        {"rows missing", key, {k, k, k}, "frame 2: picture ends before plane 2 row 0"},
+        {"bytes past the rows", key, {k, k, k, k, 0}, "frame 2: picture holds 1 bytes past its rows"},
+        {"more than any picture holds", std::vector<uint8_t>(100, 0), {}, "frame 1: picture does not unpack"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::vector<uint8_t>> pictures = {c.first};
+        if (!c.second.empty()) pictures.push_back(c.second);
+        const std::vector<uint8_t> file = HandMade(pictures);
+        HBINK bink =
+            BinkOpen(reinterpret_cast<const char*>(file.data()), BINK_OPEN_FROM_MEMORY | BINK_OPEN_NO_FRAME_BUFFERS);
+        ASSERT_NE(nullptr, bink) << c.name << ": " << BinkGetError();
+        BINKFRAMEBUFFERS fb;
+        BinkGetFrameBuffersInfo(bink, &fb);
+        std::vector<uint8_t> planes[2][3];
+        for (int s = 0; s < 2; ++s) {
+            BINKPLANE* p[3] = {&fb.Frames[s].YPlane, &fb.Frames[s].cRPlane, &fb.Frames[s].cBPlane};
+            for (int i = 0; i < 3; ++i) {
+                planes[s][i].assign(size_t(p[i]->BufferPitch) * 16, 0xEE);
+                p[i]->Buffer = planes[s][i].data();
+            }
+        }
+        BinkRegisterFrameBuffers(bink, &fb);
+        int failed = 0;
+        for (uint32_t f = 1; f <= bink->Frames && !failed; ++f) {
+            const uint32_t shown = fb.FrameNum;
+            std::vector<uint8_t> before[3] = {planes[shown][0], planes[shown][1], planes[shown][2]};
+            BinkGoto(bink, f, BINK_GOTO_STEP);
+            failed = BinkDoFrame(bink);
+            if (failed) {
+                EXPECT_EQ(shown, fb.FrameNum) << c.name;
+                for (int i = 0; i < 3; ++i) EXPECT_EQ(before[i], planes[shown][i]) << c.name << " plane " << i;
+            }
+        }
+        if (*c.error) {
+            EXPECT_NE(0, failed) << c.name;
+            EXPECT_NE(std::string::npos, std::string(BinkGetError()).find(c.error)) << c.name << ": " << BinkGetError();
+        } else {
+            ASSERT_EQ(0, failed) << c.name << ": " << BinkGetError();
+            const std::vector<uint8_t>* expected[3] = {&c.y, &c.cr, &c.cb};
+            for (int i = 0; i < 3; ++i) {
+                const uint32_t pw = i == 0 ? 8 : 4, ph = i == 0 ? 2 : 1;
+                const uint32_t pitch = i == 0 ? fb.YABufferWidth : fb.cRcBBufferWidth;
+                for (uint32_t r = 0; r < ph; ++r) {
+                    const std::vector<uint8_t> row(&planes[fb.FrameNum][i][r * pitch],
+                                                   &planes[fb.FrameNum][i][r * pitch] + pw);
+                    EXPECT_EQ(std::vector<uint8_t>(expected[i]->begin() + r * pw, expected[i]->begin() + (r + 1) * pw),
+                              row)
+                        << c.name << " plane " << i << " row " << r;
+                }
+            }
+        }
+        BinkClose(bink);
+    }
 }
 
 }  // namespace

@@ -149,8 +149,9 @@ TEST_F(MovieTest, WholeFileHandlesAreEachPlayersOwnStreamedOnesAreShared) {
 }
 
 TEST_F(MovieTest, AStreamedMovieHoldsItsLargestSecondNotTheFile) {
-    // Ten seconds, every frame a key frame.
+    // Ten seconds, every frame a key frame, with a soundtrack (the generated pictures alone pack to little).
     BikMake::Options o = Video(250, 1, 256, 192);
+    o.audioRate = 32000;
     std::vector<u8> file = BikMake::Make(o);
     AddFile("long.bik", file);
     const u32 largeBefore = QZCore::Memory::Policies::Large().GetTotalAllocatedMemory();
