@@ -509,6 +509,9 @@ private:
 
     // Exactly `expected` bytes out of the zlib stream, else false.
     static bool Inflate(const UByte* in, UPInt inSize, UPInt expected, KVector<UByte>& out) {
+        // zlib expands at most ~1032 times: a larger size claimed by the header cannot be in the data, and
+        // making room for it first could ask for gigabytes.
+        if (expected / 1032 > inSize) return false;
         out.assign(expected, 0);
         z_stream z;
         std::memset(&z, 0, sizeof(z));
