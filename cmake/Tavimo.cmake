@@ -2,7 +2,14 @@
 
 set(TAVIMO_WARNINGS -Wall -Wextra)
 # The sanitizer builds keep every call a call (-fno-optimize-sibling-calls): whole stack traces, and a
-# recursion stays a recursion there, so the tests that measure stack depth see it.
+# recursion stays a recursion there, so the tests that measure stack depth see it. Their debug information is
+# line tables only (-g1): the sanitizers' reports keep file and line, the build writes a fraction of the bytes.
+if(TAVIMO_SANITIZE OR TAVIMO_TSAN)
+  foreach(cfg RELWITHDEBINFO DEBUG)
+    string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_C_FLAGS_${cfg} "${CMAKE_C_FLAGS_${cfg}}")
+    string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_CXX_FLAGS_${cfg} "${CMAKE_CXX_FLAGS_${cfg}}")
+  endforeach()
+endif()
 if(TAVIMO_SANITIZE)
   set(TAVIMO_SAN_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-optimize-sibling-calls
       -fno-sanitize-recover=undefined)
