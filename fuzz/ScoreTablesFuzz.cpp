@@ -43,7 +43,9 @@ void Run(const uint8_t* data, size_t size) {
     if (table) {
         std::vector<Score::Scoreboard::Entry> entries;
         Score::Scoreboard::ParseTable(data, size, entries);
-        if (entries.size() != size / Score::Scoreboard::kRecordSize) Fail("a table record was lost");
+        if (entries.size() > size / Score::Scoreboard::kRecordSize) Fail("a table record came from nowhere");
+        for (size_t i = 1; i < entries.size(); ++i)
+            if (entries[i - 1].score < entries[i].score) Fail("a table loaded out of order");
         BytesFile file(Score::Scoreboard::kRecordSize * Score::Scoreboard::kEntries);
         Score::Scoreboard::WriteTable(file, entries);
         std::vector<Score::Scoreboard::Entry> again;

@@ -408,7 +408,8 @@ void ResultFlash::UpdateScoreboard() {
             if (track != nullptr && track->GetItemCount() > kLeaderboardPositionItem)
                 track->GetItem(kLeaderboardPositionItem)->Set(0);
             if (m_Scoreboard == nullptr || !m_Scoreboard->OperationComplete()) break;
-            std::printf("results: high-score table \"%s\" written\n", m_Scoreboard->GetFileName().c_str());
+            std::printf("results: high-score table \"%s\" %s\n", m_Scoreboard->GetFileName().c_str(),
+                        m_Scoreboard->LastSaveWritten() ? "written" : "not written");
             std::fflush(stdout);
             delete m_Scoreboard;
             m_Scoreboard = nullptr;
@@ -461,7 +462,8 @@ void ResultFlash::UpdateStatistics() {
         }
         case SCOREBOARD_SAVE:
             if (!m_Statistics.OperationComplete()) break;
-            std::printf("results: statistics written\n");
+            std::printf(m_Statistics.LastSaveWritten() ? "results: statistics written\n"
+                                                       : "results: statistics not written\n");
             std::fflush(stdout);
             m_StatsState = SCOREBOARD_DONE;
             RequestPlayerSave();

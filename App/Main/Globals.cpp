@@ -155,6 +155,11 @@ void InitiliseGlobals(QZCore::Core::IPlatApp* app, QZCore::Config::PlatConfig& /
     gAppFileSystem->MountFileSystem("PAK:/", gPakFileSystem, gLoaderTaskQueue);
 
     gSaveGameTaskQueue = gGeneralPurposeTaskQueue;
+    Score::Services scoring;
+    scoring.app = app;
+    scoring.saveGameQueue = gSaveGameTaskQueue;
+    scoring.fileLoaderQueue = gLoaderTaskQueue;
+    Score::SetServices(scoring);
 
     gFlashManager = new FlashMovies::FlashManager(gActiveRenderLayers);
     gMusicManager = new Music::MusicManager(0);
@@ -253,6 +258,7 @@ void DestroyGlobals() {
     Language::TranslatorImpl::Destroy();
     delete gHTTPTaskFactory;
     gHTTPTaskFactory = nullptr;
+    Score::SetServices(Score::Services());
     QZCore::Core::IPlatApp* app = gApp;
     gApp = nullptr;
     QZCore::Core::IPlatApp::Destroy(app);

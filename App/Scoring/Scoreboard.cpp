@@ -1,5 +1,6 @@
 #include "App/Scoring/Scoreboard.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -7,12 +8,12 @@
 #include <map>
 #include <set>
 
-#include "App/Main/Globals.h"
 #include "Core/CrossPlat/Core/IPlatApp.h"
 #include "Core/CrossPlat/File/IWriteableFile.h"
 #include "Core/CrossPlat/Graphics/IBitmap.h"
 #include "Core/CrossPlat/Graphics/IGraphics.h"
 #include "Core/CrossPlat/Thread/ITask.h"
+#include "Core/CrossPlat/Thread/ITaskQueue.h"
 #include "Core/CrossPlat/Thread/TaskRunner.h"
 #include "Core/CrossPlat/Timer/ITimer.h"
 #include "Core/CrossPlat/Util/StringFunc.h"
@@ -47,6 +48,18 @@ u32 GetU32(const u8* in) {
            static_cast<u32>(in[3]);
 }
 
+// The largest score a table or a statistics record can hold (tables keep signed 32-bit scores).
+const u32 kLargestScore = 0x7FFFFFFF;
+
+// A text field as the game writes it: no control characters.
+bool IsText(const std::string& text) {
+    for (const char c : text) {
+        const u8 byte = static_cast<u8>(c);
+        if (byte < 0x20 || byte == 0x7F) return false;
+    }
+    return true;
+}
+
 // A text field: up to the first NUL or the field's end.
 std::string GetText(const u8* in, u32 room) {
     u32 length = 0;
@@ -73,7 +86,19 @@ std::vector<GlobalStats::Entry>& StatsList() {
     return list;
 }
 
-QZCore::Thread::IScheduler& Scheduler() { return *Globals::App()->GetThreadScheduler(); }
+Services& Links() {
+    static Services services;
+    return services;
+}
+
+QZCore::Core::IPlatApp& App() { return *Links().app; }
+QZCore::Thread::IScheduler& Scheduler() { return *App().GetThreadScheduler(); }
+
+// The table and statistics objects alive now; created, destroyed and walked on the main thread.
+std::set<ContainerFile*>& LiveFiles() {
+    static std::set<ContainerFile*> files;
+    return files;
+}
 
 // A failed open's decision, asked of the owner while it exists; the answer 0 (give up) once it is gone.
 template <typename OwnerT>
@@ -97,7 +122,7 @@ bool ReadContainerFile(IWriteableFileSystem& files, const std::string& name, Own
                 break;
             }
             if (files.Aborted() || wait >= kStorageWaitLimit) break;
-            Globals::App()->GetTimer()->Sleep(kStorageWaitSeconds);
+            App().GetTimer()->Sleep(kStorageWaitSeconds);
         }
         if (!ready) return false;
         IFile* file = files.OpenFile(name, false);
@@ -110,7 +135,7 @@ bool ReadContainerFile(IWriteableFileSystem& files, const std::string& name, Own
                     files.Reset(static_cast<IWriteableFileSystem::Mode>(2));
                     continue;
                 case 2:
-                    Scoreboard::EnableAccess(false);
+                    ContainerFile::EnableAccess(false);
                     return false;
                 default:
                     return false;
@@ -151,28 +176,30 @@ bool CopyRows(IBitmap& bitmap, QZCore::Graphics::LockMode mode, const std::funct
 
 }  // namespace
 
-bool Scoreboard::accessEnabled_ = true;
+void SetServices(const Services& services) { Links() = services; }
 
-struct Scoreboard::Owner {
-    explicit Owner(Scoreboard* table) : mutex(Scheduler(), "Scoreboard"), object(table) {}
+bool ContainerFile::accessEnabled_ = true;
+
+struct ContainerFile::Owner {
+    Owner(const char* name, ContainerFile* file) : mutex(Scheduler(), name), object(file) {}
     QZCore::Thread::Mutex mutex;
-    Scoreboard* object;  // null once the table is gone
+    ContainerFile* object;  // null once the table or the statistics object is gone
 };
 
-class Scoreboard::LoaderTask : public QZCore::Thread::ITask {
+class ContainerFile::LoaderTask : public QZCore::Thread::ITask {
 public:
-    LoaderTask(IWriteableFileSystem& files, const std::string& name, std::shared_ptr<Owner> owner)
-        : ITask("Scoreboard::LoaderTask"), files_(files), name_(name), owner_(owner), aborted_(false), read_(false) {}
-    void Execute() override {
-        std::vector<u8> bytes;
-        if (!ReadContainerFile(files_, name_, *owner_, aborted_, bytes)) return;
-        ParseTable(bytes.data(), bytes.size(), entries_);
-        read_ = true;
-    }
+    LoaderTask(const char* taskName, IWriteableFileSystem& files, const std::string& name, std::shared_ptr<Owner> owner)
+        : ITask(taskName),
+          files_(files),
+          name_(name),
+          owner_(owner),
+          aborted_(false),
+          read_(false) {}
+    void Execute() override { read_ = ReadContainerFile(files_, name_, *owner_, aborted_, bytes_); }
     void Abort() override { aborted_ = true; }
-    // Once finished: whether the file was read, and its entries.
+    // Once finished: whether the file was read, and its bytes.
     bool WasRead() const { return read_; }
-    const std::vector<Entry>& GetEntries() const { return entries_; }
+    const std::vector<u8>& GetBytes() const { return bytes_; }
 
 private:
     IWriteableFileSystem& files_;
@@ -180,26 +207,137 @@ private:
     std::shared_ptr<Owner> owner_;
     std::atomic<bool> aborted_;
     bool read_;
-    std::vector<Entry> entries_;
+    std::vector<u8> bytes_;
 };
 
-class Scoreboard::SaveTask : public QZCore::Thread::ITask {
+class ContainerFile::SaveTask : public QZCore::Thread::ITask {
 public:
-    SaveTask(IWriteableFileSystem& files, const std::string& name, const std::vector<Entry>& entries)
-        : ITask("Scoreboard::SaveTask"), files_(files), name_(name), entries_(entries) {}
+    SaveTask(const char* taskName, IWriteableFileSystem& files, const std::string& name,
+             std::function<bool(IWriteableFile&)> writer)
+        : ITask(taskName), files_(files), name_(name), writer_(writer), written_(false) {}
     void Execute() override {
         if (!files_.CreateFile(name_, true)) return;
         IWriteableFile* file = files_.OpenWriteableFile(name_, true);
         if (file == nullptr) return;
-        WriteTable(*file, entries_);
+        written_ = writer_(*file);
         files_.CloseFile(file);
     }
+    // Once finished: whether every entry was written.
+    bool Written() const { return written_; }
 
 private:
     IWriteableFileSystem& files_;
     std::string name_;
-    std::vector<Entry> entries_;  // a copy: the table may change while this runs
+    std::function<bool(IWriteableFile&)> writer_;  // holds a copy of the entries: they may change meanwhile
+    bool written_;
 };
+
+ContainerFile::ContainerFile(const Names& names, const std::string& fileName, bool onLoaderQueue)
+    : names_(names),
+      filename_(fileName),
+      onLoaderQueue_(onLoaderQueue),
+      runner_(nullptr),
+      operation_(OP_NONE),
+      owner_(std::make_shared<Owner>(names.owner, this)),
+      pendingSave_(nullptr),
+      lastSaveWritten_(false) {
+    LiveFiles().insert(this);
+}
+
+ContainerFile::~ContainerFile() {
+    LiveFiles().erase(this);
+    {
+        QZCore::Thread::ScopedLock lock(owner_->mutex);
+        owner_->object = nullptr;
+    }
+    delete runner_;  // a running task is told to abort; the queue deletes it once it has run
+}
+
+QZCore::Thread::ITaskQueue* ContainerFile::Queue() const {
+    return onLoaderQueue_ ? Links().fileLoaderQueue : Links().saveGameQueue;
+}
+
+void ContainerFile::StartOperation(QZCore::Thread::ITask* task, Operation operation) {
+    runner_ = new QZCore::Thread::TaskRunner(task, Queue());
+    operation_ = operation;
+}
+
+void ContainerFile::EnableAccess(bool enabled) { accessEnabled_ = enabled; }
+
+bool ContainerFile::IsAccessEnabled() { return accessEnabled_; }
+
+int ContainerFile::HandleAccessFailure(IWriteableFileSystem::Failure) { return 0; }
+
+bool ContainerFile::StartLoad(IWriteableFileSystem& files) {
+    if (!accessEnabled_ || runner_ != nullptr) return false;
+    StartOperation(new LoaderTask(names_.loader, files, filename_, owner_), OP_LOAD);
+    return true;
+}
+
+void ContainerFile::AskSave(IWriteableFileSystem& files) {
+    if (!accessEnabled_) return;
+    lastSaveWritten_ = false;
+    if (runner_ != nullptr || !IsReady(files)) {
+        // Kept until the running operation is over and the container is on storage.
+        pendingSave_ = &files;
+        return;
+    }
+    StartSave(files);
+}
+
+void ContainerFile::StartSave(IWriteableFileSystem& files) {
+    pendingSave_ = nullptr;
+    StartOperation(new SaveTask(names_.saver, files, filename_, EntryWriter()), OP_SAVE);
+}
+
+bool ContainerFile::OperationComplete() {
+    if (runner_ != nullptr) {
+        if (!runner_->IsFinished()) return false;
+        if (operation_ == OP_LOAD) {
+            const LoaderTask* task = static_cast<const LoaderTask*>(runner_->GetTask());
+            if (task->WasRead()) TakeLoaded(task->GetBytes());
+        } else if (operation_ == OP_SAVE) {
+            lastSaveWritten_ = static_cast<const SaveTask*>(runner_->GetTask())->Written();
+        }
+        delete runner_;
+        runner_ = nullptr;
+        operation_ = OP_NONE;
+        OperationReleased();
+    }
+    if (pendingSave_ != nullptr) {
+        IWriteableFileSystem& files = *pendingSave_;
+        if (!accessEnabled_ || files.Aborted()) {
+            pendingSave_ = nullptr;
+            return true;
+        }
+        if (!IsReady(files)) return false;
+        StartSave(files);
+        return false;
+    }
+    return true;
+}
+
+ContainerFile::Leaving ContainerFile::FinishBeforeLeaving(double seconds) {
+    // Only the saves matter now: the objects with one waiting or running, each after what runs before it.
+    std::vector<ContainerFile*> saving;
+    for (ContainerFile* file : LiveFiles()) {
+        if (file->pendingSave_ != nullptr || file->operation_ == OP_SAVE) saving.push_back(file);
+    }
+    Leaving leaving;
+    leaving.saveAsked = !saving.empty();
+    const u32 steps = static_cast<u32>(seconds / kStorageWaitSeconds);
+    for (u32 step = 0;; ++step) {
+        bool done = true;
+        for (ContainerFile* file : saving) done = file->OperationComplete() && done;
+        if (done) {
+            leaving.finished = true;
+            break;
+        }
+        if (step >= steps || Links().app == nullptr) break;
+        App().GetTimer()->Sleep(kStorageWaitSeconds);
+    }
+    return leaving;
+}
 
 class Scoreboard::SaveImageTask : public QZCore::Thread::ITask {
 public:
@@ -242,7 +380,7 @@ public:
         // The table may have gone meanwhile: then the bitmap is this task's to destroy.
         QZCore::Thread::ScopedLock lock(owner_->mutex);
         executed_ = true;
-        if (deleteAfterExecution_) Globals::App()->GetGraphics()->DestroyBitmap(bitmap_);
+        if (deleteAfterExecution_) App().GetGraphics()->DestroyBitmap(bitmap_);
     }
 
     bool deleteAfterExecution_;  // under the owner's mutex
@@ -255,24 +393,30 @@ private:
     std::shared_ptr<Owner> owner_;
 };
 
-Scoreboard::Scoreboard(const std::string& songID, ScoreboardCategory category, unsigned long trackUID)
-    : refused_(trackUID >= kTrackIds),
-      lastLoadTask_(nullptr),
-      runner_(nullptr),
-      operation_(OP_NONE),
-      loadingFileSystem_(nullptr),
-      pendingSave_(nullptr),
-      cache_(nullptr),
-      jobMutex_(Scheduler(), "ScoreboardImageLoader"),
-      owner_(std::make_shared<Owner>(this)) {
-    filename_ = "scoreboards/";
-    if (category == ScoreboardCategory_Short) filename_ += "short/";
-    if (category == ScoreboardCategory_Long) filename_ += "long/";
-    filename_ += songID;
+namespace {
+
+const ContainerFile::Names kTableNames = {"Scoreboard", "Scoreboard::LoaderTask", "Scoreboard::SaveTask"};
+const ContainerFile::Names kStatsNames = {"GlobalStats", "GlobalStats::LoaderTask", "GlobalStats::SaveTask"};
+
+std::string TableFileName(const std::string& songID, Scoreboard::ScoreboardCategory category) {
+    std::string name = "scoreboards/";
+    if (category == Scoreboard::ScoreboardCategory_Short) name += "short/";
+    if (category == Scoreboard::ScoreboardCategory_Long) name += "long/";
+    return name + songID;
 }
 
+}  // namespace
+
+Scoreboard::Scoreboard(const std::string& songID, ScoreboardCategory category, unsigned long trackUID)
+    : ContainerFile(kTableNames, TableFileName(songID, category), false),
+      refused_(trackUID >= kTrackIds),
+      lastLoadTask_(nullptr),
+      loadingFileSystem_(nullptr),
+      cache_(nullptr),
+      jobMutex_(Scheduler(), "ScoreboardImageLoader") {}
+
 Scoreboard::~Scoreboard() {
-    QZCore::Graphics::IGraphics* graphics = Globals::App()->GetGraphics();
+    QZCore::Graphics::IGraphics* graphics = App().GetGraphics();
     {
         QZCore::Thread::ScopedLock lock(owner_->mutex);
         owner_->object = nullptr;
@@ -299,63 +443,29 @@ std::vector<Scoreboard::Entry>& Scoreboard::List() const {
 
 const std::vector<Scoreboard::Entry>& Scoreboard::GetEntries() const { return List(); }
 
-void Scoreboard::EnableAccess(bool enabled) { accessEnabled_ = enabled; }
-
-bool Scoreboard::IsAccessEnabled() { return accessEnabled_; }
-
 void Scoreboard::ForgetEntries() {
     TableLists().clear();
     std::vector<GlobalStats::Entry>().swap(StatsList());
 }
 
-int Scoreboard::HandleAccessFailure(IWriteableFileSystem::Failure) { return 0; }
-
 void Scoreboard::Load(IWriteableFileSystem& files) {
-    if (refused_ || !accessEnabled_ || runner_ != nullptr) return;
+    if (refused_ || !StartLoad(files)) return;
     loadingFileSystem_ = &files;
-    runner_ = new QZCore::Thread::TaskRunner(new LoaderTask(files, filename_, owner_), Globals::SaveGameQueue());
-    operation_ = OP_LOAD;
 }
 
 void Scoreboard::Save(IWriteableFileSystem& files) {
-    if (refused_ || !accessEnabled_) return;
-    if (runner_ != nullptr || !IsReady(files)) {
-        // Kept until the running operation is over and the container is on storage.
-        pendingSave_ = &files;
-        return;
-    }
-    StartSave(files);
+    if (refused_) return;
+    AskSave(files);
 }
 
-void Scoreboard::StartSave(IWriteableFileSystem& files) {
-    pendingSave_ = nullptr;
-    runner_ = new QZCore::Thread::TaskRunner(new SaveTask(files, filename_, List()), Globals::SaveGameQueue());
-    operation_ = OP_SAVE;
-}
+void Scoreboard::TakeLoaded(const std::vector<u8>& bytes) { ParseTable(bytes.data(), bytes.size(), List()); }
 
-bool Scoreboard::OperationComplete() {
-    if (runner_ != nullptr) {
-        if (!runner_->IsFinished()) return false;
-        if (operation_ == OP_LOAD) {
-            const LoaderTask* task = static_cast<const LoaderTask*>(runner_->GetTask());
-            if (task->WasRead()) List() = task->GetEntries();
-        }
-        delete runner_;
-        runner_ = nullptr;
-        operation_ = OP_NONE;
-        lastLoadTask_ = nullptr;
-    }
-    if (pendingSave_ != nullptr) {
-        IWriteableFileSystem& files = *pendingSave_;
-        if (!accessEnabled_ || files.Aborted()) {
-            pendingSave_ = nullptr;
-            return true;
-        }
-        if (!IsReady(files)) return false;
-        StartSave(files);
-        return false;
-    }
-    return true;
+std::function<bool(IWriteableFile&)> Scoreboard::EntryWriter() const {
+    const std::vector<Entry> entries = List();
+    return [entries](IWriteableFile& file) {
+        WriteTable(file, entries);
+        return true;
+    };
 }
 
 u32 Scoreboard::AddEntry(const Entry& entry, IWriteableFileSystem* fileSystem, IBitmap* image) {
@@ -366,7 +476,7 @@ u32 Scoreboard::AddEntry(const Entry& entry, IWriteableFileSystem* fileSystem, I
     list.insert(list.begin() + static_cast<long>(position), entry);
     if (list.size() > kEntries) list.resize(kEntries);
     if (position >= kEntries) return kEntries;
-    if (image != nullptr && fileSystem != nullptr && accessEnabled_) {
+    if (image != nullptr && fileSystem != nullptr && IsAccessEnabled()) {
         // The photo's name is made here, so the task never touches the list.
         std::string name = filename_ + "_images/";
         if (fileSystem->DirectoryExists(filename_ + "_images")) {
@@ -393,14 +503,14 @@ u32 Scoreboard::AddEntry(const Entry& entry, IWriteableFileSystem* fileSystem, I
         }
         list[position].imageFile = name;
         QZCore::Thread::ITask* task = new SaveImageTask(*fileSystem, name, image);
-        Globals::SaveGameQueue()->Insert(*task);
-        Globals::SaveGameQueue()->DeleteAfterExecution(task);
+        Links().saveGameQueue->Insert(*task);
+        Links().saveGameQueue->DeleteAfterExecution(task);
     }
     return static_cast<u32>(position);
 }
 
 IBitmap* Scoreboard::NewPhotoBitmap() {
-    IBitmap* bitmap = Globals::App()->GetGraphics()->CreateBitmap(
+    IBitmap* bitmap = App().GetGraphics()->CreateBitmap(
         kPhotoSize, kPhotoSize, QZCore::Graphics::PIXELFORMAT_R8G8B8A8, QZCore::Graphics::MEMORYLOCATION_DEFAULT);
     return bitmap;
 }
@@ -442,7 +552,7 @@ void Scoreboard::RemoveBitmap(IBitmap* bitmap) {
 }
 
 IBitmap* Scoreboard::Update() {
-    if (!accessEnabled_) return nullptr;
+    if (!IsAccessEnabled()) return nullptr;
     IBitmap* result = nullptr;
     if (runner_ != nullptr && operation_ == OP_PHOTO && runner_->IsFinished()) {
         delete runner_;
@@ -480,7 +590,7 @@ IBitmap* Scoreboard::Update() {
                 continue;
             }
             lastLoadTask_ = new LoadImageTask(*loadingFileSystem_, list[job.index].imageFile, cache_, owner_);
-            runner_ = new QZCore::Thread::TaskRunner(lastLoadTask_, Globals::SaveGameQueue());
+            runner_ = new QZCore::Thread::TaskRunner(lastLoadTask_, Links().saveGameQueue);
             operation_ = OP_PHOTO;
             break;
         }
@@ -496,8 +606,10 @@ void Scoreboard::ParseTable(const u8* data, u64 length, std::vector<Entry>& entr
         entry.imageFile = GetText(record, kImageFileRoom);
         entry.name = GetText(record + kImageFileRoom, kNameRoom);
         entry.score = static_cast<s32>(GetU32(record + kScoreOffset));
-        entries.push_back(entry);
+        if (entry.score >= 0 && IsText(entry.imageFile) && IsText(entry.name)) entries.push_back(entry);
     }
+    // A damaged file may hold its records out of order; insertion needs them highest first.
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.score > b.score; });
 }
 
 void Scoreboard::WriteTable(IWriteableFile& file, const std::vector<Entry>& entries) {
@@ -511,111 +623,23 @@ void Scoreboard::WriteTable(IWriteableFile& file, const std::vector<Entry>& entr
     }
 }
 
-struct GlobalStats::Owner {
-    explicit Owner(GlobalStats* stats) : mutex(Scheduler(), "GlobalStats"), object(stats) {}
-    QZCore::Thread::Mutex mutex;
-    GlobalStats* object;
-};
+GlobalStats::GlobalStats() : ContainerFile(kStatsNames, "statistics/global", true) {}
 
-class GlobalStats::LoaderTask : public QZCore::Thread::ITask {
-public:
-    LoaderTask(IWriteableFileSystem& files, std::shared_ptr<Owner> owner)
-        : ITask("GlobalStats::LoaderTask"), files_(files), owner_(owner), aborted_(false), read_(false) {}
-    void Execute() override {
-        std::vector<u8> bytes;
-        if (!ReadContainerFile(files_, "statistics/global", *owner_, aborted_, bytes)) return;
-        ParseStats(bytes.data(), bytes.size(), entries_);
-        read_ = true;
-    }
-    void Abort() override { aborted_ = true; }
-    bool WasRead() const { return read_; }
-    const std::vector<Entry>& GetEntries() const { return entries_; }
-
-private:
-    IWriteableFileSystem& files_;
-    std::shared_ptr<Owner> owner_;
-    std::atomic<bool> aborted_;
-    bool read_;
-    std::vector<Entry> entries_;
-};
-
-class GlobalStats::SaveTask : public QZCore::Thread::ITask {
-public:
-    SaveTask(IWriteableFileSystem& files, const std::vector<Entry>& entries)
-        : ITask("GlobalStats::SaveTask"), files_(files), entries_(entries) {}
-    void Execute() override {
-        if (!files_.CreateFile("statistics/global", true)) return;
-        IWriteableFile* file = files_.OpenWriteableFile("statistics/global", true);
-        if (file == nullptr) return;
-        WriteStats(*file, entries_);
-        files_.CloseFile(file);
-    }
-
-private:
-    IWriteableFileSystem& files_;
-    std::vector<Entry> entries_;
-};
-
-GlobalStats::GlobalStats()
-    : runner_(nullptr), loading_(false), pendingSave_(nullptr), owner_(std::make_shared<Owner>(this)) {}
-
-GlobalStats::~GlobalStats() {
-    {
-        QZCore::Thread::ScopedLock lock(owner_->mutex);
-        owner_->object = nullptr;
-    }
-    delete runner_;
-}
+GlobalStats::~GlobalStats() {}
 
 std::vector<GlobalStats::Entry>& GlobalStats::GetEntries() { return StatsList(); }
 
 void GlobalStats::AddEntry(const Entry& entry) { StatsList().push_back(entry); }
 
-int GlobalStats::HandleAccessFailure(IWriteableFileSystem::Failure) { return 0; }
+void GlobalStats::Load(IWriteableFileSystem& files) { StartLoad(files); }
 
-void GlobalStats::Load(IWriteableFileSystem& files) {
-    if (!Scoreboard::IsAccessEnabled() || runner_ != nullptr) return;
-    runner_ = new QZCore::Thread::TaskRunner(new LoaderTask(files, owner_), Globals::FileLoaderQueue());
-    loading_ = true;
-}
+void GlobalStats::Save(IWriteableFileSystem& files) { AskSave(files); }
 
-void GlobalStats::Save(IWriteableFileSystem& files) {
-    if (!Scoreboard::IsAccessEnabled()) return;
-    if (runner_ != nullptr || !IsReady(files)) {
-        pendingSave_ = &files;
-        return;
-    }
-    StartSave(files);
-}
+void GlobalStats::TakeLoaded(const std::vector<u8>& bytes) { ParseStats(bytes.data(), bytes.size(), StatsList()); }
 
-void GlobalStats::StartSave(IWriteableFileSystem& files) {
-    pendingSave_ = nullptr;
-    runner_ = new QZCore::Thread::TaskRunner(new SaveTask(files, StatsList()), Globals::FileLoaderQueue());
-    loading_ = false;
-}
-
-bool GlobalStats::OperationComplete() {
-    if (runner_ != nullptr) {
-        if (!runner_->IsFinished()) return false;
-        if (loading_) {
-            const LoaderTask* task = static_cast<const LoaderTask*>(runner_->GetTask());
-            if (task->WasRead()) StatsList() = task->GetEntries();
-        }
-        delete runner_;
-        runner_ = nullptr;
-        loading_ = false;
-    }
-    if (pendingSave_ != nullptr) {
-        IWriteableFileSystem& files = *pendingSave_;
-        if (!Scoreboard::IsAccessEnabled() || files.Aborted()) {
-            pendingSave_ = nullptr;
-            return true;
-        }
-        if (!IsReady(files)) return false;
-        StartSave(files);
-        return false;
-    }
-    return true;
+std::function<bool(IWriteableFile&)> GlobalStats::EntryWriter() const {
+    const std::vector<Entry> entries = StatsList();
+    return [entries](IWriteableFile& file) { return WriteStats(file, entries); };
 }
 
 void GlobalStats::ParseStats(const u8* data, u64 length, std::vector<Entry>& entries) {
@@ -629,11 +653,14 @@ void GlobalStats::ParseStats(const u8* data, u64 length, std::vector<Entry>& ent
         entry.shortHighScore = GetU32(record + 8);
         entry.longTimesPlayed = GetU32(record + 12);
         entry.longHighScore = GetU32(record + 16);
-        if (seen.insert(entry.trackID).second) entries.push_back(entry);
+        const bool possible = entry.trackID < Scoreboard::kTrackIds && entry.shortHighScore <= kLargestScore &&
+                              entry.longHighScore <= kLargestScore;
+        if (possible && seen.insert(entry.trackID).second) entries.push_back(entry);
     }
 }
 
-void GlobalStats::WriteStats(IWriteableFile& file, const std::vector<Entry>& entries) {
+bool GlobalStats::WriteStats(IWriteableFile& file, const std::vector<Entry>& entries) {
+    bool all = entries.size() <= kRecords;
     for (size_t i = 0; i < entries.size() && i < kRecords; ++i) {
         u8 record[kRecordSize];
         PutU32(record, entries[i].trackID);
@@ -641,8 +668,9 @@ void GlobalStats::WriteStats(IWriteableFile& file, const std::vector<Entry>& ent
         PutU32(record + 8, entries[i].shortHighScore);
         PutU32(record + 12, entries[i].longTimesPlayed);
         PutU32(record + 16, entries[i].longHighScore);
-        file.Write(record, kRecordSize, static_cast<u64>(i) * kRecordSize);
+        all = file.Write(record, kRecordSize, static_cast<u64>(i) * kRecordSize) == kRecordSize && all;
     }
+    return all;
 }
 
 }  // namespace Score

@@ -8,6 +8,7 @@
 // and poll OperationComplete. The entries of a table file are shared by every table object of that file;
 // they change only on the main thread: a load hands its entries over when OperationComplete sees it
 // finished, and a save writes a copy taken when it starts.
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -18,6 +19,9 @@
 #include "Core/CrossPlat/Util/Types.h"
 
 namespace QZCore {
+namespace Core {
+class IPlatApp;
+}
 namespace File {
 class IWriteableFile;
 }
@@ -25,6 +29,7 @@ namespace Graphics {
 class IBitmap;
 }
 namespace Thread {
+class ITaskQueue;
 class TaskRunner;
 }
 }  // namespace QZCore
@@ -36,7 +41,87 @@ namespace Score {
 extern const u32 kStorageWaitLimit;
 extern const double kStorageWaitSeconds;
 
-class Scoreboard {
+// What the tables and the statistics use of the game's services. The start-up code sets them as it creates
+// the global services and clears them (all null) at shutdown.
+struct Services {
+    QZCore::Core::IPlatApp* app = nullptr;  // its scheduler, timer and graphics
+    QZCore::Thread::ITaskQueue* saveGameQueue = nullptr;
+    QZCore::Thread::ITaskQueue* fileLoaderQueue = nullptr;
+};
+void SetServices(const Services& services);
+
+// What a table and the statistics share: one file of the save container, read into and written from a
+// program-wide list of entries by tasks on a queue, one operation at a time. A save asked for while another
+// operation runs, or before the container is on storage, waits and starts from OperationComplete; it is
+// dropped once access is off or the container is aborted.
+class ContainerFile {
+public:
+    virtual ~ContainerFile();
+    ContainerFile(const ContainerFile&) = delete;
+    ContainerFile& operator=(const ContainerFile&) = delete;
+
+    // True when nothing runs or waits to run; hands a finished load's entries over.
+    bool OperationComplete();
+    // Whether the last save asked for wrote every entry it held into the container (false while it waits or
+    // runs, and for one dropped or refused).
+    bool LastSaveWritten() const { return lastSaveWritten_; }
+    virtual int HandleAccessFailure(QZCore::File::IWriteableFileSystem::Failure failure);
+    static void EnableAccess(bool enabled);
+    static bool IsAccessEnabled();
+
+    // For the program's end, on the main thread: every table and statistics object with a save waiting or
+    // running (finished and not yet told to its owner included) ends it, starting the waiting ones once what
+    // runs before them is over, within `seconds` of console time.
+    struct Leaving {
+        bool saveAsked = false;  // there was such a save
+        bool finished = false;   // every one of them ended in time
+    };
+    static Leaving FinishBeforeLeaving(double seconds);
+
+    // The names of the owner's mutex and of the two tasks, kept for the program's life (literals).
+    struct Names {
+        const char* owner;
+        const char* loader;
+        const char* saver;
+    };
+    struct Owner;
+    class LoaderTask;
+    class SaveTask;
+
+protected:
+    enum Operation { OP_NONE, OP_LOAD, OP_SAVE, OP_PHOTO };
+
+    // The tasks run on the save-game queue or on the loader queue.
+    ContainerFile(const Names& names, const std::string& fileName, bool onLoaderQueue);
+
+    // Starts a load when access is on and nothing runs.
+    bool StartLoad(QZCore::File::IWriteableFileSystem& files);
+    void AskSave(QZCore::File::IWriteableFileSystem& files);
+    // A finished load's whole file, on the main thread.
+    virtual void TakeLoaded(const std::vector<u8>& bytes) = 0;
+    // Writes the entries as they are now, later, into the open file; true when every entry was written.
+    virtual std::function<bool(QZCore::File::IWriteableFile&)> EntryWriter() const = 0;
+    // Told when the running operation has been released.
+    virtual void OperationReleased() {}
+    QZCore::Thread::ITaskQueue* Queue() const;
+    void StartOperation(QZCore::Thread::ITask* task, Operation operation);
+
+    Names names_;
+    std::string filename_;
+    bool onLoaderQueue_;
+    QZCore::Thread::TaskRunner* runner_;
+    Operation operation_;
+    std::shared_ptr<Owner> owner_;
+
+private:
+    void StartSave(QZCore::File::IWriteableFileSystem& files);
+
+    QZCore::File::IWriteableFileSystem* pendingSave_;
+    bool lastSaveWritten_;
+    static bool accessEnabled_;
+};
+
+class Scoreboard : public ContainerFile {
 public:
     struct Entry {
         std::string imageFile;
@@ -55,9 +140,7 @@ public:
     // "scoreboards/" + "short/" or "long/" (nothing for Neither) + songID. A track id of 64 or more makes a
     // table that loads, saves and takes nothing.
     Scoreboard(const std::string& songID, ScoreboardCategory category, unsigned long trackUID);
-    virtual ~Scoreboard();
-    Scoreboard(const Scoreboard&) = delete;
-    Scoreboard& operator=(const Scoreboard&) = delete;
+    ~Scoreboard() override;
 
     // Starts a load when access is on and nothing runs (a second load is ignored); remembers the container
     // for photo loads.
@@ -66,8 +149,6 @@ public:
     // container is on storage, it waits and starts from OperationComplete; dropped once access is off or
     // the container is aborted.
     void Save(QZCore::File::IWriteableFileSystem& files);
-    // True when nothing runs or waits to run.
-    bool OperationComplete();
     const std::vector<Entry>& GetEntries() const;
     // Inserts the entry (above equal scores) and returns its position, 0 to 9, or 10 when it did not make
     // the table. Does not save.
@@ -77,9 +158,6 @@ public:
     void RemoveBitmap(QZCore::Graphics::IBitmap* bitmap);
     // Advances the photo loads; the bitmap that received its photo in this call, or null.
     QZCore::Graphics::IBitmap* Update();
-    virtual int HandleAccessFailure(QZCore::File::IWriteableFileSystem::Failure failure);
-    static void EnableAccess(bool enabled);
-    static bool IsAccessEnabled();
     // Empties the program-wide entries of every table and the statistics; for the end of the program, while
     // the memory they live in is still there.
     static void ForgetEntries();
@@ -87,19 +165,17 @@ public:
     const std::string& GetFileName() const { return filename_; }
     bool IsRefused() const { return refused_; }
 
-    // The file's records: whole records in order; a trailing partial record is dropped.
+    // The file's records in order of score, highest first (equal scores keep their order): whole records; a
+    // trailing partial record is dropped, and so is a record that no table can hold (a negative score, a
+    // control character in a text field).
     static void ParseTable(const u8* data, u64 length, std::vector<Entry>& entries);
     // Writes the first ten entries into their records; bytes not written keep what they held.
     static void WriteTable(QZCore::File::IWriteableFile& file, const std::vector<Entry>& entries);
 
-    struct Owner;
-    class LoaderTask;
-    class SaveTask;
     class SaveImageTask;
     class LoadImageTask;
 
 private:
-    enum Operation { OP_NONE, OP_LOAD, OP_SAVE, OP_PHOTO };
     struct Photo {
         QZCore::Graphics::IBitmap* bitmap;
         bool inUse;
@@ -110,25 +186,21 @@ private:
     };
 
     std::vector<Entry>& List() const;
-    void StartSave(QZCore::File::IWriteableFileSystem& files);
+    void TakeLoaded(const std::vector<u8>& bytes) override;
+    std::function<bool(QZCore::File::IWriteableFile&)> EntryWriter() const override;
+    void OperationReleased() override { lastLoadTask_ = nullptr; }
     QZCore::Graphics::IBitmap* NewPhotoBitmap();
 
-    std::string filename_;
     bool refused_;
     LoadImageTask* lastLoadTask_;
-    QZCore::Thread::TaskRunner* runner_;
-    Operation operation_;
     QZCore::File::IWriteableFileSystem* loadingFileSystem_;
-    QZCore::File::IWriteableFileSystem* pendingSave_;
     QZCore::Graphics::IBitmap* cache_;
     std::list<Photo> images_;
     std::list<Job> jobs_;
     QZCore::Thread::Mutex jobMutex_;
-    std::shared_ptr<Owner> owner_;
-    static bool accessEnabled_;
 };
 
-class GlobalStats {
+class GlobalStats : public ContainerFile {
 public:
     struct Entry {
         Entry() : trackID(0), shortTimesPlayed(0), shortHighScore(0), longTimesPlayed(0), longHighScore(0) {}
@@ -148,35 +220,25 @@ public:
     static const u32 kRecords = 57;
 
     GlobalStats();
-    virtual ~GlobalStats();
-    GlobalStats(const GlobalStats&) = delete;
-    GlobalStats& operator=(const GlobalStats&) = delete;
+    ~GlobalStats() override;
 
     // As for the tables, on the file loader queue.
     void Load(QZCore::File::IWriteableFileSystem& files);
     void Save(QZCore::File::IWriteableFileSystem& files);
-    bool OperationComplete();
     // The program-wide statistics; read and changed in place on the main thread.
     std::vector<Entry>& GetEntries();
     void AddEntry(const Entry& entry);
-    virtual int HandleAccessFailure(QZCore::File::IWriteableFileSystem::Failure failure);
 
-    // Whole records in order, the first of each track id kept; a trailing partial record is dropped.
+    // Whole records in order, the first of each track id kept; a trailing partial record is dropped, and so
+    // is a record that no track can have (a track id of 64 or more, a best score above the largest signed
+    // 32-bit number).
     static void ParseStats(const u8* data, u64 length, std::vector<Entry>& entries);
-    // Writes the records, at most 57.
-    static void WriteStats(QZCore::File::IWriteableFile& file, const std::vector<Entry>& entries);
-
-    struct Owner;
-    class LoaderTask;
-    class SaveTask;
+    // Writes the records, at most 57; true when every record was written.
+    static bool WriteStats(QZCore::File::IWriteableFile& file, const std::vector<Entry>& entries);
 
 private:
-    void StartSave(QZCore::File::IWriteableFileSystem& files);
-
-    QZCore::Thread::TaskRunner* runner_;
-    bool loading_;
-    QZCore::File::IWriteableFileSystem* pendingSave_;
-    std::shared_ptr<Owner> owner_;
+    void TakeLoaded(const std::vector<u8>& bytes) override;
+    std::function<bool(QZCore::File::IWriteableFile&)> EntryWriter() const override;
 };
 
 }  // namespace Score

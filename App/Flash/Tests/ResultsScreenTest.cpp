@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -400,6 +401,55 @@ TEST_F(ResultsScreenTest, TheScoreGoesIntoTheTrackTableOfTheVersionDanced) {
     EXPECT_EQ(6000u, three->longHighScore);
     EXPECT_EQ(1u, three->shortTimesPlayed);
     EXPECT_EQ(4000u, three->shortHighScore);
+}
+
+// A damaged record set: statistics filled with 57 records of ids no track has, a table holding records out of
+// order and records no table can hold (a negative score, control characters in a name). The results drop them
+// as they load: the new track's record is written and said so, and the new score takes its place in order.
+TEST_F(ResultsScreenTest, RecordsThatCannotBeValidAreDroppedAndPlayingMendsTheFiles) {
+    Container();
+    std::vector<u8> garbage(57 * 20);
+    for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<u8>(0xA5 ^ (i * 7));
+    for (size_t r = 0; r < 57; ++r) garbage[r * 20] = 0x6C;  // every id far above 63
+    auto record = [](const char* name, s32 score) {
+        std::vector<u8> bytes(32, 0);
+        std::copy(name, name + std::strlen(name), bytes.begin() + 12);
+        for (int b = 0; b < 4; ++b) bytes[28 + b] = static_cast<u8>(static_cast<u32>(score) >> (24 - 8 * b));
+        return bytes;
+    };
+    std::vector<u8> table;
+    for (const std::vector<u8>& r : {record("Bo", 3000), record("\x01\x13\x7f", 1814207152), record("Cy", -5),
+                                     record("Di", 9000)})
+        table.insert(table.end(), r.begin(), r.end());
+    table.resize(320, 0);
+    for (const auto& file : {std::make_pair("statistics/global", &garbage), std::make_pair("scoreboards/long/3", &table)}) {
+        QZCore::File::IWriteableFile* f = box_->OpenWriteableFile(file.first, true);
+        ASSERT_NE(nullptr, f);
+        f->Write(file.second->data(), static_cast<u32>(file.second->size()), 0);
+        box_->CloseFile(f);
+    }
+    Globals::GameConfig()->SetTrack(Track(3));
+    Globals::GameConfig()->SetLongTrack(true);
+    SetResult(4425, {});
+    std::unique_ptr<ResultFlash> screen = Screen();
+    ASSERT_NE(nullptr, screen);
+    testing::internal::CaptureStdout();
+    Count(*screen, 1.0f);
+    Recorded(*screen);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, said.find("results: statistics written\n")) << said;
+    EXPECT_EQ(1, Globals::GameConfig()->ScoreManager().GetPlayerScoreboardRank(0));
+
+    Scoreboard::ForgetEntries();
+    Scoreboard read("3", Scoreboard::ScoreboardCategory_Long, 3);
+    read.Load(*box_);
+    GlobalStats stats;
+    stats.Load(*box_);
+    ASSERT_TRUE(TestSupport::PollUntil([&] { return read.OperationComplete() && stats.OperationComplete(); }));
+    EXPECT_EQ(std::vector<s32>({9000, 4425, 3000, 0, 0, 0, 0, 0, 0, 0}), Scores(read));
+    ASSERT_NE(nullptr, Stats(3));
+    EXPECT_EQ(4425u, Stats(3)->longHighScore);
+    EXPECT_EQ(1u, stats.GetEntries().size());
 }
 
 // Survival keeps one table, "scoreboards/0", and one statistics entry, id 0, read by its long-version fields

@@ -113,16 +113,40 @@ TEST(ScoreboardFormat, TableRecordsReadAndWrite) {
     EXPECT_EQ(0xFE, file.bytes[63]);
     EXPECT_EQ(0xEE, file.bytes[64]);
     Scoreboard::ParseTable(file.bytes.data(), 64, entries);
-    ASSERT_EQ(2u, entries.size());
+    ASSERT_EQ(1u, entries.size());  // no table holds a negative score: "Bo" is dropped as it loads
     EXPECT_EQ("ABCDEFGHIJKLMNOP", entries[0].name);
     EXPECT_EQ("photo", entries[0].imageFile);
     EXPECT_EQ(0x01020304, entries[0].score);
-    EXPECT_EQ(-2, entries[1].score);
 
     // No more than ten records are written.
     BytesFile big(400, 0xEE);
     Scoreboard::WriteTable(big, std::vector<Scoreboard::Entry>(12, Entry("x", 1)));
     EXPECT_EQ(0xEE, big.bytes[320]);
+}
+
+// Records no table or track can have are dropped as they load; a table's records come out best first.
+TEST(ScoreboardFormat, RecordsThatCannotBeValidAreDropped) {
+    BytesFile table(320);
+    Scoreboard::WriteTable(table, {Entry("Al", 10), Entry("Bo", -1), Entry("C\x1f", 50), Entry("Di", 30),
+                                   Entry("Ed", 30, "x\ty"), Entry("Fa", 0x7FFFFFFF), Entry("Gu", 20)});
+    std::vector<Scoreboard::Entry> entries;
+    Scoreboard::ParseTable(table.bytes.data(), 7 * 32, entries);
+    EXPECT_EQ(std::vector<s32>({0x7FFFFFFF, 30, 20, 10}), Scores(entries));
+
+    std::vector<GlobalStats::Entry> records(5);
+    for (u32 i = 0; i < 5; ++i) records[i] = GlobalStats::Entry(static_cast<int>(i));
+    records[1].trackID = 64;
+    records[2].shortHighScore = 0x80000000u;
+    records[3].longHighScore = 0xFFFFFFFFu;
+    records[4].trackID = 63;
+    records[4].longHighScore = 0x7FFFFFFFu;
+    BytesFile file(1140);
+    EXPECT_TRUE(GlobalStats::WriteStats(file, records));
+    std::vector<GlobalStats::Entry> stats;
+    GlobalStats::ParseStats(file.bytes.data(), 5 * 20, stats);
+    ASSERT_EQ(2u, stats.size());
+    EXPECT_EQ(0u, stats[0].trackID);
+    EXPECT_EQ(63u, stats[1].trackID);
 }
 
 TEST(ScoreboardFormat, StatisticsRecordsKeepTheFirstOfATrack) {
@@ -150,10 +174,10 @@ TEST(ScoreboardFormat, StatisticsRecordsKeepTheFirstOfATrack) {
     ASSERT_EQ(2u, stats.size());
     EXPECT_EQ(100u, stats[0].longHighScore);
 
-    // At most 57 records.
+    // At most 57 records: a longer list is not written in full.
     std::vector<GlobalStats::Entry> many(60, GlobalStats::Entry(7));
     BytesFile full(1200, 0xEE);
-    GlobalStats::WriteStats(full, many);
+    EXPECT_FALSE(GlobalStats::WriteStats(full, many));
     EXPECT_EQ(0, full.bytes[1139]);
     EXPECT_EQ(0xEE, full.bytes[1140]);
 }
@@ -226,6 +250,35 @@ TEST_F(ScoreboardTest, SaveAndLoadThroughTheContainer) {
     Finish(stats);
     ASSERT_EQ(2u, stats.GetEntries().size());  // the record and the zeros of track 0
     EXPECT_EQ(2u, stats.GetEntries()[0].longTimesPlayed);
+}
+
+// As the program leaves, the saves of tables and statistics that wait behind another operation are written at
+// once, and only such saves are waited for; each save tells whether it wrote its entries.
+TEST_F(ScoreboardTest, LeavingWritesTheSavesThatWait) {
+    ASSERT_TRUE(box.Create());
+    Scoreboard idle("4", Scoreboard::ScoreboardCategory_Long, 4);
+    EXPECT_FALSE(Scoreboard::FinishBeforeLeaving(5.0).saveAsked);
+    Scoreboard table("3", Scoreboard::ScoreboardCategory_Long, 3);
+    GlobalStats stats;
+    table.AddEntry(Entry("Ana", 4425), nullptr, nullptr);
+    table.Save(box);
+    table.AddEntry(Entry("Bo", 9000), nullptr, nullptr);
+    table.Save(box);  // waits for the first save
+    stats.AddEntry(GlobalStats::Entry(3));
+    stats.Save(box);
+    stats.GetEntries().back().longTimesPlayed = 2;
+    stats.Save(box);
+    EXPECT_FALSE(table.LastSaveWritten());
+    const Scoreboard::Leaving leaving = Scoreboard::FinishBeforeLeaving(5.0);
+    EXPECT_TRUE(leaving.saveAsked);
+    EXPECT_TRUE(leaving.finished);
+    EXPECT_TRUE(table.OperationComplete());
+    EXPECT_TRUE(table.LastSaveWritten());
+    EXPECT_TRUE(stats.LastSaveWritten());
+    EXPECT_EQ('B', box.Bytes("scoreboards/long/3")[12]);
+    EXPECT_EQ('A', box.Bytes("scoreboards/long/3")[32 + 12]);
+    EXPECT_EQ(2, box.Bytes("statistics/global")[15]);
+    EXPECT_FALSE(Scoreboard::FinishBeforeLeaving(5.0).saveAsked);
 }
 
 // A save asked before the container is on storage (before the first profile save) waits for it instead
