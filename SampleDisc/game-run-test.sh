@@ -111,6 +111,9 @@ expect damaged "Continue without loading"
 expect damaged "Flash: movie exceptionhandler.swf call ExceptionSignal(\"A\")"
 expect damaged "error: the player chose A"
 refuse damaged "start: profile loaded"
+# Going on without loading turns saving off: the new profile is not said to be saving.
+expect damaged "save: new profile created, not saved (saving is off)"
+refuse damaged "save: new profile created, saving"
 
 # The options' statistics and awards answer from the new profile and the console's award list
 # (progress-script.txt beside the default script).

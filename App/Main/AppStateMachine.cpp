@@ -23,6 +23,7 @@
 #include "App/PlayerData/PlayerData.h"
 #include "App/PlayerData/PlayerDataServices.h"
 #include "App/Render/ActiveRenderLayers.h"
+#include "App/Scoring/Scoreboard.h"
 #include "App/Sound/SoundBanks.h"
 #include "App/Sound/SoundManager.h"
 #include "App/Speech/SubtitleManager.h"
@@ -41,6 +42,7 @@
 #include "Core/CrossPlat/Sound/IDevice.h"
 #include "Core/CrossPlat/Sound/ISoundDevices.h"
 #include "Core/CrossPlat/Util/Random.h"
+#include "Core/Plat/Core/Wii/ResetPowerOff.h"
 
 namespace App {
 
@@ -60,6 +62,10 @@ public:
 PlayerSaveState gPlayerSaveState;
 
 FlashMovies::FlashManager* Screens() { return Globals::FlashManager(); }
+
+// How long the program's end waits for each of its last saves, in console time: the tables' and the
+// statistics' writes into their container, then the profile save that stores the container with the record.
+const double kLeavingSaveSeconds = 5.0;
 
 // The console's sound output, held while an error is on screen.
 QZCore::Sound::IDevice* SoundDevice() {
@@ -110,6 +116,7 @@ AppStateMachine::~AppStateMachine() {
     delete uiVideoManager_;
     delete uiSpeechManager_;
     ServiceLinks::SetPlayerSaveState(nullptr);
+    if (QZCore::Core::ResetPowerOff* reset = QZCore::Core::ResetPowerOff::GetInstance()) reset->SetSaveHook(nullptr);
     // The profile pictures' container goes with the player data that holds them.
     if (Globals::SnapshotManager()) Globals::SnapshotManager()->RemoveContainer("profile");
     delete PlayerData::gPlayerData;
@@ -211,6 +218,33 @@ void AppStateMachine::UpdateTick(float dt) {
     Globals::SubtitleManager()->Tick(dt);
     FiniteStateMachine::Tick(dt);
     TickPlayerData(dt);
+}
+
+void AppStateMachine::SaveBeforeLeaving() {
+    const Score::ContainerFile::Leaving tables = Score::ContainerFile::FinishBeforeLeaving(kLeavingSaveSeconds);
+    if (!tables.finished) {
+        Trace("save: a high-score table or the statistics still busy after %.0f s, not written\n",
+              kLeavingSaveSeconds);
+    }
+    PlayerData::PlayerData* playerData = PlayerData::gPlayerData;
+    if (playerData == nullptr || !playerData->IsReady()) return;
+    // The tables reach the storage with the profile's record.
+    if (tables.saveAsked) playerData->RequestSave();
+    switch (playerData->SaveBeforeLeaving(kLeavingSaveSeconds)) {
+        case PlayerData::PlayerData::LEAVING_STORED:
+            Trace("save: profile saved before leaving\n");
+            break;
+        case PlayerData::PlayerData::LEAVING_NOT_STORED:
+            Trace(playerData->IsSavingDisabled() ? "save: profile not saved before leaving (saving is off)\n"
+                                                 : "save: profile not saved before leaving\n");
+            break;
+        case PlayerData::PlayerData::LEAVING_UNFINISHED:
+            Trace("save: profile not saved before leaving (the save did not end within %.0f s)\n",
+                  kLeavingSaveSeconds);
+            break;
+        case PlayerData::PlayerData::LEAVING_NOTHING_TO_SAVE:
+            break;
+    }
 }
 
 void AppStateMachine::TickPlayerData(float dt) {
@@ -473,6 +507,9 @@ u32 AppStateMachine::FSMTick(u32 state, float dt) {
             Trace("start: player data\n");
             PlayerData::gPlayerData = new PlayerData::PlayerData(*Globals::App()->GetSaveGame());
             ServiceLinks::SetPlayerSaveState(&gPlayerSaveState);
+            if (QZCore::Core::ResetPowerOff* reset = QZCore::Core::ResetPowerOff::GetInstance()) {
+                reset->SetSaveHook(&AppStateMachine::SaveBeforeLeaving);
+            }
             screens->ShowNotification(FlashMovies::FMN_LOADING, 0);
             GoTo(24);
             break;
@@ -481,8 +518,13 @@ u32 AppStateMachine::FSMTick(u32 state, float dt) {
             PlayerData::SavedPlayer* player = playerData->GetSavedPlayer();
             if (player->GetProfile().userName[0] == '\0') {
                 if (!player->InitialiseAfterCreation()) break;
-                playerData->ForceSave();
-                Trace("save: new profile created, saving\n");
+                if (playerData->IsSavingDisabled()) {
+                    // Nothing can be stored this run: no save is started, so none is told as failed.
+                    Trace("save: new profile created, not saved (saving is off)\n");
+                } else {
+                    playerData->ForceSave();
+                    Trace("save: new profile created, saving\n");
+                }
             } else {
                 Trace("start: profile loaded\n");
             }

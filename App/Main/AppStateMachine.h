@@ -73,6 +73,11 @@ protected:
     static void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
     // The player data's save schedule, every frame once the record is loaded; prints how each save ended.
     void TickPlayerData(float dt);
+    // The reset handler's call as the program leaves (POWER, RESET, the HOME Button Menu's reset, a
+    // restart): the saves the game asked for and has not yet written, held back by the profile's
+    // once-a-minute rule or still waiting for their turn, are written now, and the run says what became of
+    // them.
+    static void SaveBeforeLeaving();
     // An error comes on screen or goes: the sound output is held for as long as one is shown.
     void EnterException();
     void LeaveException();

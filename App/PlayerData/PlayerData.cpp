@@ -304,6 +304,27 @@ void PlayerData::Tick(float dt) {
     }
 }
 
+PlayerData::LeavingSave PlayerData::SaveBeforeLeaving(double seconds) {
+    if (!calledIsLoaded_ || (!saveIsRequested_ && saverTask_ == nullptr)) return LEAVING_NOTHING_TO_SAVE;
+    const double kStep = 0.01;
+    for (double waited = 0.0;; waited += kStep) {
+        FinishSaveTask();
+        if (saverTask_ == nullptr && saveIsRequested_) {
+            saveIsRequested_ = false;
+            saveStartDelay_ = 0.0f;
+            currentSaveDataBuffer_ = 1 - currentSaveDataBuffer_;
+            WritePlayerParts(savedPlayer_.prefs, savedPlayer_.profile, savedPlayer_.progress,
+                             Buffer(currentSaveDataBuffer_));
+            StartSave();
+        }
+        if (saverTask_ == nullptr) break;
+        if (waited >= seconds || services_.timer == nullptr) return LEAVING_UNFINISHED;
+        services_.timer->Sleep(kStep);
+    }
+    const SaveOutcome outcome = TakeSaveOutcome();
+    return outcome == SAVE_STORED ? LEAVING_STORED : LEAVING_NOT_STORED;
+}
+
 void PlayerData::StartSave() {
     u8* buffer = Buffer(currentSaveDataBuffer_);
     PutU32(buffer, SaveLayout::kVer, kSaveVersion);

@@ -97,6 +97,17 @@ public:
     enum SaveOutcome { SAVE_NONE_FINISHED, SAVE_STORED, SAVE_NOT_STORED };
     SaveOutcome TakeSaveOutcome();
 
+    // For the program's end, on the main thread: a save asked for and not yet started starts now, whatever
+    // the schedule's delays, once the running save is over, with the players as they are now. Waits for it
+    // (and for a running one) up to `seconds` of console time, in sleeps of the services' timer.
+    enum LeavingSave {
+        LEAVING_NOTHING_TO_SAVE,  // no save asked for or running (or the record was never loaded)
+        LEAVING_STORED,           // the last save ended with the record on storage
+        LEAVING_NOT_STORED,       // it ended without (saving is off, or the storage refused the write)
+        LEAVING_UNFINISHED,       // the time ran out first
+    };
+    LeavingSave SaveBeforeLeaving(double seconds);
+
     // The check the save service applies to every record it reads or writes: refuses a record of the wrong
     // size or version, corrects out-of-range fields in place and accepts it.
     static bool IntegrityCheck(const void* data, u32 size);

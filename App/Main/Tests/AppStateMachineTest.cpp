@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -261,19 +262,30 @@ TEST_F(AppStateMachineTest, TheMenuManagersAreHeldThroughTheirInterfaces) {
     EXPECT_FALSE(speech->Tick(1.0f / 60));
 }
 
-// In the running menus the run says a save ended only when one ran, and what it did: nothing at the start
-// of the state, "profile saved" when the profile went to storage, and that it did not when saving is off.
-TEST_F(AppStateMachineTest, SaveMessagesSayWhatASaveDid) {
+// The program's player data over fakes, its record loaded: save tasks wait on a queue the test runs. The
+// machine that ends with the test deletes it.
+struct LoadedStore {
+    LoadedStore(const char* name, bool savingOff = false) {
+        services.saveGameQueue = &saveQueue;
+        services.exceptionQueue = Globals::ExceptionQueue();
+        services.timer = &timer;
+        save.stored = TestSupport::MakeRecord(TestSupport::FakeToday(timer), name, 0);
+        save.disabled = savingOff;
+        PlayerData::gPlayerData = new PlayerData::PlayerData(save, services);
+        saveQueue.RunAll();
+    }
     TestSupport::ManualQueue saveQueue;
     TestSupport::FakeSaveGame save;
     TestSupport::FakeTimer timer;
     PlayerData::Services services;
-    services.saveGameQueue = &saveQueue;
-    services.exceptionQueue = Globals::ExceptionQueue();
-    services.timer = &timer;
-    save.stored = TestSupport::MakeRecord(TestSupport::FakeToday(timer), "Ana", 0);
-    PlayerData::gPlayerData = new PlayerData::PlayerData(save, services);
-    saveQueue.RunAll();
+};
+
+// In the running menus the run says a save ended only when one ran, and what it did: nothing at the start
+// of the state, "profile saved" when the profile went to storage, and that it did not when saving is off.
+TEST_F(AppStateMachineTest, SaveMessagesSayWhatASaveDid) {
+    LoadedStore store("Ana");
+    TestSupport::ManualQueue& saveQueue = store.saveQueue;
+    TestSupport::FakeSaveGame& save = store.save;
     ASSERT_TRUE(PlayerData::gPlayerData->IsLoaded());
     std::unique_ptr<MachineAt> machine(new MachineAt());
     machine->MakeFlow(nullptr);
@@ -299,6 +311,32 @@ TEST_F(AppStateMachineTest, SaveMessagesSayWhatASaveDid) {
     EXPECT_EQ(std::string::npos, frames(1, 61.0f).find("save:"));
     saveQueue.RunAll();
     EXPECT_EQ("save: profile not saved (saving is off)\n", frames(2, 1.0f / 60));
+}
+
+// A new profile is told as being saved only when a save starts: with saving off the run says once that it
+// is not saved, and no save runs to fail.
+TEST_F(AppStateMachineTest, ANewProfileIsToldAsSavingOnlyWhenItCanBeSaved) {
+    for (bool disabled : {false, true}) {
+        SCOPED_TRACE(disabled ? "saving off" : "saving on");
+        LoadedStore store("", disabled);  // no name: a new profile
+        ASSERT_TRUE(PlayerData::gPlayerData->IsLoaded());
+        std::unique_ptr<MachineAt> machine(new MachineAt());
+        machine->MakeFlow(nullptr);
+        machine->Enter(24);
+        testing::internal::CaptureStdout();
+        for (int i = 0; i < 3; ++i) {
+            machine->Tick(1.0f / 60, IPlatApp::PAUSE_NONE);
+            store.saveQueue.RunAll();
+        }
+        std::istringstream out(testing::internal::GetCapturedStdout());
+        std::string said;
+        for (std::string line; std::getline(out, line);) {
+            if (line.compare(0, 5, "save:") == 0) said += line + "\n";
+        }
+        EXPECT_EQ(disabled ? "save: new profile created, not saved (saving is off)\n"
+                           : "save: new profile created, saving\nsave: profile saved\n",
+                  said);
+    }
 }
 
 // The state machine goes first at shutdown: it takes the profile pictures' container away together with

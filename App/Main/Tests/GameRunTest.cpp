@@ -161,7 +161,9 @@ TEST_F(GameRunTest, HeapUseInTheMenusStaysFlatFromFrame1000To20000) {
     const GameProcess::Run late = Run("late", script, {"TAVIMO_FRAME_LIMIT=20000"});
     ASSERT_TRUE(early.exitedCleanly) << early.output;
     ASSERT_TRUE(late.exitedCleanly) << late.output;
-    EXPECT_EQ(1032, early.leftAtFrame);
+    // The save the start-up asks for, held back by the once-a-minute rule at frame 1,000, is written first.
+    EXPECT_EQ(1033, early.leftAtFrame);
+    EXPECT_NE(std::string::npos, early.output.find("save: profile saved before leaving\n")) << early.output;
     EXPECT_EQ(20032, late.leftAtFrame);
     const std::map<std::string, long> before = HeapUse(early.output), after = HeapUse(late.output);
     ASSERT_EQ(3u, before.size()) << early.output;

@@ -281,6 +281,58 @@ TEST_F(PlayerDataTest, EachFinishedSaveTellsWhetherTheRecordIsOnStorage) {
     }
 }
 
+// As the program leaves, a save asked for and held back by the 60 s limit is written at once with the
+// players as they are then; a running one is waited for, within the time given; nothing asked, nothing done.
+TEST_F(PlayerDataTest, LeavingWritesTheSaveHeldBackByTheLimit) {
+    using Store = PlayerData::PlayerData;
+    struct Case {
+        const char* what;
+        bool asked;      // a save asked for after the first one
+        bool disabled;   // saving is off
+        bool queued;     // the save task waits on a queue nobody runs
+        Store::LeavingSave outcome;
+        int flushes;     // in all, the first save's included
+    };
+    const Case cases[] = {
+        {"held back", true, false, false, Store::LEAVING_STORED, 2},
+        {"nothing asked", false, false, false, Store::LEAVING_NOTHING_TO_SAVE, 1},
+        {"saving off", true, true, false, Store::LEAVING_NOT_STORED, 2},
+        {"storage never answers", true, false, true, Store::LEAVING_UNFINISHED, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ManualQueue saveQueue;
+        services.saveGameQueue = c.queued ? &saveQueue : nullptr;
+        save.flushes = 0;
+        save.disabled = false;
+        save.stored = MakeRecord(FakeToday(timer), "Ana", 0);
+        Create();
+        saveQueue.RunAll();
+        ASSERT_TRUE(store->IsLoaded());
+        store->ForceSave();
+        store->Tick(0.016f);
+        saveQueue.RunAll();
+        ASSERT_EQ(1, save.flushes);
+        save.disabled = c.disabled;
+        Saved()->GetPrefs().musicVolume = 7;
+        if (c.asked) store->RequestSave();
+        Run(10);
+        ASSERT_EQ(1, save.flushes) << "held back while the game runs";
+        Saved()->GetPrefs().sfxVolume = 4;  // changed after the request: the leaving save takes it too
+        EXPECT_EQ(c.outcome, store->SaveBeforeLeaving(5.0));
+        EXPECT_EQ(c.flushes, save.flushes);
+        PlayerData::SaveData record;
+        PlayerData::ReadSaveData(save.stored.data(), &record);
+        const bool stored = c.outcome == Store::LEAVING_STORED;
+        EXPECT_EQ(stored ? 7u : 1u, record.prefs.musicVolume);
+        EXPECT_EQ(stored, record.prefs.sfxVolume == 4u);
+        if (c.outcome != Store::LEAVING_UNFINISHED) {
+            EXPECT_EQ(Store::LEAVING_NOTHING_TO_SAVE, store->SaveBeforeLeaving(5.0)) << "nothing left to do";
+        }
+        store.reset();
+    }
+}
+
 TEST_F(PlayerDataTest, GuestsAreNamedFromTheUiTexts) {
     services.groupText = [](const std::string&, const std::string& tag) {
         return tag == "GUEST_NUM" ? std::string("Guest %s%d") : std::string("Guest");

@@ -28,6 +28,8 @@ ResetPowerOff::ResetPowerOff(bool supportWidescreen, u32 resetCode)
       supportWidescreen_(supportWidescreen),
       resetCode_(resetCode),
       leaving_(false),
+      savingBeforeLeaving_(false),
+      saveHook_(nullptr),
       display_(nullptr),
       leaveHook_(nullptr) {
     gInstance = this;
@@ -65,7 +67,7 @@ void ResetPowerOff::Lock() {
     for (;;) {
         {
             std::lock_guard<std::mutex> lock(lockMutex_);
-            if (!leaving_ && scheduledReset_.load() == RESET_NONE) {
+            if (!leaving_ && (scheduledReset_.load() == RESET_NONE || savingBeforeLeaving_)) {
                 ++lockCount_;
                 return;
             }
@@ -116,12 +118,21 @@ void ResetPowerOff::Tick(float deltaT, HomeButtonMenu* homeButtonMenu, Input::Wi
 void ResetPowerOff::DrawFadeOut(IResetDisplay& display, float progress) { display.DrawFadeOut(progress); }
 
 void ResetPowerOff::ImmediateReset(ResetType type) {
+    if (display_) display_->BlackOut();
+    if (saveHook_) {
+        // The game's last save: its writes, and those already waiting for the lock, go ahead.
+        {
+            std::lock_guard<std::mutex> lock(lockMutex_);
+            savingBeforeLeaving_ = true;
+        }
+        saveHook_();
+    }
     {
         // From here on no new write to the console storage starts.
         std::lock_guard<std::mutex> lock(lockMutex_);
         leaving_ = true;
+        savingBeforeLeaving_ = false;
     }
-    if (display_) display_->BlackOut();
     for (int i = 0; i < kMaxLockWaitSeconds && GetLockCount() != 0; ++i) OSSleepTicks(OSSecondsToTicks(1));
     if (leaveHook_) leaveHook_();
     switch (type) {

@@ -79,7 +79,8 @@ public:
     // The sound device may be null (no sound output): picture only.
     void Tick(float deltaT, HomeButtonMenu* homeButtonMenu, Input::WiiInputDevices* inputDevices,
               IResetDisplay& display, Sound::IDevice* sound);
-    // Leaves at once: black screen, up to five seconds for the saves in progress, then the console call.
+    // Leaves at once: black screen, the save hook, up to five seconds for the saves in progress, then the
+    // console call.
     [[noreturn]] void ImmediateReset(ResetType type);
     void DrawFadeOut(IResetDisplay& display, float progress);
 
@@ -88,6 +89,10 @@ public:
 
     // Run once the saves have finished, just before the program leaves (the memory report of a run).
     void SetLeaveHook(void (*hook)()) { leaveHook_ = hook; }
+    // Run on the main thread once leaving has begun and the display is black, before the saves in progress
+    // are waited for: the game writes what it asked to save and has not yet written. While it runs a write
+    // to the storage is still granted its lock, whatever request is pending. The hook bounds its own wait.
+    void SetSaveHook(void (*hook)()) { saveHook_ = hook; }
 
     static ResetPowerOff* GetInstance() { return gInstance; }
 
@@ -103,7 +108,9 @@ private:
     bool supportWidescreen_;
     u32 resetCode_;
     bool leaving_;
-    mutable std::mutex lockMutex_;  // guards the request, lockCount_ and leaving_ against Lock
+    bool savingBeforeLeaving_;      // the save hook runs: Lock grants whatever request is pending
+    mutable std::mutex lockMutex_;  // guards the request, lockCount_, leaving_ and savingBeforeLeaving_
+    void (*saveHook_)();
     IResetDisplay* display_;
     void (*leaveHook_)();
 

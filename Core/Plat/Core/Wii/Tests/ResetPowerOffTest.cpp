@@ -309,6 +309,45 @@ TEST_F(ResetPowerOffTest, ResetWhileTheMenuIsOpenBlacksItOutAndAWaitingSaveGoesO
     EXPECT_EQ("restart", r.how);
 }
 
+namespace {
+
+// What the save hook of the test below sees when the program leaves.
+Writer* gWaitingSave = nullptr;
+const FakeDisplay* gHookDisplay = nullptr;
+int gBlackOutsAtHook = -1;
+std::atomic<bool> gHookLetTheSaveThrough{false};
+
+void SaveHook() {
+    gBlackOutsAtHook = gHookDisplay->blackOuts;
+    gHookLetTheSaveThrough = WaitUntil([] { return gWaitingSave->granted.load(); });
+}
+
+}  // namespace
+
+// The game's save hook runs as the program leaves, once the screen is black: while it runs a write goes ahead
+// although POWER is pending, so the save that waits in Lock since the request is written before the end.
+TEST_F(ResetPowerOffTest, TheSaveHookLetsTheGameWriteBeforeLeaving) {
+    resetPowerOff_->SetDisplay(&display_);
+    resetPowerOff_->SetSaveHook(&SaveHook);
+    Host::PressPowerButton();
+    Writer* save = new Writer(*resetPowerOff_);
+    EXPECT_TRUE(save->WaitingOrGranted()) << "the save never reached the lock";
+    EXPECT_FALSE(save->granted) << "no write while the request waits for the fade";
+    gWaitingSave = save;
+    gHookDisplay = &display_;
+    Host::LeaveRecord r = FramesUntilLeft(100);
+    EXPECT_EQ("power off", r.how);
+    EXPECT_EQ(1, gBlackOutsAtHook);
+    if (!gHookLetTheSaveThrough) {
+        ADD_FAILURE() << "the waiting save was not let through while the hook ran";
+        resetPowerOff_.release();  // the writer waits in it for good: both stay
+        return;
+    }
+    delete save;
+    EXPECT_TRUE(resetPowerOff_->IsLeaving());
+    EXPECT_EQ(0u, resetPowerOff_->GetLockCount());
+}
+
 // Once the program has begun to leave, no new write to the storage starts: a lock asked for afterwards
 // waits and is never granted. Such a writer ends only with the program, so this runs in a child process.
 TEST_F(ResetPowerOffTest, ALockAskedForAfterLeavingIsNeverGranted) {

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# POWER in the minute after a dance, on a new console storage: the results have written the high-score table and
+# the statistics and asked for a profile save, which the once-a-minute rule holds back; leaving writes it first
+# and says so. A second start on that storage answers the dance's score as the track's best.
+# Each run follows the sample disc's dance script up to its POWER frame; the frames are spread from the results
+# screen's first frame to some 10 s before the held-back save would run by itself (the minute counts from the
+# save at the dance's end, whose frame moves a little with the loads, which run in real time).
+# Usage: leave-save-test.sh <tavimo> <dance script> <work folder>
+set -uo pipefail
+game="$1"; script="$2"; work="$3"
+rm -rf "$work"; mkdir -p "$work"
+failed=0
+
+# The start-up and the track selection of the dance script, asked for the track's best score.
+start=$(awk '/^@/ { f = substr($1, 2) + 0; if (f <= 785) print }' "$script")
+
+for at in 3701 5150 6600; do
+    # (motion files are named from the script's folder)
+    awk -v at="$at" -v dir="$(cd "$(dirname "$script")" && pwd)" '/^@/ { f = substr($1, 2) + 0
+        if (f < at && !/console power/) { sub(/ motion motion\//, " motion " dir "/motion/"); print } }' \
+        "$script" >"$work/power-$at.txt"
+    echo "@$at console power" >>"$work/power-$at.txt"
+    env TAVIMO_SCRIPT="$work/power-$at.txt" TAVIMO_STORAGE="$work/nand-$at" "$game" >"$work/power-$at.out" 2>&1 ||
+        { echo "FAIL power at $at: exit status $?"; failed=1; }
+    score=$(sed -n 's/^results: score \([0-9]*\) of .*: position 0$/\1/p' "$work/power-$at.out" | head -1)
+    [ -n "$score" ] || { echo "FAIL power at $at: no new best score on the results"; failed=1; continue; }
+    for text in "results: statistics written" "save: profile saved before leaving" "Tavimo left the program: power off"; do
+        grep -qF -- "$text" "$work/power-$at.out" || { echo "FAIL power at $at: no line with: $text"; failed=1; }
+    done
+
+    printf '%s\n@790 console power\n' "$start" >"$work/again-$at.txt"
+    env TAVIMO_SCRIPT="$work/again-$at.txt" TAVIMO_STORAGE="$work/nand-$at" TAVIMO_TRACE_MOVIES=1 \
+        "$game" >"$work/again-$at.out" 2>&1 || { echo "FAIL second start after $at: exit status $?"; failed=1; }
+    grep -qF "Flash: movie trackselect.swf call GetHighscore(0) -> $score" "$work/again-$at.out" ||
+        { echo "FAIL second start after $at: the best score is not $score:"; grep -F 'GetHighscore(0)' "$work/again-$at.out"; failed=1; }
+done
+
+[ "$failed" = 0 ] && echo "all passed"
+exit "$failed"
