@@ -452,6 +452,28 @@ TEST_F(ResultsScreenTest, RecordsThatCannotBeValidAreDroppedAndPlayingMendsTheFi
     EXPECT_EQ(1u, stats.GetEntries().size());
 }
 
+// With the tables' storage access off (saving is off this run) nothing is written, and the results say so.
+TEST_F(ResultsScreenTest, TheResultsSayATableOrTheStatisticsWereNotWritten) {
+    Container();
+    Globals::GameConfig()->SetTrack(Track(3));
+    Globals::GameConfig()->SetLongTrack(true);
+    SetResult(4425, {});
+    struct AccessOff {
+        AccessOff() { Scoreboard::EnableAccess(false); }
+        ~AccessOff() { Scoreboard::EnableAccess(true); }
+    } off;
+    std::unique_ptr<ResultFlash> screen = Screen();
+    ASSERT_NE(nullptr, screen);
+    testing::internal::CaptureStdout();
+    Count(*screen, 1.0f);
+    Recorded(*screen);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, said.find("results: high-score table \"scoreboards/long/3\" not written\n")) << said;
+    EXPECT_NE(std::string::npos, said.find("results: statistics not written\n")) << said;
+    EXPECT_EQ(std::string::npos, said.find("\" written\n")) << said;
+    EXPECT_EQ(std::string::npos, said.find("statistics written\n")) << said;
+}
+
 // Survival keeps one table, "scoreboards/0", and one statistics entry, id 0, read by its long-version fields
 // whichever version was danced; the score is the total with the lives' bonus.
 TEST_F(ResultsScreenTest, SurvivalRecordsItsOwnTableAndTheLongFieldsOfEntryZero) {
