@@ -118,14 +118,15 @@ void ResetPowerOff::Tick(float deltaT, HomeButtonMenu* homeButtonMenu, Input::Wi
 void ResetPowerOff::DrawFadeOut(IResetDisplay& display, float progress) { display.DrawFadeOut(progress); }
 
 void ResetPowerOff::ImmediateReset(ResetType type) {
-    if (display_) display_->BlackOut();
-    if (saveHook_) {
-        // The game's last save: its writes, and those already waiting for the lock, go ahead.
+    void (*const saveHook)() = saveHook_;
+    if (saveHook) {
+        // The game's last save, on a black screen: its writes, and those already waiting for the lock, go ahead.
         {
             std::lock_guard<std::mutex> lock(lockMutex_);
             savingBeforeLeaving_ = true;
         }
-        saveHook_();
+        if (display_) display_->BlackOut();
+        saveHook();
     }
     {
         // From here on no new write to the console storage starts.
@@ -133,6 +134,7 @@ void ResetPowerOff::ImmediateReset(ResetType type) {
         leaving_ = true;
         savingBeforeLeaving_ = false;
     }
+    if (!saveHook && display_) display_->BlackOut();
     for (int i = 0; i < kMaxLockWaitSeconds && GetLockCount() != 0; ++i) OSSleepTicks(OSSecondsToTicks(1));
     if (leaveHook_) leaveHook_();
     switch (type) {
