@@ -163,6 +163,19 @@ protected:
                    screen.GetStatsState() == ResultFlash::SCOREBOARD_DONE;
         }));
     }
+    // The results of a dance of track 3's long version scoring `score`, counted out until the table and the
+    // statistics are recorded: what the run printed meanwhile.
+    std::string Long3Results(u32 score) {
+        Globals::GameConfig()->SetTrack(Track(3));
+        Globals::GameConfig()->SetLongTrack(true);
+        SetResult(score, {});
+        std::unique_ptr<ResultFlash> screen = Screen();
+        if (!screen) return std::string();
+        testing::internal::CaptureStdout();
+        Count(*screen, 1.0f);
+        Recorded(*screen);
+        return testing::internal::GetCapturedStdout();
+    }
     // The lines of one script function.
     static std::vector<std::string> Only(const std::vector<std::string>& sent, const std::string& function) {
         std::vector<std::string> out;
@@ -428,15 +441,7 @@ TEST_F(ResultsScreenTest, RecordsThatCannotBeValidAreDroppedAndPlayingMendsTheFi
         f->Write(file.second->data(), static_cast<u32>(file.second->size()), 0);
         box_->CloseFile(f);
     }
-    Globals::GameConfig()->SetTrack(Track(3));
-    Globals::GameConfig()->SetLongTrack(true);
-    SetResult(4425, {});
-    std::unique_ptr<ResultFlash> screen = Screen();
-    ASSERT_NE(nullptr, screen);
-    testing::internal::CaptureStdout();
-    Count(*screen, 1.0f);
-    Recorded(*screen);
-    const std::string said = testing::internal::GetCapturedStdout();
+    const std::string said = Long3Results(4425);
     EXPECT_NE(std::string::npos, said.find("results: statistics written\n")) << said;
     EXPECT_EQ(1, Globals::GameConfig()->ScoreManager().GetPlayerScoreboardRank(0));
 
@@ -455,19 +460,11 @@ TEST_F(ResultsScreenTest, RecordsThatCannotBeValidAreDroppedAndPlayingMendsTheFi
 // With the tables' storage access off (saving is off this run) nothing is written, and the results say so.
 TEST_F(ResultsScreenTest, TheResultsSayATableOrTheStatisticsWereNotWritten) {
     Container();
-    Globals::GameConfig()->SetTrack(Track(3));
-    Globals::GameConfig()->SetLongTrack(true);
-    SetResult(4425, {});
     struct AccessOff {
         AccessOff() { Scoreboard::EnableAccess(false); }
         ~AccessOff() { Scoreboard::EnableAccess(true); }
     } off;
-    std::unique_ptr<ResultFlash> screen = Screen();
-    ASSERT_NE(nullptr, screen);
-    testing::internal::CaptureStdout();
-    Count(*screen, 1.0f);
-    Recorded(*screen);
-    const std::string said = testing::internal::GetCapturedStdout();
+    const std::string said = Long3Results(4425);
     EXPECT_NE(std::string::npos, said.find("results: high-score table \"scoreboards/long/3\" not written\n")) << said;
     EXPECT_NE(std::string::npos, said.find("results: statistics not written\n")) << said;
     EXPECT_EQ(std::string::npos, said.find("\" written\n")) << said;
