@@ -24,10 +24,10 @@ const u32 kStreamedFlags = 0x0A900400u;
 
 const u32 kHeaderBytes = 44;
 
-// The frame rates the player plays, far beyond both ends of any video made for a television. It counts the
-// time to the next frame in float seconds, which a period of hours no longer moves by a display frame's step;
-// and it shows at most one frame per display frame, so a rate in the millions ends the timeline long before
-// its pictures and sound.
+// The frame rates the player plays, far beyond both ends of any video made for a television; a header outside
+// them is damaged. Far slower, the time to the next frame (float seconds) no longer moves by a display frame's
+// step; far faster, the frames of a second no longer fit the 32-bit counts that size the read-ahead and the
+// soundtrack's samples per frame.
 const float kSlowestFrameRate = 1.0f / 60.0f;
 const float kFastestFrameRate = 1000.0f;
 
