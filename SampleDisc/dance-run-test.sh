@@ -4,7 +4,7 @@
 # `dancereplay` on the recorded motion prints the same part and move lines; a second run on the same console
 # storage answers the first run's score as the track's best. Both runs also dance a second time, pause and quit,
 # and show the top ten, the play-again menu, the award notices and the awards screen; the second dance, at rest,
-# hears the commentary once 15 s have passed.
+# hears the commentary once 15 s have passed. The second run's loading screen shows the presenter in its frame.
 # With wavprobe, what the TV played in the first run is checked too (see the block that says so).
 # Usage: dance-run-test.sh <tavimo> <dancereplay> <dance script> <tracks folder> <work folder> [<wavprobe>]
 set -uo pipefail
@@ -33,6 +33,10 @@ for line in 'game: 1 players, mode 0, 1 rounds, "Morning Groove" (long)' 'dance:
     'Tavimo left the program: power off'; do
     expect "$work/first.txt" "$line"
 done
+
+# The dance's rank: the recorded dance (4425 of the track's 6180, every move up to the fifth Perfect, the rest
+# missed) falls just short of the 72 % of rank A.
+expect "$work/first.txt" 'game: player 0 dance score 4425, total 4425, rank B'
 
 # The mid-dance picture: written during the dance; at probe pixels the dancer column (the video's dark
 # background at its left, the dancer's body), the stage backdrop on both sides (the sunrise picture's orange)
@@ -162,8 +166,19 @@ progress=$(awk '/^dance: "Morning Groove" starts/ && !done { d = 1; e = $NF + 0;
 # A second run on the same storage: the track selection answers the first run's score as the track's best.
 expect "$work/first.txt" 'Flash: movie trackselect.swf call GetHighscore(0) -> 0'
 score=$(sed -n 's/^results: score \([0-9]*\) of .*/\1/p' "$work/first.txt" | head -1)
+# The loading screen: the second run writes the frame of display copy 960, the presenter's video loaded into the
+# clip inside its frame (script frame 900), for the check after its lines.
+export TAVIMO_FRAME_PNG="$work/loading-frame.png" TAVIMO_FRAME_PNG_AT=960
 run second TAVIMO_TRACE_MOVIES=1
+unset TAVIMO_FRAME_PNG TAVIMO_FRAME_PNG_AT
 expect "$work/second.txt" "Flash: movie trackselect.swf call GetHighscore(0) -> ${score:-none}"
+# At probe pixels: the screen's background on both sides of the frame, the frame's white border, its black
+# margin, and inside it the video's dark ground and the presenter's figure.
+expect "$work/second.txt" 'Flash: movie loading.swf load pimsa "img://pimsa_640x480": 640x480'
+expect "$work/second.txt" "frame picture: display copy 960 written"
+"$pngprobe" "$work/loading-frame.png" 100,250=10202f~8 560,250=10202f~8 155,250=ffffff~16 158,250=000000~8 \
+    200,200=18013a~32 355,250=d1d9dd~32 >"$work/loading-frame.txt" 2>&1 ||
+    { echo "FAIL loading-frame.png: a probe pixel is off"; cat "$work/loading-frame.txt"; failed=1; }
 
 # The second run's awards: the dance's end and the game's end grant nothing new (the flags are set), the story
 # comes again, and the options' awards screen marks both awards earned.

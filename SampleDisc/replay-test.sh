@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Replays both sample tracks from the converted sample motions, long and short: each replay twice, the same
 # output byte for byte; the danced motion's parts score clearly above the resting motion's (the means are
-# printed); the danced motion without MotionPlus still completes every part.
+# printed); the danced motion without MotionPlus still completes every part; each track's maximum score is its
+# choreography's.
 # Usage: replay-test.sh <dancereplay> <tracks folder> <motion folder> <work folder>
 set -uo pipefail
 replay="$1"; tracks="$2"; motion="$3"; work="$4"
@@ -47,6 +48,15 @@ for track in MorningGroove CityLights; do
         order="A+ A B C F"
         pos() { local i=0 r; for r in $order; do [ "$r" = "$1" ] && { echo $i; return; }; i=$((i + 1)); done; echo 9; }
         if [ "$(pos "$drank")" -gt "$(pos "$rrank")" ]; then echo "FAIL $track $version: the danced rank is below"; failed=1; fi
+        # The track's maximum score on this console (its "wii" or unmarked score times its "wii" modifier) is the
+        # choreography's, every part and move Perfect with every streak bonus: a perfect dance ranks A+.
+        config_max=$(awk -v v="$version" '
+            /<Score / && (!/plat=/ || /plat="wii"/) && match($0, v "=\"[0-9]+\"") { s = substr($0, RSTART + length(v) + 2, RLENGTH - length(v) - 3) }
+            /<Mod / && (!/plat=/ || /plat="wii"/) && match($0, /value="[^"]+"/) { m = substr($0, RSTART + 7, RLENGTH - 8) }
+            END { printf "%d", s * (m == "" ? 1 : m) }' "$tracks/$track/config.xml")
+        replay_max=$(sed -n 's/.*"max_score": \([0-9]*\),.*/\1/p' "$work/$track-$version-dance-json.1" | head -1)
+        [ -n "$replay_max" ] && [ "$config_max" = "$replay_max" ] ||
+            { echo "FAIL $track $version: the track's maximum score $config_max, as danced ${replay_max:-none}"; failed=1; }
         danced=$(mean "$work/$track-$version-dance.1"); rested=$(mean "$work/$track-$version-rest.1")
         echo "$track $version: mean part performance danced $danced, at rest $rested"
         if ! awk -v d="$danced" -v r="$rested" 'BEGIN { exit !(d != "none" && r != "none" && d >= r + 0.5) }'; then

@@ -2,7 +2,7 @@
 # Plays the sample disc's versus script, a two-player game of two rounds, with the trace of the movies' calls
 # into the game and of the game's calls into them; checks the run's lines: the name entry that finds no
 # keyboard, remote 1's A answered once by the second-controller movie, two dances of both players with their
-# own motion, the presenter's introduction of each player's result, the standings after each round highest
+# own motion and their ranks, the presenter's introduction of each player's result, the standings after each round highest
 # first with names and teams, the comment the standings pick, back to the menus and power off.
 # Usage: versus-run-test.sh <tavimo> <versus script> <work folder>
 set -uo pipefail
@@ -50,6 +50,13 @@ awk 'NR == 1 && $1 == 1 { a = $2 } NR == 2 && $1 == 2 { b = $2 } NR == 3 && $1 =
      END { exit !(NR == 4 && a > b && d > c) }' "$work/scores.txt" ||
     { echo "FAIL versus.txt: the dances' scores are not player 1 ahead, then player 2 ahead:"; cat "$work/scores.txt"
       failed=1; }
+
+# Each dance's rank: the dancing player's dance, every part and move Perfect, is worth the track's maximum and
+# ranks A+; the one standing still ranks F.
+sed -n 's/^game: player \([0-9]*\) dance score [0-9]*, total [0-9]*, rank \(.*\)$/\1 \2/p' "$out" | tr '\n' ' ' \
+    >"$work/ranks.txt"
+[ "$(cat "$work/ranks.txt")" = "1 A+ 2 F 1 F 2 A+ " ] ||
+    { echo "FAIL versus.txt: the dances' ranks (player, rank) are: $(cat "$work/ranks.txt")"; failed=1; }
 
 # The presenter introduces each player's result of round two: the first player's, then the second's.
 expect 'Flash: movie resultsfeedback.swf call PlayFeedbackVideo() -> undefined'

@@ -54,6 +54,30 @@ const VornToFlashRow VornToFlash[4] = {
     {"Cam_A_ZOOMED", UIVideoManager::FMBG_CAM_A},
 };
 
+// The largest side a movie may ask the shared picture to be shown at (the largest bitmap side a movie holds).
+const u32 kLargestTargetSide = 4096;
+
+// One side of a target size: plain decimal digits from 1 to the largest side, no sign, no spaces.
+bool ReadSide(const char*& at, u32* side) {
+    u32 value = 0;
+    const char* begin = at;
+    while (*at >= '0' && *at <= '9') {
+        value = value * 10 + static_cast<u32>(*at - '0');
+        if (value > kLargestTargetSide) return false;
+        ++at;
+    }
+    *side = value;
+    return at != begin && value != 0;
+}
+
+// "img://pimsa_<width>x<height>" (what follows the height is not read).
+bool ReadTargetSize(const std::string& address, u32* width, u32* height) {
+    static const char kPrefix[] = "img://pimsa_";
+    if (address.compare(0, sizeof(kPrefix) - 1, kPrefix) != 0) return false;
+    const char* at = address.c_str() + sizeof(kPrefix) - 1;
+    return ReadSide(at, width) && *at++ == 'x' && ReadSide(at, height);
+}
+
 const char* BackgroundName(UIVideoManager::MenuBackground background) {
     switch (background) {
         case UIVideoManager::FMBG_NONE:
@@ -657,9 +681,9 @@ bool UIVideoManager::LoadImageLoaderImage(const std::string& address, ImageInfo&
     info.isMemoryImage_ = true;
     info.isScaleformImage_ = false;
     info.memImage_ = pBitmap_;
-    unsigned width = 0;
-    unsigned height = 0;
-    if (std::sscanf(address.c_str(), "img://pimsa_%ux%u", &width, &height) != 2) width = height = 0;
+    u32 width = 0;
+    u32 height = 0;
+    if (!ReadTargetSize(address, &width, &height)) width = height = 0;
     info.targetWidth_ = width;
     info.targetHeight_ = height;
     return true;

@@ -77,10 +77,16 @@ protected:
 
     void Start(bool wide) {
         MakeMemoryThreadSafe();
+        TakeDownLeftGlobals();
         app_ = new FlashApp(wide);
         Globals::InitiliseGlobals(app_, config_);
         ASSERT_NE(nullptr, Globals::ScaleformLoader());
         GFxHost::SetRecording(true);
+    }
+    // The scoring tests' globals stay up from test to test: in a program of both kinds they go before this
+    // fixture makes its own.
+    static void TakeDownLeftGlobals() {
+        if (Globals::App() != nullptr) Globals::DestroyGlobals();
     }
     void Stop() {
         GFxHost::SetRecording(false);

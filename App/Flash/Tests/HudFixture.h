@@ -103,6 +103,7 @@ class HudFixture : public FlashFixture {
 protected:
     void SetUp() override {
         MakeMemoryThreadSafe();
+        TakeDownLeftGlobals();
         hudApp_ = new HudApp();
         app_ = hudApp_;
         Globals::InitiliseGlobals(app_, config_);

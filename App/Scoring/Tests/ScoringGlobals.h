@@ -201,19 +201,22 @@ inline void Drain(QZCore::Thread::ITaskQueue& queue) {
     queue.DeleteAfterExecution(marker);
 }
 
-// The globals over a ScoringApp, made once for the test program (the engine's memory cannot come up again
-// once shut down), and a scratch storage folder per test for the console storage stand-in. Each test starts
-// with fresh item lists, no table entries, table access on, no camera, and the fakes' records cleared.
+// The globals over a ScoringApp, kept from one test to the next (made again only after a fixture of another
+// kind in the same program, which makes its own and takes them down, took these down first), and a scratch
+// storage folder per test for the console storage stand-in. Each test starts with fresh item lists, no table
+// entries, table access on, no camera, and the fakes' records cleared.
 class ScoringGlobals : public ::testing::Test {
 protected:
     ScoringGlobals() {
-        static ScoringApp* app = [] {
+        ScoringApp* app = dynamic_cast<ScoringApp*>(Globals::App());
+        if (app == nullptr) {
             MakeMemoryThreadSafe();
             static QZCore::Config::PlatConfig config;
-            ScoringApp* made = new ScoringApp();
-            Globals::InitiliseGlobals(made, config);
-            return made;
-        }();
+            // Any other globals still up went with their fixture's end.
+            EXPECT_EQ(nullptr, Globals::App());
+            app = new ScoringApp();
+            Globals::InitiliseGlobals(app, config);
+        }
         app_ = app;
         // A short name: the storage stand-in keeps it in place, out of the engine heaps.
         char pattern[] = "/tmp/tvsXXXXXX";

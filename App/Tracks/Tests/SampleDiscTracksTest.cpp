@@ -64,12 +64,16 @@ TEST_P(SampleDiscTracksTest, CatalogueCoversAndProjects) {
         EXPECT_GE(t->GetUid(), 1u);
         EXPECT_LE(t->GetUid(), 28u);
         EXPECT_EQ(language, t->GetCover());
-        EXPECT_GT(t->GetMaxScore(true), t->GetMaxScore(false));
         EXPECT_NE("no screen", t->GetScreenFilename(8));
     }
     EXPECT_EQ(Tracks::TrackStyle_Pop, tracks[0]->GetTrackStyle());
     EXPECT_EQ(Tracks::TrackStyle_Club, tracks[1]->GetTrackStyle());
-    EXPECT_EQ(225000u, tracks[1]->GetMaxScore(true));  // 180000 x 1.25
+    // The maxima as danced (every part and move Perfect, every streak bonus; dance_replay_of_sample_tracks
+    // holds them against the choreography). City Lights has no move past its short version's end.
+    EXPECT_EQ(6180u, tracks[0]->GetMaxScore(true));
+    EXPECT_EQ(3340u, tracks[0]->GetMaxScore(false));
+    EXPECT_EQ(2755u, tracks[1]->GetMaxScore(true));  // 2204 x 1.25
+    EXPECT_EQ(2755u, tracks[1]->GetMaxScore(false));
     EXPECT_EQ(256u, manager.GetConfig().GetArtWidth());
     EXPECT_EQ(256u, manager.GetConfig().GetArtHeight());
 

@@ -371,7 +371,12 @@ TEST_F(UIVideoManagerTest, TheSharedBitmapIsServedAtTheAddressesSize) {
         u32 width, height;
     };
     const Case cases[] = {{"img://pimsa_640x480", 640, 480}, {"img://pimsa_128x96", 128, 96}, {"img://pimsa", 0, 0},
-                          {"img://pimsa_12", 0, 0}};
+                          {"img://pimsa_12", 0, 0},
+                          // Sizes no movie can mean are not read: the picture keeps its own size.
+                          {"img://pimsa_-5x-5", 0, 0}, {"img://pimsa_640x-480", 0, 0},
+                          {"img://pimsa_4294967297x480", 0, 0}, {"img://pimsa_0x480", 0, 0},
+                          {"img://pimsa_4097x480", 0, 0}, {"img://pimsa_ 640x480", 0, 0},
+                          {"img://pimsa_4096x16", 4096, 16}};
     for (const Case& c : cases) {
         QZCore::Scaleform::ImageLoader::ImageInfo answer;
         ASSERT_TRUE(manager->LoadImageLoaderImage(c.address, answer)) << c.address;

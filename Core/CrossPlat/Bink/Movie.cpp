@@ -24,6 +24,13 @@ const u32 kStreamedFlags = 0x0A900400u;
 
 const u32 kHeaderBytes = 44;
 
+// The frame rates the player plays, far beyond both ends of any video made for a television; a header outside
+// them is damaged. Far slower, the time to the next frame (float seconds) no longer moves by a display frame's
+// step; far faster, the frames of a second no longer fit the 32-bit counts that size the read-ahead and the
+// soundtrack's samples per frame.
+const float kSlowestFrameRate = 1.0f / 60.0f;
+const float kFastestFrameRate = 1000.0f;
+
 u32 Reverse(u32 w) { return (w >> 24) | ((w >> 8) & 0xFF00u) | ((w << 8) & 0xFF0000u) | (w << 24); }
 
 // A header word as the console reads it: little-endian in the file, reversed on a big-endian host.
@@ -106,6 +113,11 @@ bool Movie::LoaderTask::ExtractFrameIndexTable(ByteStream::IReaderSeekable& read
     const float fps = denominator != 0 ? static_cast<float>(numerator) / static_cast<float>(denominator) : 0.0f;
     if (!(fps > 0.0f) || !std::isfinite(fps)) {
         *error = "frame rate " + std::to_string(numerator) + "/" + std::to_string(denominator) + " is not above 0";
+        return false;
+    }
+    if (fps < kSlowestFrameRate || fps > kFastestFrameRate) {
+        *error = "frame rate " + std::to_string(numerator) + "/" + std::to_string(denominator) +
+                 " is not one the player plays (one frame a minute to 1000 frames a second)";
         return false;
     }
     reader.Skip(4 * tracks);

@@ -86,10 +86,17 @@ void Finish(OggCheckResult& r, u32 damagedStretches) {
         r.outcome = OggCheckResult::INCOMPLETE;
         r.message = std::to_string(damagedStretches) + " damaged stretch(es) skipped; " + std::to_string(r.frames) +
                     " frames decoded";
+    } else if (r.frames == 0) {
+        r.outcome = OggCheckResult::INCOMPLETE;
+        r.message = "no sound after its headers";
     } else if (r.declaredFrames != 0 && r.frames < r.declaredFrames) {
         r.outcome = OggCheckResult::INCOMPLETE;
         r.message =
             "decoding ended after " + std::to_string(r.frames) + " of " + std::to_string(r.declaredFrames) + " frames";
+    } else if (r.declaredFrames != 0 && r.frames > r.declaredFrames) {
+        r.outcome = OggCheckResult::INCOMPLETE;
+        r.message = std::to_string(r.frames) + " frames decoded where its last page says " +
+                    std::to_string(r.declaredFrames);
     }
 }
 

@@ -12,7 +12,8 @@ namespace Sound {
 struct OggCheckResult {
     enum Outcome {
         DECODED = 0,     // the whole file decoded
-        INCOMPLETE = 1,  // decoded with parts missing: fewer frames than the file says, or damaged pages skipped
+        INCOMPLETE = 1,  // decoded, but not as the file says: fewer or more frames than its last page says,
+                         // damaged pages skipped, or no sound at all after the headers
         REFUSED = 2,     // not Ogg Vorbis or Speex, or damaged: `message` says why
     };
     Outcome outcome = REFUSED;

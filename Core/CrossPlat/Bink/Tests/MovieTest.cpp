@@ -204,6 +204,10 @@ TEST_F(MovieTest, DamagedFilesStopWithTheirName) {
         {"track count past the end", set(good, 40, 0x40000000u), true, "runs past the end"},
         {"zero denominator", set(good, 32, 0), true, "frame rate 25/0"},
         {"zero numerator", set(good, 28, 0), true, "frame rate 0/1"},
+        // 2^32 frames a second in a float: its ceiling is no 32-bit number.
+        {"largest numerator", set(good, 28, 0xFFFFFFFFu), true, "frame rate 4294967295/1 is not one the player"},
+        {"largest numerator, whole file", set(good, 28, 0xFFFFFFFFu), false, "frame rate 4294967295/1 is not"},
+        {"a frame in five years", set(good, 32, 0xFFFFFFFFu), true, "frame rate 25/4294967295 is not one"},
         {"no frames", set(good, 8, 0), true, "no frames"},
         {"index past the end", set(good, 80, 0x10000), true, "frame 10 lies outside"},
         {"index going back", decreasing, true, "frame 2 lies outside"},

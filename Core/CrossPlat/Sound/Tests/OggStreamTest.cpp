@@ -293,12 +293,26 @@ TEST(OggStreams, DamagedFilesAreRefusedOrEndEarly) {
     rows.push_back({"empty", {}, {R::REFUSED}, "not Vorbis"});
     rows.push_back({"not Ogg", std::vector<uint8_t>(5000, 0x41), {R::REFUSED}, ""});
     rows.push_back({"speex cut in its first page", truncated(voice, 40), {R::REFUSED}, ""});
-    rows.push_back({"speex cut after its headers", truncated(voice, OggFiles::PageOffset(voice, 2)), {R::DECODED}, ""});
-    // A cut Speex file measures its length from the pages it still has.
-    rows.push_back({"speex cut halfway", truncated(voice, voice.size() / 2), {R::DECODED}, ""});
-    rows.push_back({"speex cut by a byte", truncated(voice, voice.size() - 1), {R::DECODED}, ""});
+    // The last page's position says 5 frames: the file contradicts itself, whatever decodes.
+    auto fewDeclared = [](std::vector<uint8_t> f) {
+        int last = 0;
+        while (OggFiles::PageOffset(f, last + 1) < f.size()) ++last;
+        const size_t at = OggFiles::PageOffset(f, last);
+        OggFiles::Put32(f, at + 6, 5);
+        OggFiles::Put32(f, at + 10, 0);
+        OggFiles::FixPageCrc(f, at);
+        return f;
+    };
+    rows.push_back({"speex cut after its headers", truncated(voice, OggFiles::PageOffset(voice, 2)), {R::INCOMPLETE},
+                    "no sound after its headers"});
+    rows.push_back({"speex last page says 5 frames", fewDeclared(voice), {R::INCOMPLETE}, "where its last page says 5"});
+    rows.push_back({"vorbis last page says 5 frames", fewDeclared(music), {R::INCOMPLETE}, "where its last page says 5"});
+    // Both files have one page of sound: cut anywhere in it, nothing of it decodes.
+    rows.push_back({"speex cut halfway", truncated(voice, voice.size() / 2), {R::INCOMPLETE}, "no sound after"});
+    rows.push_back({"speex cut by a byte", truncated(voice, voice.size() - 1), {R::INCOMPLETE}, "no sound after"});
     rows.push_back({"vorbis cut in its headers", truncated(music, 200), {R::REFUSED}, ""});
-    rows.push_back({"vorbis cut in its last page", truncated(music, music.size() - 300), {R::DECODED}, ""});
+    rows.push_back(
+        {"vorbis cut in its last page", truncated(music, music.size() - 300), {R::INCOMPLETE}, "no sound after"});
     rows.push_back({"speex header bit flipped", flipped(voice, 40), {R::REFUSED}, "no Speex header"});
     rows.push_back({"speex audio bit flipped", flipped(voice, voice.size() - 100), {R::INCOMPLETE}, "damaged stretch"});
     rows.push_back(

@@ -141,9 +141,14 @@ TEST_F(BinkToBitmapPlayerTest, SplitRectanglesBecomeBitmapsOnFirstUse) {
     ASSERT_EQ(1u, copies.size());
     EXPECT_EQ(static_cast<WiiBitmap*>(third)->TextureBuffer(), copies[0].dest);
     EXPECT_EQ(third, p.GetBitmapRect(false, 2));
-    // An index beyond the collection answers null (it used to read past the rectangles).
-    EXPECT_EQ(nullptr, p.GetBitmapRect(false, 3));
-    EXPECT_EQ(2u, GXHost::TexCopies().size());
+    // An index beyond the collection answers null, makes no bitmap and copies nothing (it used to read past
+    // the rectangles and the collection; the last ones lie gigabytes past them, out of any build's memory).
+    const u32 graphicsHeld = QZCore::Memory::Policies::Graphics().GetTotalAllocatedMemory();
+    for (u32 index : {3u, 4u, 0x10000000u, 0xFFFFFFFFu}) {
+        EXPECT_EQ(nullptr, p.GetBitmapRect(false, index)) << index;
+        EXPECT_EQ(2u, GXHost::TexCopies().size()) << index;
+        EXPECT_EQ(graphicsHeld, QZCore::Memory::Policies::Graphics().GetTotalAllocatedMemory()) << index;
+    }
 }
 
 }  // namespace
