@@ -366,7 +366,8 @@ void LogError(GFxLoader& loader, const char* url, const char* why) {
 }  // namespace
 
 ImportChain::~ImportChain() {
-    for (auto& m : loaded) m.second->Release();
+    for (auto& m : loaded)
+        if (m.second) m.second->Release();
 }
 
 GFxMovieDef* LoadMovieDef(GFxLoader& loader, const char* url, UInt32 importDepth, ImportChain* chain) {
@@ -377,8 +378,8 @@ GFxMovieDef* LoadMovieDef(GFxLoader& loader, const char* url, UInt32 importDepth
     }
     GString key(url);
     auto done = chain->loaded.find(key);
-    if (done != chain->loaded.end()) {
-        done->second->AddRef();
+    if (done != chain->loaded.end()) {  // read before, or refused before
+        if (done->second) done->second->AddRef();
         return done->second;
     }
     if (std::find(chain->reading.begin(), chain->reading.end(), key) != chain->reading.end()) {
@@ -423,6 +424,7 @@ GFxMovieDef* LoadMovieDef(GFxLoader& loader, const char* url, UInt32 importDepth
     MovieData* data = ParseMovie(bytes.data(), bytes.size(), url, &loader, &error, importDepth, chain);
     chain->reading.pop_back();
     if (!data) {
+        chain->loaded.emplace(key, nullptr);
         LogError(loader, url, error.c_str());
         return nullptr;
     }

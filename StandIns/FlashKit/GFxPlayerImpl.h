@@ -224,7 +224,7 @@ struct ImportChain {
     ImportChain(const ImportChain&) = delete;
     ImportChain& operator=(const ImportChain&) = delete;
     ~ImportChain();
-    KMap<GString, GFxMovieDef*> loaded;  // one reference each
+    KMap<GString, GFxMovieDef*> loaded;  // one reference each; null for a movie that was refused
     KVector<GString> reading;
 };
 

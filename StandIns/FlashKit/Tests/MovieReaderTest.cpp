@@ -209,6 +209,13 @@ TEST_F(MovieReader, SpritesAndImports) {
     EXPECT_NE(Char<ShapeChar>(def, 5, Character::Shape), nullptr);
     EXPECT_NE(Char<ShapeChar>(def, 6, Character::Shape), nullptr);
     EXPECT_EQ(opener_->opens, 3) << "sprites.swf, imports.swf and library.swf once";
+    // A library the kit refuses is opened once too; the names it was to give stay unknown.
+    opener_->files["library.swf"] = {'F', 'W', 'S', 8, 9, 0, 0, 0, 0};
+    opener_->files.erase("imports.swf");
+    def = LoadFixture("imports.swf");
+    ASSERT_NE(def, nullptr);
+    EXPECT_EQ(def->GetData()->Find(5), nullptr);
+    EXPECT_EQ(opener_->opens, 5);
 }
 
 TEST_F(MovieReader, AMovieImportingItselfIsReadOnce) {
