@@ -5,6 +5,10 @@
 // beforehand. Left out on both sides: the kit's parse of the inflated movie.
 // ParseAndFirstDisplay: the largest sample movie read by the Flash kit from memory, a view made, its first
 // frame built and drawn into a renderer that does nothing.
+// LoadWorstFixture: each of the kit's fixtures that asks most of the reader (written from the file format's
+// description: a stored length of 64 MiB in 8 bytes, 64 MiB and 4 MiB of lossless pixels, sprites declaring
+// 65,535 frames, 32,000 edges, a field of 61,200 characters) opened through the game's file opener and read
+// by the kit, or refused; no view is made.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -111,6 +115,31 @@ void BM_ParseAndFirstDisplay_LargestSampleMovie(benchmark::State& state) {
     renderer->Release();
 }
 BENCHMARK(BM_ParseAndFirstDisplay_LargestSampleMovie)->Unit(benchmark::kMicrosecond);
+
+const char* const kWorstFixtures[] = {"compressed-empty.swf", "lossless-4096.swf", "lossless-1024.swf",
+                                     "declared-frames.swf",  "many-edges.swf",    "long-field.swf"};
+
+void BM_LoadWorstFixture(benchmark::State& state) {
+    System();
+    const char* name = kWorstFixtures[state.range(0)];
+    std::ifstream in(std::string(TAVIMO_KIT_FIXTURES) + "/" + name, std::ios::binary);
+    std::vector<u8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    state.SetLabel(name);
+    FlashTest::MovieFiles files;
+    files.files["m.swf"] = bytes;
+    QZCore::Scaleform::QZFileOpener opener(files);
+    GFxLoader* loader = new GFxLoader(opener.GetGFxFileOpener());
+    bool loaded = false;
+    for (auto _ : state) {
+        GFxMovieDef* def = loader->CreateMovie("m.swf");
+        loaded = def != nullptr;
+        if (def) def->Release();
+    }
+    state.counters["file_bytes"] = double(bytes.size());
+    state.counters["loaded"] = loaded ? 1 : 0;
+    delete loader;
+}
+BENCHMARK(BM_LoadWorstFixture)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

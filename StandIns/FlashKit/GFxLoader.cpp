@@ -3,6 +3,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -364,8 +365,27 @@ void LogError(GFxLoader& loader, const char* url, const char* why) {
 }
 }  // namespace
 
-GFxMovieDef* LoadMovieDef(GFxLoader& loader, const char* url, UInt32 importDepth) {
+ImportChain::~ImportChain() {
+    for (auto& m : loaded)
+        if (m.second) m.second->Release();
+}
+
+GFxMovieDef* LoadMovieDef(GFxLoader& loader, const char* url, UInt32 importDepth, ImportChain* chain) {
     if (!url) return nullptr;
+    if (!chain) {
+        ImportChain own;
+        return LoadMovieDef(loader, url, importDepth, &own);
+    }
+    GString key(url);
+    auto done = chain->loaded.find(key);
+    if (done != chain->loaded.end()) {  // read before, or refused before
+        if (done->second) done->second->AddRef();
+        return done->second;
+    }
+    if (std::find(chain->reading.begin(), chain->reading.end(), key) != chain->reading.end()) {
+        LogError(loader, url, "it imports itself, directly or through the movies it imports");
+        return nullptr;
+    }
     GFxFileOpenerBase* opener = static_cast<GFxFileOpenerBase*>(loader.GetStateAddRef(GFxState::State_FileOpener));
     if (!opener) {
         LogError(loader, url, "no file opener");
@@ -400,8 +420,11 @@ GFxMovieDef* LoadMovieDef(GFxLoader& loader, const char* url, UInt32 importDepth
         return nullptr;
     }
     GString error;
-    MovieData* data = ParseMovie(bytes.data(), bytes.size(), url, &loader, &error, importDepth);
+    chain->reading.push_back(key);
+    MovieData* data = ParseMovie(bytes.data(), bytes.size(), url, &loader, &error, importDepth, chain);
+    chain->reading.pop_back();
     if (!data) {
+        chain->loaded.emplace(key, nullptr);
         LogError(loader, url, error.c_str());
         return nullptr;
     }
@@ -409,7 +432,10 @@ GFxMovieDef* LoadMovieDef(GFxLoader& loader, const char* url, UInt32 importDepth
     data->loaderInterface =
         static_cast<GFxExternalInterface*>(loader.GetStateAddRef(GFxState::State_ExternalInterface));
     data->imageLoader = static_cast<GFxImageLoader*>(loader.GetStateAddRef(GFxState::State_ImageLoader));
-    return new GFxMovieDef(data);
+    GFxMovieDef* def = new GFxMovieDef(data);
+    def->AddRef();
+    chain->loaded.emplace(key, def);
+    return def;
 }
 
 }  // namespace GFxKitInternal

@@ -17,6 +17,12 @@ const UInt32 kMaxBitmapSide = 4096;
 const UInt32 kMaxNesting = 32;            // sprites inside sprites, imports inside imports
 const UInt32 kMaxObjectsPerView = 8192;  // display objects one view may hold
 const UInt32 kMaxFileLength = 64u << 20;  // a movie's uncompressed length
+// What reading one movie may take of the kit's heap (its inflated body, pixels, shapes, frames, text): so
+// many bytes for each byte of its file, at least the floor, at most the ceiling, and never more than the
+// heap's limit leaves. Beyond it the movie is refused before room is made.
+const UPInt kMovieCostPerByte = 5;
+const UPInt kMinMovieCost = 5u << 20;
+const UPInt kMaxMovieCost = 48u << 20;
 
 // A display object as script values see it.
 struct ScriptObject : public GRefCountBase {
@@ -199,6 +205,8 @@ struct MovieData {
     GFxImageLoader* imageLoader = nullptr;           // the loader's at creation, one reference
     UInt32 skippedTags = 0;
     UInt32 skippedActions = 0;
+    UPInt cost = 0;                 // what reading it was counted to take of the kit's heap
+    UInt64 tessellationSteps = 0;  // segments looked at while filling its shapes
 
     // Textures made for this movie on the main thread: a bitmap's by id, a gradient's by (shape id << 16 | fill),
     // the glyph cache's under 0xFFFFFFFF.
@@ -209,13 +217,28 @@ struct MovieData {
     const Character* Find(UInt16 id, UInt32 depth = 0) const;
 };
 
+// The movies one load has opened: each file is read once however often it is imported, and a movie that
+// imports a movie still being read (itself, or one that imports it) gets nothing for those names.
+struct ImportChain {
+    ImportChain() {}
+    ImportChain(const ImportChain&) = delete;
+    ImportChain& operator=(const ImportChain&) = delete;
+    ~ImportChain();
+    KMap<GString, GFxMovieDef*> loaded;  // one reference each; null for a movie that was refused
+    KVector<GString> reading;
+};
+
+// What reading a movie file of `fileLength` bytes may take of the kit's heap (see kMovieCostPerByte).
+UPInt MovieBudget(UPInt fileLength);
+
 // Parses a whole uncompressed or zlib-compressed movie held in memory. Null (and the reason in `error`) when the
-// data is not a movie the kit reads. Imports are opened through the loader's file opener.
+// data is not a movie the kit reads. Imports are opened through the loader's file opener, once each per chain.
 MovieData* ParseMovie(const UByte* data, UPInt length, const char* url, GFxLoader* loader, GString* error,
-                      UInt32 importDepth);
+                      UInt32 importDepth, ImportChain* chain = nullptr);
 
 // Opens and parses a movie through the loader's file opener; null when it cannot (logged on the loader).
-GFxMovieDef* LoadMovieDef(GFxLoader& loader, const char* url, UInt32 importDepth);
+// Imports met on the way are read through `chain` (a chain of its own when null).
+GFxMovieDef* LoadMovieDef(GFxLoader& loader, const char* url, UInt32 importDepth, ImportChain* chain = nullptr);
 
 // Drawing a view through its movie's renderer (MovieDisplay.cpp).
 void DisplayView(ViewImpl& view);

@@ -233,11 +233,15 @@ private:
         Float x = e->bounds.Left + 40, y = e->bounds.Top + h + 40;
         const GString& text = o->text;
         Float lineWidth = 0;
+        // Only what the field's bounds show is laid out: glyphs past its right edge are cut, and the lines
+        // below its bottom are not read.
+        const Float right = e->bounds.Right, bottom = e->bounds.Bottom;
         for (size_t i = 0; i < text.size(); ++i) {
             unsigned char c = static_cast<unsigned char>(text[i]);
             if (c == '\n' || c == '\r') {
                 x = e->bounds.Left + 40;
                 y += h;
+                if (y - h > bottom) break;
                 continue;
             }
             UInt16 code = c;
@@ -247,7 +251,7 @@ private:
             } else if (c >= 0x80) {
                 code = '?';
             }
-            glyphs.push_back({code, x, y});
+            if (x < right) glyphs.push_back({code, x, y});
             x += adv;
             lineWidth = x;
         }

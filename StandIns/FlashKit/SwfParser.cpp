@@ -78,34 +78,65 @@ SInt16 ClampTwips(Float v) {
     return SInt16(std::lround(v));
 }
 
-// Fills the area the segments enclose (even-odd) with trapezoids, two triangles each.
-void Tessellate(const KVector<Segment>& segs, UInt32 fill, KVector<Mesh>& out) {
+// What a movie may still take of the kit's heap while it is read.
+struct Budget {
+    UPInt limit = 0, used = 0;
+    bool Take(UPInt bytes) {
+        if (bytes > limit - used) return false;
+        used += bytes;
+        return true;
+    }
+};
+
+// Fills the area the segments enclose (even-odd) with trapezoids, two triangles each. The bands are scanned
+// top to bottom with the segments that span them, so the work follows the size of the output. False when the
+// output would take more than the budget allows.
+bool Tessellate(const KVector<Segment>& segs, UInt32 fill, KVector<Mesh>& out, Budget& budget, UInt64& steps) {
     KVector<Float> ys;
-    for (const Segment& s : segs)
+    KVector<UInt32> order;
+    for (UInt32 i = 0; i < segs.size(); ++i) {
+        const Segment& s = segs[i];
         if (s.y0 != s.y1) {
             ys.push_back(s.y0);
             ys.push_back(s.y1);
+            order.push_back(i);
         }
-    if (ys.empty()) return;
+    }
+    if (ys.empty()) return true;
     std::sort(ys.begin(), ys.end());
     ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    auto top = [&](UInt32 i) { return std::min(segs[i].y0, segs[i].y1); };
+    auto bottom = [&](UInt32 i) { return std::max(segs[i].y0, segs[i].y1); };
+    std::sort(order.begin(), order.end(), [&](UInt32 a, UInt32 b) { return top(a) < top(b); });
     Mesh mesh;
     mesh.fill = fill;
     struct Cross {
         Float xa, xb, mid;
     };
     KVector<Cross> cross;
+    KVector<UInt32> active;
+    size_t next = 0;
     for (size_t band = 0; band + 1 < ys.size(); ++band) {
         Float ya = ys[band], yb = ys[band + 1];
+        // Segments end and start only at the band edges.
+        size_t kept = 0;
+        for (UInt32 i : active)
+            if (bottom(i) >= yb) active[kept++] = i;
+        active.resize(kept);
+        while (next < order.size() && top(order[next]) <= ya) {
+            if (bottom(order[next]) >= yb) active.push_back(order[next]);
+            ++next;
+        }
+        steps += active.size() + 1;
         cross.clear();
-        for (const Segment& s : segs) {
-            Float lo = std::min(s.y0, s.y1), hi = std::max(s.y0, s.y1);
-            if (s.y0 == s.y1 || lo > ya || hi < yb) continue;
+        for (UInt32 i : active) {
+            const Segment& s = segs[i];
             Float t0 = (ya - s.y0) / (s.y1 - s.y0), t1 = (yb - s.y0) / (s.y1 - s.y0);
             Float xa = s.x0 + (s.x1 - s.x0) * t0, xb = s.x0 + (s.x1 - s.x0) * t1;
             cross.push_back({xa, xb, (xa + xb) * 0.5f});
         }
         std::sort(cross.begin(), cross.end(), [](const Cross& a, const Cross& b) { return a.mid < b.mid; });
+        if (!budget.Take((cross.size() / 2) * (8 * sizeof(SInt16) + 6 * sizeof(UInt16)))) return false;
         for (size_t i = 0; i + 1 < cross.size(); i += 2) {
             if (mesh.vertices.size() / 2 + 4 > 65535) {
                 out.push_back(mesh);
@@ -123,14 +154,16 @@ void Tessellate(const KVector<Segment>& segs, UInt32 fill, KVector<Mesh>& out) {
         }
     }
     if (!mesh.indices.empty()) out.push_back(mesh);
+    return true;
 }
 
 // ---- Parsing --------------------------------------------------------------------------------------------
 
 class Parser {
 public:
-    Parser(MovieData& movie, GFxLoader* loader, GString* error, UInt32 importDepth)
-        : movie_(movie), loader_(loader), error_(error), importDepth_(importDepth) {}
+    Parser(MovieData& movie, GFxLoader* loader, GString* error, UInt32 importDepth, ImportChain* chain,
+           Budget& budget)
+        : movie_(movie), loader_(loader), error_(error), importDepth_(importDepth), chain_(chain), budget_(budget) {}
 
     bool Fail(const char* why) {
         if (!failed_ && error_) *error_ = why;
@@ -138,56 +171,76 @@ public:
         return false;
     }
 
+    // Counts what the movie takes before room is made for it; false (and the movie refused) beyond its budget.
+    bool Charge(UPInt bytes) {
+        if (budget_.Take(bytes)) return true;
+        return FailBudget();
+    }
+    bool FailBudget() {
+        if (!failed_ && error_) {
+            char why[128];
+            std::snprintf(why, sizeof(why), "the movie would take more than %lu KiB of the kit's heap",
+                          static_cast<unsigned long>(budget_.limit >> 10));
+            *error_ = why;
+        }
+        failed_ = true;
+        return false;
+    }
+
     // The tags of one timeline, up to its End tag or the end of the data.
-    bool ParseTags(Reader& r, Timeline& timeline, UInt16 spriteId, UInt32 declaredFrames) {
+    // The frames a timeline has are the frames its data holds, whatever count its header declares.
+    bool ParseTags(Reader& r, Timeline& timeline, UInt16 spriteId) {
         KVector<ControlTag> current;
         bool ended = false;
+        SwfFormat::Tag tag;
+        std::string why;
         while (!failed_ && r.Remaining() > 0) {
-            UInt16 head = r.U16();
-            UInt32 code = head >> 6, length = head & 0x3F;
-            if (length == 0x3F) length = r.U32();
-            if (r.Bad()) return Fail("truncated tag header");
-            if (length > r.Remaining()) return Fail("a tag runs past the end of the file");
-            Reader t(r.Here(), length);
-            r.Skip(length);
+            if (!SwfFormat::NextTag(r, tag, why)) return Fail(why.c_str());
+            UInt32 code = tag.code;
+            Reader& t = tag.body;
             if (code == SwfFormat::Tag_End) {
                 ended = true;
                 break;
             }
             switch (code) {
                 case SwfFormat::Tag_ShowFrame:
+                    if (!Charge(sizeof(KVector<ControlTag>))) return false;
                     timeline.frames.push_back(current);
                     current.clear();
                     break;
                 case SwfFormat::Tag_PlaceObject:
                 case SwfFormat::Tag_PlaceObject2:
                 case SwfFormat::Tag_PlaceObject3: {
-                    ControlTag tag;
-                    if (!ParsePlace(t, code, tag)) return Fail("bad place tag");
-                    current.push_back(tag);
+                    ControlTag place;
+                    if (!ParsePlace(t, code, place)) return Fail("bad place tag");
+                    if (!Charge(sizeof(ControlTag) + place.name.size())) return false;
+                    current.push_back(place);
                     break;
                 }
                 case SwfFormat::Tag_RemoveObject:
                 case SwfFormat::Tag_RemoveObject2: {
-                    ControlTag tag;
-                    tag.kind = ControlTag::Remove;
+                    ControlTag remove;
+                    remove.kind = ControlTag::Remove;
                     if (code == SwfFormat::Tag_RemoveObject) t.U16();
-                    tag.depth = t.U16();
+                    remove.depth = t.U16();
                     if (t.Bad()) return Fail("bad remove tag");
-                    current.push_back(tag);
+                    if (!Charge(sizeof(ControlTag))) return false;
+                    current.push_back(remove);
                     break;
                 }
                 case SwfFormat::Tag_DoAction: {
-                    ControlTag tag;
-                    tag.kind = ControlTag::Action;
-                    ParseActions(t, tag);
-                    movie_.skippedActions += tag.skippedActions;
-                    current.push_back(tag);
+                    ControlTag action;
+                    action.kind = ControlTag::Action;
+                    ParseActions(t, action);
+                    movie_.skippedActions += action.skippedActions;
+                    if (!Charge(sizeof(ControlTag) + action.ops.size() * sizeof(ControlTag::Op))) return false;
+                    current.push_back(action);
                     break;
                 }
                 case SwfFormat::Tag_FrameLabel: {
                     std::string name = t.String();
                     if (t.Bad()) return Fail("bad frame label");
+                    if (!Charge(64 + name.size())) return false;
                     timeline.labels.emplace(ToK(name), UInt32(timeline.frames.size()));
                     break;
                 }
@@ -202,72 +255,37 @@ public:
         }
         if (spriteId != 0 && !ended) return Fail("a sprite has no end tag");
         if (!current.empty()) timeline.frames.push_back(current);
-        while (timeline.frames.size() < declaredFrames && timeline.frames.size() < 65535)
-            timeline.frames.push_back(KVector<ControlTag>());
         if (timeline.frames.empty()) timeline.frames.push_back(KVector<ControlTag>());
         timeline.frameCount = UInt32(timeline.frames.size());
         return true;
     }
 
 private:
-    bool ParsePlace(Reader& t, UInt32 code, ControlTag& tag) {
+    static bool ParsePlace(Reader& t, UInt32 code, ControlTag& tag) {
+        SwfFormat::Place p;
+        if (!SwfFormat::ReadPlace(t, code, p)) return false;
         tag.kind = ControlTag::Place;
-        if (code == SwfFormat::Tag_PlaceObject) {
-            tag.characterId = t.U16();
-            tag.depth = t.U16();
-            tag.hasCharacter = true;
-            tag.hasMatrix = true;
-            tag.matrix = ToMatrix(t.ReadMatrix());
-            if (t.Remaining() > 0) {
-                tag.hasCxform = true;
-                tag.cxform = ToCxform(t.ReadCxform(false));
-            }
-            return !t.Bad();
-        }
-        UByte flags = t.U8();
-        UByte flags2 = code == SwfFormat::Tag_PlaceObject3 ? t.U8() : 0;
-        tag.depth = t.U16();
-        if (code == SwfFormat::Tag_PlaceObject3 && ((flags2 & 0x08) || ((flags2 & 0x10) && (flags & 0x02)))) t.String();
-        tag.isMove = (flags & 0x01) != 0;
-        if (flags & 0x02) {
-            tag.hasCharacter = true;
-            tag.characterId = t.U16();
-        }
-        if (flags & 0x04) {
-            tag.hasMatrix = true;
-            tag.matrix = ToMatrix(t.ReadMatrix());
-        }
-        if (flags & 0x08) {
-            tag.hasCxform = true;
-            tag.cxform = ToCxform(t.ReadCxform(true));
-        }
-        if (flags & 0x10) {
-            tag.hasRatio = true;
-            tag.ratio = t.U16();
-        }
-        if (flags & 0x20) {
-            tag.hasName = true;
-            tag.name = ToK(t.String());
-        }
-        if (flags & 0x40) {
-            tag.hasClipDepth = true;
-            tag.clipDepth = t.U16();
-        }
-        if (code == SwfFormat::Tag_PlaceObject3) {
-            if (flags2 & 0x01) tag.filterCount = SwfFormat::SkipFilterList(t);
-            if (flags2 & 0x02) {
-                tag.hasBlend = true;
-                tag.blendMode = t.U8();
-            }
-            if (flags2 & 0x04) t.U8();
-            if (flags2 & 0x20) {
-                tag.hasVisible = true;
-                tag.visible = t.U8();
-            }
-            if (flags2 & 0x40) t.Skip(4);
-        }
+        tag.depth = p.depth;
+        tag.isMove = p.isMove;
+        tag.hasCharacter = p.hasCharacter;
+        tag.characterId = p.characterId;
+        tag.hasMatrix = p.hasMatrix;
+        if (p.hasMatrix) tag.matrix = ToMatrix(p.matrix);
+        tag.hasCxform = p.hasCxform;
+        if (p.hasCxform) tag.cxform = ToCxform(p.cxform);
+        tag.hasRatio = p.hasRatio;
+        tag.ratio = p.ratio;
+        tag.hasName = p.hasName;
+        if (p.hasName) tag.name = ToK(p.name);
+        tag.hasClipDepth = p.hasClipDepth;
+        tag.clipDepth = p.clipDepth;
+        tag.filterCount = p.filterCount;
+        tag.hasBlend = p.hasBlend;
+        tag.blendMode = p.blendMode;
+        tag.hasVisible = p.hasVisible;
+        tag.visible = p.visible;
         // Clip actions are scripts: not run, not read.
-        return !t.Bad();
+        return true;
     }
 
     void ParseActions(Reader& t, ControlTag& tag) {
@@ -318,7 +336,7 @@ private:
         } else {
             movie_.characters.emplace(id, c);
         }
-        return true;
+        return Charge(128);
     }
 
     bool ParseDefinition(Reader& t, UInt32 code) {
@@ -333,11 +351,12 @@ private:
             case SwfFormat::Tag_DefineSprite: {
                 if (depth_ > 0) return Fail("sprite inside a sprite");
                 UInt16 id = t.U16();
-                UInt16 frames = t.U16();
+                t.U16();  // the declared frame count: the frames come from the data
                 if (t.Bad()) return Fail("bad sprite");
+                if (!Charge(sizeof(SpriteChar))) return false;
                 SpriteChar* s = new SpriteChar();
                 ++depth_;
-                bool ok = ParseTags(t, s->timeline, id, frames);
+                bool ok = ParseTags(t, s->timeline, id);
                 --depth_;
                 if (!ok) {
                     delete s;
@@ -348,10 +367,12 @@ private:
             case SwfFormat::Tag_DefineBitsLossless: return ParseLossless(t, false);
             case SwfFormat::Tag_DefineBitsLossless2: return ParseLossless(t, true);
             case SwfFormat::Tag_JPEGTables:
+                if (!Charge(t.Remaining())) return false;
                 jpegTables_.assign(t.Here(), t.Here() + t.Remaining());
                 return true;
             case SwfFormat::Tag_DefineBits: {
                 UInt16 id = t.U16();
+                if (!Charge(jpegTables_.size() + t.Remaining())) return false;
                 KVector<UByte> data;
                 StripMarkers(jpegTables_.data(), jpegTables_.size(), data, true);
                 StripMarkers(t.Here(), t.Remaining(), data, false);
@@ -359,6 +380,7 @@ private:
             }
             case SwfFormat::Tag_DefineBitsJPEG2: {
                 UInt16 id = t.U16();
+                if (!Charge(t.Remaining())) return false;
                 KVector<UByte> data;
                 StripMarkers(t.Here(), t.Remaining(), data, false);
                 return ParseJpeg(id, data.data(), data.size(), nullptr, 0);
@@ -367,14 +389,18 @@ private:
                 UInt16 id = t.U16();
                 UInt32 alphaOffset = t.U32();
                 if (t.Bad() || alphaOffset > t.Remaining()) return Fail("bad JPEG with alpha");
+                if (!Charge(alphaOffset)) return false;
                 KVector<UByte> data;
                 StripMarkers(t.Here(), alphaOffset, data, false);
                 return ParseJpeg(id, data.data(), data.size(), t.Here() + alphaOffset, t.Remaining() - alphaOffset);
             }
             case SwfFormat::Tag_DefineFont: {
                 UInt16 id = t.U16();
-                FontChar* f = new FontChar();
+                // The offset table (one entry a glyph) lies within the tag.
                 UInt16 first = t.U16();
+                if (t.Bad() || first > t.Remaining() + 2) return Fail("bad font");
+                if (!Charge(sizeof(FontChar) + first)) return false;
+                FontChar* f = new FontChar();
                 f->codes.resize(first / 2);
                 for (size_t i = 0; i < f->codes.size(); ++i) f->codes[i] = UInt16(i);
                 return Define(id, f);
@@ -409,7 +435,10 @@ private:
                 for (UInt16 i = 0; i < count && !t.Bad(); ++i) {
                     UInt16 id = t.U16();
                     std::string name = t.String();
-                    if (!t.Bad()) movie_.exports[ToK(name)] = id;
+                    if (!t.Bad()) {
+                        if (!Charge(64 + name.size())) return false;
+                        movie_.exports[ToK(name)] = id;
+                    }
                 }
                 return t.Bad() ? Fail("bad export list") : true;
             }
@@ -450,26 +479,34 @@ private:
             return true;
         }
         BitmapChar* bmp = new BitmapChar();
-        bool ok = DecodeJpeg(data, size, *bmp);
+        jpegRow_.clear();
+        int rc = DecodeJpegInto(data, size, *bmp, jpegRow_, budget_.limit - budget_.used);
+        if (rc == 2) {
+            delete bmp;
+            return FailBudget();
+        }
+        bool ok = rc == 0 && Charge(UPInt(bmp->width) * bmp->height * 4 + jpegRow_.size());
         if (ok && alpha) {
-            KVector<UByte> a;
-            ok = Inflate(alpha, alphaSize, UPInt(bmp->width) * bmp->height, a);
-            for (size_t i = 0; ok && i < a.size(); ++i) bmp->pixels[i] = (bmp->pixels[i] & 0x00FFFFFFu) | (UInt32(a[i]) << 24);
+            // The alpha plane goes straight into the pixels, a row at a time.
+            ok = UPInt(bmp->width) * bmp->height / 1032 <= alphaSize;
+            StreamInflater z(alpha, alphaSize);
+            KVector<UByte> row(ok ? bmp->width : 0);
+            for (UInt32 y = 0; ok && y < bmp->height; ++y) {
+                ok = z.Read(row.data(), row.size());
+                UInt32* px = bmp->pixels.data() + UPInt(y) * bmp->width;
+                for (UInt32 x = 0; ok && x < bmp->width; ++x) px[x] = (px[x] & 0x00FFFFFFu) | (UInt32(row[x]) << 24);
+            }
         }
         if (!ok) {
             delete bmp;
-            return Fail("bad JPEG bitmap");
+            return failed_ ? false : Fail("bad JPEG bitmap");
         }
         return Define(id, bmp);
     }
 
-    bool DecodeJpeg(const UByte* data, UPInt size, BitmapChar& bmp) {
-        jpegRow_.clear();
-        return DecodeJpegInto(data, size, bmp, jpegRow_);
-    }
-
+    // 0 when decoded, 1 when the data is bad, 2 when the pixels would take more than `room` bytes.
     // No object with a destructor lives in this function's frame: the decoder's errors jump back into it.
-    static bool DecodeJpegInto(const UByte* data, UPInt size, BitmapChar& bmp, KVector<UByte>& row) {
+    static int DecodeJpegInto(const UByte* data, UPInt size, BitmapChar& bmp, KVector<UByte>& row, UPInt room) {
         jpeg_decompress_struct info;
         JpegError err;
         info.err = jpeg_std_error(&err.mgr);
@@ -477,7 +514,7 @@ private:
         err.mgr.emit_message = JpegSilent;
         if (setjmp(err.jump)) {
             jpeg_destroy_decompress(&info);
-            return false;
+            return 1;
         }
         jpeg_create_decompress(&info);
         jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
@@ -485,7 +522,11 @@ private:
         if (info.image_width == 0 || info.image_height == 0 || info.image_width > kMaxBitmapSide ||
             info.image_height > kMaxBitmapSide) {
             jpeg_destroy_decompress(&info);
-            return false;
+            return 1;
+        }
+        if (UPInt(info.image_width) * info.image_height * 4 + UPInt(info.image_width) * 3 > room) {
+            jpeg_destroy_decompress(&info);
+            return 2;
         }
         info.out_color_space = JCS_RGB;
         jpeg_start_decompress(&info);
@@ -504,28 +545,42 @@ private:
         }
         jpeg_finish_decompress(&info);
         jpeg_destroy_decompress(&info);
-        return true;
+        return 0;
     }
 
-    // Exactly `expected` bytes out of the zlib stream, else false.
-    static bool Inflate(const UByte* in, UPInt inSize, UPInt expected, KVector<UByte>& out) {
-        // zlib expands at most ~1032 times: a larger size claimed by the header cannot be in the data, and
-        // making room for it first could ask for gigabytes.
-        if (expected / 1032 > inSize) return false;
-        out.assign(expected, 0);
-        z_stream z;
-        std::memset(&z, 0, sizeof(z));
-        if (inflateInit(&z) != Z_OK) return false;
-        z.next_in = const_cast<Bytef*>(in);
-        z.avail_in = uInt(inSize);
-        z.next_out = out.data();
-        z.avail_out = uInt(expected);
-        int rc = inflate(&z, Z_FINISH);
-        bool ok = (rc == Z_STREAM_END || rc == Z_BUF_ERROR || rc == Z_OK) && z.avail_out == 0;
-        inflateEnd(&z);
-        return ok;
-    }
+    // A zlib stream read out piece by piece into the caller's buffers.
+    class StreamInflater {
+    public:
+        StreamInflater(const UByte* in, UPInt size) {
+            std::memset(&z_, 0, sizeof(z_));
+            ok_ = inflateInit(&z_) == Z_OK;
+            z_.next_in = const_cast<Bytef*>(in);
+            z_.avail_in = uInt(size > 0x7FFFFFFFu ? 0x7FFFFFFFu : size);
+        }
+        ~StreamInflater() {
+            if (ok_) inflateEnd(&z_);
+        }
+        StreamInflater(const StreamInflater&) = delete;
+        StreamInflater& operator=(const StreamInflater&) = delete;
+        // Exactly n bytes, else false.
+        bool Read(UByte* out, UPInt n) {
+            if (!ok_) return false;
+            z_.next_out = out;
+            z_.avail_out = uInt(n);
+            while (z_.avail_out > 0) {
+                int rc = inflate(&z_, Z_NO_FLUSH);
+                if (rc != Z_OK) break;
+            }
+            return z_.avail_out == 0;
+        }
 
+    private:
+        z_stream z_;
+        bool ok_ = false;
+    };
+
+    // The colour table and the rows are inflated straight into the pixels, one row at a time: the bitmap
+    // costs its pixels and one row.
     bool ParseLossless(Reader& t, bool alpha) {
         UInt16 id = t.U16();
         UByte format = t.U8();
@@ -540,14 +595,23 @@ private:
         else if (format == 5) rowBytes = UPInt(w) * 4;
         else return Fail("unknown lossless format");
         UPInt tableBytes = UPInt(tableSize) * entry;
-        KVector<UByte> raw;
-        if (!Inflate(t.Here(), t.Remaining(), tableBytes + rowBytes * h, raw)) return Fail("bad lossless data");
+        // zlib expands at most ~1032 times: a larger size claimed by the header cannot be in the data.
+        if ((tableBytes + rowBytes * h) / 1032 > t.Remaining()) return Fail("bad lossless data");
+        if (!Charge(UPInt(w) * h * 4 + rowBytes)) return false;
+        UByte table[256 * 4];
+        StreamInflater z(t.Here(), t.Remaining());
+        if (!z.Read(table, tableBytes)) return Fail("bad lossless data");
+        KVector<UByte> raw(rowBytes);
         BitmapChar* bmp = new BitmapChar();
         bmp->width = w;
         bmp->height = h;
         bmp->pixels.resize(UPInt(w) * h);
         for (UInt32 y = 0; y < h; ++y) {
-            const UByte* row = raw.data() + tableBytes + rowBytes * y;
+            if (!z.Read(raw.data(), rowBytes)) {
+                delete bmp;
+                return Fail("bad lossless data");
+            }
+            const UByte* row = raw.data();
             for (UInt32 x = 0; x < w; ++x) {
                 UInt32 px;
                 if (format == 3) {
@@ -555,7 +619,7 @@ private:
                     if (i >= tableSize) {
                         px = 0;
                     } else {
-                        const UByte* c = raw.data() + UPInt(i) * entry;
+                        const UByte* c = table + UPInt(i) * entry;
                         px = (UInt32(alpha ? c[3] : 255) << 24) | (UInt32(c[0]) << 16) | (UInt32(c[1]) << 8) | c[2];
                     }
                 } else if (format == 4) {
@@ -602,6 +666,7 @@ private:
         for (UInt32 i = 0; i < fills && !t.Bad(); ++i) {
             FillStyle f;
             if (!ReadFillStyle(t, shape, f)) return Fail("bad fill style");
+            if (!Charge(sizeof(FillStyle) + f.gradient.size() * sizeof(GradientRecord))) return false;
             s.fills.push_back(f);
         }
         UInt32 lines = t.U8();
@@ -610,10 +675,14 @@ private:
             LineStyle l;
             l.width = t.U16();
             if (shape == 4) {
-                UInt32 bits = t.U16();
-                bool hasFill = (bits & 0x0800) != 0;
-                UInt32 join = (bits >> 12) & 3;
-                if (join == 2) t.U16();
+                // Start cap (2 bits), join (2), has fill, no horizontal scale, no vertical scale, pixel
+                // hinting; then 5 reserved bits, no close, end cap (2).
+                t.UB(2);
+                UInt32 join = t.UB(2);
+                bool hasFill = t.UB(1) != 0;
+                t.UB(3);
+                t.UB(8);
+                if (join == 2) t.U16();  // miter limit
                 if (hasFill) {
                     FillStyle f;
                     if (!ReadFillStyle(t, 4, f)) return false;
@@ -624,6 +693,7 @@ private:
             } else {
                 l.color = shape == 3 ? ReadRGBA(t) : ReadRGB(t);
             }
+            if (!Charge(sizeof(LineStyle))) return false;
             s.lines.push_back(l);
         }
         return t.Bad() ? Fail("bad line styles") : true;
@@ -681,11 +751,14 @@ private:
             for (size_t i = 0; i + 1 < pts->size(); i += 2) {
                 Float qx = (*pts)[i], qy = (*pts)[i + 1];
                 if (fill0 != fill1) {
+                    if (!Charge(2 * sizeof(Segment))) return false;
                     if (fill0) perFill[fill0 - 1].push_back({px, py, qx, qy});
                     if (fill1) perFill[fill1 - 1].push_back({px, py, qx, qy});
                 }
                 if (line) {
+                    if (!Charge(4 * sizeof(SInt16))) return false;
                     if (strip.vertices.empty()) {
+                        if (!Charge(sizeof(Strip) + 2 * sizeof(SInt16))) return false;
                         strip.line = line - 1;
                         strip.vertices.push_back(ClampTwips(px));
                         strip.vertices.push_back(ClampTwips(py));
@@ -698,6 +771,7 @@ private:
             }
             x = nx;
             y = ny;
+            return true;
         };
         UInt32 records = 0;
         while (!t.Bad()) {
@@ -711,15 +785,11 @@ private:
                     y = Float(t.SB(n));
                     endStrip();
                 }
-                if (flags & 0x02) fill0 = t.UB(fillBits);
-                if (flags & 0x04) fill1 = t.UB(fillBits);
-                if (flags & 0x08) {
-                    line = t.UB(lineBits);
-                    endStrip();
-                }
-                if (fill0) fill0 += fillBase;
-                if (fill1) fill1 += fillBase;
-                if (line && (flags & 0x08)) line += lineBase;
+                // The styles this record chooses name the styles in force once it is read: the new styles
+                // when it brings some. Styles it does not choose stay as they were.
+                UInt32 newFill0 = (flags & 0x02) ? t.UB(fillBits) : 0;
+                UInt32 newFill1 = (flags & 0x04) ? t.UB(fillBits) : 0;
+                UInt32 newLine = (flags & 0x08) ? t.UB(lineBits) : 0;
                 if ((flags & 0x10) && withStyles && shape >= 2) {
                     fillBase = UInt32(s.fills.size());
                     lineBase = UInt32(s.lines.size());
@@ -727,7 +797,12 @@ private:
                     t.Align();
                     fillBits = t.UB(4);
                     lineBits = t.UB(4);
-                    fill0 = fill1 = line = 0;
+                    endStrip();
+                }
+                if (flags & 0x02) fill0 = newFill0 ? newFill0 + fillBase : 0;
+                if (flags & 0x04) fill1 = newFill1 ? newFill1 + fillBase : 0;
+                if (flags & 0x08) {
+                    line = newLine ? newLine + lineBase : 0;
                     endStrip();
                 }
                 if (fill0 > s.fills.size() || fill1 > s.fills.size() || line > s.lines.size())
@@ -743,19 +818,20 @@ private:
                 } else {
                     dx = Float(t.SB(n));
                 }
-                addEdge(x + dx, y + dy, nullptr);
+                if (!addEdge(x + dx, y + dy, nullptr)) return false;
             } else {
                 unsigned n = t.UB(4) + 2;
                 Float cx = x + Float(t.SB(n)), cy = y + Float(t.SB(n));
                 Float ax = cx + Float(t.SB(n)), ay = cy + Float(t.SB(n));
                 KVector<Float> pts;
                 Flatten(x, y, cx, cy, ax, ay, pts);
-                addEdge(ax, ay, &pts);
+                if (!addEdge(ax, ay, &pts)) return false;
             }
         }
         if (t.Bad()) return Fail("truncated shape records");
         endStrip();
-        for (auto& f : perFill) Tessellate(f.second, f.first, s.meshes);
+        for (auto& f : perFill)
+            if (!Tessellate(f.second, f.first, s.meshes, budget_, movie_.tessellationSteps)) return FailBudget();
         return true;
     }
 
@@ -772,6 +848,7 @@ private:
         if (glyphs) t.Skip(size_t(glyphs) * (wideOffsets ? 4 : 2));
         UInt32 codeOffset = glyphs ? (wideOffsets ? t.U32() : t.U16()) : 0;
         if (t.Bad()) return Fail("bad font");
+        if (!Charge(sizeof(FontChar) + UPInt(glyphs) * 2)) return false;
         FontChar* f = new FontChar();
         f->name = ToK(name);
         if (glyphs) {
@@ -809,6 +886,10 @@ private:
                 if (head & 0x08) height = t.U16();
             }
             UByte count = t.U8();
+            if (!Charge(sizeof(TextRecord) + UPInt(count) * sizeof(TextGlyph))) {
+                delete text;
+                return false;
+            }
             TextRecord rec;
             rec.color = color;
             rec.height = height;
@@ -838,7 +919,7 @@ private:
         e->flags = UInt16((f1 << 8) | f2);
         if (f1 & 0x01) e->fontId = t.U16();
         if (f2 & 0x80) t.String();
-        if (f1 & 0x01) e->fontHeight = t.U16();
+        if ((f1 & 0x01) || (f2 & 0x80)) e->fontHeight = t.U16();
         if (f1 & 0x04) e->color = ReadRGBA(t);
         if (f1 & 0x02) t.U16();
         if (f2 & 0x20) {
@@ -876,6 +957,10 @@ private:
                 if (flags & 0x10) SwfFormat::SkipFilterList(t);
                 if (flags & 0x20) t.U8();
             }
+            if (!Charge(sizeof(ButtonRecord))) {
+                delete btn;
+                return false;
+            }
             if (flags & 0x01) btn->upState.push_back(rec);
         }
         if (t.Bad()) {
@@ -902,7 +987,7 @@ private:
             std::string path = (slash == std::string::npos || url.find(':') != std::string::npos || url[0] == '/')
                                    ? url
                                    : base.substr(0, slash + 1) + url;
-            source = LoadMovieDef(*loader_, path.c_str(), importDepth_ + 1);
+            source = LoadMovieDef(*loader_, path.c_str(), importDepth_ + 1, chain_);
         }
         for (UInt16 i = 0; i < count && !t.Bad(); ++i) {
             UInt16 id = t.U16();
@@ -914,6 +999,7 @@ private:
             }
             auto it = source->GetData()->exports.find(ToK(name));
             if (it == source->GetData()->exports.end()) continue;
+            if (!Charge(sizeof(ImportedChar))) break;
             ImportedChar* imp = new ImportedChar();
             source->AddRef();
             imp->source = source;
@@ -928,6 +1014,8 @@ private:
     GFxLoader* loader_;
     GString* error_;
     UInt32 importDepth_;
+    ImportChain* chain_;
+    Budget& budget_;
     UInt32 depth_ = 0;
     bool failed_ = false;
     KVector<UByte> jpegTables_;
@@ -936,60 +1024,41 @@ private:
 
 }  // namespace
 
+UPInt MovieBudget(UPInt fileLength) {
+    UPInt budget = fileLength > kMaxMovieCost / kMovieCostPerByte ? kMaxMovieCost : fileLength * kMovieCostPerByte;
+    if (budget < kMinMovieCost) budget = kMinMovieCost;
+    // Never more than the kit's heap has left under its limit, when it has one.
+    if (GMemoryHeap* heap = GMemory::GetGlobalHeap()) {
+        UPInt limit = heap->GetDesc().Limit, used = heap->GetStats().UsedBytes;
+        if (limit != 0) budget = std::min(budget, limit > used ? limit - used : 0);
+    }
+    return budget;
+}
+
 MovieData* ParseMovie(const UByte* data, UPInt length, const char* url, GFxLoader* loader, GString* error,
-                      UInt32 importDepth) {
-    if (length < 8) {
-        if (error) *error = "not a movie: shorter than its header";
+                      UInt32 importDepth, ImportChain* chain) {
+    Budget budget;
+    budget.limit = MovieBudget(length);
+    SwfFormat::MovieHeader header;
+    KVector<UByte> inflated;
+    const UByte* body = nullptr;
+    UPInt bodyLength = 0;
+    std::string why;
+    // A compressed body is the movie's first cost: it may not take more than the budget.
+    UPInt limit = std::min<UPInt>(kMaxFileLength, budget.limit);
+    if (!SwfFormat::OpenMovie(data, length, length >= 8 && data[0] == 'C' ? limit : kMaxFileLength, header,
+                              inflated, body, bodyLength, why)) {
+        if (error) *error = why.c_str();
         return nullptr;
     }
-    bool compressed = data[0] == 'C' && data[1] == 'W' && data[2] == 'S';
-    if (data[0] == 'Z' && data[1] == 'W' && data[2] == 'S') {
-        if (error) *error = "LZMA-compressed movies are not read";
-        return nullptr;
-    }
-    if (!compressed && !(data[0] == 'F' && data[1] == 'W' && data[2] == 'S')) {
-        if (error) *error = "not a movie: bad signature";
-        return nullptr;
-    }
-    UInt32 version = data[3];
-    UInt32 fileLength = UInt32(data[4]) | (UInt32(data[5]) << 8) | (UInt32(data[6]) << 16) | (UInt32(data[7]) << 24);
-    if (version > 10) {
+    if (header.version > 10) {
         if (error) *error = "movie version above 10";
         return nullptr;
     }
-    if (fileLength <= 8 || fileLength > kMaxFileLength) {
-        if (error) *error = "movie length out of range";
-        return nullptr;
-    }
-    KVector<UByte> inflated;
-    const UByte* body;
-    UPInt bodyLength;
-    if (compressed) {
-        inflated.assign(fileLength - 8, 0);
-        z_stream z;
-        std::memset(&z, 0, sizeof(z));
-        if (inflateInit(&z) != Z_OK) return nullptr;
-        z.next_in = const_cast<Bytef*>(data + 8);
-        z.avail_in = uInt(length - 8);
-        z.next_out = inflated.data();
-        z.avail_out = uInt(inflated.size());
-        inflate(&z, Z_FINISH);
-        bool ok = z.avail_out == 0;
-        inflateEnd(&z);
-        if (!ok) {
-            if (error) *error = "compressed movie shorter than its stored length";
-            return nullptr;
-        }
-        body = inflated.data();
-        bodyLength = inflated.size();
-    } else {
-        if (fileLength > length) {
-            if (error) *error = "movie shorter than its stored length";
-            return nullptr;
-        }
-        body = data + 8;
-        bodyLength = fileLength - 8;
-    }
+    UInt32 version = header.version;
+    bool compressed = header.compressed;
+    UInt32 fileLength = header.storedLength;
+    if (compressed) budget.Take(bodyLength);
     MovieData* movie = new MovieData();
     movie->url = url ? url : "";
     movie->version = version;
@@ -1007,11 +1076,13 @@ MovieData* ParseMovie(const UByte* data, UPInt length, const char* url, GFxLoade
     movie->frameRect = GRectF(Float(rect.xMin), Float(rect.yMin), Float(rect.xMax), Float(rect.yMax));
     movie->frameRate = rate ? rate / 256.0f : 12.0f;
     if (movie->frameRate > 120.0f) movie->frameRate = 120.0f;
-    Parser parser(*movie, loader, error, importDepth);
-    if (!parser.ParseTags(r, movie->root, 0, frames)) {
+    (void)frames;  // the root's frames come from the data
+    Parser parser(*movie, loader, error, importDepth, chain, budget);
+    if (!parser.ParseTags(r, movie->root, 0)) {
         delete movie;
         return nullptr;
     }
+    movie->cost = budget.used;
     return movie;
 }
 

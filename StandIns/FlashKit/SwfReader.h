@@ -1,9 +1,13 @@
 #pragma once
 // Reading the fields of a movie file: little-endian integers, bit fields, strings, rectangles, matrices and
 // colour transforms, bounded by the data given. A read past the end yields zeros and marks the reader bad;
-// callers check Bad() where it matters. Header-only so that the tools read files exactly as the kit does.
+// callers check Bad() where it matters. Header-only so that the tools read files exactly as the kit does: the
+// header and body of a movie (OpenMovie), its tags one at a time (NextTag) and its placements (ReadPlace).
+#include <zlib.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace SwfFormat {
@@ -231,6 +235,200 @@ inline unsigned SkipFilterList(Reader& r) {
         }
     }
     return count;
+}
+
+// ---- The movie, its tags and its placements --------------------------------------------------------------
+
+struct MovieHeader {
+    bool compressed = false;
+    uint8_t version = 0;
+    uint32_t storedLength = 0;  // the whole file's length once inflated, header included
+};
+
+// Checks the 8-byte header and finds the body (what follows the header, exactly storedLength - 8 bytes).
+// An uncompressed body is used in place; a compressed one is inflated into `inflated` (any byte container
+// with resize, data and size), which grows with what the stream really gives: a stored length the stream
+// cannot back costs no memory. `limit` bounds the body's length; a body over it is refused before any room
+// is made. False with the reason when the file is not a whole movie.
+template <class Bytes>
+bool OpenMovie(const uint8_t* data, size_t length, size_t limit, MovieHeader& header, Bytes& inflated,
+               const uint8_t*& body, size_t& bodyLength, std::string& error) {
+    if (length < 8) {
+        error = "not a movie: shorter than its header";
+        return false;
+    }
+    if (data[0] == 'Z' && data[1] == 'W' && data[2] == 'S') {
+        error = "LZMA-compressed movies are not read";
+        return false;
+    }
+    header.compressed = data[0] == 'C' && data[1] == 'W' && data[2] == 'S';
+    if (!header.compressed && !(data[0] == 'F' && data[1] == 'W' && data[2] == 'S')) {
+        error = "not a movie: bad signature";
+        return false;
+    }
+    header.version = data[3];
+    header.storedLength = uint32_t(data[4]) | (uint32_t(data[5]) << 8) | (uint32_t(data[6]) << 16) |
+                          (uint32_t(data[7]) << 24);
+    if (header.storedLength <= 8) {
+        error = "movie length out of range";
+        return false;
+    }
+    size_t want = header.storedLength - 8;
+    if (want > limit) {
+        error = "the movie's stored length (" + std::to_string(header.storedLength) + " bytes) is beyond what may be read";
+        return false;
+    }
+    if (!header.compressed) {
+        if (want > length - 8) {
+            error = "movie shorter than its stored length";
+            return false;
+        }
+        body = data + 8;
+        bodyLength = want;
+        return true;
+    }
+    // The stream is inflated twice: once into a small piece, counting, then into room of the exact size only
+    // when the stream has shown it holds that much.
+    for (int pass = 0; pass < 2; ++pass) {
+        inflated.resize(pass == 0 ? (want < 16384 ? want : 16384) : want);
+        z_stream z;
+        std::memset(&z, 0, sizeof(z));
+        if (inflateInit(&z) != Z_OK) {
+            error = "the inflater cannot start";
+            return false;
+        }
+        z.next_in = const_cast<Bytef*>(data + 8);
+        z.avail_in = uInt(length - 8 > 0x7FFFFFFFu ? 0x7FFFFFFFu : length - 8);
+        size_t got = 0;
+        int rc = Z_OK;
+        while (got < want) {
+            size_t room = inflated.size() < want - got ? inflated.size() : want - got;
+            Bytef* out = reinterpret_cast<Bytef*>(&inflated[0]);
+            z.next_out = pass == 0 ? out : out + got;
+            z.avail_out = uInt(pass == 0 ? room : want - got);
+            rc = inflate(&z, Z_NO_FLUSH);
+            size_t before = z.avail_out;
+            got += (pass == 0 ? room : want - got) - before;
+            if (rc != Z_OK) break;
+        }
+        inflateEnd(&z);
+        if (got < want) {
+            inflated.resize(0);
+            error = rc == Z_DATA_ERROR ? "corrupt compressed data" : "compressed movie shorter than its stored length";
+            return false;
+        }
+    }
+    body = reinterpret_cast<const uint8_t*>(inflated.data());
+    bodyLength = want;
+    return true;
+}
+
+// One tag: its code and its body (a reader over exactly the tag's bytes).
+struct Tag {
+    uint32_t code = 0;
+    uint32_t length = 0;
+    size_t offset = 0;  // of the body in the stream the tag was read from
+    Reader body{nullptr, 0};
+};
+
+// The next tag of a tag stream; false with the reason when its header or body runs past the end.
+inline bool NextTag(Reader& r, Tag& tag, std::string& error) {
+    uint16_t head = r.U16();
+    tag.code = head >> 6;
+    tag.length = head & 0x3F;
+    if (tag.length == 0x3F) tag.length = r.U32();
+    if (r.Bad()) {
+        error = "truncated tag header";
+        return false;
+    }
+    if (tag.length > r.Remaining()) {
+        error = "tag " + std::to_string(tag.code) + " runs past the end of the file";
+        return false;
+    }
+    tag.offset = r.Position();
+    tag.body = Reader(r.Here(), tag.length);
+    r.Skip(tag.length);
+    return true;
+}
+
+// What a PlaceObject, PlaceObject2 or PlaceObject3 tag says.
+struct Place {
+    uint16_t depth = 0;
+    uint16_t characterId = 0;
+    bool isMove = false, hasCharacter = false, hasMatrix = false, hasCxform = false, hasRatio = false;
+    bool hasName = false, hasClipDepth = false, hasClassName = false, hasBlend = false, hasVisible = false;
+    Reader::Matrix matrix;
+    Reader::Cxform cxform;
+    uint16_t ratio = 0;
+    std::string name;
+    std::string className;
+    uint16_t clipDepth = 0;
+    unsigned filterCount = 0;
+    uint8_t blendMode = 0;
+    uint8_t visible = 1;
+    size_t clipActions = 0;  // where the clip actions start in the tag's body; 0 when it has none
+};
+
+// Reads a placement from the tag's body; false when the body is too short for what its flags say.
+inline bool ReadPlace(Reader& t, uint32_t code, Place& p) {
+    if (code == Tag_PlaceObject) {
+        p.characterId = t.U16();
+        p.depth = t.U16();
+        p.hasCharacter = true;
+        p.hasMatrix = true;
+        p.matrix = t.ReadMatrix();
+        if (t.Remaining() > 0) {
+            p.hasCxform = true;
+            p.cxform = t.ReadCxform(false);
+        }
+        return !t.Bad();
+    }
+    uint8_t flags = t.U8();
+    uint8_t flags2 = code == Tag_PlaceObject3 ? t.U8() : 0;
+    p.depth = t.U16();
+    // The class name is there when its own flag says so.
+    if (flags2 & 0x08) {
+        p.hasClassName = true;
+        p.className = t.String();
+    }
+    p.isMove = (flags & 0x01) != 0;
+    if (flags & 0x02) {
+        p.hasCharacter = true;
+        p.characterId = t.U16();
+    }
+    if (flags & 0x04) {
+        p.hasMatrix = true;
+        p.matrix = t.ReadMatrix();
+    }
+    if (flags & 0x08) {
+        p.hasCxform = true;
+        p.cxform = t.ReadCxform(true);
+    }
+    if (flags & 0x10) {
+        p.hasRatio = true;
+        p.ratio = t.U16();
+    }
+    if (flags & 0x20) {
+        p.hasName = true;
+        p.name = t.String();
+    }
+    if (flags & 0x40) {
+        p.hasClipDepth = true;
+        p.clipDepth = t.U16();
+    }
+    if (flags2 & 0x01) p.filterCount = SkipFilterList(t);
+    if (flags2 & 0x02) {
+        p.hasBlend = true;
+        p.blendMode = t.U8();
+    }
+    if (flags2 & 0x04) t.U8();  // bitmap caching
+    if (flags2 & 0x20) {
+        p.hasVisible = true;
+        p.visible = t.U8();
+    }
+    if (flags2 & 0x40) t.Skip(4);  // opaque background colour
+    if (flags & 0x80) p.clipActions = t.Position();
+    return !t.Bad();
 }
 
 }  // namespace SwfFormat

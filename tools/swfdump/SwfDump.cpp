@@ -1,9 +1,5 @@
 #include "tools/swfdump/SwfDump.h"
 
-#include <zlib.h>
-
-#include <cstring>
-
 #include "StandIns/FlashKit/SwfReader.h"
 
 namespace SwfDump {
@@ -20,16 +16,12 @@ struct Dumper {
 
     bool Tags(Reader& r, unsigned sprite, int depth) {
         unsigned frame = 1;
+        SwfFormat::Tag tag;
         while (r.Remaining() > 0) {
-            uint16_t head = r.U16();
-            uint32_t code = head >> 6, length = head & 0x3F;
-            if (length == 0x3F) length = r.U32();
-            if (r.Bad()) return Fail("truncated tag header");
-            Line("tag " + std::to_string(sprite) + " " + std::to_string(code) + " " + std::to_string(length));
-            if (length > r.Remaining()) return Fail("tag " + std::to_string(code) + " runs past the end of the file");
-            Reader t(r.Here(), length);
-            r.Skip(length);
-            switch (code) {
+            if (!SwfFormat::NextTag(r, tag, error)) return false;
+            Line("tag " + std::to_string(sprite) + " " + std::to_string(tag.code) + " " + std::to_string(tag.length));
+            Reader& t = tag.body;
+            switch (tag.code) {
                 case SwfFormat::Tag_End: return true;
                 case SwfFormat::Tag_ShowFrame: ++frame; break;
                 case SwfFormat::Tag_FrameLabel: {
@@ -38,26 +30,15 @@ struct Dumper {
                     Line("label " + std::to_string(sprite) + " " + std::to_string(frame) + " " + name);
                     break;
                 }
-                case SwfFormat::Tag_PlaceObject: {
-                    unsigned id = t.U16(), d = t.U16();
-                    if (t.Bad()) return Fail("bad PlaceObject");
-                    Place(sprite, frame, d, id, "-");
-                    break;
-                }
+                case SwfFormat::Tag_PlaceObject:
                 case SwfFormat::Tag_PlaceObject2:
                 case SwfFormat::Tag_PlaceObject3: {
-                    uint8_t flags = t.U8();
-                    uint8_t flags2 = code == SwfFormat::Tag_PlaceObject3 ? t.U8() : 0;
-                    unsigned d = t.U16();
-                    if (code == SwfFormat::Tag_PlaceObject3 && ((flags2 & 0x08) || ((flags2 & 0x10) && (flags & 0x02))))
-                        t.String();
-                    unsigned id = (flags & 0x02) ? t.U16() : 0;
-                    if (flags & 0x04) t.ReadMatrix();
-                    if (flags & 0x08) t.ReadCxform(true);
-                    if (flags & 0x10) t.U16();
-                    std::string name = (flags & 0x20) ? t.String() : "-";
-                    if (t.Bad()) return Fail("bad PlaceObject" + std::string(code == 26 ? "2" : "3"));
-                    Place(sprite, frame, d, id, name);
+                    SwfFormat::Place p;
+                    if (!SwfFormat::ReadPlace(t, tag.code, p))
+                        return Fail(tag.code == SwfFormat::Tag_PlaceObject ? "bad PlaceObject"
+                                    : tag.code == SwfFormat::Tag_PlaceObject2 ? "bad PlaceObject2"
+                                                                              : "bad PlaceObject3");
+                    Place(sprite, frame, p.depth, p.hasCharacter ? p.characterId : 0, p.hasName ? p.name : "-");
                     break;
                 }
                 case SwfFormat::Tag_DefineSprite: {
@@ -95,34 +76,17 @@ bool Dump(const std::vector<uint8_t>& file, std::string* out, std::string* error
         if (error) *error = why;
         return false;
     };
-    if (file.size() < 8) return fail("shorter than a movie header");
-    bool compressed;
-    if (file[0] == 'F' && file[1] == 'W' && file[2] == 'S') compressed = false;
-    else if (file[0] == 'C' && file[1] == 'W' && file[2] == 'S') compressed = true;
-    else if (file[0] == 'Z' && file[1] == 'W' && file[2] == 'S') return fail("LZMA-compressed movies are not read");
-    else return fail("not a movie");
-    uint32_t length = uint32_t(file[4]) | (uint32_t(file[5]) << 8) | (uint32_t(file[6]) << 16) | (uint32_t(file[7]) << 24);
-    std::vector<uint8_t> body;
-    if (compressed) {
-        if (length < 8 || length > (256u << 20)) return fail("stored length out of range");
-        body.resize(length - 8);
-        z_stream z;
-        std::memset(&z, 0, sizeof(z));
-        if (inflateInit(&z) != Z_OK) return fail("zlib");
-        z.next_in = const_cast<Bytef*>(file.data() + 8);
-        z.avail_in = uInt(file.size() - 8);
-        z.next_out = body.data();
-        z.avail_out = uInt(body.size());
-        int rc = inflate(&z, Z_FINISH);
-        size_t got = body.size() - z.avail_out;
-        inflateEnd(&z);
-        body.resize(got);
-        if (rc != Z_STREAM_END && rc != Z_OK && rc != Z_BUF_ERROR) return fail("corrupt compressed data");
-    } else {
-        body.assign(file.begin() + 8, file.end());
-        if (length >= 8 && length - 8 < body.size()) body.resize(length - 8);
-    }
-    Reader r(body.data(), body.size());
+    // The listing reads movies of any length the format allows, up to 256 MiB once inflated.
+    SwfFormat::MovieHeader header;
+    std::vector<uint8_t> inflated;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    std::string why;
+    if (!SwfFormat::OpenMovie(file.data(), file.size(), size_t(256) << 20, header, inflated, data, size, why))
+        return fail(why);
+    bool compressed = header.compressed;
+    uint32_t length = header.storedLength;
+    Reader r(data, size);
     Reader::Rect rect = r.ReadRect();
     uint16_t rate = r.U16(), frames = r.U16();
     if (r.Bad()) return fail("truncated movie header");

@@ -87,6 +87,33 @@ bool InflateExactly(const u8* source, u64 sourceLength, u8* dest, u32 length) {
     return ok;
 }
 
+// True when the zlib stream yields exactly `length` bytes and ends there, found by inflating it into a small
+// piece of memory over and over: the room for the whole is made only for a stream that holds it.
+bool InflatesToExactly(const u8* source, u64 sourceLength, u32 length) {
+    const u32 kPiece = 16384;
+    u8* piece = static_cast<u8*>(Memory::Policies::Temp().Alloc(kPiece));
+    z_stream z;
+    std::memset(&z, 0, sizeof(z));
+    Memory::SetZlibAllocator(z);
+    if (inflateInit(&z) != Z_OK) {
+        Memory::Policy::Free(piece);
+        return false;
+    }
+    z.next_in = const_cast<Bytef*>(source);
+    z.avail_in = sourceLength > 0xFFFFFFFFu ? 0xFFFFFFFFu : uInt(sourceLength);
+    u64 got = 0;
+    int result = Z_OK;
+    while (result == Z_OK && got <= length) {
+        z.next_out = piece;
+        z.avail_out = kPiece;
+        result = inflate(&z, Z_NO_FLUSH);
+        got += kPiece - z.avail_out;
+    }
+    inflateEnd(&z);
+    Memory::Policy::Free(piece);
+    return result == Z_STREAM_END && got == length;
+}
+
 }  // namespace
 
 GFile* QZFileOpener::QZFileOpenerImpl::OpenFile(const char* url, SInt, SInt) {
@@ -109,9 +136,10 @@ GFile* QZFileOpener::QZFileOpenerImpl::OpenFile(const char* url, SInt, SInt) {
     if (length > 8 && bytes && bytes[0] == 'C' && bytes[1] == 'W' && bytes[2] == 'S') {
         u32 total = u32(bytes[4]) | (u32(bytes[5]) << 8) | (u32(bytes[6]) << 16) | (u32(bytes[7]) << 24);
         // The stored length must leave room for data after the header, stay within what a movie may be and
-        // within what the stream can inflate to; the stream must give exactly that many bytes. Anything else
-        // fails the open.
-        if (total <= 8 || total > kMaxInflatedMovieLength || (total - 8) / kMaxMovieInflateRatio > length - 8) {
+        // within what the stream can inflate to; the stream must give exactly that many bytes (counted before
+        // room is made for them). Anything else fails the open.
+        if (total <= 8 || total > kMaxInflatedMovieLength || (total - 8) / kMaxMovieInflateRatio > length - 8 ||
+            !InflatesToExactly(bytes + 8, length - 8, total - 8)) {
             delete reader;
             return nullptr;
         }

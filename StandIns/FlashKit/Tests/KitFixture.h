@@ -72,8 +72,9 @@ class MemoryOpener : public GFxFileOpenerBase {
 public:
     std::map<std::string, std::vector<uint8_t>> files;
     int opens = 0;
+    int maxOpens = 1 << 30;  // opens beyond this fail, so that a runaway chain of opens ends
     GFile* OpenFile(const char* url, SInt, SInt) override {
-        ++opens;
+        if (++opens > maxOpens) return nullptr;
         auto it = files.find(url);
         return it == files.end() ? nullptr : new MemoryGFile(url, it->second);
     }

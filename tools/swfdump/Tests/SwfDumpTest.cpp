@@ -77,6 +77,37 @@ TEST(SwfDump, ReadsPlaceObjectOneAndThreeAndRefusesWhatRunsPastTheEnd) {
     EXPECT_FALSE(SwfDump::Dump({'Z', 'W', 'S', 13, 0, 0, 0, 0, 0}, &out, &error));
 }
 
+#if defined(TAVIMO_KIT_FIXTURES)
+std::vector<uint8_t> Fixture(const std::string& name) {
+    std::ifstream in(std::string(TAVIMO_KIT_FIXTURES) + "/" + name, std::ios::binary);
+    EXPECT_TRUE(in.good()) << name;
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The movies written from the format's description, whole and cut short: a file cut anywhere is an error.
+TEST(SwfDump, ListsTheKitsFixturesAndRefusesThemCutShort) {
+    std::string out, error;
+    ASSERT_TRUE(SwfDump::Dump(Fixture("place.swf"), &out, &error)) << error;
+    EXPECT_NE(out.find("place 0 1 2 1 every\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("place 0 1 4 1 three\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("place 0 1 6 1 image\n"), std::string::npos) << out;  // no class name without its flag
+    ASSERT_TRUE(SwfDump::Dump(Fixture("sprites.swf"), &out, &error)) << error;
+    EXPECT_NE(out.find("label 2 2 middle\n"), std::string::npos) << out;
+    for (const char* name : {"sprites.swf", "bitmaps.swf", "shapes.swf"}) {
+        std::vector<uint8_t> whole = Fixture(name);
+        ASSERT_TRUE(SwfDump::Dump(whole, &out, &error)) << name << ": " << error;
+        // Cut in the middle, and at the last tag's boundary (the End tag goes) where the tags show it.
+        std::vector<size_t> keeps = {whole.size() / 2};
+        if (whole[0] == 'F') keeps.push_back(whole.size() - 2);
+        for (size_t keep : keeps) {
+            std::vector<uint8_t> cut(whole.begin(), whole.begin() + long(keep));
+            EXPECT_FALSE(SwfDump::Dump(cut, &out, &error)) << name << " cut to " << keep;
+        }
+    }
+    EXPECT_FALSE(SwfDump::Dump(Fixture("compressed-empty.swf"), &out, &error));
+}
+#endif
+
 #if defined(TAVIMO_SAMPLE_DISC_DIR)
 TEST(SwfDump, ReadsEverySampleMovie) {
     int movies = 0;

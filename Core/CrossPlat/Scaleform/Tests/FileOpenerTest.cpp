@@ -70,6 +70,12 @@ TEST_F(FileOpener, PassesPlainFilesThroughAndInflatesCompressedMovies) {
         EXPECT_EQ(ReadAll(f), c.expect) << c.what;
         f->Release();
     }
+    // A stored length the stream could hold by its size but does not: no room is made for it.
+    std::string noise(70000, '\0');
+    u32 seed = 1;
+    for (char& ch : noise) ch = char((seed = seed * 1103515245u + 12345u) >> 16);
+    files_.files["f.swf"] = Cws(noise, QZCore::Scaleform::kMaxInflatedMovieLength);
+    EXPECT_EQ(Open("f.swf"), nullptr);
     // A damaged stream fails too.
     std::vector<u8> damaged = Cws(payload, 208);
     damaged[12] ^= 0x55;

@@ -1,0 +1,277 @@
+// The kit's reader on movies written byte by byte from the file format's description (fixtures/, see
+// make_fixtures.py there): the forms authoring tools write, and movies that ask for more than their data holds.
+#include <fstream>
+#include <iterator>
+
+#include "StandIns/FlashKit/Tests/KitFixture.h"
+#include "FlashKit/GFxViewImpl.h"
+
+namespace {
+
+using namespace GFxKitInternal;
+
+std::vector<uint8_t> Fixture(const std::string& name) {
+    std::ifstream in(std::string(TAVIMO_KIT_FIXTURES) + "/" + name, std::ios::binary);
+    EXPECT_TRUE(in.good()) << name;
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class MovieReader : public KitTest {
+protected:
+    GFxMovieDef* LoadFixture(const std::string& name) {
+        opener_->files[name] = Fixture(name);
+        return Load(name);
+    }
+    template <class T>
+    const T* Char(GFxMovieDef* def, UInt16 id, Character::Kind kind) {
+        const Character* c = def->GetData()->Find(id);
+        EXPECT_TRUE(c && c->kind == kind) << "character " << id;
+        return c && c->kind == kind ? static_cast<const T*>(c) : nullptr;
+    }
+    static size_t Vertices(const ShapeChar* s, UInt32 fill) {
+        size_t n = 0;
+        for (const Mesh& m : s->meshes)
+            if (m.fill == fill) n += m.vertices.size() / 2;
+        return n;
+    }
+    UPInt HeapPeak() const { return GMemory::GetGlobalHeap()->GetStats().PeakUsedBytes; }
+    UPInt HeapUsed() const { return GMemory::GetGlobalHeap()->GetStats().UsedBytes; }
+};
+
+TEST_F(MovieReader, ReadsEveryShapeFormFillAndLineStyle) {
+    GFxMovieDef* def = LoadFixture("shapes.swf");
+    ASSERT_NE(def, nullptr);
+    for (UInt16 id = 1; id <= 4; ++id) {
+        const ShapeChar* s = Char<ShapeChar>(def, id, Character::Shape);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->fills.size(), id == 4 ? 8u : 7u) << id;
+        EXPECT_EQ(s->lines.size(), id == 4 ? 11u : 2u) << id;
+        for (UInt32 f = 0; f < s->fills.size(); ++f) EXPECT_EQ(Vertices(s, f), 4u) << id << " fill " << f;
+        EXPECT_EQ(s->strips.size(), s->fills.size() + 1) << id;
+    }
+    const ShapeChar* four = Char<ShapeChar>(def, 4, Character::Shape);
+    EXPECT_EQ(four->fills[7].type, 0x13);
+    EXPECT_EQ(four->lines[0].color, GColor(0, 255, 0, 255));
+    EXPECT_EQ(four->lines[9].color, GColor(0, 0, 255, 128));  // a line with a solid fill
+    EXPECT_EQ(four->lines[10].color, GColor(255, 0, 0, 255));  // a line with a gradient fill: its first colour
+
+    // A square outlined with a miter-joined line (with its limit) loads and keeps its line's colour.
+    def = LoadFixture("shape4-miter.swf");
+    ASSERT_NE(def, nullptr);
+    const ShapeChar* miter = Char<ShapeChar>(def, 1, Character::Shape);
+    ASSERT_NE(miter, nullptr);
+    ASSERT_EQ(miter->lines.size(), 1u);
+    EXPECT_EQ(miter->lines[0].color, GColor(255, 255, 255, 255));
+    EXPECT_EQ(Vertices(miter, 0), 4u);
+}
+
+TEST_F(MovieReader, NewStylesNameTheStylesOfTheirOwnRecord) {
+    // Square one in the first style; square two chooses fill 1 of new styles in the same record; square three
+    // keeps it without choosing.
+    GFxMovieDef* def = LoadFixture("shape2-new-styles.swf");
+    ASSERT_NE(def, nullptr);
+    const ShapeChar* s = Char<ShapeChar>(def, 1, Character::Shape);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->fills.size(), 2u);
+    EXPECT_EQ(s->fills[1].color, GColor(0, 255, 0, 255));
+    EXPECT_EQ(Vertices(s, 0), 4u);
+    EXPECT_EQ(Vertices(s, 1), 8u);
+}
+
+TEST_F(MovieReader, FillingManyEdgesTakesStepsInProportion) {
+    // 32,000 edges of a staircase, each in a band of its own.
+    GFxMovieDef* def = LoadFixture("many-edges.swf");
+    ASSERT_NE(def, nullptr);
+    const ShapeChar* s = Char<ShapeChar>(def, 1, Character::Shape);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(Vertices(s, 0), 4u * 32000);
+    EXPECT_LE(def->GetData()->tessellationSteps, 4u * 32003);
+}
+
+TEST_F(MovieReader, PlacementsWithEveryFlag) {
+    GFxMovieDef* def = LoadFixture("place.swf");
+    ASSERT_NE(def, nullptr);
+    const Timeline& root = def->GetData()->root;
+    ASSERT_EQ(root.frameCount, 2u);
+    const KVector<ControlTag>& f = root.frames[0];
+    ASSERT_EQ(f.size(), 4u);
+    EXPECT_TRUE(f[0].hasCharacter && f[0].characterId == 1 && f[0].depth == 1 && f[0].hasCxform);
+    EXPECT_FLOAT_EQ(f[0].cxform.M_[0][0], 0.5f);
+    EXPECT_TRUE(f[1].hasCharacter && f[1].characterId == 1 && f[1].depth == 2 && f[1].hasMatrix);
+    EXPECT_EQ(f[1].name, "every");
+    EXPECT_TRUE(f[1].hasRatio && f[1].ratio == 7 && f[1].hasClipDepth && f[1].clipDepth == 3);
+    EXPECT_FLOAT_EQ(f[1].matrix.M_[0][2], 400.0f);
+    EXPECT_EQ(f[2].name, "three");
+    EXPECT_TRUE(f[2].characterId == 1 && f[2].depth == 4 && f[2].clipDepth == 5 && f[2].filterCount == 1);
+    EXPECT_TRUE(f[2].hasBlend && f[2].blendMode == 3 && f[2].hasVisible && f[2].visible == 1);
+    // An image flag without the class-name flag: no class name in the tag.
+    EXPECT_TRUE(f[3].hasCharacter && f[3].characterId == 1 && f[3].depth == 6);
+    EXPECT_EQ(f[3].name, "image");
+    ASSERT_EQ(root.frames[1].size(), 1u);
+    EXPECT_TRUE(root.frames[1][0].isMove && !root.frames[1][0].hasCharacter);
+    GFxMovieView* v = View(def);
+    v->Advance(0, 0);
+    v->Display();
+    EXPECT_EQ(v->GetImpl()->root->children.size(), 4u);
+}
+
+TEST_F(MovieReader, TextAndFieldsInGlyphFonts) {
+    GFxMovieDef* def = LoadFixture("text-static.swf");
+    ASSERT_NE(def, nullptr);
+    const TextChar* t = Char<TextChar>(def, 10, Character::Text);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->records.size(), 2u);
+    ASSERT_EQ(t->records[0].glyphs.size(), 5u);
+    std::string hello;
+    for (const TextGlyph& g : t->records[0].glyphs) hello += char(g.code);
+    EXPECT_EQ(hello, "HELLO");
+    EXPECT_FLOAT_EQ(t->records[0].height, 400.0f);
+    const TextChar* t2 = Char<TextChar>(def, 11, Character::Text);
+    ASSERT_NE(t2, nullptr);
+    ASSERT_EQ(t2->records.size(), 2u);
+    EXPECT_EQ(t2->records[0].color, GColor(0, 255, 0, 128));
+    EXPECT_EQ(t2->records[1].glyphs[1].code, UInt16('k'));  // DefineFont with DefineFontInfo
+
+    def = LoadFixture("text-dynamic.swf");
+    ASSERT_NE(def, nullptr);
+    const EditTextChar* first = Char<EditTextChar>(def, 2, Character::EditText);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->fontHeight, 360);
+    EXPECT_EQ(first->align, 2);
+    EXPECT_EQ(first->initialText, "abc");
+    // A field that names its font by class has its height all the same.
+    const EditTextChar* second = Char<EditTextChar>(def, 3, Character::EditText);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->fontHeight, 480);
+    EXPECT_EQ(second->color, GColor(0, 0, 255, 255));
+    EXPECT_EQ(second->variableName, "second");
+    EXPECT_EQ(second->initialText, "class");
+}
+
+TEST_F(MovieReader, AFieldLaysOutWhatItsBoundsShow) {
+    // 61,200 characters in a 200 x 40 pixel field: four lines of 25 glyphs show.
+    GFxMovieView* v = View(LoadFixture("long-field.swf"));
+    v->Advance(0, 0);
+    v->Display();
+    EXPECT_GT(renderer_->quads, 0);
+    EXPECT_LE(renderer_->quads, 4 * 25);
+}
+
+TEST_F(MovieReader, ReadsJpegAndLosslessBitmaps) {
+    GFxMovieDef* def = LoadFixture("bitmaps.swf");
+    ASSERT_NE(def, nullptr);
+    struct Case {
+        UInt16 id;
+        UInt32 width, height, firstPixel;
+    };
+    const Case cases[] = {
+        {4, 3, 2, 0xFFFF0000u},  // 8-bit palette
+        {5, 3, 2, 0xFFFF0000u},  // 15-bit
+        {6, 3, 2, 0xFF0000FFu},  // 24-bit
+        {7, 3, 2, 0xFFFF0000u},  // palette with alpha
+        {8, 3, 2, 0x80800000u},  // 32-bit with alpha
+    };
+    for (const Case& c : cases) {
+        const BitmapChar* b = Char<BitmapChar>(def, c.id, Character::Bitmap);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->width, c.width) << c.id;
+        EXPECT_EQ(b->height, c.height) << c.id;
+        EXPECT_EQ(b->pixels[0], c.firstPixel) << c.id;
+    }
+    EXPECT_EQ(Char<BitmapChar>(def, 7, Character::Bitmap)->pixels[1], 0u);  // the palette's transparent entry
+    for (UInt16 id = 1; id <= 3; ++id) {  // JPEG with shared tables, whole, with an alpha plane
+        const BitmapChar* b = Char<BitmapChar>(def, id, Character::Bitmap);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->width, 8u);
+        EXPECT_EQ(b->height, 8u);
+    }
+    const BitmapChar* alpha = Char<BitmapChar>(def, 3, Character::Bitmap);
+    EXPECT_EQ(alpha->pixels[0] >> 24, 0u);
+    EXPECT_EQ(alpha->pixels[63] >> 24, 252u);
+    GFxMovieView* v = View(def);
+    v->Advance(0, 0);
+    v->Display();
+    EXPECT_EQ(renderer_->Count("FillStyleBitmap"), 8u);
+}
+
+TEST_F(MovieReader, SpritesAndImports) {
+    GFxMovieDef* def = LoadFixture("sprites.swf");
+    ASSERT_NE(def, nullptr);
+    const SpriteChar* s = Char<SpriteChar>(def, 2, Character::Sprite);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->timeline.frameCount, 3u);
+    EXPECT_EQ(s->timeline.labels.at("middle"), 1u);
+    EXPECT_EQ(def->GetFrameCount(), 2u);
+
+    opener_->files["library.swf"] = Fixture("library.swf");
+    def = LoadFixture("imports.swf");
+    ASSERT_NE(def, nullptr);
+    EXPECT_NE(Char<ShapeChar>(def, 5, Character::Shape), nullptr);
+    EXPECT_NE(Char<ShapeChar>(def, 6, Character::Shape), nullptr);
+    EXPECT_EQ(opener_->opens, 3) << "sprites.swf, imports.swf and library.swf once";
+    // A library the kit refuses is opened once too; the names it was to give stay unknown.
+    opener_->files["library.swf"] = {'F', 'W', 'S', 8, 9, 0, 0, 0, 0};
+    opener_->files.erase("imports.swf");
+    def = LoadFixture("imports.swf");
+    ASSERT_NE(def, nullptr);
+    EXPECT_EQ(def->GetData()->Find(5), nullptr);
+    EXPECT_EQ(opener_->opens, 5);
+}
+
+TEST_F(MovieReader, AMovieImportingItselfIsReadOnce) {
+    opener_->maxOpens = 100;
+    GFxMovieDef* def = LoadFixture("import-self.swf");
+    ASSERT_NE(def, nullptr);
+    EXPECT_EQ(opener_->opens, 1);
+    EXPECT_EQ(def->GetData()->Find(5), nullptr);
+}
+
+TEST_F(MovieReader, SpritesHoldTheFramesTheirDataHolds) {
+    // 40 sprites that declare 65,535 frames each and hold one.
+    UPInt before = HeapUsed();
+    GFxMovieDef* def = LoadFixture("declared-frames.swf");
+    ASSERT_NE(def, nullptr);
+    EXPECT_EQ(Char<SpriteChar>(def, 40, Character::Sprite)->timeline.frameCount, 1u);
+    EXPECT_LT(HeapPeak() - before, UPInt(1) << 20);
+}
+
+TEST_F(MovieReader, ALosslessBitmapInflatesStraightIntoItsPixels) {
+    // 1024 x 1024 at 32 bits: 4 MiB of pixels from 4 KB of data.
+    UPInt before = HeapUsed();
+    GFxMovieDef* def = LoadFixture("lossless-1024.swf");
+    ASSERT_NE(def, nullptr);
+    const BitmapChar* b = Char<BitmapChar>(def, 1, Character::Bitmap);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->pixels[1024 * 1024 - 1], 0xFF000000u);
+    EXPECT_LT(HeapPeak() - before, (UPInt(9) << 20) / 2);
+}
+
+// No movie of under 1 MB takes more than 8 MiB of the kit's heap while it is read; those that would are
+// refused, naming the movie, before room is made for them.
+TEST_F(MovieReader, NoMovieTakesMoreThanItsBudget) {
+    struct Case {
+        const char* file;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"compressed-empty.swf", false},  // a stored length of 64 MiB in 8 bytes
+        {"lossless-4096.swf", false},     // 64 MiB of pixels from 65 KB
+        {"declared-frames.swf", true},  {"lossless-1024.swf", true}, {"many-edges.swf", true},
+        {"long-field.swf", true},        {"bitmaps.swf", true},      {"shapes.swf", true},
+    };
+    UPInt before = HeapUsed();
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = Fixture(c.file);
+        ASSERT_LT(bytes.size(), 1000000u);
+        GString error;
+        MovieData* data = ParseMovie(bytes.data(), bytes.size(), c.file, nullptr, &error, 0);
+        EXPECT_EQ(data != nullptr, c.loads) << c.file << ": " << error.c_str();
+        if (!c.loads) {
+            EXPECT_FALSE(error.empty()) << c.file;
+        }
+        EXPECT_LT(HeapPeak() - before, UPInt(8) << 20) << c.file;
+        delete data;
+    }
+}
+
+}  // namespace
