@@ -382,6 +382,8 @@ std::string ValueText(const GFxValue& v) {
 
 void TraceLine(const std::string& line) { Print("Flash trace: " + line); }
 
+void KitMessage(const std::string& line) { Print("Flash: " + line); }
+
 void RegisterView(GFxMovieView* view) {
     std::lock_guard<std::mutex> lock(S().mutex);
     S().views.push_back(view);
