@@ -252,9 +252,17 @@ public:
             if (v_.GetProperty(clip, name.c_str(), out)) return true;
         }
         if (name == "text" && clip->ch && clip->ch->kind == Character::EditText) return *out = Str(clip->text), true;
-        auto it = v_.vars.find(VarKey(clip, name));
+        GString key = VarKey(clip, name);
+        auto it = v_.vars.find(key);
         if (it != v_.vars.end()) return *out = it->second, true;
         if (DisplayObject* c = Child(clip, name)) return *out = ClipValue(c), true;
+        // An array the program set (SetVariableArray), as an array of the script's own.
+        auto a = v_.arrays.find(key);
+        if (a != v_.arrays.end()) {
+            *out = NewArray();
+            for (UInt32 i = 0; i < a->second.size(); ++i) SetMember(*out, NumberText(i), a->second[i]);
+            return true;
+        }
         return false;
     }
     GFxValue GetMember(const GFxValue& obj, const GString& name) {

@@ -83,5 +83,8 @@ unsigned SkippedActions(GFxMovieView* view);
 // Whether TAVIMO_TRACE_MOVIES asked for a trace of what the program sends movies.
 bool TraceMovies();
 void SetTraceMovies(bool on);
+// Whether TAVIMO_TRACE_TEXTS asked for the texts the movies' fields draw: each text is printed the first time a
+// movie draws it ("Flash: movie <file> shows "<text>""); nothing is kept or printed otherwise.
+void SetTraceTexts(bool on);
 
 }  // namespace GFxHost

@@ -11,6 +11,8 @@
 
 namespace GFxKitInternal {
 
+void NoteDrawnText(const ViewImpl& view, const GString& text);  // FlashKitHost.cpp
+
 namespace {
 
 const UInt32 kCacheSide = 512;
@@ -232,6 +234,7 @@ private:
         Float h = e->fontHeight ? e->fontHeight : 240, adv = h * kCellW / kCellH;
         Float x = e->bounds.Left + 40, y = e->bounds.Top + h + 40;
         const GString& text = o->text;
+        NoteDrawnText(view_, text);
         Float lineWidth = 0;
         for (size_t i = 0; i < text.size(); ++i) {
             unsigned char c = static_cast<unsigned char>(text[i]);

@@ -34,7 +34,12 @@ bool Tokenize(const std::string& s, std::vector<Token>* out, std::string* error)
             t.kind = Token::String;
             ++i;
             while (i < s.size() && s[i] != '"') {
-                if (s[i] == '\\' && i + 1 < s.size()) ++i;
+                if (s[i] == '\\' && i + 1 < s.size()) {
+                    ++i;
+                    t.text.push_back(s[i] == 'n' ? '\n' : s[i]);
+                    ++i;
+                    continue;
+                }
                 t.text.push_back(s[i++]);
             }
             if (i >= s.size()) {
@@ -79,7 +84,11 @@ public:
     }
 
     // ---- Emitting ----
-    void Op(uint8_t op) { code.push_back(op); }
+    size_t lastOp = size_t(-1);  // where the last one-byte action went in `code`
+    void Op(uint8_t op) {
+        lastOp = code.size();
+        code.push_back(op);
+    }
     void Record(uint8_t op, const std::vector<uint8_t>& data) {
         code.push_back(op);
         code.push_back(uint8_t(data.size()));
@@ -297,42 +306,34 @@ public:
     };
     std::vector<Block> blocks;
 
-    // set <target> = <expression>: a local (register), a timeline variable or a member (a.b.c, a[e]).
+    // set <target> = <expression>: a local (register), a timeline variable or a member (a.b.c, a[e], f(x).y).
+    // The target compiles as an expression whose last read (GetVariable or GetMember) becomes the write.
     bool Set(const std::string& rest) {
         if (!Parse(rest)) return false;
         if (Peek().kind != Token::Name) return Fail("set needs a name");
-        std::string head = toks[pos++].text;
-        if (IsOp("=")) {
-            ++pos;
-            if (registers.count(head)) {
-                if (!Expression() || !AtEnd()) return false;
-                Store(registers[head]);
-                return true;
-            }
-            PushString(head);
+        if (registers.count(Peek().text) && toks[pos + 1].kind == Token::Op && toks[pos + 1].text == "=") {
+            uint8_t r = registers[toks[pos].text];
+            pos += 2;
             if (!Expression() || !AtEnd()) return false;
-            Op(0x1D);
+            Store(r);
             return true;
         }
-        // The object: the head and all but the last member.
-        if (registers.count(head)) PushRegister(registers[head]);
-        else PushString(head), Op(0x1C);
-        for (;;) {
-            if (Accept(".")) {
-                if (Peek().kind != Token::Name) return Fail("a member name is missing after '.'");
-                PushString(toks[pos++].text);
-            } else if (Accept("[")) {
-                if (!Expression() || !Expect("]")) return false;
-            } else {
-                return Fail("set needs '='");
-            }
-            if (Accept("=")) {
-                if (!Expression() || !AtEnd()) return false;
-                Op(0x4F);
-                return true;
-            }
-            Op(0x4E);
-        }
+        std::vector<uint8_t> before;
+        before.swap(code);
+        lastOp = size_t(-1);
+        bool ok = Postfix();
+        std::vector<uint8_t> target;
+        target.swap(code);
+        code.swap(before);
+        if (!ok) return false;
+        if (target.empty() || lastOp != target.size() - 1 || (target.back() != 0x1C && target.back() != 0x4E))
+            return Fail("set needs a variable or a member to set");
+        uint8_t write = target.back() == 0x1C ? 0x1D : 0x4F;
+        target.pop_back();
+        code.insert(code.end(), target.begin(), target.end());
+        if (!Expect("=") || !Expression() || !AtEnd()) return false;
+        Op(write);
+        return true;
     }
 
     bool Statement(const std::string& line) {

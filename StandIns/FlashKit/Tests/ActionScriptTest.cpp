@@ -66,6 +66,15 @@ function count(n)
   endwhile
   return sum
 end
+function joinNames()
+  var text = ""
+  var i = 0
+  while i < names.length
+    set text = text + names[i] + "\n"
+    set i = i + 1
+  endwhile
+  return text
+end
 function isUp()
   return best == 10
 end
@@ -144,6 +153,10 @@ TEST_F(ActionScript, FunctionsTheMovieDefinesAnswerTheProgramsCalls) {
     EXPECT_EQ(Typed(Call(v, "_root.count", {GFxValue(100.0)})), "number 5050");
     // A function of a sprite's timeline, called by its path, sees the clip as this.
     EXPECT_EQ(Typed(Call(v, "_root.player1.describe", {GFxValue("score")})), "string score of player1");
+    // An array the program set, read by the movie.
+    const char* names[] = {"Ann", "Bo"};
+    ASSERT_TRUE(v->SetVariableArray(GFxMovieView::SA_String, "_root.names", 0, names, 2));
+    EXPECT_EQ(Typed(Call(v, "_root.joinNames", {})), "string Ann\nBo\n");
     // A timeline variable a function set.
     std::string best;
     ASSERT_TRUE(GFxHost::GetVariableText(v, "best", &best));
@@ -165,6 +178,30 @@ TEST_F(ActionScript, TheMoviesAnswerGoesBeforeTheHostScriptsAndFrameCodeRunsWhen
     v->GotoFrame(1);
     ASSERT_TRUE(GFxHost::GetVariableText(v, "reached", &reached));
     EXPECT_EQ(reached, "second");
+}
+
+// Texts drawn are printed once per movie and text when asked (TAVIMO_TRACE_TEXTS), and never otherwise.
+TEST_F(ActionScript, TextsDrawnArePrintedOnlyWhenAsked) {
+    AddMovie("scores.swf", kScores);
+    GFxMovieView* v = View(Load("scores.swf"));
+    v->Advance(0, 0);
+    for (bool asked : {false, true}) {
+        GFxHost::SetTraceTexts(asked);
+        testing::internal::CaptureStdout();
+        Call(v, "_root.setLabel", {GFxValue(1.0), GFxValue(asked ? "GO" : "WAIT")});
+        v->Display();
+        v->Display();
+        std::string out = testing::internal::GetCapturedStdout();
+        size_t at = out.find("Flash: movie scores.swf shows \"<GO>\"\n");
+        if (asked) {
+            EXPECT_NE(at, std::string::npos) << out;
+            EXPECT_EQ(out.find("<GO>", at + 40), std::string::npos) << "printed once: " << out;
+            EXPECT_NE(out.find("Flash: movie scores.swf shows \"0\"\n"), std::string::npos) << out;
+        } else {
+            EXPECT_EQ(out.find("shows"), std::string::npos) << out;
+        }
+    }
+    GFxHost::SetTraceTexts(false);
 }
 
 // Values convert as the player's rules say (the movie's version 8).
