@@ -49,6 +49,22 @@ pngprobe="${PNGPROBE:-$(dirname "$game")/tools/pngprobe/pngprobe}"
     >"$work/dance-frame.txt" 2>&1 ||
     { echo "FAIL dance-frame.png: a probe pixel is off"; cat "$work/dance-frame.txt"; failed=1; }
 
+# Pixels of a row of a picture near a colour: near <png> <y> <x from> <x to> <rrggbb> <tolerance>.
+near() {
+    "$pngprobe" "$1" --row "$2" | awk -v x0="$3" -v x1="$4" -v want="$5" -v tol="$6" '
+        function hex(s, i, v) { v = 0; for (i = 1; i <= length(s); i++) v = v * 16 + index("0123456789abcdef", substr(s, i, 1)) - 1; return v }
+        function close_to(a, b, k) { for (k = 0; k < 3; k++) { d = hex(substr(a, 2 * k + 1, 2)) - hex(substr(b, 2 * k + 1, 2)); if (d > tol || -d > tol) return 0 } return 1 }
+        $1 >= x0 && $1 < x1 && close_to(tolower(substr($2, 2)), want) { n++ } END { print n + 0 }'
+}
+# The HUD where the player looks, at the same picture: the score (yellow) has more than one digit, so it
+# counted up from 0 (its first digit ends left of x 35), and the second player's panel is not shown in a
+# one-player dance (the backdrop where it would be).
+digits=0
+for y in 359 362 365; do digits=$((digits + $(near "$work/dance-frame.png" $y 35 75 ffcc00 40))); done
+[ "$digits" -gt 0 ] || { echo "FAIL dance-frame.png: the HUD's score shows one digit, not the dance's score"; failed=1; }
+"$pngprobe" "$work/dance-frame.png" 600,345=8f454e~16 >/dev/null ||
+    { echo "FAIL dance-frame.png: the second player's panel shows in a one-player dance"; failed=1; }
+
 # The recorded motion replayed: the same move lines as the game printed.
 "$replay" "$tracks/MorningGroove/vornProject.vorn" "$work/motion.txt" >"$work/replay.txt" 2>"$work/replay.err"
 status=$?
@@ -110,13 +126,17 @@ for count_text in '2 invoke _root.setCalibrateButtonEnabled(' '1 invoke _root.qu
     n=$(grep -cF -- "${count_text#* }" "$work/first.txt")
     [ "$n" = "${count_text%% *}" ] || { echo "FAIL first.txt: $n lines with ${count_text#* }"; failed=1; }
 done
-# The awards of the dance's end and of the game's end: each waits while the overlay answers that a notification
-# is up (the award notices ask every frame) and shows on the first answer that none is.
-awards=$(awk '/invoke _root.IsVisible\(5, 0\) -> true/ { held++ } /invoke _root.IsVisible\(5, 0\) -> / { last = $NF }
+# The awards of the dance's end and of the game's end: each asks the overlay and shows only on its answer that no
+# award notice is up. The overlay movie answers from its own state (the script answers nothing), and the fade to
+# black it shows at the dance's end is up when the game asks.
+awards=$(awk '/invoke _root.IsVisible\(5, 0\) -> / { last = $NF }
               /invoke _root.ShowNotificationString\(5, / {
-                  if (held == 0 || last != "false") { print "shown without waiting for the overlay"; exit }
-                  held = 0; n++ }
+                  if (last != "false") { print "shown without asking the overlay"; exit }
+                  last = ""; n++ }
               /^award: notification / { printf "%s %s|", $3, $4 }' "$work/first.txt")
+grep -q 'invoke _root.IsVisible(4, 0) -> true' "$work/first.txt" ||
+    { echo "FAIL first.txt: the overlay did not answer that the fade to black is up"; failed=1; }
+grep -q 'returns IsVisible' "$script" && { echo "FAIL $script: the script answers for the overlay"; failed=1; }
 [ "$awards" = "<ACHIEVEMENT.N_START_THE_PARTY> (30)|<ACHIEVEMENT.N_ALL_THE_SINGLE> (4)|" ] ||
     { echo "FAIL first.txt: the award notices were: $awards"; failed=1; }
 # The story of the dance's end, its tags replaced.
@@ -130,7 +150,7 @@ story() {  # story <file>: the story line names the player, the track and the sc
 story "$work/first.txt"
 # The awards' save: the rules ask for it (3 s start delay); here the dance ends 57 s after the new profile's save,
 # so the 60 s between saves holds it a little longer. Frames are counted by the award notices' question, asked
-# once a frame while the first award waits (all that time).
+# once a frame while an award waits.
 frames=$(awk '/^story:/ { s = 1 } s && /invoke _root.IsVisible\(5, 0\)/ { n++ } s && /^save: profile saved/ { print n + 0; exit }' \
     "$work/first.txt")
 [ -n "$frames" ] && [ "$frames" -le 270 ] ||
@@ -162,8 +182,14 @@ progress=$(awk '/^dance: "Morning Groove" starts/ && !done { d = 1; e = $NF + 0;
 # A second run on the same storage: the track selection answers the first run's score as the track's best.
 expect "$work/first.txt" 'Flash: movie trackselect.swf call GetHighscore(0) -> 0'
 score=$(sed -n 's/^results: score \([0-9]*\) of .*/\1/p' "$work/first.txt" | head -1)
-run second TAVIMO_TRACE_MOVIES=1
+# The second run writes the results screen of its first dance once the score has counted up (display copy 3840).
+run second TAVIMO_TRACE_MOVIES=1 TAVIMO_FRAME_PNG="$work/results-frame.png" TAVIMO_FRAME_PNG_AT=3840
 expect "$work/second.txt" "Flash: movie trackselect.swf call GetHighscore(0) -> ${score:-none}"
+# The results' total, counted up in white in the middle of the screen: wider than the one digit of 0 (which
+# stays right of x 305).
+total=0
+for y in 254 256 258 260 262; do total=$((total + $(near "$work/results-frame.png" $y 120 305 ffffff 30))); done
+[ "$total" -gt 0 ] || { echo "FAIL results-frame.png: the results' total shows one digit, not the dance's total"; failed=1; }
 
 # The second run's awards: the dance's end and the game's end grant nothing new (the flags are set), the story
 # comes again, and the options' awards screen marks both awards earned.
