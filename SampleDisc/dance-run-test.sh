@@ -11,6 +11,7 @@ set -uo pipefail
 game="$1"; replay="$2"; script="$3"; tracks="$4"; work="$5"; probe="${6:-}"
 rm -rf "$work"; mkdir -p "$work"
 failed=0
+. "$(dirname "$0")/shown-keys.sh"
 
 run() {  # run <name> [VAR=value...]: one run of the game on the dance script, storage shared by all runs
     local name="$1"; shift
@@ -26,7 +27,8 @@ expect() {  # expect <file> <fixed text>: the text is on one of the file's lines
 # The mid-dance picture: the first run writes the frame of display copy 1700 (some 290 video frames into the
 # dance, the first backdrop on the stage) for the check after its lines.
 export TAVIMO_FRAME_PNG="$work/dance-frame.png" TAVIMO_FRAME_PNG_AT=1700
-run first TAVIMO_DANCE_MOTION="$work/motion.txt" TAVIMO_TRACE_MOVIES=1 TAVIMO_AUDIO_WAV="$work/first.wav"
+run first TAVIMO_DANCE_MOTION="$work/motion.txt" TAVIMO_TRACE_MOVIES=1 TAVIMO_AUDIO_WAV="$work/first.wav" TAVIMO_TRACE_TEXTS=1
+shown_keys "$work/first.txt" first
 for line in 'game: 1 players, mode 0, 1 rounds, "Morning Groove" (long)' 'dance: slot 0 move 0' \
     'game: player 0 dance score' 'results: high-score table "scoreboards/long/1" written' \
     'results: statistics written' 'game: flow to Results_Game/Root' 'game: back to the menus' \
