@@ -5,7 +5,9 @@
 keys_fail=0
 shown_keys() {  # shown_keys <run output> <run name>
     local keys
-    keys=$(sed -n 's/^Flash: movie \([^ ]*\) shows "\(<[A-Za-z0-9_.]*>\)"$/\1 \2/p' "$1" | sort -u)
+    keys=$(sed -n 's/^Flash: movie \([^ ]*\) shows "\(.*\)"$/\1 \2/p' "$1" |
+        awk '{ file = $1; $1 = ""; while (match($0, /<[A-Z][A-Z0-9_]*(\.[A-Z0-9_]+)*>/)) {
+                   print file, substr($0, RSTART, RLENGTH); $0 = substr($0, RSTART + RLENGTH) } }' | sort -u)
     [ -n "$keys" ] || return 0
     if [ "$keys_fail" = 1 ]; then
         echo "FAIL $2: keys shown untranslated:"; echo "$keys" | sed 's/^/  /'; failed=1

@@ -399,7 +399,9 @@ void NoteDrawnText(const ViewImpl& view, const GString& text) {
         std::lock_guard<std::mutex> lock(s.mutex);
         if (!s.textsShown.insert(key).second) return;
     }
-    Print("Flash: movie " + view.fileKey + " shows \"" + std::string(text.c_str(), text.size()) + "\"");
+    std::string shown;
+    for (char c : text) shown += c == '\n' ? std::string("\\n") : std::string(1, c);
+    Print("Flash: movie " + view.fileKey + " shows \"" + shown + "\"");
 }
 
 void RegisterView(GFxMovieView* view) {
