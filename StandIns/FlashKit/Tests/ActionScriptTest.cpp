@@ -308,6 +308,30 @@ frame
     EXPECT_EQ(Typed(Call(v, "_root.ok", {})), "string ok");
 }
 
+// swfmake refuses function text it cannot read, naming the line.
+TEST_F(ActionScript, SwfmakeNamesTheLineOfAFunctionItCannotRead) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"frame\nfunction f(a\nend\n", "line 2: function needs '(<param>, ...)'"},
+        {"function f()\n  return 1\n", "a function has no end"},
+        {"function f()\n  endif\nend\n", "line 2: endif without if"},
+        {"function f()\n  if true\nend\n", "line 3: an if or while has no end"},
+        {"function f()\n  set g() = 1\nend\n", "line 2: set needs a variable or a member to set"},
+        {"function f()\n  return \"open\nend\n", "line 2: a string has no closing quote"},
+        {"function f()\n  return 1 +\nend\n", "line 2: an expression is missing"},
+        {"action if true\n", "a frame action is one plain statement"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes;
+        std::string path, error;
+        EXPECT_FALSE(SwfMake::Build(c.text, &bytes, &path, &error)) << c.text;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.text << " gave: " << error;
+    }
+}
+
 // ---- Bytecode as other tools write it -----------------------------------------------------------------
 
 std::vector<uint8_t> Record(uint8_t op, const std::vector<uint8_t>& data) {
