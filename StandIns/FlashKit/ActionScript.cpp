@@ -510,6 +510,12 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
             return;
         }
         --m_.left;
+        if (f.stack.size() > kMaxStack) {
+            m_.stopped = true;
+            KitMessage("movie " + v_.fileKey + ": " + m_.what.c_str() + " stopped: its stack holds more than " +
+                       std::to_string(kMaxStack) + " values");
+            return;
+        }
         UByte op = code[pc++];
         if (op == 0) return;
         UPInt len = 0;
@@ -687,7 +693,7 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 break;
             }
             case 0x96:
-                while (a.Remaining() > 0 && !a.Bad()) {
+                while (a.Remaining() > 0 && !a.Bad() && f.stack.size() <= kMaxStack) {
                     UByte type = a.U8();
                     switch (type) {
                         case 0: f.stack.push_back(Str(a.String().c_str())); break;

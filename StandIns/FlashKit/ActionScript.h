@@ -39,6 +39,8 @@ struct AsFunction : AsObject {
 
 // Actions run by one top-level call (nested calls included) before it is stopped.
 const UInt32 kActionBudget = 200000;
+// Values one call's stack may hold; code that pushes more is stopped like a call past the budget.
+const UInt32 kMaxStack = 4096;
 
 // The timeline calls a clip answers itself (play, stop, nextFrame, prevFrame, gotoAndPlay, gotoAndStop with a
 // frame number from 1 or a label); false for another name or a clip without a timeline.

@@ -414,6 +414,23 @@ TEST_F(ActionScript, RunsBytecodeOfTheFormatsEveryKind) {
     EXPECT_EQ(Typed(Call(v, "_root.score", {GFxValue(1.0)})), "number 1.5");
 }
 
+// Frame code that pushes without end is stopped at the stack's limit, long before the budget.
+TEST_F(ActionScript, CodeThatOnlyPushesIsStoppedAtTheStacksLimit) {
+    std::vector<uint8_t> code = Record(0x96, std::vector<uint8_t>(1000, 3));  // 1000 times undefined
+    Append(code, Record(0x99, {0, 0}));
+    const int16_t back = int16_t(-int(code.size()));
+    code[code.size() - 2] = uint8_t(back);
+    code[code.size() - 1] = uint8_t(uint16_t(back) >> 8);
+    code.push_back(0);
+    opener_->files["pushes.swf"] = MovieWithCode(code);
+    GFxMovieView* v = View(Load("pushes.swf"));
+    testing::internal::CaptureStdout();
+    v->Advance(0, 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Flash: movie pushes.swf: frame 1 of _root stopped: its stack holds more than 4096 values"),
+              std::string::npos) << out;
+}
+
 // Bytecode that jumps out of its block or pushes past its record ends the block without harm.
 TEST_F(ActionScript, DamagedCodeEndsItsBlock) {
     const std::vector<std::vector<uint8_t>> codes = {
