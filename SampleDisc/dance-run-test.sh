@@ -11,6 +11,7 @@ set -uo pipefail
 game="$1"; replay="$2"; script="$3"; tracks="$4"; work="$5"; probe="${6:-}"
 rm -rf "$work"; mkdir -p "$work"
 failed=0
+. "$(dirname "$0")/shown-keys.sh"
 
 run() {  # run <name> [VAR=value...]: one run of the game on the dance script, storage shared by all runs
     local name="$1"; shift
@@ -26,7 +27,8 @@ expect() {  # expect <file> <fixed text>: the text is on one of the file's lines
 # The mid-dance picture: the first run writes the frame of display copy 1700 (some 290 video frames into the
 # dance, the first backdrop on the stage) for the check after its lines.
 export TAVIMO_FRAME_PNG="$work/dance-frame.png" TAVIMO_FRAME_PNG_AT=1700
-run first TAVIMO_DANCE_MOTION="$work/motion.txt" TAVIMO_TRACE_MOVIES=1 TAVIMO_AUDIO_WAV="$work/first.wav"
+run first TAVIMO_DANCE_MOTION="$work/motion.txt" TAVIMO_TRACE_MOVIES=1 TAVIMO_AUDIO_WAV="$work/first.wav" TAVIMO_TRACE_TEXTS=1
+shown_keys "$work/first.txt" first
 for line in 'game: 1 players, mode 0, 1 rounds, "Morning Groove" (long)' 'dance: slot 0 move 0' \
     'game: player 0 dance score' 'results: high-score table "scoreboards/long/1" written' \
     'results: statistics written' 'game: flow to Results_Game/Root' 'game: back to the menus' \
@@ -52,6 +54,22 @@ pngprobe="${PNGPROBE:-$(dirname "$game")/tools/pngprobe/pngprobe}"
     40,378=903614~24 160,378=2c9a28~24 300,70=212121~12 140,250=001722~24 520,250=001c22~24 \
     >"$work/dance-frame.txt" 2>&1 ||
     { echo "FAIL dance-frame.png: a probe pixel is off"; cat "$work/dance-frame.txt"; failed=1; }
+
+# Pixels of a row of a picture near a colour: near <png> <y> <x from> <x to> <rrggbb> <tolerance>.
+near() {
+    "$pngprobe" "$1" --row "$2" | awk -v x0="$3" -v x1="$4" -v want="$5" -v tol="$6" '
+        function hex(s, i, v) { v = 0; for (i = 1; i <= length(s); i++) v = v * 16 + index("0123456789abcdef", substr(s, i, 1)) - 1; return v }
+        function close_to(a, b, k) { for (k = 0; k < 3; k++) { d = hex(substr(a, 2 * k + 1, 2)) - hex(substr(b, 2 * k + 1, 2)); if (d > tol || -d > tol) return 0 } return 1 }
+        $1 >= x0 && $1 < x1 && close_to(tolower(substr($2, 2)), want) { n++ } END { print n + 0 }'
+}
+# The HUD where the player looks, at the same picture: the score (yellow) has more than one digit, so it
+# counted up from 0 (its first digit ends left of x 35), and the second player's panel is not shown in a
+# one-player dance (the backdrop where it would be).
+digits=0
+for y in 359 362 365; do digits=$((digits + $(near "$work/dance-frame.png" $y 35 75 ffcc00 40))); done
+[ "$digits" -gt 0 ] || { echo "FAIL dance-frame.png: the HUD's score shows one digit, not the dance's score"; failed=1; }
+"$pngprobe" "$work/dance-frame.png" 600,345=8f454e~16 >/dev/null ||
+    { echo "FAIL dance-frame.png: the second player's panel shows in a one-player dance"; failed=1; }
 
 # The recorded motion replayed: the same move lines as the game printed.
 "$replay" "$tracks/MorningGroove/vornProject.vorn" "$work/motion.txt" >"$work/replay.txt" 2>"$work/replay.err"
@@ -114,13 +132,17 @@ for count_text in '2 invoke _root.setCalibrateButtonEnabled(' '1 invoke _root.qu
     n=$(grep -cF -- "${count_text#* }" "$work/first.txt")
     [ "$n" = "${count_text%% *}" ] || { echo "FAIL first.txt: $n lines with ${count_text#* }"; failed=1; }
 done
-# The awards of the dance's end and of the game's end: each waits while the overlay answers that a notification
-# is up (the award notices ask every frame) and shows on the first answer that none is.
-awards=$(awk '/invoke _root.IsVisible\(5, 0\) -> true/ { held++ } /invoke _root.IsVisible\(5, 0\) -> / { last = $NF }
+# The awards of the dance's end and of the game's end: each asks the overlay and shows only on its answer that no
+# award notice is up. The overlay movie answers from its own state (the script answers nothing), and the fade to
+# black it shows at the dance's end is up when the game asks.
+awards=$(awk '/invoke _root.IsVisible\(5, 0\) -> / { last = $NF }
               /invoke _root.ShowNotificationString\(5, / {
-                  if (held == 0 || last != "false") { print "shown without waiting for the overlay"; exit }
-                  held = 0; n++ }
+                  if (last != "false") { print "shown without asking the overlay"; exit }
+                  last = ""; n++ }
               /^award: notification / { printf "%s %s|", $3, $4 }' "$work/first.txt")
+grep -q 'invoke _root.IsVisible(4, 0) -> true' "$work/first.txt" ||
+    { echo "FAIL first.txt: the overlay did not answer that the fade to black is up"; failed=1; }
+grep -q 'returns IsVisible' "$script" && { echo "FAIL $script: the script answers for the overlay"; failed=1; }
 [ "$awards" = "<ACHIEVEMENT.N_START_THE_PARTY> (30)|<ACHIEVEMENT.N_ALL_THE_SINGLE> (4)|" ] ||
     { echo "FAIL first.txt: the award notices were: $awards"; failed=1; }
 # The story of the dance's end, its tags replaced.
@@ -134,7 +156,7 @@ story() {  # story <file>: the story line names the player, the track and the sc
 story "$work/first.txt"
 # The awards' save: the rules ask for it (3 s start delay); here the dance ends 57 s after the new profile's save,
 # so the 60 s between saves holds it a little longer. Frames are counted by the award notices' question, asked
-# once a frame while the first award waits (all that time).
+# once a frame while an award waits.
 frames=$(awk '/^story:/ { s = 1 } s && /invoke _root.IsVisible\(5, 0\)/ { n++ } s && /^save: profile saved/ { print n + 0; exit }' \
     "$work/first.txt")
 [ -n "$frames" ] && [ "$frames" -le 270 ] ||
@@ -166,19 +188,26 @@ progress=$(awk '/^dance: "Morning Groove" starts/ && !done { d = 1; e = $NF + 0;
 # A second run on the same storage: the track selection answers the first run's score as the track's best.
 expect "$work/first.txt" 'Flash: movie trackselect.swf call GetHighscore(0) -> 0'
 score=$(sed -n 's/^results: score \([0-9]*\) of .*/\1/p' "$work/first.txt" | head -1)
-# The loading screen: the second run writes the frame of display copy 960, the presenter's video loaded into the
-# clip inside its frame (script frame 900), for the check after its lines.
-export TAVIMO_FRAME_PNG="$work/loading-frame.png" TAVIMO_FRAME_PNG_AT=960
-run second TAVIMO_TRACE_MOVIES=1
-unset TAVIMO_FRAME_PNG TAVIMO_FRAME_PNG_AT
-expect "$work/second.txt" "Flash: movie trackselect.swf call GetHighscore(0) -> ${score:-none}"
+# The loading screen: a short run on a copy of the storage as the second run finds it writes the frame of display
+# copy 960, the presenter's video loaded into the clip inside its frame (script frame 900), and powers off.
+cp -r "$work/nand" "$work/nand-loading"
+run loading TAVIMO_STORAGE="$work/nand-loading" TAVIMO_FRAME_LIMIT=1000 TAVIMO_TRACE_MOVIES=1 \
+    TAVIMO_FRAME_PNG="$work/loading-frame.png" TAVIMO_FRAME_PNG_AT=960
 # At probe pixels: the screen's background on both sides of the frame, the frame's white border, its black
 # margin, and inside it the video's dark ground and the presenter's figure.
-expect "$work/second.txt" 'Flash: movie loading.swf load pimsa "img://pimsa_640x480": 640x480'
-expect "$work/second.txt" "frame picture: display copy 960 written"
+expect "$work/loading.txt" 'Flash: movie loading.swf load pimsa "img://pimsa_640x480": 640x480'
+expect "$work/loading.txt" "frame picture: display copy 960 written"
 "$pngprobe" "$work/loading-frame.png" 100,250=10202f~8 560,250=10202f~8 155,250=ffffff~16 158,250=000000~8 \
     200,200=18013a~32 355,250=d1d9dd~32 >"$work/loading-frame.txt" 2>&1 ||
     { echo "FAIL loading-frame.png: a probe pixel is off"; cat "$work/loading-frame.txt"; failed=1; }
+# The second run writes the results screen of its first dance once the score has counted up (display copy 3840).
+run second TAVIMO_TRACE_MOVIES=1 TAVIMO_FRAME_PNG="$work/results-frame.png" TAVIMO_FRAME_PNG_AT=3840
+expect "$work/second.txt" "Flash: movie trackselect.swf call GetHighscore(0) -> ${score:-none}"
+# The results' total, counted up in white in the middle of the screen: wider than the one digit of 0 (which
+# stays right of x 305).
+total=0
+for y in 254 256 258 260 262; do total=$((total + $(near "$work/results-frame.png" $y 120 305 ffffff 30))); done
+[ "$total" -gt 0 ] || { echo "FAIL results-frame.png: the results' total shows one digit, not the dance's total"; failed=1; }
 
 # The second run's awards: the dance's end and the game's end grant nothing new (the flags are set), the story
 # comes again, and the options' awards screen marks both awards earned.

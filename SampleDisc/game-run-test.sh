@@ -10,6 +10,7 @@ set -uo pipefail
 game="$1"; script="$2"; work="$3"; probe="${4:-}"
 rm -rf "$work"; mkdir -p "$work"
 failed=0
+. "$(dirname "$0")/shown-keys.sh"
 
 run() {  # run <name> <storage> [VAR=value...]
     local name="$1" storage="$2"; shift 2
@@ -34,7 +35,8 @@ in_order() {  # in_order <name> <text>... : the first line with each text comes 
     done
 }
 
-run first "$work/nand"
+run first "$work/nand" TAVIMO_TRACE_TEXTS=1
+shown_keys "$work/first.out" first
 for text in "start: wrist-strap reminder AAA/ZuzEzidoEN.swf" "start: logo played" "save: new profile created" \
             'flow: group "Intro"' "start: high-score tables on" 'flow: group "Main"' "start: menus running" \
             "save: profile saved" "menu videos: 40 collections, idle video UI_Videos/Idle" \

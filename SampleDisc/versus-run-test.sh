@@ -10,10 +10,12 @@ game="$1"; script="$2"; work="$3"
 rm -rf "$work"; mkdir -p "$work"
 out="$work/versus.txt"
 failed=0
+. "$(dirname "$0")/shown-keys.sh"
 
-env TAVIMO_SCRIPT="$script" TAVIMO_STORAGE="$work/nand" TAVIMO_TRACE_MOVIES=1 "$game" >"$out" 2>&1
+env TAVIMO_SCRIPT="$script" TAVIMO_STORAGE="$work/nand" TAVIMO_TRACE_MOVIES=1 TAVIMO_TRACE_TEXTS=1 "$game" >"$out" 2>&1
 status=$?
 [ "$status" = 0 ] || { echo "FAIL versus: exit status $status"; tail -30 "$out"; failed=1; }
+shown_keys "$out" versus
 
 expect() {  # expect <fixed text>: the text is on one of the run's lines
     grep -qF -- "$1" "$out" || { echo "FAIL versus.txt: no line with: $1"; failed=1; }

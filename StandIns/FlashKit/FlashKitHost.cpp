@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 
 #include "ConsoleSdk/Host.h"
@@ -79,6 +80,8 @@ struct State {
     std::vector<CallReply> replies;
     int subscription = 0;
     int traceSetting = -1;
+    int textSetting = -1;
+    std::set<HString, std::less<HString>, Host::HostAllocator<HString>> textsShown;  // file and text
 };
 
 // Made once in the host's memory and kept for the life of the process.
@@ -365,6 +368,7 @@ bool TraceMovies() {
 }
 
 void SetTraceMovies(bool on) { S().traceSetting = on ? 1 : 0; }
+void SetTraceTexts(bool on) { S().textSetting = on ? 1 : 0; }
 
 }  // namespace GFxHost
 
@@ -381,6 +385,24 @@ std::string ValueText(const GFxValue& v) {
 }
 
 void TraceLine(const std::string& line) { Print("Flash trace: " + line); }
+
+void KitMessage(const std::string& line) { Print("Flash: " + line); }
+
+void NoteDrawnText(const ViewImpl& view, const GString& text) {
+    State& s = S();
+    if (s.textSetting < 0) s.textSetting = Host::SettingBool("TRACE_TEXTS", false) ? 1 : 0;
+    if (s.textSetting != 1 || text.empty()) return;
+    HString key = H(view.fileKey);
+    key.push_back('\0');
+    key.append(text.c_str(), text.size());
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (!s.textsShown.insert(key).second) return;
+    }
+    std::string shown;
+    for (char c : text) shown += c == '\n' ? std::string("\\n") : std::string(1, c);
+    Print("Flash: movie " + view.fileKey + " shows \"" + shown + "\"");
+}
 
 void RegisterView(GFxMovieView* view) {
     std::lock_guard<std::mutex> lock(S().mutex);
@@ -516,6 +538,7 @@ void DeliverQueued(ViewImpl& view) {
 void OnSystemInit() {
     State& s = S();
     s.traceSetting = -1;
+    s.textSetting = -1;
     s.subscription = Host::ScriptPlayer::Instance().Subscribe("movie", [](const Host::ScriptCommand& command) {
         // Calls of an earlier frame that no view took are dropped now.
         DropPendingCalls();
@@ -544,6 +567,7 @@ void OnSystemDestroy() {
     DropPendingCalls();
     std::lock_guard<std::mutex> lock(S().mutex);
     S().returns.clear();
+    S().textsShown.clear();
     S().recorded.clear();
     S().replies.clear();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Host side of the Flash kit stand-in: what tests and the host script see of the kit and feed into it. The
-// movies' calls into the program come from the host script's "movie" lines (no script machine runs them);
+// movies' calls into the program come from the host script's "movie" lines (a movie's own code runs its
+// functions and timeline calls but never calls the program);
 // everything recorded here is recorded only while a test asks (SetRecording), in host memory.
 #include <cstdint>
 #include <string>
@@ -31,7 +32,8 @@ bool ParseValue(const std::string& word, bool quoted, Value* out);
 // Queued from any thread; delivered in the next Advance of the newest live view of that file (compared by the
 // last path component, in any case). A call no view takes before the next host-script frame is dropped.
 void QueueCall(const std::string& file, const std::string& name, const std::vector<Value>& args);
-// What an Invoke of `function` (the last part of its path) on a view of the file answers from now on.
+// What an Invoke of `function` (the last part of its path) on a view of the file answers from now on, when
+// neither a function the movie defined nor a timeline call of the clip answers it.
 void SetInvokeReturn(const std::string& file, const std::string& function, const Value& value);
 // Loads the image address into the named clip of the file's newest view at its next Advance.
 void QueueImageLoad(const std::string& file, const std::string& clip, const std::string& url);
@@ -83,5 +85,8 @@ unsigned SkippedActions(GFxMovieView* view);
 // Whether TAVIMO_TRACE_MOVIES asked for a trace of what the program sends movies.
 bool TraceMovies();
 void SetTraceMovies(bool on);
+// Whether TAVIMO_TRACE_TEXTS asked for the texts the movies' fields draw: each text is printed the first time a
+// movie draws it ("Flash: movie <file> shows "<text>"", a line break as \n); nothing is kept or printed otherwise.
+void SetTraceTexts(bool on);
 
 }  // namespace GFxHost

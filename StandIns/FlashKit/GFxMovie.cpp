@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "FlashKit/ActionScript.h"
 #include "FlashKit/FlashKitHost.h"
 #include "FlashKit/GFxViewImpl.h"
 
@@ -171,27 +172,7 @@ void ViewImpl::Place(DisplayObject* clip, const ControlTag& tag) {
 void ViewImpl::RunActions(DisplayObject* clip, const ControlTag& tag) {
     if (actionDepth > 8) return;
     ++actionDepth;
-    for (const ControlTag::Op& op : tag.ops) {
-        switch (op.code) {
-            case 0x06: clip->playing = true; break;
-            case 0x07: clip->playing = false; break;
-            case 0x04:
-                GotoFrame(clip, clip->currentFrame + 1);
-                clip->playing = false;
-                break;
-            case 0x05:
-                if (clip->currentFrame > 0) GotoFrame(clip, clip->currentFrame - 1);
-                clip->playing = false;
-                break;
-            case 0x81: GotoFrame(clip, op.frame); break;
-            case 0x8C: {
-                auto it = clip->timeline->labels.find(op.label);
-                if (it != clip->timeline->labels.end()) GotoFrame(clip, it->second);
-                break;
-            }
-            default: break;
-        }
-    }
+    RunFrameCode(*this, clip, tag.code.data(), tag.code.size());
     --actionDepth;
 }
 
@@ -556,37 +537,10 @@ bool GFxMovieView::Invoke(const char* pathToMethod, GFxValue* result, const GFxV
     DisplayObject* clip = v.FindClip(prefix);
     bool handled = false;
     GFxValue answer;
-    if (clip && clip->timeline) {
-        auto frameOf = [&](const GFxValue& a, UInt32* f) {
-            if (a.IsNumber() && a.GetNumber() >= 1) {
-                *f = UInt32(a.GetNumber()) - 1;
-                return true;
-            }
-            if (a.IsString()) {
-                auto it = clip->timeline->labels.find(GString(a.GetString()));
-                if (it != clip->timeline->labels.end()) {
-                    *f = it->second;
-                    return true;
-                }
-            }
-            return false;
-        };
-        UInt32 frame = 0;
-        if (method == "play") handled = true, clip->playing = true;
-        else if (method == "stop") handled = true, clip->playing = false;
-        else if (method == "nextFrame") handled = true, v.GotoFrame(clip, clip->currentFrame + 1), clip->playing = false;
-        else if (method == "prevFrame") {
-            handled = true;
-            if (clip->currentFrame) v.GotoFrame(clip, clip->currentFrame - 1);
-            clip->playing = false;
-        } else if ((method == "gotoAndPlay" || method == "gotoAndStop") && numArgs >= 1 && args) {
-            handled = true;
-            if (frameOf(args[0], &frame)) {
-                v.GotoFrame(clip, frame);
-                clip->playing = method == "gotoAndPlay";
-            }
-        }
-    }
+    // The movie's own function first, then the clip's timeline calls, then the host script's answer.
+    GFxValue fn = clip ? FindFunction(v, prefix.empty() ? method : prefix + "." + method) : GFxValue();
+    if (!fn.IsUndefined()) handled = CallFunction(v, fn, clip, args, args ? numArgs : 0, &answer);
+    if (!handled && clip) handled = TimelineMethod(v, clip, method.c_str(), args, args ? numArgs : 0);
     if (!handled) handled = FindInvokeReturn(v.fileKey, method, &answer);
     RecordInvocation(this, pathToMethod, args, numArgs, answer);
     if (GFxHost::TraceMovies()) {

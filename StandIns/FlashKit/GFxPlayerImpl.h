@@ -154,13 +154,8 @@ struct ControlTag {
     UByte blendMode = 0;
     UByte visible = 1;
     UInt32 filterCount = 0;
-    // Action: the stack-free actions in order (code, argument); others only counted.
-    struct Op {
-        UByte code;  // 0x06 play, 0x07 stop, 0x04 next, 0x05 previous, 0x81 goto frame, 0x8C goto label
-        UInt32 frame;
-        GString label;
-    };
-    KVector<Op> ops;
+    // Action: the tag's action code (run by the interpreter, ActionScript.h); actions it does not run are counted.
+    KVector<UByte> code;
     UInt32 skippedActions = 0;
 };
 

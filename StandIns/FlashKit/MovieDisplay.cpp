@@ -11,6 +11,8 @@
 
 namespace GFxKitInternal {
 
+void NoteDrawnText(const ViewImpl& view, const GString& text);  // FlashKitHost.cpp
+
 namespace {
 
 const UInt32 kCacheSide = 512;
@@ -232,6 +234,7 @@ private:
         Float h = e->fontHeight ? e->fontHeight : 240, adv = h * kCellW / kCellH;
         Float x = e->bounds.Left + 40, y = e->bounds.Top + h + 40;
         const GString& text = o->text;
+        NoteDrawnText(view_, text);
         Float lineWidth = 0;
         // Only what the field's bounds show is laid out: glyphs past its right edge are cut, and the lines
         // below its bottom are not read.

@@ -10,6 +10,7 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "FlashKit/ActionScript.h"
 #include "FlashKit/GFxPlayerImpl.h"
 #include "FlashKit/SwfReader.h"
 
@@ -289,43 +290,8 @@ private:
     }
 
     void ParseActions(Reader& t, ControlTag& tag) {
-        while (t.Remaining() > 0) {
-            UByte code = t.U8();
-            if (code == 0) break;
-            UInt16 len = code >= 0x80 ? t.U16() : 0;
-            if (t.Bad() || len > t.Remaining()) {
-                ++tag.skippedActions;
-                break;
-            }
-            Reader a(t.Here(), len);
-            t.Skip(len);
-            ControlTag::Op op;
-            op.code = code;
-            op.frame = 0;
-            switch (code) {
-                case 0x04:
-                case 0x05:
-                case 0x06:
-                case 0x07: tag.ops.push_back(op); break;
-                case 0x81:
-                    op.frame = a.U16();
-                    if (a.Bad()) {
-                        ++tag.skippedActions;
-                        break;
-                    }
-                    tag.ops.push_back(op);
-                    break;
-                case 0x8C:
-                    op.label = ToK(a.String());
-                    if (a.Bad()) {
-                        ++tag.skippedActions;
-                        break;
-                    }
-                    tag.ops.push_back(op);
-                    break;
-                default: ++tag.skippedActions; break;
-            }
-        }
+        tag.code.assign(t.Here(), t.Here() + t.Remaining());
+        tag.skippedActions = CountUnknownActions(tag.code.data(), tag.code.size());
     }
 
     bool Define(UInt16 id, Character* c) {

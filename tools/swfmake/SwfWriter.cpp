@@ -1,5 +1,7 @@
 #include "tools/swfmake/SwfWriter.h"
 
+#include "tools/swfmake/ScriptWriter.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -505,6 +507,36 @@ bool Build(const std::string& description, std::vector<uint8_t>* out, std::strin
         if (w.empty()) continue;
         const std::string& c = w[0];
         bool ok = true;
+        if (c == "function" || c == "action") {
+            // Script: a function's lines up to its "end", or one statement; a DoAction tag of its own.
+            std::vector<uint8_t> code;
+            std::string why;
+            if (c == "function") {
+                int first = lineNo;
+                std::vector<std::string> bodyLines;
+                bool closed = false;
+                std::string l;
+                while (std::getline(in, l)) {
+                    ++lineNo;
+                    std::vector<std::string> lw = Words(l);
+                    if (lw.size() == 1 && lw[0] == "end") {
+                        closed = true;
+                        break;
+                    }
+                    bodyLines.push_back(l);
+                }
+                if (!closed) return fail("a function has no end");
+                if (!CompileFunction(line, bodyLines, first, &code, &why)) {
+                    if (error) *error = why;
+                    for (Bits* s : spriteBodies) delete s;
+                    return false;
+                }
+            } else if (!CompileStatement(line.substr(line.find("action") + 6), &code, &why)) {
+                return fail(why);
+            }
+            Tag(b.Timeline(), 12, code);
+            continue;
+        }
         if (c == "file" && w.size() >= 2) {
             if (path) *path = w[1];
         } else if (c == "compressed" && w.size() >= 2) {

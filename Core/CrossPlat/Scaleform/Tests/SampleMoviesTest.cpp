@@ -115,6 +115,124 @@ TEST_F(SampleMovies, TheMainMenuPlaysItsLabelsStopsCallsAndKeys) {
     loader_->GetFileOpener()->UnloadFile("flash/mainmenu.swf");
 }
 
+// The sample screens' own functions answer what the game sends them.
+class SampleScreens : public SampleMovies {
+protected:
+    // Loads one of the disc's movies into the player, its first frame built.
+    void Open(const char* name) {
+        Close();
+        movie_.reset(new QZCore::Scaleform::Movie(name, *loader_, *device_, nullptr));
+        player_.reset(new Player(nullptr));
+        player_->SetMovie(*movie_);
+        ASSERT_TRUE(player_->TickLoad()) << name;
+        player_->Advance(0);
+    }
+    void Close() {
+        if (player_) player_->ClearMovie();
+        player_.reset();
+        movie_.reset();
+    }
+    void TearDown() override {
+        Close();
+        SampleMovies::TearDown();
+    }
+    ASValue Call(const char* path, std::vector<ASValue> args) {
+        ASValue result;
+        player_->Invoke(path, args, &result);
+        return result;
+    }
+    std::string Field(const char* path) {
+        std::string text;
+        EXPECT_TRUE(GFxHost::GetFieldText(player_->GetMovieView(), path, &text)) << path;
+        return text;
+    }
+    double Number(const char* path) {
+        GFxValue v;
+        EXPECT_TRUE(player_->GetMovieView()->GetVariable(&v, path)) << path;
+        return v.IsBool() ? (v.GetBool() ? 1 : 0) : v.GetNumber();
+    }
+    std::unique_ptr<QZCore::Scaleform::Movie> movie_;
+    std::unique_ptr<Player> player_;
+};
+
+TEST_F(SampleScreens, TheHudShowsScoresBarsAndTheSlotsInUse) {
+    Open("flash/hud.swf");
+    Call("_root.setPlayerName", {ASValue(0u), ASValue("Ann")});
+    Call("_root.setPlayerTotalScore", {ASValue(0u), ASValue(1234u)});
+    Call("_root.setPlayerMultiplier", {ASValue(0u), ASValue(3u)});
+    EXPECT_EQ(Field("_root.player0.name"), "Ann");
+    EXPECT_EQ(Field("_root.player0.score"), "1234");
+    EXPECT_EQ(Field("_root.player0.multiplier"), "x3");
+    EXPECT_EQ(Field("_root.player1.score"), "0");
+    Call("_root.setPerformanceBar", {ASValue(0.0f), ASValue(0.5f)});
+    EXPECT_NEAR(Number("_root.player0.frame.bar._xscale"), 50, 0.1);
+    Call("_root.setPerformanceBar", {ASValue(0.0f), ASValue(7.0f)});
+    EXPECT_NEAR(Number("_root.player0.frame.bar._xscale"), 100, 0.1);
+    Call("_root.setTrackProgress", {ASValue(0.25f)});
+    EXPECT_NEAR(Number("_root.progress._xscale"), 25, 0.1);
+    Call("_root.setPlayerVisible", {ASValue(1u), ASValue(false)});
+    EXPECT_EQ(Number("_root.player1._visible"), 0);
+    EXPECT_EQ(Number("_root.player0._visible"), 1);
+    Call("_root.resetPlayer", {ASValue(0u)});
+    EXPECT_EQ(Field("_root.player0.score"), "0");
+}
+
+TEST_F(SampleScreens, TheOverlayAnswersFromItsOwnNotices) {
+    Open("flash/overlay.swf");
+    const std::vector<ASValue> award = {ASValue(5u), ASValue(0u)}, fade = {ASValue(4u), ASValue(0u)};
+    EXPECT_FALSE(Call("_root.IsVisible", award).GetBool());
+    Call("_root.ShowNotificationString", {ASValue(5u), ASValue("Award"), ASValue(30u)});
+    Call("_root.ShowNotification", fade);
+    EXPECT_TRUE(Call("_root.IsVisible", award).GetBool());
+    EXPECT_EQ(Field("_root.notice"), "Award");
+    // An award's notice goes by itself after about 3 s; the fade stays until the game hides it.
+    for (int i = 0; i < 80; ++i) player_->Advance(1.0f / 30);
+    EXPECT_TRUE(Call("_root.IsVisible", award).GetBool());
+    for (int i = 0; i < 20; ++i) player_->Advance(1.0f / 30);
+    EXPECT_FALSE(Call("_root.IsVisible", award).GetBool());
+    EXPECT_TRUE(Call("_root.IsVisible", fade).GetBool());
+    Call("_root.HideNotification", fade);
+    EXPECT_FALSE(Call("_root.IsVisible", fade).GetBool());
+}
+
+TEST_F(SampleScreens, ResultsTablesAndListsShowWhatTheGameSends) {
+    Open("flash/results.swf");
+    Call("_root.setPlayerName", {ASValue(0u), ASValue("Ann")});
+    Call("_root.setTotalScore", {ASValue(0u), ASValue(4041u)});
+    Call("_root.setBonusValues", {ASValue(0u), ASValue(212u)});
+    Call("_root.showGrade", {ASValue(0u), ASValue(0u)});
+    EXPECT_EQ(Field("_root.playerName"), "Ann");
+    EXPECT_EQ(Field("_root.totalScore"), "4041");
+    EXPECT_EQ(Field("_root.bonusValue"), "+212");
+    EXPECT_EQ(Field("_root.gradeText"), "A+");
+    Call("_root.showGrade", {ASValue(0u), ASValue(4u)});
+    EXPECT_EQ(Field("_root.gradeText"), "F");
+
+    Open("flash/top10.swf");
+    for (int page = 0; page < 2; ++page) {
+        Call("_root.pushItem", {ASValue("Ann"), ASValue(900), ASValue(1 + page * 5)});
+        Call("_root.pushItem", {ASValue("Bo"), ASValue(800), ASValue(2 + page * 5)});
+        Call("_root.setLoadingDone", {ASValue(true)});
+    }
+    EXPECT_EQ(Field("_root.rows"), "6.  Ann  900\n7.  Bo  800\n");
+    Call("_root.showUpArrow", {ASValue(false)});
+    EXPECT_EQ(Number("_root.upArrow._visible"), 0);
+
+    Open("flash/roundresults.swf");
+    Call("_root.pushItem", {ASValue(1u), ASValue("Guest"), ASValue(0u), ASValue(2755u)});
+    Call("_root.pushTeamItem", {ASValue(0u), ASValue(6000u)});
+    EXPECT_EQ(Field("_root.rows"), "P2  Guest  2755\nTeam 1  6000\n");
+
+    Open("flash/trackselect.swf");
+    player_->SetVariableArray("_root.styleList", std::vector<std::string>{"<SONG_STYLE.POP>", "<SONG_STYLE.ROCK>"});
+    player_->SetVariableArray("_root.trackNames", std::vector<std::string>{"Morning Groove", "City Lights"});
+    Call("_root.updateGenreList", {});
+    Call("_root.updateTrackList", {});
+    EXPECT_EQ(Field("_root.style1"), "<SONG_STYLE.ROCK>");
+    EXPECT_EQ(Field("_root.style2"), "");
+    EXPECT_EQ(Field("_root.tracks"), "Morning Groove\nCity Lights\n");
+}
+
 }  // namespace
 
 #endif

@@ -1,0 +1,458 @@
+// The Flash kit stand-in runs the functions and frame code of its movies.
+#include <cmath>
+#include <cstring>
+
+#include "StandIns/FlashKit/Tests/KitFixture.h"
+#include "FlashKit/GFxViewImpl.h"
+
+namespace {
+
+// A panel per player (name, score field, a meter), functions on the root and one in the panel's timeline.
+const char* kScores = R"(
+file scores.swf
+compressed no
+font 1 _sans
+shape 2 rect 0 0 100 10 fill #ffffff
+field 3 0 0 200 30 font 1 var score text "0"
+field 4 0 40 200 30 font 1
+sprite 5
+  place 1 3 name score
+  place 2 4 name label
+  place 3 2 name meter
+  stop
+  function describe(what)
+    return what + " of " + this._name
+  end
+  frame
+  label lit
+  frame
+end
+place 1 5 name player0 at 10 10
+place 2 5 name player1 at 300 10
+function setPlayerTotalScore(player, total)
+  var panel = _root["player" + player]
+  set panel.score = total
+  set best = total
+  if total >= 1000
+    panel.gotoAndStop("lit")
+  endif
+  return panel.score
+end
+function setMeter(player, percent)
+  var v = percent
+  if v > 100
+    set v = 100
+  else
+    if v < 0
+      set v = 0
+    endif
+  endif
+  set _root["player" + player].meter._xscale = v
+  return v
+end
+function setPlayerVisible(player, on)
+  set _root["player" + player]._visible = on
+end
+function setLabel(player, text)
+  set _root["player" + player].label.text = "<" + text + ">"
+  set lastLabel = text
+end
+function count(n)
+  var i = 0
+  var sum = 0
+  while i < n
+    set i = i + 1
+    set sum = sum + i
+  endwhile
+  return sum
+end
+function joinNames()
+  var text = ""
+  var i = 0
+  while i < names.length
+    set text = text + names[i] + "\n"
+    set i = i + 1
+  endwhile
+  return text
+end
+function isUp()
+  return best == 10
+end
+stop
+frame
+action set reached = "second"
+frame
+)";
+
+GFxValue Call(GFxMovieView* v, const char* path, std::vector<GFxValue> args) {
+    GFxValue result;
+    v->Invoke(path, &result, args.empty() ? nullptr : args.data(), UInt(args.size()));
+    return result;
+}
+
+std::string Text(GFxMovieView* v, const std::string& path) {
+    std::string t;
+    GFxHost::GetFieldText(v, path, &t);
+    return t;
+}
+
+// "number 3", "string 12", "boolean true", "undefined", "null".
+std::string Typed(const GFxValue& r) {
+    switch (r.GetType()) {
+        case GFxValue::VT_Number: {
+            char b[40];
+            std::snprintf(b, sizeof(b), "number %.15g", r.GetNumber());
+            return b;
+        }
+        case GFxValue::VT_String: return std::string("string ") + r.GetString();
+        case GFxValue::VT_Boolean: return r.GetBool() ? "boolean true" : "boolean false";
+        case GFxValue::VT_Null: return "null";
+        default: return "undefined";
+    }
+}
+
+class ActionScript : public KitTest {};
+
+TEST_F(ActionScript, FunctionsTheMovieDefinesAnswerTheProgramsCalls) {
+    AddMovie("scores.swf", kScores);
+    GFxMovieView* v = View(Load("scores.swf"));
+    v->Advance(0, 0);
+    // A number into a bound field through a computed clip path; the function's value comes back.
+    EXPECT_EQ(Typed(Call(v, "_root.setPlayerTotalScore", {GFxValue(1.0), GFxValue(250.0)})), "number 250");
+    EXPECT_EQ(Text(v, "_root.player1.score"), "250");
+    EXPECT_EQ(Text(v, "_root.player0.score"), "0");
+    unsigned frame = 0;
+    bool playing = true;
+    ASSERT_TRUE(GFxHost::GetClipState(v, "_root.player1", &frame, &playing));
+    EXPECT_EQ(frame, 1u);
+    Call(v, "_root.setPlayerTotalScore", {GFxValue(1.0), GFxValue(1500.0)});
+    ASSERT_TRUE(GFxHost::GetClipState(v, "_root.player1", &frame, &playing));
+    EXPECT_EQ(frame, 2u) << "the clip went to its label";
+    EXPECT_FALSE(playing);
+    // Properties of nested clips, with branches.
+    GFxValue xs;
+    for (double pct : {50.0, 180.0, -5.0}) {
+        Call(v, "_root.setMeter", {GFxValue(0.0), GFxValue(pct)});
+        ASSERT_TRUE(v->GetVariable(&xs, "_root.player0.meter._xscale"));
+        EXPECT_NEAR(xs.GetNumber(), std::min(100.0, std::max(0.0, pct)), 0.01) << pct;
+    }
+    Call(v, "_root.setPlayerVisible", {GFxValue(1.0), GFxValue(false)});
+    GFxValue visible;
+    ASSERT_TRUE(v->GetVariable(&visible, "_root.player1._visible"));
+    EXPECT_FALSE(visible.GetBool());
+    // A text field's text, joined from strings; the caller's string is copied before the call returns.
+    {
+        std::string name = "P1";
+        Call(v, "_root.setLabel", {GFxValue(0.0), GFxValue(name.c_str())});
+        name = "xx";
+    }
+    EXPECT_EQ(Text(v, "_root.player0.label"), "<P1>");
+    std::string last;
+    ASSERT_TRUE(GFxHost::GetVariableText(v, "lastLabel", &last));
+    EXPECT_EQ(last, "P1");
+    EXPECT_EQ(Typed(Call(v, "_root.count", {GFxValue(100.0)})), "number 5050");
+    // A function of a sprite's timeline, called by its path, sees the clip as this.
+    EXPECT_EQ(Typed(Call(v, "_root.player1.describe", {GFxValue("score")})), "string score of player1");
+    // An array the program set, read by the movie.
+    const char* names[] = {"Ann", "Bo"};
+    ASSERT_TRUE(v->SetVariableArray(GFxMovieView::SA_String, "_root.names", 0, names, 2));
+    EXPECT_EQ(Typed(Call(v, "_root.joinNames", {})), "string Ann\nBo\n");
+    // A timeline variable a function set.
+    std::string best;
+    ASSERT_TRUE(GFxHost::GetVariableText(v, "best", &best));
+    EXPECT_EQ(best, "1500");
+}
+
+TEST_F(ActionScript, TheMoviesAnswerGoesBeforeTheHostScriptsAndFrameCodeRunsWhenReached) {
+    AddMovie("scores.swf", kScores);
+    GFxMovieView* v = View(Load("scores.swf"));
+    v->Advance(0, 0);
+    GFxHost::SetInvokeReturn("scores.swf", "isUp", GFxHost::Value::Bool(true));
+    GFxHost::SetInvokeReturn("scores.swf", "notInTheMovie", GFxHost::Value::Num(4));
+    EXPECT_EQ(Typed(Call(v, "_root.isUp", {})), "boolean false");
+    Call(v, "_root.setPlayerTotalScore", {GFxValue(0.0), GFxValue(10.0)});
+    EXPECT_EQ(Typed(Call(v, "_root.isUp", {})), "boolean true");
+    EXPECT_EQ(Typed(Call(v, "_root.notInTheMovie", {})), "number 4");
+    std::string reached;
+    EXPECT_FALSE(GFxHost::GetVariableText(v, "reached", &reached));
+    v->GotoFrame(1);
+    ASSERT_TRUE(GFxHost::GetVariableText(v, "reached", &reached));
+    EXPECT_EQ(reached, "second");
+}
+
+// Texts drawn are printed once per movie and text when asked (TAVIMO_TRACE_TEXTS), and never otherwise.
+TEST_F(ActionScript, TextsDrawnArePrintedOnlyWhenAsked) {
+    AddMovie("scores.swf", kScores);
+    GFxMovieView* v = View(Load("scores.swf"));
+    v->Advance(0, 0);
+    for (bool asked : {false, true}) {
+        GFxHost::SetTraceTexts(asked);
+        testing::internal::CaptureStdout();
+        Call(v, "_root.setLabel", {GFxValue(1.0), GFxValue(asked ? "GO" : "WAIT")});
+        v->Display();
+        v->Display();
+        std::string out = testing::internal::GetCapturedStdout();
+        size_t at = out.find("Flash: movie scores.swf shows \"<GO>\"\n");
+        if (asked) {
+            EXPECT_NE(at, std::string::npos) << out;
+            EXPECT_EQ(out.find("<GO>", at + 40), std::string::npos) << "printed once: " << out;
+            EXPECT_NE(out.find("Flash: movie scores.swf shows \"0\"\n"), std::string::npos) << out;
+        } else {
+            EXPECT_EQ(out.find("shows"), std::string::npos) << out;
+        }
+    }
+    GFxHost::SetTraceTexts(false);
+}
+
+// Values convert as the player's rules say (the movie's version 8).
+TEST_F(ActionScript, ValuesConvertAsThePlayerDoes) {
+    AddMovie("ops.swf", R"(
+compressed no
+function add(a, b)
+  return a + b
+end
+function sub(a, b)
+  return a - b
+end
+function less(a, b)
+  return a < b
+end
+function same(a, b)
+  return a == b
+end
+function text(a)
+  return "" + a
+end
+function truth(a)
+  if a
+    return "yes"
+  endif
+  return "no"
+end
+function whole(a)
+  return int(a) % 7
+end
+frame
+)");
+    GFxMovieView* v = View(Load("ops.swf"));
+    v->Advance(0, 0);
+    struct Case {
+        const char* fn;
+        std::vector<GFxValue> args;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"add", {GFxValue(1.0), GFxValue(2.0)}, "number 3"},
+        {"add", {GFxValue("1"), GFxValue(2.0)}, "string 12"},
+        {"add", {GFxValue(true), GFxValue(1.0)}, "number 2"},
+        {"add", {GFxValue(), GFxValue(1.0)}, "number nan"},
+        {"sub", {GFxValue("10"), GFxValue(" 4 ")}, "number 6"},
+        {"sub", {GFxValue("ten"), GFxValue(4.0)}, "number nan"},
+        {"less", {GFxValue("10"), GFxValue("9")}, "boolean true"},
+        {"less", {GFxValue(10.0), GFxValue("9")}, "boolean false"},
+        {"less", {GFxValue(), GFxValue(1.0)}, "undefined"},
+        {"same", {GFxValue("5"), GFxValue(5.0)}, "boolean true"},
+        {"same", {GFxValue(GFxValue::VT_Null), GFxValue()}, "boolean true"},
+        {"same", {GFxValue(0.0), GFxValue()}, "boolean false"},
+        {"text", {GFxValue(0.1 + 0.2)}, "string 0.3"},
+        {"text", {GFxValue(1e21)}, "string 1e+21"},
+        {"text", {GFxValue(-0.0000001)}, "string -1e-7"},
+        {"text", {GFxValue(1.0 / 0.0)}, "string Infinity"},
+        {"text", {GFxValue()}, "string undefined"},
+        {"text", {GFxValue(false)}, "string false"},
+        {"truth", {GFxValue("")}, "string no"},
+        {"truth", {GFxValue("0")}, "string yes"},
+        {"truth", {GFxValue(std::nan(""))}, "string no"},
+        {"whole", {GFxValue(-9.9)}, "number -2"},
+    };
+    for (const Case& c : cases) {
+        GFxValue r;
+        v->Invoke((std::string("_root.") + c.fn).c_str(), &r, c.args.data(), UInt(c.args.size()));
+        std::string got = Typed(r);
+        if (got == "number -nan") got = "number nan";
+        EXPECT_EQ(got, c.want) << c.fn;
+    }
+}
+
+// A function that never ends is stopped at the budget, the movie named; the movie still answers afterwards.
+TEST_F(ActionScript, AFunctionThatLoopsForeverIsStopped) {
+    AddMovie("forever.swf", R"(
+compressed no
+function spin(n)
+  var i = 0
+  while true
+    set i = i + 1
+  endwhile
+  return i
+end
+function again(n)
+  return again(n + 1)
+end
+function ok()
+  return "ok"
+end
+frame
+)");
+    GFxMovieView* v = View(Load("forever.swf"));
+    v->Advance(0, 0);
+    testing::internal::CaptureStdout();
+    GFxValue r(1.0);
+    EXPECT_TRUE(v->Invoke("_root.spin", &r, nullptr, 0));
+    EXPECT_TRUE(r.IsUndefined());
+    GFxValue zero(0.0);
+    EXPECT_TRUE(v->Invoke("_root.again", &r, &zero, 1));
+    EXPECT_TRUE(r.IsUndefined());
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Flash: movie forever.swf: spin stopped after 200000 actions"), std::string::npos) << out;
+    EXPECT_NE(out.find("Flash: movie forever.swf: again stopped"), std::string::npos) << out;
+    EXPECT_EQ(Typed(Call(v, "_root.ok", {})), "string ok");
+}
+
+// swfmake refuses function text it cannot read, naming the line.
+TEST_F(ActionScript, SwfmakeNamesTheLineOfAFunctionItCannotRead) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"frame\nfunction f(a\nend\n", "line 2: function needs '(<param>, ...)'"},
+        {"function f()\n  return 1\n", "a function has no end"},
+        {"function f()\n  endif\nend\n", "line 2: endif without if"},
+        {"function f()\n  if true\nend\n", "line 3: an if or while has no end"},
+        {"function f()\n  set g() = 1\nend\n", "line 2: set needs a variable or a member to set"},
+        {"function f()\n  return \"open\nend\n", "line 2: a string has no closing quote"},
+        {"function f()\n  return 1 +\nend\n", "line 2: an expression is missing"},
+        {"action if true\n", "a frame action is one plain statement"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes;
+        std::string path, error;
+        EXPECT_FALSE(SwfMake::Build(c.text, &bytes, &path, &error)) << c.text;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.text << " gave: " << error;
+    }
+}
+
+// ---- Bytecode as other tools write it -----------------------------------------------------------------
+
+std::vector<uint8_t> Record(uint8_t op, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> r = {op, uint8_t(data.size()), uint8_t(data.size() >> 8)};
+    r.insert(r.end(), data.begin(), data.end());
+    return r;
+}
+void Append(std::vector<uint8_t>& to, const std::vector<uint8_t>& more) { to.insert(to.end(), more.begin(), more.end()); }
+std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end() + 1); }
+
+// A movie of one frame whose DoAction tag holds the code, with one sprite named "box" at depth 1.
+std::vector<uint8_t> MovieWithCode(const std::vector<uint8_t>& code) {
+    std::vector<uint8_t> swf = {'F', 'W', 'S', 8, 0, 0, 0, 0, 0x00, 0x00, 30, 1, 0};  // empty rect (5 bits)
+    auto tag = [&](unsigned tagCode, const std::vector<uint8_t>& body) {
+        swf.push_back(uint8_t(((tagCode << 6) | 0x3F) & 0xFF));
+        swf.push_back(uint8_t((tagCode << 6) >> 8));
+        for (int k = 0; k < 4; ++k) swf.push_back(uint8_t(body.size() >> (8 * k)));
+        Append(swf, body);
+    };
+    tag(39, {2, 0, 1, 0, 0x40, 0x00, 0x00, 0x00});  // sprite 2: one frame, its end tag
+    tag(26, {0x22, 1, 0, 2, 0, 'b', 'o', 'x', 0});  // place 2 at depth 1 named box (move bits: none)
+    tag(12, code);
+    tag(1, {});
+    tag(0, {});
+    for (int k = 0; k < 4; ++k) swf[4 + size_t(k)] = uint8_t(swf.size() >> (8 * k));
+    return swf;
+}
+
+// DefineFunction with a constant pool, registers, jumps, the numbered properties, pushes of every kind and
+// actions the stand-in does not run (counted, skipped).
+TEST_F(ActionScript, RunsBytecodeOfTheFormatsEveryKind) {
+    std::vector<uint8_t> body;
+    // r1 = arg; box._x = r1 * 2.5 (float) ; if (r1 > 3) return pool[1] + r1 else return (double 0.5) + true
+    Append(body, Record(0x96, {0, 'n', 0}));
+    body.push_back(0x1C);                       // GetVariable n
+    Append(body, Record(0x87, {1}));            // StoreRegister 1
+    body.push_back(0x17);
+    Append(body, Record(0x96, {0, 'b', 'o', 'x', 0, 7, 0, 0, 0, 0, 4, 1, 1, 0x00, 0x00, 0x20, 0x40}));  // "box", 0 (_x), r1, 2.5f
+    body.push_back(0x0C);                       // Multiply
+    body.push_back(0x23);                       // SetProperty
+    Append(body, Record(0x96, {4, 1, 7, 3, 0, 0, 0}));
+    body.push_back(0x67);                       // Greater
+    body.push_back(0x12);                       // Not
+    std::vector<uint8_t> thenPart;
+    Append(thenPart, Record(0x96, {4, 1, 8, 1}));
+    thenPart.push_back(0x47);
+    thenPart.push_back(0x3E);
+    std::vector<uint8_t> elsePart;
+    elsePart.push_back(0x30);                   // RandomNumber: not run, counted
+    Append(elsePart, Record(0x96, {6, 0x00, 0x00, 0xE0, 0x3F, 0, 0, 0, 0, 5, 1}));  // 0.5, true
+    elsePart.push_back(0x47);
+    elsePart.push_back(0x3E);
+    Append(body, Record(0x9D, {uint8_t(thenPart.size()), 0}));
+    Append(body, thenPart);
+    Append(body, elsePart);
+    std::vector<uint8_t> code;
+    Append(code, Record(0x88, {2, 0, 'x', 0, ' ', 'p', 't', 's', 0}));  // pool: "x", " pts"
+    std::vector<uint8_t> def = Bytes("score");
+    Append(def, {1, 0});
+    Append(def, Bytes("n"));
+    Append(def, {uint8_t(body.size()), uint8_t(body.size() >> 8)});
+    Append(code, Record(0x9B, def));
+    Append(code, body);
+    code.push_back(0x34);                       // GetTime: not run, counted
+    Append(code, Record(0x96, {0, 'r', 0, 0, 'a', 0}));
+    code.push_back(0x1D);                       // r = "a"
+    code.push_back(0);
+    opener_->files["code.swf"] = MovieWithCode(code);
+    GFxMovieView* v = View(Load("code.swf"));
+    ASSERT_NE(v, nullptr);
+    v->Advance(0, 0);
+    EXPECT_EQ(GFxHost::SkippedActions(v), 2u);
+    std::string r;
+    ASSERT_TRUE(GFxHost::GetVariableText(v, "r", &r));
+    EXPECT_EQ(r, "a");
+    EXPECT_EQ(Typed(Call(v, "_root.score", {GFxValue(4.0)})), "string 4 pts");
+    GFxValue x;
+    ASSERT_TRUE(v->GetVariable(&x, "_root.box._x"));
+    EXPECT_FLOAT_EQ(float(x.GetNumber()), 10.0f);
+    EXPECT_EQ(Typed(Call(v, "_root.score", {GFxValue(1.0)})), "number 1.5");
+}
+
+// Frame code that pushes without end is stopped at the stack's limit, long before the budget.
+TEST_F(ActionScript, CodeThatOnlyPushesIsStoppedAtTheStacksLimit) {
+    std::vector<uint8_t> code = Record(0x96, std::vector<uint8_t>(1000, 3));  // 1000 times undefined
+    Append(code, Record(0x99, {0, 0}));
+    const int16_t back = int16_t(-int(code.size()));
+    code[code.size() - 2] = uint8_t(back);
+    code[code.size() - 1] = uint8_t(uint16_t(back) >> 8);
+    code.push_back(0);
+    opener_->files["pushes.swf"] = MovieWithCode(code);
+    GFxMovieView* v = View(Load("pushes.swf"));
+    testing::internal::CaptureStdout();
+    v->Advance(0, 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Flash: movie pushes.swf: frame 1 of _root stopped: its stack holds more than 4096 values"),
+              std::string::npos) << out;
+}
+
+// Bytecode that jumps out of its block or pushes past its record ends the block without harm.
+TEST_F(ActionScript, DamagedCodeEndsItsBlock) {
+    const std::vector<std::vector<uint8_t>> codes = {
+        Record(0x99, {0x00, 0x80}),                  // jump far before the start
+        Record(0x99, {0xF0, 0x7F}),                  // and past the end
+        {0x96, 0x40, 0x00, 0x00},                    // a record longer than the code
+        Record(0x96, {0, 'x'}),                      // a string without its end
+        Record(0x96, {9, 200, 0}),                   // a constant never defined
+        Record(0x9B, {'f', 0, 1, 0, 'a', 0, 0xFF, 0xFF}),  // a body longer than the code
+        {0x3D, 0x3D, 0x52, 0x4F, 0x4E, 0x23, 0x22, 0x3E},   // pops of an empty stack
+    };
+    for (const std::vector<uint8_t>& c : codes) {
+        std::vector<uint8_t> code = c;
+        code.push_back(0);
+        opener_->files["bad.swf"] = MovieWithCode(code);
+        GFxMovieDef* def = Load("bad.swf");
+        ASSERT_NE(def, nullptr);
+        GFxMovieView* v = View(def);
+        v->Advance(0, 0);
+        v->Advance(1.0f, 0);
+        Drop(v);
+    }
+}
+
+}  // namespace

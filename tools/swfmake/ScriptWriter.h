@@ -1,0 +1,19 @@
+#pragma once
+// Compiles swfmake's function syntax (see SwfWriter.h) into movie action bytecode: a function becomes one
+// DefineFunction2 action (parameters and locals in registers), a frame statement plain actions.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace SwfMake {
+
+// `header` is "function <name>(<param>, ...)", `body` its statement lines (the "end" line left out). The
+// DoAction tag's body out (the action records and the closing zero); false with the reason and the line (counted
+// from `firstLine`, the header's) when a line cannot be read.
+bool CompileFunction(const std::string& header, const std::vector<std::string>& body, int firstLine,
+                     std::vector<uint8_t>* out, std::string* error);
+
+// One statement run when its frame is reached ("action <statement>"), as a DoAction tag's body.
+bool CompileStatement(const std::string& statement, std::vector<uint8_t>* out, std::string* error);
+
+}  // namespace SwfMake
