@@ -202,7 +202,8 @@ TEST(VideoKitTest, DamagedFilesAreRefused) {
 }
 
 // Pictures of every row kind, in key frames and in frames written against the one before, with an alpha
-// plane: the decoded planes are the written ones whichever way the kit reaches a frame.
+// plane: the decoded planes are the written ones whichever way the kit reaches a frame, also after new
+// buffers were registered.
 TEST(VideoKitTest, EveryRowKindDecodesToTheWrittenPlanes) {
     const uint32_t w = 12, h = 6, cw = 6, ch = 3;
     BinkFile::Movie movie;
@@ -237,17 +238,25 @@ TEST(VideoKitTest, EveryRowKindDecodesToTheWrittenPlanes) {
     BINKFRAMEBUFFERS fb;
     BinkGetFrameBuffersInfo(bink, &fb);
     std::vector<uint8_t> planes[2][4];
-    for (int s = 0; s < 2; ++s) {
-        BINKPLANE* p[4] = {&fb.Frames[s].YPlane, &fb.Frames[s].cRPlane, &fb.Frames[s].cBPlane, &fb.Frames[s].APlane};
-        for (int k = 0; k < 4; ++k) {
-            planes[s][k].assign(
-                size_t(p[k]->BufferPitch) * (k == 1 || k == 2 ? fb.cRcBBufferHeight : fb.YABufferHeight), 0xEE);
-            p[k]->Buffer = planes[s][k].data();
+    auto registerNew = [&](uint8_t fill) {
+        for (int s = 0; s < 2; ++s) {
+            BINKPLANE* p[4] = {&fb.Frames[s].YPlane, &fb.Frames[s].cRPlane, &fb.Frames[s].cBPlane,
+                               &fb.Frames[s].APlane};
+            for (int k = 0; k < 4; ++k) {
+                planes[s][k].assign(
+                    size_t(p[k]->BufferPitch) * (k == 1 || k == 2 ? fb.cRcBBufferHeight : fb.YABufferHeight), fill);
+                p[k]->Buffer = planes[s][k].data();
+            }
         }
-    }
-    BinkRegisterFrameBuffers(bink, &fb);
-    // Steps, a frame shown again, jumps back and forth over the key frames 1 and 5.
-    for (uint32_t f : {1u, 2u, 3u, 3u, 4u, 6u, 5u, 2u, 6u}) {
+        BinkRegisterFrameBuffers(bink, &fb);
+    };
+    registerNew(0xEE);
+    // Steps, a frame shown again, jumps back and forth over the key frames 1 and 5; new buffers (at 0).
+    for (uint32_t f : {1u, 2u, 3u, 3u, 4u, 6u, 5u, 2u, 6u, 0u, 1u, 2u, 2u, 3u}) {
+        if (f == 0) {
+            registerNew(0x11);
+            continue;
+        }
         ASSERT_EQ(1, BinkGoto(bink, f, BINK_GOTO_STEP));
         ASSERT_EQ(0, BinkDoFrame(bink)) << BinkGetError();
         const BinkFile::Frame& fr = movie.frames[f - 1];
