@@ -73,16 +73,19 @@ counts() {  # <frames>: "<key> <instructions>" lines of one run, summed over its
 counts "$short" > "$work/a.txt"
 counts "$long" > "$work/b.txt"
 frames=$((long - short))
-join -a 2 -e 0 -o 0,1.2,2.2 "$work/a.txt" "$work/b.txt" |
-    awk -v frames="$frames" -v script="$(basename "$script")" '
-        { per[$1] = ($3 - $2) / frames }
-        END {
-            printf "instructions per frame of %s, frames %d apart (callgrind, all threads)\n", script, frames
-            printf "  game main thread (whole):            %9.0f\n", per["main"]
-            for (k in per) if (k ~ /^main:/) printf "    of which stand-in %-17s %9.0f\n", substr(k, 6), per[k]
-            printf "  other threads (whole):               %9.0f\n", per["other"]
-            added = 0
-            for (k in per) if (k ~ /^other:/) { printf "    stand-in %-26s %9.0f\n", substr(k, 7), per[k]; added += per[k] }
-            printf "  stand-ins off the main thread:       %9.0f\n", added
-            printf "ratio of the stand-ins off the main thread to the main thread: %.3f\n", added / per["main"]
-        }'
+join -a 2 -e 0 -o 0,1.2,2.2 "$work/a.txt" "$work/b.txt" | awk -v frames="$frames" '{ printf "%s %.0f\n", $1, ($3 - $2) / frames }' \
+    > "$work/per.txt"
+per() { awk -v k="$1" '$1 == k { print $2 }' "$work/per.txt"; }
+groups() {  # <main|other>: its stand-in groups, largest first, those under one instruction per frame left out
+    awk -v s="$1:" 'index($1, s) == 1 && $2 >= 1 { printf "    stand-in %-30s %9d\n", substr($1, length(s) + 1), $2 }' \
+        "$work/per.txt" | sort -k3,3nr
+}
+main="$(per main)"
+added="$(awk 'index($1, "other:") == 1 { sum += $2 } END { print sum + 0 }' "$work/per.txt")"
+echo "instructions per frame of $(basename "$script"), frames $short to $long (callgrind, all threads)"
+printf "  game main thread (whole):                    %9d\n" "$main"
+groups main
+printf "  other threads (whole):                       %9d\n" "$(per other)"
+groups other
+printf "  stand-ins off the main thread:               %9d\n" "$added"
+awk -v a="$added" -v m="$main" 'BEGIN { printf "ratio of the stand-ins off the main thread to the main thread: %.3f\n", a / m }'

@@ -266,6 +266,7 @@ bool ApplyFrame(Movie& m, uint32_t i, uint32_t set, uint32_t base, bool keepAudi
 
 // Set `to` made to hold the picture of set `from`: only the rows it does not hold already are copied.
 void CopySet(Movie& m, uint32_t from, uint32_t to) {
+    if (from == to) return;
     PlaneRef src[4], dst[4];
     const int count = PlanesOf(m.header, m.buffers->Frames[from], src);
     PlanesOf(m.header, m.buffers->Frames[to], dst);
