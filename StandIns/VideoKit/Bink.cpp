@@ -140,11 +140,20 @@ uint64_t* TagsOf(Movie& m, uint32_t set) {
     return m.rowTags.data() + rows * set;
 }
 
-// Unpacks frame i's picture (`packed` bytes at `p`) into m.picture; false when it does not unpack (its check
-// value included). One stream serves every picture of the movie.
+// Unpacks frame i's picture (`packed` bytes at `p`) into m.picture; false when it does not unpack or does not
+// match its check value (BinkFile.h: of the packed bytes, or in earlier revisions of the unpacked ones). One
+// stream serves every picture of the movie.
 bool Unpack(Movie& m, uint32_t i, const uint8_t* p, uint32_t packed, uLong* produced) {
+    const bool raw = m.header.revision == BinkFile::kRevision;
+    if (raw) {
+        if (packed < 4 || adler32(adler32(0, nullptr, 0), p, packed - 4) != Word(p + packed - 4)) {
+            Fail("frame %u: picture does not unpack", i + 1);
+            return false;
+        }
+        packed -= 4;
+    }
     z_stream& z = m.unpacker;
-    const int ready = m.unpackerReady ? inflateReset(&z) : inflateInit(&z);
+    const int ready = m.unpackerReady ? inflateReset(&z) : inflateInit2(&z, raw ? -MAX_WBITS : MAX_WBITS);
     m.unpackerReady = m.unpackerReady || ready == Z_OK;
     if (ready != Z_OK) {
         Fail("frame %u: cannot unpack", i + 1);

@@ -273,14 +273,15 @@ TEST(VideoKitTest, EveryRowKindDecodesToTheWrittenPlanes) {
 }
 
 // A video of 8 x 2 pixels (two Y rows of 8, one Cr and one Cb row of 4), no soundtrack, whose frames unpack to
-// the given pictures; the first frame is a key frame, the others are not.
+// the given pictures (zlib streams, as files were written before); the first frame is a key frame, the others
+// are not.
 std::vector<uint8_t> HandMade(const std::vector<std::vector<uint8_t>>& pictures) {
     const uint32_t frames = static_cast<uint32_t>(pictures.size());
     std::vector<uint8_t> out(44 + 4 * frames, 0);
     auto set = [&out](size_t at, uint32_t v) {
         for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
     };
-    out[0] = 'B', out[1] = 'I', out[2] = 'K', out[3] = BinkFile::kRevision;
+    out[0] = 'B', out[1] = 'I', out[2] = 'K', out[3] = BinkFile::kRevisionZlib;
     set(8, frames);
     set(20, 8);
     set(24, 2);
@@ -388,6 +389,28 @@ TEST(VideoKitTest, RowsThatDoNotFitThePictureAreRefused) {
             }
         }
         BinkClose(bink);
+    }
+}
+
+// A picture whose check value does not match is refused, whichever revision packed it.
+TEST(VideoKitTest, PicturesThatDoNotMatchTheirCheckValueAreRefused) {
+    for (const uint8_t revision : {BinkFile::kRevision, BinkFile::kRevisionZlib}) {
+        for (const bool damaged : {false, true}) {
+            SCOPED_TRACE(std::string(1, char(revision)) + (damaged ? " damaged" : ""));
+            BinkFile::Movie movie;
+            movie.width = 8, movie.height = 2, movie.revision = revision;
+            movie.frames.resize(1);
+            BinkFile::MakePicture(8, 2, false, 1, &movie.frames[0]);
+            std::vector<uint8_t> file = BinkFile::Write(movie);
+            const uint32_t packed = file[48] | file[49] << 8 | file[50] << 16 | uint32_t(file[51]) << 24;
+            if (damaged) file[52 + packed - 1] ^= 1;  // the check value's last byte
+            HBINK bink = BinkOpen(reinterpret_cast<const char*>(file.data()), BINK_OPEN_FROM_MEMORY);
+            ASSERT_NE(nullptr, bink);
+            BinkGoto(bink, 1, BINK_GOTO_STEP);
+            EXPECT_EQ(damaged ? 1 : 0, BinkDoFrame(bink));
+            EXPECT_STREQ(damaged ? "frame 1: picture does not unpack" : "", BinkGetError());
+            BinkClose(bink);
+        }
     }
 }
 
