@@ -230,6 +230,18 @@ void Ax::MixVoice(AXVoice& v, bool anyRemote) {
     } else {
         const uint32_t ratio = static_cast<uint32_t>(v.srcRatio * 65536.0f + 0.5f);
         uint32_t fraction = v.fraction;
+        // Where the frame stays before the last sample, every sample has the next one to lean towards (with
+        // no fraction, it adds nothing).
+        const uint64_t advance = (uint64_t(fraction) + uint64_t(ratio) * AX_SAMPLES_PER_FRAME) >> 16;
+        if (pos + advance + 1 < length) {
+            for (; n < AX_SAMPLES_PER_FRAME; ++n) {
+                const int32_t s = base[pos];
+                x[n] = s + static_cast<int32_t>((static_cast<int64_t>(base[pos + 1] - s) * fraction) >> 16);
+                const uint32_t f = fraction + ratio;
+                pos += f >> 16;
+                fraction = f & 0xFFFF;
+            }
+        }
         while (n < AX_SAMPLES_PER_FRAME) {
             int32_t s = base[pos];
             if (fraction != 0) {

@@ -37,11 +37,12 @@ protected:
         AXHost::SetManualFrames(false);
     }
 
-    // A voice of `count` samples that all hold `value`, at unity gain into the left TV output only; stopped.
-    AXVoice* Voice(int16_t value, uint32_t count, bool loop) {
+    // A voice of `count` samples that all hold `value` (or `step` times their place), at unity gain into the
+    // left TV output only; stopped.
+    AXVoice* Voice(int16_t value, uint32_t count, bool loop, int16_t step = 0) {
         AXVoice* v = AXAcquireVoice(1, nullptr, nullptr);
         EXPECT_NE(nullptr, v);
-        for (uint32_t i = 0; i < count; ++i) samples_[used_ + i] = value;
+        for (uint32_t i = 0; i < count; ++i) samples_[used_ + i] = static_cast<int16_t>(value + step * i);
         const uint32_t start = OSCachedToPhysical(samples_ + used_) / 2;
         used_ += count;
         const AXVoiceAddr addr = {static_cast<uint16_t>(loop ? 1 : 0), AX_FORMAT_PCM16, start, start + count - 1,
@@ -56,13 +57,19 @@ protected:
         return v;
     }
 
-    // One frame: its left output's first and last samples.
-    std::pair<int, int> Frame() {
+    // One frame: its left output.
+    std::vector<int> Left() {
         AXHost::MixFramesHere(1);
         const std::vector<int16_t> outputs = AXHost::TakeCaptureOutputs();  // L, R, S, RS per sample
         EXPECT_EQ(4u * AX_SAMPLES_PER_FRAME, outputs.size());
-        if (outputs.size() != 4u * AX_SAMPLES_PER_FRAME) return {-1, -1};
-        return {outputs[0], outputs[4 * (AX_SAMPLES_PER_FRAME - 1)]};
+        std::vector<int> left;
+        for (size_t i = 0; i < outputs.size(); i += 4) left.push_back(outputs[i]);
+        return left;
+    }
+    // One frame: its left output's first and last samples.
+    std::pair<int, int> Frame() {
+        const std::vector<int> left = Left();
+        return left.size() == AX_SAMPLES_PER_FRAME ? std::make_pair(left.front(), left.back()) : std::make_pair(-1, -1);
     }
 
     int16_t* samples_ = nullptr;
@@ -119,6 +126,23 @@ TEST_F(AXTest, EachFrameMixesTheVoicesRunningWhenItsCallbackReturns) {
     }
     EXPECT_EQ(static_cast<uint32_t>(AX_VOICE_STOP), c->state);
     EXPECT_EQ(cStart + 149, c->addr.current);  // held at its last sample
+}
+
+// A voice read at 1.5 input samples per output sample, a ramp of 10 per sample: each output sample lies on the
+// ramp, halfway between two input samples every other time, up to the voice's end, where its last sample
+// has none after it to lean towards.
+TEST_F(AXTest, TheConverterInterpolatesUpToTheVoicesLastSample) {
+    AXVoice* v = Voice(0, 200, false, 10);
+    AXSetVoiceSrcType(v, AX_SRC_TYPE_1);
+    AXSetVoiceSrcRatio(v, 1.5f);
+    AXSetVoiceState(v, AX_VOICE_RUN);
+    std::vector<int> expected;
+    for (int j = 0; j < 2 * AX_SAMPLES_PER_FRAME; ++j) expected.push_back(j <= 132 ? 15 * j : (j == 133 ? 1990 : 0));
+    std::vector<int> played = Left();
+    const std::vector<int> second = Left();
+    played.insert(played.end(), second.begin(), second.end());
+    EXPECT_EQ(expected, played);
+    EXPECT_EQ(static_cast<uint32_t>(AX_VOICE_STOP), v->state);
 }
 
 }  // namespace
