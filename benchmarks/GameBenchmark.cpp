@@ -3,7 +3,8 @@
 // minutes left in the menus. Each run is the game's own process on a fresh console storage; the figure is
 // display frames per second of wall time (the frame count is the one the run leaves the program at).
 // Left out: the build and the storage set-up. The instructions per menu frame of the main thread are
-// measured by game-instructions.sh beside this file.
+// measured by game-instructions.sh beside this file, those of the stand-ins per dance frame, beside the main
+// thread's, by standin-instructions.sh.
 //
 // BM_ThreeMinuteDance: the dance's frames alone, scaled to a three-minute dance. The sample dance ("Morning
 // Groove", the sample disc's dance script with its recorded motion) lasts 40 s, so the script is run without

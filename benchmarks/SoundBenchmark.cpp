@@ -1,5 +1,6 @@
 // Sound: decoding through the engine's streams against the libraries called directly on the same bytes (the
-// same request sizes, the same output), and the cost of one audio frame with 16 voices playing.
+// same request sizes, the same output), the cost of one audio frame with 16 voices playing, and that of the
+// stand-in's mixer alone with 0 to 64 voices playing (the same voice each time).
 //
 // Left out on both sides of a pair: making the file (once) and the memory reader; the engine's side includes
 // its source, stream and reader objects, which the direct side has none of. The mixer figure is one frame's
@@ -11,12 +12,15 @@
 #include <speex/speex_header.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "ConsoleSdk/AX.h"
 #include "ConsoleSdk/AXHost.h"
 #include "ConsoleSdk/Host.h"
+#include "ConsoleSdk/OSArena.h"
 #include "Core/CrossPlat/ByteStream/MemoryReader.h"
 #include "Core/CrossPlat/Sound/IStream.h"
 #include "Core/CrossPlat/Sound/SourceTemplate.h"
@@ -214,6 +218,38 @@ void BM_AudioFrameWith16Voices(benchmark::State& state) {
     console.reset();
 }
 
+// The stand-in's mixer alone: one audio frame with range(0) of its 64 voices playing (looping, no conversion,
+// into the two front outputs), no frame callback. Left out: everything of the engine's.
+void BM_MixerFrameWithVoicesPlaying(benchmark::State& state) {
+    Host::SetClockVirtual(true);
+    AXHost::SetManualFrames(true);
+    AXInit();
+    const std::vector<int16_t> tone = OggMake::Sine(32000, 1, 1.0, 440.0, 3000.0);
+    char* const lo = static_cast<char*>(OSGetMEM1ArenaLo());
+    int16_t* samples = reinterpret_cast<int16_t*>(lo);
+    std::copy(tone.begin(), tone.end(), samples);
+    OSSetMEM1ArenaLo(lo + tone.size() * 2);
+    const uint32_t start = OSCachedToPhysical(samples) / 2;
+    const AXVoiceAddr addr = {1, AX_FORMAT_PCM16, start, start + static_cast<uint32_t>(tone.size()) - 1, start};
+    const AXVoiceVe ve = {32768, 0};
+    AXVoiceMix mix = {};
+    mix.gain[AX_OUT_L] = 16384;
+    mix.gain[AX_OUT_R] = 8192;
+    mix.flags = AX_MIX_ON(AX_OUT_L) | AX_MIX_ON(AX_OUT_R);
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        AXVoice* v = AXAcquireVoice(1, nullptr, nullptr);
+        AXSetVoiceAddr(v, &addr);
+        AXSetVoiceVe(v, &ve);
+        AXSetVoiceMix(v, &mix);
+        AXSetVoiceState(v, AX_VOICE_RUN);
+    }
+    for (auto _ : state) AXHost::MixFramesHere(1);
+    state.counters["voices"] = static_cast<double>(AXHost::VoicesInUse());
+    AXQuit();
+    AXHost::SetManualFrames(false);
+    OSSetMEM1ArenaLo(lo);
+}
+
 }  // namespace
 
 BENCHMARK(BM_VorbisThroughEngineStream)->Unit(benchmark::kMillisecond);
@@ -221,5 +257,6 @@ BENCHMARK(BM_VorbisThroughLibrariesDirectly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpeexThroughEngineStream)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpeexThroughLibrariesDirectly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AudioFrameWith16Voices)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MixerFrameWithVoicesPlaying)->Arg(0)->Arg(1)->Arg(8)->Arg(64)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -96,8 +96,11 @@ private:
     uint64_t frames_ = 0;
 };
 
+static_assert(AX_MAX_VOICES <= 64, "the started voices are one bit each of a 64-bit word");
+
 struct Ax {
     AXVoice voices[AX_MAX_VOICES];
+    uint64_t started = 0;  // voices set running since the mixer last found them stopped (bit = index)
     AXFrameCallback callback = nullptr;
     AXExceedCallback exceed = nullptr;
     uint32_t mode = AX_MODE_STEREO;
@@ -184,53 +187,111 @@ inline uint16_t Step(uint16_t gain, int16_t step) {
 
 inline int16_t Clamp16(int32_t v) { return static_cast<int16_t>(v < -32768 ? -32768 : (v > 32767 ? 32767 : v)); }
 
+// Adds one output's share of a voice's samples `x` to `out`: its gain held, or moved by its step after
+// every sample.
+inline void MixOutput(int32_t* out, const int32_t* x, int n, uint16_t& gain, int16_t step, bool ramp) {
+    if (!ramp) {
+        const int32_t g = gain;
+        for (int i = 0; i < n; ++i) out[i] += (x[i] * g) >> 15;
+        return;
+    }
+    uint16_t g = gain;
+    for (int i = 0; i < n; ++i) {
+        out[i] += (x[i] * static_cast<int32_t>(g)) >> 15;
+        g = Step(g, step);
+    }
+    gain = g;
+}
+
 void Ax::MixVoice(AXVoice& v, bool anyRemote) {
     const int16_t* base = SampleAt(v.addr.loopStart);
     const uint32_t length = v.addr.end - v.addr.loopStart + 1;
+    const bool loop = v.addr.loop != 0;
     uint32_t pos = v.addr.current - v.addr.loopStart;
-    const bool convert = v.srcType != AX_SRC_TYPE_NONE;
-    const uint32_t ratio = convert ? static_cast<uint32_t>(v.srcRatio * 65536.0f + 0.5f) : 0x10000;
-    for (int i = 0; i < AX_SAMPLES_PER_FRAME; ++i) {
-        int32_t s = base[pos];
-        if (convert && v.fraction != 0) {
-            uint32_t next = pos + 1;
-            int32_t n = next < length ? base[next] : (v.addr.loop ? base[0] : s);
-            s += static_cast<int32_t>((static_cast<int64_t>(n - s) * v.fraction) >> 16);
-        }
-        const int32_t x = (s * static_cast<int32_t>(v.ve.gain)) >> 15;
-        v.ve.gain = Step(v.ve.gain, v.ve.step);
-        for (int o = 0; o < AX_TV_OUTPUTS; ++o) {
-            if (!(v.mix.flags & AX_MIX_ON(o))) continue;
-            tv[o][i] += (x * static_cast<int32_t>(v.mix.gain[o])) >> 15;
-            if (v.mix.flags & AX_MIX_RAMP(o)) v.mix.gain[o] = Step(v.mix.gain[o], v.mix.step[o]);
-        }
-        if (anyRemote && v.rmtOn) {
-            for (int k = 0; k < AX_RMT_CHANNELS; ++k) {
-                if (!(v.rmt.flags & AX_MIX_ON(k))) continue;
-                remote[k][i] += (x * static_cast<int32_t>(v.rmt.gain[k])) >> 15;
-                if (v.rmt.flags & AX_MIX_RAMP(k)) v.rmt.gain[k] = Step(v.rmt.gain[k], v.rmt.step[k]);
-            }
-        }
-        // The next position; past the end the voice loops or stops at its last sample.
-        uint32_t advance = 1;
-        if (convert) {
-            const uint32_t f = v.fraction + ratio;
-            advance = f >> 16;
-            v.fraction = f & 0xFFFF;
-        }
-        pos += advance;
-        if (pos >= length) {
-            if (v.addr.loop) {
-                pos %= length;
+    // The frame's input samples first: n of them, fewer when the voice stops at its last sample.
+    int32_t x[AX_SAMPLES_PER_FRAME];
+    int n = 0;
+    bool stopped = false;
+    if (v.srcType == AX_SRC_TYPE_NONE) {
+        // One input sample per output sample: runs up to the end of the samples.
+        while (n < AX_SAMPLES_PER_FRAME) {
+            const uint32_t take = std::min<uint32_t>(AX_SAMPLES_PER_FRAME - n, length - pos);
+            for (uint32_t k = 0; k < take; ++k) x[n + k] = base[pos + k];
+            n += static_cast<int>(take);
+            pos += take;
+            if (pos < length) continue;
+            if (loop) {
+                pos = 0;
             } else {
-                pos = length - 1;
-                v.fraction = 0;
-                v.state = AX_VOICE_STOP;
+                stopped = true;
                 break;
             }
         }
+    } else {
+        const uint32_t ratio = static_cast<uint32_t>(v.srcRatio * 65536.0f + 0.5f);
+        uint32_t fraction = v.fraction;
+        // Where the frame stays before the last sample, every sample has the next one to lean towards (with
+        // no fraction, it adds nothing).
+        const uint64_t advance = (uint64_t(fraction) + uint64_t(ratio) * AX_SAMPLES_PER_FRAME) >> 16;
+        if (pos + advance + 1 < length) {
+            for (; n < AX_SAMPLES_PER_FRAME; ++n) {
+                const int32_t s = base[pos];
+                x[n] = s + static_cast<int32_t>((static_cast<int64_t>(base[pos + 1] - s) * fraction) >> 16);
+                const uint32_t f = fraction + ratio;
+                pos += f >> 16;
+                fraction = f & 0xFFFF;
+            }
+        }
+        while (n < AX_SAMPLES_PER_FRAME) {
+            int32_t s = base[pos];
+            if (fraction != 0) {
+                const uint32_t next = pos + 1;
+                const int32_t following = next < length ? base[next] : (loop ? base[0] : s);
+                s += static_cast<int32_t>((static_cast<int64_t>(following - s) * fraction) >> 16);
+            }
+            x[n++] = s;
+            const uint32_t f = fraction + ratio;
+            pos += f >> 16;
+            fraction = f & 0xFFFF;
+            if (pos < length) continue;
+            if (loop) {
+                pos %= length;
+            } else {
+                stopped = true;
+                break;
+            }
+        }
+        v.fraction = fraction;
+    }
+    // Past the end the voice loops or stops at its last sample.
+    if (stopped) {
+        pos = length - 1;
+        v.fraction = 0;
+        v.state = AX_VOICE_STOP;
     }
     v.addr.current = v.addr.loopStart + pos;
+    // The voice's own gain, then each output's.
+    if (v.ve.step == 0) {
+        const int32_t gain = v.ve.gain;
+        for (int i = 0; i < n; ++i) x[i] = (x[i] * gain) >> 15;
+    } else {
+        uint16_t gain = v.ve.gain;
+        for (int i = 0; i < n; ++i) {
+            x[i] = (x[i] * static_cast<int32_t>(gain)) >> 15;
+            gain = Step(gain, v.ve.step);
+        }
+        v.ve.gain = gain;
+    }
+    for (int o = 0; o < AX_TV_OUTPUTS; ++o) {
+        if (v.mix.flags & AX_MIX_ON(o))
+            MixOutput(tv[o], x, n, v.mix.gain[o], v.mix.step[o], (v.mix.flags & AX_MIX_RAMP(o)) != 0);
+    }
+    if (anyRemote && v.rmtOn) {
+        for (int k = 0; k < AX_RMT_CHANNELS; ++k) {
+            if (v.rmt.flags & AX_MIX_ON(k))
+                MixOutput(remote[k], x, n, v.rmt.gain[k], v.rmt.step[k], (v.rmt.flags & AX_MIX_RAMP(k)) != 0);
+        }
+    }
 }
 
 void Ax::PushRemote(bool anyRemote) {
@@ -259,24 +320,29 @@ void Ax::RunFrame() {
     {
         InterruptsOff off;
         if (callback) callback();
-        bool any = false, anyRemote = false;
+        // Only the voices that were started are looked at; those found stopped or freed leave the set.
+        bool anyRemote = false;
         uint32_t running = 0;
-        for (const AXVoice& v : voices) {
+        uint64_t playing = 0;
+        for (uint64_t m = started; m != 0; m &= m - 1) {
+            const int i = __builtin_ctzll(m);
+            const AXVoice& v = voices[i];
             if (v.priority == 0 || v.state != AX_VOICE_RUN) continue;
-            any = true;
+            playing |= uint64_t(1) << i;
             anyRemote = anyRemote || v.rmtOn;
             ++running;
         }
+        started = playing;
+        const bool any = playing != 0;
         if (any) {
             std::memset(tv, 0, sizeof(tv));
             if (anyRemote) std::memset(remote, 0, sizeof(remote));
-            for (AXVoice& v : voices) {
-                if (v.priority != 0 && v.state == AX_VOICE_RUN) MixVoice(v, anyRemote);
-            }
+            for (uint64_t m = playing; m != 0; m &= m - 1) MixVoice(voices[__builtin_ctzll(m)], anyRemote);
         }
         PushRemote(anyRemote);
         wavOpen = wav.IsOpen();
-        if (any || capturing || wavOpen) {
+        // What the speakers play: only a capture or the WAV file reads it.
+        if (capturing || wavOpen) {
             for (int i = 0; i < AX_SAMPLES_PER_FRAME; ++i) {
                 int32_t l = any ? tv[AX_OUT_L][i] : 0, r = any ? tv[AX_OUT_R][i] : 0;
                 if (any && mode == AX_MODE_SURROUND) {
@@ -461,6 +527,7 @@ void AXSetVoiceState(AXVoice* voice, uint32_t state) {
     CheckVoice(voice);
     if (state == AX_VOICE_RUN && !voice->hasSamples) Fatal("voice run without samples");
     voice->state = state;
+    if (state == AX_VOICE_RUN) A().started |= uint64_t(1) << voice->index;
 }
 
 void AXSetVoiceAddr(AXVoice* voice, const AXVoiceAddr* addr) {

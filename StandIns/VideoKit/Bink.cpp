@@ -70,6 +70,13 @@ struct Movie {
     int32_t gotoFlags = 0;
     Host::HostVector<uint8_t> frameBytes;
     Host::HostVector<uint8_t> picture;
+    z_stream unpacker = {};  // set up at the first picture, reset for each one after
+    bool unpackerReady = false;
+    // What each row of each buffer set holds: a number given to a row's content when it is written, the
+    // same in two rows whose bytes were copied from one to the other; 0 when not known. A row whose number
+    // matches the number of the row it would be copied from needs no copy.
+    Host::HostVector<uint64_t> rowTags;
+    uint64_t lastTag = 0;
     TrackBlock blocks[BinkFile::kMaxTracks];
     bool trackOpen[BinkFile::kMaxTracks] = {};
 };
@@ -113,9 +120,63 @@ struct PlaneRef {
     uint32_t width, height;
 };
 
+// The planes of buffer set `set` the pictures of `h` fill, in their order in a picture: 3, or 4 with alpha.
+int PlanesOf(const BinkFile::Header& h, BINKFRAMEPLANESET& s, PlaneRef planes[4]) {
+    planes[0] = {&s.YPlane, h.width, h.height};
+    planes[1] = {&s.cRPlane, h.ChromaWidth(), h.ChromaHeight()};
+    planes[2] = {&s.cBPlane, h.ChromaWidth(), h.ChromaHeight()};
+    planes[3] = {&s.APlane, h.width, h.height};
+    return (h.flags & BinkFile::kFlagAlpha) ? 4 : 3;
+}
+
+uint8_t* RowOf(const PlaneRef& p, uint32_t r) {
+    return p.plane->Buffer ? static_cast<uint8_t*>(p.plane->Buffer) + size_t(r) * p.plane->BufferPitch : nullptr;
+}
+
+// The tags of set `set`'s rows, a picture's rows in their order.
+uint64_t* TagsOf(Movie& m, uint32_t set) {
+    const size_t rows = m.header.PictureRows();
+    if (m.rowTags.size() != rows * BINKMAXFRAMEBUFFERS) m.rowTags.assign(rows * BINKMAXFRAMEBUFFERS, 0);
+    return m.rowTags.data() + rows * set;
+}
+
+// Unpacks frame i's picture (`packed` bytes at `p`) into m.picture; false when it does not unpack or does not
+// match its check value (BinkFile.h: of the packed bytes, or in earlier revisions of the unpacked ones). One
+// stream serves every picture of the movie.
+bool Unpack(Movie& m, uint32_t i, const uint8_t* p, uint32_t packed, uLong* produced) {
+    const bool raw = m.header.revision == BinkFile::kRevision;
+    if (raw) {
+        if (packed < 4 || adler32(adler32(0, nullptr, 0), p, packed - 4) != Word(p + packed - 4)) {
+            Fail("frame %u: picture does not unpack", i + 1);
+            return false;
+        }
+        packed -= 4;
+    }
+    z_stream& z = m.unpacker;
+    const int ready = m.unpackerReady ? inflateReset(&z) : inflateInit2(&z, raw ? -MAX_WBITS : MAX_WBITS);
+    m.unpackerReady = m.unpackerReady || ready == Z_OK;
+    if (ready != Z_OK) {
+        Fail("frame %u: cannot unpack", i + 1);
+        return false;
+    }
+    m.picture.resize(m.header.UnpackedLimit());
+    z.next_in = const_cast<uint8_t*>(p);
+    z.avail_in = packed;
+    z.next_out = m.picture.data();
+    z.avail_out = static_cast<uInt>(m.picture.size());
+    const int result = inflate(&z, Z_FINISH);
+    *produced = z.total_out;
+    if (result != Z_STREAM_END) {
+        Fail("frame %u: picture does not unpack", i + 1);
+        return false;
+    }
+    return true;
+}
+
 // Applies frame i (0-based) to buffer set `set`: a key frame replaces the planes, any other adds its
-// differences. With `keepAudio` the frame's blocks are kept for the open tracks.
-bool ApplyFrame(Movie& m, uint32_t i, uint32_t set, bool keepAudio) {
+// differences to the picture in set `base` (`set` itself, or the set decoded into before). With `keepAudio`
+// the frame's blocks are kept for the open tracks.
+bool ApplyFrame(Movie& m, uint32_t i, uint32_t set, uint32_t base, bool keepAudio) {
     if (!ReadFrame(m, i)) return false;
     const BinkFile::Header& h = m.header;
     const uint8_t* p = m.frameBytes.data();
@@ -144,38 +205,20 @@ bool ApplyFrame(Movie& m, uint32_t i, uint32_t set, bool keepAudio) {
         Fail("frame %u: picture is cut off", i + 1);
         return false;
     }
-    const uint32_t packed = Word(p);
-    p += 4;
-    m.picture.resize(h.UnpackedLimit());
-    z_stream z = {};
-    if (inflateInit(&z) != Z_OK) {
-        Fail("frame %u: cannot unpack", i + 1);
-        return false;
-    }
-    z.next_in = const_cast<uint8_t*>(p);
-    z.avail_in = packed;
-    z.next_out = m.picture.data();
-    z.avail_out = static_cast<uInt>(m.picture.size());
-    const int result = inflate(&z, Z_FINISH);
-    const uLong produced = z.total_out;
-    inflateEnd(&z);
-    if (result != Z_STREAM_END) {
-        Fail("frame %u: picture does not unpack", i + 1);
-        return false;
-    }
-    BINKFRAMEPLANESET& s = m.buffers->Frames[set];
-    const PlaneRef planes[4] = {{&s.YPlane, h.width, h.height},
-                                {&s.cRPlane, h.ChromaWidth(), h.ChromaHeight()},
-                                {&s.cBPlane, h.ChromaWidth(), h.ChromaHeight()},
-                                {&s.APlane, h.width, h.height}};
-    const int count = (h.flags & BinkFile::kFlagAlpha) ? 4 : 3;
+    uLong produced = 0;
+    if (!Unpack(m, i, p + 4, Word(p), &produced)) return false;
+    PlaneRef planes[4], before[4];
+    const int count = PlanesOf(h, m.buffers->Frames[set], planes);
+    PlanesOf(h, m.buffers->Frames[base], before);
+    uint64_t* tags = TagsOf(m, set);
+    const uint64_t* baseTags = TagsOf(m, base);
     const uint8_t* src = m.picture.data();
     const uint8_t* const end = src + produced;
     const bool key = h.IsKey(i);
     for (int k = 0; k < count; ++k) {
         const PlaneRef& pl = planes[k];
         const uint32_t w = pl.width;
-        for (uint32_t r = 0; r < pl.height; ++r) {
+        for (uint32_t r = 0; r < pl.height; ++r, ++tags, ++baseTags) {
             if (src == end) {
                 Fail("frame %u: picture ends before plane %d row %u", i + 1, k, r);
                 return false;
@@ -189,24 +232,33 @@ bool ApplyFrame(Movie& m, uint32_t i, uint32_t set, bool keepAudio) {
                 Fail("frame %u: plane %d row %u of kind %u does not fit", i + 1, k, r, kind);
                 return false;
             }
-            uint8_t* row = pl.plane->Buffer
-                               ? static_cast<uint8_t*>(pl.plane->Buffer) + size_t(r) * pl.plane->BufferPitch
-                               : nullptr;
+            uint8_t* row = RowOf(pl, r);
             if (row) {
+                // The row as in the frame before: the base set's, unless this set holds it already.
+                const uint8_t* old = base == set ? row : RowOf(before[k], r);
                 switch (kind) {
                     case BinkFile::kRowAbove:
-                        std::memcpy(row, row - pl.plane->BufferPitch, w);
+                        if (*tags == 0 || *tags != tags[-1]) std::memcpy(row, row - pl.plane->BufferPitch, w);
+                        *tags = tags[-1];
                         break;
                     case BinkFile::kRowFill:
                         std::memset(row, src[0], w);
+                        *tags = ++m.lastTag;
                         break;
                     case BinkFile::kRowAdd:
-                        for (uint32_t c = 0; c < w; ++c) row[c] = static_cast<uint8_t>(row[c] + src[c]);
+                        if (!old) old = row;
+                        for (uint32_t c = 0; c < w; ++c) row[c] = static_cast<uint8_t>(old[c] + src[c]);
+                        *tags = ++m.lastTag;
                         break;
                     case BinkFile::kRowBytes:
                         std::memcpy(row, src, w);
+                        *tags = ++m.lastTag;
                         break;
                     default:  // kRowKeep
+                        if (old && old != row && (*tags == 0 || *tags != *baseTags)) {
+                            std::memcpy(row, old, w);
+                            *tags = *baseTags;
+                        }
                         break;
                 }
             }
@@ -221,21 +273,22 @@ bool ApplyFrame(Movie& m, uint32_t i, uint32_t set, bool keepAudio) {
     return true;
 }
 
+// Set `to` made to hold the picture of set `from`: only the rows it does not hold already are copied.
 void CopySet(Movie& m, uint32_t from, uint32_t to) {
-    const BinkFile::Header& h = m.header;
-    BINKFRAMEPLANESET& a = m.buffers->Frames[from];
-    BINKFRAMEPLANESET& b = m.buffers->Frames[to];
-    const PlaneRef src[4] = {{&a.YPlane, h.width, h.height},
-                             {&a.cRPlane, h.ChromaWidth(), h.ChromaHeight()},
-                             {&a.cBPlane, h.ChromaWidth(), h.ChromaHeight()},
-                             {&a.APlane, h.width, h.height}};
-    BINKPLANE* dst[4] = {&b.YPlane, &b.cRPlane, &b.cBPlane, &b.APlane};
-    for (int k = 0; k < 4; ++k) {
-        if (!src[k].plane->Buffer || !dst[k]->Buffer) continue;
-        for (uint32_t r = 0; r < src[k].height; ++r)
-            std::memcpy(static_cast<uint8_t*>(dst[k]->Buffer) + size_t(r) * dst[k]->BufferPitch,
-                        static_cast<const uint8_t*>(src[k].plane->Buffer) + size_t(r) * src[k].plane->BufferPitch,
-                        src[k].width);
+    if (from == to) return;
+    PlaneRef src[4], dst[4];
+    const int count = PlanesOf(m.header, m.buffers->Frames[from], src);
+    PlanesOf(m.header, m.buffers->Frames[to], dst);
+    const uint64_t* fromTags = TagsOf(m, from);
+    uint64_t* toTags = TagsOf(m, to);
+    for (int k = 0; k < count; ++k) {
+        for (uint32_t r = 0; r < src[k].height; ++r, ++fromTags, ++toTags) {
+            const uint8_t* a = RowOf(src[k], r);
+            uint8_t* b = RowOf(dst[k], r);
+            if (!a || !b || (*toTags != 0 && *toTags == *fromTags)) continue;
+            std::memcpy(b, a, src[k].width);
+            *toTags = *fromTags;
+        }
     }
 }
 
@@ -385,6 +438,7 @@ void BinkClose(HBINK bink) {
     Movie* m = M(bink);
     if (m->userIo && m->io.Close) m->io.Close(&m->io);
     if (m->ownBlock) KitFree(m->ownBlock);
+    if (m->unpackerReady) inflateEnd(&m->unpacker);
     m->~Movie();
     std::free(m);
 }
@@ -395,6 +449,7 @@ void BinkRegisterFrameBuffers(HBINK bink, BINKFRAMEBUFFERS* buffers) {
     Record("BinkRegisterFrameBuffers", 0, 0);
     Movie* m = M(bink);
     m->buffers = buffers;
+    m->rowTags.clear();  // what the new buffers hold is not known
     bink->lastdecompframe = 0;
 }
 
@@ -421,13 +476,16 @@ int32_t BinkDoFrame(HBINK bink) {
     const uint32_t last = m.buffers->FrameNum % sets;
     const uint32_t next = (last + 1) % sets;
     for (TrackBlock& b : m.blocks) b.size = 0;
-    uint32_t from;
+    uint32_t from, base = next;
     if (m.header.IsKey(target - 1)) {
         from = target;
     } else if ((m.gotoFlags & BINK_GOTO_STEP) && held >= 1 && target >= held && target - held <= 4) {
-        CopySet(m, last, next);
+        base = last;
         from = held + 1;
-        if (from > target) from = target + 1;  // the same frame again: its picture is there already
+        if (from > target) {
+            from = target + 1;  // the same frame again: its picture is there already
+            CopySet(m, last, next);
+        }
     } else {
         from = target;
         while (from > 1 && !m.header.IsKey(from - 1)) --from;
@@ -435,7 +493,7 @@ int32_t BinkDoFrame(HBINK bink) {
     bink->lastdecompframe = 0;
     if (from == target + 1 && !ReadFrame(m, target - 1)) return 1;
     for (uint32_t f = from; f <= target; ++f) {
-        if (!ApplyFrame(m, f - 1, next, f == target)) return 1;
+        if (!ApplyFrame(m, f - 1, next, f == from ? base : next, f == target)) return 1;
     }
     if (from == target + 1) {
         // Only the soundtrack of the frame shown again.

@@ -51,6 +51,23 @@ void CodePlane(const PlaneRows& p, std::vector<uint8_t>& out) {
     }
 }
 
+// A picture packed at zlib's level 6: a raw deflate stream and the Adler-32 of its bytes, or (`raw` false) a
+// zlib stream.
+std::vector<uint8_t> Pack(const std::vector<uint8_t>& picture, bool raw) {
+    z_stream z = {};
+    deflateInit2(&z, 6, Z_DEFLATED, raw ? -MAX_WBITS : MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::vector<uint8_t> packed(deflateBound(&z, static_cast<uLong>(picture.size())));
+    z.next_in = const_cast<uint8_t*>(picture.data());
+    z.avail_in = static_cast<uInt>(picture.size());
+    z.next_out = packed.data();
+    z.avail_out = static_cast<uInt>(packed.size());
+    deflate(&z, Z_FINISH);
+    packed.resize(z.total_out);
+    deflateEnd(&z);
+    if (raw) PutWord(packed, static_cast<uint32_t>(adler32(adler32(0, nullptr, 0), packed.data(), z.total_out)));
+    return packed;
+}
+
 }  // namespace
 
 bool ParseFixedHeader(const uint8_t* b, uint64_t fileLength, Header* h, std::string* error) {
@@ -58,6 +75,7 @@ bool ParseFixedHeader(const uint8_t* b, uint64_t fileLength, Header* h, std::str
         *error = "not a video (signature)";
         return false;
     }
+    h->revision = b[3];
     h->fileSize = Word(b + 4) + 8u;
     if (Word(b + 4) > 0xFFFFFFFFu - 8u || h->fileSize != fileLength) {
         *error = "file length " + std::to_string(fileLength) + " differs from its header's " +
@@ -145,7 +163,7 @@ std::vector<uint8_t> Write(const Movie& m) {
     const uint32_t t = static_cast<uint32_t>(m.tracks.size());
     const uint32_t f = static_cast<uint32_t>(m.frames.size());
     std::vector<uint8_t> out(kHeaderSize, 0);
-    out[0] = 'B', out[1] = 'I', out[2] = 'K', out[3] = kRevision;
+    out[0] = 'B', out[1] = 'I', out[2] = 'K', out[3] = m.revision;
     SetWord(out, 8, f);
     SetWord(out, 16, m.alpha ? kFlagAlpha : 0);
     SetWord(out, 20, m.width);
@@ -185,11 +203,9 @@ std::vector<uint8_t> Write(const Movie& m) {
         CodePlane({&fr.cr, before ? &before->cr : nullptr, cw, ch}, coded);
         CodePlane({&fr.cb, before ? &before->cb : nullptr, cw, ch}, coded);
         if (m.alpha) CodePlane({&fr.a, before ? &before->a : nullptr, m.width, m.height}, coded);
-        uLongf packedSize = compressBound(static_cast<uLong>(coded.size()));
-        std::vector<uint8_t> packed(packedSize);
-        compress2(packed.data(), &packedSize, coded.data(), static_cast<uLong>(coded.size()), 6);
-        PutWord(out, static_cast<uint32_t>(packedSize));
-        out.insert(out.end(), packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(packedSize));
+        const std::vector<uint8_t> packed = Pack(coded, m.revision == kRevision);
+        PutWord(out, static_cast<uint32_t>(packed.size()));
+        out.insert(out.end(), packed.begin(), packed.end());
         // Frames start at even offsets: bit 0 of an index word is the key-frame mark.
         if (out.size() % 2) out.push_back(0);
         largest = std::max(largest, static_cast<uint32_t>(out.size() - start));

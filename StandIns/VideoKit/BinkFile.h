@@ -15,10 +15,12 @@
 //
 // Frame i runs from its offset to the next one's (the last to the end of the file): per audio track a word
 // with the block's byte count and that many bytes of interleaved 16-bit PCM, then a word with the packed
-// picture's byte count and the picture packed with zlib, and a padding byte when that leaves the next frame
-// at an odd offset (bit 0 of an index word marks key frames). The picture has the planes Y (width x
-// height), Cr and Cb ((width + 1) / 2 x (height + 1) / 2) and, with kFlagAlpha, A (width x height). It
-// unpacks to their rows in that order, each a row kind byte and what that kind carries:
+// picture's byte count and the packed picture, and a padding byte when that leaves the next frame at an odd
+// offset (bit 0 of an index word marks key frames). The packed picture is a raw deflate stream followed by a
+// word with zlib's Adler-32 of the stream's bytes (revision kRevision), or a zlib stream, whose own check
+// value covers the unpacked bytes (any other revision byte, as written before). The picture has the planes Y
+// (width x height), Cr and Cb ((width + 1) / 2 x (height + 1) / 2) and, with kFlagAlpha, A (width x height).
+// It unpacks to their rows in that order, each a row kind byte and what that kind carries:
 //   kRowKeep   nothing: the row is as in the frame before;
 //   kRowAbove  nothing: the row is the one above it in the same plane (never a plane's first row);
 //   kRowFill   one byte that every byte of the row holds;
@@ -43,8 +45,11 @@ const uint32_t kMaxDimension = 4096;
 const uint32_t kMaxTracks = 8;
 const uint32_t kMaxAudioBlock = 1u << 20;
 
-// The revision byte after "BIK" the writer puts (the readers take any).
-const uint8_t kRevision = 'j';
+// The revision byte after "BIK" the writer puts (the readers take any): pictures as raw deflate streams,
+// each with a check value of its packed bytes (far fewer than the unpacked ones a zlib stream's covers).
+const uint8_t kRevision = 'k';
+// Files written before: pictures as zlib streams.
+const uint8_t kRevisionZlib = 'j';
 
 // Row kinds of an unpacked picture.
 const uint8_t kRowKeep = 0;
@@ -60,6 +65,7 @@ struct Track {
 };
 
 struct Header {
+    uint8_t revision;
     uint32_t fileSize;  // from the size field
     uint32_t frames;
     uint32_t largestFrame;
@@ -103,6 +109,7 @@ struct Movie {
     bool alpha = false;
     std::vector<Track> tracks;  // maxBlock is worked out by the writer
     std::vector<Frame> frames;
+    uint8_t revision = kRevision;  // or kRevisionZlib
 };
 
 // The file; frames not marked key are written against the frame before them (the first frame is always a

@@ -202,7 +202,8 @@ TEST(VideoKitTest, DamagedFilesAreRefused) {
 }
 
 // Pictures of every row kind, in key frames and in frames written against the one before, with an alpha
-// plane: the decoded planes are the written ones whichever way the kit reaches a frame.
+// plane: the decoded planes are the written ones whichever way the kit reaches a frame, also after new
+// buffers were registered.
 TEST(VideoKitTest, EveryRowKindDecodesToTheWrittenPlanes) {
     const uint32_t w = 12, h = 6, cw = 6, ch = 3;
     BinkFile::Movie movie;
@@ -237,17 +238,25 @@ TEST(VideoKitTest, EveryRowKindDecodesToTheWrittenPlanes) {
     BINKFRAMEBUFFERS fb;
     BinkGetFrameBuffersInfo(bink, &fb);
     std::vector<uint8_t> planes[2][4];
-    for (int s = 0; s < 2; ++s) {
-        BINKPLANE* p[4] = {&fb.Frames[s].YPlane, &fb.Frames[s].cRPlane, &fb.Frames[s].cBPlane, &fb.Frames[s].APlane};
-        for (int k = 0; k < 4; ++k) {
-            planes[s][k].assign(
-                size_t(p[k]->BufferPitch) * (k == 1 || k == 2 ? fb.cRcBBufferHeight : fb.YABufferHeight), 0xEE);
-            p[k]->Buffer = planes[s][k].data();
+    auto registerNew = [&](uint8_t fill) {
+        for (int s = 0; s < 2; ++s) {
+            BINKPLANE* p[4] = {&fb.Frames[s].YPlane, &fb.Frames[s].cRPlane, &fb.Frames[s].cBPlane,
+                               &fb.Frames[s].APlane};
+            for (int k = 0; k < 4; ++k) {
+                planes[s][k].assign(
+                    size_t(p[k]->BufferPitch) * (k == 1 || k == 2 ? fb.cRcBBufferHeight : fb.YABufferHeight), fill);
+                p[k]->Buffer = planes[s][k].data();
+            }
         }
-    }
-    BinkRegisterFrameBuffers(bink, &fb);
-    // Steps, a frame shown again, jumps back and forth over the key frames 1 and 5.
-    for (uint32_t f : {1u, 2u, 3u, 3u, 4u, 6u, 5u, 2u, 6u}) {
+        BinkRegisterFrameBuffers(bink, &fb);
+    };
+    registerNew(0xEE);
+    // Steps, a frame shown again, jumps back and forth over the key frames 1 and 5; new buffers (at 0).
+    for (uint32_t f : {1u, 2u, 3u, 3u, 4u, 6u, 5u, 2u, 6u, 0u, 1u, 2u, 2u, 3u}) {
+        if (f == 0) {
+            registerNew(0x11);
+            continue;
+        }
         ASSERT_EQ(1, BinkGoto(bink, f, BINK_GOTO_STEP));
         ASSERT_EQ(0, BinkDoFrame(bink)) << BinkGetError();
         const BinkFile::Frame& fr = movie.frames[f - 1];
@@ -264,14 +273,15 @@ TEST(VideoKitTest, EveryRowKindDecodesToTheWrittenPlanes) {
 }
 
 // A video of 8 x 2 pixels (two Y rows of 8, one Cr and one Cb row of 4), no soundtrack, whose frames unpack to
-// the given pictures; the first frame is a key frame, the others are not.
+// the given pictures (zlib streams, as files were written before); the first frame is a key frame, the others
+// are not.
 std::vector<uint8_t> HandMade(const std::vector<std::vector<uint8_t>>& pictures) {
     const uint32_t frames = static_cast<uint32_t>(pictures.size());
     std::vector<uint8_t> out(44 + 4 * frames, 0);
     auto set = [&out](size_t at, uint32_t v) {
         for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
     };
-    out[0] = 'B', out[1] = 'I', out[2] = 'K', out[3] = BinkFile::kRevision;
+    out[0] = 'B', out[1] = 'I', out[2] = 'K', out[3] = BinkFile::kRevisionZlib;
     set(8, frames);
     set(20, 8);
     set(24, 2);
@@ -379,6 +389,28 @@ TEST(VideoKitTest, RowsThatDoNotFitThePictureAreRefused) {
             }
         }
         BinkClose(bink);
+    }
+}
+
+// A picture whose check value does not match is refused, whichever revision packed it.
+TEST(VideoKitTest, PicturesThatDoNotMatchTheirCheckValueAreRefused) {
+    for (const uint8_t revision : {BinkFile::kRevision, BinkFile::kRevisionZlib}) {
+        for (const bool damaged : {false, true}) {
+            SCOPED_TRACE(std::string(1, char(revision)) + (damaged ? " damaged" : ""));
+            BinkFile::Movie movie;
+            movie.width = 8, movie.height = 2, movie.revision = revision;
+            movie.frames.resize(1);
+            BinkFile::MakePicture(8, 2, false, 1, &movie.frames[0]);
+            std::vector<uint8_t> file = BinkFile::Write(movie);
+            const uint32_t packed = file[48] | file[49] << 8 | file[50] << 16 | uint32_t(file[51]) << 24;
+            if (damaged) file[52 + packed - 1] ^= 1;  // the check value's last byte
+            HBINK bink = BinkOpen(reinterpret_cast<const char*>(file.data()), BINK_OPEN_FROM_MEMORY);
+            ASSERT_NE(nullptr, bink);
+            BinkGoto(bink, 1, BINK_GOTO_STEP);
+            EXPECT_EQ(damaged ? 1 : 0, BinkDoFrame(bink));
+            EXPECT_STREQ(damaged ? "frame 1: picture does not unpack" : "", BinkGetError());
+            BinkClose(bink);
+        }
     }
 }
 

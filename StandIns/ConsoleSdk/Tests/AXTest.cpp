@@ -1,0 +1,148 @@
+// The audio stand-in's mixer: which voices each frame mixes, whatever was done to them between two frames
+// or in the frame's own callback (started, stopped, started again, freed and taken again, ended by
+// themselves).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "ConsoleSdk/AX.h"
+#include "ConsoleSdk/AXHost.h"
+#include "ConsoleSdk/Host.h"
+#include "ConsoleSdk/OSArena.h"
+
+namespace {
+
+std::function<void()> gInCallback;
+void FrameCallback() {
+    if (gInCallback) gInCallback();
+}
+
+class AXTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Host::SetClockVirtual(true);
+        AXHost::SetManualFrames(true);  // frames are mixed here, one at a time
+        AXInit();
+        AXRegisterCallback(FrameCallback);
+        samples_ = static_cast<int16_t*>(OSGetMEM1ArenaLo());
+        AXHost::StartCapture();
+    }
+    void TearDown() override {
+        gInCallback = nullptr;
+        AXHost::StopCapture();
+        AXHost::TakeCapture();
+        AXHost::TakeCaptureOutputs();
+        AXQuit();
+        AXHost::SetManualFrames(false);
+    }
+
+    // A voice of `count` samples that all hold `value` (or `step` times their place), at unity gain into the
+    // left TV output only; stopped.
+    AXVoice* Voice(int16_t value, uint32_t count, bool loop, int16_t step = 0) {
+        AXVoice* v = AXAcquireVoice(1, nullptr, nullptr);
+        EXPECT_NE(nullptr, v);
+        for (uint32_t i = 0; i < count; ++i) samples_[used_ + i] = static_cast<int16_t>(value + step * i);
+        const uint32_t start = OSCachedToPhysical(samples_ + used_) / 2;
+        used_ += count;
+        const AXVoiceAddr addr = {static_cast<uint16_t>(loop ? 1 : 0), AX_FORMAT_PCM16, start, start + count - 1,
+                                  start};
+        AXSetVoiceAddr(v, &addr);
+        const AXVoiceVe ve = {32768, 0};
+        AXSetVoiceVe(v, &ve);
+        AXVoiceMix mix = {};
+        mix.gain[AX_OUT_L] = 32768;
+        mix.flags = AX_MIX_ON(AX_OUT_L);
+        AXSetVoiceMix(v, &mix);
+        return v;
+    }
+
+    // One frame: its left output.
+    std::vector<int> Left() {
+        AXHost::MixFramesHere(1);
+        const std::vector<int16_t> outputs = AXHost::TakeCaptureOutputs();  // L, R, S, RS per sample
+        EXPECT_EQ(4u * AX_SAMPLES_PER_FRAME, outputs.size());
+        std::vector<int> left;
+        for (size_t i = 0; i < outputs.size(); i += 4) left.push_back(outputs[i]);
+        return left;
+    }
+    // One frame: its left output's first and last samples.
+    std::pair<int, int> Frame() {
+        const std::vector<int> left = Left();
+        return left.size() == AX_SAMPLES_PER_FRAME ? std::make_pair(left.front(), left.back()) : std::make_pair(-1, -1);
+    }
+
+    int16_t* samples_ = nullptr;
+    uint32_t used_ = 0;
+};
+
+TEST_F(AXTest, EachFrameMixesTheVoicesRunningWhenItsCallbackReturns) {
+    // Voices of 1000, 100 (both looping) and 10 (150 samples, then it stops at its last one): a frame's left
+    // output is the sum of the voices that play in it.
+    AXVoice* a = Voice(1000, 500, true);
+    AXVoice* b = Voice(100, 500, true);
+    AXVoice* c = Voice(10, 150, false);
+    const uint32_t cStart = c->addr.loopStart;
+    auto restart = [](AXVoice* v) {
+        AXSetVoiceCurrentAddr(v, v->addr.loopStart);
+        AXSetVoiceState(v, AX_VOICE_RUN);
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> before, inCallback;  // between the frames, and in the frame's callback
+        int first, last;                           // the frame's first and last left samples
+    };
+    const std::function<void()> none;
+    const Step steps[] = {
+        {"started between frames", [&] { AXSetVoiceState(a, AX_VOICE_RUN); }, none, 1000, 1000},
+        {"started in the callback", none, [&] { AXSetVoiceState(b, AX_VOICE_RUN); }, 1100, 1100},
+        {"stopped and started again in one callback", none,
+         [&] {
+             AXSetVoiceState(a, AX_VOICE_STOP);
+             AXSetVoiceState(a, AX_VOICE_RUN);
+         },
+         1100, 1100},
+        {"stopped between frames", [&] { AXSetVoiceState(b, AX_VOICE_STOP); }, none, 1000, 1000},
+        {"started again a frame after it stopped", none, [&] { AXSetVoiceState(b, AX_VOICE_RUN); }, 1100, 1100},
+        {"freed, its voice taken again and started in one callback", none,
+         [&] {
+             AXFreeVoice(b);
+             b = Voice(100, 500, true);
+             AXSetVoiceState(b, AX_VOICE_RUN);
+         },
+         1100, 1100},
+        {"stopped in the callback", none, [&] { AXSetVoiceState(a, AX_VOICE_STOP); }, 100, 100},
+        {"a short voice started", [&] { restart(c); }, none, 110, 110},
+        {"the short voice ends at its 150th sample", none, none, 110, 100},
+        {"the short voice stays stopped", none, none, 100, 100},
+        {"the short voice started again", none, [&] { restart(c); }, 110, 110},
+        {"freed between frames; the short voice ends again", [&] { AXFreeVoice(b); }, none, 10, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.before) s.before();
+        gInCallback = s.inCallback;
+        EXPECT_EQ(std::make_pair(s.first, s.last), Frame());
+    }
+    EXPECT_EQ(static_cast<uint32_t>(AX_VOICE_STOP), c->state);
+    EXPECT_EQ(cStart + 149, c->addr.current);  // held at its last sample
+}
+
+// A voice read at 1.5 input samples per output sample, a ramp of 10 per sample: each output sample lies on the
+// ramp, halfway between two input samples every other time, up to the voice's end, where its last sample
+// has none after it to lean towards.
+TEST_F(AXTest, TheConverterInterpolatesUpToTheVoicesLastSample) {
+    AXVoice* v = Voice(0, 200, false, 10);
+    AXSetVoiceSrcType(v, AX_SRC_TYPE_1);
+    AXSetVoiceSrcRatio(v, 1.5f);
+    AXSetVoiceState(v, AX_VOICE_RUN);
+    std::vector<int> expected;
+    for (int j = 0; j < 2 * AX_SAMPLES_PER_FRAME; ++j) expected.push_back(j <= 132 ? 15 * j : (j == 133 ? 1990 : 0));
+    std::vector<int> played = Left();
+    const std::vector<int> second = Left();
+    played.insert(played.end(), second.begin(), second.end());
+    EXPECT_EQ(expected, played);
+    EXPECT_EQ(static_cast<uint32_t>(AX_VOICE_STOP), v->state);
+}
+
+}  // namespace
