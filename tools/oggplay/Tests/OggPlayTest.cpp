@@ -133,7 +133,10 @@ TEST(OggPlay, CommandLine) {
     EXPECT_EQ(1.0, o.pauseFrom);
     EXPECT_EQ(2.0, o.pauseTo);
     EXPECT_EQ(-3.0f, o.level);
-    const char* bad[][3] = {{"oggplay", "--pause", "2"}, {"oggplay", "a.ogg", "--frob"}, {"oggplay", "--level", "x"}};
+    const char* bad[][3] = {{"oggplay", "--pause", "2"},
+                            {"oggplay", "--pause", ":2"},
+                            {"oggplay", "a.ogg", "--frob"},
+                            {"oggplay", "--level", "x"}};
     for (auto& b : bad) {
         OggPlay::Options x;
         std::string e;
