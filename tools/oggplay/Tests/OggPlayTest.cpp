@@ -133,16 +133,18 @@ TEST(OggPlay, CommandLine) {
     EXPECT_EQ(1.0, o.pauseFrom);
     EXPECT_EQ(2.0, o.pauseTo);
     EXPECT_EQ(-3.0f, o.level);
-    const char* bad[][3] = {{"oggplay", "--pause", "2"},
-                            {"oggplay", "--pause", ":2"},
-                            {"oggplay", "a.ogg", "--frob"},
-                            {"oggplay", "--level", "x"}};
+    const char* bad[][3] = {{"oggplay", "--pause", "2"}, {"oggplay", "a.ogg", "--frob"}, {"oggplay", "--level", "x"}};
     for (auto& b : bad) {
         OggPlay::Options x;
         std::string e;
         EXPECT_FALSE(OggPlay::ParseArguments(3, const_cast<char**>(b), &x, &e)) << b[1] << " " << b[2];
         EXPECT_FALSE(e.empty());
     }
+    // A pause needs its start time, as in bikplay.
+    const char* noStart[] = {"oggplay", "a.ogg", "--pause", ":2"};
+    OggPlay::Options y;
+    EXPECT_FALSE(OggPlay::ParseArguments(4, const_cast<char**>(noStart), &y, &error));
+    EXPECT_EQ("--pause takes FROM:TO in seconds", error);
 }
 
 }  // namespace
