@@ -19,7 +19,7 @@ struct Options {
     float level = 0;        // the level in decibels
 };
 
-// Takes the next argument as the value of option `name`; false with a message when there is none.
+// Takes the next argument as the value of the option being read; false with a message when there is none.
 using TakeValue = std::function<bool(std::string* value)>;
 // A player's own options: 1 when `arg` was one (its value taken through `take`), 0 when it is not, -1 on an
 // error (with the message set).
