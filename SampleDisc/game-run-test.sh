@@ -70,6 +70,10 @@ export TAVIMO_FRAME_PNG="$work/menu-frame.png" TAVIMO_FRAME_PNG_AT=880
 run second "$work/nand"
 expect second "start: profile loaded"
 refuse second "save: new profile created"
+# Every call of the default script reaches its movie, or is one of its hedges (the clock question's answers,
+# which only a first start asks, and calls given again), let go without a line: neither run says a call dropped.
+refuse first "dropped: no view of it played"
+refuse second "dropped: no view of it played"
 # The presenter's video in a menu: the frame shows the video's current picture at probe pixels (the video's dark
 # ground and the presenter's figure) between the main menu's panel and its background.
 unset TAVIMO_FRAME_PNG TAVIMO_FRAME_PNG_AT

@@ -8,8 +8,8 @@
 #include "App/Flash/LoadingScreenFlash.h"
 #include "App/Flow/FlowManager.h"
 #include "App/Game/GameConfig.h"
-#include "App/Game/SnapshotManager.h"
 #include "App/Game/HudController.h"
+#include "App/Game/SnapshotManager.h"
 #include "App/Main/DanceRules.h"
 #include "App/Main/DanceTrack.h"
 #include "App/Main/Globals.h"
@@ -72,7 +72,7 @@ void GoToFlow(const std::string& group, const std::string& node) {
 
 DanceGame::DanceGame(Input::VisionSystemWrapper* visionSystem, Game::UIVideoManager* uiVideoManager,
                      Game::UISpeechManager* uiSpeechManager)
-    : FiniteStateMachine(1),
+    : FiniteStateMachine(kSetUpGame),
       PauseState(),
       track_(nullptr),
       visionSystem_(visionSystem),
@@ -130,7 +130,7 @@ u32 DanceGame::FSMTick(u32 state, float dt) {
     Score::ScoreManager& scores = Config().ScoreManager();
     const Score::Mode mode = teams.GetMode();
     switch (state) {
-        case 1: {
+        case kSetUpGame: {
             // The menus halt for a dance only once a track is chosen.
             QZ_ASSERT_MSG(Config().TrackConfig() != nullptr, "A dance game started without a chosen track");
             teams.GenarateRounds();
@@ -146,7 +146,8 @@ u32 DanceGame::FSMTick(u32 state, float dt) {
             Game::HudController::PreloadFiles();
             scores.SetSurvival(mode == Score::MODE_SURVIVAL);
             scores.SetMultiplayer(teams.GetPlayerCount() > 1);
-            Globals::SnapshotManager()->AddContainer(new Game::SnapshotContainer("round", Config().GetRoundSnapshots()));
+            Globals::SnapshotManager()->AddContainer(
+                new Game::SnapshotContainer("round", Config().GetRoundSnapshots()));
             m_LoadingScreen = dynamic_cast<FlashMovies::LoadingScreenFlash*>(
                 Screens().CreateFlashMovie(Config().GetPlayerCount() == 1 ? "loading.swf" : "loadingmulti.swf"));
             if (m_LoadingScreen) Globals::ActiveRenderLayers()->AddLayer(m_LoadingScreen, kLoadingScreenLayer);
@@ -154,16 +155,16 @@ u32 DanceGame::FSMTick(u32 state, float dt) {
             std::printf("game: %u players, mode %u, %u rounds, \"%s\" (%s)\n", teams.GetPlayerCount(),
                         static_cast<u32>(mode), teams.GetRoundsCount(), Config().TrackConfig()->GetName().c_str(),
                         Config().IsLongTrack() ? "long" : "short");
-            GoTo(2);
+            GoTo(kLoadTrack);
             break;
         }
-        case 3:
+        case kReloadStatsAndLoadTrack:
             if (m_LoadingScreen) m_LoadingScreen->ReloadStats();
-            // The body of state 2 runs at once.
+            // The body of kLoadTrack runs at once.
             [[fallthrough]];
-        case 2:
+        case kLoadTrack:
             if (m_LoadingScreen && !m_LoadingScreen->IsLoaded()) {
-                currentState = 2;
+                currentState = kLoadTrack;
                 break;
             }
             track_ = createTrack();
@@ -176,9 +177,9 @@ u32 DanceGame::FSMTick(u32 state, float dt) {
                 m_LoadingScreen->Advance(0.0f);
             }
             Screens().HideNotification(FlashMovies::FMN_LOADING, 0);
-            GoTo(4);
+            GoTo(kStartVersus);
             break;
-        case 4:
+        case kStartVersus:
             if (Config().GetPlayerCount() > 1 && mode != Score::MODE_SURVIVAL) {
                 std::printf("game: flow to group VS\n");
                 Flow().GoToGroup("VS");
@@ -186,15 +187,15 @@ u32 DanceGame::FSMTick(u32 state, float dt) {
             } else {
                 GoToFlow("VS", "Halt");
             }
-            GoTo(5);
+            GoTo(kWaitVersus);
             break;
-        case 5:
+        case kWaitVersus:
             if (Screens().IsLoading() || !Flow().IsHalted()) break;
             if (HaltedOn("Quit")) {
                 DeleteTrack();
                 RestoreMenuAssets();
                 Globals::TrackManager()->CacheCovers();
-                GoTo(22);
+                GoTo(kQuitToGameResults);
                 break;
             }
             Screens().HideCursor();
@@ -202,28 +203,28 @@ u32 DanceGame::FSMTick(u32 state, float dt) {
             if (!m_LoadingScreen || m_LoadingScreen->IsPimsaDone()) {
                 Screens().UnloadMenuBackground();
                 if (m_LoadingScreen) m_LoadingScreen->SetState(1);
-                GoTo(8);
+                GoTo(kReleaseMenuAssets);
             } else {
-                GoTo(6);
+                GoTo(kStartPresenter);
             }
             break;
-        case 6:
+        case kStartPresenter:
             if (m_LoadingScreen) {
                 m_LoadingScreen->Reset();
                 m_LoadingScreen->renderThisFrame = true;
                 m_LoadingScreen->PlayPimsa();
             }
-            GoTo(7);
+            GoTo(kPlayPresenter);
             break;
-        case 7:
+        case kPlayPresenter:
             if (m_LoadingScreen) m_LoadingScreen->Advance(dt);
             if (!m_LoadingScreen || m_LoadingScreen->IsPimsaDone()) {
                 Screens().UnloadMenuBackground();
                 if (m_LoadingScreen) m_LoadingScreen->SetState(1);
-                GoTo(8);
+                GoTo(kReleaseMenuAssets);
             }
             break;
-        case 8:
+        case kReleaseMenuAssets:
             if (m_LoadingScreen) m_LoadingScreen->renderThisFrame = true;
             Screens().HideCursor();
             if (frontendAssetsLoaded_) {
@@ -232,13 +233,13 @@ u32 DanceGame::FSMTick(u32 state, float dt) {
                 if (uiVideoManager_) uiVideoManager_->ReleaseResources();
                 if (uiSpeechManager_) uiSpeechManager_->ReleaseResources();
             }
-            GoTo(9);
+            GoTo(kWaitHudFiles);
             break;
-        case 9:
+        case kWaitHudFiles:
             if (m_LoadingScreen) m_LoadingScreen->Advance(dt);
-            if (Game::HudController::AreFilesLoaded()) GoTo(10);
+            if (Game::HudController::AreFilesLoaded()) GoTo(kDancing);
             break;
-        case 10:
+        case kDancing:
             track_->ObjectTick(dt);
             if (track_->IsLoaded()) {
                 if (m_LoadingScreen) {
@@ -255,10 +256,10 @@ u32 DanceGame::FSMTick(u32 state, float dt) {
             if (canPauseTimer > 0.0f) canPauseTimer -= dt;
             if (track_->CanPause() && canPauseTimer <= 0.0f) {
                 playerWhoPaused = PausedPressed();
-                if (playerWhoPaused != -1 && playerWhoPaused < teams.GetPlayerCount()) GoTo(11);
+                if (playerWhoPaused != -1 && playerWhoPaused < teams.GetPlayerCount()) GoTo(kPause);
             }
             break;
-        case 11:
+        case kPause:
             std::printf("game: paused by port %d\n", playerWhoPaused);
             canPauseTimer = 3.5f;
             Globals::SubtitleManager()->SetInGame(false);
@@ -267,9 +268,9 @@ u32 DanceGame::FSMTick(u32 state, float dt) {
             track_->PauseAudio();
             Flow().GoToGroup("Pause");
             Screens().ShowCursor();
-            currentState = 12;
+            currentState = kPauseMenu;
             break;
-        case 12:
+        case kPauseMenu:
             if (canPauseTimer > 0.0f) canPauseTimer -= dt;
             if (Screens().IsLoading() || !Flow().IsHalted()) break;
             if (HaltedOn("Quit")) {
@@ -277,12 +278,12 @@ u32 DanceGame::FSMTick(u32 state, float dt) {
                 DeleteTrack();
                 RestoreMenuAssets();
                 Globals::TrackManager()->CacheCovers();
-                GoTo(22);
+                GoTo(kQuitToGameResults);
             } else if (HaltedOn("Calibrate")) {
                 track_->EnterCalibration(true, static_cast<unsigned long>(playerWhoPaused), true);
                 Screens().HideCursor();
                 Flow().POPGroup();
-                GoTo(14);
+                GoTo(kCalibrating);
             } else {
                 std::printf("game: resumed\n");
                 Globals::SubtitleManager()->SetInGame(true);
@@ -294,53 +295,53 @@ u32 DanceGame::FSMTick(u32 state, float dt) {
                 track_->UnpauseAudio();
                 Flow().POPGroup();
                 canPauseTimer = 1.0f;
-                currentState = 10;
+                currentState = kDancing;
             }
             break;
-        case 14:
+        case kCalibrating:
             track_->ObjectTick(dt);
             if (track_->StillCalibrating()) break;
             canPauseTimer = 3.5f;
             Flow().GoToGroup("Pause");
             Screens().ShowCursor();
-            GoTo(12);
+            GoTo(kPauseMenu);
             break;
-        case 15:
+        case kRestoreMenuAssets:
             RestoreMenuAssets();
-            GoTo(16);
+            GoTo(kStartResults);
             break;
-        case 16:
+        case kStartResults:
             if (Screens().IsLoading() || (uiVideoManager_ && !uiVideoManager_->IsReady()) ||
                 (uiSpeechManager_ && !uiSpeechManager_->IsReady()))
                 break;
             Screens().ShowCursor();
             Screens().SetMenuBackground(FlashMovies::FMBG_CAM_A);
             Flow().GoToNode("Results");
-            GoTo(17);
+            GoTo(kResults);
             break;
-        case 17:
+        case kResults:
             if (Flow().IsHalted()) ResultsDecision();
             break;
-        case 18:
+        case kStartTrackSelect:
             Globals::TrackManager()->CacheCovers();
             Flow().GoToNode("TrackSelectGame");
-            GoTo(19);
+            GoTo(kWaitTrackSelect);
             break;
-        case 19:
+        case kWaitTrackSelect:
             if (!Flow().IsHalted()) break;
             Globals::TrackManager()->FlushCovers();
-            GoTo(2);
+            GoTo(kLoadTrack);
             break;
-        case 20:
+        case kStartRoundResults:
             Flow().GoToGroup("Results_Round");
-            GoTo(21);
+            GoTo(kWaitRoundResults);
             break;
-        case 21:
+        case kWaitRoundResults:
             if (!Flow().IsHalted()) break;
             Flow().POPGroup();
-            GoTo(18);
+            GoTo(kStartTrackSelect);
             break;
-        case 22:
+        case kQuitToGameResults:
             if (Screens().IsLoading() || (uiVideoManager_ && !uiVideoManager_->IsReady()) ||
                 (uiSpeechManager_ && !uiSpeechManager_->IsReady()))
                 break;
@@ -348,13 +349,13 @@ u32 DanceGame::FSMTick(u32 state, float dt) {
             GoToFlow("Results_Game", mode == Score::MODE_TEAM || mode == Score::MODE_VS ? "PlayAgainMulti" : "Root");
             Screens().ShowCursor();
             Screens().SetMenuBackground(FlashMovies::FMBG_CAM_A);
-            GoTo(24);
+            GoTo(kWaitGameResults);
             break;
-        case 23:
+        case kStartGameResults:
             GoToFlow("Results_Game", DanceRules::EndOfGameNode(mode, Config().GetPlayerCount()));
-            GoTo(24);
+            GoTo(kWaitGameResults);
             break;
-        case 24: {
+        case kWaitGameResults: {
             if (!Flow().IsHalted()) break;
             DanceItem(kAnyoneComplete).Set(-1);
             if (teams.IsPlayerInGame(0)) DanceItem(kComplete).Set(-1);
@@ -365,7 +366,7 @@ u32 DanceGame::FSMTick(u32 state, float dt) {
                 Globals::TrackManager()->FlushCovers();
                 Flow().POPGroup();
                 teams.ResetTrack();
-                GoTo(3);
+                GoTo(kReloadStatsAndLoadTrack);
                 break;
             }
             teams.ResetDance();
@@ -378,17 +379,17 @@ u32 DanceGame::FSMTick(u32 state, float dt) {
             }
             std::printf("game: over\n");
             isFinished_ = true;
-            GoTo(28);
+            GoTo(kGameOver);
             break;
         }
-        case 25:
-            GoTo(26);
+        case kTieBreak:
+            GoTo(kTieBreakStep2);
             break;
-        case 26:
-            GoTo(27);
+        case kTieBreakStep2:
+            GoTo(kTieBreakStep3);
             break;
-        case 27:
-            GoTo(2);
+        case kTieBreakStep3:
+            GoTo(kLoadTrack);
             break;
         default:
             break;
@@ -439,9 +440,9 @@ void DanceGame::TrackEnded() {
         Config().SetTrack(DanceRules::NextSurvivalTrack(sameStyle, track, QZCore::Util::Rand()));
         std::printf("game: survival goes on with \"%s\"\n", Config().TrackConfig()->GetName().c_str());
         track_ = createTrack();
-        currentState = 4;
+        currentState = kStartVersus;
     } else {
-        GoTo(15);
+        GoTo(kRestoreMenuAssets);
     }
 }
 
@@ -478,7 +479,7 @@ void DanceGame::ResultsDecision() {
         }
         if (tied) {
             std::printf("game: tied, a tie-break round\n");
-            GoTo(25);
+            GoTo(kTieBreak);
         } else {
             DanceItem(kAnyoneComplete).Set(1);
             if (teams.GetPlayerCount() > 1) {
@@ -491,15 +492,15 @@ void DanceGame::ResultsDecision() {
                 DanceItem(kHour).Set(PlayerData::SavedPlayer::GetSystemHour(*Globals::App()->GetTimer()));
                 DanceItem(kScore).Set(static_cast<s32>(scores.GetDanceScore(0)));
             }
-            GoTo(23);
+            GoTo(kStartGameResults);
         }
     } else if (teams.IsEndOfRound()) {
         teams.ResetRoundFlag();
-        GoTo(20);
+        GoTo(kStartRoundResults);
     } else if (mode == Score::MODE_TEAM || mode == Score::MODE_VS) {
-        GoTo(18);
+        GoTo(kStartTrackSelect);
     } else {
-        GoTo(2);
+        GoTo(kLoadTrack);
     }
     if (PlayerData::gPlayerData) PlayerData::gPlayerData->RequestSave();
 }

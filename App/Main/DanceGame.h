@@ -29,6 +29,37 @@ public:
     DanceGame(const DanceGame&) = delete;
     DanceGame& operator=(const DanceGame&) = delete;
 
+    // The states of a game, in the order a single-player dance passes them.
+    enum State : u32 {
+        kSetUpGame = 1,                // the rounds, the "dance" items, the loading screen
+        kLoadTrack = 2,                // once the loading screen is in: the track made, the menu music stopped
+        kReloadStatsAndLoadTrack = 3,  // the same track again: the loading screen's stats anew, then kLoadTrack
+        kStartVersus = 4,              // the versus screens of a multi-player game, else straight past them
+        kWaitVersus = 5,               // until the versus screens halt: on "Quit" to the game's results
+        kStartPresenter = 6,           // the loading screen's presenter video started
+        kPlayPresenter = 7,            // until the presenter has ended
+        kReleaseMenuAssets = 8,        // the menu background, videos and voice-over let go for the dance
+        kWaitHudFiles = 9,             // until the HUD's files are loaded
+        kDancing = 10,                 // the track ticks; its end, or a pause asked for
+        kPause = 11,                   // the dance paused, the "Pause" group shown
+        kPauseMenu = 12,               // until the pause menu halts: quit, calibrate or resume
+        kCalibrating = 14,             // the MotionPlus calibration reached from the pause menu
+        kRestoreMenuAssets = 15,       // after a track: the menu assets back
+        kStartResults = 16,            // once they are ready, the "Results" node
+        kResults = 17,                 // until the results halt, then ResultsDecision
+        kStartTrackSelect = 18,        // the next track of a team or versus game chosen on "TrackSelectGame"
+        kWaitTrackSelect = 19,         // until it halts, then kLoadTrack
+        kStartRoundResults = 20,       // the standings after a round ("Results_Round")
+        kWaitRoundResults = 21,        // until they halt, then kStartTrackSelect
+        kQuitToGameResults = 22,       // a game left from the versus screens or the pause menu: the play-again menu
+        kStartGameResults = 23,        // a game played out: its end-of-game node of "Results_Game"
+        kWaitGameResults = 24,         // until the player chooses: the same track again, a new track or the menus
+        kTieBreak = 25,                // a tie-break round: three steps, each passing on at once ...
+        kTieBreakStep2 = 26,           // ...
+        kTieBreakStep3 = 27,           // ... to kLoadTrack
+        kGameOver = 28,                // finished; the menus take over
+    };
+
     using QZCore::FSM::FiniteStateMachine::ObjectTick;
 
     bool isFinished() const { return isFinished_; }
@@ -48,9 +79,10 @@ protected:
     void GoTo(u32 state);
     void RestoreMenuAssets();
     void DeleteTrack();
-    // The end of a track; the next state (4 next frame when survival goes on, else 15 at once).
+    // The end of a track; the next state (kStartVersus next frame when survival goes on, else kRestoreMenuAssets
+    // at once).
     void TrackEnded();
-    // State 17; returns with the state set.
+    // kResults once the results halt; returns with the state set.
     void ResultsDecision();
 
     bool PauseState[4];

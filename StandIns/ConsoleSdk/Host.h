@@ -1,6 +1,6 @@
 #pragma once
 // Host side of the console SDK stand-in: what the console's hardware or its owner would supply.
-// Settings are environment variables that all begin with "TAVIMO_" (documented in the README).
+// Settings are environment variables that all begin with "TAVIMO_" (documented in docs/host-settings.md).
 #include <cstdint>
 #include <functional>
 #include <mutex>

@@ -232,7 +232,7 @@ bool CheckCommand(const ScriptCommand& c, std::string* reason) {
             return end && *end == '\0' && std::isfinite(d);
         };
         const std::string& verb = c.Word(1);
-        if (verb == "call" && c.words.size() >= 3 && !c.words[2].quoted) {
+        if ((verb == "call" || verb == "call-if-shown") && c.words.size() >= 3 && !c.words[2].quoted) {
             for (size_t i = 3; i < c.words.size(); ++i) {
                 if (!isValue(c.words[i])) {
                     *reason = "movie call argument " + std::to_string(i - 2) + " (" + c.words[i].text +
@@ -248,8 +248,8 @@ bool CheckCommand(const ScriptCommand& c, std::string* reason) {
             return false;
         }
         if (verb == "load" && c.words.size() == 4 && !c.words[2].quoted && c.words[3].quoted) return true;
-        *reason = "movie needs: <file> call <name> [arguments], <file> returns <function> <value> or <file> load "
-                  "<clip> \"<address>\"";
+        *reason = "movie needs: <file> call|call-if-shown <name> [arguments], <file> returns <function> <value> or "
+                  "<file> load <clip> \"<address>\"";
         return false;
     }
     std::lock_guard<std::mutex> lock(ReservedMutex());
@@ -558,8 +558,8 @@ bool LoadScriptFromSettings(std::string* error) {
             std::fprintf(stderr,
                          "host: no host script (TAVIMO_SCRIPT) and no frame limit (TAVIMO_FRAME_LIMIT): this headless "
                          "run waits for input that never comes.\n"
-                         "host: drive it with a script, e.g. TAVIMO_SCRIPT=SampleDisc/default-script.txt (see the "
-                         "README, \"Host script\"), or end it with TAVIMO_FRAME_LIMIT=<frames>.\n");
+                         "host: drive it with a script, e.g. TAVIMO_SCRIPT=SampleDisc/default-script.txt (see "
+                         "docs/host-script.md), or end it with TAVIMO_FRAME_LIMIT=<frames>.\n");
         }
         return true;
     }

@@ -2,7 +2,7 @@
 // The host script: one plain-text file that says what the console's owner does during a headless run
 // (remotes, Balance Board, console buttons, HOME Button Menu, disc) and what the Flash movies call into the
 // game. Every command line starts with the display frame at which it takes effect ("@120", fields of
-// 59.94 Hz since power-on). The format is documented in the README ("Host script").
+// 59.94 Hz since power-on). The format is documented in docs/host-script.md.
 //
 // The reader checks every line before the run starts; the commands are then handed, frame by frame, to the
 // stand-ins that subscribed to their first word ("remote", "board", "console", "hbm", "disc", "movie", ...).

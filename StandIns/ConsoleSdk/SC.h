@@ -1,5 +1,5 @@
 #pragma once
-// Stand-in for the console's system settings, read from host settings (see the README).
+// Stand-in for the console's system settings, read from host settings (see docs/host-settings.md).
 #include <cstdint>
 
 enum {

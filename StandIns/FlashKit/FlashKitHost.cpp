@@ -55,6 +55,7 @@ Value FromHost(const HValue& h) {
 struct PendingCall {
     HString file, name;
     Host::HostVector<HValue> args;
+    bool quiet = false;  // dropped without a line
 };
 struct PendingLoad {
     HString file, clip, url;
@@ -184,10 +185,11 @@ bool ParseValue(const std::string& word, bool quoted, Value* out) {
     return true;
 }
 
-void QueueCall(const std::string& file, const std::string& name, const std::vector<Value>& args) {
+void QueueCall(const std::string& file, const std::string& name, const std::vector<Value>& args, bool quiet) {
     PendingCall call;
     call.file = H(Lower(file));
     call.name = H(name);
+    call.quiet = quiet;
     for (const Value& a : args) call.args.push_back(ToHost(a));
     std::lock_guard<std::mutex> lock(S().mutex);
     S().calls.push_back(call);
@@ -218,8 +220,9 @@ void DropPendingCalls() {
         loads.swap(S().loads);
     }
     for (const PendingCall& c : calls)
-        Print("Flash: movie " + Std(c.file) + " call " + Std(c.name) + "(" + ArgsText(c.args) +
-              ") dropped: no view of it played");
+        if (!c.quiet)
+            Print("Flash: movie " + Std(c.file) + " call " + Std(c.name) + "(" + ArgsText(c.args) +
+                  ") dropped: no view of it played");
     for (const PendingLoad& l : loads)
         Print("Flash: movie " + Std(l.file) + " load " + Std(l.clip) + " \"" + Std(l.url) + "\" dropped: no view of it played");
 }
@@ -544,13 +547,13 @@ void OnSystemInit() {
         DropPendingCalls();
         const std::string& file = command.Word(0);
         const std::string& verb = command.Word(1);
-        if (verb == "call") {
+        if (verb == "call" || verb == "call-if-shown") {
             std::vector<Value> args;
             for (size_t i = 3; i < command.words.size(); ++i) {
                 Value v;
                 if (ParseValue(command.words[i].text, command.words[i].quoted, &v)) args.push_back(v);
             }
-            QueueCall(file, command.Word(2), args);
+            QueueCall(file, command.Word(2), args, verb == "call-if-shown");
         } else if (verb == "returns") {
             Value v;
             if (command.words.size() >= 4 && ParseValue(command.words[3].text, command.words[3].quoted, &v))

@@ -30,8 +30,9 @@ bool ParseValue(const std::string& word, bool quoted, Value* out);
 
 // ---- Calls into the program ------------------------------------------------------------------------------
 // Queued from any thread; delivered in the next Advance of the newest live view of that file (compared by the
-// last path component, in any case). A call no view takes before the next host-script frame is dropped.
-void QueueCall(const std::string& file, const std::string& name, const std::vector<Value>& args);
+// last path component, in any case). A call no view takes before the next host-script frame is dropped, with a
+// line saying so unless it is `quiet` (a call for a screen that only some runs show).
+void QueueCall(const std::string& file, const std::string& name, const std::vector<Value>& args, bool quiet = false);
 // What an Invoke of `function` (the last part of its path) on a view of the file answers from now on, when
 // neither a function the movie defined nor a timeline call of the clip answers it.
 void SetInvokeReturn(const std::string& file, const std::string& function, const Value& value);

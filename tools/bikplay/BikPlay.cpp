@@ -24,26 +24,7 @@ namespace {
 
 using namespace QZCore;
 
-bool ReadFile(const std::string& path, std::vector<u8>* bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    u8 buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) bytes->insert(bytes->end(), buffer, buffer + n);
-    std::fclose(f);
-    return true;
-}
-
-double Now(int64_t start) { return static_cast<double>(Host::ClockTicks() - start) / OS_TIMER_CLOCK; }
-
-bool Pair(const std::string& v, double* a, double* b) {
-    char* end = nullptr;
-    *a = std::strtod(v.c_str(), &end);
-    if (end == v.c_str() || *end != ':') return false;
-    const char* rest = end + 1;
-    *b = std::strtod(rest, &end);
-    return end != rest && *end == 0 && *a >= 0;
-}
+double Now(int64_t start) { return PlayCommon::SecondsSince(start); }
 
 // The frame number the decoded planes on screen carry (0: none).
 u32 ShownStamp(Bink::MoviePlayer& player) {
@@ -57,71 +38,34 @@ u32 ShownStamp(Bink::MoviePlayer& player) {
 }  // namespace
 
 bool ParseArguments(int argc, char** argv, Options* o, std::string* error) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&](std::string* v) {
-            if (i + 1 >= argc) {
-                *error = a + " needs a value";
-                return false;
-            }
-            *v = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--loop") {
-            o->loop = true;
-        } else if (a == "--whole") {
+    auto own = [o](const std::string& a, const PlayCommon::TakeValue& take, std::string* error) {
+        if (a == "--whole") {
             o->whole = true;
-        } else if (a == "--wav") {
-            if (!value(&o->wav)) return false;
-        } else if (a == "--seconds" || a == "--level") {
-            if (!value(&v)) return false;
-            char* end = nullptr;
-            const double d = std::strtod(v.c_str(), &end);
-            if (end == v.c_str() || *end) {
-                *error = a + ": not a number: " + v;
-                return false;
-            }
-            if (a == "--seconds") o->seconds = d;
-            if (a == "--level") o->level = static_cast<float>(d);
-        } else if (a == "--seek") {
-            double frame = 0;
-            if (!value(&v)) return false;
-            if (!Pair(v, &o->seekAt, &frame) || frame < 1 || frame != static_cast<int>(frame)) {
-                *error = "--seek takes SECONDS:FRAME";
-                return false;
-            }
-            o->seekFrame = static_cast<int>(frame);
-        } else if (a == "--pause") {
-            if (!value(&v)) return false;
-            if (!Pair(v, &o->pauseFrom, &o->pauseTo) || o->pauseTo < o->pauseFrom) {
-                *error = "--pause takes FROM:TO in seconds";
-                return false;
-            }
-        } else if (!a.empty() && a[0] == '-') {
-            *error = "unknown option " + a;
-            return false;
-        } else if (o->file.empty()) {
-            o->file = a;
-        } else {
-            *error = "one file only";
-            return false;
+            return 1;
         }
-    }
-    if (o->file.empty()) *error = "no file";
-    if (o->seconds < 0) *error = "times are not negative";
-    return error->empty();
+        if (a != "--seek") return 0;
+        std::string v;
+        double frame = 0;
+        if (!take(&v)) return -1;
+        if (!PlayCommon::ParsePair(v, &o->seekAt, &frame) || frame < 1 || frame != static_cast<int>(frame)) {
+            *error = "--seek takes SECONDS:FRAME";
+            return -1;
+        }
+        o->seekFrame = static_cast<int>(frame);
+        return 1;
+    };
+    return PlayCommon::ParseArguments(argc, argv, o, own, error);
 }
 
 int Run(const Options& o, std::FILE* out) {
     MemoryFileSystem files;
     const std::string name = o.file.substr(o.file.find_last_of('/') + 1);
-    if (!ReadFile(o.file, &files.files[name])) {
+    if (!PlayCommon::ReadFile(o.file, &files.files[name])) {
         std::fprintf(out, "bikplay: cannot read %s\n", o.file.c_str());
         return 1;
     }
     Host::SetClockVirtual(true);
-    if (!o.wav.empty()) setenv("TAVIMO_AUDIO_WAV", o.wav.c_str(), 1);
+    PlayCommon::WriteTvOutputTo(o.wav);
 
     // The console: the sound console (scheduler, remote driver, sound device), the display with the video
     // service's renderer, the graphics factory and the read-ahead manager, whose thread is also the loader queue.
@@ -198,7 +142,7 @@ int Run(const Options& o, std::FILE* out) {
     device.reset();
     console.reset();  // ends the WAV file
     std::fprintf(out, "bikplay: %u frames shown, %u of them not the frame their position names\n", shown, mismatches);
-    if (!o.wav.empty()) std::fprintf(out, "bikplay: wrote %s: the TV output, 2 channels at 32000 Hz\n", o.wav.c_str());
+    PlayCommon::ReportWav(out, "bikplay", o.wav, "");
     return 0;
 }
 

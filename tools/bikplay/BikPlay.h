@@ -6,19 +6,15 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/playcommon/PlayCommon.h"
+
 namespace BikPlay {
 
-struct Options {
-    std::string file;
-    std::string wav;     // empty: no WAV
-    double seconds = 0;  // stop after this much console time (0: when the video ends, or 10 s looping)
-    bool loop = false;
-    bool whole = false;     // load the whole file instead of streaming it
-    double seekAt = -1;     // at this time ...
-    int seekFrame = 0;      // ... jump to this frame
-    double pauseFrom = -1;  // pause at this time ...
-    double pauseTo = -1;    // ... and go on at this one
-    float level = 0;        // the soundtrack's level in decibels
+// --seconds 0 plays until the video ends, or 10 s looping; --level is the soundtrack's.
+struct Options : PlayCommon::Options {
+    bool whole = false;  // load the whole file instead of streaming it
+    double seekAt = -1;  // at this time ...
+    int seekFrame = 0;   // ... jump to this frame
 };
 
 bool ParseArguments(int argc, char** argv, Options* options, std::string* error);

@@ -51,91 +51,44 @@ private:
     u32 skipFrames_;
 };
 
-bool ReadFile(const std::string& path, std::vector<u8>* bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    u8 buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) bytes->insert(bytes->end(), buffer, buffer + n);
-    std::fclose(f);
-    return true;
-}
-
 bool IsSpeex(const std::vector<u8>& b) {
     if (b.size() < 27) return false;
     const size_t body = 27 + b[26];
     return b.size() >= body + 8 && std::memcmp(&b[body], "Speex   ", 8) == 0;
 }
 
-double Now(int64_t start) { return static_cast<double>(Host::ClockTicks() - start) / OS_TIMER_CLOCK; }
+double Now(int64_t start) { return PlayCommon::SecondsSince(start); }
 
 }  // namespace
 
 bool ParseArguments(int argc, char** argv, Options* o, std::string* error) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&](std::string* v) {
-            if (i + 1 >= argc) {
-                *error = a + " needs a value";
-                return false;
-            }
-            *v = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--loop") {
-            o->loop = true;
-        } else if (a == "--realtime") {
+    auto own = [o](const std::string& a, const PlayCommon::TakeValue& take, std::string* error) {
+        if (a == "--realtime") {
             o->realtime = true;
-        } else if (a == "--wav") {
-            if (!value(&o->wav)) return false;
-        } else if (a == "--seconds" || a == "--seek" || a == "--level" || a == "--pause") {
-            if (!value(&v)) return false;
-            char* end = nullptr;
-            const double d = std::strtod(v.c_str(), &end);
-            if (a == "--pause") {
-                if (*end != ':') {
-                    *error = "--pause takes FROM:TO in seconds";
-                    return false;
-                }
-                o->pauseFrom = d;
-                o->pauseTo = std::strtod(end + 1, &end);
-                if (*end || o->pauseTo < o->pauseFrom || o->pauseFrom < 0) {
-                    *error = "--pause takes FROM:TO in seconds";
-                    return false;
-                }
-                continue;
-            }
-            if (*end || end == v.c_str()) {
-                *error = a + ": not a number: " + v;
-                return false;
-            }
-            if (a == "--seconds") o->seconds = d;
-            if (a == "--seek") o->seek = d;
-            if (a == "--level") o->level = static_cast<float>(d);
-        } else if (!a.empty() && a[0] == '-') {
-            *error = "unknown option " + a;
-            return false;
-        } else if (o->file.empty()) {
-            o->file = a;
-        } else {
-            *error = "one file only";
-            return false;
+            return 1;
         }
-    }
-    if (o->file.empty()) *error = "no file";
-    if (o->seconds < 0 || o->seek < 0) *error = "times are not negative";
+        if (a != "--seek") return 0;
+        std::string v;
+        if (!take(&v)) return -1;
+        if (!PlayCommon::ParseNumber(v, &o->seek)) {
+            *error = a + ": not a number: " + v;
+            return -1;
+        }
+        return 1;
+    };
+    if (!PlayCommon::ParseArguments(argc, argv, o, own, error)) return false;
+    if (o->seek < 0) *error = "times are not negative";
     return error->empty();
 }
 
 int Run(const Options& o, std::FILE* out) {
     std::vector<u8> bytes;
-    if (!ReadFile(o.file, &bytes)) {
+    if (!PlayCommon::ReadFile(o.file, &bytes)) {
         std::fprintf(out, "oggplay: cannot read %s\n", o.file.c_str());
         return 1;
     }
     Host::SetClockVirtual(!o.realtime);
-    if (!o.wav.empty()) setenv("TAVIMO_AUDIO_WAV", o.wav.c_str(), 1);
+    PlayCommon::WriteTvOutputTo(o.wav);
 
     // The console: a scheduler, the remote driver's input devices and the sound device.
     std::unique_ptr<SoundConsole> console(new SoundConsole());
@@ -219,9 +172,7 @@ int Run(const Options& o, std::FILE* out) {
     const uint64_t frames = (AXHost::FramesMixed() - firstFrame) * AX_SAMPLES_PER_FRAME;
     player.ClearSource();
     console.reset();  // ends the WAV file
-    if (!o.wav.empty()) {
-        std::fprintf(out, "oggplay: wrote %s: the TV output, 2 channels at 32000 Hz, from the start\n", o.wav.c_str());
-    }
+    PlayCommon::ReportWav(out, "oggplay", o.wav, ", from the start");
     std::fprintf(out, "oggplay: %llu output frames played\n", static_cast<unsigned long long>(frames));
     return 0;
 }

@@ -4,17 +4,13 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/playcommon/PlayCommon.h"
+
 namespace OggPlay {
 
-struct Options {
-    std::string file;
-    std::string wav;     // empty: no WAV
-    double seconds = 0;  // stop after this much console time (0: when the sound ends, or 60 s looping)
-    bool loop = false;
-    double seek = 0;        // start this many seconds into the file
-    double pauseFrom = -1;  // pause the player at this time ...
-    double pauseTo = -1;    // ... and unpause at this one
-    float level = 0;        // the player's master level in decibels
+// --seconds 0 plays until the sound ends, or 60 s looping; --level is the player's master level.
+struct Options : PlayCommon::Options {
+    double seek = 0;  // start this many seconds into the file
     bool realtime = false;
 };
 

@@ -33,12 +33,14 @@ TEST(HostScript, ReadsCommandsInFrameOrder) {
         "@1000 movie menumain.swf call NavEvent \"play \\\"now\\\"\" 3 true\n"
         "@1000 movie menumain.swf returns GetCount 3\n"
         "@1000 movie menumain.swf load photo \"img://cache_covers_1\"\n"
+        "@1000 movie exceptionhandler.swf call-if-shown ExceptionSignal \"A\"\n"
         "@120 console power\n";
     HostScript script;
     std::string error;
     ASSERT_TRUE(script.Parse(text, "", &error)) << error;
     const auto& c = script.Commands();
-    ASSERT_EQ(6u, c.size());
+    ASSERT_EQ(7u, c.size());
+    EXPECT_EQ("call-if-shown", c[6].Word(1));
     EXPECT_EQ(0, c[0].frame);
     EXPECT_EQ("connect", c[0].Word(1));
     EXPECT_EQ(3, c[1].line);  // same frame keeps the written order
@@ -77,6 +79,7 @@ TEST(HostScript, RefusesUnreadableLinesWithTheirNumber) {
         {"@5 movie a.swf call NavEvent next", "argument 1 (next) is not a number"},
         {"@5 movie a.swf call NavEvent 1 2x", "argument 2 (2x) is not a number"},
         {"@5 movie a.swf call NavEvent nan", "argument 1 (nan)"},
+        {"@5 movie a.swf call-if-shown NavEvent next", "argument 1 (next) is not a number"},
         {"@5 movie a.swf returns GetCount", "movie needs"},
         {"@5 movie a.swf returns GetCount many", "the value is not"},
         {"@5 movie a.swf load clip img://x", "movie needs"},

@@ -253,8 +253,20 @@ TEST_F(FlashKit, ScriptedCallsReachTheNewestViewOfTheFileTyped) {
     GFxHost::QueueCall("other.swf", "X", {});
     newer->Advance(0.01f);
     EXPECT_EQ(GFxHost::PendingCallCount(), 1u);
+    testing::internal::CaptureStdout();
     GFxHost::DropPendingCalls();
     EXPECT_EQ(GFxHost::PendingCallCount(), 0u);
+    // Said so, unless the call was for a screen that only some runs show; such a call is delivered as any other
+    // when its movie plays.
+    GFxHost::QueueCall("other.swf", "Y", {}, true);
+    GFxHost::DropPendingCalls();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Flash: movie other.swf call X() dropped"), std::string::npos) << out;
+    EXPECT_EQ(out.find("call Y"), std::string::npos) << out;
+    GFxHost::QueueCall("menu.swf", "Quiet", {}, true);
+    newer->Advance(0.01f);
+    ASSERT_EQ(h->seen.size(), 2u);
+    EXPECT_EQ(h->seen[1], "Quiet:");
     h->Release();
 }
 

@@ -140,6 +140,11 @@ TEST(OggPlay, CommandLine) {
         EXPECT_FALSE(OggPlay::ParseArguments(3, const_cast<char**>(b), &x, &e)) << b[1] << " " << b[2];
         EXPECT_FALSE(e.empty());
     }
+    // A pause needs its start time, as in bikplay.
+    const char* noStart[] = {"oggplay", "a.ogg", "--pause", ":2"};
+    OggPlay::Options y;
+    EXPECT_FALSE(OggPlay::ParseArguments(4, const_cast<char**>(noStart), &y, &error));
+    EXPECT_EQ("--pause takes FROM:TO in seconds", error);
 }
 
 }  // namespace

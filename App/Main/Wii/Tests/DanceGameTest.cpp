@@ -289,10 +289,10 @@ protected:
 class TestGame : public App::WiiDanceGame {
 public:
     TestGame() : WiiDanceGame(nullptr, nullptr, nullptr) {}
-    // Dancing in state 10, a pause allowed again in `delay` seconds.
+    // Dancing, a pause allowed again in `delay` seconds.
     void Dance(float delay) {
         track_ = new DancingTrack();
-        currentState = 10;
+        currentState = kDancing;
         canPauseTimer = delay;
     }
     using WiiDanceGame::FSMTick;
@@ -345,21 +345,21 @@ TEST_F(DanceGameTest, APauseIsRefusedWhileTheDelayRunsAndFromPortsBeyondThePlaye
     game.Dance(1.0f);
     Hold(0, true);
     for (int frame = 0; frame < 59; ++frame) {
-        game.FSMTick(10, 1.0f / 60);
-        ASSERT_EQ(10u, game.GetCurrentState()) << frame;
+        game.FSMTick(App::DanceGame::kDancing, 1.0f / 60);
+        ASSERT_EQ(App::DanceGame::kDancing, game.GetCurrentState()) << frame;
     }
     Hold(0, false);
-    game.FSMTick(10, 1.0f / 60);
-    game.FSMTick(10, 1.0f / 60);
-    EXPECT_EQ(10u, game.GetCurrentState());
+    game.FSMTick(App::DanceGame::kDancing, 1.0f / 60);
+    game.FSMTick(App::DanceGame::kDancing, 1.0f / 60);
+    EXPECT_EQ(App::DanceGame::kDancing, game.GetCurrentState());
     // Port 2 with two players: ignored.
     Hold(2, true);
-    game.FSMTick(10, 1.0f / 60);
-    EXPECT_EQ(10u, game.GetCurrentState());
+    game.FSMTick(App::DanceGame::kDancing, 1.0f / 60);
+    EXPECT_EQ(App::DanceGame::kDancing, game.GetCurrentState());
     // Port 1 is a player: the pause menu opens.
     Hold(1, true);
-    game.FSMTick(10, 1.0f / 60);
-    EXPECT_EQ(11u, game.GetCurrentState());
+    game.FSMTick(App::DanceGame::kDancing, 1.0f / 60);
+    EXPECT_EQ(App::DanceGame::kPause, game.GetCurrentState());
     teams.Reset();
 }
 
