@@ -43,8 +43,9 @@ int EvaluatorLine(const std::string& document, u32 n) {
             if (at == std::string::npos) break;
             continue;
         }
-        if (document.compare(at, tagLength, kTag) == 0 && at + tagLength < document.size() &&
-            std::strchr(" \t\r\n/>", document[at + tagLength]) != nullptr && ++seen == n) {
+        const char after = at + tagLength < document.size() ? document[at + tagLength] : '\0';
+        if (document.compare(at, tagLength, kTag) == 0 && after != '\0' && std::strchr(" \t\r\n/>", after) != nullptr &&
+            ++seen == n) {
             return 1 + static_cast<int>(std::count(document.begin(), document.begin() + at, '\n'));
         }
         ++at;

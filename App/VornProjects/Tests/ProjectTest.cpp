@@ -186,6 +186,15 @@ TEST(ProjectTest, DocumentsAndWhatTheLoaderMakesOfThem) {
              EXPECT_FLOAT_EQ(-1.0f, e.thresholdTest);  // the field after the intervals
              EXPECT_FLOAT_EQ(0.5f, e.weight);
          }},
+        {"a fourth Limit changes neither the pass mark nor the weight given before it",
+         EvaluatorDoc("<thresholdTest>0.25</thresholdTest><weight>0.5</weight><Limit><lower>1</lower><upper>2</upper>"
+                      "</Limit><Limit><lower>3</lower><upper>4</upper></Limit><Limit><lower>5</lower><upper>6</upper>"
+                      "</Limit><Limit><lower>7</lower><upper>8</upper></Limit>"),
+         [](const VornProjectData& d) {
+             const Evaluator& e = d.evaluators.at(0);
+             EXPECT_FLOAT_EQ(0.25f, e.thresholdTest);  // the fields right after the intervals
+             EXPECT_FLOAT_EQ(0.5f, e.weight);
+         }},
         {"tag lines: sorted tags, two-word names, first of two lines of one name",
          Doc("<TagStoreEntry><TagLineName>Parts</TagLineName><Tag><FrameNumber>300</FrameNumber>"
              "<TagName>RepEndsHere</TagName></Tag><Tag><FrameNumber>100</FrameNumber><TagName>Part</TagName></Tag>"
@@ -398,6 +407,8 @@ TEST(ProjectTest, ADocumentThatDoesNotCloseIsDamaged) {
 // A damaged project read from the disc ends the program on the fatal screen naming the file, after the
 // loader's reports, each with the file's name.
 TEST(ProjectDeathTest, ADamagedProjectFromTheDiscStopsTheProgramNamingTheFile) {
+    // The file system runs threads: the child starts afresh.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string whole = EvaluatorDoc("<start>3</start>");
     EXPECT_DEATH(
         {
