@@ -110,7 +110,7 @@ expect no-strings "No UI strings for en-us on the disc"
 vorn=tracks/MorningGroove/vornProject.vorn
 disc_copy cut-project "head -c \$((\$(wc -c <$vorn) / 2)) $vorn >cut.vorn && mv cut.vorn $vorn"
 disc_copy inverted-limit "sed -i 's|<lower>0.4</lower><upper>1.2</upper>|<lower>1.2</lower><upper>0.4</upper>|' $vorn"
-dance_script="$(cat "$sources/dance-script.txt")"
+dance_script="$(sed "s| motion/| $sources/motion/|" "$sources/dance-script.txt")"
 run cut-project "$work/cut-project" "$dance_script" 1
 expect cut-project 'MorningGroove/vornProject.vorn": the document does not close'
 run inverted-limit "$work/inverted-limit" "$dance_script" 1
