@@ -414,7 +414,8 @@ TEST(ProjectDeathTest, ADamagedProjectFromTheDiscStopsTheProgramNamingTheFile) {
         {
             TestSupport::ContentGlobals globals;
             globals.Files().Add("tracks/T/vornProject.vorn", whole.substr(0, whole.find("</Evaluator>")));
-            Task("tracks/T/vornProject.vorn").Execute();
+            Project project("tracks/T/vornProject.vorn", Globals::FileLoaderQueue());
+            TestSupport::PollUntil([&] { return project.IsLoaded(); });
         },
         "Choreography \"tracks/T/vornProject.vorn\": Missing close tag </Evaluator>(.|\n)*"
         "Choreography \"tracks/T/vornProject.vorn\": the document does not close");
