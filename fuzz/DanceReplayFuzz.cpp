@@ -75,6 +75,10 @@ void Run(const uint8_t* data, size_t size) {
             }
         }
     }
+    // Mini-XML's own leak on a document it refuses is hidden, as for every project.
+    const bool ownProject = project != kProject;
+    Fuzz::IgnoreLeaks ignore(ownProject &&
+                             Fuzz::CheckXml(reinterpret_cast<const uint8_t*>(project.data()), project.size()).refused);
     // Long and scored as a dance; short, the recording's second dance when it has one, scored as survival.
     for (int version = 0; version < 2; ++version) {
         DanceReplay::Replay replay;
