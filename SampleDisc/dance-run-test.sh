@@ -72,12 +72,12 @@ for y in 359 362 365; do digits=$((digits + $(near "$work/dance-frame.png" $y 35
     { echo "FAIL dance-frame.png: the second player's panel shows in a one-player dance"; failed=1; }
 
 # The recorded motion replayed: the same move lines as the game printed.
+# The game prints each move after its parts, the replay all parts first: compare them sorted.
+moves() { grep -o '\(part\|move\) [0-9].* grade .*' "$1" | sed 's/  */ /g' | sort; }
 "$replay" "$tracks/MorningGroove/vornProject.vorn" "$work/motion.txt" >"$work/replay.txt" 2>"$work/replay.err"
 status=$?
 if [ "$status" = 0 ]; then
-    # The game prints each move after its parts, the replay all parts first: compare them sorted.
-    moves() { grep -o '\(part\|move\) [0-9].* grade .*' "$1" | sed 's/  */ /g' | sort; }
-    # The first dance's (the replay reads the recording's first dance; the run dances a second time later).
+    # The first dance's (the replay reads the recording's first dance unless told another).
     moves <(sed '/^game: back to the menus/q' "$work/first.txt") >"$work/game-moves.txt"
     moves "$work/replay.txt" >"$work/replay-moves.txt"
     if [ ! -s "$work/game-moves.txt" ] || ! cmp -s "$work/game-moves.txt" "$work/replay-moves.txt"; then
@@ -86,6 +86,20 @@ if [ "$status" = 0 ]; then
     fi
 else
     echo "FAIL replay: exit status $status"; cat "$work/replay.err"; failed=1
+fi
+# The second dance, quit from the pause menu, replayed from its own record: every part and move line the game
+# printed for it (the replay then finalises the last rep, which the quit game never scores).
+if "$replay" "$tracks/MorningGroove/vornProject.vorn" "$work/motion.txt" --dance 2 >"$work/replay2.txt" \
+    2>"$work/replay2.err"; then
+    moves <(sed -n '/^game: back to the menus/,/^game: quit from the pause menu/p' "$work/first.txt") \
+        >"$work/game-moves2.txt"
+    moves "$work/replay2.txt" >"$work/replay-moves2.txt"
+    if [ ! -s "$work/game-moves2.txt" ] || [ -n "$(comm -23 "$work/game-moves2.txt" "$work/replay-moves2.txt")" ]; then
+        echo "FAIL replay --dance 2: the game's part and move lines are not all replayed"
+        comm -3 "$work/game-moves2.txt" "$work/replay-moves2.txt"; failed=1
+    fi
+else
+    echo "FAIL replay --dance 2: exit status $?"; cat "$work/replay2.err"; failed=1
 fi
 
 # The results' writes reach the console storage with the next profile save.

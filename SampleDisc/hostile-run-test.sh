@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the built game headless the way a careless owner or a damaged disc would: the disc taken out before
 # the archive is first read, the power switched off just after the new profile is saved, and discs whose
-# archive, screen flow or UI strings are missing or refused. Every run must end (no silent wait), say what
-# happened, and keep what it said it saved.
+# archive, screen flow or UI strings are missing or refused, or whose choreography is damaged. Every run must
+# end (no silent wait), say what happened, and keep what it said it saved.
 # Usage: hostile-run-test.sh <tavimo> <pakpack> <built disc folder> <sample disc sources> <work folder>
 set -uo pipefail
 game="$1"; pakpack="$2"; disc="$3"; sources="$4"; work="$5"
@@ -103,6 +103,19 @@ expect no-intro 'The screen flow has no group "Intro"'
 refuse no-intro 'flow: group "Intro"'
 run no-strings "$work/no-strings" "$script" 1
 expect no-strings "No UI strings for en-us on the disc"
+
+# A track's choreography project that does not close, or holds a test no tracker can take, is refused as
+# damaged before its dance starts: the fatal screen names the file (no dance on part of a project, no
+# assertion of the trackers).
+vorn=tracks/MorningGroove/vornProject.vorn
+disc_copy cut-project "head -c \$((\$(wc -c <$vorn) / 2)) $vorn >cut.vorn && mv cut.vorn $vorn"
+disc_copy inverted-limit "sed -i 's|<lower>0.4</lower><upper>1.2</upper>|<lower>1.2</lower><upper>0.4</upper>|' $vorn"
+dance_script="$(sed "s| motion/| $sources/motion/|" "$sources/dance-script.txt")"
+run cut-project "$work/cut-project" "$dance_script" 1
+expect cut-project 'MorningGroove/vornProject.vorn": the document does not close'
+run inverted-limit "$work/inverted-limit" "$dance_script" 1
+expect inverted-limit 'MorningGroove/vornProject.vorn": evaluator 2: Limit test: first band 1.2..0.4 is inverted'
+for name in cut-project inverted-limit; do refuse "$name" 'dance: "Morning Groove" starts'; done
 
 [ $failed -eq 0 ] && echo "hostile runs: all passed"
 exit $failed

@@ -2,7 +2,7 @@
 # Replays both sample tracks from the converted sample motions, long and short: each replay twice, the same
 # output byte for byte; the danced motion's parts score clearly above the resting motion's (the means are
 # printed); the danced motion without MotionPlus still completes every part; each track's maximum score is its
-# choreography's.
+# choreography's; what cannot be replayed whole is refused with status 2.
 # Usage: replay-test.sh <dancereplay> <tracks folder> <motion folder> <work folder>
 set -uo pipefail
 replay="$1"; tracks="$2"; motion="$3"; work="$4"
@@ -69,5 +69,21 @@ done
     >"$work/survival.json" 2>&1 || { echo "FAIL survival: exit status $?"; failed=1; }
 grep -q '"lives": [0-4]}' "$work/survival.json" || { echo "FAIL survival: no lives"; failed=1; }
 grep -q '\["Lives", [0-9]*\]' "$work/survival.json" || { echo "FAIL survival: no lives bonus"; failed=1; }
+# What cannot be replayed whole is refused: one line on stderr naming the file, nothing on stdout, status 2 (a
+# project cut in half, a folder given as the motion, a dance the recording does not hold).
+project="$tracks/MorningGroove/vornProject.vorn"
+head -c $(( $(wc -c <"$project") / 2 )) "$project" >"$work/cut.vorn"
+refused() {  # refused <name> <file the line names> <dancereplay arguments...>
+    local name="$1" file="$2" status; shift 2
+    "$replay" "$@" >"$work/$name.out" 2>"$work/$name.err"; status=$?
+    if [ $status != 2 ] || [ -s "$work/$name.out" ] || [ "$(wc -l <"$work/$name.err")" != 1 ] ||
+        ! grep -qF "dancereplay: $file" "$work/$name.err"; then
+        echo "FAIL $name: status $status, $(wc -c <"$work/$name.out") bytes out, stderr: $(cat "$work/$name.err")"; failed=1
+    fi
+}
+refused cut-project "$work/cut.vorn:" "$work/cut.vorn" "$motion/MorningGroove-dance.txt"
+refused folder-motion "$work: cannot be read" "$project" "$work"
+refused no-such-dance "$motion/MorningGroove-dance.txt: holds 1 dance, not dance 2" "$project" \
+    "$motion/MorningGroove-dance.txt" --dance 2
 [ $failed -eq 0 ] && echo "replays: all well"
 exit $failed

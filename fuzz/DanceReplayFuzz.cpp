@@ -1,12 +1,14 @@
-// The dance replay's motion files, and the replay of what they hold through the game's dance tracker: two
-// slots, long and short, on a small project with tests of every kind, a product, grace and rep tags.
-// Whatever a motion file reads as must also be written back exactly.
+// The dance replay's motion files, and the replay of what they hold through the game's dance tracker and
+// score manager: two slots, long and short (survival), on a small project with tests of every kind, a
+// product, grace and rep tags, or on a project the input brings. Whatever a motion file reads as must also
+// be written back exactly.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "dancereplay/DanceReplay.h"
 #include "dancereplay/MotionFile.h"
+#include "dancereplay/ReplayScoring.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {
@@ -42,8 +44,20 @@ const char* const kProject =
     "<userTrigger>clap</userTrigger><Limit><lower>0.1</lower><upper>3</upper></Limit></Evaluator>"
     "</InputMarkup></VornProject>";
 
+// An input that starts with '<' brings its own project: the text up to the first "\n%%\n" line, the motion
+// after it. Any other input is motion for the project above.
+const char kProjectEnd[] = "\n%%\n";
+
 void Run(const uint8_t* data, size_t size) {
-    const std::string text(reinterpret_cast<const char*>(data), size);
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    std::string project = kProject;
+    std::string text = input;
+    if (!input.empty() && input[0] == '<') {
+        const size_t end = input.find(kProjectEnd);
+        if (end == std::string::npos) return;
+        project = input.substr(0, end);
+        text = input.substr(end + sizeof(kProjectEnd) - 1);
+    }
     DanceReplay::MotionFile file;
     int line = 0;
     std::string error;
@@ -61,13 +75,29 @@ void Run(const uint8_t* data, size_t size) {
             }
         }
     }
+    // Mini-XML's own leak on a document it refuses is hidden, as for every project.
+    const bool ownProject = project != kProject;
+    Fuzz::IgnoreLeaks ignore(ownProject &&
+                             Fuzz::CheckXml(reinterpret_cast<const uint8_t*>(project.data()), project.size()).refused);
+    // Long and scored as a dance; short, the recording's second dance when it has one, scored as survival.
     for (int version = 0; version < 2; ++version) {
         DanceReplay::Replay replay;
-        if (!replay.SetProject(kProject, &error) || !replay.SetMotion(text, &line, &error)) std::abort();
+        if (!replay.SetProject(project, &error)) {
+            if (project == kProject) std::abort();
+            return;
+        }
+        if (!replay.SetMotion(text, &line, &error, version + 1) && !replay.SetMotion(text, &line, &error)) {
+            std::abort();
+        }
         DanceReplay::Options options;
         options.shortVersion = version == 1;
-        replay.Run(options, nullptr);
+        DanceReplay::ScoringOptions scoring;
+        if (version == 1) scoring.survivalTrack = 1;
+        DanceReplay::Scoring scores(scoring);
+        replay.Run(options, &scores);
         replay.Report();
+        scores.Report(replay);
+        scores.Json(replay);
     }
 }
 

@@ -28,7 +28,7 @@ void CountXmlError(const char*) { ++gXmlErrors; }
 
 void Init() {
     MakeMemoryThreadSafe();
-    mxmlSetErrorCallback(&CountXmlError);
+    QZCore::XML::SetErrorCallback(&CountXmlError);
 }
 
 uint64_t EngineHeapInUse() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Core/CrossPlat/Debug/Assert.h"
 #include "Core/CrossPlat/Input/IBalanceBoard.h"
 #include "Core/CrossPlat/Input/IWiiRemote.h"
 #include "Core/CrossPlat/Util/Random.h"
@@ -134,22 +135,64 @@ float ExerciseTracker::PassMark(const VornProjects::Evaluator& evaluatorDef) {
 
 void ExerciseTracker::TagLimit(const VornProjects::Evaluator& evaluatorDef) {
     const Interval<float> band = Band(evaluatorDef.limits[0]);
-    AddTest(new LimitEvaluator(evaluatorDef.var, band, band, 1.0f, PassMark(evaluatorDef), false), evaluatorDef);
+    AddTest(new LimitEvaluator(evaluatorDef.var, band, band, kLimitTime, PassMark(evaluatorDef), false), evaluatorDef);
 }
 
 void ExerciseTracker::TagPeak(const VornProjects::Evaluator& evaluatorDef) {
-    AddTest(new PeakEvaluator(evaluatorDef.var, Band(evaluatorDef.limits[0]), Band(evaluatorDef.limits[1]), 1,
-                              PassMark(evaluatorDef), false),
+    AddTest(new PeakEvaluator(evaluatorDef.var, Band(evaluatorDef.limits[0]), Band(evaluatorDef.limits[1]),
+                              kPeakCount, PassMark(evaluatorDef), false),
             evaluatorDef);
 }
 
 void ExerciseTracker::TagWave(const VornProjects::Evaluator& evaluatorDef) {
     AddTest(new WaveEvaluator(evaluatorDef.var, Band(evaluatorDef.limits[0]), Band(evaluatorDef.limits[1]),
-                              Band(evaluatorDef.limits[2]), 2, PassMark(evaluatorDef), false),
+                              Band(evaluatorDef.limits[2]), kWaveCount, PassMark(evaluatorDef), false),
             evaluatorDef);
 }
 
+bool ExerciseTracker::WithinTimeline(s32 frames) { return frames >= -kMaxFrame && frames <= kMaxFrame; }
+
+std::string ExerciseTracker::MarkupFault(const std::vector<VornProjects::Evaluator>& evaluators,
+                                         const std::vector<VornProjects::Tag>& reps, u32* evaluatorId) {
+    *evaluatorId = 0;
+    for (const VornProjects::Evaluator& e : evaluators) {
+        std::string fault;
+        switch (e.type) {
+            case VornProjects::ET_LIMIT:
+                fault = LimitEvaluator::Fault(Band(e.limits[0]), Band(e.limits[0]), kLimitTime, PassMark(e));
+                break;
+            case VornProjects::ET_PEAK:
+                fault = PeakEvaluator::Fault(Band(e.limits[0]), Band(e.limits[1]), kPeakCount, PassMark(e));
+                break;
+            case VornProjects::ET_WAVE:
+                fault = WaveEvaluator::Fault(Band(e.limits[0]), Band(e.limits[1]), Band(e.limits[2]), kWaveCount,
+                                             PassMark(e));
+                break;
+            default:
+                continue;  // not a test: the tracker skips it
+        }
+        if (fault.empty() && !(WithinTimeline(e.frame) && WithinTimeline(e.length) && WithinTimeline(e.grace))) {
+            fault = "start " + std::to_string(e.frame) + ", length " + std::to_string(e.length) + " or grace " +
+                    std::to_string(e.grace) + " frames is beyond the dance timeline";
+        }
+        if (!fault.empty()) {
+            *evaluatorId = e.id;
+            return fault;
+        }
+    }
+    for (const VornProjects::Tag& tag : reps) {
+        if (!WithinTimeline(tag.frame)) {
+            return "tag \"" + tag.name + "\" at frame " + std::to_string(tag.frame) + " is beyond the dance timeline";
+        }
+    }
+    return std::string();
+}
+
 void ExerciseTracker::AddTest(IInputEvaluator* evaluator, const VornProjects::Evaluator& evaluatorDef) {
+    QZ_ASSERT_MSG(WithinTimeline(evaluatorDef.frame) && WithinTimeline(evaluatorDef.length) &&
+                      WithinTimeline(evaluatorDef.grace),
+                  "Test %u: start %d, length %d or grace %d is beyond the dance timeline", evaluatorDef.id,
+                  evaluatorDef.frame, evaluatorDef.length, evaluatorDef.grace);
     EvaluatorInfo info;
     info.evaluator = evaluator;
     info.t.startFrame = evaluatorDef.frame;
@@ -368,7 +411,10 @@ void ExerciseTracker::UpdateComputingEvaluators() {
     for (auto it = computingEvaluators_.begin(); it != computingEvaluators_.end();) {
         const EvaluatorTimingInfo& t = it->t;
         EvaluatorScoreCache& cache = *it->evaluatorScore;
-        const s32 distance = timelineFrame_ - t.endFrame;
+        // Frames come as the caller gives them, anywhere in the 32-bit range: the distance is held within the
+        // timeline, which keeps every window sum below inside 32 bits (a test's own frames are within it).
+        const s32 distance = static_cast<s32>(
+            std::max<s64>(-kMaxFrame, std::min<s64>(kMaxFrame, static_cast<s64>(timelineFrame_) - t.endFrame)));
         bool maxed;
         if (t.grace > 0) {
             float graceScaling = 1.0f - static_cast<float>(distance) / static_cast<float>(t.grace);

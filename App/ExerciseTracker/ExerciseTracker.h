@@ -144,6 +144,15 @@ public:
         CameraHistory::SkeletalMetrics skeletalMetrics;
     };
 
+    // The frames, lengths and graces of tests a tracker takes, either side of 0 (over a week of video at 25
+    // frames a second): no sum the tracker forms of them and of a frame given to AddInputs leaves 32 bits.
+    static const s32 kMaxFrame = 1 << 24;
+    // Why no tracker can be built on these records, or empty when one can: a test whose bands, pass mark or
+    // count its evaluator refuses, a test's start, length or grace beyond kMaxFrame, or a tag beyond it.
+    // *evaluatorId is the failing record's id (0 for a tag or none). The constructor asserts all of it.
+    static std::string MarkupFault(const std::vector<VornProjects::Evaluator>& evaluators,
+                                   const std::vector<VornProjects::Tag>& reps, u32* evaluatorId);
+
     // Builds a test for every limit, peak and wave record (others are skipped) and the rep ends from the tags.
     // Tests start in the order of their first frames (records with equal first frames in record order).
     ExerciseTracker(const std::vector<VornProjects::Evaluator>& evaluators, const std::vector<VornProjects::Tag>& reps,
@@ -201,6 +210,11 @@ private:
     void TagWave(const VornProjects::Evaluator& evaluatorDef);
     void AddTest(IInputEvaluator* evaluator, const VornProjects::Evaluator& evaluatorDef);
     static float PassMark(const VornProjects::Evaluator& evaluatorDef);
+    static bool WithinTimeline(s32 frames);
+    // What every limit, peak and wave test is built with besides the record's own values.
+    static constexpr float kLimitTime = 1.0f;
+    static const u32 kPeakCount = 1;
+    static const u32 kWaveCount = 2;
     void FindRepEnds(const std::vector<VornProjects::Tag>& reps);
     void ClearBufferedInputs();
     void NormaliseBufferedInputs();

@@ -1,5 +1,8 @@
 #include "App/ExerciseTracker/InputEvaluators.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 #include "Core/CrossPlat/Debug/Assert.h"
 
 namespace InputTracker {
@@ -36,7 +39,57 @@ float Finish(float score, float portionCompleted, float threshold) {
     return ApplyPassMark(score, threshold);
 }
 
+// A reason in words, with its numbers.
+std::string Text(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Text(const char* format, ...) {
+    char buffer[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof(buffer), format, args);
+    va_end(args);
+    return buffer;
+}
+
 }  // namespace
+
+std::string LimitEvaluator::Fault(const Interval<float>& value1, const Interval<float>& value2, float time,
+                                  float threshold) {
+    if (!(value1.min <= value1.max)) return Text("Limit test: first band %g..%g is inverted", value1.min, value1.max);
+    if (!(value2.min <= value2.max)) return Text("Limit test: second band %g..%g is inverted", value2.min, value2.max);
+    if (!(time > 0.0f && time <= 1.0f)) return Text("Limit test: time %g is not in (0, 1]", time);
+    if (!(threshold <= 1.0f)) return Text("Limit test: pass mark %g is above 1", threshold);
+    return std::string();
+}
+
+std::string PeakEvaluator::Fault(const Interval<float>& base, const Interval<float>& peak, u32 count,
+                                 float threshold) {
+    if (!(base.min <= base.max)) return Text("Peak test: base band %g..%g is inverted", base.min, base.max);
+    if (!(peak.min <= peak.max)) return Text("Peak test: peak band %g..%g is inverted", peak.min, peak.max);
+    if (count < 1) return Text("Peak test: count %u is below 1", count);
+    if (!(threshold <= 1.0f)) return Text("Peak test: pass mark %g is above 1", threshold);
+    if (!(peak.min > base.max || peak.max < base.min)) {
+        return Text("Peak test: peak band %g..%g touches base %g..%g", peak.min, peak.max, base.min, base.max);
+    }
+    return std::string();
+}
+
+std::string WaveEvaluator::Fault(const Interval<float>& base, const Interval<float>& peak1,
+                                 const Interval<float>& peak2, u32 count, float threshold) {
+    if (!(base.min <= base.max)) return Text("Wave test: base band %g..%g is inverted", base.min, base.max);
+    if (!(peak1.min <= peak1.max)) {
+        return Text("Wave test: first peak band %g..%g is inverted", peak1.min, peak1.max);
+    }
+    if (!(peak2.min <= peak2.max)) {
+        return Text("Wave test: second peak band %g..%g is inverted", peak2.min, peak2.max);
+    }
+    if (count < 2) return Text("Wave test: count %u is below 2", count);
+    if (!(threshold <= 1.0f)) return Text("Wave test: pass mark %g is above 1", threshold);
+    if (!((peak1.min > base.max && peak2.max < base.min) || (peak1.max < base.min && peak2.min > base.max))) {
+        return Text("Wave test: peak bands %g..%g and %g..%g are not on both sides of base %g..%g", peak1.min,
+                    peak1.max, peak2.min, peak2.max, base.min, base.max);
+    }
+    return std::string();
+}
 
 LimitEvaluator::LimitEvaluator(VarId var, const Interval<float>& value1, const Interval<float>& value2, float time,
                                float threshold, bool debug)
@@ -47,10 +100,8 @@ LimitEvaluator::LimitEvaluator(VarId var, const Interval<float>& value1, const I
       threshold_(threshold),
       debug_(debug),
       firstEvaluation_{0, 0, 0} {
-    QZ_ASSERT_MSG(value1_.min <= value1_.max, "Limit test: first band %g..%g is inverted", value1_.min, value1_.max);
-    QZ_ASSERT_MSG(value2_.min <= value2_.max, "Limit test: second band %g..%g is inverted", value2_.min, value2_.max);
-    QZ_ASSERT_MSG(time_ > 0.0f && time_ <= 1.0f, "Limit test: time %g is not in (0, 1]", time_);
-    QZ_ASSERT_MSG(threshold_ <= 1.0f, "Limit test: pass mark %g is above 1", threshold_);
+    const std::string fault = Fault(value1_, value2_, time_, threshold_);
+    QZ_ASSERT_MSG(fault.empty(), "%s", fault.c_str());
 }
 
 float LimitEvaluator::Evaluate(const TrackerHistory& history, float /*portionCompleted*/, u32 currentFrame,
@@ -74,12 +125,8 @@ float LimitEvaluator::Evaluate(const TrackerHistory& history, float /*portionCom
 PeakEvaluator::PeakEvaluator(VarId var, const Interval<float>& base, const Interval<float>& peak, u32 count,
                              float threshold, bool debug)
     : var_(var), base_(base), peak_(peak), count_(count), threshold_(threshold), debug_(debug) {
-    QZ_ASSERT_MSG(base_.min <= base_.max, "Peak test: base band %g..%g is inverted", base_.min, base_.max);
-    QZ_ASSERT_MSG(peak_.min <= peak_.max, "Peak test: peak band %g..%g is inverted", peak_.min, peak_.max);
-    QZ_ASSERT_MSG(count_ >= 1, "Peak test: count %u is below 1", count_);
-    QZ_ASSERT_MSG(threshold_ <= 1.0f, "Peak test: pass mark %g is above 1", threshold_);
-    QZ_ASSERT_MSG(peak_.min > base_.max || peak_.max < base_.min, "Peak test: peak band %g..%g touches base %g..%g",
-                  peak_.min, peak_.max, base_.min, base_.max);
+    const std::string fault = Fault(base_, peak_, count_, threshold_);
+    QZ_ASSERT_MSG(fault.empty(), "%s", fault.c_str());
 }
 
 u32 PeakEvaluator::CountPeaks(const TrackerHistory& history, s32 numBackFrom, s32 numBackTo, float* p) const {
@@ -128,15 +175,8 @@ float PeakEvaluator::Evaluate(const TrackerHistory& history, float portionComple
 WaveEvaluator::WaveEvaluator(VarId var, const Interval<float>& base, const Interval<float>& peak1,
                              const Interval<float>& peak2, u32 count, float threshold, bool debug)
     : var_(var), base_(base), peak1_(peak1), peak2_(peak2), count_(count), threshold_(threshold), debug_(debug) {
-    QZ_ASSERT_MSG(base_.min <= base_.max, "Wave test: base band %g..%g is inverted", base_.min, base_.max);
-    QZ_ASSERT_MSG(peak1_.min <= peak1_.max, "Wave test: first peak band %g..%g is inverted", peak1_.min, peak1_.max);
-    QZ_ASSERT_MSG(peak2_.min <= peak2_.max, "Wave test: second peak band %g..%g is inverted", peak2_.min, peak2_.max);
-    QZ_ASSERT_MSG(count_ >= 2, "Wave test: count %u is below 2", count_);
-    QZ_ASSERT_MSG(threshold_ <= 1.0f, "Wave test: pass mark %g is above 1", threshold_);
-    QZ_ASSERT_MSG(
-        (peak1_.min > base_.max && peak2_.max < base_.min) || (peak1_.max < base_.min && peak2_.min > base_.max),
-        "Wave test: peak bands %g..%g and %g..%g are not on both sides of base %g..%g", peak1_.min, peak1_.max,
-        peak2_.min, peak2_.max, base_.min, base_.max);
+    const std::string fault = Fault(base_, peak1_, peak2_, count_, threshold_);
+    QZ_ASSERT_MSG(fault.empty(), "%s", fault.c_str());
 }
 
 u32 WaveEvaluator::CountPeaks(const TrackerHistory& history, s32 numBackFrom, s32 numBackTo, float* p1,

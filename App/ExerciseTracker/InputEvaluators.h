@@ -5,6 +5,8 @@
 //  - peak: excursions from a resting band into a peak band and back;
 //  - wave: a swing from the resting band to a peak on one side and on through it to a peak on the other.
 // Evaluators are immutable once built: the same one may be scored over several windows in a frame.
+#include <string>
+
 #include "App/ExerciseTracker/TrackerHistory.h"
 #include "Core/CrossPlat/Util/Types.h"
 
@@ -34,6 +36,10 @@ public:
     // 1.0. A `threshold` of 0 or more turns the score into a pass (1.0) or a fail (0.0).
     LimitEvaluator(VarId var, const Interval<float>& value1, const Interval<float>& value2, float time, float threshold,
                    bool debug);
+    // Why no test can be built with these settings (a band inverted or not a number, a time outside (0, 1], a
+    // pass mark above 1), or empty when one can. The constructor asserts it is empty.
+    static std::string Fault(const Interval<float>& value1, const Interval<float>& value2, float time,
+                             float threshold);
     float Evaluate(const TrackerHistory& history, float portionCompleted, u32 currentFrame, u32 frameFrom,
                    u32 frameTo) const override;
 
@@ -57,6 +63,8 @@ public:
     // `peak` lies entirely above or entirely below `base`; `count` excursions (at least 1) score 1.0.
     PeakEvaluator(VarId var, const Interval<float>& base, const Interval<float>& peak, u32 count, float threshold,
                   bool debug);
+    // Why no test can be built with these settings (also a peak band touching the base), or empty; asserted.
+    static std::string Fault(const Interval<float>& base, const Interval<float>& peak, u32 count, float threshold);
     float Evaluate(const TrackerHistory& history, float portionCompleted, u32 currentFrame, u32 frameFrom,
                    u32 frameTo) const override;
     // The completed excursions inside the peak band between the samples numBackFrom - 1 and numBackTo; the
@@ -77,6 +85,10 @@ public:
     // `peak1` and `peak2` lie on opposite sides of `base`; `count` half swings (at least 2) score 1.0.
     WaveEvaluator(VarId var, const Interval<float>& base, const Interval<float>& peak1, const Interval<float>& peak2,
                   u32 count, float threshold, bool debug);
+    // Why no test can be built with these settings (also peak bands not on both sides of the base), or empty;
+    // asserted.
+    static std::string Fault(const Interval<float>& base, const Interval<float>& peak1, const Interval<float>& peak2,
+                             u32 count, float threshold);
     float Evaluate(const TrackerHistory& history, float portionCompleted, u32 currentFrame, u32 frameFrom,
                    u32 frameTo) const override;
     // The completed half swings; the most extreme peaks reached toward peak1 and peak2 go to *p1 and *p2.

@@ -1,6 +1,7 @@
 #include "App/Main/DanceRules.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "App/DataTracking/ItemList.h"
 #include "App/PlayerData/SaveData.h"
@@ -83,12 +84,17 @@ void UnrollDance(const VornProjects::VornProjectData& data, const VornProjects::
                            partTags.end());
             evaluators.erase(
                 std::remove_if(evaluators.begin(), evaluators.end(),
-                               [cut](const VornProjects::Evaluator& e) { return e.frame + e.length > cut; }),
+                               [cut](const VornProjects::Evaluator& e) {
+                                   return static_cast<s64>(e.frame) + e.length > cut;
+                               }),
                 evaluators.end());
-            s32 last = cut;
-            for (const VornProjects::Evaluator& e : evaluators) last = std::max(last, e.frame + e.length + e.grace);
-            shortDanceEndFrame = last;
-            danceEndFrame = last;
+            // Sums of the project's numbers are taken in 64 bits and the end held within the 32-bit range.
+            s64 last = cut;
+            for (const VornProjects::Evaluator& e : evaluators) {
+                last = std::max(last, static_cast<s64>(e.frame) + e.length + e.grace);
+            }
+            shortDanceEndFrame = static_cast<s32>(std::min<s64>(last, INT32_MAX));
+            danceEndFrame = shortDanceEndFrame;
         }
     }
     if (danceEndFrame <= 0) {

@@ -307,6 +307,8 @@ void DanceTrack::RecordMotion(s32 frame, int slots, const QZCore::Input::IWiiRem
     if (motionFrame_ < 0) {
         char header[120];
         std::snprintf(header, sizeof(header), "#! tick_dt %.9g", static_cast<double>(dt));
+        // Every dance of a run goes into one record: each begins with the line the replay picks dances by.
+        motionRecord_->RecordMotionLine("#! dance");
         motionRecord_->RecordMotionLine("# \"" + Config().TrackConfig()->GetName() + "\", " +
                                         (Config().IsLongTrack() ? "long" : "short") + " version");
         motionRecord_->RecordMotionLine(header);
@@ -398,10 +400,19 @@ void DanceTrack::CreateInputTracker(int slot, bool shortVersion) {
     std::vector<VornProjects::Tag> partTags;
     DanceRules::UnrollDance(data, *partsEntry, shortVersion, evaluators, partTags, shortDanceEndFrame_,
                             danceEndFrame_);
+    // A test no tracker can take is a damaged project, refused as one.
+    u32 evaluatorId = 0;
+    const std::string fault = InputTracker::ExerciseTracker::MarkupFault(evaluators, partTags, &evaluatorId);
+    if (!fault.empty()) {
+        QZ_FATAL("Choreography \"%s\": evaluator %u: %s", Config().TrackConfig()->GetLongVornFilename().c_str(),
+                 evaluatorId, fault.c_str());
+    }
     danceTracker.CreateExerciseTracker(slot, evaluators, partTags, 25.0f, false);
 }
 
 void DanceTrack::ShutdownDance() {
+    // A dance left before its end (quit from the pause menu) still records the frame its trackers read last.
+    FlushMotionLine();
     delete hudController_;
     hudController_ = nullptr;
     delete m_PoseSnapshots;

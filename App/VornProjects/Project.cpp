@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "App/File/AppFileSystem.h"
 #include "App/Flow/Attribute.h"
 #include "App/Main/Globals.h"
 #include "Core/CrossPlat/ByteStream/WholeBufferedFileReader.h"
+#include "Core/CrossPlat/Debug/Assert.h"
 #include "Core/CrossPlat/Memory/Policy.h"
 #include "Core/CrossPlat/XML/MxmlBuffer.h"
 
@@ -166,7 +168,9 @@ Task::VornProjectsLoaderTask(const char* filename)
       currentLimit_(0),
       currentTagCustomDataElement_(-1),
       currentAtlasElement_(XMLTAG_VORN_PROJECT_INVALID),
-      currentXmlTag_(XMLTAG_VORN_PROJECT_INVALID) {
+      currentXmlTag_(XMLTAG_VORN_PROJECT_INVALID),
+      openElements_(0),
+      rootClosed_(false) {
     projectData_.Clear();
 }
 
@@ -179,6 +183,10 @@ void Task::Execute() {
                                                            QZCore::Memory::Policies::Temp());
         ParseBuffer(static_cast<const char*>(reader.GetBuffer()), static_cast<s32>(reader.GetLength()));
     }
+    for (const std::string& warning : warnings_) {
+        std::fprintf(stderr, "Choreography \"%s\": %s\n", filename_.c_str(), warning.c_str());
+    }
+    if (!damage_.empty()) QZ_FATAL("Choreography \"%s\": %s", filename_.c_str(), damage_.c_str());
     projectData_.numFrames = 0;
     DoVornProjectSanityChecks(&projectData_);
     isFinished_ = true;
@@ -187,9 +195,13 @@ void Task::Execute() {
 void Task::ParseBuffer(const char* buffer, s32 length) {
     // A missing or empty file produces no parser events: the project stays empty.
     if (buffer == nullptr || length <= 0) return;
+    QZCore::XML::ErrorCapture errors;
     mxml_node_t* result = QZCore::XML::mxmlSAXLoadBuffer(nullptr, buffer, length, MXML_NO_CALLBACK,
                                                          exercise_library_vorn_project_sax_cb, this);
     if (result != nullptr) mxmlDelete(result);
+    warnings_.insert(warnings_.end(), errors.Messages().begin(), errors.Messages().end());
+    // Mini-XML says nothing when only the outermost element is left open, so the elements are counted.
+    if (openElements_ > 0 || !rootClosed_) damage_ = "the document does not close";
 }
 
 void Task::exercise_library_vorn_project_sax_cb(mxml_node_t* node, mxml_sax_event_t event, void* userData) {
@@ -199,11 +211,13 @@ void Task::exercise_library_vorn_project_sax_cb(mxml_node_t* node, mxml_sax_even
 void Task::ProcessSaxEvent(mxml_node_t* node, mxml_sax_event_t event) {
     switch (event) {
         case MXML_SAX_ELEMENT_OPEN: {
+            ++openElements_;
             const char* name = mxmlGetElement(node);
             if (name != nullptr) ElementOpen(node, name);
             break;
         }
         case MXML_SAX_ELEMENT_CLOSE: {
+            if (--openElements_ == 0) rootClosed_ = true;
             const char* name = mxmlGetElement(node);
             if (name != nullptr) ElementClose(name);
             break;

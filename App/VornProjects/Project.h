@@ -17,11 +17,12 @@
 //       <OutputPosition><X/><Y/></OutputPosition> <OutputScale><X/><Y/></OutputScale> </AtlasMapping>
 //   </AnyRoot>
 // Nesting is not checked: the loader keeps flags of what is open and applies each word to the element
-// opened last. Unknown elements and words are ignored; the loader reports no errors.
+// opened last. Unknown elements and words are ignored. A document that does not close is damaged.
 #include <mxml.h>
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "App/VornProjects/VornProjectData.h"
 #include "Core/CrossPlat/Thread/ITask.h"
@@ -105,8 +106,16 @@ public:
         void Abort() override { aborted_ = true; }
 
         // Parses a project document held in memory into this task's data: the whole parse, the one
-        // entry point Execute uses after reading the file (and a fuzzer can drive).
+        // entry point Execute uses after reading the file (and a fuzzer can drive). What the XML loader
+        // reports goes to GetWarnings, not to the thread's XML error callback.
         void ParseBuffer(const char* buffer, s32 length);
+        // After a parse: why the document is damaged (it does not close: an element still open at its end,
+        // or no element at all in a file that is not empty), or empty. A missing or empty file is not
+        // damaged. Execute ends the program on the fatal screen for a damaged project, naming the file.
+        const std::string& GetDamage() const { return damage_; }
+        // The XML loader's reports of the parse ("Missing close tag ..."), in order. Execute prints each on
+        // stderr with the file's name.
+        const std::vector<std::string>& GetWarnings() const { return warnings_; }
 
         bool IsFinished() const { return isFinished_; }
         const VornProjectData& GetProjectData() const { return projectData_; }
@@ -169,6 +178,10 @@ public:
         int currentTagCustomDataElement_;
         XmlTag currentAtlasElement_;
         XmlTag currentXmlTag_;
+        s32 openElements_;  // elements opened and not yet closed
+        bool rootClosed_;   // an element closed with nothing left open
+        std::string damage_;
+        std::vector<std::string> warnings_;
     };
 
 private:

@@ -234,7 +234,7 @@ public:
                     action.kind = ControlTag::Action;
                     ParseActions(t, action);
                     movie_.skippedActions += action.skippedActions;
-                    if (!Charge(sizeof(ControlTag) + action.ops.size() * sizeof(ControlTag::Op))) return false;
+                    if (!Charge(sizeof(ControlTag) + action.code.size())) return false;
                     current.push_back(action);
                     break;
                 }

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 
 #include "App/Main/DanceRules.h"
 
@@ -11,14 +10,47 @@ namespace DanceReplay {
 
 namespace {
 
+// The whole of a regular file; false for a file that cannot be opened or read (a directory among them).
 bool ReadFile(const std::string& path, std::string* text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) return false;
-    *text = s.str();
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    std::string data;
+    char buffer[65536];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0) data.append(buffer, n);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) return false;
+    text->swap(data);
     return true;
+}
+
+// The line on which a document's text ends.
+int LastLine(const std::string& document) {
+    return 1 + static_cast<int>(std::count(document.begin(), document.end(), '\n'));
+}
+
+// The line of the start tag of the `n`-th "Evaluator" element (from 1, in file order, as the loader numbers
+// them), comments stepped over; 0 when there is none.
+int EvaluatorLine(const std::string& document, u32 n) {
+    static const char kTag[] = "<Evaluator";
+    const size_t tagLength = sizeof(kTag) - 1;
+    u32 seen = 0;
+    size_t at = 0;
+    while ((at = document.find('<', at)) != std::string::npos) {
+        if (document.compare(at, 4, "<!--") == 0) {
+            at = document.find("-->", at + 4);
+            if (at == std::string::npos) break;
+            continue;
+        }
+        const char after = at + tagLength < document.size() ? document[at + tagLength] : '\0';
+        if (document.compare(at, tagLength, kTag) == 0 && after != '\0' && std::strchr(" \t\r\n/>", after) != nullptr &&
+            ++seen == n) {
+            return 1 + static_cast<int>(std::count(document.begin(), document.begin() + at, '\n'));
+        }
+        ++at;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -31,16 +63,24 @@ Replay::~Replay() {
 
 const VornProjects::VornProjectData& Replay::Project() const { return project_->GetProjectData(); }
 
-bool Replay::LoadProject(const std::string& path, std::string* error) {
+bool Replay::LoadProject(const std::string& path, std::string* error, int* errorLine) {
     std::string document;
     if (!ReadFile(path, &document)) {
+        if (errorLine != nullptr) *errorLine = 0;
         *error = "cannot be read";
         return false;
     }
-    return SetProject(document, error);
+    return SetProject(document, error, errorLine);
 }
 
-bool Replay::SetProject(const std::string& document, std::string* error) {
+bool Replay::SetProject(const std::string& document, std::string* error, int* errorLine) {
+    int line = 0;
+    const bool ok = CheckProject(document, error, &line);
+    if (errorLine != nullptr) *errorLine = line;
+    return ok;
+}
+
+bool Replay::CheckProject(const std::string& document, std::string* error, int* errorLine) {
     if (document.size() > 0x7FFFFFFF) {
         *error = "is too large";
         return false;
@@ -48,27 +88,49 @@ bool Replay::SetProject(const std::string& document, std::string* error) {
     std::unique_ptr<VornProjects::Project::VornProjectsLoaderTask> task(
         new VornProjects::Project::VornProjectsLoaderTask("replay.vorn"));
     task->ParseBuffer(document.data(), static_cast<s32>(document.size()));
+    projectWarnings_ = task->GetWarnings();
+    // The game refuses a project that does not close.
+    if (!task->GetDamage().empty()) {
+        *errorLine = LastLine(document);
+        *error = task->GetDamage();
+        if (!projectWarnings_.empty()) *error += " (" + projectWarnings_.front() + ")";
+        return false;
+    }
     // The dance track stops on a project without the "Parts" tag line.
-    if (task->GetProjectData().FindTagStoreEntry("Parts") == nullptr) {
+    const VornProjects::VornProjectData& data = task->GetProjectData();
+    const VornProjects::TagStoreEntry* parts = data.FindTagStoreEntry("Parts");
+    if (parts == nullptr) {
         *error = "has no \"Parts\" tag line";
+        return false;
+    }
+    // ... and on tests no tracker can take, as the long version unrolls them (the short one keeps a part).
+    std::vector<VornProjects::Evaluator> evaluators;
+    std::vector<VornProjects::Tag> tags;
+    s32 shortEnd = -1, end = 0;
+    App::DanceRules::UnrollDance(data, *parts, false, evaluators, tags, shortEnd, end);
+    u32 evaluatorId = 0;
+    const std::string fault = InputTracker::ExerciseTracker::MarkupFault(evaluators, tags, &evaluatorId);
+    if (!fault.empty()) {
+        *errorLine = evaluatorId != 0 ? EvaluatorLine(document, evaluatorId) : 0;
+        *error = evaluatorId != 0 ? "evaluator " + std::to_string(evaluatorId) + ": " + fault : fault;
         return false;
     }
     project_ = std::move(task);
     return true;
 }
 
-bool Replay::LoadMotion(const std::string& path, int* errorLine, std::string* error) {
+bool Replay::LoadMotion(const std::string& path, int* errorLine, std::string* error, int dance) {
     std::string text;
     if (!ReadFile(path, &text)) {
         *errorLine = 0;
         *error = "cannot be read";
         return false;
     }
-    return SetMotion(text, errorLine, error);
+    return SetMotion(text, errorLine, error, dance);
 }
 
-bool Replay::SetMotion(const std::string& text, int* errorLine, std::string* error) {
-    return motion_.Parse(text, errorLine, error);
+bool Replay::SetMotion(const std::string& text, int* errorLine, std::string* error, int dance) {
+    return motion_.Parse(text, errorLine, error, dance);
 }
 
 void Replay::PrepareSlot(int slot, bool shortVersion) {

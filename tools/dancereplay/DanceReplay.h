@@ -47,14 +47,18 @@ public:
     Replay(const Replay&) = delete;
     Replay& operator=(const Replay&) = delete;
 
-    // Reads a project through the game's project loader. False with the reason when the file cannot be read
-    // or the project has no "Parts" tag line (the dance track cannot play it).
-    bool LoadProject(const std::string& path, std::string* error);
-    // Reads a motion file. False with the line (0 for the whole file) and the reason.
-    bool LoadMotion(const std::string& path, int* errorLine, std::string* error);
+    // Reads a project through the game's project loader. False with the reason, and the line when one can
+    // be named (else 0), when the file cannot be read or the game would refuse the project: its document
+    // does not close (the line where it ends), it has no "Parts" tag line, or a test of its long version is
+    // one no tracker can take (ExerciseTracker::MarkupFault; the line of that evaluator).
+    bool LoadProject(const std::string& path, std::string* error, int* errorLine = nullptr);
+    // Reads dance `dance` (from 1) of a motion file. False with the line (0 for the whole file) and the reason.
+    bool LoadMotion(const std::string& path, int* errorLine, std::string* error, int dance = 1);
     // Both from memory.
-    bool SetProject(const std::string& document, std::string* error);
-    bool SetMotion(const std::string& text, int* errorLine, std::string* error);
+    bool SetProject(const std::string& document, std::string* error, int* errorLine = nullptr);
+    bool SetMotion(const std::string& text, int* errorLine, std::string* error, int dance = 1);
+    // What the XML loader reported of the project last read.
+    const std::vector<std::string>& ProjectWarnings() const { return projectWarnings_; }
 
     // Prepares the slots and runs every line; with `observer`, it is told after each tick.
     void Run(const Options& options, Observer* observer);
@@ -73,10 +77,12 @@ public:
     std::string Report() const;
 
 private:
+    bool CheckProject(const std::string& document, std::string* error, int* errorLine);
     void PrepareSlot(int slot, bool shortVersion);
     void NoteCompletions(s32 frame);
 
     std::unique_ptr<VornProjects::Project::VornProjectsLoaderTask> project_;
+    std::vector<std::string> projectWarnings_;
     MotionFile motion_;
     InputTracker::DanceTracker tracker_;
     ReplayRemote remotes_[InputTracker::DanceTracker::kNumSlots];

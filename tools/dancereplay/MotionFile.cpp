@@ -97,15 +97,16 @@ std::string MotionFile::FormatReading(const Reading& r) {
     return buffer;
 }
 
-bool MotionFile::Parse(const std::string& text, int* errorLine, std::string* error) {
+bool MotionFile::Parse(const std::string& text, int* errorLine, std::string* error, int dance) {
     struct RawLine {
         s32 frame;
         int lineNumber;
+        size_t record;
         std::vector<std::vector<Reading>> slots;
     };
     std::vector<RawLine> raw;
-    u32 slotCount = 0;
-    double tickDt = -1.0;
+    // Record 0 is what comes before the first "#! dance" line, record k what follows the k-th.
+    std::vector<double> recordTickDts(1, -1.0);
     int lineNumber = 0;
     size_t pos = 0;
     auto fail = [&](const std::string& reason) {
@@ -123,17 +124,22 @@ bool MotionFile::Parse(const std::string& text, int* errorLine, std::string* err
         if (line[0] == '#') {
             // "#! tick_dt S"; any other "#" line is a comment.
             const std::vector<std::string> words = Words(line.substr(line.size() > 1 && line[1] == '!' ? 2 : 1));
-            if (line.size() > 1 && line[1] == '!' && !words.empty() && words[0] == "tick_dt") {
+            const bool directive = line.size() > 1 && line[1] == '!' && !words.empty();
+            if (directive && words[0] == "tick_dt") {
                 float dt = 0.0f;
                 if (words.size() != 2 || !ParseFloat(words[1], &dt) || !(dt > 0.0f)) {
                     return fail("\"#! tick_dt\" needs one number of seconds above 0");
                 }
-                tickDt = dt;
+                recordTickDts.back() = dt;
+            } else if (directive && words[0] == "dance") {
+                if (words.size() != 1) return fail("\"#! dance\" takes nothing after it");
+                recordTickDts.push_back(-1.0);
             }
             continue;
         }
         RawLine r;
         r.lineNumber = lineNumber;
+        r.record = recordTickDts.size() - 1;
         std::vector<std::string> sections;
         size_t s = 0;
         while (true) {
@@ -161,9 +167,24 @@ bool MotionFile::Parse(const std::string& text, int* errorLine, std::string* err
             r.slots.push_back(readings);
         }
         if (ticks == 0) return fail("no readings");
-        slotCount = std::max(slotCount, static_cast<u32>(sections.size()));
         raw.push_back(r);
     }
+
+    // The dances: each "#! dance" record, after the lines before the first one when they hold motion.
+    const bool firstIsDance = recordTickDts.size() == 1 || (!raw.empty() && raw.front().record == 0);
+    const size_t dances = recordTickDts.size() - (firstIsDance ? 0 : 1);
+    if (dance < 1 || static_cast<size_t>(dance) > dances) {
+        lineNumber = 0;
+        return fail("holds " + std::to_string(dances) + (dances == 1 ? " dance" : " dances") + ", not dance " +
+                    std::to_string(dance));
+    }
+    const size_t record = static_cast<size_t>(dance) - (firstIsDance ? 1 : 0);
+    raw.erase(std::remove_if(raw.begin(), raw.end(), [record](const RawLine& r) { return r.record != record; }),
+              raw.end());
+    u32 slotCount = 0;
+    for (const RawLine& r : raw) slotCount = std::max(slotCount, static_cast<u32>(r.slots.size()));
+    // A dance without its own "#! tick_dt" takes the one before the first "#! dance".
+    const double tickDt = recordTickDts[record] > 0.0 ? recordTickDts[record] : recordTickDts[0];
 
     // Every slot gets every tick of every line: fewer readings repeat the slot's last one.
     std::vector<MotionLine> lines;

@@ -10,6 +10,10 @@
 // last one (from an earlier line when it has none on this one; no remote before its first). "#" starts a
 // comment line, "#! tick_dt S" sets the seconds of one tick; blank lines are ignored. Frame numbers are used
 // as given.
+//
+// A recording of several dances starts each with a "#! dance" line: the lines up to the next one are that
+// dance's, with its own "#! tick_dt" (else the one before the first "#! dance"). Dances are numbered from 1;
+// lines of motion before the first "#! dance" are a dance of their own, the first.
 #include <string>
 #include <vector>
 
@@ -37,9 +41,10 @@ class MotionFile {
 public:
     static constexpr u32 kMaxSlots = 2;
 
-    // Reads a whole file's text. False with the line number and the reason in `error` for a line that
-    // cannot be read; nothing is kept then.
-    bool Parse(const std::string& text, int* errorLine, std::string* error);
+    // Reads a whole file's text and keeps the lines of dance `dance`. False with the line number and the
+    // reason in `error` for a line that cannot be read (line 0: the file holds no such dance); nothing is
+    // kept then.
+    bool Parse(const std::string& text, int* errorLine, std::string* error, int dance = 1);
 
     const std::vector<MotionLine>& Lines() const { return lines_; }
     // Slots named on any line.

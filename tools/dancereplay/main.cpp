@@ -1,10 +1,11 @@
 // dancereplay PROJECT.vorn MOTION.txt [--short] [--players 1|2] [--survival TRACK] [--ranks A+,A,B,C]
-//             [--max-score N] [--tick-dt S] [--json]
+//             [--max-score N] [--tick-dt S] [--dance N] [--json]
 //
 // Replays a player's recorded motion through the game's motion trackers and score manager and prints what
 // the score manager awarded: each part's and move's grade and points, the bonuses, the dance score and rank
 // (a table per player, or one JSON object). A file that cannot be read, a project the game cannot dance or a malformed
 // motion line: one line on stderr naming the file, the line and the reason, nothing on stdout, status 2.
+// --dance N replays the N-th dance of a recording of several (each begins with a "#! dance" line).
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -21,7 +22,7 @@ int Usage(const char* reason) {
     std::fprintf(stderr, "dancereplay: %s\n", reason);
     std::fprintf(stderr,
                  "usage: dancereplay PROJECT.vorn MOTION.txt [--short] [--players 1|2] [--survival TRACK]\n"
-                 "                   [--ranks A+,A,B,C] [--max-score N] [--tick-dt S] [--json]\n");
+                 "                   [--ranks A+,A,B,C] [--max-score N] [--tick-dt S] [--dance N] [--json]\n");
     return 2;
 }
 
@@ -35,12 +36,23 @@ bool ReadNumber(const char* text, long min, long max, long* out) {
     return true;
 }
 
+// One line naming the file, the line when there is one, and the reason; status 2.
+int Refused(const std::string& file, int line, const std::string& reason) {
+    if (line > 0) {
+        std::fprintf(stderr, "dancereplay: %s:%d: %s\n", file.c_str(), line, reason.c_str());
+    } else {
+        std::fprintf(stderr, "dancereplay: %s: %s\n", file.c_str(), reason.c_str());
+    }
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     DanceReplay::Options options;
     DanceReplay::ScoringOptions scoring;
     bool json = false;
+    int dance = 1;
     std::string files[2];
     int numFiles = 0;
     for (int i = 1; i < argc; ++i) {
@@ -61,6 +73,10 @@ int main(int argc, char** argv) {
                 return Usage("--tick-dt needs seconds above 0");
             }
             options.tickDt = dt;
+        } else if (arg == "--dance") {
+            long n = 0;
+            if (i + 1 >= argc || !ReadNumber(argv[++i], 1, 1000000, &n)) return Usage("--dance needs a dance from 1");
+            dance = static_cast<int>(n);
         } else if (arg == "--json") {
             json = true;
         } else if (arg == "--survival") {
@@ -101,19 +117,12 @@ int main(int argc, char** argv) {
 
     DanceReplay::Replay replay;
     std::string error;
-    if (!replay.LoadProject(files[0], &error)) {
-        std::fprintf(stderr, "dancereplay: %s: %s\n", files[0].c_str(), error.c_str());
-        return 2;
-    }
     int line = 0;
-    if (!replay.LoadMotion(files[1], &line, &error)) {
-        if (line > 0) {
-            std::fprintf(stderr, "dancereplay: %s:%d: %s\n", files[1].c_str(), line, error.c_str());
-        } else {
-            std::fprintf(stderr, "dancereplay: %s: %s\n", files[1].c_str(), error.c_str());
-        }
-        return 2;
+    if (!replay.LoadProject(files[0], &error, &line)) return Refused(files[0], line, error);
+    for (const std::string& warning : replay.ProjectWarnings()) {
+        std::fprintf(stderr, "dancereplay: %s: warning: %s\n", files[0].c_str(), warning.c_str());
     }
+    if (!replay.LoadMotion(files[1], &line, &error, dance)) return Refused(files[1], line, error);
     DanceReplay::Scoring scores(scoring);
     replay.Run(options, &scores);
     const std::string report = json ? scores.Json(replay) : replay.Report() + scores.Report(replay);

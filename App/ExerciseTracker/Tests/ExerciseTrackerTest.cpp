@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <climits>
+#include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "App/ExerciseTracker/ExerciseTracker.h"
@@ -261,6 +264,81 @@ TEST(ExerciseTrackerTest, FramesSkippedPastTheGraceLeaveAZeroNotANegativeScore) 
     far.Frames(2000000000, 2000000000, Always(1.0f));
     ASSERT_EQ(1u, far.finished.size());
     EXPECT_EQ(0.0f, far.finished[0].score.scoreWithProducts);
+}
+
+// The lowest frame a motion file holds, far before a test's end, does not end the test: the distance to its
+// end is held within the timeline (it wrapped round to a late finish).
+TEST(ExerciseTrackerTest, AFrameFarBeforeATestsEndLeavesItOpen) {
+    Dance run({With(Limit(10, 1), [](VornProjects::Evaluator& e) { e.grace = 5; })});
+    run.Frames(1, 12, Always(0.0f));
+    run.Frames(-2147483647, -2147483647, Always(0.0f));
+    EXPECT_TRUE(run.finished.empty());
+    EXPECT_EQ(1u, run.tracker.NumComputingEvaluators());
+    run.Frames(13, 16, Always(0.0f));
+    ASSERT_EQ(1u, run.finished.size());
+    EXPECT_EQ(15, run.finished[0].frame);
+}
+
+// What no tracker can take is named before one is built; what it can take builds.
+TEST(ExerciseTrackerDeathTest, MarkupNoTrackerCanTakeIsNamedAndStopsTheTracker) {
+    using E = VornProjects::Evaluator;
+    auto peak = [](E& e) {
+        e.type = VornProjects::ET_PEAK;
+        e.limits[0] = {-0.2f, 0.2f};
+        e.limits[1] = {1.0f, 3.0f};
+    };
+    auto wave = [peak](E& e) {
+        peak(e);
+        e.type = VornProjects::ET_WAVE;
+        e.limits[2] = {-3.0f, -1.0f};
+    };
+    struct Case {
+        const char* what;
+        std::function<void(E&)> change;
+        const char* reason;  // null: a tracker takes it
+    } cases[] = {
+        {"a limit test", [](E&) {}, nullptr},
+        {"a peak test", peak, nullptr},
+        {"a wave test", wave, nullptr},
+        {"not a test, whatever it holds",
+         [](E& e) {
+             e.type = VornProjects::ET_INVALID;
+             e.limits[0] = {1.0f, 0.0f};
+             e.length = INT32_MAX;
+         },
+         nullptr},
+        {"an inverted Limit band", [](E& e) { e.limits[0] = {1.5f, 0.5f}; }, "band 1.5..0.5 is inverted"},
+        {"a band of \"nan\"", [](E& e) { e.limits[0].limit_min = NAN; }, "is inverted"},
+        {"a pass mark of 1.5", [](E& e) { e.thresholdTest = 1.5f; }, "pass mark 1.5 is above 1"},
+        {"a peak band touching its base", [peak](E& e) {
+             peak(e);
+             e.limits[1] = {0.2f, 3.0f};
+         }, "touches base"},
+        {"a wave test with two bands", [wave](E& e) {
+             wave(e);
+             e.limits[2] = {0.0f, 0.0f};
+         }, "both sides"},
+        {"a length to the end of the 32-bit range", [](E& e) { e.length = INT32_MAX; }, "beyond the dance timeline"},
+        {"a start before the timeline", [](E& e) { e.frame = -ExerciseTracker::kMaxFrame - 1; }, "beyond"},
+        {"a grace after it", [](E& e) { e.grace = ExerciseTracker::kMaxFrame + 1; }, "beyond"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<E> evaluators = {Limit(5, 10), Id(With(Limit(20, 10), c.change), 7)};
+        u32 id = 99;
+        const std::string fault = ExerciseTracker::MarkupFault(evaluators, Tags({{40, "Part"}}), &id);
+        if (c.reason == nullptr) {
+            EXPECT_EQ("", fault) << c.what;
+            EXPECT_EQ(0u, id) << c.what;
+            ExerciseTracker tracker(evaluators, {}, 25.0f, 0.0f, false, true);
+        } else {
+            EXPECT_NE(std::string::npos, fault.find(c.reason)) << c.what << ": " << fault;
+            EXPECT_EQ(7u, id) << c.what;
+            EXPECT_DEATH(ExerciseTracker(evaluators, {}, 25.0f, 0.0f, false, true), "") << c.what;
+        }
+    }
+    u32 id = 99;
+    EXPECT_NE("", ExerciseTracker::MarkupFault({Limit(5, 10)}, Tags({{INT32_MAX, "Part"}}), &id));
+    EXPECT_EQ(0u, id);
 }
 
 TEST(ExerciseTrackerTest, RecentScoresAreHandedOutOnce) {

@@ -186,6 +186,15 @@ TEST(ProjectTest, DocumentsAndWhatTheLoaderMakesOfThem) {
              EXPECT_FLOAT_EQ(-1.0f, e.thresholdTest);  // the field after the intervals
              EXPECT_FLOAT_EQ(0.5f, e.weight);
          }},
+        {"a fourth Limit changes neither the pass mark nor the weight given before it",
+         EvaluatorDoc("<thresholdTest>0.25</thresholdTest><weight>0.5</weight><Limit><lower>1</lower><upper>2</upper>"
+                      "</Limit><Limit><lower>3</lower><upper>4</upper></Limit><Limit><lower>5</lower><upper>6</upper>"
+                      "</Limit><Limit><lower>7</lower><upper>8</upper></Limit>"),
+         [](const VornProjectData& d) {
+             const Evaluator& e = d.evaluators.at(0);
+             EXPECT_FLOAT_EQ(0.25f, e.thresholdTest);  // the fields right after the intervals
+             EXPECT_FLOAT_EQ(0.5f, e.weight);
+         }},
         {"tag lines: sorted tags, two-word names, first of two lines of one name",
          Doc("<TagStoreEntry><TagLineName>Parts</TagLineName><Tag><FrameNumber>300</FrameNumber>"
              "<TagName>RepEndsHere</TagName></Tag><Tag><FrameNumber>100</FrameNumber><TagName>Part</TagName></Tag>"
@@ -359,6 +368,57 @@ TEST(ProjectTest, NumbersAsTheEditorWritesThem) {
     EXPECT_EQ(42, Task::FindTagFromString("movieSizeH"));
     for (s32 i = 0; i < Task::NUM_VORN_PROJECT_XMLTAGS; ++i)
         EXPECT_EQ(i, Task::FindTagFromString(Task::gTagStrings[i]));
+}
+
+// A document that does not close is damaged, whether the XML loader says so or not (it is silent when only
+// the outermost element is open); what the loader says is kept. A missing or empty file is not damaged.
+TEST(ProjectTest, ADocumentThatDoesNotCloseIsDamaged) {
+    const std::string whole = EvaluatorDoc("<start>3</start>");
+    struct Case {
+        const char* what;
+        std::string xml;
+        bool damaged;
+        const char* warning;  // the start of the first report, or null for none
+    } cases[] = {
+        {"cut inside an evaluator", whole.substr(0, whole.find("</Evaluator>")), true, "Missing close tag </Evaluator>"},
+        {"cut before the last close tag", whole.substr(0, whole.rfind("</")), true, "Missing close tag </VornProject>"},
+        {"only the outermost element open, no declaration", "<VornProject><BPM>1</BPM>", true, nullptr},
+        {"a close tag of another element", Doc("<BPM>1</Bpm>"), true, "Mismatched close tag </Bpm>"},
+        {"no element, only the declaration", "<?xml version=\"1.0\"?>\n", true, nullptr},
+        {"a second document cut after the first", whole + "<VornProject>", true, "Missing close tag </VornProject>"},
+        {"whole", whole, false, nullptr},
+        {"one empty element", "<VornProject/>", false, nullptr},
+        {"empty", "", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        const Parsed parsed(c.xml);
+        EXPECT_EQ(c.damaged ? "the document does not close" : "", parsed.task.GetDamage()) << c.what;
+        if (c.warning == nullptr) {
+            EXPECT_TRUE(parsed.task.GetWarnings().empty()) << c.what;
+        } else {
+            ASSERT_FALSE(parsed.task.GetWarnings().empty()) << c.what;
+            EXPECT_EQ(0u, parsed.task.GetWarnings()[0].find(c.warning)) << c.what << ": " << parsed.task.GetWarnings()[0];
+        }
+    }
+    // The cut project still holds what came before the cut.
+    EXPECT_EQ(3, Parsed(cases[0].xml).Data().evaluators.at(0).frame);
+}
+
+// A damaged project read from the disc ends the program on the fatal screen naming the file, after the
+// loader's reports, each with the file's name.
+TEST(ProjectDeathTest, ADamagedProjectFromTheDiscStopsTheProgramNamingTheFile) {
+    // The file system runs threads: the child starts afresh.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string whole = EvaluatorDoc("<start>3</start>");
+    EXPECT_DEATH(
+        {
+            TestSupport::ContentGlobals globals;
+            globals.Files().Add("tracks/T/vornProject.vorn", whole.substr(0, whole.find("</Evaluator>")));
+            Project project("tracks/T/vornProject.vorn", Globals::FileLoaderQueue());
+            TestSupport::PollUntil([&] { return project.IsLoaded(); });
+        },
+        "Choreography \"tracks/T/vornProject.vorn\": Missing close tag </Evaluator>(.|\n)*"
+        "Choreography \"tracks/T/vornProject.vorn\": the document does not close");
 }
 
 // Custom data belongs to the project: what a second "CustomData" replaces is freed, and everything goes

@@ -196,6 +196,33 @@ int mxml_buffer_getc(buf_info* buf, int* encoding) {
     }
 }
 
+namespace {
+
+// This thread's callback as set through SetErrorCallback, and the capture that holds its reports now.
+thread_local mxml_error_cb_t gThreadCallback = nullptr;
+thread_local ErrorCapture* gCapture = nullptr;
+
+}  // namespace
+
+void SetErrorCallback(mxml_error_cb_t cb) {
+    gThreadCallback = cb;
+    if (gCapture == nullptr) mxmlSetErrorCallback(cb);
+}
+
+ErrorCapture::ErrorCapture() : outer_(gCapture) {
+    gCapture = this;
+    mxmlSetErrorCallback(&ErrorCapture::Collect);
+}
+
+ErrorCapture::~ErrorCapture() {
+    gCapture = outer_;
+    if (gCapture == nullptr) mxmlSetErrorCallback(gThreadCallback);
+}
+
+void ErrorCapture::Collect(const char* message) {
+    if (gCapture != nullptr) gCapture->messages_.push_back(message != nullptr ? message : "");
+}
+
 mxml_node_t* mxmlLoadBuffer(mxml_node_t* top, const char* buffer, s32 size, mxml_load_cb_t cb) {
     const std::string text = DecodeBuffer(buffer, size);
     return mxmlLoadString(top, text.c_str(), cb);

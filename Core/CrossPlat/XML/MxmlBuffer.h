@@ -6,6 +6,9 @@
 // They live in the engine's namespace so that they can never collide with a function Mini-XML exports.
 #include <mxml.h>
 
+#include <string>
+#include <vector>
+
 #include "Core/CrossPlat/Util/Types.h"
 
 namespace QZCore {
@@ -21,6 +24,28 @@ mxml_node_t* mxmlLoadBuffer(mxml_node_t* top, const char* buffer, s32 size, mxml
 // callback each word of element text arrives as one MXML_SAX_DATA event.
 mxml_node_t* mxmlSAXLoadBuffer(mxml_node_t* top, const char* buffer, s32 size, mxml_load_cb_t cb, mxml_sax_cb_t sax,
                                void* saxData);
+
+// Mini-XML's error callback of the calling thread (null: Mini-XML prints its reports on stderr), kept for
+// ErrorCapture to put back. Mini-XML holds one callback per thread.
+void SetErrorCallback(mxml_error_cb_t cb);
+
+// While one lives, Mini-XML's error reports made on the calling thread are kept here, not passed to the
+// thread's callback; its end puts back the capture it was made in, or the callback SetErrorCallback set.
+class ErrorCapture {
+public:
+    ErrorCapture();
+    ~ErrorCapture();
+    ErrorCapture(const ErrorCapture&) = delete;
+    ErrorCapture& operator=(const ErrorCapture&) = delete;
+
+    const std::vector<std::string>& Messages() const { return messages_; }
+
+private:
+    static void Collect(const char* message);
+
+    ErrorCapture* outer_;
+    std::vector<std::string> messages_;
+};
 
 }  // namespace XML
 }  // namespace QZCore

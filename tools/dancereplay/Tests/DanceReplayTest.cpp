@@ -77,6 +77,7 @@ TEST(MotionFileTest, MalformedLinesAreRefusedWithTheirNumber) {
         {"#! tick_dt 0\n", 1, "tick_dt"},
         {"#! tick_dt -1\n", 1, "tick_dt"},
         {"#! tick_dt 1 2\n", 1, "tick_dt"},
+        {"1 0,0,1\n#! dance 2\n", 2, "\"#! dance\" takes nothing"},
     };
     for (const Case& c : cases) {
         MotionFile file;
@@ -93,6 +94,53 @@ TEST(MotionFileTest, MalformedLinesAreRefusedWithTheirNumber) {
     std::string error;
     ASSERT_TRUE(file.Parse("#! note\n1 -9.77942937e-39,0,1\n", &line, &error)) << error;
     EXPECT_GT(0.0f, file.Lines()[0].slots[0][0].accel[0]);
+}
+
+// A recording of several dances: each "#! dance" line starts the next, which reads alone, with its own
+// "#! tick_dt" (or the one before the first dance) and slots; its lines keep their numbers in the file.
+TEST(MotionFileTest, ARecordOfSeveralDancesReadsOneDanceAtATime) {
+    const std::string record =
+        "#! tick_dt 0.02\n#! dance\n# first\n1 0,0,1\n2 0,0,1 | -\n#! dance\n#! tick_dt 0.04\n5 1,0,1\n#! dance\n";
+    struct Case {
+        std::string text;
+        int dance;
+        std::vector<s32> frames;  // empty: refused
+        std::vector<int> lines;
+        u32 slots;
+        double tickDt;
+    } cases[] = {
+        {record, 1, {1, 2}, {4, 5}, 2, 0.02f},
+        {record, 2, {5}, {8}, 1, 0.04f},
+        {record, 3, {}, {}, 0, 0.02f},  // a dance with no lines (left before its first frame was written)
+        {record, 4, {}, {}, 0, -1.0},
+        {"1 0,0,1\n#! dance\n2 0,0,1\n", 1, {1}, {1}, 1, -1.0},
+        {"1 0,0,1\n#! dance\n2 0,0,1\n", 2, {2}, {3}, 1, -1.0},
+        {"1 0,0,1\n2 0,0,1\n", 1, {1, 2}, {1, 2}, 1, -1.0},
+        {"1 0,0,1\n2 0,0,1\n", 2, {}, {}, 0, -1.0},
+    };
+    for (const Case& c : cases) {
+        MotionFile file;
+        int line = -1;
+        std::string error;
+        const bool read = file.Parse(c.text, &line, &error, c.dance);
+        if (c.tickDt < 0.0 && c.frames.empty()) {
+            EXPECT_FALSE(read) << c.dance << ": " << c.text;
+            EXPECT_EQ(0, line);
+            EXPECT_NE(std::string::npos, error.find("not dance " + std::to_string(c.dance))) << error;
+            continue;
+        }
+        ASSERT_TRUE(read) << c.dance << ": " << c.text << error;
+        std::vector<s32> frames;
+        std::vector<int> lines;
+        for (const DanceReplay::MotionLine& l : file.Lines()) {
+            frames.push_back(l.frame);
+            lines.push_back(l.lineNumber);
+        }
+        EXPECT_EQ(c.frames, frames) << c.dance << ": " << c.text;
+        EXPECT_EQ(c.lines, lines) << c.dance << ": " << c.text;
+        EXPECT_EQ(c.slots, file.SlotCount()) << c.dance << ": " << c.text;
+        EXPECT_DOUBLE_EQ(c.tickDt, file.TickDt()) << c.dance << ": " << c.text;
+    }
 }
 
 TEST(MotionFileTest, ReadingsAreWrittenAsTheyAreRead) {
@@ -226,6 +274,62 @@ TEST(DanceReplayTest, PlayersLimitTheSlotsAndTheFilesTickDtIsTheDefault) {
     EXPECT_EQ(nullptr, replay.Tracker().GetExerciseTracker(1));
 }
 
+// A project the game would refuse is refused with the line to look at: where a document that does not
+// close ends, or the evaluator no tracker can take (the long version's, the short one keeps a part).
+TEST(DanceReplayTest, AProjectTheGameWouldRefuseIsRefusedWithItsLine) {
+    const std::string head =
+        "<VornProject>\n<Segment><OutputLength>100</OutputLength></Segment>\n<TagStoreEntry><TagLineName>Parts"
+        "</TagLineName><Tag><FrameNumber>20</FrameNumber><TagName>Part</TagName></Tag></TagStoreEntry>\n"
+        "<TagStoreEntry><TagLineName>End</TagLineName><Tag><FrameNumber>15</FrameNumber><TagName>Short</TagName>"
+        "</Tag></TagStoreEntry>\n<!-- <Evaluator> --><InputMarkup>\n<Evaluator><start>2</start><length>5</length>"
+        "<test>INPUT_LIMIT</test><Limit><lower>0.5</lower><upper>1.5</upper></Limit></Evaluator>\n";
+    auto project = [&head](const std::string& test, const std::string& limits) {
+        return head + "<Evaluator ><start>16</start><length>5</length><test>" + test + "</test>" + limits +
+               "</Evaluator>\n</InputMarkup></VornProject>\n";
+    };
+    const std::string limit = "<Limit><lower>0.5</lower><upper>1.5</upper></Limit>";
+    const std::string base = "<Limit><lower>-0.2</lower><upper>0.2</upper></Limit>";
+    const std::string up = "<Limit><lower>1</lower><upper>2</upper></Limit>";
+    const std::string whole = project("INPUT_LIMIT", limit);
+    struct Case {
+        const char* what;
+        std::string document;
+        int line;
+        const char* reason;
+    } cases[] = {
+        {"cut in the middle of a test", whole.substr(0, whole.find("<length>", whole.find("<Evaluator >"))), 7,
+         "the document does not close (Missing close tag </Evaluator>"},
+        {"cut before its last close tag", whole.substr(0, whole.rfind("</")), 8, "the document does not close"},
+        {"an inverted Limit band", project("INPUT_LIMIT", "<Limit><lower>2</lower><upper>1</upper></Limit>"), 7,
+         "evaluator 2: Limit test: first band 2..1 is inverted"},
+        {"a band of \"nan\"", project("INPUT_LIMIT", "<Limit><lower>nan</lower><upper>1</upper></Limit>"), 7,
+         "evaluator 2: Limit test: first band 6752..1 is inverted"},
+        {"a pass mark of 1.5", project("INPUT_LIMIT", limit + "<thresholdTest>1.5</thresholdTest>"), 7,
+         "evaluator 2: Limit test: pass mark 1.5 is above 1"},
+        {"a peak band touching its base", project("INPUT_PEAK", base + "<Limit><lower>0.2</lower><upper>2</upper>"
+                                                                       "</Limit>"),
+         7, "evaluator 2: Peak test: peak band 0.2..2 touches base"},
+        {"a wave test with two bands", project("INPUT_WAVE", base + up), 7, "evaluator 2: Wave test: peak bands"},
+        {"a test to the end of the 32-bit range",
+         head + "<Evaluator><start>16</start><length>2147483647</length><test>INPUT_LIMIT</test>" + limit +
+             "</Evaluator></InputMarkup></VornProject>",
+         7, "evaluator 2: start 16, length 2147483647 or grace 0 frames is beyond the dance timeline"},
+    };
+    for (const Case& c : cases) {
+        DanceReplay::Replay replay;
+        std::string error;
+        int line = -1;
+        EXPECT_FALSE(replay.SetProject(c.document, &error, &line)) << c.what;
+        EXPECT_EQ(c.line, line) << c.what << ": " << error;
+        EXPECT_EQ(0u, error.find(c.reason)) << c.what << ": " << error;
+    }
+    DanceReplay::Replay replay;
+    std::string error;
+    int line = -1;
+    EXPECT_TRUE(replay.SetProject(whole, &error, &line)) << error;
+    EXPECT_TRUE(replay.SetProject(project("INPUT_PEAK", base + up), &error, &line)) << error;
+}
+
 TEST(DanceReplayTest, AProjectWithoutPartsOrAFileThatCannotBeReadIsRefused) {
     DanceReplay::Replay replay;
     std::string error;
@@ -237,6 +341,13 @@ TEST(DanceReplayTest, AProjectWithoutPartsOrAFileThatCannotBeReadIsRefused) {
     int line = -1;
     EXPECT_FALSE(replay.LoadMotion(::testing::TempDir() + "/no-such.txt", &line, &error));
     EXPECT_EQ(0, line);
+    // A folder opens but cannot be read: it is not an empty dance.
+    line = -1;
+    EXPECT_FALSE(replay.LoadMotion(::testing::TempDir(), &line, &error));
+    EXPECT_EQ("cannot be read", error);
+    EXPECT_EQ(0, line);
+    EXPECT_FALSE(replay.LoadProject(::testing::TempDir(), &error));
+    EXPECT_EQ("cannot be read", error);
 }
 
 }  // namespace

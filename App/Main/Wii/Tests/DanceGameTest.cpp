@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -99,6 +100,22 @@ TEST(DanceRulesTest, TheShortVersionIsCutAtItsShortTag) {
     EXPECT_EQ(-1, uncut.shortEnd);
     EXPECT_EQ(3u, uncut.parts.size());
     EXPECT_EQ(3001, uncut.danceEnd);
+}
+
+// A project's numbers are summed without wrapping: a test whose length runs to the end of the 32-bit range
+// ends after the cut, and a grace as long holds the short end at the end of the range.
+TEST(DanceRulesTest, TheShortCutSumsHugeLengthsAndGracesWhole) {
+    std::string longTest = kLongProject;
+    longTest.replace(longTest.find("<length>10<"), 11, "<length>2147483647<");
+    const Timeline cut = Unroll(longTest, true);
+    ASSERT_EQ(1u, cut.evaluators.size());
+    EXPECT_EQ(2950, cut.evaluators[0].frame);
+    EXPECT_EQ(3010, cut.shortEnd);
+
+    std::string longGrace = kLongProject;
+    longGrace.replace(longGrace.find("<Grace>0.8<"), 11, "<Grace>99999999.0<");
+    EXPECT_EQ(INT32_MAX, Unroll(longGrace, true).shortEnd);
+    EXPECT_EQ(INT32_MAX, Unroll(longGrace, true).danceEnd);
 }
 
 TEST(DanceRulesTest, TheProgressBarWaitsForAFrameAndAnEnd) {

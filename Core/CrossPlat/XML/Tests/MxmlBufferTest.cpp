@@ -296,4 +296,33 @@ TEST_F(BufferLoaderTest, ALongRunOfByteOrderMarksIsSkipped) {
     EXPECT_TRUE(gErrors.empty());
 }
 
+// A capture keeps the reports made while it lives, also under another capture; after the last one the
+// thread's callback set through SetErrorCallback has them again.
+TEST(ErrorCaptureTest, ReportsGoToTheCaptureThenBackToTheThreadsCallback) {
+    gErrors.clear();
+    SetErrorCallback(CollectError);
+    auto load = [](const char* text) {
+        const std::string doc(text);
+        mxml_node_t* tree = mxmlLoadBuffer(nullptr, doc.data(), static_cast<s32>(doc.size()), MXML_NO_CALLBACK);
+        if (tree != nullptr) mxmlDelete(tree);
+    };
+    {
+        ErrorCapture outer;
+        load("<a><b></a>");
+        {
+            ErrorCapture inner;
+            load("<a></b>");
+            ASSERT_EQ(1u, inner.Messages().size());
+            EXPECT_EQ(0u, inner.Messages()[0].find("Mismatched close tag </b>")) << inner.Messages()[0];
+        }
+        load("<a><c></a>");
+        ASSERT_EQ(2u, outer.Messages().size());
+        EXPECT_NE(std::string::npos, outer.Messages()[1].find("</a>")) << outer.Messages()[1];
+    }
+    EXPECT_TRUE(gErrors.empty());
+    load("<a></b>");
+    EXPECT_EQ(1u, gErrors.size());
+    SetErrorCallback(nullptr);
+}
+
 }  // namespace
