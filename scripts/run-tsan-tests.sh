@@ -3,7 +3,8 @@
 # TAVIMO_THREADED_TESTS=<file> the tests that file lists, the tests that started a thread in the
 # AddressSanitizer run (scripts/run-tests.sh writes it; its lines are "<test>\t<program>"). Then only the
 # test programs those tests run are built. A test "?" in it (a program that started a thread outside any
-# named test) means the list is not the whole story: everything is built and every test runs then.
+# named test) means the list is not the whole story: everything is built and every test runs then. The fuzz
+# targets' input replays (fuzz_inputs_*) are tests of the AddressSanitizer build only.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/scripts/stage.sh"
@@ -23,8 +24,9 @@ if [ -n "$list" ]; then
     echo "A program started a thread outside any named test, so every test runs:"
     grep $'^?\t' "$list" | cut -f2 | sort -u | head -5 | sed 's/^/  /'
   else
-    names="$(cut -f1 "$list" | sort -u)"
-    targets="all_but_tests $(cut -f2 "$list" | grep '^test_' | sort -u | paste -sd ' ')"
+    # The fuzz targets' replays are tests of the AddressSanitizer build only.
+    names="$(cut -f1 "$list" | grep -v '^fuzz_inputs_' | sort -u || true)"
+    targets="all_but_tests $(cut -f2 "$list" | grep '^test_' | sort -u | paste -sd ' ' || true)"
     echo "The $(wc -l <<<"$names") tests that started a thread run (listed in $list)."
   fi
 fi
