@@ -88,9 +88,16 @@ function(tavimo_glob_tests dir_globs libs)
       add_executable(${tname} ${srcs})
       target_include_directories(${tname} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/StandIns)
       target_compile_options(${tname} PRIVATE ${TAVIMO_WARNINGS})
+      # In the sanitizer builds the tests' own code is not optimised: it is most of those builds' compile time
+      # (GoogleTest's macros make large functions), while the engine's code they call keeps its optimisation.
+      if(TAVIMO_SANITIZE OR TAVIMO_TSAN)
+        target_compile_options(${tname} PRIVATE -O0)
+      endif()
       target_link_libraries(${tname} PRIVATE ${libs} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-      gtest_discover_tests(${tname} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "TAVIMO_SOURCE_DIR=${PROJECT_SOURCE_DIR};TAVIMO_BUILD_DIR=${PROJECT_BINARY_DIR}")
+      # Each test is named exactly as its GoogleTest filter (no pretty parameter values): the list of tests
+      # that start a thread (tools/threadprobe) names them so.
+      gtest_discover_tests(${tname} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_TYPES NO_PRETTY_VALUES
+        PROPERTIES LABELS unit ENVIRONMENT "TAVIMO_SOURCE_DIR=${PROJECT_SOURCE_DIR};TAVIMO_BUILD_DIR=${PROJECT_BINARY_DIR}")
     endforeach()
   endforeach()
 endfunction()
@@ -105,4 +112,66 @@ function(tavimo_benchmark name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/StandIns)
   target_compile_options(${name} PRIVATE ${TAVIMO_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark Threads::Threads)
+endfunction()
+
+# tavimo_label_tests(<label>): every test added with add_test in the calling folder gets the ctest label and
+# its own name in TAVIMO_TEST_NAME, so the AddressSanitizer build's thread probe lists it (and the programs it
+# starts) by name when it starts a thread. A test without it counts as unknown, and the ThreadSanitizer stage
+# then runs every test.
+function(tavimo_label_tests label)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(t ${tests})
+    set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT "TAVIMO_TEST_NAME=${t}")
+    set_property(TEST ${t} APPEND PROPERTY LABELS ${label})
+  endforeach()
+endfunction()
+
+# tavimo_all_targets(<out>): every target the build defines, in every folder.
+function(tavimo_all_targets out)
+  set(all)
+  set(dirs ${PROJECT_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs d)
+    get_property(sub DIRECTORY ${d} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${sub})
+    get_property(targets DIRECTORY ${d} PROPERTY BUILDSYSTEM_TARGETS)
+    list(APPEND all ${targets})
+  endwhile()
+  set(${out} ${all} PARENT_SCOPE)
+endfunction()
+
+# tavimo_probe_threads(): in the AddressSanitizer build every program links the thread probe
+# (tools/threadprobe), which lists the tests that start a thread for the ThreadSanitizer stage.
+function(tavimo_probe_threads)
+  if(NOT TAVIMO_SANITIZE OR NOT TARGET thread_probe)
+    return()
+  endif()
+  tavimo_all_targets(targets)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      target_link_libraries(${t} PRIVATE thread_probe)
+    endif()
+  endforeach()
+endfunction()
+
+# tavimo_game_target(): the target "game" builds what scripts/run-game.sh runs, the game and the sample disc
+# (every target named sample_disc*, with the tools they run), and nothing else. The target "all_but_tests"
+# builds everything but the test programs (scripts/run-tsan-tests.sh adds the ones it runs).
+function(tavimo_game_target)
+  tavimo_all_targets(targets)
+  add_custom_target(all_but_tests)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    get_target_property(excluded ${t} EXCLUDE_FROM_ALL)
+    if(NOT t MATCHES "^test_" AND NOT excluded AND type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY|UTILITY)$")
+      add_dependencies(all_but_tests ${t})
+    endif()
+  endforeach()
+  if(NOT TARGET tavimo)
+    return()
+  endif()
+  list(FILTER targets INCLUDE REGEX "^sample_disc")
+  add_custom_target(game)
+  add_dependencies(game tavimo ${targets})
 endfunction()

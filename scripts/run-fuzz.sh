@@ -11,7 +11,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
 shift || true
-bash "$root/scripts/install-deps.sh"
+bash "$root/scripts/install-deps.sh" fuzz
 dir="${TAVIMO_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 bash "$root/scripts/build.sh" "$dir" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTAVIMO_FUZZ=ON \
   -DTAVIMO_TESTS=OFF -DTAVIMO_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -29,25 +29,7 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 # The sample disc's files each target reads.
-seed_files() {
-  local src="$root/SampleDisc"
-  case "$1" in
-    archive) echo "$dir/disc/data.pak" ;;
-    xml_buffer) find "$src" -name '*.xml' ;;
-    ui_strings) find "$src/pak/language" "$src/disc/language" -name '*.xml' ;;
-    flow) find "$src/pak/Navigation" -name '*.xml' ;;
-    award_rules) echo "$src/pak/WatchLists/awards.xml" ;;
-    host_script) echo "$src/default-script.txt" ;;
-    ogg) echo "$dir/disc/SoundTest/musicloop.ogg" "$dir/disc/SoundTest/voiceline.ogg" ;;
-    vorn_project) find "$src/disc/tracks" -name '*.vorn' ;;
-    track_config) find "$src/disc/tracks" -name 'config.xml' ;;
-    menu_lists) find "$src/disc/tracks" "$src/disc/UI_Videos" -name '*.xml' ;;
-    video) echo "$dir/disc/VideoTest/video.bik" ;;
-    music_config) find "$src/disc/Music" -name 'config.xml' ;;
-    speech_config) find "$src/disc/UI_Speech" -name '*.xml' ;;
-    swf_movie) find "$dir/disc/flash" -name '*.swf' 2>/dev/null ;;
-  esac
-}
+. "$root/fuzz/seed-files.sh"
 
 run_target() {
   local name="$1" bin="$dir/fuzz/fuzz_$1"
@@ -56,7 +38,7 @@ run_target() {
   rm -rf "$seeds"
   mkdir -p "$work" "$seeds" "$findings" "$dir/fuzz-logs"
   local f
-  for f in $(seed_files "$name"); do cp "$f" "$seeds/"; done
+  for f in $(seed_files "$name" "$root" "$dir"); do cp "$f" "$seeds/"; done
   TAVIMO_FUZZ_SEEDS="$seeds" "$bin"
   local corpora=("$work" "$seeds")
   [ -d "$root/fuzz/corpus/$name" ] && corpora+=("$root/fuzz/corpus/$name")

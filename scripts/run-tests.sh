@@ -1,14 +1,25 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds with AddressSanitizer + UndefinedBehaviorSanitizer and runs every test.
+# Installs what is needed, builds with AddressSanitizer + UndefinedBehaviorSanitizer and runs every test: the
+# unit tests, the game's runs on the sample disc and every fuzz target's inputs replayed.
+# Every test process that starts a thread is listed in <build>/threaded-tests.txt (tools/threadprobe), which
+# scripts/run-tsan-tests.sh reads when TAVIMO_THREADED_TESTS names it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-bash "$root/scripts/install-deps.sh"
+. "$root/scripts/stage.sh"
+bash "$root/scripts/install-deps.sh" tests
 dir="${TAVIMO_TEST_BUILD_DIR:-$root/build-asan}"
-bash "$root/scripts/build.sh" "$dir" -DTAVIMO_SANITIZE=ON -DTAVIMO_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+stage "ASan+UBSan build" \
+  bash "$root/scripts/build.sh" "$dir" -DTAVIMO_SANITIZE=ON -DTAVIMO_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # Leaks are errors. Once the engine's heaps are up, the game's own new and delete use them, out of the leak
 # checker's sight (the fuzz targets check those heaps after every input); what the tests allocate before,
 # and what C libraries allocate (Mini-XML's trees above all), is checked here.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export TAVIMO_THREAD_LOG="$dir/threaded-tests.txt"
+rm -f "$TAVIMO_THREAD_LOG"
 cd "$dir"
-ctest --output-on-failure -j "${TAVIMO_JOBS:-$(nproc)}" --timeout 600
+stage "ASan+UBSan tests" ctest --output-on-failure -j "${TAVIMO_JOBS:-$(nproc)}" --timeout 600 -LE fuzz
+stage "fuzz inputs replayed" ctest --output-on-failure -j "${TAVIMO_JOBS:-$(nproc)}" --timeout 600 -L fuzz
+if [ -f "$TAVIMO_THREAD_LOG" ]; then
+  echo "$(sort -u "$TAVIMO_THREAD_LOG" | wc -l) tests started a thread (listed in $TAVIMO_THREAD_LOG)"
+fi

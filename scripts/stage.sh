@@ -1,0 +1,27 @@
+# Sourced by the scripts that run stages: stage "<title>" <command...> prints a heading, runs the command and
+# prints how long it took (wall clock, and the CPU time of everything it ran), and whether it failed.
+_stage_times="$(mktemp)"
+_cpu_seconds() {  # the CPU seconds (user + system) of this shell's finished children
+  times >"$_stage_times"  # in this shell: a subshell would count its own children
+  tail -1 "$_stage_times" | awk '{ n = 0; for (i = 1; i <= 2; ++i) { split($i, t, /[ms]/); n += t[1] * 60 + t[2] } printf "%d", n }'
+}
+stage() {
+  local title="$1" start=$SECONDS status=0 cpu0
+  shift
+  _cpu_seconds >"$_stage_times.start"
+  cpu0="$(cat "$_stage_times.start")"
+  echo "=== $title"
+  "$@" || status=$?
+  _cpu_seconds >"$_stage_times.end"
+  local took=$((SECONDS - start)) cpu=$(($(cat "$_stage_times.end") - cpu0))
+  rm -f "$_stage_times" "$_stage_times.start" "$_stage_times.end"
+  local line
+  line="$(printf '%d min %02d s (CPU %d min %02d s)' $((took / 60)) $((took % 60)) $((cpu / 60)) $((cpu % 60)))"
+  if [ "$status" -eq 0 ]; then
+    echo "=== $title: $line"
+  else
+    echo "=== $title: FAILED (exit status $status) after $line"
+  fi
+  [ -z "${TAVIMO_STAGE_TIMES:-}" ] || printf '%s\t%s\t%d\n' "$title" "$line" "$status" >>"$TAVIMO_STAGE_TIMES"
+  return "$status"
+}
