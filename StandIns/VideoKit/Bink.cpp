@@ -68,7 +68,8 @@ struct Movie {
     void* ownBlock = nullptr;
     BINKFRAMEBUFFERS* buffers = nullptr;
     int32_t gotoFlags = 0;
-    Host::HostVector<uint8_t> frameBytes;
+    Host::HostVector<uint8_t> frameBytes;  // as large as the largest frame, from the open on
+    uint32_t frameSize = 0;                // the bytes of the frame read last
     Host::HostVector<uint8_t> picture;
     z_stream unpacker = {};  // set up at the first picture, reset for each one after
     bool unpackerReady = false;
@@ -92,7 +93,7 @@ bool ReadHeaderBytes(Movie& m, int64_t offset, void* dest, uint32_t size) {
 // Reads frame i (0-based) into frameBytes.
 bool ReadFrame(Movie& m, uint32_t i) {
     const uint32_t start = m.header.FrameStart(i), size = m.header.FrameEnd(i) - start;
-    m.frameBytes.resize(size);
+    m.frameSize = size;  // at most the largest frame (the tables were checked)
     if (!m.userIo) {
         std::memcpy(m.frameBytes.data(), m.image + start, size);
         return true;
@@ -186,7 +187,7 @@ bool ApplyFrame(Movie& m, uint32_t i, uint32_t set, uint32_t base, bool keepAudi
     if (!ReadFrame(m, i)) return false;
     const BinkFile::Header& h = m.header;
     const uint8_t* p = m.frameBytes.data();
-    uint32_t left = static_cast<uint32_t>(m.frameBytes.size());
+    uint32_t left = m.frameSize;
     for (uint32_t t = 0; t < h.numTracks; ++t) {
         if (left < 4) {
             Fail("frame %u: audio block %u is cut off", i + 1, t);
@@ -236,7 +237,8 @@ bool ApplyFrame(Movie& m, uint32_t i, uint32_t set, uint32_t base, bool keepAudi
                 return false;
             }
             const uint8_t kind = *src++;
-            // The kinds of most rows, which carry nothing: as the row above, as in the frame before.
+            // The kinds of most rows, which carry nothing or one byte: as the row above, as in the frame
+            // before, one value.
             if (kind == BinkFile::kRowAbove && r > 0) {
                 if (buffer) {
                     if (*tags == 0 || *tags != tags[-1]) std::memcpy(buffer + at, buffer + at - pitch, w);
@@ -251,6 +253,14 @@ bool ApplyFrame(Movie& m, uint32_t i, uint32_t set, uint32_t base, bool keepAudi
                 }
                 continue;
             }
+            if (kind == BinkFile::kRowFill && src != end) {
+                if (buffer) {
+                    std::memset(buffer + at, *src, w);
+                    *tags = ++m.lastTag;
+                }
+                ++src;
+                continue;
+            }
             const size_t carried = RowCarries(kind, src, size_t(end - src), w);
             const bool fits = kind <= lastKind && kind != BinkFile::kRowKeep && kind != BinkFile::kRowAbove &&
                               !(key && (kind == BinkFile::kRowAdd || kind == BinkFile::kRowSpan)) &&
@@ -263,9 +273,6 @@ bool ApplyFrame(Movie& m, uint32_t i, uint32_t set, uint32_t base, bool keepAudi
                 uint8_t* const row = buffer + at;
                 const uint8_t* const old = oldBuffer ? oldBuffer + oldAt : row;
                 switch (kind) {
-                    case BinkFile::kRowFill:
-                        std::memset(row, src[0], w);
-                        break;
                     case BinkFile::kRowAdd:
                         for (uint32_t c = 0; c < w; ++c) row[c] = static_cast<uint8_t>(old[c] + src[c]);
                         break;
@@ -429,7 +436,7 @@ HBINK Open(const char* name, const BINK_OPEN_OPTIONS* options, uint32_t flags) {
     m->bink.FrameRateDiv = h.rateDen;
     m->bink.NumTracks = h.numTracks;
     m->bink.lastdecompframe = 0;
-    m->frameBytes.reserve(h.largestFrame);
+    m->frameBytes.resize(h.largestFrame);
     if (!(flags & BINK_OPEN_NO_FRAME_BUFFERS) && !AllocateOwnBuffers(*m)) return fail();
     Record(options ? "BinkOpenWithOptions" : "BinkOpen", flags, 0);
     return &m->bink;
@@ -517,10 +524,9 @@ int32_t BinkDoFrame(HBINK bink) {
         // Only the soundtrack of the frame shown again.
         const uint8_t* p = m.frameBytes.data();
         for (uint32_t t = 0; t < m.header.numTracks; ++t) {
-            if (m.frameBytes.size() - (p - m.frameBytes.data()) < 4) break;
+            if (m.frameSize - (p - m.frameBytes.data()) < 4) break;
             const uint32_t bytes = Word(p);
-            if (bytes > m.header.tracks[t].maxBlock || 4 + bytes > m.frameBytes.size() - (p - m.frameBytes.data()))
-                break;
+            if (bytes > m.header.tracks[t].maxBlock || 4 + bytes > m.frameSize - (p - m.frameBytes.data())) break;
             if (m.trackOpen[t]) {
                 m.blocks[t].bytes.assign(p + 4, p + 4 + bytes);
                 m.blocks[t].size = bytes;
