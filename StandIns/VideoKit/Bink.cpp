@@ -68,7 +68,8 @@ struct Movie {
     void* ownBlock = nullptr;
     BINKFRAMEBUFFERS* buffers = nullptr;
     int32_t gotoFlags = 0;
-    Host::HostVector<uint8_t> frameBytes;
+    Host::HostVector<uint8_t> frameBytes;  // as large as the largest frame, from the open on
+    uint32_t frameSize = 0;                // the bytes of the frame read last
     Host::HostVector<uint8_t> picture;
     z_stream unpacker = {};  // set up at the first picture, reset for each one after
     bool unpackerReady = false;
@@ -92,7 +93,7 @@ bool ReadHeaderBytes(Movie& m, int64_t offset, void* dest, uint32_t size) {
 // Reads frame i (0-based) into frameBytes.
 bool ReadFrame(Movie& m, uint32_t i) {
     const uint32_t start = m.header.FrameStart(i), size = m.header.FrameEnd(i) - start;
-    m.frameBytes.resize(size);
+    m.frameSize = size;  // at most the largest frame (the tables were checked)
     if (!m.userIo) {
         std::memcpy(m.frameBytes.data(), m.image + start, size);
         return true;
@@ -109,10 +110,16 @@ uint32_t Word(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-// The bytes a row of an unpacked picture carries after its kind byte.
-size_t RowCarries(uint8_t kind, uint32_t width) {
+uint32_t Half(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+
+// The bytes a row of an unpacked picture carries after its kind byte (`left` of them there), or more than
+// `left` when they do not fit the picture or a row of `width`.
+size_t RowCarries(uint8_t kind, const uint8_t* src, size_t left, uint32_t width) {
     if (kind == BinkFile::kRowFill) return 1;
-    return kind == BinkFile::kRowAdd || kind == BinkFile::kRowBytes ? width : 0;
+    if (kind != BinkFile::kRowSpan) return kind == BinkFile::kRowAdd || kind == BinkFile::kRowBytes ? width : 0;
+    if (left < 4) return left + 1;
+    const uint32_t from = Half(src), count = Half(src + 2);
+    return count >= 1 && from + count <= width ? 4 + size_t(count) : left + 1;
 }
 
 struct PlaneRef {
@@ -144,7 +151,7 @@ uint64_t* TagsOf(Movie& m, uint32_t set) {
 // match its check value (BinkFile.h: of the packed bytes, or in earlier revisions of the unpacked ones). One
 // stream serves every picture of the movie.
 bool Unpack(Movie& m, uint32_t i, const uint8_t* p, uint32_t packed, uLong* produced) {
-    const bool raw = m.header.revision == BinkFile::kRevision;
+    const bool raw = m.header.revision == BinkFile::kRevision || m.header.revision == BinkFile::kRevisionRaw;
     if (raw) {
         if (packed < 4 || adler32(adler32(0, nullptr, 0), p, packed - 4) != Word(p + packed - 4)) {
             Fail("frame %u: picture does not unpack", i + 1);
@@ -180,7 +187,7 @@ bool ApplyFrame(Movie& m, uint32_t i, uint32_t set, uint32_t base, bool keepAudi
     if (!ReadFrame(m, i)) return false;
     const BinkFile::Header& h = m.header;
     const uint8_t* p = m.frameBytes.data();
-    uint32_t left = static_cast<uint32_t>(m.frameBytes.size());
+    uint32_t left = m.frameSize;
     for (uint32_t t = 0; t < h.numTracks; ++t) {
         if (left < 4) {
             Fail("frame %u: audio block %u is cut off", i + 1, t);
@@ -215,52 +222,70 @@ bool ApplyFrame(Movie& m, uint32_t i, uint32_t set, uint32_t base, bool keepAudi
     const uint8_t* src = m.picture.data();
     const uint8_t* const end = src + produced;
     const bool key = h.IsKey(i);
+    const uint8_t lastKind = h.revision == BinkFile::kRevision ? BinkFile::kRowSpan : BinkFile::kRowBytes;
     for (int k = 0; k < count; ++k) {
-        const PlaneRef& pl = planes[k];
-        const uint32_t w = pl.width;
-        for (uint32_t r = 0; r < pl.height; ++r, ++tags, ++baseTags) {
+        const uint32_t w = planes[k].width;
+        uint8_t* const buffer = static_cast<uint8_t*>(planes[k].plane->Buffer);
+        const size_t pitch = planes[k].plane->BufferPitch;
+        // The plane as in the frame before: the base set's, unless this set holds it already.
+        const uint8_t* const oldBuffer = base == set ? buffer : static_cast<const uint8_t*>(before[k].plane->Buffer);
+        const size_t oldPitch = base == set ? pitch : before[k].plane->BufferPitch;
+        size_t at = 0, oldAt = 0;
+        for (uint32_t r = 0; r < planes[k].height; ++r, ++tags, ++baseTags, at += pitch, oldAt += oldPitch) {
             if (src == end) {
                 Fail("frame %u: picture ends before plane %d row %u", i + 1, k, r);
                 return false;
             }
             const uint8_t kind = *src++;
-            const size_t carried = RowCarries(kind, w);
-            const bool fits = kind <= BinkFile::kRowBytes &&
-                              !(key && (kind == BinkFile::kRowKeep || kind == BinkFile::kRowAdd)) &&
-                              !(r == 0 && kind == BinkFile::kRowAbove) && carried <= size_t(end - src);
+            // The kinds of most rows, which carry nothing or one byte: as the row above, as in the frame
+            // before, one value.
+            if (kind == BinkFile::kRowAbove && r > 0) {
+                if (buffer) {
+                    if (*tags == 0 || *tags != tags[-1]) std::memcpy(buffer + at, buffer + at - pitch, w);
+                    *tags = tags[-1];
+                }
+                continue;
+            }
+            if (kind == BinkFile::kRowKeep && !key) {
+                if (buffer && oldBuffer && oldBuffer != buffer && (*tags == 0 || *tags != *baseTags)) {
+                    std::memcpy(buffer + at, oldBuffer + oldAt, w);
+                    *tags = *baseTags;
+                }
+                continue;
+            }
+            if (kind == BinkFile::kRowFill && src != end) {
+                if (buffer) {
+                    std::memset(buffer + at, *src, w);
+                    *tags = ++m.lastTag;
+                }
+                ++src;
+                continue;
+            }
+            const size_t carried = RowCarries(kind, src, size_t(end - src), w);
+            const bool fits = kind <= lastKind && kind != BinkFile::kRowKeep && kind != BinkFile::kRowAbove &&
+                              !(key && (kind == BinkFile::kRowAdd || kind == BinkFile::kRowSpan)) &&
+                              carried <= size_t(end - src);
             if (!fits) {
                 Fail("frame %u: plane %d row %u of kind %u does not fit", i + 1, k, r, kind);
                 return false;
             }
-            uint8_t* row = RowOf(pl, r);
-            if (row) {
-                // The row as in the frame before: the base set's, unless this set holds it already.
-                const uint8_t* old = base == set ? row : RowOf(before[k], r);
+            if (buffer) {
+                uint8_t* const row = buffer + at;
+                const uint8_t* const old = oldBuffer ? oldBuffer + oldAt : row;
                 switch (kind) {
-                    case BinkFile::kRowAbove:
-                        if (*tags == 0 || *tags != tags[-1]) std::memcpy(row, row - pl.plane->BufferPitch, w);
-                        *tags = tags[-1];
-                        break;
-                    case BinkFile::kRowFill:
-                        std::memset(row, src[0], w);
-                        *tags = ++m.lastTag;
-                        break;
                     case BinkFile::kRowAdd:
-                        if (!old) old = row;
                         for (uint32_t c = 0; c < w; ++c) row[c] = static_cast<uint8_t>(old[c] + src[c]);
-                        *tags = ++m.lastTag;
                         break;
-                    case BinkFile::kRowBytes:
+                    case BinkFile::kRowSpan:
+                        // The frame before's row (unless this set holds it already), then the part that changed.
+                        if (old != row && (*tags == 0 || *tags != *baseTags)) std::memcpy(row, old, w);
+                        std::memcpy(row + Half(src), src + 4, Half(src + 2));
+                        break;
+                    default:  // kRowBytes
                         std::memcpy(row, src, w);
-                        *tags = ++m.lastTag;
-                        break;
-                    default:  // kRowKeep
-                        if (old && old != row && (*tags == 0 || *tags != *baseTags)) {
-                            std::memcpy(row, old, w);
-                            *tags = *baseTags;
-                        }
                         break;
                 }
+                *tags = ++m.lastTag;
             }
             src += carried;
         }
@@ -411,7 +436,7 @@ HBINK Open(const char* name, const BINK_OPEN_OPTIONS* options, uint32_t flags) {
     m->bink.FrameRateDiv = h.rateDen;
     m->bink.NumTracks = h.numTracks;
     m->bink.lastdecompframe = 0;
-    m->frameBytes.reserve(h.largestFrame);
+    m->frameBytes.resize(h.largestFrame);
     if (!(flags & BINK_OPEN_NO_FRAME_BUFFERS) && !AllocateOwnBuffers(*m)) return fail();
     Record(options ? "BinkOpenWithOptions" : "BinkOpen", flags, 0);
     return &m->bink;
@@ -499,10 +524,9 @@ int32_t BinkDoFrame(HBINK bink) {
         // Only the soundtrack of the frame shown again.
         const uint8_t* p = m.frameBytes.data();
         for (uint32_t t = 0; t < m.header.numTracks; ++t) {
-            if (m.frameBytes.size() - (p - m.frameBytes.data()) < 4) break;
+            if (m.frameSize - (p - m.frameBytes.data()) < 4) break;
             const uint32_t bytes = Word(p);
-            if (bytes > m.header.tracks[t].maxBlock || 4 + bytes > m.frameBytes.size() - (p - m.frameBytes.data()))
-                break;
+            if (bytes > m.header.tracks[t].maxBlock || 4 + bytes > m.frameSize - (p - m.frameBytes.data())) break;
             if (m.trackOpen[t]) {
                 m.blocks[t].bytes.assign(p + 4, p + 4 + bytes);
                 m.blocks[t].size = bytes;

@@ -27,6 +27,7 @@ struct PlaneRows {
     const std::vector<uint8_t>* now;
     const std::vector<uint8_t>* before;  // the frame before's plane; null in key frames
     uint32_t width, height;
+    bool spans;  // rows changed in part as kRowSpan, else kRowAdd
 };
 
 // The rows of one plane, each with the first kind that fits.
@@ -41,6 +42,18 @@ void CodePlane(const PlaneRows& p, std::vector<uint8_t>& out) {
         } else if (std::all_of(row, row + p.width, [row](uint8_t b) { return b == row[0]; })) {
             out.push_back(kRowFill);
             out.push_back(row[0]);
+        } else if (old && p.spans && (row[0] == old[0] || row[p.width - 1] == old[p.width - 1])) {
+            // Changed in part: the columns from the first to the last that changed. (A row changed at both
+            // ends stays a row of differences, which packs smaller.)
+            uint32_t from = 0, to = p.width;
+            while (row[from] == old[from]) ++from;
+            while (row[to - 1] == old[to - 1]) --to;
+            out.push_back(kRowSpan);
+            for (const uint32_t v : {from, to - from}) {
+                out.push_back(static_cast<uint8_t>(v));
+                out.push_back(static_cast<uint8_t>(v >> 8));
+            }
+            out.insert(out.end(), row + from, row + to);
         } else if (old) {
             out.push_back(kRowAdd);
             for (uint32_t c = 0; c < p.width; ++c) out.push_back(static_cast<uint8_t>(row[c] - old[c]));
@@ -52,10 +65,10 @@ void CodePlane(const PlaneRows& p, std::vector<uint8_t>& out) {
 }
 
 // A picture packed at zlib's level 6: a raw deflate stream and the Adler-32 of its bytes, or (`raw` false) a
-// zlib stream.
-std::vector<uint8_t> Pack(const std::vector<uint8_t>& picture, bool raw) {
+// zlib stream; with `fixedCodes` in blocks of deflate's fixed codes only.
+std::vector<uint8_t> Pack(const std::vector<uint8_t>& picture, bool raw, bool fixedCodes) {
     z_stream z = {};
-    deflateInit2(&z, 6, Z_DEFLATED, raw ? -MAX_WBITS : MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    deflateInit2(&z, 6, Z_DEFLATED, raw ? -MAX_WBITS : MAX_WBITS, 8, fixedCodes ? Z_FIXED : Z_DEFAULT_STRATEGY);
     std::vector<uint8_t> packed(deflateBound(&z, static_cast<uLong>(picture.size())));
     z.next_in = const_cast<uint8_t*>(picture.data());
     z.avail_in = static_cast<uInt>(picture.size());
@@ -199,11 +212,12 @@ std::vector<uint8_t> Write(const Movie& m) {
         }
         const Frame* before = key ? nullptr : &m.frames[i - 1];
         std::vector<uint8_t> coded;
-        CodePlane({&fr.y, before ? &before->y : nullptr, m.width, m.height}, coded);
-        CodePlane({&fr.cr, before ? &before->cr : nullptr, cw, ch}, coded);
-        CodePlane({&fr.cb, before ? &before->cb : nullptr, cw, ch}, coded);
-        if (m.alpha) CodePlane({&fr.a, before ? &before->a : nullptr, m.width, m.height}, coded);
-        const std::vector<uint8_t> packed = Pack(coded, m.revision == kRevision);
+        const bool spans = m.revision == kRevision;
+        CodePlane({&fr.y, before ? &before->y : nullptr, m.width, m.height, spans}, coded);
+        CodePlane({&fr.cr, before ? &before->cr : nullptr, cw, ch, spans}, coded);
+        CodePlane({&fr.cb, before ? &before->cb : nullptr, cw, ch, spans}, coded);
+        if (m.alpha) CodePlane({&fr.a, before ? &before->a : nullptr, m.width, m.height, spans}, coded);
+        const std::vector<uint8_t> packed = Pack(coded, m.revision == kRevision || m.revision == kRevisionRaw, spans);
         PutWord(out, static_cast<uint32_t>(packed.size()));
         out.insert(out.end(), packed.begin(), packed.end());
         // Frames start at even offsets: bit 0 of an index word is the key-frame mark.

@@ -273,15 +273,16 @@ TEST(VideoKitTest, EveryRowKindDecodesToTheWrittenPlanes) {
 }
 
 // A video of 8 x 2 pixels (two Y rows of 8, one Cr and one Cb row of 4), no soundtrack, whose frames unpack to
-// the given pictures (zlib streams, as files were written before); the first frame is a key frame, the others
-// are not.
-std::vector<uint8_t> HandMade(const std::vector<std::vector<uint8_t>>& pictures) {
+// the given pictures (zlib streams, as files were written before, or with `revision` kRevision raw deflate
+// streams and their check values); the first frame is a key frame, the others are not.
+std::vector<uint8_t> HandMade(const std::vector<std::vector<uint8_t>>& pictures,
+                              uint8_t revision = BinkFile::kRevisionZlib) {
     const uint32_t frames = static_cast<uint32_t>(pictures.size());
     std::vector<uint8_t> out(44 + 4 * frames, 0);
     auto set = [&out](size_t at, uint32_t v) {
         for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
     };
-    out[0] = 'B', out[1] = 'I', out[2] = 'K', out[3] = BinkFile::kRevisionZlib;
+    out[0] = 'B', out[1] = 'I', out[2] = 'K', out[3] = revision;
     set(8, frames);
     set(20, 8);
     set(24, 2);
@@ -291,9 +292,23 @@ std::vector<uint8_t> HandMade(const std::vector<std::vector<uint8_t>>& pictures)
     for (uint32_t i = 0; i < frames; ++i) {
         const size_t start = out.size();
         set(44 + 4 * i, static_cast<uint32_t>(start) | (i == 0 ? 1u : 0u));
-        uLongf packed = compressBound(static_cast<uLong>(pictures[i].size()));
+        uLongf packed = compressBound(static_cast<uLong>(pictures[i].size())) + 4;
         std::vector<uint8_t> bytes(packed);
-        compress2(bytes.data(), &packed, pictures[i].data(), static_cast<uLong>(pictures[i].size()), 6);
+        if (revision == BinkFile::kRevisionZlib) {
+            compress2(bytes.data(), &packed, pictures[i].data(), static_cast<uLong>(pictures[i].size()), 6);
+        } else {
+            z_stream z = {};
+            deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+            z.next_in = const_cast<uint8_t*>(pictures[i].data());
+            z.avail_in = static_cast<uInt>(pictures[i].size());
+            z.next_out = bytes.data();
+            z.avail_out = static_cast<uInt>(bytes.size());
+            deflate(&z, Z_FINISH);
+            packed = z.total_out;
+            deflateEnd(&z);
+            const uint32_t check = static_cast<uint32_t>(adler32(adler32(0, nullptr, 0), bytes.data(), packed));
+            for (int b = 0; b < 4; ++b) bytes[packed++] = static_cast<uint8_t>(check >> (8 * b));
+        }
         out.resize(start + 4);
         set(start, static_cast<uint32_t>(packed));
         out.insert(out.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(packed));
@@ -309,13 +324,14 @@ std::vector<uint8_t> HandMade(const std::vector<std::vector<uint8_t>>& pictures)
 // the frame and the row named, the set of planes last decoded then unchanged.
 TEST(VideoKitTest, RowsThatDoNotFitThePictureAreRefused) {
     using namespace BinkFile;
-    const uint8_t k = kRowKeep, up = kRowAbove, fill = kRowFill, add = kRowAdd, bytes = kRowBytes;
+    const uint8_t k = kRowKeep, up = kRowAbove, fill = kRowFill, add = kRowAdd, bytes = kRowBytes, span = kRowSpan;
     const std::vector<uint8_t> key = {bytes, 1, 2, 3, 4, 5, 6, 7, 8, up, fill, 50, bytes, 9, 8, 7, 6};
     struct Case {
         const char* name;
         std::vector<uint8_t> first, second;             // the key frame's picture and the next frame's, if any
         const char* error;                              // "" when it decodes
         std::vector<uint8_t> y = {}, cr = {}, cb = {};  // the last frame's planes when it decodes
+        uint8_t revision = kRevisionZlib;
     } cases[] = {
         {"rows of their own bytes, above, filled",
          key,
@@ -340,11 +356,53 @@ TEST(VideoKitTest, RowsThatDoNotFitThePictureAreRefused) {
         {"rows missing", key, {k, k, k}, "frame 2: picture ends before plane 2 row 0"},
         {"bytes past the rows", key, {k, k, k, k, 0}, "frame 2: picture holds 1 bytes past its rows"},
         {"more than any picture holds", std::vector<uint8_t>(100, 0), {}, "frame 1: picture does not unpack"},
+        // Spans (start and count, 16 bits each): the row before with the span's columns replaced.
+        {"spans replace their columns",
+         key,
+         {span, 3, 0, 2, 0, 70, 71, span, 0, 0, 8, 0, 1, 1, 1, 1, 1, 1, 1, 1, span, 3, 0, 1, 0, 40, k},
+         "",
+         {1, 2, 3, 70, 71, 6, 7, 8, 1, 1, 1, 1, 1, 1, 1, 1},
+         {50, 50, 50, 40},
+         {9, 8, 7, 6},
+         kRevision},
+        {"a span past the row's end",
+         key,
+         {span, 7, 0, 2, 0, 1, 2, k, k, k},
+         "frame 2: plane 0 row 0 of kind 5",
+         {},
+         {},
+         {},
+         kRevision},
+        {"a span of no columns",
+         key,
+         {k, span, 0, 0, 0, 0, k, k},
+         "frame 2: plane 0 row 1 of kind 5",
+         {},
+         {},
+         {},
+         kRevision},
+        {"a span cut short", key, {k, k, k, span, 0, 0, 2}, "frame 2: plane 2 row 0 of kind 5", {}, {}, {}, kRevision},
+        {"an unknown kind after spans",
+         key,
+         {fill, 1, 6, fill, 1, fill, 2},
+         "frame 2: plane 0 row 1 of kind 6",
+         {},
+         {},
+         {},
+         kRevision},
+        {"a span in a key frame",
+         {span, 0, 0, 1, 0, 9, up, fill, 1, fill, 2},
+         {},
+         "frame 1: plane 0 row 0 of kind 5",
+         {},
+         {},
+         {},
+         kRevision},
     };
     for (const Case& c : cases) {
         std::vector<std::vector<uint8_t>> pictures = {c.first};
         if (!c.second.empty()) pictures.push_back(c.second);
-        const std::vector<uint8_t> file = HandMade(pictures);
+        const std::vector<uint8_t> file = HandMade(pictures, c.revision);
         HBINK bink =
             BinkOpen(reinterpret_cast<const char*>(file.data()), BINK_OPEN_FROM_MEMORY | BINK_OPEN_NO_FRAME_BUFFERS);
         ASSERT_NE(nullptr, bink) << c.name << ": " << BinkGetError();
@@ -387,6 +445,84 @@ TEST(VideoKitTest, RowsThatDoNotFitThePictureAreRefused) {
                         << c.name << " plane " << i << " row " << r;
                 }
             }
+        }
+        BinkClose(bink);
+    }
+}
+
+// The writer's revisions decode to the same planes; the newest carries a row that changed in part as the span
+// from its first to its last changed column (a row changed at both ends as differences), packed with the fixed
+// codes, which unpack without building code tables.
+TEST(VideoKitTest, RowsChangedInPartCarryOnlyThatPart) {
+    const uint32_t w = 16, h = 2;
+    for (const uint8_t revision : {BinkFile::kRevision, BinkFile::kRevisionRaw, BinkFile::kRevisionZlib}) {
+        SCOPED_TRACE(std::string(1, char(revision)));
+        BinkFile::Movie movie;
+        movie.width = w, movie.height = h, movie.revision = revision;
+        for (uint32_t f = 0; f < 3; ++f) {
+            BinkFile::Frame fr;
+            fr.y.resize(w * h);
+            for (uint32_t c = 0; c < w; ++c) {
+                fr.y[c] = static_cast<uint8_t>(c >= 5 && c < 10 ? 100 + 10 * f + c : c);  // columns 5 to 9 change
+                fr.y[w + c] = static_cast<uint8_t>(3 * f + c);                            // every column changes
+            }
+            fr.cr.assign(w / 2, 60);
+            fr.cb.assign(w / 2, 70);
+            movie.frames.push_back(fr);
+        }
+        const std::vector<uint8_t> file = BinkFile::Write(movie);
+        if (revision == BinkFile::kRevision) {
+            // Frame 3's picture, unpacked by hand: its first Y row a span, its second differences.
+            const uint32_t start = (file[52] | file[53] << 8 | file[54] << 16 | uint32_t(file[55]) << 24) & ~1u;
+            const uint32_t packed =
+                file[start] | file[start + 1] << 8 | file[start + 2] << 16 | uint32_t(file[start + 3]) << 24;
+            const uint8_t* stream = file.data() + start + 4;
+            // The first block's type: fixed codes, also in a picture large enough for code tables of its own.
+            EXPECT_EQ(1, (stream[0] >> 1) & 3);
+            BinkFile::Movie large;
+            large.width = 320, large.height = 240;
+            large.frames.resize(1);
+            BinkFile::MakePicture(320, 240, false, 1, &large.frames[0]);
+            const char* text = "the quick brown fox ";
+            for (size_t b = 0; b < large.frames[0].y.size(); ++b) large.frames[0].y[b] = text[b % 20];
+            EXPECT_EQ(1, (BinkFile::Write(large)[52] >> 1) & 3);
+            std::vector<uint8_t> picture(200);
+            z_stream z = {};
+            inflateInit2(&z, -MAX_WBITS);
+            z.next_in = const_cast<uint8_t*>(stream);
+            z.avail_in = packed - 4;
+            z.next_out = picture.data();
+            z.avail_out = static_cast<uInt>(picture.size());
+            ASSERT_EQ(Z_STREAM_END, inflate(&z, Z_FINISH));
+            picture.resize(z.total_out);
+            inflateEnd(&z);
+            const std::vector<uint8_t> spanRow = {BinkFile::kRowSpan, 5, 0, 5, 0, 125, 126, 127, 128, 129};
+            ASSERT_LE(spanRow.size() + 1, picture.size());
+            EXPECT_EQ(spanRow, std::vector<uint8_t>(picture.begin(), picture.begin() + 10));
+            EXPECT_EQ(BinkFile::kRowAdd, picture[10]);
+        }
+        HBINK bink = BinkOpen(reinterpret_cast<const char*>(file.data()), BINK_OPEN_FROM_MEMORY);
+        ASSERT_NE(nullptr, bink);
+        BINKFRAMEBUFFERS fb;
+        BinkGetFrameBuffersInfo(bink, &fb);
+        std::vector<uint8_t> planes[2][3];
+        for (int s = 0; s < 2; ++s) {
+            BINKPLANE* p[3] = {&fb.Frames[s].YPlane, &fb.Frames[s].cRPlane, &fb.Frames[s].cBPlane};
+            for (int k = 0; k < 3; ++k) {
+                planes[s][k].assign(size_t(p[k]->BufferPitch) * 16, 0xEE);
+                p[k]->Buffer = planes[s][k].data();
+            }
+        }
+        BinkRegisterFrameBuffers(bink, &fb);
+        // Steps, a frame shown again, and frame 3 reached again from its key frame.
+        for (const uint32_t f : {1u, 2u, 3u, 3u, 1u, 3u}) {
+            ASSERT_EQ(1, BinkGoto(bink, f, f == 3 && f == bink->lastdecompframe + 2 ? 0 : BINK_GOTO_STEP));
+            ASSERT_EQ(0, BinkDoFrame(bink)) << BinkGetError();
+            const BinkFile::Frame& fr = movie.frames[f - 1];
+            for (uint32_t r = 0; r < h; ++r)
+                EXPECT_EQ(0, std::memcmp(fr.y.data() + r * w, &planes[fb.FrameNum][0][r * fb.YABufferWidth], w))
+                    << "frame " << f << " row " << r;
+            EXPECT_EQ(0, std::memcmp(fr.cr.data(), planes[fb.FrameNum][1].data(), w / 2)) << "frame " << f;
         }
         BinkClose(bink);
     }
