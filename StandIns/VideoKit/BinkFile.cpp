@@ -169,6 +169,9 @@ bool ParseTables(const uint8_t* b, Header* h, std::string* error) {
         *error = Str("frame of", largest) + " bytes is larger than the header says";
         return false;
     }
+    // The header's figure is only a bound: the frame buffer is made for the largest frame the index holds,
+    // so a header that claims gigabytes costs nothing.
+    h->largestFrame = largest;
     return true;
 }
 

@@ -102,7 +102,8 @@ struct Header {
 
 // The first 44 bytes: false with the reason when they cannot start a video of `fileLength` bytes.
 bool ParseFixedHeader(const uint8_t* bytes, uint64_t fileLength, Header* header, std::string* error);
-// The track tables and the frame index that follow (TablesSize() bytes).
+// The track tables and the frame index that follow (TablesSize() bytes); largestFrame becomes the largest
+// frame the index holds (the header's figure may only be larger).
 bool ParseTables(const uint8_t* bytes, Header* header, std::string* error);
 
 // One frame to write: its planes, row after row (A only with alpha), and one block per track.

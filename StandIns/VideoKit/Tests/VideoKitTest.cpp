@@ -201,6 +201,34 @@ TEST(VideoKitTest, DamagedFilesAreRefused) {
     EXPECT_GT(decodedAll, 0);  // flips inside a soundtrack block leave a playable file
 }
 
+// The header's largest frame is a bound, not a size to make room for: a file that claims a frame of about
+// 1.2 GB (a fuzzer's find, which spent seconds clearing the room) gets a frame buffer of its largest real frame.
+TEST(VideoKitTest, TheFrameBufferIsTheLargestFrameTheIndexHolds) {
+    std::vector<uint8_t> bytes = BikMake::Make(Small(6, 3));
+    BinkFile::Header h;
+    std::string error;
+    ASSERT_TRUE(BinkFile::ParseFixedHeader(bytes.data(), bytes.size(), &h, &error)) << error;
+    ASSERT_TRUE(BinkFile::ParseTables(bytes.data() + BinkFile::kHeaderSize, &h, &error)) << error;
+    const uint32_t real = h.largestFrame;
+    ASSERT_GT(real, 0u);
+    ASSERT_LT(real, bytes.size());
+    const uint32_t claim = 0x4C00001Au;
+    for (int i = 0; i < 4; ++i) bytes[12 + i] = uint8_t(claim >> (8 * i));  // the header's largest frame
+    ASSERT_TRUE(BinkFile::ParseFixedHeader(bytes.data(), bytes.size(), &h, &error)) << error;
+    ASSERT_EQ(claim, h.largestFrame);
+    ASSERT_TRUE(BinkFile::ParseTables(bytes.data() + BinkFile::kHeaderSize, &h, &error)) << error;
+    EXPECT_EQ(real, h.largestFrame);
+    VectorIo io;
+    io.bytes = bytes;
+    HBINK bink = OpenThrough(io);
+    ASSERT_NE(nullptr, bink) << BinkGetError();
+    for (uint32_t f = 1; f <= bink->Frames; ++f) {
+        BinkGoto(bink, f, BINK_GOTO_STEP);
+        EXPECT_EQ(0, BinkDoFrame(bink)) << BinkGetError();
+    }
+    BinkClose(bink);
+}
+
 // Pictures of every row kind, in key frames and in frames written against the one before, with an alpha
 // plane: the decoded planes are the written ones whichever way the kit reaches a frame, also after new
 // buffers were registered.
