@@ -44,6 +44,22 @@ if(TAVIMO_TSAN)
   add_compile_definitions(TAVIMO_TSAN=1)
 endif()
 
+set(TAVIMO_UNITY_ALONE
+  StandIns/ConsoleSdk/HBM.cpp StandIns/ConsoleSdk/OSReset.cpp StandIns/ConsoleSdk/OSThread.cpp
+  Core/CrossPlat/Sound/StreamOggVorbis.cpp
+  App/Flash/FacebookFlash.cpp App/Flash/PlayBinkMovie.cpp App/Flash/PlayerPhotoFlash.cpp App/Flash/ResultFlash.cpp
+  App/Main/DanceGame.cpp App/Main/DanceTrack.cpp App/Main/ImageCache.cpp)
+
+# Programs link with lld, or else gold, when the system has one: either links the large sanitizer programs in
+# about half the time of the default linker.
+find_program(TAVIMO_LLD ld.lld)
+find_program(TAVIMO_GOLD ld.gold)
+if(TAVIMO_LLD)
+  add_link_options(-fuse-ld=lld)
+elseif(TAVIMO_GOLD)
+  add_link_options(-fuse-ld=gold)
+endif()
+
 # tavimo_glob_library(<target> "<dir-glob>;<dir-glob>...")
 # A static library of every .cpp/.c directly inside the matching folders (Tests folders excluded,
 # main.cpp excluded). The repository root is on the include path.
@@ -61,8 +77,28 @@ function(tavimo_glob_library name dir_globs)
     set(srcs ${stub})
   endif()
   add_library(${name} STATIC ${srcs})
+  # Unity build (TAVIMO_UNITY): the library's sources are compiled sixteen to a batch, in folder order, so the
+  # headers they share are read once a batch. A file whose file-local helpers share a name with another file's
+  # (the compiler then says "redefinition of ... {anonymous}::...") goes on TAVIMO_UNITY_ALONE and is compiled
+  # on its own.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${TAVIMO_UNITY} UNITY_BUILD_BATCH_SIZE 16)
+  foreach(f ${TAVIMO_UNITY_ALONE})
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/${f} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${TAVIMO_WARNINGS})
+endfunction()
+
+# tavimo_test_options(<target>): the compile options of the test programs (and of their shared header, which
+# needs the very same ones).
+function(tavimo_test_options t)
+  target_include_directories(${t} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/StandIns)
+  target_compile_options(${t} PRIVATE ${TAVIMO_WARNINGS})
+  # In the sanitizer builds the tests' own code is not optimised: it is most of those builds' compile time
+  # (GoogleTest's macros make large functions), while the engine's code they call keeps its optimisation.
+  if(TAVIMO_SANITIZE OR TAVIMO_TSAN)
+    target_compile_options(${t} PRIVATE -O0)
+  endif()
 endfunction()
 
 # tavimo_glob_tests("<dir-glob>;..." "<libs>")
@@ -70,6 +106,16 @@ endfunction()
 function(tavimo_glob_tests dir_globs libs)
   if(NOT TAVIMO_TESTS)
     return()
+  endif()
+  # GoogleTest's and GoogleMock's headers are compiled once, into a header every test program reuses: they are
+  # most of what the compiler reads for each test file.
+  set(pch_host tavimo_test_pch)
+  if(NOT TARGET ${pch_host})
+    file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${pch_host}.cpp CONTENT "// the test programs' shared header\n")
+    add_library(${pch_host} STATIC ${CMAKE_CURRENT_BINARY_DIR}/${pch_host}.cpp)
+    tavimo_test_options(${pch_host})
+    target_link_libraries(${pch_host} PRIVATE GTest::gtest GTest::gmock)
+    target_precompile_headers(${pch_host} PRIVATE <gmock/gmock.h> <gtest/gtest.h>)
   endif()
   foreach(g ${dir_globs})
     file(GLOB dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${g})
@@ -86,14 +132,9 @@ function(tavimo_glob_tests dir_globs libs)
       string(REPLACE "/" "_" tname ${rel})
       set(tname "test_${tname}")
       add_executable(${tname} ${srcs})
-      target_include_directories(${tname} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/StandIns)
-      target_compile_options(${tname} PRIVATE ${TAVIMO_WARNINGS})
-      # In the sanitizer builds the tests' own code is not optimised: it is most of those builds' compile time
-      # (GoogleTest's macros make large functions), while the engine's code they call keeps its optimisation.
-      if(TAVIMO_SANITIZE OR TAVIMO_TSAN)
-        target_compile_options(${tname} PRIVATE -O0)
-      endif()
+      tavimo_test_options(${tname})
       target_link_libraries(${tname} PRIVATE ${libs} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+      target_precompile_headers(${tname} REUSE_FROM ${pch_host})
       # Each test is named exactly as its GoogleTest filter (no pretty parameter values): the list of tests
       # that start a thread (tools/threadprobe) names them so.
       gtest_discover_tests(${tname} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_TYPES NO_PRETTY_VALUES
