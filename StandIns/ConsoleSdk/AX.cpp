@@ -216,7 +216,10 @@ void Ax::MixVoice(AXVoice& v, bool anyRemote) {
         // One input sample per output sample: runs up to the end of the samples.
         while (n < AX_SAMPLES_PER_FRAME) {
             const uint32_t take = std::min<uint32_t>(AX_SAMPLES_PER_FRAME - n, length - pos);
-            for (uint32_t k = 0; k < take; ++k) x[n + k] = base[pos + k];
+            // Through pointers, not 32-bit indices (which may wrap), so that the copy is done a vector at a time.
+            const int16_t* const from = base + pos;
+            int32_t* const to = x + n;
+            for (uint32_t k = 0; k < take; ++k) to[k] = from[k];
             n += static_cast<int>(take);
             pos += take;
             if (pos < length) continue;
