@@ -25,6 +25,16 @@ using OSStandIn::InterruptsOff;
 const int64_t kFrameTicks = static_cast<int64_t>(OS_TIMER_CLOCK) * 3 / 1000;
 const uint32_t kRmtRing = 1024;  // samples kept per remote output
 
+// The `n` samples (at most kRmtRing) of a remote output's ring from the running sample number `at` on, in at
+// most two pieces where the ring wraps: piece(ring position, position in the flat run, samples).
+template <class Piece>
+void RingPieces(uint64_t at, uint32_t n, Piece piece) {
+    const uint32_t start = static_cast<uint32_t>(at % kRmtRing);
+    const uint32_t first = std::min(n, kRmtRing - start);
+    piece(start, 0u, first);
+    if (first < n) piece(0u, first, n - first);
+}
+
 [[noreturn]] void Fatal(const char* message) {
     std::fflush(stdout);
     std::fprintf(stderr, "AX: %s\n", message);
@@ -216,7 +226,10 @@ void Ax::MixVoice(AXVoice& v, bool anyRemote) {
         // One input sample per output sample: runs up to the end of the samples.
         while (n < AX_SAMPLES_PER_FRAME) {
             const uint32_t take = std::min<uint32_t>(AX_SAMPLES_PER_FRAME - n, length - pos);
-            for (uint32_t k = 0; k < take; ++k) x[n + k] = base[pos + k];
+            // Through pointers, not 32-bit indices (which may wrap), so that the copy is done a vector at a time.
+            const int16_t* const from = base + pos;
+            int32_t* const to = x + n;
+            for (uint32_t k = 0; k < take; ++k) to[k] = from[k];
             n += static_cast<int>(take);
             pos += take;
             if (pos < length) continue;
@@ -297,17 +310,17 @@ void Ax::MixVoice(AXVoice& v, bool anyRemote) {
 void Ax::PushRemote(bool anyRemote) {
     // 96 samples at 32 kHz become 18 at 6 kHz: each the mean of its share of the input.
     for (int k = 0; k < AX_RMT_CHANNELS; ++k) {
-        for (int j = 0; j < AX_RMT_SAMPLES_PER_FRAME; ++j) {
-            int16_t out = 0;
-            if (anyRemote) {
-                const int from = j * AX_SAMPLES_PER_FRAME / AX_RMT_SAMPLES_PER_FRAME;
-                const int to = (j + 1) * AX_SAMPLES_PER_FRAME / AX_RMT_SAMPLES_PER_FRAME;
-                int32_t sum = 0;
-                for (int i = from; i < to; ++i) sum += remote[k][i];
-                out = Clamp16(sum / (to - from));
-            }
-            rmt[k][(rmtWritten + j) % kRmtRing] = out;
+        int16_t out[AX_RMT_SAMPLES_PER_FRAME] = {};
+        for (int j = 0; anyRemote && j < AX_RMT_SAMPLES_PER_FRAME; ++j) {
+            const int from = j * AX_SAMPLES_PER_FRAME / AX_RMT_SAMPLES_PER_FRAME;
+            const int to = (j + 1) * AX_SAMPLES_PER_FRAME / AX_RMT_SAMPLES_PER_FRAME;
+            int32_t sum = 0;
+            for (int i = from; i < to; ++i) sum += remote[k][i];
+            out[j] = Clamp16(sum / (to - from));
         }
+        RingPieces(rmtWritten, AX_RMT_SAMPLES_PER_FRAME, [this, k, &out](uint32_t ring, uint32_t flat, uint32_t n) {
+            std::memcpy(&rmt[k][ring], out + flat, n * sizeof(int16_t));
+        });
     }
     rmtWritten += AX_RMT_SAMPLES_PER_FRAME;
     // Samples nobody took are overwritten.
@@ -604,7 +617,9 @@ uint32_t AXRmtGetSamples(int32_t chan, int16_t* buffer, uint32_t count) {
     Ax& a = A();
     if (chan < 0 || chan >= AX_RMT_CHANNELS) return 0;
     const uint32_t n = std::min<uint32_t>(count, static_cast<uint32_t>(a.rmtWritten - a.rmtRead));
-    for (uint32_t i = 0; i < n; ++i) buffer[i] = a.rmt[chan][(a.rmtRead + i) % kRmtRing];
+    RingPieces(a.rmtRead, n, [&a, chan, buffer](uint32_t ring, uint32_t flat, uint32_t m) {
+        std::memcpy(buffer + flat, &a.rmt[chan][ring], m * sizeof(int16_t));
+    });
     return n;
 }
 

@@ -260,13 +260,45 @@ void BindForHandOver(Clock& c, ClockWaiter& w) {
     if (here >= 0 && CPU_ISSET(here, &c.hostCpus)) Bind(c, w, here);
 }
 
+// A thread let go while its waker holds the clock's mutex is woken from the kernel only once the waker has
+// released the mutex: woken at once, on the same host processor it would preempt its waker, run into the
+// mutex the waker still holds and hand the host processor back and forth twice more for nothing. The wakes
+// a thread owes, in the order it let the threads go.
+struct OwedWakes {
+    std::atomic<uint32_t>* batons[16];
+    int count = 0;
+};
+thread_local OwedWakes tOwed;
+
+void WakeNow(std::atomic<uint32_t>* baton) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(baton), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+// Wakes the threads the calling thread let go; called once it released the clock's mutex.
+void PayOwedWakes() {
+    for (int i = 0; i < tOwed.count; ++i) WakeNow(tOwed.batons[i]);
+    tOwed.count = 0;
+}
+
+// Pays the owed wakes when it goes out of scope: declared before the clock's lock, it ends after the lock.
+struct WakesAfterUnlock {
+    WakesAfterUnlock() = default;
+    WakesAfterUnlock(const WakesAfterUnlock&) = delete;
+    WakesAfterUnlock& operator=(const WakesAfterUnlock&) = delete;
+    ~WakesAfterUnlock() { PayOwedWakes(); }
+};
+
 // Lets a waiting thread go once it was woken and may run; a thread that must still wait for the processor
-// is left asleep.
+// is left asleep. A thread asleep in the kernel is woken after the clock's mutex is released.
 void LetGo(Clock& c, ClockWaiter& w) {
     if (!w.signalled || !MayRun(c, w)) return;
     BindForHandOver(c, w);
     if (w.baton.exchange(kGo, std::memory_order_acq_rel) == kParked) {
-        syscall(SYS_futex, &w.baton, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+        if (tOwed.count < static_cast<int>(sizeof(tOwed.batons) / sizeof(tOwed.batons[0]))) {
+            tOwed.batons[tOwed.count++] = &w.baton;
+        } else {
+            WakeNow(&w.baton);
+        }
     }
 }
 
@@ -366,6 +398,7 @@ void MaybeAdvance(Clock& c, std::unique_lock<std::mutex>& lock) {
         if (AlarmDue(c)) {
             // Alarm handlers run at interrupt time and may wake threads; the clock stays put meanwhile.
             lock.unlock();
+            PayOwedWakes();
             OSStandIn::ClockAdvanced();
             lock.lock();
         }
@@ -388,10 +421,12 @@ void Block(Clock& c, ClockWaiter& w, std::unique_lock<std::mutex>& lock) {
 void WaitToRun(Clock& c, ClockWaiter& w, std::unique_lock<std::mutex>& lock) {
     if (w.signalled && MayRun(c, w)) {
         lock.unlock();
+        PayOwedWakes();
         return;
     }
     w.baton.store(kIdle, std::memory_order_relaxed);
     lock.unlock();
+    PayOwedWakes();
     uint32_t state = kIdle;
     if (!w.baton.compare_exchange_strong(state, kParked, std::memory_order_acquire)) return;
     while (w.baton.load(std::memory_order_acquire) == kParked) {
@@ -408,6 +443,7 @@ bool ClockIsVirtual() {
 }
 
 void SetClockVirtual(bool isVirtual) {
+    WakesAfterUnlock owed;
     Clock& c = TheClock();
     std::lock_guard<std::mutex> lock(c.mutex);
     if (c.isVirtual == isVirtual) return;
@@ -445,6 +481,7 @@ int64_t ClockTicks() {
 }
 
 void AdvanceClock(int64_t ticks) {
+    WakesAfterUnlock owed;
     if (ticks <= 0) return;
     Clock& c = TheClock();
     {
@@ -457,12 +494,14 @@ void AdvanceClock(int64_t ticks) {
 }
 
 void PokeClock() {
+    WakesAfterUnlock owed;
     Clock& c = TheClock();
     std::unique_lock<std::mutex> lock(c.mutex);
     MaybeAdvance(c, lock);
 }
 
 void WaitClockUntil(int64_t ticks, bool leapPoint) {
+    WakesAfterUnlock owed;
     Clock& c = TheClock();
     ClockWaiter& w = Self(c);
     std::unique_lock<std::mutex> lock(c.mutex);
@@ -499,6 +538,7 @@ void SetClockLeap(bool on) {
 }
 
 void YieldClock() {
+    WakesAfterUnlock owed;
     Clock& c = TheClock();
     ClockWaiter& w = Self(c);
     {
@@ -522,6 +562,7 @@ void AnnounceClockThread() {
 }
 
 void WithdrawClockThread() {
+    WakesAfterUnlock owed;
     Clock& c = TheClock();
     std::unique_lock<std::mutex> lock(c.mutex);
     --c.running;
@@ -529,6 +570,7 @@ void WithdrawClockThread() {
 }
 
 void EnterClockThread(bool* entered) {
+    WakesAfterUnlock owed;
     Clock& c = TheClock();
     ClockWaiter& w = Self(c);
     std::unique_lock<std::mutex> lock(c.mutex);
@@ -549,6 +591,7 @@ void WaitClockThreadEntered(const bool* entered) {
 }
 
 void LeaveClockThread() {
+    WakesAfterUnlock owed;
     Clock& c = TheClock();
     ClockWaiter& w = Self(c);
     std::unique_lock<std::mutex> lock(c.mutex);
@@ -573,6 +616,7 @@ std::thread StartClockThread(std::function<void()> body) {
 }
 
 void ClockCondition::WaitOnce(std::unique_lock<std::mutex>& lock) {
+    WakesAfterUnlock owed;
     Clock& c = TheClock();
     ClockWaiter& w = Self(c);
     {
@@ -596,6 +640,7 @@ void ClockCondition::WaitOnce(std::unique_lock<std::mutex>& lock) {
 }
 
 void ClockCondition::Wake(bool all) {
+    WakesAfterUnlock owed;
     if (!first_) return;
     Clock& c = TheClock();
     std::lock_guard<std::mutex> clockLock(c.mutex);

@@ -151,7 +151,7 @@ uint64_t* TagsOf(Movie& m, uint32_t set) {
 // match its check value (BinkFile.h: of the packed bytes, or in earlier revisions of the unpacked ones). One
 // stream serves every picture of the movie.
 bool Unpack(Movie& m, uint32_t i, const uint8_t* p, uint32_t packed, uLong* produced) {
-    const bool raw = m.header.revision == BinkFile::kRevision || m.header.revision == BinkFile::kRevisionRaw;
+    const bool raw = BinkFile::RawPacked(m.header.revision);
     if (raw) {
         if (packed < 4 || adler32(adler32(0, nullptr, 0), p, packed - 4) != Word(p + packed - 4)) {
             Fail("frame %u: picture does not unpack", i + 1);
@@ -222,72 +222,103 @@ bool ApplyFrame(Movie& m, uint32_t i, uint32_t set, uint32_t base, bool keepAudi
     const uint8_t* src = m.picture.data();
     const uint8_t* const end = src + produced;
     const bool key = h.IsKey(i);
-    const uint8_t lastKind = h.revision == BinkFile::kRevision ? BinkFile::kRowSpan : BinkFile::kRowBytes;
+    const uint8_t lastKind = BinkFile::LastRowKind(h.revision);
     for (int k = 0; k < count; ++k) {
-        const uint32_t w = planes[k].width;
+        const uint32_t w = planes[k].width, height = planes[k].height;
         uint8_t* const buffer = static_cast<uint8_t*>(planes[k].plane->Buffer);
         const size_t pitch = planes[k].plane->BufferPitch;
-        // The plane as in the frame before: the base set's, unless this set holds it already.
+        // The plane as in the frame before: the base set's, unless this set holds it already (then the rows
+        // below the one decoded still hold it: rows only move up).
         const uint8_t* const oldBuffer = base == set ? buffer : static_cast<const uint8_t*>(before[k].plane->Buffer);
         const size_t oldPitch = base == set ? pitch : before[k].plane->BufferPitch;
         size_t at = 0, oldAt = 0;
-        for (uint32_t r = 0; r < planes[k].height; ++r, ++tags, ++baseTags, at += pitch, oldAt += oldPitch) {
+        for (uint32_t r = 0; r < height;) {
             if (src == end) {
                 Fail("frame %u: picture ends before plane %d row %u", i + 1, k, r);
                 return false;
             }
-            const uint8_t kind = *src++;
-            // The kinds of most rows, which carry nothing or one byte: as the row above, as in the frame
-            // before, one value.
+            const uint8_t coded = *src++;
+            auto refuse = [&]() {
+                Fail("frame %u: plane %d row %u of kind %u does not fit", i + 1, k, r, coded);
+                return false;
+            };
+            // The kinds of most rows, which carry nothing, a count or one byte: as the row above, as in the
+            // frame before (one row or a run of them), one value.
+            uint8_t kind = coded;
+            uint32_t rows = 1;
+            if (coded == BinkFile::kRowKeepRun || coded == BinkFile::kRowAboveRun) {
+                if (coded > lastKind || end - src < 2) return refuse();
+                rows = Half(src);
+                if (rows == 0 || rows > height - r) return refuse();
+                src += 2;
+                kind = coded == BinkFile::kRowKeepRun ? BinkFile::kRowKeep : BinkFile::kRowAbove;
+            }
             if (kind == BinkFile::kRowAbove && r > 0) {
-                if (buffer) {
+                for (uint32_t n = 0; n < rows; ++n, ++tags, at += pitch) {
+                    if (!buffer) continue;
                     if (*tags == 0 || *tags != tags[-1]) std::memcpy(buffer + at, buffer + at - pitch, w);
                     *tags = tags[-1];
                 }
+                r += rows, baseTags += rows, oldAt += rows * oldPitch;
                 continue;
             }
             if (kind == BinkFile::kRowKeep && !key) {
-                if (buffer && oldBuffer && oldBuffer != buffer && (*tags == 0 || *tags != *baseTags)) {
-                    std::memcpy(buffer + at, oldBuffer + oldAt, w);
-                    *tags = *baseTags;
+                for (uint32_t n = 0; n < rows; ++n, ++tags, ++baseTags, at += pitch, oldAt += oldPitch) {
+                    if (buffer && oldBuffer && oldBuffer != buffer && (*tags == 0 || *tags != *baseTags)) {
+                        std::memcpy(buffer + at, oldBuffer + oldAt, w);
+                        *tags = *baseTags;
+                    }
                 }
+                r += rows;
                 continue;
             }
+            if (rows != 1) return refuse();
             if (kind == BinkFile::kRowFill && src != end) {
                 if (buffer) {
                     std::memset(buffer + at, *src, w);
                     *tags = ++m.lastTag;
                 }
                 ++src;
-                continue;
-            }
-            const size_t carried = RowCarries(kind, src, size_t(end - src), w);
-            const bool fits = kind <= lastKind && kind != BinkFile::kRowKeep && kind != BinkFile::kRowAbove &&
-                              !(key && (kind == BinkFile::kRowAdd || kind == BinkFile::kRowSpan)) &&
-                              carried <= size_t(end - src);
-            if (!fits) {
-                Fail("frame %u: plane %d row %u of kind %u does not fit", i + 1, k, r, kind);
-                return false;
-            }
-            if (buffer) {
-                uint8_t* const row = buffer + at;
-                const uint8_t* const old = oldBuffer ? oldBuffer + oldAt : row;
-                switch (kind) {
-                    case BinkFile::kRowAdd:
-                        for (uint32_t c = 0; c < w; ++c) row[c] = static_cast<uint8_t>(old[c] + src[c]);
-                        break;
-                    case BinkFile::kRowSpan:
-                        // The frame before's row (unless this set holds it already), then the part that changed.
-                        if (old != row && (*tags == 0 || *tags != *baseTags)) std::memcpy(row, old, w);
-                        std::memcpy(row + Half(src), src + 4, Half(src + 2));
-                        break;
-                    default:  // kRowBytes
-                        std::memcpy(row, src, w);
-                        break;
+            } else if (kind == BinkFile::kRowMove) {
+                // The frame before's row `d` rows further down (its tag with it).
+                if (key || kind > lastKind || end - src < 2 || Half(src) == 0 || Half(src) >= height - r)
+                    return refuse();
+                const uint32_t d = Half(src);
+                src += 2;
+                if (buffer) {
+                    const uint8_t* const moved = oldBuffer ? oldBuffer + oldAt + d * oldPitch : buffer + at + d * pitch;
+                    if (*tags == 0 || *tags != baseTags[d]) std::memcpy(buffer + at, moved, w);
+                    *tags = baseTags[d];
                 }
-                *tags = ++m.lastTag;
+            } else {
+                const size_t carried = RowCarries(kind, src, size_t(end - src), w);
+                const bool fits = kind <= lastKind && kind != BinkFile::kRowKeep && kind != BinkFile::kRowAbove &&
+                                  kind != BinkFile::kRowFill &&
+                                  !(key && (kind == BinkFile::kRowAdd || kind == BinkFile::kRowSpan)) &&
+                                  carried <= size_t(end - src);
+                if (!fits) return refuse();
+                if (buffer) {
+                    uint8_t* const row = buffer + at;
+                    const uint8_t* const old = oldBuffer ? oldBuffer + oldAt : row;
+                    switch (kind) {
+                        case BinkFile::kRowAdd:
+                            for (uint32_t c = 0; c < w; ++c) row[c] = static_cast<uint8_t>(old[c] + src[c]);
+                            break;
+                        case BinkFile::kRowSpan:
+                            // The frame before's row (unless this set holds it already), then the part that
+                            // changed.
+                            if (old != row && (*tags == 0 || *tags != *baseTags)) std::memcpy(row, old, w);
+                            std::memcpy(row + Half(src), src + 4, Half(src + 2));
+                            break;
+                        default:  // kRowBytes
+                            std::memcpy(row, src, w);
+                            break;
+                    }
+                    *tags = ++m.lastTag;
+                }
+                src += carried;
             }
-            src += carried;
+            ++r, ++tags, ++baseTags, at += pitch, oldAt += oldPitch;
         }
     }
     if (src != end) {

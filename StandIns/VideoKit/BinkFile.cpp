@@ -28,20 +28,53 @@ struct PlaneRows {
     const std::vector<uint8_t>* before;  // the frame before's plane; null in key frames
     uint32_t width, height;
     bool spans;  // rows changed in part as kRowSpan, else kRowAdd
+    bool runs;   // runs of kept rows and rows as the one above as one entry, rows that moved as kRowMove
 };
+
+void PutHalf(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
 
 // The rows of one plane, each with the first kind that fits.
 void CodePlane(const PlaneRows& p, std::vector<uint8_t>& out) {
+    const size_t w = p.width;
+    auto rowAt = [&p, w](uint32_t r) { return p.now->data() + r * w; };
+    auto kept = [&p, w, &rowAt](uint32_t r) {
+        return p.before && std::memcmp(rowAt(r), p.before->data() + r * w, w) == 0;
+    };
+    auto above = [w, &rowAt](uint32_t r) { return r > 0 && std::memcmp(rowAt(r), rowAt(r) - w, w) == 0; };
     for (uint32_t r = 0; r < p.height; ++r) {
-        const uint8_t* row = p.now->data() + size_t(r) * p.width;
-        const uint8_t* old = p.before ? p.before->data() + size_t(r) * p.width : nullptr;
-        if (old && std::memcmp(row, old, p.width) == 0) {
-            out.push_back(kRowKeep);
-        } else if (r > 0 && std::memcmp(row, row - p.width, p.width) == 0) {
-            out.push_back(kRowAbove);
-        } else if (std::all_of(row, row + p.width, [row](uint8_t b) { return b == row[0]; })) {
+        const uint8_t* row = rowAt(r);
+        const uint8_t* old = p.before ? p.before->data() + size_t(r) * w : nullptr;
+        const bool keep = kept(r);
+        if (keep || above(r)) {
+            // The rows after it of the same kind (a kept row counts as kept, as the writer picks it first).
+            uint32_t run = 1;
+            while (p.runs && r + run < p.height && run < 0xFFFF &&
+                   (keep ? kept(r + run) : !kept(r + run) && above(r + run)))
+                ++run;
+            if (run == 1) {
+                out.push_back(keep ? kRowKeep : kRowAbove);
+            } else {
+                out.push_back(keep ? kRowKeepRun : kRowAboveRun);
+                PutHalf(out, run);
+                r += run - 1;
+            }
+            continue;
+        }
+        uint32_t moved = 0;  // the distance to the frame before's row this one is, if any
+        auto movedUp = [&]() {
+            for (uint32_t d = 1; p.runs && old && d <= kMoveReach && r + d < p.height && !moved; ++d)
+                if (std::memcmp(row, old + d * w, w) == 0) moved = d;
+            return moved != 0;
+        };
+        if (std::all_of(row, row + p.width, [row](uint8_t b) { return b == row[0]; })) {
             out.push_back(kRowFill);
             out.push_back(row[0]);
+        } else if (movedUp()) {
+            out.push_back(kRowMove);
+            PutHalf(out, moved);
         } else if (old && p.spans && (row[0] == old[0] || row[p.width - 1] == old[p.width - 1])) {
             // Changed in part: the columns from the first to the last that changed. (A row changed at both
             // ends stays a row of differences, which packs smaller.)
@@ -49,10 +82,8 @@ void CodePlane(const PlaneRows& p, std::vector<uint8_t>& out) {
             while (row[from] == old[from]) ++from;
             while (row[to - 1] == old[to - 1]) --to;
             out.push_back(kRowSpan);
-            for (const uint32_t v : {from, to - from}) {
-                out.push_back(static_cast<uint8_t>(v));
-                out.push_back(static_cast<uint8_t>(v >> 8));
-            }
+            PutHalf(out, from);
+            PutHalf(out, to - from);
             out.insert(out.end(), row + from, row + to);
         } else if (old) {
             out.push_back(kRowAdd);
@@ -215,12 +246,12 @@ std::vector<uint8_t> Write(const Movie& m) {
         }
         const Frame* before = key ? nullptr : &m.frames[i - 1];
         std::vector<uint8_t> coded;
-        const bool spans = m.revision == kRevision;
-        CodePlane({&fr.y, before ? &before->y : nullptr, m.width, m.height, spans}, coded);
-        CodePlane({&fr.cr, before ? &before->cr : nullptr, cw, ch, spans}, coded);
-        CodePlane({&fr.cb, before ? &before->cb : nullptr, cw, ch, spans}, coded);
-        if (m.alpha) CodePlane({&fr.a, before ? &before->a : nullptr, m.width, m.height, spans}, coded);
-        const std::vector<uint8_t> packed = Pack(coded, m.revision == kRevision || m.revision == kRevisionRaw, spans);
+        const bool spans = m.revision == kRevision || m.revision == kRevisionSpan, runs = m.revision == kRevision;
+        CodePlane({&fr.y, before ? &before->y : nullptr, m.width, m.height, spans, runs}, coded);
+        CodePlane({&fr.cr, before ? &before->cr : nullptr, cw, ch, spans, runs}, coded);
+        CodePlane({&fr.cb, before ? &before->cb : nullptr, cw, ch, spans, runs}, coded);
+        if (m.alpha) CodePlane({&fr.a, before ? &before->a : nullptr, m.width, m.height, spans, runs}, coded);
+        const std::vector<uint8_t> packed = Pack(coded, RawPacked(m.revision), spans);
         PutWord(out, static_cast<uint32_t>(packed.size()));
         out.insert(out.end(), packed.begin(), packed.end());
         // Frames start at even offsets: bit 0 of an index word is the key-frame mark.

@@ -17,20 +17,28 @@
 // with the block's byte count and that many bytes of interleaved 16-bit PCM, then a word with the packed
 // picture's byte count and the packed picture, and a padding byte when that leaves the next frame at an odd
 // offset (bit 0 of an index word marks key frames). The packed picture is a raw deflate stream followed by a
-// word with zlib's Adler-32 of the stream's bytes (revisions kRevision and kRevisionRaw), or a zlib stream,
-// whose own check value covers the unpacked bytes (any other revision byte, as written before). The picture
-// has the planes Y (width x height), Cr and Cb ((width + 1) / 2 x (height + 1) / 2) and, with kFlagAlpha, A
-// (width x height). It unpacks to their rows in that order, each a row kind byte and what that kind carries:
+// word with zlib's Adler-32 of the stream's bytes (revisions kRevision, kRevisionSpan and kRevisionRaw), or a
+// zlib stream, whose own check value covers the unpacked bytes (any other revision byte, as written before).
+// The picture has the planes Y (width x height), Cr and Cb ((width + 1) / 2 x (height + 1) / 2) and, with
+// kFlagAlpha, A (width x height). It unpacks to their rows in that order, each a row kind byte and what that
+// kind carries:
 //   kRowKeep   nothing: the row is as in the frame before;
 //   kRowAbove  nothing: the row is the one above it in the same plane (never a plane's first row);
 //   kRowFill   one byte that every byte of the row holds;
 //   kRowAdd    the row's bytes as differences (mod 256) from the row in the frame before;
 //   kRowBytes  the row's bytes;
-//   kRowSpan   (revision kRevision only) a 16-bit little-endian start column S and count N, then N bytes:
-//              the row as in the frame before, columns S to S + N - 1 (N at least 1, in the row) replaced.
-// A key frame uses none of kRowKeep, kRowAdd and kRowSpan; a frame that does is shown by decoding from its
-// key frame on. Rows that did not change, repeat the row above or hold one value thus cost almost nothing
-// to unpack.
+//   kRowSpan   (revisions kRevision and kRevisionSpan) a 16-bit little-endian start column S and count N, then
+//              N bytes: the row as in the frame before, columns S to S + N - 1 (N at least 1, in the row)
+//              replaced.
+// and in revision kRevision only (16-bit little-endian numbers):
+//   kRowKeepRun   a count N (at least 1, no more than the plane's rows from this one): this row and the N - 1
+//                 after it, each as kRowKeep;
+//   kRowAboveRun  a count N, as kRowKeepRun: N rows, each as kRowAbove (never from a plane's first row);
+//   kRowMove      a row distance D (at least 1): the row is the frame before's row D rows further down in the
+//                 same plane (which it must hold), as when the picture there moves up.
+// A key frame uses none of kRowKeep, kRowKeepRun, kRowAdd, kRowSpan and kRowMove; a frame that does is shown
+// by decoding from its key frame on. Rows that did not change, repeat the row above or hold one value thus cost
+// almost nothing to unpack, and a run of them costs one entry.
 //
 // The helpers here are shared by the kit, the tools that make videos and the tests: the checks of a header
 // and its tables, a writer, and the test picture and tone whose frames carry their own numbers.
@@ -48,11 +56,15 @@ const uint32_t kMaxDimension = 4096;
 const uint32_t kMaxTracks = 8;
 const uint32_t kMaxAudioBlock = 1u << 20;
 
-// The revision byte after "BIK" the writer puts (the readers take any): as kRevisionRaw, and a row that
-// changed only in part carries only the part that changed (kRowSpan), which costs less to unpack and apply
-// than a whole row of differences; the writer packs with deflate's fixed codes, which unpack without
-// building code tables for each picture (any deflate stream reads).
-const uint8_t kRevision = 'l';
+// The revision byte after "BIK" the writer puts (the readers take any): as kRevisionSpan, and runs of rows kept
+// or repeating the row above are one entry each (kRowKeepRun, kRowAboveRun), a row that the frame before holds
+// a few rows further down is that row's distance (kRowMove): the decoder's work per row and the bytes it
+// unpacks follow the rows that changed in content, not the rows of the picture.
+const uint8_t kRevision = 'm';
+// Files written before: a row that changed only in part carries only the part that changed (kRowSpan), which
+// costs less to unpack and apply than a whole row of differences; the writer packs with deflate's fixed codes
+// (also in kRevision), which unpack without building code tables for each picture (any deflate stream reads).
+const uint8_t kRevisionSpan = 'l';
 // Files written before: pictures as raw deflate streams, each with a check value of its packed bytes (far
 // fewer than the unpacked ones a zlib stream's covers), rows changed in part as kRowAdd.
 const uint8_t kRevisionRaw = 'k';
@@ -66,6 +78,20 @@ const uint8_t kRowFill = 2;
 const uint8_t kRowAdd = 3;
 const uint8_t kRowBytes = 4;
 const uint8_t kRowSpan = 5;
+const uint8_t kRowKeepRun = 6;
+const uint8_t kRowAboveRun = 7;
+const uint8_t kRowMove = 8;
+// The farthest a writer looks for a row that moved (kRowMove).
+const uint32_t kMoveReach = 16;
+
+// Pictures of revision `revision` are raw deflate streams with a check value of their packed bytes.
+inline bool RawPacked(uint8_t revision) {
+    return revision == kRevision || revision == kRevisionSpan || revision == kRevisionRaw;
+}
+// The last row kind pictures of revision `revision` may use.
+inline uint8_t LastRowKind(uint8_t revision) {
+    return revision == kRevision ? kRowMove : revision == kRevisionSpan ? kRowSpan : kRowBytes;
+}
 
 struct Track {
     uint32_t maxBlock;
@@ -119,12 +145,13 @@ struct Movie {
     bool alpha = false;
     std::vector<Track> tracks;  // maxBlock is worked out by the writer
     std::vector<Frame> frames;
-    uint8_t revision = kRevision;  // or kRevisionRaw, kRevisionZlib
+    uint8_t revision = kRevision;  // or kRevisionSpan, kRevisionRaw, kRevisionZlib
 };
 
 // The file; frames not marked key are written against the frame before them (the first frame is always a
-// key frame), each row with the first kind that fits of kRowKeep, kRowAbove, kRowFill, then kRowSpan (kRowAdd
-// before revision kRevision; kRowBytes in key frames).
+// key frame), each row with the first kind that fits of kRowKeep, kRowAbove, kRowFill, kRowMove (revision
+// kRevision), then kRowSpan (kRowAdd before revision kRevisionSpan; kRowBytes in key frames); in revision
+// kRevision two or more rows in a row kept, or as the row above, are written as one run.
 std::vector<uint8_t> Write(const Movie& movie);
 
 // The test picture of frame `number` (1-based): moving ramps, with the number in the first bytes of the Y

@@ -145,4 +145,40 @@ TEST_F(AXTest, TheConverterInterpolatesUpToTheVoicesLastSample) {
     EXPECT_EQ(static_cast<uint32_t>(AX_VOICE_STOP), v->state);
 }
 
+// The remote outputs: each frame's 96 samples become 18, each the mean of its share, kept in a ring of 1024 a
+// reader takes them from in order; frames beyond the ring's end go on at its start, for the writer and the
+// reader alike.
+TEST_F(AXTest, RemoteOutputsCarryEachFramesMeansAcrossTheRingsEnd) {
+    AXVoice* v = Voice(0, 4096, true, 3);  // sample i holds 3 i (wrapped to 16 bits)
+    AXVoiceRmtMix rmt = {};
+    rmt.gain[0] = 32768;
+    rmt.flags = AX_MIX_ON(0);
+    AXSetVoiceRmtMix(v, &rmt);
+    AXSetVoiceRmtOn(v, 1);
+    AXSetVoiceState(v, AX_VOICE_RUN);
+    AXRmtAdvancePtr(AXRmtGetSamplesLeft());
+    uint32_t input = 0;  // the voice's next sample
+    for (int frame = 0; frame < 120; ++frame) {
+        AXHost::MixFramesHere(1);
+        // Every second frame is read in two parts, the first of 7.
+        const uint32_t parts[2] = {frame % 2 ? 7u : 18u, frame % 2 ? 11u : 0u};
+        std::vector<int16_t> got;
+        for (uint32_t part : parts) {
+            int16_t buffer[18] = {};
+            ASSERT_EQ(part, AXRmtGetSamples(0, buffer, part)) << "frame " << frame;
+            ASSERT_EQ(part, AXRmtAdvancePtr(part));
+            got.insert(got.end(), buffer, buffer + part);
+        }
+        for (int j = 0; j < AX_RMT_SAMPLES_PER_FRAME; ++j) {
+            const int from = j * AX_SAMPLES_PER_FRAME / AX_RMT_SAMPLES_PER_FRAME;
+            const int to = (j + 1) * AX_SAMPLES_PER_FRAME / AX_RMT_SAMPLES_PER_FRAME;
+            int sum = 0;
+            for (int i = from; i < to; ++i) sum += static_cast<int16_t>(3 * ((input + i) % 4096));
+            ASSERT_EQ(sum / (to - from), got[j]) << "frame " << frame << " sample " << j;
+        }
+        input += AX_SAMPLES_PER_FRAME;
+    }
+    EXPECT_EQ(0u, AXRmtGetSamplesLeft());
+}
+
 }  // namespace

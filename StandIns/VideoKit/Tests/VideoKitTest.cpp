@@ -301,7 +301,7 @@ TEST(VideoKitTest, EveryRowKindDecodesToTheWrittenPlanes) {
 }
 
 // A video of 8 x 2 pixels (two Y rows of 8, one Cr and one Cb row of 4), no soundtrack, whose frames unpack to
-// the given pictures (zlib streams, as files were written before, or with `revision` kRevision raw deflate
+// the given pictures (zlib streams, as files were written before, or with a later `revision` raw deflate
 // streams and their check values); the first frame is a key frame, the others are not.
 std::vector<uint8_t> HandMade(const std::vector<std::vector<uint8_t>>& pictures,
                               uint8_t revision = BinkFile::kRevisionZlib) {
@@ -353,7 +353,10 @@ std::vector<uint8_t> HandMade(const std::vector<std::vector<uint8_t>>& pictures,
 TEST(VideoKitTest, RowsThatDoNotFitThePictureAreRefused) {
     using namespace BinkFile;
     const uint8_t k = kRowKeep, up = kRowAbove, fill = kRowFill, add = kRowAdd, bytes = kRowBytes, span = kRowSpan;
+    const uint8_t keepRun = kRowKeepRun, aboveRun = kRowAboveRun, move = kRowMove;
     const std::vector<uint8_t> key = {bytes, 1, 2, 3, 4, 5, 6, 7, 8, up, fill, 50, bytes, 9, 8, 7, 6};
+    const std::vector<uint8_t> keyTwoRows = {bytes, 1,  2,  3,  4,  5,    6,  7,     8, bytes, 11, 12, 13,
+                                             14,    15, 16, 17, 18, fill, 50, bytes, 9, 8,     7,  6};
     struct Case {
         const char* name;
         std::vector<uint8_t> first, second;             // the key frame's picture and the next frame's, if any
@@ -392,7 +395,7 @@ TEST(VideoKitTest, RowsThatDoNotFitThePictureAreRefused) {
          {1, 2, 3, 70, 71, 6, 7, 8, 1, 1, 1, 1, 1, 1, 1, 1},
          {50, 50, 50, 40},
          {9, 8, 7, 6},
-         kRevision},
+         kRevisionSpan},
         {"a span past the row's end",
          key,
          {span, 7, 0, 2, 0, 1, 2, k, k, k},
@@ -400,7 +403,7 @@ TEST(VideoKitTest, RowsThatDoNotFitThePictureAreRefused) {
          {},
          {},
          {},
-         kRevision},
+         kRevisionSpan},
         {"a span of no columns",
          key,
          {k, span, 0, 0, 0, 0, k, k},
@@ -408,8 +411,15 @@ TEST(VideoKitTest, RowsThatDoNotFitThePictureAreRefused) {
          {},
          {},
          {},
-         kRevision},
-        {"a span cut short", key, {k, k, k, span, 0, 0, 2}, "frame 2: plane 2 row 0 of kind 5", {}, {}, {}, kRevision},
+         kRevisionSpan},
+        {"a span cut short",
+         key,
+         {k, k, k, span, 0, 0, 2},
+         "frame 2: plane 2 row 0 of kind 5",
+         {},
+         {},
+         {},
+         kRevisionSpan},
         {"an unknown kind after spans",
          key,
          {fill, 1, 6, fill, 1, fill, 2},
@@ -417,11 +427,81 @@ TEST(VideoKitTest, RowsThatDoNotFitThePictureAreRefused) {
          {},
          {},
          {},
-         kRevision},
+         kRevisionSpan},
         {"a span in a key frame",
          {span, 0, 0, 1, 0, 9, up, fill, 1, fill, 2},
          {},
          "frame 1: plane 0 row 0 of kind 5",
+         {},
+         {},
+         {},
+         kRevisionSpan},
+        {"a move before its revision",
+         key,
+         {k, k, k, move, 1, 0},
+         "frame 2: plane 2 row 0 of kind 8",
+         {},
+         {},
+         {},
+         kRevisionSpan},
+        // Runs (a 16-bit count of rows) and rows moved up (a 16-bit distance), in the newest revision.
+        {"runs of kept rows and rows as the one above, a row moved up",
+         keyTwoRows,
+         {move, 1, 0, aboveRun, 1, 0, keepRun, 1, 0, k},
+         "",
+         {11, 12, 13, 14, 15, 16, 17, 18, 11, 12, 13, 14, 15, 16, 17, 18},
+         {50, 50, 50, 50},
+         {9, 8, 7, 6},
+         kRevision},
+        {"a run over both rows",
+         keyTwoRows,
+         {keepRun, 2, 0, k, k},
+         "",
+         {1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 13, 14, 15, 16, 17, 18},
+         {50, 50, 50, 50},
+         {9, 8, 7, 6},
+         kRevision},
+        {"a run of no rows", key, {keepRun, 0, 0, k, k}, "frame 2: plane 0 row 0 of kind 6", {}, {}, {}, kRevision},
+        {"a run past its plane", key, {k, k, keepRun, 2, 0}, "frame 2: plane 1 row 0 of kind 6", {}, {}, {}, kRevision},
+        {"a run cut short", key, {k, k, k, keepRun, 1}, "frame 2: plane 2 row 0 of kind 6", {}, {}, {}, kRevision},
+        {"a run above from a plane's first row",
+         key,
+         {aboveRun, 2, 0, k, k},
+         "frame 2: plane 0 row 0 of kind 7",
+         {},
+         {},
+         {},
+         kRevision},
+        {"a run of kept rows in a key frame",
+         {keepRun, 2, 0, fill, 1, fill, 2},
+         {},
+         "frame 1: plane 0 row 0 of kind 6",
+         {},
+         {},
+         {},
+         kRevision},
+        {"a move in a key frame",
+         {move, 1, 0, up, fill, 1, fill, 2},
+         {},
+         "frame 1: plane 0 row 0 of kind 8",
+         {},
+         {},
+         {},
+         kRevision},
+        {"a move of no rows", key, {move, 0, 0, k, k, k}, "frame 2: plane 0 row 0 of kind 8", {}, {}, {}, kRevision},
+        {"a move past its plane",
+         key,
+         {k, move, 1, 0, k, k},
+         "frame 2: plane 0 row 1 of kind 8",
+         {},
+         {},
+         {},
+         kRevision},
+        {"a move cut short", key, {k, k, k, move, 1}, "frame 2: plane 2 row 0 of kind 8", {}, {}, {}, kRevision},
+        {"an unknown kind after moves",
+         key,
+         {fill, 1, 9, fill, 1, fill, 2},
+         "frame 2: plane 0 row 1 of kind 9",
          {},
          {},
          {},
@@ -478,12 +558,54 @@ TEST(VideoKitTest, RowsThatDoNotFitThePictureAreRefused) {
     }
 }
 
+// The packed picture of frame `i` (0-based) of a written file without soundtrack: where its stream starts and its
+// bytes with the check value.
+const uint8_t* PackedPicture(const std::vector<uint8_t>& file, uint32_t i, uint32_t* packed) {
+    auto word = [&file](size_t at) {
+        return file[at] | file[at + 1] << 8 | file[at + 2] << 16 | uint32_t(file[at + 3]) << 24;
+    };
+    const uint32_t start = word(44 + 4 * i) & ~1u;
+    *packed = word(start);
+    return file.data() + start + 4;
+}
+
+// The rows of that picture, unpacked by hand (a raw deflate stream).
+std::vector<uint8_t> UnpackedPicture(const std::vector<uint8_t>& file, uint32_t i) {
+    uint32_t packed = 0;
+    const uint8_t* stream = PackedPicture(file, i, &packed);
+    std::vector<uint8_t> picture(1 << 16);
+    z_stream z = {};
+    inflateInit2(&z, -MAX_WBITS);
+    z.next_in = const_cast<uint8_t*>(stream);
+    z.avail_in = packed - 4;
+    z.next_out = picture.data();
+    z.avail_out = static_cast<uInt>(picture.size());
+    const int result = inflate(&z, Z_FINISH);
+    picture.resize(result == Z_STREAM_END ? z.total_out : 0);
+    inflateEnd(&z);
+    return picture;
+}
+
+// Registers Y, Cr and Cb planes of the caller's (filled with 0xEE) for both buffer sets.
+void RegisterPlanes(HBINK bink, BINKFRAMEBUFFERS* fb, std::vector<uint8_t> planes[2][3]) {
+    BinkGetFrameBuffersInfo(bink, fb);
+    for (int s = 0; s < 2; ++s) {
+        BINKPLANE* p[3] = {&fb->Frames[s].YPlane, &fb->Frames[s].cRPlane, &fb->Frames[s].cBPlane};
+        for (int k = 0; k < 3; ++k) {
+            planes[s][k].assign(size_t(p[k]->BufferPitch) * (k ? fb->cRcBBufferHeight : fb->YABufferHeight), 0xEE);
+            p[k]->Buffer = planes[s][k].data();
+        }
+    }
+    BinkRegisterFrameBuffers(bink, fb);
+}
+
 // The writer's revisions decode to the same planes; the newest carries a row that changed in part as the span
 // from its first to its last changed column (a row changed at both ends as differences), packed with the fixed
 // codes, which unpack without building code tables.
 TEST(VideoKitTest, RowsChangedInPartCarryOnlyThatPart) {
     const uint32_t w = 16, h = 2;
-    for (const uint8_t revision : {BinkFile::kRevision, BinkFile::kRevisionRaw, BinkFile::kRevisionZlib}) {
+    for (const uint8_t revision :
+         {BinkFile::kRevision, BinkFile::kRevisionSpan, BinkFile::kRevisionRaw, BinkFile::kRevisionZlib}) {
         SCOPED_TRACE(std::string(1, char(revision)));
         BinkFile::Movie movie;
         movie.width = w, movie.height = h, movie.revision = revision;
@@ -499,12 +621,10 @@ TEST(VideoKitTest, RowsChangedInPartCarryOnlyThatPart) {
             movie.frames.push_back(fr);
         }
         const std::vector<uint8_t> file = BinkFile::Write(movie);
-        if (revision == BinkFile::kRevision) {
+        if (revision == BinkFile::kRevision || revision == BinkFile::kRevisionSpan) {
             // Frame 3's picture, unpacked by hand: its first Y row a span, its second differences.
-            const uint32_t start = (file[52] | file[53] << 8 | file[54] << 16 | uint32_t(file[55]) << 24) & ~1u;
-            const uint32_t packed =
-                file[start] | file[start + 1] << 8 | file[start + 2] << 16 | uint32_t(file[start + 3]) << 24;
-            const uint8_t* stream = file.data() + start + 4;
+            uint32_t packed = 0;
+            const uint8_t* stream = PackedPicture(file, 2, &packed);
             // The first block's type: fixed codes, also in a picture large enough for code tables of its own.
             EXPECT_EQ(1, (stream[0] >> 1) & 3);
             BinkFile::Movie large;
@@ -514,16 +634,7 @@ TEST(VideoKitTest, RowsChangedInPartCarryOnlyThatPart) {
             const char* text = "the quick brown fox ";
             for (size_t b = 0; b < large.frames[0].y.size(); ++b) large.frames[0].y[b] = text[b % 20];
             EXPECT_EQ(1, (BinkFile::Write(large)[52] >> 1) & 3);
-            std::vector<uint8_t> picture(200);
-            z_stream z = {};
-            inflateInit2(&z, -MAX_WBITS);
-            z.next_in = const_cast<uint8_t*>(stream);
-            z.avail_in = packed - 4;
-            z.next_out = picture.data();
-            z.avail_out = static_cast<uInt>(picture.size());
-            ASSERT_EQ(Z_STREAM_END, inflate(&z, Z_FINISH));
-            picture.resize(z.total_out);
-            inflateEnd(&z);
+            const std::vector<uint8_t> picture = UnpackedPicture(file, 2);
             const std::vector<uint8_t> spanRow = {BinkFile::kRowSpan, 5, 0, 5, 0, 125, 126, 127, 128, 129};
             ASSERT_LE(spanRow.size() + 1, picture.size());
             EXPECT_EQ(spanRow, std::vector<uint8_t>(picture.begin(), picture.begin() + 10));
@@ -532,16 +643,8 @@ TEST(VideoKitTest, RowsChangedInPartCarryOnlyThatPart) {
         HBINK bink = BinkOpen(reinterpret_cast<const char*>(file.data()), BINK_OPEN_FROM_MEMORY);
         ASSERT_NE(nullptr, bink);
         BINKFRAMEBUFFERS fb;
-        BinkGetFrameBuffersInfo(bink, &fb);
         std::vector<uint8_t> planes[2][3];
-        for (int s = 0; s < 2; ++s) {
-            BINKPLANE* p[3] = {&fb.Frames[s].YPlane, &fb.Frames[s].cRPlane, &fb.Frames[s].cBPlane};
-            for (int k = 0; k < 3; ++k) {
-                planes[s][k].assign(size_t(p[k]->BufferPitch) * 16, 0xEE);
-                p[k]->Buffer = planes[s][k].data();
-            }
-        }
-        BinkRegisterFrameBuffers(bink, &fb);
+        RegisterPlanes(bink, &fb, planes);
         // Steps, a frame shown again, and frame 3 reached again from its key frame.
         for (const uint32_t f : {1u, 2u, 3u, 3u, 1u, 3u}) {
             ASSERT_EQ(1, BinkGoto(bink, f, f == 3 && f == bink->lastdecompframe + 2 ? 0 : BINK_GOTO_STEP));
@@ -554,6 +657,61 @@ TEST(VideoKitTest, RowsChangedInPartCarryOnlyThatPart) {
         }
         BinkClose(bink);
     }
+}
+
+// The newest revision writes two or more rows in a row kept, or as the row above, as one entry, and a row the
+// frame before holds further down as that distance: a picture whose content scrolls up unpacks to a few bytes
+// per row, and decodes to the written planes by steps and from its key frame (where the rows are decoded in
+// place, each moved row read before it is written over).
+TEST(VideoKitTest, RowsKeptRepeatedOrMovedUpAreOneEntryEach) {
+    const uint32_t w = 32, h = 40, cw = 16, ch = 20, frames = 6;
+    BinkFile::Movie movie;
+    movie.width = w, movie.height = h;
+    auto line = [w](uint32_t n) {  // a row of its own for every n
+        std::vector<uint8_t> row(w);
+        for (uint32_t c = 0; c < w; ++c) row[c] = static_cast<uint8_t>(n * 37 + c * (n % 7 + 1));
+        return row;
+    };
+    for (uint32_t f = 0; f < frames; ++f) {
+        BinkFile::Frame fr;
+        fr.key = f == 0;
+        for (uint32_t r = 0; r < h; ++r) {
+            // Rows 0-9 stay, 10-19 repeat one row that changes each frame, 20-39 scroll up 3 rows a frame.
+            const std::vector<uint8_t> row = line(r < 10 ? r : r < 20 ? 100 + f : 200 + r + 3 * f);
+            fr.y.insert(fr.y.end(), row.begin(), row.end());
+        }
+        fr.cr.assign(cw * ch, static_cast<uint8_t>(f));
+        fr.cb.assign(cw * ch, 90);
+        movie.frames.push_back(fr);
+    }
+    const std::vector<uint8_t> file = BinkFile::Write(movie);
+    // Frame 2's picture, unpacked by hand: the Y plane's rows as entries.
+    const std::vector<uint8_t> picture = UnpackedPicture(file, 1);
+    using namespace BinkFile;
+    std::vector<uint8_t> rows = {kRowKeepRun, 10, 0, kRowAdd};
+    const std::vector<uint8_t> was = line(100), is = line(101);
+    for (uint32_t c = 0; c < w; ++c) rows.push_back(static_cast<uint8_t>(is[c] - was[c]));
+    rows.insert(rows.end(), {kRowAboveRun, 9, 0});
+    for (uint32_t r = 20; r < 37; ++r) rows.insert(rows.end(), {kRowMove, 3, 0});
+    ASSERT_LE(rows.size(), picture.size());
+    EXPECT_EQ(rows, std::vector<uint8_t>(picture.begin(), picture.begin() + static_cast<std::ptrdiff_t>(rows.size())));
+    HBINK bink = BinkOpen(reinterpret_cast<const char*>(file.data()), BINK_OPEN_FROM_MEMORY);
+    ASSERT_NE(nullptr, bink);
+    BINKFRAMEBUFFERS fb;
+    std::vector<uint8_t> planes[2][3];
+    RegisterPlanes(bink, &fb, planes);
+    // Steps, a frame shown again, jumps from the key frame (decoded in place) and back.
+    for (const uint32_t f : {1u, 2u, 3u, 3u, 6u, 4u, 5u, 2u, 6u}) {
+        const bool step = f >= bink->lastdecompframe && f <= bink->lastdecompframe + 1;
+        ASSERT_EQ(1, BinkGoto(bink, f, step ? BINK_GOTO_STEP : 0));
+        ASSERT_EQ(0, BinkDoFrame(bink)) << BinkGetError();
+        const BinkFile::Frame& fr = movie.frames[f - 1];
+        for (uint32_t r = 0; r < h; ++r)
+            ASSERT_EQ(0, std::memcmp(fr.y.data() + r * w, &planes[fb.FrameNum][0][r * fb.YABufferWidth], w))
+                << "frame " << f << " row " << r;
+        EXPECT_EQ(f - 1, planes[fb.FrameNum][1][(ch - 1) * fb.cRcBBufferWidth]) << "frame " << f;
+    }
+    BinkClose(bink);
 }
 
 // A picture whose check value does not match is refused, whichever revision packed it.
