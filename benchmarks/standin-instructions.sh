@@ -12,7 +12,8 @@
 # one figure the stand-ins are set against: the ratio printed is the stand-ins' instructions on all other
 # threads (the audio mixer, the video kit's decoding on the game's decode threads, the retrace thread) to the
 # main thread's. A function name that a stand-in and the game both define counts as the stand-in's.
-# Needs valgrind and nm; use a Release build (TAVIMO_DISC as for the game).
+# Needs valgrind and nm; use a Release build (TAVIMO_DISC as for the game), configured with -DTAVIMO_UNITY=OFF
+# for a group per source file (a unity build's batched files count as one group of their library).
 # Usage: benchmarks/standin-instructions.sh <tavimo> [A] [B] [script]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -31,6 +32,8 @@ for lib in console_sdk video_kit flash_kit; do
     [ -f "$build/lib$lib.a" ] || { echo "no $build/lib$lib.a beside the game" >&2; exit 1; }
     nm -A --defined-only "$build/lib$lib.a" 2>/dev/null |
         awk -v lib="$lib" '$(NF-1) ~ /^[Tt]$/ { split($1, p, ":"); sub(/\.o$/, "", p[2]); sub(/\.(cpp|c)$/, "", p[2]);
+                                                # A unity build compiles files in batches: those count as one group.
+                                                if (p[2] ~ /^unity_[0-9]+_(c|cxx)$/) p[2] = "(batched files)"
                                                 print $NF, lib "/" p[2] }'
 done | sort -u -k1,1 > "$work/standin.txt"
 nm --defined-only "$game" | awk '$2 ~ /^[Tt]$/ { print $3 }' | sort -u > "$work/game.txt"

@@ -108,8 +108,9 @@ function(tavimo_glob_tests dir_globs libs)
     return()
   endif()
   # GoogleTest's and GoogleMock's headers are compiled once, into a header every test program reuses: they are
-  # most of what the compiler reads for each test file.
-  set(pch_host tavimo_test_pch)
+  # most of what the compiler reads for each test file. Its name starts as the test programs' do, so the
+  # builds without them ("all_but_tests") leave it out too.
+  set(pch_host test_shared_header)
   if(NOT TARGET ${pch_host})
     file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${pch_host}.cpp CONTENT "// the test programs' shared header\n")
     add_library(${pch_host} STATIC ${CMAKE_CURRENT_BINARY_DIR}/${pch_host}.cpp)
