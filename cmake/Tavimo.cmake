@@ -14,7 +14,9 @@ if(TAVIMO_SANITIZE)
   set(TAVIMO_SAN_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-optimize-sibling-calls
       -fno-sanitize-recover=undefined)
   add_compile_options(${TAVIMO_SAN_FLAGS})
-  add_link_options(${TAVIMO_SAN_FLAGS})
+  # Programs at a fixed address (-no-pie): a test process starts without half a million relocations to apply,
+  # a third of its start-up, and the tests start over a thousand processes.
+  add_link_options(${TAVIMO_SAN_FLAGS} -no-pie)
   add_compile_definitions(TAVIMO_SANITIZE=1)
 endif()
 # The fuzz targets: every library is built for libFuzzer's coverage with AddressSanitizer and
@@ -156,15 +158,21 @@ function(tavimo_benchmark name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark Threads::Threads)
 endfunction()
 
-# tavimo_label_tests(<label>): every test added with add_test in the calling folder gets the ctest label and
+# tavimo_label_tests(<label> [FIRST]): every test added with add_test in the calling folder gets the ctest label and
 # its own name in TAVIMO_TEST_NAME, so the AddressSanitizer build's thread probe lists it (and the programs it
 # starts) by name when it starts a thread. A test without it counts as unknown, and the ThreadSanitizer stage
 # then runs every test.
+# With FIRST, ctest starts those tests before the others when it has no timings of its own yet (a fresh build
+# folder): long tests begin while the short ones fill the other processors, instead of running on alone at the end.
 function(tavimo_label_tests label)
+  cmake_parse_arguments(A "FIRST" "" "" ${ARGN})
   get_property(tests DIRECTORY PROPERTY TESTS)
   foreach(t ${tests})
     set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT "TAVIMO_TEST_NAME=${t}")
     set_property(TEST ${t} APPEND PROPERTY LABELS ${label})
+    if(A_FIRST)
+      set_property(TEST ${t} PROPERTY COST 1000)
+    endif()
   endforeach()
 endfunction()
 
