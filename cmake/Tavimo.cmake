@@ -51,6 +51,9 @@ set(TAVIMO_UNITY_ALONE
   Core/CrossPlat/Sound/StreamOggVorbis.cpp
   App/Flash/FacebookFlash.cpp App/Flash/PlayBinkMovie.cpp App/Flash/PlayerPhotoFlash.cpp App/Flash/ResultFlash.cpp
   App/Main/DanceGame.cpp App/Main/DanceTrack.cpp App/Main/ImageCache.cpp)
+foreach(f ${TAVIMO_UNITY_ALONE})
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/${f} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endforeach()
 
 # Programs link with lld, or else gold, when the system has one: either links the large sanitizer programs in
 # about half the time of the default linker.
@@ -81,12 +84,9 @@ function(tavimo_glob_library name dir_globs)
   add_library(${name} STATIC ${srcs})
   # Unity build (TAVIMO_UNITY): the library's sources are compiled sixteen to a batch, in folder order, so the
   # headers they share are read once a batch. A file whose file-local helpers share a name with another file's
-  # (the compiler then says "redefinition of ... {anonymous}::...") goes on TAVIMO_UNITY_ALONE and is compiled
-  # on its own.
+  # (the compiler then says "redefinition of ... {anonymous}::...") goes on TAVIMO_UNITY_ALONE (above) and is
+  # compiled on its own.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ${TAVIMO_UNITY} UNITY_BUILD_BATCH_SIZE 16)
-  foreach(f ${TAVIMO_UNITY_ALONE})
-    set_source_files_properties(${PROJECT_SOURCE_DIR}/${f} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-  endforeach()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${TAVIMO_WARNINGS})
 endfunction()
