@@ -503,12 +503,11 @@ void MaybeAdvance(Clock& c, std::unique_lock<std::mutex>& lock) {
         if (stop > c.virtualTicks) c.virtualTicks = stop;
         WakeDueSleepers(c);
         if (AlarmDue(c)) {
-            // Alarm handlers run at interrupt time and may wake threads; the clock stays put meanwhile.
-            // A turn owed meanwhile is taken after them.
+            // Alarm handlers run at interrupt time and may wake threads; the clock stays put meanwhile. A turn
+            // owed is taken before them, where the thread woken for it ran before them.
             lock.unlock();
-            PayWakes();
-            OSStandIn::ClockAdvanced();
             PayOwedWakes();
+            OSStandIn::ClockAdvanced();
             lock.lock();
         }
     }
