@@ -437,7 +437,7 @@ void Ax::MixerTurn(void* ax) {
     }
 }
 
-// Mixes the frames due by now, while the mixer runs on its own.
+// Mixes the frames due by now while AX runs and is not stepped by hand.
 void Ax::MixDueFrames() {
     for (;;) {
         {
