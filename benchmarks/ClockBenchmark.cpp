@@ -3,7 +3,9 @@
 // semaphores do), 1,000 turns an iteration; the time per hand-over is the wall time over the 2,000 hand-overs.
 // Meant to be run on one host processor (taskset -c N), where every hand-over is a switch between host
 // threads, as in the game's runs on one core; the process's voluntary context switches per hand-over are
-// reported beside it. Left out: starting and ending the clock thread.
+// reported beside it. BM_ClockHandOverTurnTaken: the same turns, the clock thread's taken by the main thread
+// in its place (Host::TakeTurnsFor, as the sound mixer's are), its host thread asleep. Left out: starting and
+// ending the clock thread.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -27,17 +29,38 @@ long VoluntarySwitches() {
     return use.ru_nvcsw;
 }
 
-void BM_ClockHandOver(benchmark::State& state) {
+// The clock thread's turn: it passes the turn back once the main thread passed it.
+void Pass(Turns& t) {
+    ++t.turn;
+    t.changed.NotifyAll();
+}
+
+void TakenTurn(void* p) {
+    Turns& t = *static_cast<Turns*>(p);
+    std::unique_lock<std::mutex> lock(t.mutex);
+    for (;;) {
+        // The stop comes with the real clock, where the thread sees it itself.
+        while (t.turn % 2 == 0) {
+            if (t.changed.WaitTurn(lock)) return;
+        }
+        Pass(t);
+    }
+}
+
+void HandOvers(benchmark::State& state, bool turnTaken) {
     const int kTurns = 1000;
     Host::SetClockVirtual(true);
     Turns t;
-    std::thread other = Host::StartClockThread([&t] {
+    std::thread other = Host::StartClockThread([&t, turnTaken] {
+        if (turnTaken) Host::TakeTurnsFor(&TakenTurn, &t);
         std::unique_lock<std::mutex> lock(t.mutex);
         for (;;) {
-            t.changed.Wait(lock, [&t] { return t.turn % 2 == 1 || t.stop; });
+            {
+                Host::TurnPoint waits;
+                t.changed.Wait(lock, [&t] { return t.turn % 2 == 1 || t.stop; });
+            }
             if (t.stop) break;
-            ++t.turn;
-            t.changed.NotifyAll();
+            Pass(t);
         }
         t.stopped = true;
         t.changed.NotifyAll();
@@ -47,26 +70,32 @@ void BM_ClockHandOver(benchmark::State& state) {
         const long before = VoluntarySwitches();
         std::unique_lock<std::mutex> lock(t.mutex);
         for (int i = 0; i < kTurns; ++i) {
-            ++t.turn;
-            t.changed.NotifyAll();
+            Pass(t);
             t.changed.Wait(lock, [&t] { return t.turn % 2 == 0; });
         }
         switches += VoluntarySwitches() - before;
     }
     {
-        // The clock thread ends on its own turn; the main thread waits for it the clock's way, then joins it.
+        // The clock thread ends on a turn of its own (with the real clock, for one whose turns were taken);
+        // the main thread waits for it the clock's way, then joins it.
+        if (turnTaken) Host::SetClockVirtual(false);
         std::unique_lock<std::mutex> lock(t.mutex);
         t.stop = true;
         t.changed.NotifyAll();
         t.changed.Wait(lock, [&t] { return t.stopped; });
     }
     other.join();
+    Host::SetClockVirtual(true);
     const double handOvers = 2.0 * kTurns * static_cast<double>(state.iterations());
     state.SetItemsProcessed(static_cast<int64_t>(handOvers));
     state.counters["switches_per_hand_over"] = static_cast<double>(switches) / handOvers;
 }
 
+void BM_ClockHandOver(benchmark::State& state) { HandOvers(state, false); }
+void BM_ClockHandOverTurnTaken(benchmark::State& state) { HandOvers(state, true); }
+
 BENCHMARK(BM_ClockHandOver)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClockHandOverTurnTaken)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -10,8 +10,9 @@
 # stand-in's source file; the game's own code they call back (the audio frame callback, a video's reader) is
 # left out. The game's main thread (thread 1) is counted whole, the stand-in calls it makes included, as the
 # one figure the stand-ins are set against: the ratio printed is the stand-ins' instructions on all other
-# threads (the audio mixer, the video kit's decoding on the game's decode threads, the retrace thread) to the
-# main thread's. A function name that a stand-in and the game both define counts as the stand-in's.
+# threads (the audio mixer's frames, on the thread that hands the mixer the processor; the video kit's decoding
+# on the game's decode threads; the retrace thread) to the main thread's. A function name that a stand-in and
+# the game both define counts as the stand-in's.
 # Needs valgrind and nm; use a Release build (TAVIMO_DISC as for the game), configured with -DTAVIMO_UNITY=OFF
 # for a group per source file (a unity build's batched files count as one group of their library).
 # Usage: benchmarks/standin-instructions.sh <tavimo> [A] [B] [script]

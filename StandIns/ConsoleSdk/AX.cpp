@@ -155,6 +155,10 @@ struct Ax {
     }
 
     void MixerThread();
+    static void MixerTurn(void* ax);
+    void MixDueFrames();
+    // When the next frame is due; the caller holds `control`.
+    int64_t NextFrameDue() const { return epoch + static_cast<int64_t>(framesSinceInit + 1) * kFrameTicks; }
     void RunFrame();
     void MixVoice(AXVoice& v, bool anyRemote);
     void PushRemote(bool anyRemote);
@@ -395,29 +399,57 @@ void Ax::RunFrame() {
 }
 
 // The mixer: one frame per 3 ms of the console clock while AX runs. It takes part in the clock, so with
-// the virtual clock frames come exactly on time whatever the host does.
+// the virtual clock frames come exactly on time whatever the host does. On the console the frames are the
+// DSP's and its interrupt's: with the virtual clock the thread that hands the mixer the processor mixes in
+// its place (Host::TakeTurnsFor), and the mixer's own host thread mixes only with the real clock.
 void Ax::MixerThread() {
+    Host::TakeTurnsFor(&Ax::MixerTurn, this);
     for (;;) {
         int64_t due;
         {
             std::unique_lock<std::mutex> lock(control);
+            Host::TurnPoint waits;
             changed.Wait(lock, [this] { return running && !manual; });
-            due = epoch + static_cast<int64_t>(framesSinceInit + 1) * kFrameTicks;
+            due = NextFrameDue();
         }
-        Host::WaitClockUntil(due);
-        for (;;) {
-            {
-                std::lock_guard<std::mutex> lock(control);
-                if (!running || manual) break;
-                due = epoch + static_cast<int64_t>(framesSinceInit + 1) * kFrameTicks;
-                if (Host::ClockTicks() < due) break;
+        {
+            Host::TurnPoint waits;
+            Host::WaitClockUntil(due);
+        }
+        MixDueFrames();
+    }
+}
+
+// The loop above as a turn another thread takes, its waits the turn's.
+void Ax::MixerTurn(void* ax) {
+    Ax& a = *static_cast<Ax*>(ax);
+    for (;;) {
+        int64_t due;
+        {
+            std::unique_lock<std::mutex> lock(a.control);
+            while (!(a.running && !a.manual)) {
+                if (a.changed.WaitTurn(lock)) return;
             }
-            RunFrame();
-            std::lock_guard<std::mutex> lock(control);
-            ++framesSinceInit;
-            ++framesMixed;
-            changed.NotifyAll();
+            due = a.NextFrameDue();
         }
+        if (Host::SleepTurnUntil(due)) return;
+        a.MixDueFrames();
+    }
+}
+
+// Mixes the frames due by now while AX runs and is not stepped by hand.
+void Ax::MixDueFrames() {
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(control);
+            if (!running || manual) break;
+            if (Host::ClockTicks() < NextFrameDue()) break;
+        }
+        RunFrame();
+        std::lock_guard<std::mutex> lock(control);
+        ++framesSinceInit;
+        ++framesMixed;
+        changed.NotifyAll();
     }
 }
 

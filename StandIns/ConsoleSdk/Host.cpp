@@ -3,6 +3,7 @@
 #include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -19,6 +20,47 @@
 
 #include "ConsoleSdk/OS.h"
 #include "ConsoleSdk/OSInternal.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define HOST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HOST_ASAN 1
+#endif
+#endif
+#ifdef HOST_ASAN
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+#if defined(__x86_64__)
+// Calls fn(arg) with the stack pointer at `top` (16-byte aligned) and returns on the caller's stack.
+extern "C" void TavimoCallOnStack(void (*fn)(void*), void* arg, void* top);
+asm(R"(
+    .text
+    .p2align 4
+    .globl TavimoCallOnStack
+    .hidden TavimoCallOnStack
+    .type TavimoCallOnStack, @function
+TavimoCallOnStack:
+    .cfi_startproc
+    pushq %rbp
+    .cfi_def_cfa_offset 16
+    .cfi_offset %rbp, -16
+    movq %rsp, %rbp
+    .cfi_def_cfa_register %rbp
+    movq %rdx, %rsp
+    movq %rdi, %rax
+    movq %rsi, %rdi
+    callq *%rax
+    movq %rbp, %rsp
+    popq %rbp
+    .cfi_def_cfa %rsp, 8
+    retq
+    .cfi_endproc
+    .size TavimoCallOnStack, .-TavimoCallOnStack
+)");
+#define HOST_TURN_STACKS 1
+#endif
 
 namespace Host {
 
@@ -90,6 +132,15 @@ struct ClockWaiter {
     bool initialised = false;
     pid_t tid = 0;  // the host thread's id
     int cpu = -1;   // the host processor the thread is bound to; -1: any of the process's
+    // Turns another thread may take (TakeTurnsFor): the turn, the stack it runs on, whether the thread's
+    // host thread blocked itself inside a TurnPoint and was not let go since, and whether a thread runs or
+    // owes the turn now.
+    void (*turn)(void*) = nullptr;
+    void* turnArg = nullptr;
+    void* turnStack = nullptr;
+    size_t turnStackSize = 0;
+    bool threadAsleep = false;
+    bool turnTaken = false;
 };
 
 namespace {
@@ -270,14 +321,56 @@ struct OwedWakes {
 };
 thread_local OwedWakes tOwed;
 
+// Taking turns, per host thread: the turn it owes (let go while it held the clock's mutex), the record whose
+// turn it takes now, whether it is blocking itself where it may take one, and the TurnPoint scopes it is in.
+thread_local ClockWaiter* tOwedTurn = nullptr;
+thread_local ClockWaiter* tTurn = nullptr;
+thread_local bool tMayTakeTurns = false;
+thread_local int tTurnPoints = 0;
+
+// Marks the calling thread as blocking itself (WaitClockUntil, a ClockCondition, YieldClock) for a scope:
+// only then does it hold no lock of its own that a turn might want (a Notify's caller holds the
+// condition's mutex), and it is about to give the processor up anyway.
+struct BlockingHere {
+    BlockingHere() { tMayTakeTurns = true; }
+    ~BlockingHere() { tMayTakeTurns = false; }
+    BlockingHere(const BlockingHere&) = delete;
+    BlockingHere& operator=(const BlockingHere&) = delete;
+};
+
+// The turn of a record may be taken by the calling thread instead of waking the record's host thread.
+bool MayTakeTurn(const Clock& c, const ClockWaiter& w) {
+#ifdef HOST_TURN_STACKS
+    return w.turn && w.threadAsleep && c.isVirtual && Counts(c, w) && &w != tSelf && tMayTakeTurns && !tTurn &&
+           !tOwedTurn && !OSStandIn::InterruptsDisabledHere();
+#else
+    (void)c;
+    (void)w;
+    return false;
+#endif
+}
+
 void WakeNow(std::atomic<uint32_t>* baton) {
     syscall(SYS_futex, reinterpret_cast<uint32_t*>(baton), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
-// Wakes the threads the calling thread let go; called once it released the clock's mutex.
-void PayOwedWakes() {
+void PayWakes() {
     for (int i = 0; i < tOwed.count; ++i) WakeNow(tOwed.batons[i]);
     tOwed.count = 0;
+}
+
+void TakeTurn(ClockWaiter& w);
+
+// Wakes the threads the calling thread let go, and takes the turn it owes; called once it released the
+// clock's mutex. A turn is never taken inside another: the taker of the outer one owes nothing.
+void PayOwedWakes() {
+    for (;;) {
+        PayWakes();
+        if (!tOwedTurn || tTurn) return;
+        ClockWaiter* w = tOwedTurn;
+        tOwedTurn = nullptr;
+        TakeTurn(*w);
+    }
 }
 
 // Pays the owed wakes when it goes out of scope: declared before the clock's lock, it ends after the lock.
@@ -288,10 +381,10 @@ struct WakesAfterUnlock {
     ~WakesAfterUnlock() { PayOwedWakes(); }
 };
 
-// Lets a waiting thread go once it was woken and may run; a thread that must still wait for the processor
-// is left asleep. A thread asleep in the kernel is woken after the clock's mutex is released.
-void LetGo(Clock& c, ClockWaiter& w) {
-    if (!w.signalled || !MayRun(c, w)) return;
+// Lets a thread go that was woken and may run; a thread asleep in the kernel is woken after the clock's
+// mutex is released.
+void WakeThread(Clock& c, ClockWaiter& w) {
+    w.threadAsleep = false;
     BindForHandOver(c, w);
     if (w.baton.exchange(kGo, std::memory_order_acq_rel) == kParked) {
         if (tOwed.count < static_cast<int>(sizeof(tOwed.batons) / sizeof(tOwed.batons[0]))) {
@@ -300,6 +393,20 @@ void LetGo(Clock& c, ClockWaiter& w) {
             WakeNow(&w.baton);
         }
     }
+}
+
+// Lets a waiting thread go once it was woken and may run; a thread that must still wait for the processor
+// is left asleep. A turn the calling thread may take is owed instead: it runs it once it released the
+// clock's mutex, and the record's host thread sleeps on.
+void LetGo(Clock& c, ClockWaiter& w) {
+    if (!w.signalled || !MayRun(c, w)) return;
+    if (c.isVirtual && w.turnTaken) return;  // its turn is being taken: the taker goes on with it
+    if (MayTakeTurn(c, w)) {
+        w.turnTaken = true;
+        tOwedTurn = &w;
+        return;
+    }
+    WakeThread(c, w);
 }
 
 // Queues a thread that takes part for the processor, or gives it the processor when it is free.
@@ -396,7 +503,8 @@ void MaybeAdvance(Clock& c, std::unique_lock<std::mutex>& lock) {
         if (stop > c.virtualTicks) c.virtualTicks = stop;
         WakeDueSleepers(c);
         if (AlarmDue(c)) {
-            // Alarm handlers run at interrupt time and may wake threads; the clock stays put meanwhile.
+            // Alarm handlers run at interrupt time and may wake threads; the clock stays put meanwhile. A turn
+            // owed is taken before them, where the thread woken for it ran before them.
             lock.unlock();
             PayOwedWakes();
             OSStandIn::ClockAdvanced();
@@ -406,10 +514,23 @@ void MaybeAdvance(Clock& c, std::unique_lock<std::mutex>& lock) {
     c.advancing = false;
 }
 
+// Puts a record among the sleepers until `ticks`: newest first, woken oldest first.
+void Sleep(Clock& c, ClockWaiter& w, int64_t ticks, bool leapPoint) {
+    w.deadline = ticks;
+    w.leapPoint = leapPoint;
+    w.signalled = false;
+    w.sleeping = true;
+    w.prevSleeper = nullptr;
+    w.nextSleeper = c.sleepers;
+    if (c.sleepers) c.sleepers->prevSleeper = &w;
+    c.sleepers = &w;
+}
+
 // The calling thread is about to wait: it stops counting as running and gives up the processor.
 void Block(Clock& c, ClockWaiter& w, std::unique_lock<std::mutex>& lock) {
     if (w.blocked) return;
     w.blocked = true;
+    if (&w == tSelf && tTurnPoints > 0) w.threadAsleep = true;
     if (!Counts(c, w)) return;
     --c.running;
     if (w.leap) ++c.leapers;
@@ -432,6 +553,55 @@ void WaitToRun(Clock& c, ClockWaiter& w, std::unique_lock<std::mutex>& lock) {
     while (w.baton.load(std::memory_order_acquire) == kParked) {
         syscall(SYS_futex, &w.baton, FUTEX_WAIT_PRIVATE, kParked, nullptr, nullptr, 0);
     }
+}
+
+#ifdef HOST_TURN_STACKS
+// A turn runs on its record's stack: the thread taking it may have little of its own (a console thread's
+// stack is as small as the console's). AddressSanitizer is told of both switches.
+struct TurnCall {
+    ClockWaiter* w;
+    const void* takerBottom;
+    size_t takerSize;
+};
+
+__attribute__((no_sanitize_address)) void RunTurn(void* p) {
+    TurnCall& call = *static_cast<TurnCall*>(p);
+#ifdef HOST_ASAN
+    __sanitizer_finish_switch_fiber(nullptr, &call.takerBottom, &call.takerSize);
+#endif
+    call.w->turn(call.w->turnArg);
+#ifdef HOST_ASAN
+    __sanitizer_start_switch_fiber(nullptr, call.takerBottom, call.takerSize);
+#endif
+}
+#endif
+
+void TakeTurn(ClockWaiter& w) {
+#ifdef HOST_TURN_STACKS
+    tTurn = &w;
+    TurnCall call = {&w, nullptr, 0};
+#ifdef HOST_ASAN
+    void* takerFakeStack = nullptr;
+    __sanitizer_start_switch_fiber(&takerFakeStack, w.turnStack, w.turnStackSize);
+#endif
+    TavimoCallOnStack(&RunTurn, &call, static_cast<char*>(w.turnStack) + w.turnStackSize);
+#ifdef HOST_ASAN
+    __sanitizer_finish_switch_fiber(takerFakeStack, nullptr, nullptr);
+#endif
+    tTurn = nullptr;
+#endif
+    Clock& c = TheClock();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    w.turnTaken = false;
+    // The processor came back to the record before its turn was over (nothing else was due first): its next
+    // turn, owed again.
+    if (c.isVirtual) LetGo(c, w);
+}
+
+// Inside a turn, the clock turned real: the record's host thread does the rest itself, from where it slept.
+void HandTurnBack(Clock& c, ClockWaiter& w) {
+    w.signalled = true;
+    WakeThread(c, w);
 }
 
 }  // namespace
@@ -507,15 +677,8 @@ void WaitClockUntil(int64_t ticks, bool leapPoint) {
     std::unique_lock<std::mutex> lock(c.mutex);
     if (c.isVirtual) {
         if (c.virtualTicks >= ticks) return;
-        w.deadline = ticks;
-        w.leapPoint = leapPoint;
-        w.signalled = false;
-        w.sleeping = true;
-        // Newest first; woken oldest first.
-        w.prevSleeper = nullptr;
-        w.nextSleeper = c.sleepers;
-        if (c.sleepers) c.sleepers->prevSleeper = &w;
-        c.sleepers = &w;
+        Sleep(c, w, ticks, leapPoint);
+        BlockingHere blocking;
         Block(c, w, lock);
         WaitToRun(c, w, lock);
         if (c.isVirtual) return;
@@ -546,6 +709,7 @@ void YieldClock() {
         if (c.isVirtual && Counts(c, w)) {
             // Behind every thread that is ready, and behind the threads the clock wakes if none is.
             w.signalled = false;
+            BlockingHere blocking;
             Block(c, w, lock);
             Signal(c, w);
             WaitToRun(c, w, lock);
@@ -553,6 +717,53 @@ void YieldClock() {
         }
     }
     std::this_thread::yield();
+}
+
+void TakeTurnsFor(void (*turn)(void*), void* arg) {
+    Clock& c = TheClock();
+    ClockWaiter& w = Self(c);
+#ifdef HOST_TURN_STACKS
+    if (!w.turnStack) {
+        // Room for the turn's frames under the sanitizers too; untouched pages cost nothing. The page below
+        // is kept unmapped so that running off the end faults. Kept for the life of the process: a turn
+        // handed back may still be returning on it when its thread ends.
+        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        const size_t size = 1024 * 1024;
+        void* stack = mmap(nullptr, size + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (stack == MAP_FAILED) return;  // the thread does its work itself
+        mprotect(stack, page, PROT_NONE);
+        std::lock_guard<std::mutex> lock(c.mutex);
+        w.turnStack = static_cast<char*>(stack) + page;
+        w.turnStackSize = size;
+    }
+    std::lock_guard<std::mutex> lock(c.mutex);
+    w.turn = turn;
+    w.turnArg = arg;
+#else
+    (void)c;
+    (void)w;
+    (void)turn;
+    (void)arg;
+#endif
+}
+
+TurnPoint::TurnPoint() { ++tTurnPoints; }
+
+TurnPoint::~TurnPoint() { --tTurnPoints; }
+
+bool SleepTurnUntil(int64_t ticks) {
+    WakesAfterUnlock owed;
+    Clock& c = TheClock();
+    ClockWaiter& w = *tTurn;
+    std::unique_lock<std::mutex> lock(c.mutex);
+    if (!c.isVirtual) {
+        HandTurnBack(c, w);
+        return true;
+    }
+    if (c.virtualTicks >= ticks) return false;
+    Sleep(c, w, ticks, false);
+    Block(c, w, lock);
+    return true;
 }
 
 void AnnounceClockThread() {
@@ -597,6 +808,7 @@ void LeaveClockThread() {
     std::unique_lock<std::mutex> lock(c.mutex);
     if (!Counts(c, w)) return;
     w.participant = false;
+    w.turn = nullptr;
     if (w.blocked) return;
     --c.running;
     if (c.holder == &w) PassProcessor(c);
@@ -615,6 +827,16 @@ std::thread StartClockThread(std::function<void()> body) {
     return thread;
 }
 
+void ClockCondition::Enqueue(ClockWaiter& w) {
+    w.next = nullptr;
+    if (last_) {
+        last_->next = &w;
+    } else {
+        first_ = &w;
+    }
+    last_ = &w;
+}
+
 void ClockCondition::WaitOnce(std::unique_lock<std::mutex>& lock) {
     WakesAfterUnlock owed;
     Clock& c = TheClock();
@@ -623,20 +845,42 @@ void ClockCondition::WaitOnce(std::unique_lock<std::mutex>& lock) {
         std::lock_guard<std::mutex> clockLock(c.mutex);
         w.signalled = false;
     }
-    w.next = nullptr;
-    if (last_) {
-        last_->next = &w;
-    } else {
-        first_ = &w;
-    }
-    last_ = &w;
+    Enqueue(w);
     lock.unlock();
     {
         std::unique_lock<std::mutex> clockLock(c.mutex);
+        BlockingHere blocking;
         if (!w.signalled) Block(c, w, clockLock);
         WaitToRun(c, w, clockLock);
     }
     lock.lock();
+}
+
+bool ClockCondition::WaitTurn(std::unique_lock<std::mutex>& lock) {
+    WakesAfterUnlock owed;
+    Clock& c = TheClock();
+    ClockWaiter& w = *tTurn;
+    {
+        std::lock_guard<std::mutex> clockLock(c.mutex);
+        if (!c.isVirtual) {
+            lock.unlock();
+            HandTurnBack(c, w);
+            return true;
+        }
+        w.signalled = false;
+    }
+    Enqueue(w);
+    lock.unlock();
+    {
+        std::unique_lock<std::mutex> clockLock(c.mutex);
+        if (!w.signalled) {
+            Block(c, w, clockLock);
+            return true;
+        }
+    }
+    // Notified meanwhile: the record holds the processor still.
+    lock.lock();
+    return false;
 }
 
 void ClockCondition::Wake(bool all) {

@@ -68,6 +68,31 @@ void YieldClock();
 
 struct ClockWaiter;
 
+// ---- Turns the handing thread takes ----------------------------------------------------------------------
+// Handing the processor from one host thread to another costs two system calls and a switch of host threads.
+// A clock thread whose work between two waits is an interrupt's (short, waiting for nothing but the clock or
+// one ClockCondition, and nothing in it tied to the host thread it runs on: the sound mixer's frames) may
+// let the thread that hands it the processor with the virtual clock do that work in its place, on a stack
+// kept for it: its own host thread then stays asleep, and the hand-over costs no switch.
+//   - The thread names its turn once (TakeTurnsFor). While it waits inside a TurnPoint scope, each time the
+//     clock would give it the processor `turn(arg)` runs instead, on the thread handing the processor over,
+//     at the same place in the order of the threads.
+//   - A turn does what the thread's loop does from the top, and ends with one of the waits below, which
+//     stand for the thread's own: SleepTurnUntil for WaitClockUntil, ClockCondition::WaitTurn for Wait.
+//     Each returns true when the turn is over (the record waits, or its thread does the rest itself) and
+//     false when there was nothing to wait for and the turn goes on.
+//   - With the real clock, or where the handing thread cannot take the turn (it holds the interrupts, or
+//     takes another's turn), the thread is woken and does its work itself, from where it slept.
+void TakeTurnsFor(void (*turn)(void*), void* arg);
+class TurnPoint {
+public:
+    TurnPoint();
+    ~TurnPoint();
+    TurnPoint(const TurnPoint&) = delete;
+    TurnPoint& operator=(const TurnPoint&) = delete;
+};
+bool SleepTurnUntil(int64_t ticks);
+
 // A condition variable the clock knows of. Used like std::condition_variable with a std::mutex; a thread
 // woken by Notify counts as running from the Notify on, so the clock cannot move before it gets going.
 class ClockCondition {
@@ -84,9 +109,14 @@ public:
     // The caller holds the mutex the waiters use. NotifyOne wakes the longest waiter.
     void NotifyOne();
     void NotifyAll();
+    // Inside a turn another thread takes (TakeTurnsFor): the turn's record waits for a Notify, as the
+    // turn's thread would in Wait. `lock` is held on entry; on return it is held again when the turn goes
+    // on (false), and released when the turn is over (true).
+    bool WaitTurn(std::unique_lock<std::mutex>& lock);
 
 private:
     void WaitOnce(std::unique_lock<std::mutex>& lock);
+    void Enqueue(ClockWaiter& w);
     void Wake(bool all);
 
     ClockWaiter* first_ = nullptr;

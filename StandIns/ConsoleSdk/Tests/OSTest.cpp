@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -299,6 +300,71 @@ TEST_F(OSClockTest, ThreadsTakingTurnsShareOneHostProcessor) {
     EXPECT_TRUE(anywhereAfter[0]);
     EXPECT_TRUE(anywhereAfter[1]);
     Host::SetClockVirtual(true);
+}
+
+// A stand-in thread whose work between two waits is short (the sound mixer's frames) may let the thread that
+// hands it the processor do that work in its place, on a stack kept for it and at the same place in the
+// order, while its own host thread sleeps; with the real clock it does its work itself again.
+struct Ticker {
+    std::string* log = nullptr;
+    int64_t next = 0;
+    std::vector<pid_t> hosts;  // the host thread of each tick
+    std::atomic<bool> stop{false};
+
+    void Tick() {
+        UseStack(256 * 1024);  // more than the console thread below was given
+        *log += 't';
+        hosts.push_back(gettid());
+        next += OSMillisecondsToTicks(2);
+    }
+    static void Turn(void* p) {
+        Ticker& t = *static_cast<Ticker*>(p);
+        while (!Host::SleepTurnUntil(t.next)) t.Tick();
+    }
+};
+
+TEST_F(OSClockTest, AThreadsTurnsAreTakenByTheThreadHandingItTheProcessorInTheSameOrder) {
+    std::string logs[2];
+    for (const bool turnsTaken : {false, true}) {
+        std::string& log = logs[turnsTaken];
+        Ticker ticker;
+        ticker.log = &log;
+        ticker.next = Host::ClockTicks() + OSMillisecondsToTicks(2);
+        pid_t tickerHost = 0;
+        std::thread thread = Host::StartClockThread([&] {
+            tickerHost = gettid();
+            if (turnsTaken) Host::TakeTurnsFor(&Ticker::Turn, &ticker);
+            while (!ticker.stop) {
+                {
+                    Host::TurnPoint waits;
+                    Host::WaitClockUntil(ticker.next);
+                }
+                ticker.Tick();
+            }
+        });
+        {
+            // Sleeps ending at the ticker's times too: the older sleeper goes first.
+            ConsoleThread waker([&] {
+                for (int i = 0; i < 5; ++i) {
+                    OSSleepTicks(OSMillisecondsToTicks(3));
+                    log += 'w';
+                }
+            });
+        }
+        const size_t virtualTicks = ticker.hosts.size();
+        for (size_t i = 0; i < virtualTicks; ++i) {
+            EXPECT_EQ(!turnsTaken, ticker.hosts[i] == tickerHost) << "tick " << i << (turnsTaken ? " taken" : "");
+        }
+        ticker.stop = true;
+        Host::SetClockVirtual(false);
+        thread.join();
+        Host::SetClockVirtual(true);
+        ASSERT_GT(ticker.hosts.size(), virtualTicks);
+        EXPECT_EQ(tickerHost, ticker.hosts.back()) << "with the real clock the thread ticks itself";
+        log.resize(12);
+    }
+    EXPECT_EQ("twtwttwtwttw", logs[0]);
+    EXPECT_EQ(logs[0], logs[1]);
 }
 
 TEST_F(OSClockTest, AnAlarmIsAStopOfTheClock) {
