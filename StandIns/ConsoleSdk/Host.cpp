@@ -354,18 +354,14 @@ void WakeNow(std::atomic<uint32_t>* baton) {
     syscall(SYS_futex, reinterpret_cast<uint32_t*>(baton), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
-void PayWakes() {
-    for (int i = 0; i < tOwed.count; ++i) WakeNow(tOwed.batons[i]);
-    tOwed.count = 0;
-}
-
 void TakeTurn(ClockWaiter& w);
 
 // Wakes the threads the calling thread let go, and takes the turn it owes; called once it released the
 // clock's mutex. A turn is never taken inside another: the taker of the outer one owes nothing.
 void PayOwedWakes() {
     for (;;) {
-        PayWakes();
+        for (int i = 0; i < tOwed.count; ++i) WakeNow(tOwed.batons[i]);
+        tOwed.count = 0;
         if (!tOwedTurn || tTurn) return;
         ClockWaiter* w = tOwedTurn;
         tOwedTurn = nullptr;
