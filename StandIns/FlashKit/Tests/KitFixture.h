@@ -3,6 +3,7 @@
 // and served by a file opener, and a renderer that records what it is asked to draw.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -105,6 +106,25 @@ public:
     int maxIndex = 0;
     const void* vertices = nullptr;
     int vertexCount = 0;
+    GMatrix2D matrix;  // the last one set
+    // Where each triangle list and line strip was drawn: the bounds of its vertices through the matrix, in twips
+    // (worked out in double from the matrix's entries).
+    struct Extent {
+        double minX, maxX, minY, maxY;
+    };
+    std::vector<Extent> drawn;
+    void NoteDrawn(int count) {
+        const SInt16* v = static_cast<const SInt16*>(vertices);
+        if (!v || count <= 0) return;
+        Extent e = {1e300, -1e300, 1e300, -1e300};
+        for (int i = 0; i < count && i < vertexCount; ++i) {
+            double x = v[2 * i], y = v[2 * i + 1];
+            double tx = double(matrix.M_[0][0]) * x + double(matrix.M_[0][1]) * y + double(matrix.M_[0][2]);
+            double ty = double(matrix.M_[1][0]) * x + double(matrix.M_[1][1]) * y + double(matrix.M_[1][2]);
+            e = {std::min(e.minX, tx), std::max(e.maxX, tx), std::min(e.minY, ty), std::max(e.maxY, ty)};
+        }
+        drawn.push_back(e);
+    }
 
     bool GetRenderCaps(RenderCaps*) override { return true; }
     GTexture* CreateTexture() override {
@@ -117,7 +137,7 @@ public:
                         " " + std::to_string(int(y0)) + " " + std::to_string(int(y1)));
     }
     void EndDisplay() override { calls.push_back("EndDisplay"); }
-    void SetMatrix(const GMatrix2D&) override {}
+    void SetMatrix(const GMatrix2D& m) override { matrix = m; }
     void SetUserMatrix(const GMatrix2D&) override {}
     void SetCxform(const Cxform&) override {}
     void PushBlendMode(BlendType mode) override { calls.push_back("PushBlendMode " + std::to_string(int(mode))); }
@@ -133,10 +153,12 @@ public:
     }
     void DrawIndexedTriList(int, int, int numVertices, int, int count) override {
         EXPECT_LE(maxIndex, numVertices - 1);
+        NoteDrawn(numVertices);
         triangles += count;
         calls.push_back("DrawIndexedTriList " + std::to_string(count));
     }
     void DrawLineStrip(int, int count) override {
+        NoteDrawn(count + 1);
         lines += count;
         calls.push_back("DrawLineStrip " + std::to_string(count));
     }
