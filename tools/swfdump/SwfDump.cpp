@@ -1,6 +1,5 @@
 #include "tools/swfdump/SwfDump.h"
 
-#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -88,48 +87,14 @@ public:
     }
 };
 
-// The one file, served from memory under the name the kit asks for; anything else (an import) is not there.
-class OneFile : public GFile {
-public:
-    OneFile(const char* name, const std::vector<uint8_t>& data) : name_(name), data_(data) {}
-    const char* GetFilePath() override { return name_; }
-    bool IsValid() override { return true; }
-    bool IsWritable() override { return false; }
-    SInt Tell() override { return SInt(pos_); }
-    SInt64 LTell() override { return SInt64(pos_); }
-    SInt GetLength() override { return SInt(data_.size()); }
-    SInt64 LGetLength() override { return SInt64(data_.size()); }
-    SInt GetErrorCode() override { return 0; }
-    SInt Write(const UByte*, SInt) override { return -1; }
-    SInt Read(UByte* buffer, SInt count) override {
-        if (count <= 0) return count;
-        size_t n = std::min(size_t(count), data_.size() - pos_);
-        std::copy(data_.begin() + long(pos_), data_.begin() + long(pos_ + n), buffer);
-        pos_ += n;
-        return SInt(n);
-    }
-    SInt SkipBytes(SInt) override { return 0; }
-    SInt BytesAvailable() override { return SInt(data_.size() - pos_); }
-    bool Flush() override { return false; }
-    SInt Seek(SInt, SInt) override { return 0; }
-    SInt64 LSeek(SInt64, SInt) override { return 0; }
-    bool ChangeSize(SInt) override { return false; }
-    SInt CopyFromStream(GFile*, SInt) override { return -1; }
-    bool Close() override { return false; }
-
-private:
-    const char* name_;
-    const std::vector<uint8_t>& data_;
-    size_t pos_ = 0;
-};
-
 const char kName[] = "movie.swf";
 
+// The one file, served from memory under the name the kit asks for; anything else (an import) is not there.
 class OneFileOpener : public GFxFileOpenerBase {
 public:
     explicit OneFileOpener(const std::vector<uint8_t>& data) : data_(data) {}
     GFile* OpenFile(const char* url, SInt, SInt) override {
-        return std::string(url) == kName ? new OneFile(kName, data_) : nullptr;
+        return std::string(url) == kName ? new GMemoryFile(kName, data_.data(), SInt64(data_.size())) : nullptr;
     }
     SInt64 GetFileModifyTime(const char*) override { return 0; }
     GFile* OpenFileEx(const char* url, GFxLog*, SInt flags, SInt mode) override { return OpenFile(url, flags, mode); }

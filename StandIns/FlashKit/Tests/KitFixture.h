@@ -35,40 +35,6 @@ public:
     }
 };
 
-class MemoryGFile : public GFile {
-public:
-    MemoryGFile(const std::string& path, const std::vector<uint8_t>& data) : path_(path), data_(data) {}
-    const char* GetFilePath() override { return path_.c_str(); }
-    bool IsValid() override { return true; }
-    bool IsWritable() override { return false; }
-    SInt Tell() override { return SInt(pos_); }
-    SInt64 LTell() override { return SInt64(pos_); }
-    SInt GetLength() override { return SInt(data_.size()); }
-    SInt64 LGetLength() override { return SInt64(data_.size()); }
-    SInt GetErrorCode() override { return 0; }
-    SInt Write(const UByte*, SInt) override { return -1; }
-    SInt Read(UByte* buffer, SInt count) override {
-        SInt n = std::min<SInt>(count, SInt(data_.size() - pos_));
-        if (n <= 0) return 0;
-        std::copy(data_.begin() + long(pos_), data_.begin() + long(pos_) + n, buffer);
-        pos_ += size_t(n);
-        return n;
-    }
-    SInt SkipBytes(SInt) override { return 0; }
-    SInt BytesAvailable() override { return SInt(data_.size() - pos_); }
-    bool Flush() override { return false; }
-    SInt Seek(SInt, SInt) override { return 0; }
-    SInt64 LSeek(SInt64, SInt) override { return 0; }
-    bool ChangeSize(SInt) override { return false; }
-    SInt CopyFromStream(GFile*, SInt) override { return -1; }
-    bool Close() override { return false; }
-
-private:
-    std::string path_;
-    std::vector<uint8_t> data_;
-    size_t pos_ = 0;
-};
-
 class MemoryOpener : public GFxFileOpenerBase {
 public:
     std::map<std::string, std::vector<uint8_t>> files;
@@ -77,7 +43,7 @@ public:
     GFile* OpenFile(const char* url, SInt, SInt) override {
         if (++opens > maxOpens) return nullptr;
         auto it = files.find(url);
-        return it == files.end() ? nullptr : new MemoryGFile(url, it->second);
+        return it == files.end() ? nullptr : new GMemoryFile(url, it->second.data(), SInt64(it->second.size()));
     }
     SInt64 GetFileModifyTime(const char*) override { return 0; }
     GFile* OpenFileEx(const char* url, GFxLog*, SInt flags, SInt mode) override { return OpenFile(url, flags, mode); }

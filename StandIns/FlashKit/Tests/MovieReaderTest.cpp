@@ -34,6 +34,13 @@ protected:
             if (m.fill == fill) n += m.vertices.size() / 2;
         return n;
     }
+    // A view of the movie, its first frame drawn.
+    GFxMovieView* Drawn(GFxMovieDef* def) {
+        GFxMovieView* v = View(def);
+        v->Advance(0, 0);
+        v->Display();
+        return v;
+    }
     UPInt HeapPeak() const { return GMemory::GetGlobalHeap()->GetStats().PeakUsedBytes; }
     UPInt HeapUsed() const { return GMemory::GetGlobalHeap()->GetStats().UsedBytes; }
 };
@@ -214,9 +221,7 @@ TEST_F(MovieReader, ReadsJpegWrittenAsTablesAndImage) {
     const BitmapChar* alpha = Char<BitmapChar>(def, 3, Character::Bitmap);
     EXPECT_EQ(alpha->pixels[0] >> 24, 0u);
     EXPECT_EQ(alpha->pixels[63] >> 24, 252u);
-    GFxMovieView* v = View(def);
-    v->Advance(0, 0);
-    v->Display();
+    Drawn(def);
     EXPECT_EQ(renderer_->Count("FillStyleBitmap 8x8"), 6u);
 }
 
@@ -258,9 +263,7 @@ TEST_F(MovieReader, ReadsPngAndGifInJpegTags) {
         ASSERT_EQ(b->height, c.height) << c.id;
         EXPECT_EQ(b->pixels[c.y * c.width + c.x], c.argb) << c.id << " at " << c.x << "," << c.y;
     }
-    GFxMovieView* v = View(def);
-    v->Advance(0, 0);
-    v->Display();
+    Drawn(def);
     EXPECT_EQ(renderer_->Count("FillStyleBitmap"), 7u);
 }
 
@@ -306,9 +309,7 @@ TEST_F(MovieReader, RefusesWhatTheFormatDoesNotAllowWithTheReason) {
 TEST_F(MovieReader, ShapesKeepCoordinatesBeyondSixteenBits) {
     GFxMovieDef* def = LoadFixture("far-shapes.swf");
     ASSERT_NE(def, nullptr);
-    GFxMovieView* v = View(def);
-    v->Advance(0, 0);
-    v->Display();
+    Drawn(def);
     struct Case {
         double minX, maxX, minY, maxY, step;
     };
