@@ -158,9 +158,7 @@ private:
 
     void DrawShape(UInt16 id, const ShapeChar* s, const GMatrix2D& m, const GRenderer::Cxform& cx) {
         // The vertices are in the shape's vertex space: to its twips, then where it is placed.
-        GMatrix2D vm = s->vertexToTwips;
-        vm.Append(m);
-        r_->SetMatrix(vm);
+        r_->SetMatrix(InTwips(s, m));
         r_->SetCxform(cx);
         for (const Mesh& mesh : s->meshes) {
             if (mesh.fill >= s->fills.size()) continue;
@@ -206,13 +204,19 @@ private:
         r_->SetIndexData(nullptr, 0, GRenderer::Index_None);
     }
 
+    // A shape's vertices through `m`, which takes its twips somewhere: `m` itself when the vertices are twips.
+    static GMatrix2D InTwips(const ShapeChar* s, const GMatrix2D& m) {
+        if (s->vertexToTwips == GMatrix2D::Identity) return m;
+        GMatrix2D out = s->vertexToTwips;
+        out.Append(m);
+        return out;
+    }
+
     // A shape's vertices to the space of one of its fills (where the fill matrix places a bitmap or gradient).
     static GMatrix2D FillSpace(const ShapeChar* s, const FillStyle& f) {
         GMatrix2D inverse;
         inverse.SetInverse(f.matrix);
-        GMatrix2D m = s->vertexToTwips;
-        m.Append(inverse);
-        return m;
+        return InTwips(s, inverse);
     }
 
     // Glyphs of one run of text as quads of the glyph cache, each height twips high at (x, y) baseline.
