@@ -74,7 +74,10 @@ ViewImpl::ViewImpl(GFxMovieView& v, MovieData& m) : view(v), movie(m), fileKey(L
                          int(movie.frameRect.Width() / 20), int(movie.frameRect.Height() / 20));
 }
 
-ViewImpl::~ViewImpl() { root->Release(); }
+ViewImpl::~ViewImpl() {
+    EndScripts(*this);
+    root->Release();
+}
 
 void ViewImpl::ClearChildren(DisplayObject* clip) {
     for (auto& c : clip->children) {
@@ -398,6 +401,7 @@ Float GFxMovieView::Advance(Float deltaT, UInt frameCatchUpCount) {
     Float frameTime = 1.0f / v.movie.frameRate;
     // The view may be released by a handler during the calls below: hold it for this call.
     AddRef();
+    NewFrameOfWork(v);
     if (!v.started) {
         v.Start();
     } else {

@@ -6,6 +6,8 @@
 
 namespace GFxKitInternal {
 
+struct ScriptState;
+
 struct DisplayObject : ScriptObject {
     const Character* ch = nullptr;
     UInt16 charId = 0;
@@ -65,6 +67,7 @@ public:
     GFxValue retVal;
     bool inCallback = false;
     bool retValSet = false;
+    ScriptState* script = nullptr;  // the interpreter's (ActionScript.h), made when code first runs
 
     void Start();
     void StepFrame();

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "StandIns/FlashKit/Tests/ActionCode.h"
 #include "StandIns/FlashKit/Tests/KitFixture.h"
 #include "FlashKit/GFxViewImpl.h"
 
@@ -303,7 +304,8 @@ frame
     EXPECT_TRUE(v->Invoke("_root.again", &r, &zero, 1));
     EXPECT_TRUE(r.IsUndefined());
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Flash: movie forever.swf: spin stopped after 200000 actions"), std::string::npos) << out;
+    EXPECT_NE(out.find("Flash: movie forever.swf: spin stopped: it spent its 40000 units of work"), std::string::npos)
+        << out;
     EXPECT_NE(out.find("Flash: movie forever.swf: again stopped"), std::string::npos) << out;
     EXPECT_EQ(Typed(Call(v, "_root.ok", {})), "string ok");
 }
@@ -334,31 +336,7 @@ TEST_F(ActionScript, SwfmakeNamesTheLineOfAFunctionItCannotRead) {
 
 // ---- Bytecode as other tools write it -----------------------------------------------------------------
 
-std::vector<uint8_t> Record(uint8_t op, const std::vector<uint8_t>& data) {
-    std::vector<uint8_t> r = {op, uint8_t(data.size()), uint8_t(data.size() >> 8)};
-    r.insert(r.end(), data.begin(), data.end());
-    return r;
-}
-void Append(std::vector<uint8_t>& to, const std::vector<uint8_t>& more) { to.insert(to.end(), more.begin(), more.end()); }
-std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end() + 1); }
-
-// A movie of one frame whose DoAction tag holds the code, with one sprite named "box" at depth 1.
-std::vector<uint8_t> MovieWithCode(const std::vector<uint8_t>& code) {
-    std::vector<uint8_t> swf = {'F', 'W', 'S', 8, 0, 0, 0, 0, 0x00, 0x00, 30, 1, 0};  // empty rect (5 bits)
-    auto tag = [&](unsigned tagCode, const std::vector<uint8_t>& body) {
-        swf.push_back(uint8_t(((tagCode << 6) | 0x3F) & 0xFF));
-        swf.push_back(uint8_t((tagCode << 6) >> 8));
-        for (int k = 0; k < 4; ++k) swf.push_back(uint8_t(body.size() >> (8 * k)));
-        Append(swf, body);
-    };
-    tag(39, {2, 0, 1, 0, 0x40, 0x00, 0x00, 0x00});  // sprite 2: one frame, its end tag
-    tag(26, {0x22, 1, 0, 2, 0, 'b', 'o', 'x', 0});  // place 2 at depth 1 named box (move bits: none)
-    tag(12, code);
-    tag(1, {});
-    tag(0, {});
-    for (int k = 0; k < 4; ++k) swf[4 + size_t(k)] = uint8_t(swf.size() >> (8 * k));
-    return swf;
-}
+using namespace ActionCode;
 
 // DefineFunction with a constant pool, registers, jumps, the numbered properties, pushes of every kind and
 // actions the stand-in does not run (counted, skipped).
