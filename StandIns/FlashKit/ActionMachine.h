@@ -9,8 +9,8 @@ namespace GFxKitInternal {
 
 // ---- The budgets' prices -------------------------------------------------------------------------------------
 
-const UInt32 kWorkPerElement = 4;      // an element, member or variable made (a map node)
-const UInt32 kBytesPerWork = 64;       // bytes copied, compared, joined or parsed for one unit
+const UInt32 kWorkPerElement = 16;     // an element, member or variable made (a map node), an element joined
+const UInt32 kBytesPerWork = 32;       // bytes copied, compared, joined or parsed for one unit
 const UInt32 kWorkPerCall = 8;         // a call, defined or not (its lookups, its frame)
 const UInt32 kWorkPerFrameWalked = 2;  // a frame a goto walks, and each of its tags
 const UInt32 kMaxWithDepth = 16;       // with blocks open at once in one frame of code
@@ -114,6 +114,10 @@ struct ScriptState {
     UInt32 mostInAFrame = 0;
     UInt32 stops = 0;
     UPInt varsCharged = 0;  // bytes of the view's variables charged by the code
+    // The program's arrays (SetVariableArray) as the code's own arrays, made when first read, until the
+    // program changes an array again.
+    KMap<GString, GFxValue> programArrays;
+    UInt32 programArraysSeen = 0;
 };
 ScriptState& StateOf(ViewImpl& view);
 
@@ -166,6 +170,7 @@ DisplayObject* AsClip(const GFxValue& v);
 AsObject* AsObj(const GFxValue& v);
 AsFunction* AsFunc(const GFxValue& v);
 GString NumberText(double n);
+GString IndexText(UInt32 i);  // an array index as text (NumberText's answer, faster)
 double ParseNumber(const char* s, UInt32 version);
 GString ClipTarget(const DisplayObject* clip);
 // Characters (code points) of UTF-8 text; the byte offset of character `index` (the length when past it).
@@ -185,10 +190,13 @@ public:
     // Values and their conversions (ActionValues.cpp).
     GFxValue Str(const char* s, UPInt n);
     GFxValue Str(const GString& s) { return Str(s.c_str(), s.size()); }
-    GFxValue Concat(const GString& a, const GString& b);
+    GFxValue Concat(const GFxValue& x, const GFxValue& y);  // the texts of both, joined
+    void MakeString(GFxValue& v, const char* a, UPInt na, const char* b, UPInt nb, UPInt bytes);
     double ToNumber(const GFxValue& v) const;
     double ToNumber4(const GFxValue& v) const;  // the SWF 4 actions' rule: what is no number is 0
     GString ToString(const GFxValue& v, UInt32 depth = 0);
+    // A value's text: a string's own characters (not copied), else the text made in `holder`.
+    const char* Text(const GFxValue& v, GString& holder);
     bool ToBool(const GFxValue& v) const;
     static SInt32 ToInt32(double d);
     bool LooseEquals(const GFxValue& a, const GFxValue& b);

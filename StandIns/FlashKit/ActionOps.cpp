@@ -42,7 +42,7 @@ void Interpreter::Call(AsFunction* fn, const GFxValue& self, const GFxValue* arg
     bool wantArgs = !fn->v2 || (fn->flags & 0x04) || !(fn->flags & 0x08);
     if (wantArgs) {
         argsArray = NewArray();
-        for (UInt i = 0; i < n && !m_.stopped; ++i) SetMember(argsArray, NumberText(i), args[i]);
+        for (UInt i = 0; i < n && !m_.stopped; ++i) SetMember(argsArray, IndexText(i), args[i]);
         if (!fn->v2 || !(fn->flags & 0x08)) DefineLocal(f, "arguments", argsArray, false);
     }
     if (fn->v2) {
@@ -176,8 +176,7 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 GFxValue y = Pop(f), x = Pop(f);
                 bool text = x.IsString() || y.IsString() || AsObj(x) || AsObj(y) || AsClip(x) || AsClip(y);
                 if (text) {
-                    GString xs = ToString(x);
-                    f.stack.push_back(Concat(xs, ToString(y)));
+                    f.stack.push_back(Concat(x, y));
                 } else {
                     f.stack.push_back(GFxValue(Double(ToNumber(x) + ToNumber(y))));
                 }
@@ -220,8 +219,13 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
             }
             // Strings: lengths and positions in characters from SWF 6 (the text is UTF-8), in bytes before.
             case 0x13: case 0x29: case 0x68: {
-                GString y = ToString(Pop(f)), x = ToString(Pop(f));
-                f.stack.push_back(Truth(op == 0x13 ? x == y : op == 0x29 ? x < y : x > y));
+                GFxValue yv = Pop(f), xv = Pop(f);
+                GString xt, yt;
+                const char* x = Text(xv, xt);
+                const char* y = Text(yv, yt);
+                m_.SpendBytes(std::strlen(x));
+                int order = std::strcmp(x, y);
+                f.stack.push_back(Truth(op == 0x13 ? order == 0 : op == 0x29 ? order < 0 : order > 0));
                 break;
             }
             case 0x14: case 0x31: {
@@ -231,7 +235,7 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 break;
             }
             case 0x21: {
-                GString y = ToString(Pop(f)), x = ToString(Pop(f));
+                GFxValue y = Pop(f), x = Pop(f);
                 f.stack.push_back(Concat(x, y));
                 break;
             }
@@ -461,7 +465,7 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 for (UInt32 i = 0; i < n && !m_.stopped; ++i) {
                     GFxValue value = Pop(f);
                     if (op == 0x43) SetMember(obj, ToString(Pop(f)), value);
-                    else if (op == 0x42 || n > 1) SetMember(obj, NumberText(i), value);
+                    else if (op == 0x42 || n > 1) SetMember(obj, IndexText(i), value);
                     else if (value.IsNumber()) SetMember(obj, "length", value);  // new Array(n)
                 }
                 f.stack.push_back(obj);

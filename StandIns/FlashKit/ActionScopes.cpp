@@ -36,10 +36,18 @@ bool Interpreter::ClipMember(DisplayObject* clip, const GString& name, GFxValue*
     // An array the program set (SetVariableArray), as an array of the script's own: each element made counts.
     auto a = v_.arrays.find(key);
     if (a != v_.arrays.end()) {
+        ScriptState& s = m_.state;
+        if (s.programArraysSeen != v_.arraysSet) {
+            s.programArrays.clear();
+            s.programArraysSeen = v_.arraysSet;
+        }
+        auto cached = s.programArrays.find(key);
+        if (cached != s.programArrays.end()) return *out = cached->second, true;
         UPInt n = a->second.size();
         if (!m_.Spend(UInt32(std::min<UPInt>(n, 1u << 24)) * kWorkPerElement + 1)) return false;
         *out = NewArray();
-        for (UInt32 i = 0; i < n && !m_.stopped; ++i) SetMember(*out, NumberText(i), a->second[i]);
+        for (UInt32 i = 0; i < n && !m_.stopped; ++i) SetMember(*out, IndexText(i), a->second[i]);
+        if (!m_.stopped) s.programArrays[key] = *out;
         return true;
     }
     return false;

@@ -129,6 +129,7 @@ void EndScripts(ViewImpl& view) {
         n->AddRef();
         nodes.push_back(n);
     }
+    s->programArrays.clear();
     for (ScriptNode* n : nodes) n->Clear();
     for (ScriptNode* n : nodes) n->Release();
     if (s->stops > kPrintedStops)

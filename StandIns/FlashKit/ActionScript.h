@@ -21,10 +21,10 @@ UInt32 CountUnknownActions(const UByte* code, UPInt length);
 
 // Units of work one entry may spend: the code of one frame of one clip, or one call from the program (nested
 // calls and the frame code they reach included). A unit is about one simple action's time.
-const UInt32 kEntryWork = 40000;
+const UInt32 kEntryWork = 20000;
 // Units of work all the view's code may spend between two advances of the view: the frame's code and the
 // program's calls together. An entry that finds it spent does not run.
-const UInt32 kFrameWork = 100000;
+const UInt32 kFrameWork = 50000;
 // Values the stacks of one entry may hold (nested calls together); code that pushes more is stopped.
 const UInt32 kMaxStack = 4096;
 // Calls nested in one entry.

@@ -49,40 +49,61 @@ ScriptStrings gScriptStrings;
 
 GFxValue Interpreter::Str(const char* s, UPInt n) {
     GFxValue v;
+    v.SetString("");
     UPInt bytes = sizeof(ScriptString) + n + 1;
-    if (!m_.SpendBytes(n) || !m_.Take(bytes)) {
-        // Stopped: the code runs no further, the value is only passed along until then.
-        v.SetString("");
-        return v;
-    }
+    // Stopped: the code runs no further, the empty value is only passed along until then.
+    if (!m_.SpendBytes(n) || !m_.Take(bytes)) return v;
+    MakeString(v, s, n, nullptr, 0, bytes);
+    return v;
+}
+
+void Interpreter::MakeString(GFxValue& v, const char* a, UPInt na, const char* b, UPInt nb, UPInt bytes) {
     ScriptString* node = new (GMemory::Alloc(bytes)) ScriptString();
     char* text = reinterpret_cast<char*>(node + 1);
-    std::memcpy(text, s, n);
-    text[n] = 0;
+    std::memcpy(text, a, na);
+    if (nb) std::memcpy(text + na, b, nb);
+    text[na + nb] = 0;
     node->chars = text;
     node->refs.store(1);
     node->account = m_.state.account;
     node->account->AddRef();
     node->bytes = bytes;
+    v.SetUndefined();
     v.pObjectInterface = &gScriptStrings;
     v.Type = GFxValue::ValueType(GFxValue::VT_String | GFxValue::VTC_ManagedBit);
     v.mValue.pData = node;
+}
+
+GFxValue Interpreter::Concat(const GFxValue& x, const GFxValue& y) {
+    // Strings are read where they lie; other values as their text. The joined text is made once, in place, and
+    // asked for before it is made, so that no text past the script memory is ever built.
+    GString xt, yt;
+    const char* a = Text(x, xt);
+    const char* b = Text(y, yt);
+    UPInt na = std::strlen(a), nb = std::strlen(b);
+    GFxValue v;
+    v.SetString("");
+    UPInt bytes = sizeof(ScriptString) + na + nb + 1;
+    if (!m_.SpendBytes(na + nb) || !m_.Take(bytes)) return v;
+    MakeString(v, a, na, b, nb, bytes);
     return v;
 }
 
-GFxValue Interpreter::Concat(const GString& a, const GString& b) {
-    // Asked for before the joined text is made, so that no text past the script memory is ever built.
-    if (a.size() + b.size() + sizeof(ScriptString) + 1 > m_.state.account->limit - m_.state.account->live) {
-        m_.OutOfMemory();
-        GFxValue v;
-        v.SetString("");
-        return v;
-    }
-    GString joined;
-    joined.reserve(a.size() + b.size());
-    joined += a;
-    joined += b;
-    return Str(joined);
+const char* Interpreter::Text(const GFxValue& v, GString& holder) {
+    if (!v.IsString()) return (holder = ToString(v)).c_str();
+    const char* s = v.GetString() ? v.GetString() : "";
+    return s;
+}
+
+GString IndexText(UInt32 i) {
+    char b[12];
+    char* p = b + sizeof(b);
+    *--p = 0;
+    do {
+        *--p = char('0' + i % 10);
+        i /= 10;
+    } while (i);
+    return GString(p);
 }
 
 // ---- Objects -------------------------------------------------------------------------------------------------
@@ -312,9 +333,9 @@ GString Interpreter::ToString(const GFxValue& v, UInt32 depth) {
             double length = lengthValue ? ToNumber(*lengthValue) : 0;
             GString text;
             for (double i = 0; i < length && !m_.stopped; ++i) {
-                if (!m_.Spend(1)) break;
+                if (!m_.Spend(kWorkPerElement)) break;
                 if (i > 0) text += ',';
-                const GFxValue* e = o->Find(NumberText(i));
+                const GFxValue* e = o->Find(i < 4294967295.0 ? IndexText(UInt32(i)) : NumberText(i));
                 if (e) text += ToString(*e, depth + 1);
                 else if (version_ >= 7) text += "undefined";
                 if (text.size() + sizeof(ScriptString) > m_.state.account->limit - m_.state.account->live) {
@@ -354,7 +375,7 @@ bool Interpreter::LooseEquals(const GFxValue& a, const GFxValue& b) {
     bool nullishB = tb == GFxValue::VT_Undefined || tb == GFxValue::VT_Null;
     if (nullishA || nullishB) return nullishA && nullishB;
     if (ta == tb) {
-        if (ta == GFxValue::VT_String) return ToString(a) == ToString(b);
+        if (ta == GFxValue::VT_String) m_.SpendBytes(std::strlen(a.GetString() ? a.GetString() : ""));
         return StrictEquals(a, b);
     }
     bool objA = a.mValue.pData && (ta == GFxValue::VT_Object || ta == GFxValue::VT_DisplayObject || ta == GFxValue::VT_Array);
@@ -382,7 +403,11 @@ bool Interpreter::StrictEquals(const GFxValue& a, const GFxValue& b) {
 
 // a < b as the player compares: strings by their characters, the rest as numbers; undefined for NaN.
 GFxValue Interpreter::Less(const GFxValue& a, const GFxValue& b) {
-    if (a.IsString() && b.IsString()) return GFxValue(ToString(a) < ToString(b));
+    if (a.IsString() && b.IsString()) {
+        const char* x = a.GetString() ? a.GetString() : "";
+        m_.SpendBytes(std::strlen(x));
+        return GFxValue(std::strcmp(x, b.GetString() ? b.GetString() : "") < 0);
+    }
     double x = ToNumber(a), y = ToNumber(b);
     if (std::isnan(x) || std::isnan(y)) return GFxValue();
     return GFxValue(x < y);

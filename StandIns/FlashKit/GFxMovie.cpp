@@ -498,6 +498,7 @@ bool GFxMovieView::SetVariableArraySize(const char* pathToVar, UInt count, SetVa
     ViewImpl& v = *impl_;
     if (GFxHost::TraceMovies()) TraceLine("movie " + v.fileKey + " set " + pathToVar + ".length = " + std::to_string(count));
     v.arrays[GString(v.VarKey(pathToVar).c_str())].resize(count);
+    ++v.arraysSet;
     return true;
 }
 
@@ -506,6 +507,7 @@ bool GFxMovieView::SetVariableArray(SetArrayType type, const char* pathToVar, UI
     if (!pathToVar || (count && !data)) return false;
     ViewImpl& v = *impl_;
     KVector<GFxValue>& a = v.arrays[GString(v.VarKey(pathToVar).c_str())];
+    ++v.arraysSet;
     if (UPInt(index) + count > (1u << 20)) return false;
     if (a.size() < UPInt(index) + count) a.resize(UPInt(index) + count);
     std::string trace;

@@ -64,6 +64,7 @@ public:
     UInt mouseCursors = 1;
     KMap<GString, GFxValue> vars;
     KMap<GString, KVector<GFxValue>> arrays;
+    UInt32 arraysSet = 0;  // counts the program's changes of `arrays`
     GFxValue retVal;
     bool inCallback = false;
     bool retValSet = false;

@@ -304,7 +304,7 @@ frame
     EXPECT_TRUE(v->Invoke("_root.again", &r, &zero, 1));
     EXPECT_TRUE(r.IsUndefined());
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Flash: movie forever.swf: spin stopped: it spent its 40000 units of work"), std::string::npos)
+    EXPECT_NE(out.find("Flash: movie forever.swf: spin stopped: it spent its 20000 units of work"), std::string::npos)
         << out;
     EXPECT_NE(out.find("Flash: movie forever.swf: again stopped"), std::string::npos) << out;
     EXPECT_EQ(Typed(Call(v, "_root.ok", {})), "string ok");

@@ -35,11 +35,11 @@ protected:
     }
 };
 
-const char* kSpent = "stopped: it spent its 40000 units of work (it runs too long or makes too much)";
+const char* kSpent = "stopped: it spent its 20000 units of work (it runs too long or makes too much)";
 const char* kMemory = "stopped: its strings, objects and variables would pass the movie's 2048 KiB of script memory";
 
 TEST_F(ScriptBudget, HostileFrameCodeIsStoppedNamingTheMovie) {
-    ASSERT_EQ(kEntryWork, 40000u) << "the lines below name the budget";
+    ASSERT_EQ(kEntryWork, 20000u) << "the lines below name the budget";
     ASSERT_EQ(kScriptMemory, size_t(2) << 20);
     const std::vector<Hostile> cases = {
         // Arrays and objects of 65,535 elements made in a loop.
@@ -102,7 +102,7 @@ TEST_F(ScriptBudget, TheCodeOfOneFrameIsBoundedWhateverTheProgramCalls) {
     }
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Flash: movie spin.swf: spin " + std::string(kSpent)), std::string::npos) << out;
-    EXPECT_NE(out.find("Flash: movie spin.swf: spin stopped: the movie's code spent its 100000 units of work for this frame"),
+    EXPECT_NE(out.find("Flash: movie spin.swf: spin stopped: the movie's code spent its 50000 units of work for this frame"),
               std::string::npos)
         << out;
     GFxHost::ScriptWork work = GFxHost::GetScriptWork(v);
