@@ -152,7 +152,7 @@ TEST_F(ScriptBudget, WhatCodeKeepsIsBoundedByTheScriptMemory) {
 }
 
 // Objects and scopes that hold each other (an object holding itself, a function kept in the scope it was made
-// in) are let go of with the view: every page goes back (checked as the test ends).
+// in) are let go of with the view: every block the view took goes back.
 TEST_F(ScriptBudget, WhatCodeMadeInCyclesIsLetGoWithTheView) {
     // function cycle() { var o = {}; o.me = o; var f = function () { return o }; o.f = f; keep = f }
     Asm body;
@@ -162,11 +162,14 @@ TEST_F(ScriptBudget, WhatCodeMadeInCyclesIsLetGoWithTheView) {
     body.Get("o").Str("f").Get("f").Op(0x4F);
     body.Set("keep", Asm().Get("f"));
     opener_->files["cycle.swf"] = MovieWithCode(Asm().Function("cycle", {}, body).End());
-    GFxMovieView* v = View(Load("cycle.swf"));
+    GFxMovieDef* def = Load("cycle.swf");
+    const UPInt blocks = GMemory::GetGlobalHeap()->GetStats().LiveBlocks;
+    GFxMovieView* v = View(def);
     v->Advance(0, 0);
     for (int i = 0; i < 10; ++i) EXPECT_TRUE(v->Invoke("_root.cycle", nullptr, nullptr, 0));
     EXPECT_GT(GFxHost::GetScriptWork(v).memory, 0u);
     Drop(v);
+    EXPECT_EQ(GMemory::GetGlobalHeap()->GetStats().LiveBlocks, blocks);
 }
 
 }  // namespace
