@@ -158,13 +158,17 @@ Scope::Scope(ScriptAccount* a, Scope* up) : ScriptNode(a), parent(up) {
     if (parent) parent->AddRef();
 }
 
+// Lets go of a reference held by a pointer, the pointer cleared first.
+template <class T>
+static void LetGo(T*& held) {
+    T* p = held;
+    held = nullptr;
+    if (p) p->Release();
+}
+
 void Scope::Clear() {
     ScriptNode::Clear();
-    if (parent) {
-        Scope* p = parent;
-        parent = nullptr;
-        p->Release();
-    }
+    LetGo(parent);
 }
 
 AsFunction::~AsFunction() {
@@ -175,11 +179,7 @@ AsFunction::~AsFunction() {
 
 void AsFunction::Clear() {
     AsObject::Clear();
-    if (scope) {
-        Scope* s = scope;
-        scope = nullptr;
-        s->Release();
-    }
+    LetGo(scope);
 }
 
 GFxValue ObjectValue(GRefCountBase* obj, GFxValue::ValueType type) {
@@ -294,22 +294,14 @@ double Interpreter::ToNumber(const GFxValue& v) const {
 // Add, Equals and Less of SWF 4 convert both sides to numbers, and what is not a number counts as 0 (a text
 // by the number it starts with).
 double Interpreter::ToNumber4(const GFxValue& v) const {
-    switch (v.GetType()) {
-        case GFxValue::VT_Number: return v.GetNumber();
-        case GFxValue::VT_Boolean: return v.GetBool() ? 1 : 0;
-        case GFxValue::VT_String: {
-            const char* s = v.GetString() ? v.GetString() : "";
-            m_.SpendBytes(std::strlen(s));
-            double n = ParseNumber(s, 7);
-            if (std::isnan(n)) {
-                char* end = nullptr;
-                n = std::strtod(s, &end);
-                if (end == s || std::isnan(n)) n = 0;
-            }
-            return n;
-        }
-        default: return 0;
-    }
+    if (v.IsNumber() || v.IsBool()) return ToNumber(v);
+    if (!v.IsString()) return 0;
+    double n = ToNumber(v);
+    if (!std::isnan(n)) return n;
+    const char* s = v.GetString() ? v.GetString() : "";
+    char* end = nullptr;
+    n = std::strtod(s, &end);
+    return end == s || std::isnan(n) ? 0 : n;
 }
 
 GString Interpreter::ToString(const GFxValue& v, UInt32 depth) {

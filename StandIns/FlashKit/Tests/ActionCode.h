@@ -1,12 +1,33 @@
 #pragma once
 // Action bytecode written by hand from the file format's description, and the movies that carry it: for tests of
 // code as other tools write it and of code written to hurt.
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "FlashKit/GFxValue.h"
+
 namespace ActionCode {
+
+// A value as "number 3", "string 12", "boolean true", "undefined", "null", "object".
+inline std::string Typed(const GFxValue& r) {
+    switch (r.GetType()) {
+        case GFxValue::VT_Number: {
+            if (std::isnan(r.GetNumber())) return "number NaN";
+            char b[40];
+            std::snprintf(b, sizeof(b), "number %.15g", r.GetNumber());
+            return b;
+        }
+        case GFxValue::VT_String: return std::string("string ") + (r.GetString() ? r.GetString() : "");
+        case GFxValue::VT_Boolean: return r.GetBool() ? "boolean true" : "boolean false";
+        case GFxValue::VT_Null: return "null";
+        case GFxValue::VT_Undefined: return "undefined";
+        default: return "object";
+    }
+}
 
 inline void Append(std::vector<uint8_t>& to, const std::vector<uint8_t>& more) {
     to.insert(to.end(), more.begin(), more.end());

@@ -2,7 +2,6 @@
 // blocks, the arguments of DefineFunction, closures, names not found, this in methods, arrays as text, the
 // integer conversion, parseInt, string lengths in characters and the SWF 4 actions' conversions.
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,23 +11,6 @@
 namespace {
 
 using namespace ActionCode;
-
-// "number 3", "string 12", "boolean true", "undefined", "null", "object".
-std::string Typed(const GFxValue& r) {
-    switch (r.GetType()) {
-        case GFxValue::VT_Number: {
-            if (std::isnan(r.GetNumber())) return "number NaN";
-            char b[40];
-            std::snprintf(b, sizeof(b), "number %.15g", r.GetNumber());
-            return b;
-        }
-        case GFxValue::VT_String: return std::string("string ") + r.GetString();
-        case GFxValue::VT_Boolean: return r.GetBool() ? "boolean true" : "boolean false";
-        case GFxValue::VT_Null: return "null";
-        case GFxValue::VT_Undefined: return "undefined";
-        default: return "object";
-    }
-}
 
 class ActionModel : public KitTest {
 protected:

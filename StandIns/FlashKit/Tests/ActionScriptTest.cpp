@@ -97,20 +97,7 @@ std::string Text(GFxMovieView* v, const std::string& path) {
     return t;
 }
 
-// "number 3", "string 12", "boolean true", "undefined", "null".
-std::string Typed(const GFxValue& r) {
-    switch (r.GetType()) {
-        case GFxValue::VT_Number: {
-            char b[40];
-            std::snprintf(b, sizeof(b), "number %.15g", r.GetNumber());
-            return b;
-        }
-        case GFxValue::VT_String: return std::string("string ") + r.GetString();
-        case GFxValue::VT_Boolean: return r.GetBool() ? "boolean true" : "boolean false";
-        case GFxValue::VT_Null: return "null";
-        default: return "undefined";
-    }
-}
+using namespace ActionCode;
 
 class ActionScript : public KitTest {};
 
@@ -246,9 +233,9 @@ frame
         {"add", {GFxValue(1.0), GFxValue(2.0)}, "number 3"},
         {"add", {GFxValue("1"), GFxValue(2.0)}, "string 12"},
         {"add", {GFxValue(true), GFxValue(1.0)}, "number 2"},
-        {"add", {GFxValue(), GFxValue(1.0)}, "number nan"},
+        {"add", {GFxValue(), GFxValue(1.0)}, "number NaN"},
         {"sub", {GFxValue("10"), GFxValue(" 4 ")}, "number 6"},
-        {"sub", {GFxValue("ten"), GFxValue(4.0)}, "number nan"},
+        {"sub", {GFxValue("ten"), GFxValue(4.0)}, "number NaN"},
         {"less", {GFxValue("10"), GFxValue("9")}, "boolean true"},
         {"less", {GFxValue(10.0), GFxValue("9")}, "boolean false"},
         {"less", {GFxValue(), GFxValue(1.0)}, "undefined"},
@@ -269,9 +256,7 @@ frame
     for (const Case& c : cases) {
         GFxValue r;
         v->Invoke((std::string("_root.") + c.fn).c_str(), &r, c.args.data(), UInt(c.args.size()));
-        std::string got = Typed(r);
-        if (got == "number -nan") got = "number nan";
-        EXPECT_EQ(got, c.want) << c.fn;
+        EXPECT_EQ(Typed(r), c.want) << c.fn;
     }
 }
 
@@ -335,8 +320,6 @@ TEST_F(ActionScript, SwfmakeNamesTheLineOfAFunctionItCannotRead) {
 }
 
 // ---- Bytecode as other tools write it -----------------------------------------------------------------
-
-using namespace ActionCode;
 
 // DefineFunction with a constant pool, registers, jumps, the numbered properties, pushes of every kind and
 // actions the stand-in does not run (counted, skipped).
