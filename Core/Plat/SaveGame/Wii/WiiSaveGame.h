@@ -116,6 +116,7 @@ private:
         CONTINUE_WO_SAVING,
         DELETE,
         RETURN,
+        CONFIRM,
         NUM_TEXTS
     };
 
@@ -126,6 +127,8 @@ private:
     void CorruptSaveDialog(Exceptions::ExceptionQueue& queue, DataState& dataState, DataState& bannerState);
     // Tells the player that the save could not be read and that the game goes on without it.
     void UnreadableSaveDialog(Exceptions::ExceptionQueue& queue);
+    // Tells the player, once, when a container's stored file was damaged (kept aside) or could not be used.
+    void DamagedContainerDialog(Exceptions::ExceptionQueue& queue);
     // Shows a dialog and waits for the player's choice. With `choice1GoesToDataManager`, the second choice
     // sends the console to its data management screen and never returns.
     u32 AskPlayer(Exceptions::ExceptionQueue& queue, const std::string& title, const std::string& message,
