@@ -278,6 +278,29 @@ bool WiiSaveGame::NeedsFlush() {
     return needsFlush_;
 }
 
+void WiiSaveGame::ReportUnstored() const {
+    // Fixed texts put as they are: the failing thread's stack may be small, and it may hold any lock.
+    std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        std::fputs("save: perhaps not on the console storage: the profile's changes since its last save\n", stdout);
+    } else if (buffer_ != nullptr && needsFlush_) {
+        std::fputs("save: not on the console storage: the profile's changes since its last save\n", stdout);
+    }
+    if (lock.owns_lock()) lock.unlock();
+    for (const File::WiiWriteableFileSystem* file : extraNandFiles_) {
+        if (file->ChangeCount() > file->StoredChangeCount()) {
+            std::fputs("save: not on the console storage: what was written into \"", stdout);
+            std::fputs(file->GetNandFileName().c_str(), stdout);
+            std::fputs("\" since its last save\n", stdout);
+        }
+    }
+    std::fflush(stdout);
+}
+
+void WiiSaveGame::ReportUnstoredOfInstance() {
+    if (const WiiSaveGame* instance = gInstance) instance->ReportUnstored();
+}
+
 void WiiSaveGame::DisableSaving() {
     suspendFlush_ = true;
     for (File::WiiWriteableFileSystem* file : extraNandFiles_) file->SetAborted(true);

@@ -76,6 +76,13 @@ public:
     bool SavingDisabled() override { return suspendFlush_; }
     bool NeedsFlush() override;
 
+    // Says on the output what the game gave to be saved and is not on the console storage: the player's data
+    // changed since their last store, and what was written into the containers since theirs. Touches neither
+    // the storage nor a lock a storage call may hold: for the way to a fatal screen.
+    void ReportUnstored() const;
+    // The same for the save game there is, if any.
+    static void ReportUnstoredOfInstance();
+
     // The banner name for a console language: the language's own entry, or englishGB for the languages
     // without one. An empty name when the record has none.
     template <class BannerNames>

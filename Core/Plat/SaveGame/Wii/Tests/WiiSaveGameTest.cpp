@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -19,6 +20,7 @@
 #include "Core/CrossPlat/Thread/Tests/FakeScheduler.h"
 #include "Core/Plat/File/Wii/WiiWriteableFileSystem.h"
 #include "Core/Plat/File/Wii/Tests/ScoreboardsLayout.h"
+#include "Core/Plat/SaveGame/Wii/NandFatalErrors.h"
 #include "Core/Plat/SaveGame/Wii/Tests/SaveBannerFake.h"
 #include "StorageFixture.h"
 
@@ -453,6 +455,24 @@ TEST_F(WiiSaveGameTest, ADamagedContainerIsToldAndItsRecordsKept) {
     save_->Flush(queue_, &translator_, false);
     EXPECT_EQ(Record(), std::vector<u8>(kDataSize, 10));
     EXPECT_EQ(Stored("TavimoApp"), SaveFileOf(std::vector<u8>(kDataSize, 10)));
+}
+
+// A fatal error of the storage itself writes nothing more: on its way to the fatal screen it names what the game
+// gave to be saved and is not on the storage.
+TEST_F(WiiSaveGameTest, AFatalStorageErrorNamesWhatIsNotStored) {
+    Boot();
+    auto fatal = [] {
+        dup2(2, 1);  // the output, where the test reads it
+        QZCore::SaveGame::NandFatalErrors::CheckFatalError(NAND_RESULT_CORRUPT);
+    };
+    EXPECT_EXIT(fatal(), ::testing::ExitedWithCode(1), "^The Wii");  // nothing waits: nothing named
+    SetRecord(5);
+    EXPECT_EXIT(fatal(), ::testing::ExitedWithCode(1),
+                "^save: not on the console storage: the profile's changes since its last save\nThe Wii");
+    save_->Flush(queue_, &translator_, false);
+    SetScores(6);
+    EXPECT_EXIT(fatal(), ::testing::ExitedWithCode(1),
+                "^save: not on the console storage: what was written into \"scoreboards\" since its last save\nThe Wii");
 }
 
 TEST_F(WiiSaveGameTest, StoredBannerIsRepaired) {
