@@ -392,17 +392,23 @@ void FailingSaveHook() {
     gFatalHandler->SaveBeforeFatalStop();
 }
 
+// The counters cleared; the handler's save hook and unsaved report set.
+void ArmFatalStop(ResetPowerOff& handler, void (*hook)()) {
+    gFatalSaves = 0;
+    gUnsavedReports = 0;
+    gFatalSaveThread = nullptr;
+    gFatalHandler = &handler;
+    handler.SetSaveHook(hook);
+    handler.SetUnsavedReport(&UnsavedReport);
+}
+
 }  // namespace
 
 // A fatal error on the main thread runs the game's save hook at once, on a black screen, before the fatal
 // screen; no new write starts afterwards, and a second fatal stop saves nothing again.
 TEST_F(ResetPowerOffTest, AFatalErrorOnTheMainThreadSavesFirst) {
-    gFatalSaves = 0;
-    gUnsavedReports = 0;
-    gFatalHandler = resetPowerOff_.get();
+    ArmFatalStop(*resetPowerOff_, &FatalSaveHook);
     resetPowerOff_->SetDisplay(&display_);
-    resetPowerOff_->SetSaveHook(&FatalSaveHook);
-    resetPowerOff_->SetUnsavedReport(&UnsavedReport);
     testing::internal::CaptureStdout();
     const int64_t start = Host::ClockTicks();
     resetPowerOff_->SaveBeforeFatalStop();
@@ -420,11 +426,7 @@ TEST_F(ResetPowerOffTest, AFatalErrorOnTheMainThreadSavesFirst) {
 // Raised with interrupts off (an alarm's handler), the fatal error can neither wait nor let the save run: it says so
 // at once, and what is not on the storage.
 TEST_F(ResetPowerOffTest, AFatalErrorWithInterruptsOffSaysTheSaveDidNotRun) {
-    gFatalSaves = 0;
-    gUnsavedReports = 0;
-    gFatalHandler = resetPowerOff_.get();
-    resetPowerOff_->SetSaveHook(&FatalSaveHook);
-    resetPowerOff_->SetUnsavedReport(&UnsavedReport);
+    ArmFatalStop(*resetPowerOff_, &FatalSaveHook);
     resetPowerOff_->Lock();  // a write in progress is not waited for either
     testing::internal::CaptureStdout();
     const int64_t start = Host::ClockTicks();
@@ -442,11 +444,7 @@ TEST_F(ResetPowerOffTest, AFatalErrorWithInterruptsOffSaysTheSaveDidNotRun) {
 
 // A fatal error raised by the save before leaving goes on to its screen at once and says the save was cut short.
 TEST_F(ResetPowerOffTest, AFatalErrorInTheSaveBeforeLeavingCutsItShort) {
-    gFatalSaves = 0;
-    gUnsavedReports = 0;
-    gFatalHandler = resetPowerOff_.get();
-    resetPowerOff_->SetSaveHook(&FailingSaveHook);
-    resetPowerOff_->SetUnsavedReport(&UnsavedReport);
+    ArmFatalStop(*resetPowerOff_, &FailingSaveHook);
     testing::internal::CaptureStdout();
     EXPECT_THROW(resetPowerOff_->ImmediateReset(RESET_POWEROFF), LeftProgram);
     EXPECT_EQ("save: the save before leaving was cut short by a fatal error\n", testing::internal::GetCapturedStdout());
@@ -462,9 +460,8 @@ TEST_F(ResetPowerOffTest, AFatalErrorOnAnotherThreadHasTheMainThreadSave) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            gFatalHandler = resetPowerOff_.get();
+            ArmFatalStop(*resetPowerOff_, &FatalSaveHook);
             OSThread* const main = OSGetCurrentThread();
-            resetPowerOff_->SetSaveHook(&FatalSaveHook);
             std::thread failing([this, main] {
                 resetPowerOff_->SaveBeforeFatalStop();
                 const bool saved = gFatalSaves == 1 && gFatalSaveThread == main && resetPowerOff_->IsLeaving();
@@ -485,11 +482,7 @@ TEST_F(ResetPowerOffTest, AFatalErrorOnAnotherThreadHasTheMainThreadSave) {
 // When the main thread never takes the save (it is stuck), the failing thread waits 12 s of console time, then
 // says that the save did not run and has the unsaved report say what is not on the storage.
 TEST_F(ResetPowerOffTest, AFatalErrorWaitsTwelveSecondsForASaveThatDoesNotCome) {
-    gFatalSaves = 0;
-    gUnsavedReports = 0;
-    gFatalHandler = resetPowerOff_.get();
-    resetPowerOff_->SetSaveHook(&FatalSaveHook);
-    resetPowerOff_->SetUnsavedReport(&UnsavedReport);
+    ArmFatalStop(*resetPowerOff_, &FatalSaveHook);
     std::atomic<bool> done{false};
     int64_t waited = 0;
     testing::internal::CaptureStdout();
