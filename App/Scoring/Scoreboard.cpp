@@ -332,8 +332,9 @@ bool ContainerFile::OperationComplete() {
             const SaveTask* task = static_cast<const SaveTask*>(runner_->GetTask());
             lastSaveWritten_ = task->Written();
             lastSaveChange_ = task->Change();
-            if (lastSaveWritten_ && !LastSaveStored()) {
-                // Told once it is on storage; a later save of the same file takes the earlier one's place.
+            if (lastSaveWritten_ && !LastSaveStored() && !lastSaveFiles_->Aborted()) {
+                // Told once it is on storage; a later save of the same file takes the earlier one's place. (A
+                // container given up is not stored: its owner says so now.)
                 const std::string what = Describe();
                 std::vector<Kept>& kept = KeptSaves();
                 kept.erase(std::remove_if(kept.begin(), kept.end(),

@@ -71,7 +71,7 @@ public:
     // runs, and for one dropped or refused).
     bool LastSaveWritten() const { return lastSaveWritten_; }
     // Whether that save's entries are on the console storage too. Those that are not yet wait for the
-    // container's next store (with the player's data): StoredSince tells when they are.
+    // container's next store (with the player's data): TellStored says when they are.
     bool LastSaveStored() const;
     // What the file holds, for the run's messages: "high-score table "<name>"" or "statistics".
     virtual std::string Describe() const = 0;
