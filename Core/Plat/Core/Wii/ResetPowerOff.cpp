@@ -129,8 +129,9 @@ void ResetPowerOff::RunSaveHook() {
         savingBeforeLeaving_ = true;
     }
     if (display_) display_->BlackOut();
+    void (*const hook)() = saveHook_;
     hookRunning_ = true;
-    saveHook_();
+    if (hook) hook();
     hookRunning_ = false;
 }
 
