@@ -32,8 +32,8 @@ export TAVIMO_FRAME_PNG="$work/dance-frame.png" TAVIMO_FRAME_PNG_AT=1700
 run first TAVIMO_DANCE_MOTION="$work/motion.txt" TAVIMO_TRACE_MOVIES=1 TAVIMO_AUDIO_WAV="$work/first.wav" TAVIMO_TRACE_TEXTS=1
 shown_keys "$work/first.txt" first
 for line in 'game: 1 players, mode 0, 1 rounds, "Morning Groove" (long)' 'dance: slot 0 move 0' \
-    'game: player 0 dance score' 'results: high-score table "scoreboards/long/1" written' \
-    'results: statistics written' 'game: flow to Results_Game/Root' 'game: back to the menus' \
+    'game: player 0 dance score' 'save: high-score table "scoreboards/long/1" written' \
+    'save: statistics written' 'game: flow to Results_Game/Root' 'game: back to the menus' \
     'Tavimo left the program: power off'; do
     expect "$work/first.txt" "$line"
 done
@@ -108,7 +108,7 @@ else
 fi
 
 # The results' writes reach the console storage with the next profile save.
-awk '/^results: statistics written/ { r = 1 } r && /^save: profile saved/ { found = 1 } END { exit !found }' \
+awk '/^results: statistics kept in memory/ { r = 1 } r && /^save: profile saved/ { p = 1 } p && /^save: statistics written/ { found = 1 } END { exit !found }' \
     "$work/first.txt" || { echo "FAIL first.txt: no profile save after the results"; failed=1; }
 
 # The single player's screens and awards, first run (the Flash kit's trace of the game's calls into movies).
