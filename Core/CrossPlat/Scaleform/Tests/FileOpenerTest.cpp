@@ -109,6 +109,7 @@ TEST_F(FileOpener, PassesPlainFilesThroughAndInflatesCompressedMovies) {
 TEST_F(FileOpener, InflatesACompressedMovieAsItIsRead) {
     files_.files["big.swf"] = HostileMovies::InflatesTo60MiB();
     ASSERT_LT(files_.files["big.swf"].size(), 100000u);
+    QZCore::Memory::Policies::Normal();  // the engine's heaps set up before they are measured
     QZCore::Memory::Policy::ResetArenaPeak();
     const u64 before = QZCore::Memory::Policy::GetArenaUse();
     GFile* f = Open("big.swf");

@@ -45,6 +45,7 @@ protected:
         loader->SetState(GFxState::State_RenderConfig, holder_->GetRenderConfig());
         // Every heap the load makes lies in this one: its peak is theirs.
         GMemoryHeap* probe = GMemory::GetGlobalHeap()->CreateHeap("probe", GMemoryHeap::HeapDesc());
+        QZCore::Memory::Policies::Normal();  // the engine's heaps set up before they are measured
         QZCore::Memory::Policy::ResetArenaPeak();
         const u64 engineBefore = QZCore::Memory::Policy::GetArenaUse();
         {
