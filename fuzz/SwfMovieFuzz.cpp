@@ -8,6 +8,7 @@
 #include "Core/CrossPlat/Scaleform/IScaleform.h"
 #include "Core/CrossPlat/Scaleform/QZFile.h"
 #include "FlashKit/GFxMovie.h"
+#include "FlashKit/GFxPlayerImpl.h"
 #include "FlashKit/NullRenderer.h"
 #include "StandIns/FlashKit/Tests/HostileMovies.h"
 #include "fuzz/FuzzSupport.h"
@@ -78,6 +79,11 @@ void Run(const uint8_t* data, size_t size) {
     CheckingRenderer* renderer = new CheckingRenderer();
     GFxRenderConfig* config = new GFxRenderConfig(renderer);
     loader->SetState(GFxState::State_RenderConfig, config);
+    // The movie's heap lies in one of the target's with a quarter of a movie's limit: the reader meets its
+    // limits, and every path to them, after a quarter of the work an input could otherwise ask for.
+    GMemoryHeap* bound = GMemory::GetGlobalHeap()->CreateHeap(
+        "fuzz", GMemoryHeap::HeapDesc(0, 16, 8192, 0, ~UPInt(0), GFxKitInternal::kMovieHeapLimit / 4));
+    GHeapScope scope(bound);
     GFxMovieDef* def = loader->CreateMovie("m.swf");
     if (def) {
         GFxMovieView* view = def->CreateInstance(GFxMovieDef::MemoryParams(), false);
@@ -96,6 +102,7 @@ void Run(const uint8_t* data, size_t size) {
         view->Release();
         def->Release();
     }
+    bound->Release();
     delete loader;
     config->Release();
     renderer->Release();

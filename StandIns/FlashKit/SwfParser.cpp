@@ -750,9 +750,11 @@ private:
             strip.vertices = KVector<SInt16>();
             return true;
         };
+        // The points of one edge, kept from edge to edge so that an edge makes no block of its own.
+        KVector<Float> one, curve;
         auto addEdge = [&](Float nx, Float ny, const KVector<Float>* pts) {
-            KVector<Float> one;
             if (!pts) {
+                one.clear();
                 one.push_back(nx);
                 one.push_back(ny);
                 pts = &one;
@@ -833,9 +835,9 @@ private:
                 unsigned n = t.UB(4) + 2;
                 Float cx = x + Float(t.SB(n)), cy = y + Float(t.SB(n));
                 Float ax = cx + Float(t.SB(n)), ay = cy + Float(t.SB(n));
-                KVector<Float> pts;
-                Flatten(x, y, cx, cy, ax, ay, pts);
-                if (!addEdge(ax, ay, &pts)) return false;
+                curve.clear();
+                Flatten(x, y, cx, cy, ax, ay, curve);
+                if (!addEdge(ax, ay, &curve)) return false;
             }
         }
         if (t.Bad()) return Fail("truncated shape records");
