@@ -12,7 +12,8 @@
 // by the kit, or refused; no view is made.
 // LoadAndDrawHostileMovie: each of the movies of StandIns/FlashKit/Tests/HostileMovies.h (a stream that
 // inflates to 60 MiB, a million moves, a million frames, a shape whose filling makes triangles in the square of
-// its edges, 15,000 text records of 255 glyphs, a field of 900,000 characters, a 1024 x 1024 bitmap drawn)
+// its edges, 15,000 text records of 255 glyphs, a field of 900,000 characters, a 1024 x 1024 bitmap drawn, a
+// movie that fills its heap and then asks for 8,000 display objects)
 // opened through the game's file opener, read by the kit or refused, and when read drawn for four frames into
 // a renderer that does nothing; the counter kit_peak_bytes is the most its heap held.
 #include <benchmark/benchmark.h>
@@ -190,7 +191,7 @@ void BM_LoadAndDrawHostileMovie(benchmark::State& state) {
     config->Release();
     renderer->Release();
 }
-BENCHMARK(BM_LoadAndDrawHostileMovie)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndDrawHostileMovie)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

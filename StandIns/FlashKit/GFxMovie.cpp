@@ -97,7 +97,8 @@ void ViewImpl::Start() {
 DisplayObject* ViewImpl::Instantiate(DisplayObject* parent, UInt16 id, UInt16 depth) {
     const Character* ch = movie.Find(id);
     if (!ch || parent->level + 1 > kMaxNesting || objectCount >= kMaxObjectsPerView) return nullptr;
-    if (!movie.HasRoom(sizeof(DisplayObject) + 256)) {
+    // Room for the object, and for its place in the list a frame makes of a clip's children.
+    if (!movie.HasRoom(sizeof(DisplayObject) + 256 + sizeof(DisplayObject*) * (objectCount + 1))) {
         movie.TellNoRoom("its display objects");
         return nullptr;
     }
@@ -229,6 +230,7 @@ void ViewImpl::StepClip(DisplayObject* clip) {
     }
     // Children may go away while they run: hold them.
     KVector<DisplayObject*> kids;
+    kids.reserve(clip->children.size());
     for (auto& c : clip->children) {
         c.second->AddRef();
         kids.push_back(c.second);

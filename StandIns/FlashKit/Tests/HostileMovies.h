@@ -345,30 +345,31 @@ inline Bytes WideField(size_t length) {
     return w.Finish();
 }
 
-// A 1024 x 1024 lossless bitmap of 32-bit pixels (4 KB on disc) drawn through a square's bitmap fill: valid,
-// small, and 4 MiB of pixels.
-inline Bytes BigBitmapDrawn() {
-    MovieWriter w(true);
-    const uint32_t side = 1024;
+// A lossless bitmap of 32-bit pixels, every one opaque black (a few KB on disc for any side).
+inline Bytes Lossless(uint16_t id, uint32_t side) {
     Bytes pixels(size_t(side) * side * 4, 0);
-    for (size_t i = 0; i < pixels.size(); i += 4) pixels[i] = 0xFF;  // opaque black
+    for (size_t i = 0; i < pixels.size(); i += 4) pixels[i] = 0xFF;
     uLongf packed = compressBound(uLong(pixels.size()));
     Bytes z(packed);
     compress2(z.data(), &packed, pixels.data(), uLong(pixels.size()), 9);
     z.resize(packed);
     Bytes bitmap;
-    Put16(bitmap, 1);
+    Put16(bitmap, id);
     bitmap.push_back(5);  // 32-bit pixels
     Put16(bitmap, side);
     Put16(bitmap, side);
     Append(bitmap, z);
-    w.Write(Tag(kDefineBitsLossless, bitmap, true));
+    return Tag(kDefineBitsLossless, bitmap, true);
+}
+
+// A 100-pixel square shape filled with the bitmap, clipped.
+inline Bytes BitmapSquare(uint16_t id, uint16_t bitmap) {
     Bytes shape;
-    Put16(shape, 2);
+    Put16(shape, id);
     Append(shape, Rect(0, 2000, 0, 2000));
     shape.push_back(1);
     shape.push_back(0x41);  // clipped bitmap fill
-    Put16(shape, 1);
+    Put16(shape, bitmap);
     Append(shape, ScaleMatrix(20 << 16, 20 << 16));
     shape.push_back(0);
     Bits b;
@@ -390,8 +391,42 @@ inline Bytes BigBitmapDrawn() {
     }
     b.UB(6, 0);
     Append(shape, b.Flush());
-    w.Write(Tag(kDefineShape, shape, true));
+    return Tag(kDefineShape, shape, true);
+}
+
+// A text field of a few characters, in the default font.
+inline Bytes Field(uint16_t id, const std::string& text) {
+    Bytes body;
+    Put16(body, id);
+    Append(body, Rect(0, 4000, 0, 800));
+    body.push_back(0x80 | 0x04);  // text, colour
+    body.push_back(0x00);
+    for (uint8_t c : {255, 255, 255, 255}) body.push_back(c);
+    body.push_back(0);
+    body.insert(body.end(), text.begin(), text.end());
+    body.push_back(0);
+    return Tag(kDefineEditText, body, true);
+}
+
+// A 1024 x 1024 bitmap (4 KB on disc) drawn through a square's bitmap fill: valid, small, and 4 MiB of pixels.
+inline Bytes BigBitmapDrawn() {
+    MovieWriter w(true);
+    w.Write(Lossless(1, 1024));
+    w.Write(BitmapSquare(2, 1));
     w.Write(Place(1, 2, 0, 0));
+    w.Write(Tag(kShowFrame, Bytes()));
+    return w.Finish();
+}
+
+// A movie whose load leaves little of its heap (a 1200 x 1200 bitmap), then asks its view for 8,000 display
+// objects and a text field: what the view and its drawing make would take the heap past its limit.
+inline Bytes FullHeap() {
+    MovieWriter w(true);
+    w.Write(Lossless(1, 1200));
+    w.Write(BitmapSquare(2, 1));
+    w.Write(Field(3, "FULL"));
+    w.Write(Place(1, 3, 0, 0));
+    for (uint16_t depth = 2; depth < 8002; ++depth) w.Write(Place(depth, 2, depth, depth));
     w.Write(Tag(kShowFrame, Bytes()));
     return w.Finish();
 }
@@ -412,6 +447,7 @@ inline const std::vector<Movie>& All() {
         {"glyphs-15000-records.swf", ManyGlyphs(15000), false},
         {"wide-field.swf", WideField(900000), true},
         {"bitmap-1024-drawn.swf", BigBitmapDrawn(), true},
+        {"full-heap.swf", FullHeap(), true},
     };
     return movies;
 }
