@@ -118,12 +118,8 @@ public:
             // A block asked for on a larger power of two (textures want 32) comes this way too, with room to
             // put its start there.
             const UPInt bytes = LargeBytes(size, align);
-            if (!Reserve(bytes, pastLimit)) return nullptr;
-            void* base = allocator_->Alloc(bytes, 16);
-            if (!base) {
-                Unreserve(bytes);
-                return nullptr;
-            }
+            void* base = TakePages(bytes, 16, pastLimit);
+            if (!base) return nullptr;
             LargeBlock* lb = reinterpret_cast<LargeBlock*>(AlignUp(reinterpret_cast<UPInt>(base), 16));
             lb->base = base;
             lb->bytes = bytes;
@@ -323,13 +319,17 @@ private:
         for (KitHeap* h = this; h; h = h->parent_) h->footprint_ -= bytes;
     }
 
+    // `bytes` from the allocator, counted in the footprints; null when a limit or the allocator says no.
+    void* TakePages(UPInt bytes, UPInt align, bool pastLimit) {
+        if (!Reserve(bytes, pastLimit)) return nullptr;
+        void* base = allocator_->Alloc(bytes, align);
+        if (!base) Unreserve(bytes);
+        return base;
+    }
+
     bool Refill(UInt32 cls, bool pastLimit) {
-        if (!Reserve(pageSize_, pastLimit)) return false;
-        void* base = allocator_->Alloc(pageSize_, pageAlign_);
-        if (!base) {
-            Unreserve(pageSize_);
-            return false;
-        }
+        void* base = TakePages(pageSize_, pageAlign_, pastLimit);
+        if (!base) return false;
         PageHead* page = reinterpret_cast<PageHead*>(AlignUp(reinterpret_cast<UPInt>(base), 16));
         page->base = base;
         page->next = pages_;

@@ -174,18 +174,9 @@ private:
     Bytes body_;     // the body as written, or compressed
 };
 
-// A filled square shape of the given id and side (DefineShape, one solid fill).
-inline Bytes Square(uint16_t id, int32_t side) {
-    Bytes body;
-    Put16(body, id);
-    Append(body, Rect(0, side, 0, side));
-    body.push_back(1);  // one fill style
-    body.push_back(0x00);
-    body.push_back(0xFF);
-    body.push_back(0x00);
-    body.push_back(0x00);
-    body.push_back(0);  // no line style
-    Bits b;
+// The start of a shape's records with one fill style and no line style: the index bit counts, then a style change
+// that chooses fill 1 on the right and moves to (0, 0).
+inline void FillFromOrigin(Bits& b) {
     b.UB(4, 1);  // fill index bits
     b.UB(4, 0);  // line index bits
     b.UB(1, 0);  // style change: fill 1, move to 0 0
@@ -194,6 +185,21 @@ inline Bytes Square(uint16_t id, int32_t side) {
     b.SB(1, 0);
     b.SB(1, 0);
     b.UB(1, 1);
+}
+
+// One solid fill style (of a DefineShape: RGB) and no line style.
+inline void OneSolidFill(Bytes& body, uint8_t r, uint8_t g, uint8_t b) {
+    for (uint8_t v : {uint8_t(1), uint8_t(0x00), r, g, b, uint8_t(0)}) body.push_back(v);
+}
+
+// A filled square shape of the given id and side (DefineShape, one solid fill).
+inline Bytes Square(uint16_t id, int32_t side) {
+    Bytes body;
+    Put16(body, id);
+    Append(body, Rect(0, side, 0, side));
+    OneSolidFill(body, 0xFF, 0x00, 0x00);
+    Bits b;
+    FillFromOrigin(b);
     unsigned n = SignedBits({side, -side});
     for (int k = 0; k < 4; ++k) {  // four straight edges: right, down, left, up
         b.UB(1, 1);
@@ -219,6 +225,15 @@ inline Bytes Place(uint16_t depth, uint16_t character, int32_t tx, int32_t ty) {
 }
 
 // ---- The movies ----
+
+// A movie of one definition tag whose character (id 1) is placed alone in its one frame.
+inline Bytes PlacedAlone(uint32_t code, const Bytes& body) {
+    MovieWriter w(true);
+    w.Write(Tag(code, body, true));
+    w.Write(Place(1, 1, 0, 0));
+    w.Write(Tag(kShowFrame, Bytes()));
+    return w.Finish();
+}
 
 // "CWS" whose stream really inflates to 60 MiB: a header, one tag of zeros of its own code, the End tag.
 inline Bytes InflatesTo60MiB() {
@@ -259,25 +274,12 @@ inline Bytes MillionFrames() {
 // little lower than the last: every edge crosses nearly every band between two tips, so filling it makes
 // triangles in the square of its edges.
 inline Bytes Zigzag(int edges) {
-    MovieWriter w(true);
     Bytes body;
     Put16(body, 1);
     Append(body, Rect(0, edges * 4 + 8, -edges * 2, 8000 + edges * 2));
-    body.push_back(1);
-    body.push_back(0x00);
-    body.push_back(0x00);
-    body.push_back(0x00);
-    body.push_back(0xFF);
-    body.push_back(0);
+    OneSolidFill(body, 0x00, 0x00, 0xFF);
     Bits b;
-    b.UB(4, 1);
-    b.UB(4, 0);
-    b.UB(1, 0);
-    b.UB(5, 0x05);
-    b.UB(5, 1);
-    b.SB(1, 0);
-    b.SB(1, 0);
-    b.UB(1, 1);
+    FillFromOrigin(b);
     int32_t y = 0;
     for (int i = 0; i < edges; ++i) {
         // Down to the bottom, or back up to the top, a little lower each time, 4 twips to the right.
@@ -294,15 +296,11 @@ inline Bytes Zigzag(int edges) {
     }
     b.UB(6, 0);
     Append(body, b.Flush());
-    w.Write(Tag(kDefineShape, body, true));
-    w.Write(Place(1, 1, 0, 0));
-    w.Write(Tag(kShowFrame, Bytes()));
-    return w.Finish();
+    return PlacedAlone(kDefineShape, body);
 }
 
 // Static text of `records` text records of 255 glyphs each, one bit a glyph index and an advance.
 inline Bytes ManyGlyphs(int records) {
-    MovieWriter w(true);
     Bytes body;
     Put16(body, 1);
     Append(body, Rect(0, 12800, 0, 9120));
@@ -318,16 +316,12 @@ inline Bytes ManyGlyphs(int records) {
     Append(record, glyphs.Flush());
     for (int r = 0; r < records; ++r) Append(body, record);
     body.push_back(0);  // end of records
-    w.Write(Tag(kDefineText, body, true));
-    w.Write(Place(1, 1, 0, 0));
-    w.Write(Tag(kShowFrame, Bytes()));
-    return w.Finish();
+    return PlacedAlone(kDefineText, body);
 }
 
 // A text field a thousand kilometres wide holding `length` characters at a height of one twip: a field lays
 // out what its bounds show, and every character of it shows.
 inline Bytes WideField(size_t length) {
-    MovieWriter w(true);
     Bytes body;
     Put16(body, 1);
     Append(body, Rect(0, 1 << 29, 0, 1 << 29));
@@ -339,10 +333,7 @@ inline Bytes WideField(size_t length) {
     body.push_back(0);  // no variable
     body.insert(body.end(), length, 'W');
     body.push_back(0);
-    w.Write(Tag(kDefineEditText, body, true));
-    w.Write(Place(1, 1, 0, 0));
-    w.Write(Tag(kShowFrame, Bytes()));
-    return w.Finish();
+    return PlacedAlone(kDefineEditText, body);
 }
 
 // A lossless bitmap of 32-bit pixels, every one opaque black (a few KB on disc for any side).
@@ -373,14 +364,7 @@ inline Bytes BitmapSquare(uint16_t id, uint16_t bitmap) {
     Append(shape, ScaleMatrix(20 << 16, 20 << 16));
     shape.push_back(0);
     Bits b;
-    b.UB(4, 1);
-    b.UB(4, 0);
-    b.UB(1, 0);
-    b.UB(5, 0x05);
-    b.UB(5, 1);
-    b.SB(1, 0);
-    b.SB(1, 0);
-    b.UB(1, 1);
+    FillFromOrigin(b);
     for (int k = 0; k < 4; ++k) {
         b.UB(1, 1);
         b.UB(1, 1);
