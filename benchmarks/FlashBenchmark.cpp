@@ -1,14 +1,21 @@
 // The Flash layer's costs.
 // OpenCompressedMovie: a compressed movie of 1 MiB (uncompressed; shapes and placements, as a menu movie
-// holds) opened through the game's file opener (the whole file read from a file system in memory, the block
-// allocated, the stream inflated) against zlib's uncompress of the same compressed bytes into a buffer made
-// beforehand. Left out on both sides: the kit's parse of the inflated movie.
+// holds) opened through the game's file opener and read whole as the kit reads it (the file read from a file
+// system in memory, the stream inflated as it is read into a buffer made beforehand) against zlib's
+// uncompress of the same compressed bytes into a buffer made beforehand. Left out on both sides: the kit's
+// parse of the inflated movie.
 // ParseAndFirstDisplay: the largest sample movie read by the Flash kit from memory, a view made, its first
 // frame built and drawn into a renderer that does nothing.
 // LoadWorstFixture: each of the kit's fixtures that asks most of the reader (written from the file format's
 // description: a stored length of 64 MiB in 8 bytes, 64 MiB and 4 MiB of lossless pixels, sprites declaring
 // 65,535 frames, 32,000 edges, a field of 61,200 characters) opened through the game's file opener and read
 // by the kit, or refused; no view is made.
+// LoadAndDrawHostileMovie: each of the movies of StandIns/FlashKit/Tests/HostileMovies.h (a stream that
+// inflates to 60 MiB, a million moves, a million frames, a shape whose filling makes triangles in the square of
+// its edges, 15,000 text records of 255 glyphs, a field of 900,000 characters, a 1024 x 1024 bitmap drawn, a
+// movie that fills its heap and then asks for 8,000 display objects)
+// opened through the game's file opener, read by the kit or refused, and when read drawn for four frames into
+// a renderer that does nothing; the counter kit_peak_bytes is the most its heap held.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -20,6 +27,7 @@
 #include "Core/CrossPlat/Scaleform/QZFile.h"
 #include "FlashKit/GFxMovie.h"
 #include "FlashKit/NullRenderer.h"
+#include "StandIns/FlashKit/Tests/HostileMovies.h"
 #include "tools/swfmake/SwfWriter.h"
 
 namespace {
@@ -64,9 +72,12 @@ void BM_OpenCompressedMovie_FileOpener(benchmark::State& state) {
     FlashTest::MovieFiles files;
     files.files["m.swf"] = MegabyteMovie();
     QZCore::Scaleform::QZFileOpener opener(files);
+    std::vector<UByte> out(1u << 20);
     for (auto _ : state) {
         GFile* f = opener.GetGFxFileOpener()->OpenFile("m.swf", 0, 0);
-        benchmark::DoNotOptimize(f);
+        if (out.size() < size_t(f->GetLength())) out.resize(size_t(f->GetLength()));
+        SInt n = f->Read(out.data(), f->GetLength());
+        benchmark::DoNotOptimize(n);
         f->Release();
     }
     state.counters["compressed_bytes"] = double(files.files["m.swf"].size());
@@ -140,6 +151,47 @@ void BM_LoadWorstFixture(benchmark::State& state) {
     delete loader;
 }
 BENCHMARK(BM_LoadWorstFixture)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
+void BM_LoadAndDrawHostileMovie(benchmark::State& state) {
+    System();
+    const HostileMovies::Movie& m = HostileMovies::All()[size_t(state.range(0))];
+    state.SetLabel(m.name);
+    FlashTest::MovieFiles files;
+    files.files["m.swf"] = m.bytes;
+    QZCore::Scaleform::QZFileOpener opener(files);
+    GFxLoader* loader = new GFxLoader(opener.GetGFxFileOpener());
+    NullRenderer* renderer = new NullRenderer();
+    GFxRenderConfig* config = new GFxRenderConfig(renderer);
+    loader->SetState(GFxState::State_RenderConfig, config);
+    bool loaded = false;
+    UPInt peak = 0;
+    for (auto _ : state) {
+        GMemoryHeap* probe = GMemory::GetGlobalHeap()->CreateHeap("probe", GMemoryHeap::HeapDesc());
+        {
+            GHeapScope scope(probe);
+            GFxMovieDef* def = loader->CreateMovie("m.swf");
+            loaded = def != nullptr;
+            if (def) {
+                GFxMovieView* view = def->CreateInstance(GFxMovieDef::MemoryParams(), false);
+                for (int i = 0; i < 4; ++i) {
+                    view->Advance(i ? 1.0f / 30 : 0.0f, 0);
+                    view->Display();
+                }
+                view->Release();
+                def->Release();
+            }
+        }
+        peak = probe->GetStats().PeakFootprint;
+        probe->Release();
+    }
+    state.counters["file_bytes"] = double(m.bytes.size());
+    state.counters["loaded"] = loaded ? 1 : 0;
+    state.counters["kit_peak_bytes"] = double(peak);
+    delete loader;
+    config->Release();
+    renderer->Release();
+}
+BENCHMARK(BM_LoadAndDrawHostileMovie)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // Flash movies as the game opens them: through its file opener (compressed movies inflated there), read by the
-// Flash kit, then played for a few frames and drawn.
+// Flash kit, then played and drawn for a few frames: the first, two more at the movie's rate, and one after a
+// jump to a label. What a movie can do to its reader and its views shows in those; more frames only repeat it.
 #include <string>
 #include <vector>
 
@@ -7,7 +8,9 @@
 #include "Core/CrossPlat/Scaleform/IScaleform.h"
 #include "Core/CrossPlat/Scaleform/QZFile.h"
 #include "FlashKit/GFxMovie.h"
+#include "FlashKit/GFxPlayerImpl.h"
 #include "FlashKit/NullRenderer.h"
+#include "StandIns/FlashKit/Tests/HostileMovies.h"
 #include "fuzz/FuzzSupport.h"
 #include "tools/swfmake/SwfWriter.h"
 
@@ -76,23 +79,30 @@ void Run(const uint8_t* data, size_t size) {
     CheckingRenderer* renderer = new CheckingRenderer();
     GFxRenderConfig* config = new GFxRenderConfig(renderer);
     loader->SetState(GFxState::State_RenderConfig, config);
+    // The movie's heap lies in one of the target's with a quarter of a movie's limit: the reader meets its
+    // limits, and every path to them, after a quarter of the work an input could otherwise ask for.
+    GMemoryHeap* bound = GMemory::GetGlobalHeap()->CreateHeap(
+        "fuzz", GMemoryHeap::HeapDesc(0, 16, 8192, 0, ~UPInt(0), GFxKitInternal::kMovieHeapLimit / 4));
+    GHeapScope scope(bound);
     GFxMovieDef* def = loader->CreateMovie("m.swf");
     if (def) {
         GFxMovieView* view = def->CreateInstance(GFxMovieDef::MemoryParams(), false);
         view->SetViewport(GViewport(640, 456, 0, 0, 640, 456));
+        const Float frame = 1.0f / def->GetFrameRate();
         view->Advance(0, 0);
         view->Display();
-        for (int i = 0; i < 3; ++i) {
-            view->Advance(1.0f, 2);
+        for (int i = 0; i < 2; ++i) {
+            view->Advance(frame, 0);
             view->Display();
         }
         GFxValue label("start");
         view->Invoke("_root.gotoAndPlay", nullptr, &label, 1);
-        view->Advance(0.1f, 2);
+        view->Advance(frame, 0);
         view->Display();
         view->Release();
         def->Release();
     }
+    bound->Release();
     delete loader;
     config->Release();
     renderer->Release();
@@ -113,6 +123,9 @@ void WriteSeeds(const std::string& folder) {
         if (!SwfMake::Build(d, &bytes, &path, &error)) continue;
         Fuzz::WriteFile(folder + "/seed" + std::to_string(n++) + ".swf", bytes.data(), bytes.size());
     }
+    // Movies that ask for all a movie may take and more, each small on disc.
+    for (const HostileMovies::Movie& m : HostileMovies::All())
+        Fuzz::WriteFile(folder + "/hostile-" + m.name, m.bytes.data(), m.bytes.size());
 }
 
 }  // namespace

@@ -504,7 +504,12 @@ void DeliverQueued(ViewImpl& view) {
     }
     for (const PendingLoad& l : loads) {
         DisplayObject* clip = view.FindClip(Std(l.clip));
-        GImageInfoBase* info = clip && view.movie.imageLoader ? view.movie.imageLoader->LoadImage(Std(l.url).c_str()) : nullptr;
+        GImageInfoBase* info = nullptr;
+        if (clip && view.movie.imageLoader) {
+            // The program's images are the program's: made in its heap.
+            GHeapScope program(nullptr);
+            info = view.movie.imageLoader->LoadImage(Std(l.url).c_str());
+        }
         std::string what = "movie " + view.fileKey + " load " + Std(l.clip) + " \"" + Std(l.url) + "\"";
         if (!clip) {
             Print("Flash: " + what + ": no such clip");
@@ -534,7 +539,11 @@ void DeliverQueued(ViewImpl& view) {
         view.retValSet = false;
         view.inCallback = true;
         std::string name = Std(c.name);
-        handler->Callback(&view.view, name.c_str(), args.empty() ? nullptr : args.data(), UInt(args.size()));
+        {
+            // What the program makes while it answers is the program's.
+            GHeapScope program(nullptr);
+            handler->Callback(&view.view, name.c_str(), args.empty() ? nullptr : args.data(), UInt(args.size()));
+        }
         view.inCallback = false;
         handler->Release();
         Value reply = FromGFx(view.retVal);

@@ -370,12 +370,44 @@ ImportChain::~ImportChain() {
         if (m.second) m.second->Release();
 }
 
+GMemoryHeap* NewMovieHeap(const char* url) {
+    GMemoryHeap::HeapDesc desc(0, 16, kMovieHeapPage, 0, ~UPInt(0), kMovieHeapLimit);
+    return GMemory::GetCurrentHeap()->CreateHeap(url, desc);
+}
+
+GString BudgetReason(const GMemoryHeap& heap, const char* what) {
+    char why[160];
+    std::snprintf(why, sizeof(why), "the movie would take more than %lu KiB of the kit's heap (%s)",
+                  static_cast<unsigned long>(heap.GetDesc().Limit >> 10), what);
+    return GString(why);
+}
+
+namespace {
+// The file's bytes in the movie's heap, for the length of one load.
+struct FileCopy {
+    UByte* bytes = nullptr;
+    ~FileCopy() { GMemory::Free(bytes); }
+};
+}  // namespace
+
 GFxMovieDef* LoadMovieDef(GFxLoader& loader, const char* url, UInt32 importDepth, ImportChain* chain) {
     if (!url) return nullptr;
     if (!chain) {
-        ImportChain own;
-        return LoadMovieDef(loader, url, importDepth, &own);
+        GMemoryHeap* heap = NewMovieHeap(url);
+        if (!heap) {
+            LogError(loader, url, "no heap for it");
+            return nullptr;
+        }
+        GFxMovieDef* def;
+        {
+            GHeapScope scope(heap);
+            ImportChain own;
+            def = LoadMovieDef(loader, url, importDepth, &own);
+        }
+        heap->Release();  // the definition holds its own reference
+        return def;
     }
+    GMemoryHeap& heap = *GMemory::GetCurrentHeap();
     GString key(url);
     auto done = chain->loaded.find(key);
     if (done != chain->loaded.end()) {  // read before, or refused before
@@ -394,36 +426,47 @@ GFxMovieDef* LoadMovieDef(GFxLoader& loader, const char* url, UInt32 importDepth
     GFxLog* log = static_cast<GFxLog*>(loader.GetStateAddRef(GFxState::State_Log));
     GFile* file = opener->OpenFileEx(url, log, GFxFileOpenerBase::Open_Read | GFxFileOpenerBase::Open_Buffered,
                                      GFxFileOpenerBase::Mode_Read);
-    if (log) log->Release();
     opener->Release();
     if (!file || !file->IsValid()) {
         if (file) file->Release();
+        if (log) log->Release();
         LogError(loader, url, "the file cannot be opened");
         return nullptr;
     }
     SInt64 length = file->LGetLength();
     if (length < 8 || length > SInt64(kMaxFileLength)) {
         file->Release();
+        if (log) log->Release();
         LogError(loader, url, "not a movie of a length the kit reads");
         return nullptr;
     }
-    KVector<UByte> bytes(static_cast<UPInt>(length));
+    // The file's copy is the movie's first cost: room is made for it only when the heap has it.
+    FileCopy copy;
+    if (UPInt(length) + kMovieHeapSlack <= heap.GetRoom()) copy.bytes = static_cast<UByte*>(GMemory::TryAlloc(UPInt(length)));
+    if (!copy.bytes) {
+        file->Release();
+        if (log) log->Release();
+        LogError(loader, url, BudgetReason(heap, ("its file is " + std::to_string(length) + " bytes").c_str()).c_str());
+        return nullptr;
+    }
     SInt64 got = 0;
     while (got < length) {
-        SInt n = file->Read(bytes.data() + got, SInt(length - got));
+        SInt n = file->Read(copy.bytes + got, SInt(length - got));
         if (n <= 0) break;
         got += n;
     }
     file->Release();
     if (got != length) {
+        if (log) log->Release();
         LogError(loader, url, "the file cannot be read whole");
         return nullptr;
     }
     GString error;
     chain->reading.push_back(key);
-    MovieData* data = ParseMovie(bytes.data(), bytes.size(), url, &loader, &error, importDepth, chain);
+    MovieData* data = ParseMovie(copy.bytes, UPInt(length), url, &loader, &error, importDepth, chain);
     chain->reading.pop_back();
     if (!data) {
+        if (log) log->Release();
         chain->loaded.emplace(key, nullptr);
         LogError(loader, url, error.c_str());
         return nullptr;
@@ -432,6 +475,9 @@ GFxMovieDef* LoadMovieDef(GFxLoader& loader, const char* url, UInt32 importDepth
     data->loaderInterface =
         static_cast<GFxExternalInterface*>(loader.GetStateAddRef(GFxState::State_ExternalInterface));
     data->imageLoader = static_cast<GFxImageLoader*>(loader.GetStateAddRef(GFxState::State_ImageLoader));
+    data->log = log;
+    data->heap = &heap;
+    heap.AddRef();
     GFxMovieDef* def = new GFxMovieDef(data);
     def->AddRef();
     chain->loaded.emplace(key, def);

@@ -35,7 +35,10 @@ Float GFxMovieDef::GetFrameRate() const { return data_->frameRate; }
 UInt GFxMovieDef::GetFrameCount() const { return data_->root.frameCount; }
 const char* GFxMovieDef::GetFileURL() const { return data_->url.c_str(); }
 
+// A view lives in its movie's heap, with what it makes, whatever heap its caller's code allocates from; the
+// memory parameters' heap is not made.
 GFxMovieView* GFxMovieDef::CreateInstance(const MemoryParams&, bool initFirstFrame) {
+    GHeapScope scope(data_->heap);
     GFxMovieView* view = new GFxMovieView(this, nullptr);
     if (initFirstFrame) view->Advance(0.0f, 0);
     return view;
@@ -97,6 +100,11 @@ void ViewImpl::Start() {
 DisplayObject* ViewImpl::Instantiate(DisplayObject* parent, UInt16 id, UInt16 depth) {
     const Character* ch = movie.Find(id);
     if (!ch || parent->level + 1 > kMaxNesting || objectCount >= kMaxObjectsPerView) return nullptr;
+    // Room for the object, and for its place in the list a frame makes of a clip's children.
+    if (!movie.HasRoom(sizeof(DisplayObject) + 256 + sizeof(DisplayObject*) * (objectCount + 1))) {
+        movie.TellNoRoom("its display objects");
+        return nullptr;
+    }
     DisplayObject* obj = new DisplayObject();
     ++objectCount;
     obj->ch = ch;
@@ -225,6 +233,7 @@ void ViewImpl::StepClip(DisplayObject* clip) {
     }
     // Children may go away while they run: hold them.
     KVector<DisplayObject*> kids;
+    kids.reserve(clip->children.size());
     for (auto& c : clip->children) {
         c.second->AddRef();
         kids.push_back(c.second);
@@ -398,6 +407,7 @@ GFxMovieView::~GFxMovieView() {
 
 Float GFxMovieView::Advance(Float deltaT, UInt frameCatchUpCount) {
     ViewImpl& v = *impl_;
+    GHeapScope scope(v.movie.heap);
     Float frameTime = 1.0f / v.movie.frameRate;
     // The view may be released by a handler during the calls below: hold it for this call.
     AddRef();
@@ -420,7 +430,10 @@ Float GFxMovieView::Advance(Float deltaT, UInt frameCatchUpCount) {
     return next;
 }
 
-void GFxMovieView::Display() { DisplayView(*impl_); }
+void GFxMovieView::Display() {
+    GHeapScope scope(impl_->movie.heap);
+    DisplayView(*impl_);
+}
 void GFxMovieView::SetViewport(const GViewport& viewport) { impl_->viewport = viewport; }
 void GFxMovieView::GetViewport(GViewport* viewport) const { *viewport = impl_->viewport; }
 void GFxMovieView::SetViewScaleMode(ScaleModeType mode) { impl_->scaleMode = mode; }
@@ -451,6 +464,7 @@ UInt GFxMovieView::GetMouseCursorCount() const { return impl_->mouseCursors; }
 bool GFxMovieView::SetVariable(const char* pathToVar, const GFxValue& value, SetVarType) {
     if (!pathToVar) return false;
     ViewImpl& v = *impl_;
+    GHeapScope scope(v.movie.heap);
     std::string path(pathToVar), prefix, last;
     if (GFxHost::TraceMovies())
         TraceLine("movie " + v.fileKey + " set " + path + " = " + ValueText(value));
@@ -468,6 +482,7 @@ bool GFxMovieView::SetVariable(const char* pathToVar, const GFxValue& value, Set
 bool GFxMovieView::GetVariable(GFxValue* val, const char* pathToVar) const {
     if (!val || !pathToVar) return false;
     ViewImpl& v = *impl_;
+    GHeapScope scope(v.movie.heap);
     std::string path(pathToVar), prefix, last;
     if (SplitLast(path, &prefix, &last) && last[0] == '_') {
         DisplayObject* clip = v.FindClip(prefix);
@@ -496,6 +511,7 @@ bool GFxMovieView::SetVariableArraySize(const char* pathToVar, UInt count, SetVa
     if (!pathToVar) return false;
     if (count > 1u << 20) return false;
     ViewImpl& v = *impl_;
+    GHeapScope scope(v.movie.heap);
     if (GFxHost::TraceMovies()) TraceLine("movie " + v.fileKey + " set " + pathToVar + ".length = " + std::to_string(count));
     v.arrays[GString(v.VarKey(pathToVar).c_str())].resize(count);
     ++v.arraysSet;
@@ -506,6 +522,7 @@ bool GFxMovieView::SetVariableArray(SetArrayType type, const char* pathToVar, UI
                                     SetVarType) {
     if (!pathToVar || (count && !data)) return false;
     ViewImpl& v = *impl_;
+    GHeapScope scope(v.movie.heap);
     KVector<GFxValue>& a = v.arrays[GString(v.VarKey(pathToVar).c_str())];
     ++v.arraysSet;
     if (UPInt(index) + count > (1u << 20)) return false;
@@ -538,6 +555,7 @@ bool GFxMovieView::Invoke(const char* pathToMethod, GFxValue* result, const GFxV
     if (result) result->SetUndefined();
     if (!pathToMethod) return false;
     ViewImpl& v = *impl_;
+    GHeapScope scope(v.movie.heap);
     std::string path(pathToMethod), prefix, method;
     SplitLast(path, &prefix, &method);
     DisplayObject* clip = v.FindClip(prefix);
@@ -559,6 +577,7 @@ bool GFxMovieView::Invoke(const char* pathToMethod, GFxValue* result, const GFxV
 }
 
 void GFxMovieView::SetExternalInterfaceRetVal(const GFxValue& value) {
+    GHeapScope scope(impl_->movie.heap);
     impl_->retVal = value;
     if (value.IsString()) impl_->retVal.SetManagedString(value.GetString());
     impl_->retValSet = true;
@@ -566,6 +585,7 @@ void GFxMovieView::SetExternalInterfaceRetVal(const GFxValue& value) {
 
 void GFxMovieView::Restart() {
     ViewImpl& v = *impl_;
+    GHeapScope scope(v.movie.heap);
     v.ClearChildren(v.root);
     v.root->currentFrame = 0;
     v.root->playing = true;
@@ -575,7 +595,10 @@ void GFxMovieView::Restart() {
     v.Start();
 }
 
-void GFxMovieView::GotoFrame(UInt frameNumber) { impl_->GotoFrame(impl_->root, frameNumber); }
+void GFxMovieView::GotoFrame(UInt frameNumber) {
+    GHeapScope scope(impl_->movie.heap);
+    impl_->GotoFrame(impl_->root, frameNumber);
+}
 UInt GFxMovieView::GetCurrentFrame() const { return impl_->root->currentFrame; }
 bool GFxMovieView::IsPlaying() const { return impl_->root->playing; }
 

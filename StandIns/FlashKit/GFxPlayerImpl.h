@@ -17,12 +17,28 @@ const UInt32 kMaxBitmapSide = 4096;
 const UInt32 kMaxNesting = 32;            // sprites inside sprites, imports inside imports
 const UInt32 kMaxObjectsPerView = 8192;  // display objects one view may hold
 const UInt32 kMaxFileLength = 64u << 20;  // a movie's uncompressed length
-// What reading one movie may take of the kit's heap (its inflated body, pixels, shapes, frames, text): so
-// many bytes for each byte of its file, at least the floor, at most the ceiling, and never more than the
-// heap's limit leaves. Beyond it the movie is refused before room is made.
-const UPInt kMovieCostPerByte = 5;
-const UPInt kMinMovieCost = 5u << 20;
-const UPInt kMaxMovieCost = 48u << 20;
+// What one movie may take of the kit's heap, whatever the size of its file: everything its load makes (its
+// file's copy, its inflated body, its tables as they grow, pixels, triangles, the movies it imports) and
+// everything its views and their drawing make come from a heap of its own with this limit. The reader asks
+// the heap before it makes room and refuses the movie when the room is not there; a view or a drawing goes
+// without what would not fit.
+const UPInt kMovieHeapLimit = 8u << 20;
+// Room the reader keeps free under the limit for the small blocks it makes between two looks at the heap.
+const UPInt kMovieHeapSlack = 64u << 10;
+// A movie heap's pages.
+const UPInt kMovieHeapPage = 8u << 10;
+
+// Room for `more` elements in the vector, made as it grows (twice its capacity), when `heap` has the new block
+// beside the old one and `keep` bytes besides; false, and the vector as it was, when it has not.
+template <class T>
+bool GrowWithin(const GMemoryHeap& heap, std::vector<T, GHeapAllocator<T>>& v, UPInt more, UPInt keep) {
+    if (v.capacity() - v.size() >= more) return true;
+    const UPInt cap = v.capacity() * 2 > v.size() + more ? v.capacity() * 2 : v.size() + more;
+    const UPInt room = heap.GetRoom();
+    if (room < keep || cap > (room - keep) / sizeof(T)) return false;
+    v.reserve(cap);
+    return true;
+}
 
 // A display object as script values see it.
 struct ScriptObject : public GRefCountBase {
@@ -201,9 +217,12 @@ struct MovieData {
     GFxRenderConfig* renderConfig = nullptr;  // one reference, from the loader at creation
     GFxExternalInterface* loaderInterface = nullptr;  // the loader's at creation, one reference
     GFxImageLoader* imageLoader = nullptr;           // the loader's at creation, one reference
+    GFxLog* log = nullptr;                           // the loader's at creation, one reference
+    // The movie's own heap (one reference): the movie, the movies it imported and its views live there, and
+    // the kit's work for them (a view's advance, calls, drawing) allocates there (see kMovieHeapLimit).
+    GMemoryHeap* heap = nullptr;
     UInt32 skippedTags = 0;
     UInt32 skippedActions = 0;
-    UPInt cost = 0;                 // what reading it was counted to take of the kit's heap
     UInt64 tessellationSteps = 0;  // segments looked at while filling its shapes
 
     // Textures made for this movie on the main thread: a bitmap's by id, a gradient's by (shape id << 16 | fill),
@@ -213,6 +232,15 @@ struct MovieData {
 
     // The character with the id, imports followed; null when unknown.
     const Character* Find(UInt16 id, UInt32 depth = 0) const;
+    // Whether the movie's heap still has `bytes` beside the reader's slack: what a view, its code or its
+    // drawing would make beyond that is left out (or the code stopped).
+    bool HasRoom(UPInt bytes) const {
+        const UPInt room = heap ? heap->GetRoom() : ~UPInt(0);
+        return room >= kMovieHeapSlack && bytes <= room - kMovieHeapSlack;
+    }
+    // Says once, through the loader's log, that the movie is drawn without what its heap had no room for.
+    void TellNoRoom(const char* what);
+    bool toldNoRoom = false;
 };
 
 // The movies one load has opened: each file is read once however often it is imported, and a movie that
@@ -226,16 +254,22 @@ struct ImportChain {
     KVector<GString> reading;
 };
 
-// What reading a movie file of `fileLength` bytes may take of the kit's heap (see kMovieCostPerByte).
-UPInt MovieBudget(UPInt fileLength);
+// A heap for one movie inside the current heap, with the movie's limit; one reference for the caller.
+GMemoryHeap* NewMovieHeap(const char* url);
 
-// Parses a whole uncompressed or zlib-compressed movie held in memory. Null (and the reason in `error`) when the
-// data is not a movie the kit reads. Imports are opened through the loader's file opener, once each per chain.
+// Why a movie is refused when its heap has no room left: "the movie would take more than N KiB of the kit's
+// heap (<what>)".
+GString BudgetReason(const GMemoryHeap& heap, const char* what);
+
+// Parses a whole uncompressed or zlib-compressed movie held in memory into the current heap, within its room.
+// Null (and the reason in `error`) when the data is not a movie the kit reads or would take more than the
+// heap's room. Imports are opened through the loader's file opener, once each per chain.
 MovieData* ParseMovie(const UByte* data, UPInt length, const char* url, GFxLoader* loader, GString* error,
                       UInt32 importDepth, ImportChain* chain = nullptr);
 
 // Opens and parses a movie through the loader's file opener; null when it cannot (logged on the loader).
-// Imports met on the way are read through `chain` (a chain of its own when null).
+// Imports met on the way are read through `chain` into the same heap. Without a chain the movie is one of its
+// own: a chain and a movie heap (NewMovieHeap) are made for it.
 GFxMovieDef* LoadMovieDef(GFxLoader& loader, const char* url, UInt32 importDepth, ImportChain* chain = nullptr);
 
 // Drawing a view through its movie's renderer (MovieDisplay.cpp).

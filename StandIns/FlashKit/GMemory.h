@@ -1,8 +1,9 @@
 #pragma once
 // Flash player kit stand-in: the kit's memory system. GSystem::Init starts it on a page allocator that the
 // program installs; every kit object (movies, views, states, textures of a renderer made by the kit, their
-// data) then comes from the kit's global heap, which takes whole pages from that allocator and carves
-// them up itself, as the console's kit does. Kit objects are reference counted.
+// data) then comes from the kit's heaps, which take whole pages from that allocator and carve them up
+// themselves, as the console's kit does: the global heap, and heaps made inside it (each movie has one, with
+// a limit). Kit objects are reference counted.
 #include <atomic>
 #include <limits>
 #include <new>
@@ -67,7 +68,7 @@ private:
 
 class GMemoryHeap {
 public:
-    // How a heap takes memory from its allocator.
+    // How a heap takes memory from its allocator. Limit bounds the heap's footprint (0: none).
     struct HeapDesc {
         UInt Flags;
         UPInt MinAlign;
@@ -92,33 +93,76 @@ public:
 
     // What the heap holds.
     struct Stats {
-        UPInt Pages;        // pages taken from the allocator
+        UPInt Pages;        // pages of small blocks it took
         UPInt PageBytes;    // their bytes
-        UPInt DirectBytes;  // large blocks taken straight from the allocator
-        UPInt UsedBytes;    // handed out and not given back
+        UPInt DirectBytes;  // large blocks, each taken on its own
+        UPInt UsedBytes;    // handed out and not given back (small blocks at their size class)
         UPInt LiveBlocks;
         UPInt PeakUsedBytes;
+        // Bytes taken from the page allocator for this heap and the heaps inside it: pages and large blocks,
+        // with their bookkeeping. The limit bounds it.
+        UPInt Footprint;
+        UPInt PeakFootprint;
+        UPInt OverLimitBlocks;  // blocks served although they took the footprint past the limit
     };
 
     enum MemReportType { MemReportBrief = 0, MemReportSummary = 1, MemReportMedium = 2, MemReportFull = 3 };
 
     virtual ~GMemoryHeap() {}
+    // Null when the heap cannot serve the block, or when the block would take its footprint (or that of a heap
+    // it lies in) past the limit.
     virtual void* Alloc(UPInt size, UPInt align = 0) = 0;
     virtual void Free(void* p) = 0;
     virtual Stats GetStats() const = 0;
     virtual const HeapDesc& GetDesc() const = 0;
     // Writes a report of the heap into `buffer`.
     virtual void MemReport(GStringBuffer& buffer, MemReportType type) const = 0;
+
+    // A heap inside this one: what it takes counts in this heap's footprint too, and desc.Limit bounds its
+    // own. The caller holds one reference. The name (63 characters kept) shows in reports and messages.
+    virtual GMemoryHeap* CreateHeap(const char* name, const HeapDesc& desc) = 0;
+    virtual void AddRef() = 0;
+    // A heap made by CreateHeap goes once its last reference is given back and its last block freed, in
+    // whichever order: a block that outlives its owner keeps the heap alive.
+    virtual void Release() = 0;
+    virtual const char* GetName() const = 0;
+    virtual GMemoryHeap* GetParentHeap() const = 0;
+    // Whether one block of `size` bytes can be had now without passing a limit.
+    virtual bool HasRoom(UPInt size) const = 0;
+    // How far the footprint may still grow before a limit (of this heap or one it lies in); the largest value
+    // when there is none.
+    virtual UPInt GetRoom() const = 0;
 };
 
 class GMemory {
 public:
     // The kit's global heap; null while the system is not started.
     static GMemoryHeap* GetGlobalHeap();
-    // From the global heap; the system must be started.
+    // The heap this thread's kit allocations come from: the global heap unless a GHeapScope names another.
+    static GMemoryHeap* GetCurrentHeap();
+    // The heap a block of the kit came from.
+    static GMemoryHeap* GetHeapByAddress(const void* p);
+    // From the current heap; the system must be started. The kit's own structures come from these and are
+    // never left half made: a heap with a limit serves them even past it and counts them (OverLimitBlocks).
+    // Code that can refuse what a file asks for asks first (HasRoom, GetRoom) or uses TryAlloc.
     static void* Alloc(UPInt size);
     static void* AllocAligned(UPInt size, UPInt align);
+    // From the current heap within its limits; null when it cannot.
+    static void* TryAlloc(UPInt size, UPInt align = 16);
+    // Back to the heap the block came from, whichever heap is current.
     static void Free(void* p);
+};
+
+// While it lives, this thread's kit allocations come from `heap` (the global heap when null); scopes nest.
+class GHeapScope {
+public:
+    explicit GHeapScope(GMemoryHeap* heap);
+    ~GHeapScope();
+    GHeapScope(const GHeapScope&) = delete;
+    GHeapScope& operator=(const GHeapScope&) = delete;
+
+private:
+    GMemoryHeap* saved_;
 };
 
 // The kit's system: the memory system and the kit-wide services. One at a time.
@@ -203,7 +247,7 @@ private:
     C* p_;
 };
 
-// Standard containers on the kit's global heap.
+// Standard containers on the kit's heaps: a container grows in the current heap; a block goes back to its own.
 template <class T>
 struct GHeapAllocator {
     typedef T value_type;

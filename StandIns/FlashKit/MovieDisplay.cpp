@@ -1,6 +1,8 @@
 // Flash kit stand-in: drawing a view through the program's renderer. Shapes were tessellated when the movie was
 // read; bitmaps and gradients become textures here, on the main thread, the first time they are drawn; text
-// is drawn in the console's ROM font from a 512x512 A_8 glyph cache of the movie's, as textured quads.
+// is drawn in the console's ROM font from a 512x512 A_8 glyph cache of the movie's, as textured quads. All of
+// it is made in the movie's heap (the view's Display is in its scope): a texture its heap has no room for is
+// not made, and what needed it is drawn without it.
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -28,6 +30,15 @@ GTexture* MakeTexture(GRenderer* r, GImage* img) {
     return t;
 }
 
+// A texture made for the movie, or its absence (null) when it was not made: either is kept, so a texture its
+// heap had no room for is not tried again each frame. `bytes`: about what it takes, to tell whether the heap
+// was short of them.
+GTexture* Keep(MovieData& movie, UInt32 key, GTexture* t, const char* what, UPInt bytes) {
+    movie.textures[key] = t;
+    if (!t && !movie.HasRoom(bytes)) movie.TellNoRoom(what);
+    return t;
+}
+
 // The ROM font's 256 cells laid out in rows in one A_8 texture, made once per movie like its other textures
 // (so it goes with the movie, never outliving what it was made for).
 GTexture* GlyphTexture(MovieData& movie, GRenderer* r) {
@@ -35,6 +46,9 @@ GTexture* GlyphTexture(MovieData& movie, GRenderer* r) {
     std::lock_guard<std::mutex> lock(movie.textureMutex);
     auto it = movie.textures.find(key);
     if (it != movie.textures.end()) return it->second;
+    // The cache's texels, and as many again for the texture made of them.
+    const UPInt bytes = 2 * kCacheSide * kCacheSide;
+    if (!movie.HasRoom(bytes)) return Keep(movie, key, nullptr, "its text", bytes);
     GImage* img = new GImage(GImageBase::Image_A_8, kCacheSide, kCacheSide);
     for (int code = 0; code < 256; ++code) {
         int cx = (code % 64) * kCellW, cy = (code / 64) * kCellH;
@@ -42,9 +56,7 @@ GTexture* GlyphTexture(MovieData& movie, GRenderer* r) {
             for (int x = 0; x < kCellW; ++x)
                 img->GetScanline(UInt32(cy + y))[cx + x] = OSFontHost::GlyphTexel(UByte(code), x, y);
     }
-    GTexture* t = MakeTexture(r, img);
-    if (t) movie.textures[key] = t;
-    return t;
+    return Keep(movie, key, MakeTexture(r, img), "its text", bytes);
 }
 
 GTexture* BitmapTexture(MovieData& movie, GRenderer* r, UInt16 id, UInt32* w, UInt32* h) {
@@ -56,11 +68,11 @@ GTexture* BitmapTexture(MovieData& movie, GRenderer* r, UInt16 id, UInt32* w, UI
     std::lock_guard<std::mutex> lock(movie.textureMutex);
     auto it = movie.textures.find(id);
     if (it != movie.textures.end()) return it->second;
-    GImage* img = new GImage(GImageBase::Image_ARGB_8888, b->width, b->height);
-    for (UInt32 y = 0; y < b->height; ++y) std::memcpy(img->GetScanline(y), &b->pixels[UPInt(y) * b->width], b->width * 4);
-    GTexture* t = MakeTexture(r, img);
-    if (t) movie.textures[id] = t;
-    return t;
+    // The texture is made from the bitmap's own pixels, not from a copy.
+    GImage* img = new GImage();
+    img->SetDataExternal(GImageBase::Image_ARGB_8888, b->width, b->height, b->width * 4,
+                         reinterpret_cast<UByte*>(const_cast<UInt32*>(b->pixels.data())), b->pixels.size() * 4, 0);
+    return Keep(movie, id, MakeTexture(r, img), "its bitmaps", b->pixels.size() * 4);
 }
 
 GColor Lerp(GColor a, GColor b, Float t) {
@@ -86,6 +98,8 @@ GTexture* GradientTexture(MovieData& movie, GRenderer* r, UInt32 key, const Fill
     if (it != movie.textures.end()) return it->second;
     bool radial = f.type != 0x10;
     UInt32 side = radial ? 64 : 256;
+    const UPInt bytes = 2 * 4 * UPInt(side) * (radial ? side : 1);
+    if (!movie.HasRoom(bytes)) return Keep(movie, key, nullptr, "its gradients", bytes);
     GImage* img = new GImage(GImageBase::Image_ARGB_8888, side, radial ? side : 1);
     for (UInt32 y = 0; y < img->Height; ++y)
         for (UInt32 x = 0; x < side; ++x) {
@@ -98,9 +112,7 @@ GTexture* GradientTexture(MovieData& movie, GRenderer* r, UInt32 key, const Fill
             }
             reinterpret_cast<UInt32*>(img->GetScanline(y))[x] = GradientAt(f, ratio).Raw;
         }
-    GTexture* t = MakeTexture(r, img);
-    if (t) movie.textures[key] = t;
-    return t;
+    return Keep(movie, key, MakeTexture(r, img), "its gradients", bytes);
 }
 
 GRenderer::BlendType BlendOf(UByte b) {
@@ -224,19 +236,24 @@ private:
                     const GRenderer::Cxform& cx) {
         GTexture* t = GlyphTexture(view_.movie, r_);
         if (!t || glyphs.empty()) return;
-        KVector<GRenderer::BitmapDesc> quads;
+        // The quads go to the renderer kQuads at a time, through one buffer of the drawer's.
+        if (quads_.capacity() < kQuads) quads_.reserve(kQuads);
         Float scale = height / kCellH;
-        for (const TextGlyph& g : glyphs) {
-            UInt16 code = g.code < 256 ? g.code : UInt16('?');
-            Float u = Float((code % 64) * kCellW) / kCacheSide, v = Float((code / 64) * kCellH) / kCacheSide;
-            GRenderer::BitmapDesc d;
-            d.Coords = GRectF(g.x, g.y - height * 0.8f, g.x + kCellW * scale, g.y + height * 0.2f);
-            d.TextureCoords = GRectF(u, v, u + Float(kCellW) / kCacheSide, v + Float(kCellH) / kCacheSide);
-            d.Color = cx.Transform(color);
-            quads.push_back(d);
-        }
         r_->SetCxform(GRenderer::Cxform::Identity);
-        r_->DrawBitmaps(quads.data(), int(quads.size()), 0, int(quads.size()), t, m);
+        for (size_t first = 0; first < glyphs.size(); first += kQuads) {
+            quads_.clear();
+            for (size_t i = first; i < glyphs.size() && i < first + kQuads; ++i) {
+                const TextGlyph& g = glyphs[i];
+                UInt16 code = g.code < 256 ? g.code : UInt16('?');
+                Float u = Float((code % 64) * kCellW) / kCacheSide, v = Float((code / 64) * kCellH) / kCacheSide;
+                GRenderer::BitmapDesc d;
+                d.Coords = GRectF(g.x, g.y - height * 0.8f, g.x + kCellW * scale, g.y + height * 0.2f);
+                d.TextureCoords = GRectF(u, v, u + Float(kCellW) / kCacheSide, v + Float(kCellH) / kCacheSide);
+                d.Color = cx.Transform(color);
+                quads_.push_back(d);
+            }
+            r_->DrawBitmaps(quads_.data(), int(quads_.size()), 0, int(quads_.size()), t, m);
+        }
     }
 
     void DrawStaticText(const TextChar* text, const GMatrix2D& m, const GRenderer::Cxform& cx) {
@@ -270,7 +287,14 @@ private:
             } else if (c >= 0x80) {
                 code = '?';
             }
-            if (x < right) glyphs.push_back({code, x, y});
+            if (x < right) {
+                // A field shows what its movie's heap has room to lay out.
+                if (!GrowWithin(*GMemory::GetCurrentHeap(), glyphs, 1, kMovieHeapSlack)) {
+                    view_.movie.TellNoRoom("its text");
+                    break;
+                }
+                glyphs.push_back({code, x, y});
+            }
             x += adv;
             lineWidth = x;
         }
@@ -293,11 +317,21 @@ private:
         r_->DrawBitmaps(&d, 1, 0, 1, t, m);
     }
 
+    static constexpr size_t kQuads = 256;
     ViewImpl& view_;
     GRenderer* r_;
+    KVector<GRenderer::BitmapDesc> quads_;
 };
 
 }  // namespace
+
+void MovieData::TellNoRoom(const char* what) {
+    if (toldNoRoom) return;
+    toldNoRoom = true;
+    if (log)
+        log->LogError("Error: movie '%s' goes without some of %s: the %lu KiB of the kit's heap it may take are spent\n",
+                      url.c_str(), what, static_cast<unsigned long>(heap ? heap->GetDesc().Limit >> 10 : 0));
+}
 
 void DisplayView(ViewImpl& view) {
     GFxRenderConfig* config = view.movie.renderConfig;

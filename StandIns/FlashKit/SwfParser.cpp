@@ -23,10 +23,14 @@ ImportedChar::~ImportedChar() {
 
 MovieData::~MovieData() {
     for (auto& c : characters) delete c.second;
-    for (auto& t : textures) t.second->Release();
+    for (auto& t : textures)
+        if (t.second) t.second->Release();
     if (renderConfig) renderConfig->Release();
     if (loaderInterface) loaderInterface->Release();
     if (imageLoader) imageLoader->Release();
+    if (log) log->Release();
+    // Last: the blocks above went back to the heap, and this record's own goes after this.
+    if (heap) heap->Release();
 }
 
 const Character* MovieData::Find(UInt16 id, UInt32 depth) const {
@@ -117,13 +121,18 @@ struct VertexSpace {
     GMatrix2D ToTwips() const { return GMatrix2D(Float(step), 0, Float(originX), 0, Float(step), Float(originY)); }
 };
 
-// What a movie may still take of the kit's heap while it is read.
+// What a movie may still take of its heap while it is read: the heap's room less the slack kept for the small
+// blocks made between two looks.
 struct Budget {
-    UPInt limit = 0, used = 0;
-    bool Take(UPInt bytes) {
-        if (bytes > limit - used) return false;
-        used += bytes;
-        return true;
+    GMemoryHeap& heap;
+    UPInt Room() const {
+        const UPInt room = heap.GetRoom();
+        return room > kMovieHeapSlack ? room - kMovieHeapSlack : 0;
+    }
+    bool Has(UPInt bytes) const { return bytes <= Room(); }
+    template <class T>
+    bool Grow(KVector<T>& v, UPInt more = 1) {
+        return GrowWithin(heap, v, more, kMovieHeapSlack);
     }
 };
 
@@ -132,8 +141,13 @@ struct Budget {
 // output would take more than the budget allows.
 bool Tessellate(const KVector<Segment>& segs, UInt32 fill, const VertexSpace& space, KVector<Mesh>& out, Budget& budget,
                 UInt64& steps) {
+    // The bands' edges, the segments in order, those spanning a band and their crossings: at most two, one, one
+    // and one of each a segment.
+    if (segs.size() > budget.Room() / (2 * sizeof(Float) + 2 * sizeof(UInt32) + 3 * sizeof(Float))) return false;
     KVector<Float> ys;
     KVector<UInt32> order;
+    ys.reserve(2 * segs.size());
+    order.reserve(segs.size());
     for (UInt32 i = 0; i < segs.size(); ++i) {
         const Segment& s = segs[i];
         if (s.y0 != s.y1) {
@@ -155,6 +169,8 @@ bool Tessellate(const KVector<Segment>& segs, UInt32 fill, const VertexSpace& sp
     };
     KVector<Cross> cross;
     KVector<UInt32> active;
+    cross.reserve(order.size());
+    active.reserve(order.size());
     size_t next = 0;
     for (size_t band = 0; band + 1 < ys.size(); ++band) {
         Float ya = ys[band], yb = ys[band + 1];
@@ -176,13 +192,14 @@ bool Tessellate(const KVector<Segment>& segs, UInt32 fill, const VertexSpace& sp
             cross.push_back({xa, xb, (xa + xb) * 0.5f});
         }
         std::sort(cross.begin(), cross.end(), [](const Cross& a, const Cross& b) { return a.mid < b.mid; });
-        if (!budget.Take((cross.size() / 2) * (8 * sizeof(SInt16) + 6 * sizeof(UInt16)))) return false;
         for (size_t i = 0; i + 1 < cross.size(); i += 2) {
             if (mesh.vertices.size() / 2 + 4 > 65535) {
-                out.push_back(mesh);
-                mesh.vertices.clear();
-                mesh.indices.clear();
+                if (!budget.Grow(out)) return false;
+                out.push_back(std::move(mesh));
+                mesh = Mesh();
+                mesh.fill = fill;
             }
+            if (!budget.Grow(mesh.vertices, 8) || !budget.Grow(mesh.indices, 6)) return false;
             UInt16 base = UInt16(mesh.vertices.size() / 2);
             const Cross& l = cross[i];
             const Cross& rr = cross[i + 1];
@@ -193,7 +210,10 @@ bool Tessellate(const KVector<Segment>& segs, UInt32 fill, const VertexSpace& sp
             mesh.indices.insert(mesh.indices.end(), idx, idx + 6);
         }
     }
-    if (!mesh.indices.empty()) out.push_back(mesh);
+    if (!mesh.indices.empty()) {
+        if (!budget.Grow(out)) return false;
+        out.push_back(std::move(mesh));
+    }
     return true;
 }
 
@@ -202,8 +222,14 @@ bool Tessellate(const KVector<Segment>& segs, UInt32 fill, const VertexSpace& sp
 class Parser {
 public:
     Parser(MovieData& movie, GFxLoader* loader, GString* error, UInt32 importDepth, ImportChain* chain,
-           Budget& budget)
-        : movie_(movie), loader_(loader), error_(error), importDepth_(importDepth), chain_(chain), budget_(budget) {}
+           Budget& budget, const UByte* body)
+        : movie_(movie),
+          loader_(loader),
+          error_(error),
+          importDepth_(importDepth),
+          chain_(chain),
+          budget_(budget),
+          bodyStart_(body) {}
 
     bool Fail(const char* why) {
         if (!failed_ && error_) *error_ = why;
@@ -211,17 +237,21 @@ public:
         return false;
     }
 
-    // Counts what the movie takes before room is made for it; false (and the movie refused) beyond its budget.
+    // Before room is made for `bytes` more: false (and the movie refused) when its heap does not have them.
     bool Charge(UPInt bytes) {
-        if (budget_.Take(bytes)) return true;
+        if (budget_.Has(bytes)) return true;
         return FailBudget();
+    }
+    template <class T>
+    bool Grow(KVector<T>& v, UPInt more = 1) {
+        return budget_.Grow(v, more) || FailBudget();
     }
     bool FailBudget() {
         if (!failed_ && error_) {
-            char why[128];
-            std::snprintf(why, sizeof(why), "the movie would take more than %lu KiB of the kit's heap",
-                          static_cast<unsigned long>(budget_.limit >> 10));
-            *error_ = why;
+            char where[64];
+            std::snprintf(where, sizeof(where), "reading tag %u, its data at byte %lu", unsigned(tagCode_),
+                          static_cast<unsigned long>(tagOffset_));
+            *error_ = BudgetReason(budget_.heap, where);
         }
         failed_ = true;
         return false;
@@ -236,20 +266,26 @@ public:
         while (!failed_ && tags.Next(tag)) {
             UInt32 code = tag.code;
             Reader& t = tag.body;
+            tagCode_ = code;
+            tagOffset_ = 8 + UPInt(t.Here() - bodyStart_);
+            // What the last tag made counts from here on.
+            if (!Charge(0)) return false;
             if (code == SwfFormat::Tag_End) break;
             switch (code) {
                 case SwfFormat::Tag_ShowFrame:
-                    if (!Charge(sizeof(KVector<ControlTag>))) return false;
-                    timeline.frames.push_back(current);
-                    current.clear();
+                    if (!Grow(timeline.frames)) return false;
+                    timeline.frames.push_back(std::move(current));
+                    current = KVector<ControlTag>();
                     break;
                 case SwfFormat::Tag_PlaceObject:
                 case SwfFormat::Tag_PlaceObject2:
                 case SwfFormat::Tag_PlaceObject3: {
                     ControlTag place;
+                    // Its name is at most the tag's length.
+                    if (!Charge(t.Remaining())) return false;
                     if (!ParsePlace(t, code, place)) return Fail("bad place tag");
-                    if (!Charge(sizeof(ControlTag) + place.name.size())) return false;
-                    current.push_back(place);
+                    if (!Grow(current)) return false;
+                    current.push_back(std::move(place));
                     break;
                 }
                 case SwfFormat::Tag_RemoveObject:
@@ -259,17 +295,18 @@ public:
                     if (code == SwfFormat::Tag_RemoveObject) t.U16();
                     remove.depth = t.U16();
                     if (t.Bad()) return Fail("bad remove tag");
-                    if (!Charge(sizeof(ControlTag))) return false;
-                    current.push_back(remove);
+                    if (!Grow(current)) return false;
+                    current.push_back(std::move(remove));
                     break;
                 }
                 case SwfFormat::Tag_DoAction: {
                     ControlTag action;
                     action.kind = ControlTag::Action;
+                    if (!Charge(t.Remaining())) return false;
                     ParseActions(t, action);
                     movie_.skippedActions += action.skippedActions;
-                    if (!Charge(sizeof(ControlTag) + action.code.size())) return false;
-                    current.push_back(action);
+                    if (!Grow(current)) return false;
+                    current.push_back(std::move(action));
                     break;
                 }
                 case SwfFormat::Tag_FrameLabel: {
@@ -288,9 +325,12 @@ public:
                     break;
             }
         }
+        if (failed_) return false;
         if (tags.Failed()) return Fail(tags.Error().c_str());
-        if (!current.empty()) timeline.frames.push_back(current);
-        if (timeline.frames.empty()) timeline.frames.push_back(KVector<ControlTag>());
+        if (!current.empty() || timeline.frames.empty()) {
+            if (!Grow(timeline.frames)) return false;
+            timeline.frames.push_back(std::move(current));
+        }
         timeline.frameCount = UInt32(timeline.frames.size());
         return true;
     }
@@ -455,7 +495,7 @@ private:
                                                        : "bad JPEG bitmap";
         BitmapChar* bmp = new BitmapChar();
         imageRow_.clear();
-        DecodeStatus rc = DecodeImage(data, size, *bmp, imageRow_, budget_.limit - budget_.used);
+        DecodeStatus rc = DecodeImage(data, size, *bmp, imageRow_, budget_.Room());
         if (rc == DecodeStatus::OverRoom) {
             delete bmp;
             return FailBudget();
@@ -464,7 +504,7 @@ private:
             delete bmp;
             return Fail("bitmap size out of range");
         }
-        bool ok = rc == DecodeStatus::Ok && Charge(UPInt(bmp->width) * bmp->height * 4 + imageRow_.size());
+        bool ok = rc == DecodeStatus::Ok;
         if (ok && alpha) {
             // The alpha plane goes straight into the pixels, a row at a time.
             ok = UPInt(bmp->width) * bmp->height / 1032 <= alphaSize;
@@ -601,8 +641,8 @@ private:
         for (UInt32 i = 0; i < fills && !t.Bad(); ++i) {
             FillStyle f;
             if (!ReadFillStyle(t, shape, f)) return Fail("bad fill style");
-            if (!Charge(sizeof(FillStyle) + f.gradient.size() * sizeof(GradientRecord))) return false;
-            s.fills.push_back(f);
+            if (!Grow(s.fills)) return false;
+            s.fills.push_back(std::move(f));
         }
         UInt32 lines = t.U8();
         if (lines == 0xFF) lines = t.U16();
@@ -620,7 +660,7 @@ private:
                 if (join == 2) t.U16();  // miter limit
                 if (hasFill) {
                     FillStyle f;
-                    if (!ReadFillStyle(t, 4, f)) return false;
+                    if (!ReadFillStyle(t, 4, f)) return Fail("bad line styles");
                     l.color = f.type == 0 ? f.color : (f.gradient.empty() ? GColor(0, 0, 0) : f.gradient[0].color);
                 } else {
                     l.color = ReadRGBA(t);
@@ -628,7 +668,7 @@ private:
             } else {
                 l.color = shape == 3 ? ReadRGBA(t) : ReadRGB(t);
             }
-            if (!Charge(sizeof(LineStyle))) return false;
+            if (!Grow(s.lines)) return false;
             s.lines.push_back(l);
         }
         return t.Bad() ? Fail("bad line styles") : true;
@@ -687,13 +727,19 @@ private:
         KVector<PendingStrip> strips;
         PendingStrip strip;
         auto endStrip = [&]() {
-            if (strip.points.size() >= 4) strips.push_back(strip);
-            strip.points.clear();
+            if (strip.points.size() >= 4) {
+                if (!Grow(strips)) return false;
+                strips.push_back(std::move(strip));
+            }
+            strip.points = KVector<Float>();
+            return true;
         };
+        // The points of one edge, kept from edge to edge so that an edge makes no block of its own.
+        KVector<Float> one, curve;
         // An edge to (nx, ny) in twips, through `pts` (relative to the anchor) when it is a flattened curve.
         auto addEdge = [&](double nx, double ny, const KVector<Float>* pts) {
-            KVector<Float> one;
             if (!pts) {
+                one.clear();
                 one.push_back(Float(nx - space.anchorX));
                 one.push_back(Float(ny - space.anchorY));
                 pts = &one;
@@ -702,17 +748,16 @@ private:
             for (size_t i = 0; i + 1 < pts->size(); i += 2) {
                 Float qx = (*pts)[i], qy = (*pts)[i + 1];
                 if (fill0 != fill1) {
-                    if (!Charge(2 * sizeof(Segment))) return false;
+                    if (fill0 && !Grow(perFill[fill0 - 1])) return false;
                     if (fill0) perFill[fill0 - 1].push_back({px, py, qx, qy});
+                    if (fill1 && !Grow(perFill[fill1 - 1])) return false;
                     if (fill1) perFill[fill1 - 1].push_back({px, py, qx, qy});
                     bounds.Add(px, py);
                     bounds.Add(qx, qy);
                 }
                 if (line) {
-                    // The point as it is read, and as the 16-bit vertex it becomes.
-                    if (!Charge(2 * sizeof(Float) + 2 * sizeof(SInt16))) return false;
+                    if (!Grow(strip.points, 4)) return false;
                     if (strip.points.empty()) {
-                        if (!Charge(sizeof(Strip) + 2 * sizeof(Float) + 2 * sizeof(SInt16))) return false;
                         strip.line = line - 1;
                         strip.points.push_back(px);
                         strip.points.push_back(py);
@@ -739,7 +784,7 @@ private:
                     unsigned n = t.UB(5);
                     x = t.SB(n);
                     y = t.SB(n);
-                    endStrip();
+                    if (!endStrip()) return false;
                 }
                 // The styles this record chooses name the styles in force once it is read: the new styles
                 // when it brings some. Styles it does not choose stay as they were.
@@ -753,13 +798,13 @@ private:
                     t.Align();
                     fillBits = t.UB(4);
                     lineBits = t.UB(4);
-                    endStrip();
+                    if (!endStrip()) return false;
                 }
                 if (flags & 0x02) fill0 = newFill0 ? newFill0 + fillBase : 0;
                 if (flags & 0x04) fill1 = newFill1 ? newFill1 + fillBase : 0;
                 if (flags & 0x08) {
                     line = newLine ? newLine + lineBase : 0;
-                    endStrip();
+                    if (!endStrip()) return false;
                 }
                 if (fill0 > s.fills.size() || fill1 > s.fills.size() || line > s.lines.size())
                     return Fail("a shape names a style it does not have");
@@ -781,17 +826,20 @@ private:
                 unsigned n = t.UB(4) + 2;
                 double cx = x + t.SB(n), cy = y + t.SB(n);
                 double ax = cx + t.SB(n), ay = cy + t.SB(n);
-                KVector<Float> pts;
+                curve.clear();
                 const double ox = space.anchorX, oy = space.anchorY;
-                Flatten(Float(x - ox), Float(y - oy), Float(cx - ox), Float(cy - oy), Float(ax - ox), Float(ay - oy), pts);
-                if (!addEdge(ax, ay, &pts)) return false;
+                Flatten(Float(x - ox), Float(y - oy), Float(cx - ox), Float(cy - oy), Float(ax - ox), Float(ay - oy), curve);
+                if (!addEdge(ax, ay, &curve)) return false;
             }
         }
         if (t.Bad()) return Fail("truncated shape records");
-        endStrip();
+        if (!endStrip()) return false;
         if (!bounds.empty) space.Fit(bounds);
         s.vertexToTwips = space.ToTwips();
-        for (const PendingStrip& p : strips) {
+        if (!Grow(s.strips, strips.size())) return false;
+        for (PendingStrip& p : strips) {
+            // Each strip's points give way to its vertices as it is made.
+            if (!Charge(p.points.size() * sizeof(SInt16))) return false;
             Strip out;
             out.line = p.line;
             out.vertices.resize(p.points.size());
@@ -799,7 +847,8 @@ private:
                 out.vertices[i] = space.X(p.points[i]);
                 out.vertices[i + 1] = space.Y(p.points[i + 1]);
             }
-            s.strips.push_back(out);
+            s.strips.push_back(std::move(out));
+            p.points = KVector<Float>();
         }
         for (auto& f : perFill)
             if (!Tessellate(f.second, f.first, space, s.meshes, budget_, movie_.tessellationSteps)) return FailBudget();
@@ -824,6 +873,7 @@ private:
         f->name = ToK(name);
         if (glyphs) {
             t.Seek(tableStart + codeOffset);
+            f->codes.reserve(glyphs);
             for (UInt16 i = 0; i < glyphs; ++i) f->codes.push_back(wideCodes ? t.U16() : t.U8());
         }
         if (t.Bad()) {
@@ -864,6 +914,7 @@ private:
             TextRecord rec;
             rec.color = color;
             rec.height = height;
+            rec.glyphs.reserve(count);
             for (UByte i = 0; i < count && !t.Bad(); ++i) {
                 UInt32 index = t.UB(glyphBits);
                 Float advance = Float(t.SB(advanceBits));
@@ -872,7 +923,11 @@ private:
                 px += advance;
             }
             t.Align();
-            text->records.push_back(rec);
+            if (!Grow(text->records)) {
+                delete text;
+                return false;
+            }
+            text->records.push_back(std::move(rec));
         }
         if (t.Bad()) {
             delete text;
@@ -883,6 +938,8 @@ private:
 
     bool ParseEditText(Reader& t) {
         UInt16 id = t.U16();
+        // Its texts are at most the tag's length.
+        if (!Charge(t.Remaining())) return false;
         EditTextChar* e = new EditTextChar();
         SwfFormat::Reader::Rect b = t.ReadRect();
         e->bounds = GRectF(Float(b.xMin), Float(b.yMin), Float(b.xMax), Float(b.yMax));
@@ -928,7 +985,7 @@ private:
                 if (flags & 0x10) SwfFormat::SkipFilterList(t);
                 if (flags & 0x20) t.U8();
             }
-            if (!Charge(sizeof(ButtonRecord))) {
+            if ((flags & 0x01) && !Grow(btn->upState)) {
                 delete btn;
                 return false;
             }
@@ -987,6 +1044,9 @@ private:
     UInt32 importDepth_;
     ImportChain* chain_;
     Budget& budget_;
+    const UByte* bodyStart_;  // the file's byte 8
+    UInt32 tagCode_ = 0;      // the tag being read, for the reason of a refusal
+    UPInt tagOffset_ = 0;
     bool failed_ = false;
     KVector<UByte> jpegTables_;
     KVector<UByte> imageRow_;  // a decoder's working row
@@ -994,30 +1054,24 @@ private:
 
 }  // namespace
 
-UPInt MovieBudget(UPInt fileLength) {
-    UPInt budget = fileLength > kMaxMovieCost / kMovieCostPerByte ? kMaxMovieCost : fileLength * kMovieCostPerByte;
-    if (budget < kMinMovieCost) budget = kMinMovieCost;
-    // Never more than the kit's heap has left under its limit, when it has one.
-    if (GMemoryHeap* heap = GMemory::GetGlobalHeap()) {
-        UPInt limit = heap->GetDesc().Limit, used = heap->GetStats().UsedBytes;
-        if (limit != 0) budget = std::min(budget, limit > used ? limit - used : 0);
-    }
-    return budget;
-}
-
 MovieData* ParseMovie(const UByte* data, UPInt length, const char* url, GFxLoader* loader, GString* error,
                       UInt32 importDepth, ImportChain* chain) {
-    Budget budget;
-    budget.limit = MovieBudget(length);
+    Budget budget{*GMemory::GetCurrentHeap()};
     SwfFormat::MovieHeader header;
     KVector<UByte> inflated;
     const UByte* body = nullptr;
     UPInt bodyLength = 0;
     std::string why;
-    // A compressed body is the movie's first cost: it may not take more than the budget.
-    UPInt limit = std::min<UPInt>(kMaxFileLength, budget.limit);
-    if (!SwfFormat::OpenMovie(data, length, length >= 8 && data[0] == 'C' ? limit : kMaxFileLength, header,
-                              inflated, body, bodyLength, why)) {
+    if (length >= 8 && data[0] == 'C' && data[1] == 'W' && data[2] == 'S') {
+        // A compressed body is inflated into the movie's heap: first a small piece, then the whole beside it.
+        const UPInt stored = UPInt(data[4]) | (UPInt(data[5]) << 8) | (UPInt(data[6]) << 16) | (UPInt(data[7]) << 24);
+        if (stored > 8 && stored - 8 <= kMaxFileLength && !budget.Has(stored - 8 + 16384)) {
+            if (error)
+                *error = BudgetReason(budget.heap, ("its body inflates to " + std::to_string(stored) + " bytes").c_str());
+            return nullptr;
+        }
+    }
+    if (!SwfFormat::OpenMovie(data, length, kMaxFileLength, header, inflated, body, bodyLength, why)) {
         if (error) *error = why.c_str();
         return nullptr;
     }
@@ -1028,7 +1082,6 @@ MovieData* ParseMovie(const UByte* data, UPInt length, const char* url, GFxLoade
     UInt32 version = header.version;
     bool compressed = header.compressed;
     UInt32 fileLength = header.storedLength;
-    if (compressed) budget.Take(bodyLength);
     MovieData* movie = new MovieData();
     movie->url = url ? url : "";
     movie->version = version;
@@ -1047,12 +1100,11 @@ MovieData* ParseMovie(const UByte* data, UPInt length, const char* url, GFxLoade
     movie->frameRate = rate ? rate / 256.0f : 12.0f;
     if (movie->frameRate > 120.0f) movie->frameRate = 120.0f;
     (void)frames;  // the root's frames come from the data
-    Parser parser(*movie, loader, error, importDepth, chain, budget);
+    Parser parser(*movie, loader, error, importDepth, chain, budget, body);
     if (!parser.ParseTags(r, movie->root, false)) {
         delete movie;
         return nullptr;
     }
-    movie->cost = budget.used;
     return movie;
 }
 

@@ -16,7 +16,8 @@ class IReaderSeekable;
 }
 namespace Scaleform {
 
-// Compressed movies larger than this (uncompressed) are refused.
+// Compressed movies larger than this (uncompressed) are refused. What a movie may take of the kit's heap, its
+// inflated body among it, is the kit's limit (8 MiB a movie); the body is inflated as the kit reads it.
 const u32 kMaxInflatedMovieLength = 64u << 20;
 // Deflate never packs more than 1032 bytes into one byte of its output: a compressed movie whose stored length
 // is beyond what its stream can inflate to is refused before any memory is taken for it.
@@ -46,9 +47,9 @@ public:
 
 class QZFile : public GFile {
 public:
-    // Takes over `file` (and `zlibBuffer`, freed with Memory::Policy::Free); `preload` is kept while the file
-    // reads it in place.
-    QZFile(const std::string& fileName, ByteStream::IReaderSeekable* file, void* zlibBuffer,
+    // Takes over `file` (for a compressed movie, a reader that inflates it as it is read); `preload` is kept
+    // while the file reads it in place.
+    QZFile(const std::string& fileName, ByteStream::IReaderSeekable* file,
            std::shared_ptr<ByteStream::IReaderMemoryMapped> preload = nullptr);
     ~QZFile() override;
 
@@ -74,7 +75,6 @@ public:
 private:
     std::string fileName_;
     ByteStream::IReaderSeekable* file_;
-    void* zlibBuffer_;
     SInt lastError_;
     std::shared_ptr<ByteStream::IReaderMemoryMapped> preload_;
 };

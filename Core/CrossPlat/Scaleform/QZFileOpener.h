@@ -1,7 +1,7 @@
 #pragma once
 // The Flash player's file access: every movie file (and every movie it imports) is opened through this
 // opener, over the engine file system it was given. Files the game has preloaded are served from memory;
-// compressed movies are inflated at open, so the player only ever sees plain movie data.
+// compressed movies are inflated as the player reads them, so it only ever sees plain movie data.
 #include <map>
 #include <mutex>
 #include <string>

@@ -75,6 +75,49 @@ TEST_F(FlashKit, BlocksComeOnTheAlignmentAskedFor) {
     EXPECT_EQ(direct, GMemory::GetGlobalHeap()->GetStats().DirectBytes);
 }
 
+// A heap made inside the global heap counts its pages in both footprints and keeps to its limit: TryAlloc is
+// refused past it, while the kit's own allocations are served and counted. A block freed anywhere goes back
+// to its own heap; a block that outlives the heap's owner keeps the heap, and every page goes back to the
+// allocator when the last of them is freed.
+TEST_F(FlashKit, AHeapInsideTheGlobalHeapKeepsToItsLimit) {
+    GMemoryHeap* global = GMemory::GetGlobalHeap();
+    const GMemoryHeap::HeapDesc desc(0, 16, 8192, 0, ~UPInt(0), 64 * 1024);
+    global->CreateHeap("first", desc)->Release();  // the global heap's page for heap records, once
+    const size_t before = allocator_.bytes;
+    GMemoryHeap* heap = global->CreateHeap("movie", desc);
+    EXPECT_STREQ(heap->GetName(), "movie");
+    EXPECT_EQ(heap->GetParentHeap(), global);
+    void* kept;
+    {
+        GHeapScope scope(heap);
+        EXPECT_EQ(GMemory::GetCurrentHeap(), heap);
+        const UPInt globalFootprint = global->GetStats().Footprint;
+        void* a = GMemory::TryAlloc(40000);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(GMemory::GetHeapByAddress(a), heap);
+        EXPECT_EQ(global->GetStats().Footprint - globalFootprint, heap->GetStats().Footprint);
+        EXPECT_FALSE(heap->HasRoom(40000));
+        EXPECT_LT(heap->GetRoom(), 40000u);
+        EXPECT_EQ(GMemory::TryAlloc(40000), nullptr);
+        EXPECT_EQ(heap->GetStats().OverLimitBlocks, 0u);
+        void* b = GMemory::Alloc(40000);
+        EXPECT_EQ(heap->GetStats().OverLimitBlocks, 1u);
+        EXPECT_GT(heap->GetStats().PeakFootprint, 64u * 1024);
+        {
+            GHeapScope program(nullptr);
+            GMemory::Free(a);  // from another heap's scope
+        }
+        GMemory::Free(b);
+        EXPECT_EQ(heap->GetStats().Footprint, 0u);
+        kept = GMemory::Alloc(100);
+    }
+    EXPECT_EQ(GMemory::GetCurrentHeap(), global);
+    heap->Release();
+    EXPECT_GT(allocator_.bytes, before) << "the block keeps its heap";
+    GMemory::Free(kept);
+    EXPECT_EQ(allocator_.bytes, before) << "the last block gone, the heap's pages went back";
+}
+
 TEST_F(FlashKit, ReadsTheMovieHeaderAndTimeline) {
     AddMovie("menu.swf", kMenu);
     GFxMovieDef* def = Load("menu.swf");

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "StandIns/FlashKit/Tests/HostileMovies.h"
 #include "StandIns/FlashKit/Tests/KitFixture.h"
 #include "FlashKit/GFxViewImpl.h"
 
@@ -41,8 +42,8 @@ protected:
         v->Display();
         return v;
     }
-    UPInt HeapPeak() const { return GMemory::GetGlobalHeap()->GetStats().PeakUsedBytes; }
-    UPInt HeapUsed() const { return GMemory::GetGlobalHeap()->GetStats().UsedBytes; }
+    // The most a movie's own heap held.
+    static UPInt MoviePeak(GFxMovieDef* def) { return def->GetData()->heap->GetStats().PeakFootprint; }
 };
 
 TEST_F(MovieReader, ReadsEveryShapeFormFillAndLineStyle) {
@@ -292,15 +293,21 @@ TEST_F(MovieReader, RefusesWhatTheFormatDoesNotAllowWithTheReason) {
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = Fixture(c.file);
-        GString error;
-        MovieData* data = ParseMovie(bytes.data(), bytes.size(), c.file, nullptr, &error, 0);
-        if (!c.reason) {
-            EXPECT_NE(data, nullptr) << c.file << ": " << error.c_str();
-        } else {
-            EXPECT_EQ(data, nullptr) << c.file;
-            EXPECT_EQ(std::string(error.c_str()).find(c.reason), 0u) << c.file << ": " << error.c_str();
+        // Read in a movie's heap, as the loader reads it.
+        GMemoryHeap* heap = NewMovieHeap(c.file);
+        {
+            GHeapScope scope(heap);
+            GString error;
+            MovieData* data = ParseMovie(bytes.data(), bytes.size(), c.file, nullptr, &error, 0);
+            if (!c.reason) {
+                EXPECT_NE(data, nullptr) << c.file << ": " << error.c_str();
+            } else {
+                EXPECT_EQ(data, nullptr) << c.file;
+                EXPECT_EQ(std::string(error.c_str()).find(c.reason), 0u) << c.file << ": " << error.c_str();
+            }
+            delete data;
         }
-        delete data;
+        heap->Release();
     }
 }
 
@@ -368,49 +375,49 @@ TEST_F(MovieReader, AMovieImportingItselfIsReadOnce) {
 
 TEST_F(MovieReader, SpritesHoldTheFramesTheirDataHolds) {
     // 40 sprites that declare 65,535 frames each and hold one.
-    UPInt before = HeapUsed();
     GFxMovieDef* def = LoadFixture("declared-frames.swf");
     ASSERT_NE(def, nullptr);
     EXPECT_EQ(Char<SpriteChar>(def, 40, Character::Sprite)->timeline.frameCount, 1u);
-    EXPECT_LT(HeapPeak() - before, UPInt(1) << 20);
+    EXPECT_LT(MoviePeak(def), UPInt(1) << 20);
 }
 
 TEST_F(MovieReader, ALosslessBitmapInflatesStraightIntoItsPixels) {
     // 1024 x 1024 at 32 bits: 4 MiB of pixels from 4 KB of data.
-    UPInt before = HeapUsed();
     GFxMovieDef* def = LoadFixture("lossless-1024.swf");
     ASSERT_NE(def, nullptr);
     const BitmapChar* b = Char<BitmapChar>(def, 1, Character::Bitmap);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->pixels[1024 * 1024 - 1], 0xFF000000u);
-    EXPECT_LT(HeapPeak() - before, (UPInt(9) << 20) / 2);
+    EXPECT_LT(MoviePeak(def), (UPInt(9) << 20) / 2);
 }
 
-// No movie of under 1 MB takes more than 8 MiB of the kit's heap while it is read; those that would are
-// refused, naming the movie, before room is made for them.
-TEST_F(MovieReader, NoMovieTakesMoreThanItsBudget) {
-    struct Case {
-        const char* file;
-        bool loads;
-    };
-    const Case cases[] = {
-        {"compressed-empty.swf", false},  // a stored length of 64 MiB in 8 bytes
-        {"lossless-4096.swf", false},     // 64 MiB of pixels from 65 KB
-        {"declared-frames.swf", true},  {"lossless-1024.swf", true}, {"many-edges.swf", true},
-        {"long-field.swf", true},        {"bitmaps.swf", true},      {"shapes.swf", true},
-    };
-    UPInt before = HeapUsed();
-    for (const Case& c : cases) {
-        std::vector<uint8_t> bytes = Fixture(c.file);
-        ASSERT_LT(bytes.size(), 1000000u);
-        GString error;
-        MovieData* data = ParseMovie(bytes.data(), bytes.size(), c.file, nullptr, &error, 0);
-        EXPECT_EQ(data != nullptr, c.loads) << c.file << ": " << error.c_str();
-        if (!c.loads) {
-            EXPECT_FALSE(error.empty()) << c.file;
+// Everything a movie made goes back to the allocator with it: movies loaded, drawn and released one after the
+// other (hostile ones among them, refused or not) leave the kit's heap as it was, so the next movie finds it
+// the same whatever came before.
+TEST_F(MovieReader, ReleasedMoviesLeaveNothingInTheKitsHeap) {
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> movies;
+    for (const char* f : {"shapes.swf", "text-static.swf", "text-dynamic.swf", "bitmaps.swf", "sprites.swf",
+                          "place.swf", "declared-frames.swf", "many-edges.swf", "long-field.swf", "lossless-1024.swf"})
+        movies.emplace_back(f, Fixture(f));
+    for (const HostileMovies::Movie& m : HostileMovies::All()) movies.emplace_back(m.name, m.bytes);
+    auto play = [&](const std::string& name) {
+        GFxMovieDef* def = loader_->CreateMovie(name.c_str());
+        if (!def) return;
+        GFxMovieView* v = def->CreateInstance(GFxMovieDef::MemoryParams(), false);
+        for (int i = 0; i < 3; ++i) {
+            v->Advance(i ? 0.1f : 0.0f, 2);
+            v->Display();
         }
-        EXPECT_LT(HeapPeak() - before, UPInt(8) << 20) << c.file;
-        delete data;
+        v->Release();
+        def->Release();
+    };
+    opener_->files["warm-up.swf"] = Fixture("shapes.swf");
+    play("warm-up.swf");  // what the kit makes once, for any movie (the records of heaps)
+    const size_t before = allocator_.bytes;
+    for (auto& m : movies) {
+        opener_->files[m.first] = m.second;
+        play(m.first);
+        EXPECT_EQ(allocator_.bytes, before) << m.first;
     }
 }
 

@@ -1,8 +1,10 @@
 // The player's file access: plain and compressed movies, preloads, the file calls.
 #include <zlib.h>
 
+#include "Core/CrossPlat/Memory/Policy.h"
 #include "Core/CrossPlat/Scaleform/QZFile.h"
 #include "Core/CrossPlat/Scaleform/Tests/ScaleformFixture.h"
+#include "StandIns/FlashKit/Tests/HostileMovies.h"
 
 namespace {
 
@@ -26,9 +28,16 @@ std::vector<u8> Cws(const std::string& payload, u32 storedLength) {
     return out;
 }
 
-std::string ReadAll(GFile* f) {
+// What the file reads back; `whole`: all it says it holds.
+std::string ReadAll(GFile* f, bool whole = true) {
     std::string s(size_t(f->GetLength()), '\0');
-    EXPECT_EQ(f->Read(reinterpret_cast<UByte*>(&s[0]), SInt(s.size())), SInt(s.size()));
+    const SInt n = f->Read(reinterpret_cast<UByte*>(&s[0]), SInt(s.size()));
+    if (whole) {
+        EXPECT_EQ(n, SInt(s.size()));
+    } else {
+        EXPECT_LT(n, SInt(s.size()));
+    }
+    s.resize(size_t(n > 0 ? n : 0));
     return s;
 }
 
@@ -43,22 +52,24 @@ TEST_F(FileOpener, PassesPlainFilesThroughAndInflatesCompressedMovies) {
         const char* what;
         std::vector<u8> file;
         bool opens;
-        std::string expect;
+        std::string expect;  // what reads back; a file that opens but reads short gives only a part of it
+        bool whole;
     } cases[] = {
-        {"eight bytes starting CWS", Bytes(S("CWS\x09\x10\x00\x00\x00")), true, S("CWS\x09\x10\x00\x00\x00")},
-        {"plain movie", Bytes(S("FWS\x09\x0c\x00\x00\x00" "abcd")), true, S("FWS\x09\x0c\x00\x00\x00" "abcd")},
-        {"anything else", Bytes("hello world"), true, "hello world"},
-        {"missing file is empty", {}, true, ""},
-        {"compressed movie", Cws(payload, 208), true, S("FWS\x09\xd0\x00\x00\x00") + payload},
+        {"eight bytes starting CWS", Bytes(S("CWS\x09\x10\x00\x00\x00")), true, S("CWS\x09\x10\x00\x00\x00"), true},
+        {"plain movie", Bytes(S("FWS\x09\x0c\x00\x00\x00" "abcd")), true, S("FWS\x09\x0c\x00\x00\x00" "abcd"), true},
+        {"anything else", Bytes("hello world"), true, "hello world", true},
+        {"missing file is empty", {}, true, "", true},
+        {"compressed movie", Cws(payload, 208), true, S("FWS\x09\xd0\x00\x00\x00") + payload, true},
         // A stored length of 8 or less, or above the limit, fails the open.
-        {"stored length 0", Cws(payload, 0), false, ""},
-        {"stored length 8", Cws(payload, 8), false, ""},
-        {"stored length beyond the limit", Cws(payload, QZCore::Scaleform::kMaxInflatedMovieLength + 1), false, ""},
-        // Within the limit but more than the short stream can inflate to: refused without taking the memory.
-        {"stored length beyond the stream", Cws(payload, QZCore::Scaleform::kMaxInflatedMovieLength), false, ""},
-        // The stream must give exactly the announced bytes.
-        {"stream shorter than announced", Cws(payload, 300), false, ""},
-        {"stream longer than announced", Cws(payload, 100), false, ""},
+        {"stored length 0", Cws(payload, 0), false, "", false},
+        {"stored length 8", Cws(payload, 8), false, "", false},
+        {"stored length beyond the limit", Cws(payload, QZCore::Scaleform::kMaxInflatedMovieLength + 1), false, "", false},
+        // Within the limit but more than the short stream can inflate to: refused without reading it.
+        {"stored length beyond the stream", Cws(payload, QZCore::Scaleform::kMaxInflatedMovieLength), false, "", false},
+        // The stream must give exactly the announced bytes: otherwise the file reads short, the last byte held
+        // back when the stream goes on past it.
+        {"stream shorter than announced", Cws(payload, 300), true, S("FWS\x09\x2c\x01\x00\x00") + payload, false},
+        {"stream longer than announced", Cws(payload, 100), true, S("FWS\x09\x64\x00\x00\x00") + payload.substr(0, 91), false},
     };
     for (const Case& c : cases) {
         files_.files.erase("f.swf");
@@ -67,20 +78,55 @@ TEST_F(FileOpener, PassesPlainFilesThroughAndInflatesCompressedMovies) {
         EXPECT_EQ(f != nullptr, c.opens) << c.what;
         if (!f) continue;
         EXPECT_TRUE(f->IsValid());
-        EXPECT_EQ(ReadAll(f), c.expect) << c.what;
+        EXPECT_EQ(ReadAll(f, c.whole), c.expect) << c.what;
         f->Release();
     }
-    // A stored length the stream could hold by its size but does not: no room is made for it.
+    // A stored length the stream could hold by its size but does not: it reads short, and no room is made
+    // for what it announces.
     std::string noise(70000, '\0');
     u32 seed = 1;
     for (char& ch : noise) ch = char((seed = seed * 1103515245u + 12345u) >> 16);
     files_.files["f.swf"] = Cws(noise, QZCore::Scaleform::kMaxInflatedMovieLength);
-    EXPECT_EQ(Open("f.swf"), nullptr);
-    // A damaged stream fails too.
+    GFile* f = Open("f.swf");
+    ASSERT_NE(f, nullptr);
+    std::vector<UByte> piece(1 << 16);
+    SInt total = 0;
+    for (SInt n; (n = f->Read(piece.data(), SInt(piece.size()))) > 0;) total += n;
+    EXPECT_LT(total, 80000);
+    f->Release();
+    // A damaged stream reads short too.
     std::vector<u8> damaged = Cws(payload, 208);
     damaged[12] ^= 0x55;
     files_.files["f.swf"] = damaged;
-    EXPECT_EQ(Open("f.swf"), nullptr);
+    f = Open("f.swf");
+    ASSERT_NE(f, nullptr);
+    EXPECT_LT(ReadAll(f, false).size(), 208u);
+    f->Release();
+}
+
+// A compressed movie is inflated as it is read, into the reader's buffer: a stream that really gives 60 MiB
+// costs the engine no block of that size, and a read backwards gives the same bytes again.
+TEST_F(FileOpener, InflatesACompressedMovieAsItIsRead) {
+    files_.files["big.swf"] = HostileMovies::InflatesTo60MiB();
+    ASSERT_LT(files_.files["big.swf"].size(), 100000u);
+    QZCore::Memory::Policies::Normal();  // the engine's heaps set up before they are measured
+    QZCore::Memory::Policy::ResetArenaPeak();
+    const u64 before = QZCore::Memory::Policy::GetArenaUse();
+    GFile* f = Open("big.swf");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->LGetLength(), 60 << 20);
+    std::vector<UByte> first(4096), again(4096);
+    EXPECT_EQ(f->Read(first.data(), 4096), 4096);
+    EXPECT_EQ(f->LSeek(50 << 20, GFile::Seek_Set), 50 << 20);
+    std::vector<UByte> zeros(1 << 16), expected(1 << 16, 0);
+    EXPECT_EQ(f->Read(zeros.data(), SInt(zeros.size())), SInt(zeros.size()));
+    EXPECT_EQ(zeros, expected);
+    EXPECT_EQ(f->LSeek(0, GFile::Seek_Set), 0);
+    EXPECT_EQ(f->Read(again.data(), 4096), 4096);
+    EXPECT_EQ(first, again);
+    EXPECT_EQ(first[0], 'F');
+    f->Release();
+    EXPECT_LT(QZCore::Memory::Policy::GetArenaPeak() - before, u64(1) << 20);
 }
 
 TEST_F(FileOpener, SeeksReadsAndRefusesWrites) {

@@ -292,7 +292,11 @@ void GRendererWiiImpl::BeginDisplay(GColor background, const GViewport& viewport
     LoadIdentityAt6();
 
     BlendModeStack.clear();
-    BlendModeStack.reserve(16);
+    {
+        // The renderer's own state is the renderer's, whichever movie it draws.
+        GHeapScope own(nullptr);
+        BlendModeStack.reserve(16);
+    }
     BlendMode = Blend_None;
     ApplyBlendMode(BlendMode);
 
@@ -384,7 +388,10 @@ void GRendererWiiImpl::ApplyBlendMode(BlendType mode) {
 }
 
 void GRendererWiiImpl::PushBlendMode(BlendType mode) {
-    BlendModeStack.push_back(BlendMode);
+    {
+        GHeapScope own(nullptr);
+        BlendModeStack.push_back(BlendMode);
+    }
     if (mode > Blend_Layer && mode != BlendMode) {
         BlendMode = mode;
         ApplyBlendMode(BlendMode);

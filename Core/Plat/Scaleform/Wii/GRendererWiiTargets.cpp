@@ -164,7 +164,11 @@ void GRendererWiiImpl::PushRenderTarget(const GRectF& frameRect, GRenderTarget* 
     saved.pWorldMatrix3D = pWorldMatrix;
     saved.ViewRect = Viewport;
     saved.RenderMode = RenderMode;
-    RenderTargetStack.push_back(saved);
+    {
+        // The renderer's own state is the renderer's, whichever movie it draws.
+        GHeapScope own(nullptr);
+        RenderTargetStack.push_back(saved);
+    }
 
     GRenderTargetWiiImpl* rt = static_cast<GRenderTargetWiiImpl*>(target);
     pCurRenderTarget = rt;
@@ -231,6 +235,8 @@ void GRendererWiiImpl::PopRenderTarget() {
 }
 
 GTexture* GRendererWiiImpl::PushTempRenderTarget(const GRectF& frameRect, UInt width, UInt height) {
+    // The renderer keeps its temporary targets for every movie it draws: they are made in its own heap.
+    GHeapScope own(nullptr);
     GRenderTargetWiiImpl* chosen = nullptr;
     // A free target whose texture holds the size and the copy's two-texel margin is taken as it is.
     for (auto& t : TempRenderTargets) {
@@ -273,6 +279,7 @@ GTexture* GRendererWiiImpl::PushTempRenderTarget(const GRectF& frameRect, UInt w
 }
 
 void GRendererWiiImpl::ReleaseTempRenderTargets(UInt keepArea) {
+    GHeapScope own(nullptr);
     GArray<GPtr<GRenderTargetWiiImpl>> kept;
     UInt budget = keepArea;
     for (auto& t : TempRenderTargets) {

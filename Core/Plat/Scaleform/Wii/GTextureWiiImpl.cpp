@@ -251,7 +251,13 @@ bool GTextureWiiImpl::InitTexture(GImageBase* image, UInt usage) {
     UPInt total = 0;
     for (SInt i = 0, lw = w, lh = h; i < levels; ++i, lw = Half(lw), lh = Half(lh))
         total += GxLevelSize(Format, UInt(lw), UInt(lh));
-    pTexData = static_cast<UByte*>(GMemory::AllocAligned(total, 32));
+    // The texels come from the heap the kit draws from (a movie's, with its limit): a texture it has no room
+    // for is refused, and the kit draws without it.
+    pTexData = static_cast<UByte*>(GMemory::TryAlloc(total, 32));
+    if (!pTexData) {
+        CallHandlers(ChangeHandler::Event_DataChange);
+        return false;
+    }
     std::memset(pTexData, 0, total);
     TexSize = SInt(total);
     TexWidth = w;

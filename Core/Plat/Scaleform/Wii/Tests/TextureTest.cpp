@@ -94,6 +94,31 @@ TEST_F(RendererTest, ImagesTheGpuCannotTakeAreRefusedAndLeaveTheTextureEmpty) {
     t->Release();
 }
 
+// Texels come from the heap the kit draws from: a movie's heap without room for them refuses the texture, which
+// stays empty, and the heap keeps to its limit; the same image in a heap with room makes it.
+TEST_F(RendererTest, ATextureItsHeapHasNoRoomForIsRefused) {
+    std::vector<UByte> bytes;
+    GImage* img = External(GImageBase::Image_ARGB_8888, 256, 256, 1, bytes);  // 256 KiB of texels
+    GMemoryHeap* heap =
+        GMemory::GetGlobalHeap()->CreateHeap("movie", GMemoryHeap::HeapDesc(0, 16, 8192, 0, ~UPInt(0), 512 * 1024));
+    {
+        GHeapScope scope(heap);
+        GTextureWiiImpl* t = static_cast<GTextureWiiImpl*>(r_->CreateTexture());
+        void* ballast = GMemory::TryAlloc(400 * 1024);  // what the movie already holds
+        ASSERT_NE(nullptr, ballast);
+        EXPECT_FALSE(t->InitTexture(img, 0));
+        EXPECT_EQ(nullptr, t->pTexData);
+        EXPECT_EQ(0u, heap->GetStats().OverLimitBlocks);
+        EXPECT_LE(heap->GetStats().PeakFootprint, 512u * 1024);
+        GMemory::Free(ballast);
+        EXPECT_TRUE(t->InitTexture(img, 0));
+        EXPECT_EQ(heap, GMemory::GetHeapByAddress(t->pTexData));
+        t->Release();
+    }
+    heap->Release();
+    img->Release();
+}
+
 TEST_F(RendererTest, CompressedImageWithARaisedSizeKeepsItsOwnSize) {
     std::vector<UByte> bytes;
     GImage* img = External(GImageBase::Image_DXT1, 24, 40, 2, bytes);
