@@ -33,15 +33,15 @@ head -c $(( $(stat -c %s "$vorn") / 2 )) "$vorn" >"$work/half.vorn" && mv "$work
 
 # The dance script's first dance (motion files named from the script's folder), then "City Lights".
 awk -v dir="$(cd "$(dirname "$script")" && pwd)" '/^@/ { f = substr($1, 2) + 0
-    if (f < 4100 && !/console power/) { sub(/ motion motion\//, " motion " dir "/motion/"); print } }' \
+    if (f < 4550 && !/console power/) { sub(/ motion motion\//, " motion " dir "/motion/"); print } }' \
     "$script" >"$work/fatal.txt"
 cat >>"$work/fatal.txt" <<'EOF'
-@4110   movie trackselect.swf call SetTrack 1
-@4120   movie trackselect.swf call NavEvent "dance"
-@4130   movie trackselect.swf call NavEvent "go"
-@4250   movie loading.swf call PimsaFinished
-@4300   movie loading.swf call-if-shown PimsaFinished
-@5000   console power
+@4560   movie trackselect.swf call SetTrack 1
+@4570   movie trackselect.swf call NavEvent "dance"
+@4580   movie trackselect.swf call NavEvent "go"
+@4700   movie loading.swf call PimsaFinished
+@4750   movie loading.swf call-if-shown PimsaFinished
+@5450   console power
 EOF
 # A start up to the track selection, asked for the first track's best score.
 { awk '/^@/ { f = substr($1, 2) + 0; if (f <= 785) print }' "$script"; echo "@790 console power"; } >"$work/start.txt"
