@@ -112,7 +112,7 @@ void Run(const uint8_t* data, size_t size) {
         }
         view->Display();
         GFxHost::ScriptWork work = GFxHost::GetScriptWork(view);
-        if (work.mostInAFrame > GFxKitInternal::kFrameWork || work.memory > GFxKitInternal::kScriptMemory)
+        if (work.mostInAFrame > GFxKitInternal::kFrameWork || work.memory > GFxKitInternal::kMovieHeapLimit)
             __builtin_trap();
         view->Release();
         def->Release();

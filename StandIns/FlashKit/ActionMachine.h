@@ -21,14 +21,27 @@ const UInt32 kMaxTextDepth = 16;       // arrays inside arrays joined as text
 struct ScriptNode;
 
 // What one view's code holds: every string, object, scope and variable it made is charged here while it
-// lives. Shared (counted) by the view and by what its code made, which may outlive the view.
+// lives. Shared (counted) by the view and by what its code made, which may outlive the view. What the code makes
+// lives in the movie's heap, and the heap bounds it: the movie, its views, their drawing and their code together
+// take at most the heap's limit.
 struct ScriptAccount : GRefCountBase {
+    explicit ScriptAccount(GMemoryHeap* movieHeap) : heap(movieHeap) {
+        if (heap) heap->AddRef();
+    }
+    ~ScriptAccount() override {
+        if (heap) heap->Release();
+    }
+    GMemoryHeap* heap;  // the movie's, one reference (null: a movie read without one, bounded by nothing here)
     UPInt live = 0;
-    UPInt limit = kScriptMemory;
     ScriptNode* nodes = nullptr;  // objects and scopes alive, for ending their cycles with the view
-    // The one place the interpreter asks for memory: false when `bytes` more would pass the limit.
+    // Whether the movie's heap has room for `bytes` more beside the slack its own records need.
+    bool HasRoom(UPInt bytes) const {
+        const UPInt room = heap ? heap->GetRoom() : ~UPInt(0);
+        return room >= kMovieHeapSlack && bytes <= room - kMovieHeapSlack;
+    }
+    // The one place the interpreter asks for memory: false when the movie's heap has no room for `bytes` more.
     bool Take(UPInt bytes) {
-        if (bytes > limit - live) return false;
+        if (!HasRoom(bytes)) return false;
         live += bytes;
         return true;
     }

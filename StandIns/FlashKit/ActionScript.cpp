@@ -66,7 +66,7 @@ std::string Units(UInt32 n) { return std::to_string(n) + " units of work"; }
 ScriptState& StateOf(ViewImpl& view) {
     if (!view.script) {
         view.script = new (GMemory::Alloc(sizeof(ScriptState))) ScriptState();
-        view.script->account = new ScriptAccount();
+        view.script->account = new ScriptAccount(view.movie.heap);
     }
     return *view.script;
 }
@@ -107,8 +107,9 @@ bool Machine::Take(UPInt bytes) {
 }
 
 void Machine::OutOfMemory() {
-    Stop("its strings, objects and variables would pass the movie's " +
-         std::to_string(state.account->limit >> 10) + " KiB of script memory");
+    const UPInt limit = state.account->heap ? state.account->heap->GetDesc().Limit : 0;
+    Stop("its strings, objects and variables would pass the " + std::to_string(limit >> 10) +
+         " KiB of the kit's heap the movie may take");
 }
 
 void NewFrameOfWork(ViewImpl& view) {
@@ -253,12 +254,15 @@ bool CallFunction(ViewImpl& view, const GFxValue& fn, DisplayObject* self, const
     if (!entry.machine->stopped) {
         // The caller's strings are its own: the function may keep them, so it gets kit copies.
         KVector<GFxValue> own;
-        for (UInt i = 0; i < numArgs && args; ++i) {
+        for (UInt i = 0; i < numArgs && args && !entry.machine->stopped; ++i) {
             own.push_back(args[i]);
-            if (args[i].IsString()) own.back().SetManagedString(args[i].GetString());
+            if (!args[i].IsString()) continue;
+            const UPInt bytes = std::strlen(args[i].GetString()) + 1 + 2 * sizeof(void*);
+            if (entry.machine->state.account->HasRoom(bytes)) own.back().SetManagedString(args[i].GetString());
+            else entry.machine->OutOfMemory();
         }
         Interpreter in(*entry.machine);
-        in.Call(f, self ? ClipValue(self) : GFxValue(), own.data(), UInt(own.size()), &ret);
+        if (!entry.machine->stopped) in.Call(f, self ? ClipValue(self) : GFxValue(), own.data(), UInt(own.size()), &ret);
         if (entry.machine->stopped) ret.SetUndefined();
     }
     if (result) *result = ret;

@@ -29,8 +29,6 @@ const UInt32 kFrameWork = 50000;
 const UInt32 kMaxStack = 4096;
 // Calls nested in one entry.
 const UInt32 kMaxCallDepth = 64;
-// Bytes the strings, objects, arrays and variables a view's code made may hold at once.
-const UPInt kScriptMemory = 2u << 20;
 
 // The timeline calls a clip answers itself (play, stop, nextFrame, prevFrame, gotoAndPlay, gotoAndStop with a
 // frame number from 1 or a label); false for another name or a clip without a timeline.

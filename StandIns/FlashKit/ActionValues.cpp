@@ -330,7 +330,7 @@ GString Interpreter::ToString(const GFxValue& v, UInt32 depth) {
                 const GFxValue* e = o->Find(i < 4294967295.0 ? IndexText(UInt32(i)) : NumberText(i));
                 if (e) text += ToString(*e, depth + 1);
                 else if (version_ >= 7) text += "undefined";
-                if (text.size() + sizeof(ScriptString) > m_.state.account->limit - m_.state.account->live) {
+                if (!m_.state.account->HasRoom(text.size() + sizeof(ScriptString))) {
                     m_.OutOfMemory();
                     break;
                 }

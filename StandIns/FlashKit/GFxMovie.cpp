@@ -18,6 +18,7 @@ void RecordInvocation(GFxMovieView* view, const char* path, const GFxValue* args
 void RecordEvent(GFxMovieView* view, const GFxEvent& event);
 bool FindInvokeReturn(const std::string& file, const std::string& function, GFxValue* out);
 void TraceLine(const std::string& line);
+void KitMessage(const std::string& line);
 std::string ValueText(const GFxValue& v);
 }  // namespace GFxKitInternal
 
@@ -75,6 +76,16 @@ ViewImpl::ViewImpl(GFxMovieView& v, MovieData& m) : view(v), movie(m), fileKey(L
     root->timeline = &movie.root;
     viewport = GViewport(int(movie.frameRect.Width() / 20), int(movie.frameRect.Height() / 20), 0, 0,
                          int(movie.frameRect.Width() / 20), int(movie.frameRect.Height() / 20));
+}
+
+bool ViewImpl::HasRoomForText(const char* text, const std::string& what) {
+    // The text and the record that holds it.
+    const UPInt bytes = (text ? std::strlen(text) : 0) + 1 + 2 * sizeof(void*);
+    if (movie.HasRoom(bytes)) return true;
+    const UPInt limit = movie.heap ? movie.heap->GetDesc().Limit : 0;
+    KitMessage("movie " + fileKey + ": " + what + " refused: its text of " + std::to_string(bytes) +
+               " bytes would pass the " + std::to_string(limit >> 10) + " KiB of the kit's heap the movie may take");
+    return false;
 }
 
 ViewImpl::~ViewImpl() {
@@ -473,7 +484,10 @@ bool GFxMovieView::SetVariable(const char* pathToVar, const GFxValue& value, Set
         if (clip && v.SetProperty(clip, last, value)) return true;
     }
     GFxValue stored = value;
-    if (value.IsString()) stored.SetManagedString(value.GetString());
+    if (value.IsString()) {
+        if (!v.HasRoomForText(value.GetString(), "set " + path)) return false;
+        stored.SetManagedString(value.GetString());
+    }
     v.vars[GString(v.VarKey(path).c_str())] = stored;
     v.RefreshFields(v.root);
     return true;
@@ -534,11 +548,18 @@ bool GFxMovieView::SetVariableArray(SetArrayType type, const char* pathToVar, UI
             case SA_Int: e = GFxValue(Double(static_cast<const SInt*>(data)[i])); break;
             case SA_Double: e = GFxValue(static_cast<const Double*>(data)[i]); break;
             case SA_Float: e = GFxValue(Double(static_cast<const Float*>(data)[i])); break;
-            case SA_String: e.SetManagedString(static_cast<const char* const*>(data)[i]); break;
+            case SA_String:
             case SA_Value: {
-                const GFxValue& src = static_cast<const GFxValue*>(data)[i];
-                if (src.IsString()) e.SetManagedString(src.GetString());
-                else e = src;
+                const char* text = type == SA_String ? static_cast<const char* const*>(data)[i] : nullptr;
+                const GFxValue* src = type == SA_Value ? &static_cast<const GFxValue*>(data)[i] : nullptr;
+                if (src && src->IsString()) text = src->GetString();
+                if (src && !src->IsString()) {
+                    e = *src;
+                } else {
+                    if (!v.HasRoomForText(text, std::string("set ") + pathToVar + "[" + std::to_string(index + i) + "]"))
+                        return false;
+                    e.SetManagedString(text);
+                }
                 break;
             }
             default: return false;
@@ -578,8 +599,12 @@ bool GFxMovieView::Invoke(const char* pathToMethod, GFxValue* result, const GFxV
 
 void GFxMovieView::SetExternalInterfaceRetVal(const GFxValue& value) {
     GHeapScope scope(impl_->movie.heap);
-    impl_->retVal = value;
-    if (value.IsString()) impl_->retVal.SetManagedString(value.GetString());
+    if (value.IsString() && !impl_->HasRoomForText(value.GetString(), "the answer to its call")) {
+        impl_->retVal.SetUndefined();
+    } else {
+        impl_->retVal = value;
+        if (value.IsString()) impl_->retVal.SetManagedString(value.GetString());
+    }
     impl_->retValSet = true;
 }
 

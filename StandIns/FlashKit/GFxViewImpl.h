@@ -49,6 +49,10 @@ public:
     ViewImpl(GFxMovieView& view, MovieData& movie);
     ~ViewImpl();
 
+    // Whether a text the program hands the view (`what`, for the message) may become the view's own copy: false,
+    // the movie named and why, when the movie's heap has no room for it.
+    bool HasRoomForText(const char* text, const std::string& what);
+
     GFxMovieView& view;
     MovieData& movie;
     std::string fileKey;  // last path component, lower case

@@ -10,6 +10,7 @@
 #include "App/Flash/Tests/HudFixture.h"
 #include "FlashKit/ActionScript.h"
 #include "StandIns/FlashKit/Tests/ActionCode.h"
+#include "StandIns/FlashKit/Tests/HostileMovies.h"
 
 namespace {
 
@@ -231,13 +232,62 @@ TEST_F(HostileHudTest, ADanceWhoseHudCodeSpendsEveryBudgetPlaysAtItsPace) {
     EXPECT_LE(work.mostInAFrame, GFxKitInternal::kFrameWork);
     EXPECT_GE(work.mostInAFrame, GFxKitInternal::kFrameWork - 100) << "a frame's work was spent";
     EXPECT_GT(work.stops, unsigned(2 * kFrames)) << "every call and every frame's code was stopped";
-    EXPECT_LE(work.memory, GFxKitInternal::kScriptMemory);
+    EXPECT_LE(work.memory, GFxKitInternal::kMovieHeapLimit);
     EXPECT_TRUE(view->IsPlaying());
     EXPECT_NE(out.find("Flash: movie hud.swf: setPlayerName stopped: it spent its 20000 units of work"),
               std::string::npos)
         << out.substr(0, 4000);
     EXPECT_NE(out.find("Flash: movie hud.swf: its code was stopped 16 times: further stops are counted, not printed"),
               std::string::npos);
+    EXPECT_EQ(out.find("Out of memory"), std::string::npos);
+}
+
+// A HUD whose artwork takes most of its heap (a 1300 x 1300 bitmap, 6.4 MiB of pixels) and whose functions keep
+// what they make at every call: a string doubled to 64 KiB by Add2, one doubled by StringAdd, an array of 300
+// elements. Once the movie's heap has no room left each such call is stopped naming the movie and why, the heap
+// never passes its limit, and the dance plays on.
+TEST_F(HostileHudTest, AHudWhoseCodeKeepsWhatItMakesIsStoppedAtItsMoviesHeap) {
+    auto doubled = [](const char* list, const char* count, u8 op) {
+        Asm a = Asm().Str("s").Str("0123456789abcdef").Op(0x3C);
+        for (int i = 0; i < 12; ++i) a.Set("s", Asm().Get("s").Get("s").Op(op));
+        return a.Get(list).Get(count).Get("s").Op(0x4F).Code(Increment(count));
+    };
+    // a = []; k = 0; while (k < 300) { a[k] = k; k++ }; arrays[m] = a; m++
+    const Asm array = Asm().Str("a").Int(0).Op(0x42).Op(0x3C).Str("k").Int(0).Op(0x3C)
+                          .While(Asm().Get("k").Int(300).Op(0x48), Asm().Get("a").Get("k").Get("k").Op(0x4F).Code(Increment("k")))
+                          .Get("arrays").Get("m").Get("a").Op(0x4F).Code(Increment("m"));
+    Asm code;
+    for (const char* name : {"add2", "joined", "arrays"}) code.Set(name, Asm().Int(0).Op(0x42));
+    for (const char* name : {"n", "j", "m"}) code.Set(name, Asm().Int(0));
+    code.Function("setTrackProgress", {"value"}, doubled("add2", "n", 0x47));
+    code.Function("setPerformanceBar", {"player", "value"}, doubled("joined", "j", 0x21));
+    code.Function("setPlayerLives", {"player", "value"}, array);
+    std::vector<uint8_t> bytes = MovieWithCode(code.End(), 1, 8, {}, HostileMovies::Lossless(1, 1300));
+    app_->files.Add("flash/hud.swf", std::vector<u8>(bytes.begin(), bytes.end()));
+    testing::internal::CaptureStdout();
+    HudFlash hud("flash/hud.swf", 0, false);
+    ASSERT_TRUE(hud.IsLoaded());
+    hud.Advance(1.0f / 30);
+    hud.Reset();
+    const int kFrames = 120;
+    // One call a frame, each kind in turn: a call stopped spends its frame's work, and the next kind then runs.
+    for (int frame = 0; frame < kFrames; ++frame) {
+        if (frame % 3 == 0) hud.SetTrackProgress(float(frame) / kFrames);
+        if (frame % 3 == 1) hud.SetPerformanceBar(u8(frame % 2), float(frame % 100) / 100.0f);
+        if (frame % 3 == 2) hud.SetPlayerLives(u8(frame % 2), u32(frame));
+        hud.Advance(kFrame);
+    }
+    std::string out = testing::internal::GetCapturedStdout();
+    const std::string why = " stopped: its strings, objects and variables would pass the 8192 KiB of the kit's heap "
+                            "the movie may take";
+    for (const char* f : {"setTrackProgress", "setPerformanceBar", "setPlayerLives"})
+        EXPECT_NE(out.find(std::string("Flash: movie hud.swf: ") + f + why), std::string::npos) << f << "\n"
+                                                                                               << out.substr(0, 4000);
+    GFxMovieView* view = hud.GetMovieView();
+    const GMemoryHeap::Stats heap = view->GetMovieDef()->GetData()->heap->GetStats();
+    EXPECT_LE(heap.PeakFootprint, GFxKitInternal::kMovieHeapLimit);
+    EXPECT_EQ(heap.OverLimitBlocks, 0u);
+    EXPECT_TRUE(view->IsPlaying());
     EXPECT_EQ(out.find("Out of memory"), std::string::npos);
 }
 

@@ -128,9 +128,11 @@ public:
 };
 
 // A movie (SWF `version`) whose first frame's DoAction tag holds the code, with one sprite named "box" at depth
-// 1, and `frames` frames in all; each frame after the first runs `everyFrame` when it is not empty.
+// 1, and `frames` frames in all; each frame after the first runs `everyFrame` when it is not empty. `definitions`
+// (whole tags) come first.
 inline std::vector<uint8_t> MovieWithCode(const std::vector<uint8_t>& code, int frames = 1, uint8_t version = 8,
-                                          const std::vector<uint8_t>& everyFrame = {}) {
+                                          const std::vector<uint8_t>& everyFrame = {},
+                                          const std::vector<uint8_t>& definitions = {}) {
     std::vector<uint8_t> swf = {'F', 'W', 'S', version, 0, 0, 0, 0, 0x00, 0x00, 30, uint8_t(frames), uint8_t(frames >> 8)};
     auto tag = [&](unsigned tagCode, const std::vector<uint8_t>& body) {
         swf.push_back(uint8_t(((tagCode << 6) | 0x3F) & 0xFF));
@@ -138,6 +140,7 @@ inline std::vector<uint8_t> MovieWithCode(const std::vector<uint8_t>& code, int 
         for (int k = 0; k < 4; ++k) swf.push_back(uint8_t(body.size() >> (8 * k)));
         Append(swf, body);
     };
+    Append(swf, definitions);
     tag(39, {2, 0, 1, 0, 0x40, 0x00, 0x00, 0x00});  // sprite 2: one frame, its end tag
     tag(26, {0x22, 1, 0, 2, 0, 'b', 'o', 'x', 0});  // place 2 at depth 1 named box (move bits: none)
     tag(12, code);

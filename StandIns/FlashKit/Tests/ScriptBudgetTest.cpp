@@ -5,6 +5,7 @@
 
 #include "FlashKit/ActionScript.h"
 #include "StandIns/FlashKit/Tests/ActionCode.h"
+#include "StandIns/FlashKit/Tests/HostileMovies.h"
 #include "StandIns/FlashKit/Tests/KitFixture.h"
 
 namespace {
@@ -12,7 +13,7 @@ namespace {
 using namespace ActionCode;
 using GFxKitInternal::kEntryWork;
 using GFxKitInternal::kFrameWork;
-using GFxKitInternal::kScriptMemory;
+using GFxKitInternal::kMovieHeapLimit;
 
 // name = name + 1
 Asm Count(const char* name) { return Asm().Set(name, Asm().Get(name).Int(1).Op(0x47)); }
@@ -36,11 +37,11 @@ protected:
 };
 
 const char* kSpent = "stopped: it spent its 20000 units of work (it runs too long or makes too much)";
-const char* kMemory = "stopped: its strings, objects and variables would pass the movie's 2048 KiB of script memory";
+const char* kMemory = "stopped: its strings, objects and variables would pass the 8192 KiB of the kit's heap the movie may take";
 
 TEST_F(ScriptBudget, HostileFrameCodeIsStoppedNamingTheMovie) {
     ASSERT_EQ(kEntryWork, 20000u) << "the lines below name the budget";
-    ASSERT_EQ(kScriptMemory, size_t(2) << 20);
+    ASSERT_EQ(kMovieHeapLimit, size_t(8) << 20);
     const std::vector<Hostile> cases = {
         // Arrays and objects of 65,535 elements made in a loop.
         {"InitArray loop", Asm().Forever(Asm().Int(65535).Op(0x42).Op(0x17)), kSpent, 1},
@@ -74,7 +75,7 @@ TEST_F(ScriptBudget, HostileFrameCodeIsStoppedNamingTheMovie) {
         EXPECT_NE(out.find("Flash: movie " + name + ": frame 1 of _root " + c.why), std::string::npos) << c.what << ": " << out;
         GFxHost::ScriptWork work = GFxHost::GetScriptWork(v);
         EXPECT_LE(work.mostInAFrame, kEntryWork) << c.what;
-        EXPECT_LE(work.memory, kScriptMemory) << c.what;
+        EXPECT_LE(work.memory, kMovieHeapLimit) << c.what;
         EXPECT_EQ(work.stops, 1u) << c.what;
         if (std::string(c.what) == "frames walked") {
             EXPECT_LE(std::stoi(Number(v, "n")), 12) << "walks of 2,000 frames";
@@ -114,24 +115,28 @@ TEST_F(ScriptBudget, TheCodeOfOneFrameIsBoundedWhateverTheProgramCalls) {
     EXPECT_STREQ(r.GetString(), "ok");
 }
 
-// What a function keeps between calls is charged to the view's script memory; past it the code is stopped, the
-// movie named, and the view's own calls still run. Stops past the first sixteen are counted, not printed.
-TEST_F(ScriptBudget, WhatCodeKeepsIsBoundedByTheScriptMemory) {
+// What a function keeps between calls comes from its movie's heap, which the movie's own bitmap mostly fills:
+// when the heap has no room left the code is stopped, the movie named, the heap never past its limit, and the
+// view's own calls still run. Stops past the first sixteen are counted, not printed.
+TEST_F(ScriptBudget, WhatCodeKeepsIsBoundedByTheMoviesHeap) {
     // function grow() { var s = "<1 KB>"; 6 times s = s + s; list[count] = s; count = count + 1 }
     Asm body;
     body.Str("s").Str(std::string(1000, 'x')).Op(0x3C);
     for (int i = 0; i < 6; ++i) body.Set("s", Asm().Get("s").Get("s").Op(0x47));
     body.Get("list").Get("count").Get("s").Op(0x4F).Code(Count("count"));
     Asm code = Asm().Set("list", Asm().Int(0).Op(0x42)).Set("count", Asm().Int(0)).Function("grow", {}, body).Code(Ok());
-    opener_->files["grow.swf"] = MovieWithCode(code.End());
-    GFxMovieView* v = View(Load("grow.swf"));
+    // A 1300 x 1300 bitmap (6.4 MiB of pixels) in front of the code.
+    opener_->files["grow.swf"] = MovieWithCode(code.End(), 1, 8, {}, HostileMovies::Lossless(1, 1300));
+    GFxMovieDef* def = Load("grow.swf");
+    ASSERT_NE(def, nullptr);
+    GFxMovieView* v = View(def);
     v->Advance(0, 0);
     testing::internal::CaptureStdout();
     GFxValue r;
     for (int i = 0; i < 60; ++i) {
         v->Invoke("_root.grow", &r, nullptr, 0);
         v->Advance(1.0f / 30, 0);
-        EXPECT_LE(GFxHost::GetScriptWork(v).memory, kScriptMemory);
+        EXPECT_LE(GFxHost::GetScriptWork(v).memory, kMovieHeapLimit);
     }
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Flash: movie grow.swf: grow " + std::string(kMemory)), std::string::npos) << out;
@@ -139,8 +144,12 @@ TEST_F(ScriptBudget, WhatCodeKeepsIsBoundedByTheScriptMemory) {
               std::string::npos)
         << out;
     int kept = std::stoi(Number(v, "count"));
-    EXPECT_GE(kept, 25);
-    EXPECT_LE(kept, 33);
+    // What the bitmap leaves of the heap, about 1.5 MiB, at 64 KiB a call.
+    EXPECT_GE(kept, 15);
+    EXPECT_LE(kept, 24);
+    const GMemoryHeap::Stats heap = def->GetData()->heap->GetStats();
+    EXPECT_LE(heap.PeakFootprint, kMovieHeapLimit);
+    EXPECT_EQ(heap.OverLimitBlocks, 0u);
     EXPECT_TRUE(v->Invoke("_root.ok", &r, nullptr, 0));
     EXPECT_STREQ(r.GetString(), "ok");
     testing::internal::CaptureStdout();
@@ -149,6 +158,38 @@ TEST_F(ScriptBudget, WhatCodeKeepsIsBoundedByTheScriptMemory) {
     EXPECT_NE(out.find("Flash: movie grow.swf: its code was stopped " + std::to_string(60 - kept) + " times in all"),
               std::string::npos)
         << out;
+}
+
+// Texts the program hands a view become the movie's own copies, in its heap: one the heap has no room for (a
+// variable set, an element of an array, the argument of a call) is refused, the movie named, the heap never
+// past its limit, and the view takes smaller texts and answers its calls.
+TEST_F(ScriptBudget, TextsTheProgramHandsAViewComeFromItsMoviesHeap) {
+    Asm code = Asm().Code(Ok()).Function("keep", {"t"}, Asm().Set("kept", Asm().Get("t")));
+    opener_->files["full.swf"] = MovieWithCode(code.End(), 1, 8, {}, HostileMovies::Lossless(1, 1300));
+    GFxMovieDef* def = Load("full.swf");
+    ASSERT_NE(def, nullptr);
+    GFxMovieView* v = View(def);
+    v->Advance(0, 0);
+    const std::string big(2u << 20, 'x');
+    const char* texts[] = {big.c_str()};
+    const GFxValue arg(big.c_str());
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(v->SetVariable("name", GFxValue(big.c_str())));
+    EXPECT_FALSE(v->SetVariableArray(GFxMovieView::SA_String, "names", 3, texts, 1));
+    GFxValue r;
+    EXPECT_TRUE(v->Invoke("_root.keep", &r, &arg, 1));
+    std::string out = testing::internal::GetCapturedStdout();
+    const std::string beyond = " refused: its text of " + std::to_string(big.size() + 1 + 2 * sizeof(void*)) +
+                               " bytes would pass the 8192 KiB of the kit's heap the movie may take";
+    EXPECT_NE(out.find("Flash: movie full.swf: set name" + beyond), std::string::npos) << out;
+    EXPECT_NE(out.find("Flash: movie full.swf: set names[3]" + beyond), std::string::npos) << out;
+    EXPECT_NE(out.find("Flash: movie full.swf: keep " + std::string(kMemory)), std::string::npos) << out;
+    const GMemoryHeap::Stats heap = def->GetData()->heap->GetStats();
+    EXPECT_LE(heap.PeakFootprint, kMovieHeapLimit);
+    EXPECT_EQ(heap.OverLimitBlocks, 0u);
+    EXPECT_TRUE(v->SetVariable("name", GFxValue("Ana")));
+    EXPECT_TRUE(v->Invoke("_root.ok", &r, nullptr, 0));
+    EXPECT_STREQ(r.GetString(), "ok");
 }
 
 // Objects and scopes that hold each other (an object holding itself, a function kept in the scope it was made
