@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "Core/CrossPlat/Scaleform/Tests/MovieFiles.h"
-#include "Core/CrossPlat/Scaleform/IScaleform.h"
 #include "Core/CrossPlat/Scaleform/QZFile.h"
 #include "FlashKit/ActionScript.h"
 #include "FlashKit/FlashKitHost.h"
 #include "FlashKit/GFxMovie.h"
 #include "FlashKit/NullRenderer.h"
+#include "fuzz/FlashKitFuzz.h"
 #include "fuzz/FuzzSupport.h"
 #include "tools/swfmake/SwfWriter.h"
 
@@ -78,18 +78,8 @@ std::vector<Call> ReadCalls(Input& in) {
     return calls;
 }
 
-class FuzzScaleform : public QZCore::Scaleform::IScaleform {
-public:
-    QZCore::Scaleform::Loader* CreateLoader(QZCore::File::IFileSystem&, QZCore::Scaleform::IRenderer&) const override {
-        return nullptr;
-    }
-    void DestroyLoader(QZCore::Scaleform::Loader*) const override {}
-};
-
 void Run(const uint8_t* data, size_t size) {
-    // The kit's system lives for the whole process, as it does in the game.
-    static FuzzScaleform* system = new FuzzScaleform();
-    (void)system;
+    FlashKitFuzz::StartKit();
     Input in(data, size);
     std::vector<Call> calls = ReadCalls(in);
     FlashTest::MovieFiles files;

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "Core/CrossPlat/Scaleform/Tests/MovieFiles.h"
-#include "Core/CrossPlat/Scaleform/IScaleform.h"
 #include "Core/CrossPlat/Scaleform/QZFile.h"
 #include "FlashKit/GFxMovie.h"
 #include "FlashKit/GFxPlayerImpl.h"
 #include "FlashKit/NullRenderer.h"
 #include "StandIns/FlashKit/Tests/HostileMovies.h"
+#include "fuzz/FlashKitFuzz.h"
 #include "fuzz/FuzzSupport.h"
 #include "tools/swfmake/SwfWriter.h"
 
@@ -60,18 +60,8 @@ private:
     int count_ = 0, indexCount_ = 0;
 };
 
-class FuzzScaleform : public QZCore::Scaleform::IScaleform {
-public:
-    QZCore::Scaleform::Loader* CreateLoader(QZCore::File::IFileSystem&, QZCore::Scaleform::IRenderer&) const override {
-        return nullptr;
-    }
-    void DestroyLoader(QZCore::Scaleform::Loader*) const override {}
-};
-
 void Run(const uint8_t* data, size_t size) {
-    // The kit's system lives for the whole process, as it does in the game.
-    static FuzzScaleform* system = new FuzzScaleform();
-    (void)system;
+    FlashKitFuzz::StartKit();
     FlashTest::MovieFiles files;
     files.files["m.swf"] = std::vector<u8>(data, data + size);
     QZCore::Scaleform::QZFileOpener opener(files);
