@@ -13,6 +13,7 @@ const UInt32 kWorkPerElement = 16;     // an element, member or variable made (a
 const UInt32 kBytesPerWork = 32;       // bytes copied, compared, joined or parsed for one unit
 const UInt32 kWorkPerCall = 8;         // a call, defined or not (its lookups, its frame)
 const UInt32 kWorkPerFrameWalked = 2;  // a frame a goto walks, and each of its tags
+const UInt32 kWorkPerObjectLooked = 1; // a display object looked at for the fields the code's variables show
 const UInt32 kMaxWithDepth = 16;       // with blocks open at once in one frame of code
 const UInt32 kMaxTextDepth = 16;       // arrays inside arrays joined as text
 

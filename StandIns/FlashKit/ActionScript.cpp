@@ -169,10 +169,15 @@ struct Entry {
     }
     ~Entry() {
         if (!owner) return;
-        if (machine->fieldsDirty) machine->view.RefreshFields(machine->view.root);
-        ScriptState& s = machine->state;
+        // The fields show what the code set: each display object looked at is the entry's work too, up to its
+        // budget (so that many entries of one frame find the frame's work spent).
         UInt32 spent = machine->budget - machine->left;
-        s.frameLeft -= std::min(spent, s.frameLeft);
+        if (machine->fieldsDirty) {
+            const UInt32 looked = machine->view.RefreshFields(machine->view.root) * kWorkPerObjectLooked;
+            spent = looked < machine->left ? spent + looked : machine->budget;
+        }
+        ScriptState& s = machine->state;
+        s.frameLeft -= spent;
         s.spentThisFrame += spent;
         gMachine = saved;
         machine->~Machine();

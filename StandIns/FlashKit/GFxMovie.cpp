@@ -331,8 +331,10 @@ void ViewImpl::ShowText(DisplayObject* field, const GString& text) {
     field->text = shown;
 }
 
-void ViewImpl::RefreshFields(DisplayObject* clip) {
+UInt32 ViewImpl::RefreshFields(DisplayObject* clip) {
+    UInt32 looked = 0;
     for (auto& c : clip->children) {
+        ++looked;
         DisplayObject* o = c.second;
         if (o->ch && o->ch->kind == Character::EditText && !o->variable.empty()) {
             auto it = vars.find(o->variable);
@@ -341,8 +343,9 @@ void ViewImpl::RefreshFields(DisplayObject* clip) {
                 if (t != o->text) ShowText(o, t);
             }
         }
-        RefreshFields(o);
+        looked += RefreshFields(o);
     }
+    return looked;
 }
 
 bool ViewImpl::SetProperty(DisplayObject* clip, const std::string& prop, const GFxValue& v) {

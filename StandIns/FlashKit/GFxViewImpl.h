@@ -86,7 +86,8 @@ public:
 
     DisplayObject* FindClip(const std::string& path) const;
     std::string VarKey(const std::string& path) const;
-    void RefreshFields(DisplayObject* clip);
+    // Shows in each bound field under `clip` its variable's value; the number of display objects looked at.
+    UInt32 RefreshFields(DisplayObject* clip);
     void ShowText(DisplayObject* field, const GString& text);
     bool SetProperty(DisplayObject* clip, const std::string& prop, const GFxValue& v);
     bool GetProperty(DisplayObject* clip, const std::string& prop, GFxValue* v) const;

@@ -160,6 +160,34 @@ TEST_F(ScriptBudget, WhatCodeKeepsIsBoundedByTheMoviesHeap) {
         << out;
 }
 
+// The fields a view shows follow the variables its code sets, after each entry: each display object looked at
+// then is work of the frame. A program calling a setter many times in one frame over 5,000 display objects finds
+// the frame's work spent after a few calls; the rest wait for the next frame.
+TEST_F(ScriptBudget, ShowingWhatTheCodeSetIsWorkOfTheFrame) {
+    std::vector<uint8_t> objects = HostileMovies::Field(3, "0");
+    for (uint16_t depth = 2; depth < 5002; ++depth) HostileMovies::Append(objects, HostileMovies::Place(depth, 3, 0, 0));
+    Asm code = Asm().Set("n", Asm().Int(0)).Function("set", {}, Count("n")).Code(Ok());
+    opener_->files["fields.swf"] = MovieWithCode(code.End(), 1, 8, {}, objects);
+    GFxMovieView* v = View(Load("fields.swf"));
+    v->Advance(0, 0);
+    v->Advance(1.0f / 30, 0);
+    testing::internal::CaptureStdout();
+    GFxValue r;
+    for (int call = 0; call < 100; ++call) v->Invoke("_root.set", &r, nullptr, 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Flash: movie fields.swf: set stopped: the movie's code spent its 50000 units of work for this frame"),
+              std::string::npos)
+        << out;
+    const int ran = std::stoi(Number(v, "n"));
+    EXPECT_GE(ran, 9);
+    EXPECT_LE(ran, 11);
+    EXPECT_LE(GFxHost::GetScriptWork(v).mostInAFrame, kFrameWork);
+    // The next frame's calls run.
+    v->Advance(1.0f / 30, 0);
+    v->Invoke("_root.set", &r, nullptr, 0);
+    EXPECT_EQ(std::stoi(Number(v, "n")), ran + 1);
+}
+
 // Texts the program hands a view become the movie's own copies, in its heap: one the heap has no room for (a
 // variable set, an element of an array, the argument of a call) is refused, the movie named, the heap never
 // past its limit, and the view takes smaller texts and answers its calls.
