@@ -104,18 +104,25 @@ refuse no-intro 'flow: group "Intro"'
 run no-strings "$work/no-strings" "$script" 1
 expect no-strings "No UI strings for en-us on the disc"
 
-# A track's choreography project that does not close, or holds a test no tracker can take, is refused as
-# damaged before its dance starts: the fatal screen names the file (no dance on part of a project, no
-# assertion of the trackers).
+# A track's choreography project that does not close, holds a number that cannot be read, or a test no tracker
+# can take, is refused as damaged before its dance starts: the fatal screen names the file (and the line of the
+# number; no dance on part of a project, no assertion of the trackers, no test left out without a word).
 vorn=tracks/MorningGroove/vornProject.vorn
 disc_copy cut-project "head -c \$((\$(wc -c <$vorn) / 2)) $vorn >cut.vorn && mv cut.vorn $vorn"
 disc_copy inverted-limit "sed -i 's|<lower>0.4</lower><upper>1.2</upper>|<lower>1.2</lower><upper>0.4</upper>|' $vorn"
+# A weight that is no number, and a test starting beyond the dance timeline (which the unrolling would leave out).
+disc_copy nan-weight "sed -i '160s|<weight>2.0</weight>|<weight>nan</weight>|' $vorn"
+disc_copy start-beyond "sed -i '164s|<start>95</start>|<start>20000000</start>|' $vorn"
 dance_script="$(sed "s| motion/| $sources/motion/|" "$sources/dance-script.txt")"
 run cut-project "$work/cut-project" "$dance_script" 1
 expect cut-project 'MorningGroove/vornProject.vorn": the document does not close'
 run inverted-limit "$work/inverted-limit" "$dance_script" 1
 expect inverted-limit 'MorningGroove/vornProject.vorn": evaluator 2: Limit test: first band 1.2..0.4 is inverted'
-for name in cut-project inverted-limit; do refuse "$name" 'dance: "Morning Groove" starts'; done
+run nan-weight "$work/nan-weight" "$dance_script" 1
+expect nan-weight 'MorningGroove/vornProject.vorn": line 160: "weight" is "nan", not a number'
+run start-beyond "$work/start-beyond" "$dance_script" 1
+expect start-beyond 'MorningGroove/vornProject.vorn": evaluator 2: start 20000000, length 10 or grace 0 frames is beyond'
+for name in cut-project inverted-limit nan-weight start-beyond; do refuse "$name" 'dance: "Morning Groove" starts'; done
 
 [ $failed -eq 0 ] && echo "hostile runs: all passed"
 exit $failed

@@ -2,7 +2,7 @@
 # Replays both sample tracks from the converted sample motions, long and short: each replay twice, the same
 # output byte for byte; the danced motion's parts score clearly above the resting motion's (the means are
 # printed); the danced motion without MotionPlus still completes every part; each track's maximum score is its
-# choreography's; what cannot be replayed whole is refused with status 2.
+# choreography's; what cannot be replayed whole is refused with status 2 (a damaged project or motion file).
 # Usage: replay-test.sh <dancereplay> <tracks folder> <motion folder> <work folder>
 set -uo pipefail
 replay="$1"; tracks="$2"; motion="$3"; work="$4"
@@ -85,5 +85,19 @@ refused cut-project "$work/cut.vorn:" "$work/cut.vorn" "$motion/MorningGroove-da
 refused folder-motion "$work: cannot be read" "$project" "$work"
 refused no-such-dance "$motion/MorningGroove-dance.txt: holds 1 dance, not dance 2" "$project" \
     "$motion/MorningGroove-dance.txt" --dance 2
+# A project whose numbers cannot be read as the editor writes them, or whose test starts beyond the dance
+# timeline (which the unrolling would leave out), is refused at its line.
+changed() {  # changed <name> <sed command>: the project changed by the command
+    sed "$2" "$project" >"$work/$1.vorn"
+}
+changed nan-weight '160s|<weight>2.0</weight>|<weight>nan</weight>|'
+changed start-in-words '164s|<start>95</start>|<start>sixty</start>|'
+changed start-beyond '164s|<start>95</start>|<start>20000000</start>|'
+refused nan-weight "$work/nan-weight.vorn:160: \"weight\" is \"nan\", not a number" "$work/nan-weight.vorn" \
+    "$motion/MorningGroove-dance.txt"
+refused start-in-words "$work/start-in-words.vorn:164: \"start\" is \"sixty\", not a whole number" \
+    "$work/start-in-words.vorn" "$motion/MorningGroove-dance.txt"
+refused start-beyond "$work/start-beyond.vorn:163: evaluator 2: start 20000000, length 10 or grace 0 frames is beyond" \
+    "$work/start-beyond.vorn" "$motion/MorningGroove-dance.txt"
 [ $failed -eq 0 ] && echo "replays: all well"
 exit $failed

@@ -402,7 +402,7 @@ void DanceTrack::CreateInputTracker(int slot, bool shortVersion) {
                             danceEndFrame_);
     // A test no tracker can take is a damaged project, refused as one.
     u32 evaluatorId = 0;
-    const std::string fault = InputTracker::ExerciseTracker::MarkupFault(evaluators, partTags, &evaluatorId);
+    const std::string fault = DanceRules::MarkupFault(data, *partsEntry, evaluators, partTags, &evaluatorId);
     if (!fault.empty()) {
         QZ_FATAL("Choreography \"%s\": evaluator %u: %s", Config().TrackConfig()->GetLongVornFilename().c_str(),
                  evaluatorId, fault.c_str());

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "App/Main/DanceRules.h"
 
@@ -28,29 +27,6 @@ bool ReadFile(const std::string& path, std::string* text) {
 // The line on which a document's text ends.
 int LastLine(const std::string& document) {
     return 1 + static_cast<int>(std::count(document.begin(), document.end(), '\n'));
-}
-
-// The line of the start tag of the `n`-th "Evaluator" element (from 1, in file order, as the loader numbers
-// them), comments stepped over; 0 when there is none.
-int EvaluatorLine(const std::string& document, u32 n) {
-    static const char kTag[] = "<Evaluator";
-    const size_t tagLength = sizeof(kTag) - 1;
-    u32 seen = 0;
-    size_t at = 0;
-    while ((at = document.find('<', at)) != std::string::npos) {
-        if (document.compare(at, 4, "<!--") == 0) {
-            at = document.find("-->", at + 4);
-            if (at == std::string::npos) break;
-            continue;
-        }
-        const char after = at + tagLength < document.size() ? document[at + tagLength] : '\0';
-        if (document.compare(at, tagLength, kTag) == 0 && after != '\0' && std::strchr(" \t\r\n/>", after) != nullptr &&
-            ++seen == n) {
-            return 1 + static_cast<int>(std::count(document.begin(), document.begin() + at, '\n'));
-        }
-        ++at;
-    }
-    return 0;
 }
 
 }  // namespace
@@ -89,11 +65,15 @@ bool Replay::CheckProject(const std::string& document, std::string* error, int* 
         new VornProjects::Project::VornProjectsLoaderTask("replay.vorn"));
     task->ParseBuffer(document.data(), static_cast<s32>(document.size()));
     projectWarnings_ = task->GetWarnings();
-    // The game refuses a project that does not close.
+    // The game refuses a project that does not close, or whose numbers, tests or tracker variables cannot be
+    // read (at their line).
     if (!task->GetDamage().empty()) {
-        *errorLine = LastLine(document);
+        *errorLine = task->GetDamageLine();
         *error = task->GetDamage();
-        if (!projectWarnings_.empty()) *error += " (" + projectWarnings_.front() + ")";
+        if (*errorLine == 0) {
+            *errorLine = LastLine(document);
+            if (!projectWarnings_.empty()) *error += " (" + projectWarnings_.front() + ")";
+        }
         return false;
     }
     // The dance track stops on a project without the "Parts" tag line.
@@ -103,15 +83,16 @@ bool Replay::CheckProject(const std::string& document, std::string* error, int* 
         *error = "has no \"Parts\" tag line";
         return false;
     }
-    // ... and on tests no tracker can take, as the long version unrolls them (the short one keeps a part).
+    // ... and on tests no tracker can take, as the file gives them and as the long version unrolls them (the
+    // short one keeps a part of them).
     std::vector<VornProjects::Evaluator> evaluators;
     std::vector<VornProjects::Tag> tags;
     s32 shortEnd = -1, end = 0;
     App::DanceRules::UnrollDance(data, *parts, false, evaluators, tags, shortEnd, end);
     u32 evaluatorId = 0;
-    const std::string fault = InputTracker::ExerciseTracker::MarkupFault(evaluators, tags, &evaluatorId);
+    const std::string fault = App::DanceRules::MarkupFault(data, *parts, evaluators, tags, &evaluatorId);
     if (!fault.empty()) {
-        *errorLine = evaluatorId != 0 ? EvaluatorLine(document, evaluatorId) : 0;
+        *errorLine = task->GetEvaluatorLine(evaluatorId);
         *error = evaluatorId != 0 ? "evaluator " + std::to_string(evaluatorId) + ": " + fault : fault;
         return false;
     }

@@ -49,8 +49,9 @@ public:
 
     // Reads a project through the game's project loader. False with the reason, and the line when one can
     // be named (else 0), when the file cannot be read or the game would refuse the project: its document
-    // does not close (the line where it ends), it has no "Parts" tag line, or a test of its long version is
-    // one no tracker can take (ExerciseTracker::MarkupFault; the line of that evaluator).
+    // does not close (the line where it ends), a number, test or tracker variable cannot be read (its line),
+    // it has no "Parts" tag line, or a test as the file gives it or as the long version unrolls it is one no
+    // tracker can take (DanceRules::MarkupFault; the line of that evaluator).
     bool LoadProject(const std::string& path, std::string* error, int* errorLine = nullptr);
     // Reads dance `dance` (from 1) of a motion file. False with the line (0 for the whole file) and the reason.
     bool LoadMotion(const std::string& path, int* errorLine, std::string* error, int dance = 1);

@@ -287,6 +287,9 @@ TEST(DanceReplayTest, AProjectTheGameWouldRefuseIsRefusedWithItsLine) {
         return head + "<Evaluator ><start>16</start><length>5</length><test>" + test + "</test>" + limits +
                "</Evaluator>\n</InputMarkup></VornProject>\n";
     };
+    auto second = [&head](const std::string& leaves) {
+        return head + "<Evaluator>" + leaves + "</Evaluator>\n</InputMarkup></VornProject>\n";
+    };
     const std::string limit = "<Limit><lower>0.5</lower><upper>1.5</upper></Limit>";
     const std::string base = "<Limit><lower>-0.2</lower><upper>0.2</upper></Limit>";
     const std::string up = "<Limit><lower>1</lower><upper>2</upper></Limit>";
@@ -303,7 +306,32 @@ TEST(DanceReplayTest, AProjectTheGameWouldRefuseIsRefusedWithItsLine) {
         {"an inverted Limit band", project("INPUT_LIMIT", "<Limit><lower>2</lower><upper>1</upper></Limit>"), 7,
          "evaluator 2: Limit test: first band 2..1 is inverted"},
         {"a band of \"nan\"", project("INPUT_LIMIT", "<Limit><lower>nan</lower><upper>1</upper></Limit>"), 7,
-         "evaluator 2: Limit test: first band 6752..1 is inverted"},
+         "\"lower\" is \"nan\", not a number"},
+        {"a weight of letters", project("INPUT_LIMIT", limit + "<weight>abc</weight>"), 7,
+         "\"weight\" is \"abc\", not a number"},
+        {"a start in words", second("<start>sixty</start><length>5</length><test>INPUT_LIMIT</test>" + limit), 7,
+         "\"start\" is \"sixty\", not a whole number"},
+        {"a negative length", second("<start>16</start><length>-30</length><test>INPUT_LIMIT</test>" + limit), 7,
+         "\"length\" is \"-30\", below 0"},
+        {"an unknown test", project("INPUT_LIMITS", limit), 7,
+         "\"test\" is \"INPUT_LIMITS\", not INPUT_LIMIT, INPUT_PEAK or INPUT_WAVE"},
+        {"an unknown variable", project("INPUT_LIMIT", limit + "<var>ACC_X</var>"), 7,
+         "\"var\" is \"ACC_X\", no tracker variable"},
+        // Starts beyond the dance timeline, which the unrolling would leave out: refused as tests no tracker
+        // takes, at their evaluator's line.
+        {"a start at the top of the 32-bit range",
+         second("<start>2147483647</start><length>5</length><test>INPUT_LIMIT</test>" + limit), 7,
+         "evaluator 2: start 2147483647, length 5 or grace 0 frames is beyond the dance timeline"},
+        {"a start at the bottom of the 32-bit range",
+         second("<start>-2147483648</start><length>5</length><test>INPUT_LIMIT</test>" + limit), 7,
+         "evaluator 2: start -2147483648, length 5 or grace 0 frames is beyond the dance timeline"},
+        {"a start of 20000000", second("<start>20000000</start><length>5</length><test>INPUT_LIMIT</test>" + limit), 7,
+         "evaluator 2: start 20000000, length 5 or grace 0 frames is beyond the dance timeline"},
+        {"a part beyond the dance timeline",
+         "<VornProject>\n<Segment><OutputLength>100</OutputLength></Segment>\n<TagStoreEntry><TagLineName>Parts"
+         "</TagLineName><Tag><FrameNumber>20000000</FrameNumber><TagName>Part</TagName></Tag></TagStoreEntry>"
+         "</VornProject>",
+         0, "tag \"Part\" at frame 20000000 is beyond the dance timeline"},
         {"a pass mark of 1.5", project("INPUT_LIMIT", limit + "<thresholdTest>1.5</thresholdTest>"), 7,
          "evaluator 2: Limit test: pass mark 1.5 is above 1"},
         {"a peak band touching its base", project("INPUT_PEAK", base + "<Limit><lower>0.2</lower><upper>2</upper>"
@@ -328,6 +356,10 @@ TEST(DanceReplayTest, AProjectTheGameWouldRefuseIsRefusedWithItsLine) {
     int line = -1;
     EXPECT_TRUE(replay.SetProject(whole, &error, &line)) << error;
     EXPECT_TRUE(replay.SetProject(project("INPUT_PEAK", base + up), &error, &line)) << error;
+    // A start within the timeline but beyond the segments is still left out, as the dance track leaves it.
+    EXPECT_TRUE(replay.SetProject(second("<start>16777216</start><length>5</length><test>INPUT_LIMIT</test>" + limit),
+                                  &error, &line))
+        << error;
 }
 
 TEST(DanceReplayTest, AProjectWithoutPartsOrAFileThatCannotBeReadIsRefused) {
