@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "App/Main/DanceRules.h"
+#include "App/Tracks/TrackConfigLoader.h"
+#include "Core/CrossPlat/XML/MxmlBuffer.h"
 
 namespace DanceReplay {
 
@@ -29,9 +31,26 @@ int LastLine(const std::string& document) {
     return 1 + static_cast<int>(std::count(document.begin(), document.end(), '\n'));
 }
 
+// The name the "config.xml" beside a project gives its track (the game's own reading), or empty.
+std::string TrackOfProject(const std::string& projectPath) {
+    const size_t slash = projectPath.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : projectPath.substr(0, slash + 1);
+    const std::string file = folder + "config.xml";
+    std::string text;
+    if (!ReadFile(file, &text) || text.size() > 0x7FFFFFFF) return std::string();
+    std::vector<Tracks::TrackConfig*> tracks;
+    {
+        QZCore::XML::ErrorCapture quiet;  // a damaged configuration only leaves the track unknown
+        Tracks::TrackConfigLoader(tracks, folder, file).ParseBuffer(text.data(), static_cast<s32>(text.size()));
+    }
+    const std::string name = tracks.empty() ? std::string() : tracks.front()->GetName();
+    for (Tracks::TrackConfig* track : tracks) delete track;
+    return name;
+}
+
 }  // namespace
 
-Replay::Replay() : numPlayers_(0), tickDt_(kDefaultTickDt), danceEndFrame_(0), shortDanceEndFrame_(-1), lastFrame_(0) {}
+Replay::Replay() : motionDance_(1), numPlayers_(0), tickDt_(kDefaultTickDt), danceEndFrame_(0), shortDanceEndFrame_(-1), lastFrame_(0) {}
 
 Replay::~Replay() {
     for (int slot = 0; slot < InputTracker::DanceTracker::kNumSlots; ++slot) tracker_.RemoveExerciseTracker(slot);
@@ -46,10 +65,13 @@ bool Replay::LoadProject(const std::string& path, std::string* error, int* error
         *error = "cannot be read";
         return false;
     }
-    return SetProject(document, error, errorLine);
+    if (!SetProject(document, error, errorLine)) return false;
+    projectTrack_ = TrackOfProject(path);
+    return true;
 }
 
 bool Replay::SetProject(const std::string& document, std::string* error, int* errorLine) {
+    projectTrack_.clear();
     int line = 0;
     const bool ok = CheckProject(document, error, &line);
     if (errorLine != nullptr) *errorLine = line;
@@ -111,7 +133,26 @@ bool Replay::LoadMotion(const std::string& path, int* errorLine, std::string* er
 }
 
 bool Replay::SetMotion(const std::string& text, int* errorLine, std::string* error, int dance) {
+    motionDance_ = dance;
     return motion_.Parse(text, errorLine, error, dance);
+}
+
+bool Replay::CheckMotionDance(bool shortVersion, int* errorLine, std::string* error) const {
+    const DanceLabel& label = motion_.Label();
+    if (!label.named) return true;
+    const std::string dance = "dance " + std::to_string(motionDance_) + " was danced to ";
+    if (!projectTrack_.empty() && label.track != projectTrack_) {
+        *errorLine = label.lineNumber;
+        *error = dance + "\"" + label.track + "\", not to this project's track \"" + projectTrack_ + "\"";
+        return false;
+    }
+    if (label.longVersion == shortVersion) {
+        *errorLine = label.lineNumber;
+        *error = dance + "the " + (label.longVersion ? "long" : "short") + " version of \"" + label.track +
+                 "\": replay it " + (label.longVersion ? "without" : "with") + " --short";
+        return false;
+    }
+    return true;
 }
 
 void Replay::PrepareSlot(int slot, bool shortVersion) {

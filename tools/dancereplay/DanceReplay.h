@@ -60,6 +60,12 @@ public:
     bool SetMotion(const std::string& text, int* errorLine, std::string* error, int dance = 1);
     // What the XML loader reported of the project last read.
     const std::vector<std::string>& ProjectWarnings() const { return projectWarnings_; }
+    // The track of a project LoadProject read from a track folder: the name that folder's "config.xml" gives
+    // it, or empty.
+    const std::string& ProjectTrack() const { return projectTrack_; }
+    // False with the line and the reason when the motion read last was recorded for another dance: its record
+    // names another track than ProjectTrack (when that is known) or the other version than `shortVersion`.
+    bool CheckMotionDance(bool shortVersion, int* errorLine, std::string* error) const;
 
     // Prepares the slots and runs every line; with `observer`, it is told after each tick.
     void Run(const Options& options, Observer* observer);
@@ -84,7 +90,9 @@ private:
 
     std::unique_ptr<VornProjects::Project::VornProjectsLoaderTask> project_;
     std::vector<std::string> projectWarnings_;
+    std::string projectTrack_;
     MotionFile motion_;
+    int motionDance_;
     InputTracker::DanceTracker tracker_;
     ReplayRemote remotes_[InputTracker::DanceTracker::kNumSlots];
     std::vector<PartRecord> parts_[InputTracker::DanceTracker::kNumSlots];
