@@ -339,14 +339,15 @@ void Task::FinishNumber() {
             if (fault.empty()) *static_cast<s32*>(number_.field) = integer;
             break;
         case NUMBER_COUNT:
-            fault = CheckInteger(text, &integer);
-            if (fault.empty() && integer < 0) fault = "below 0";
-            if (fault.empty()) *static_cast<u32*>(number_.field) = static_cast<u32>(integer);
-            break;
         case NUMBER_LENGTH:
             fault = CheckInteger(text, &integer);
             if (fault.empty() && integer < 0) fault = "below 0";
-            if (fault.empty()) *static_cast<s32*>(number_.field) = integer;
+            if (!fault.empty()) break;
+            if (number_.kind == NUMBER_COUNT) {
+                *static_cast<u32*>(number_.field) = static_cast<u32>(integer);
+            } else {
+                *static_cast<s32*>(number_.field) = integer;
+            }
             break;
         case NUMBER_DECIMAL:
             fault = CheckDecimal(text, &decimal);
