@@ -9,15 +9,18 @@ game="$1"; pakpack="$2"; disc="$3"; sources="$4"; work="$5"
 rm -rf "$work"; mkdir -p "$work"
 failed=0
 
-run() {  # run <name> <disc> <script text> <expected exit status> [VAR=value...]
+run() {  # run <name> <disc> <script text> <expected exit status, or 1 for any stop> [VAR=value...]
     local name="$1" from="$2" text="$3" expected="$4"; shift 4
     printf '%s\n' "$text" >"$work/$name.txt"
     env TAVIMO_SCRIPT="$work/$name.txt" TAVIMO_STORAGE="$work/nand-$name" TAVIMO_DISC="$from" \
         TAVIMO_FRAME_LIMIT=3000 "$@" timeout 180 "$game" >"$work/$name.out" 2>&1
     local status=$?
     if [ "$expected" = 0 ] && [ $status -ne 0 ]; then echo "FAIL $name: exit status $status"; failed=1; fi
-    if [ "$expected" != 0 ] && { [ $status -eq 0 ] || [ $status -eq 124 ]; }; then
+    if [ "$expected" = 1 ] && { [ $status -eq 0 ] || [ $status -eq 124 ]; }; then
         echo "FAIL $name: exit status $status, expected the program to stop"; failed=1
+    fi
+    if [ "$expected" -gt 1 ] && [ $status -ne "$expected" ]; then
+        echo "FAIL $name: exit status $status, expected $expected"; failed=1
     fi
 }
 expect() {  # expect <name> <text>
@@ -117,11 +120,11 @@ dance_script="$(sed "s| motion/| $sources/motion/|" "$sources/dance-script.txt")
 run cut-project "$work/cut-project" "$dance_script" 1
 expect cut-project 'MorningGroove/vornProject.vorn": the document does not close'
 run inverted-limit "$work/inverted-limit" "$dance_script" 1
-expect inverted-limit 'MorningGroove/vornProject.vorn": evaluator 2: Limit test: first band 1.2..0.4 is inverted'
+expect inverted-limit 'MorningGroove/vornProject.vorn": line 163: evaluator 2: Limit test: first band 1.2..0.4 is inverted'
 run nan-weight "$work/nan-weight" "$dance_script" 1
 expect nan-weight 'MorningGroove/vornProject.vorn": line 160: "weight" is "nan", not a number'
 run start-beyond "$work/start-beyond" "$dance_script" 1
-expect start-beyond 'MorningGroove/vornProject.vorn": evaluator 2: start 20000000, length 10 or grace 0 frames is beyond'
+expect start-beyond 'MorningGroove/vornProject.vorn": line 164: "start" is "20000000", beyond the dance timeline, 16,777,216'
 for name in cut-project inverted-limit nan-weight start-beyond; do refuse "$name" 'dance: "Morning Groove" starts'; done
 
 [ $failed -eq 0 ] && echo "hostile runs: all passed"

@@ -99,7 +99,7 @@ refused nan-weight "$work/nan-weight.vorn:160: \"weight\" is \"nan\", not a numb
     "$motion/MorningGroove-dance.txt"
 refused start-in-words "$work/start-in-words.vorn:164: \"start\" is \"sixty\", not a whole number" \
     "$work/start-in-words.vorn" "$motion/MorningGroove-dance.txt"
-refused start-beyond "$work/start-beyond.vorn:163: evaluator 2: start 20000000, length 10 or grace 0 frames is beyond" \
+refused start-beyond "$work/start-beyond.vorn:164: \"start\" is \"20000000\", beyond the dance timeline" \
     "$work/start-beyond.vorn" "$motion/MorningGroove-dance.txt"
 # Motion without frames, with frames going backwards, or recorded by the game for another track or version.
 : >"$work/empty.txt"

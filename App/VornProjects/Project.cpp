@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "App/ExerciseTracker/ExerciseTracker.h"
 #include "App/File/AppFileSystem.h"
 #include "App/Main/Globals.h"
 #include "Core/CrossPlat/ByteStream/WholeBufferedFileReader.h"
@@ -94,6 +95,11 @@ std::string CheckRuntimeDecimal(const char* word) {
     return std::string();
 }
 
+// Frames a test's start, length or grace may lie from 0: the trackers take no more.
+const s32 kMaxFrame = InputTracker::ExerciseTracker::kMaxFrame;
+const char* const kBeyondTimeline = "beyond the dance timeline, 16,777,216 frames either side of 0";
+static_assert(kMaxFrame == 16777216, "the refusal names the timeline's frames");
+
 // A text as a message quotes it: at most 60 characters.
 std::string Quoted(const std::string& text) {
     return "\"" + (text.size() > 60 ? text.substr(0, 57) + "..." : text) + "\"";
@@ -171,6 +177,11 @@ Project::~Project() { delete runner_; }
 const VornProjectData* Project::GetData() const {
     runner_->CheckCalledIsFinished();
     return &loaderTask_->GetProjectData();
+}
+
+s32 Project::GetEvaluatorLine(u32 id) const {
+    runner_->CheckCalledIsFinished();
+    return loaderTask_->GetEvaluatorLine(id);
 }
 
 std::string Project::GetFolder() const {
@@ -338,10 +349,16 @@ void Task::FinishNumber() {
             fault = CheckInteger(text, &integer);
             if (fault.empty()) *static_cast<s32*>(number_.field) = integer;
             break;
+        case NUMBER_FRAME:
+            fault = CheckInteger(text, &integer);
+            if (fault.empty() && (integer < -kMaxFrame || integer > kMaxFrame)) fault = kBeyondTimeline;
+            if (fault.empty()) *static_cast<s32*>(number_.field) = integer;
+            break;
         case NUMBER_COUNT:
         case NUMBER_LENGTH:
             fault = CheckInteger(text, &integer);
             if (fault.empty() && integer < 0) fault = "below 0";
+            if (fault.empty() && number_.kind == NUMBER_LENGTH && integer > kMaxFrame) fault = kBeyondTimeline;
             if (!fault.empty()) break;
             if (number_.kind == NUMBER_COUNT) {
                 *static_cast<u32*>(number_.field) = static_cast<u32>(integer);
@@ -360,7 +377,13 @@ void Task::FinishNumber() {
             break;
         case NUMBER_SECONDS:
             fault = CheckDecimal(text, &decimal);
-            if (fault.empty()) *static_cast<s32*>(number_.field) = SecondsToFrames(decimal);
+            if (!fault.empty()) break;
+            integer = SecondsToFrames(decimal);
+            if (integer < -kMaxFrame || integer > kMaxFrame) {
+                fault = kBeyondTimeline;
+            } else {
+                *static_cast<s32*>(number_.field) = integer;
+            }
             break;
         case NUMBER_CUSTOM:
             fault = number_.customKind == TagCustomData::ELEMENT_INTEGER ? CheckInteger(text, &integer)
@@ -590,7 +613,7 @@ void Task::TagLineWord(TagStoreEntry& entry, const char* word) {
 void Task::EvaluatorWord(Evaluator& evaluator, const char* word) {
     switch (currentXmlTag_) {
         case XMLTAG_VORN_PROJECT_EVALUATOR_START:
-            TakeNumber(NUMBER_INTEGER, &evaluator.frame, "start", word);
+            TakeNumber(NUMBER_FRAME, &evaluator.frame, "start", word);
             break;
         case XMLTAG_VORN_PROJECT_EVALUATOR_LENGTH:
             TakeNumber(NUMBER_LENGTH, &evaluator.length, "length", word);

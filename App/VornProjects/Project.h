@@ -22,8 +22,9 @@
 // whose numbers, tests or tracker variables cannot be read as the editor writes them: a number is the whole
 // text of its element, one word (integers as the runtime library reads them, "start" -123; decimals as
 // fast_atof reads them, "weight" -1.25 or 2.5e2; the custom data's "Time" as the runtime library reads it),
-// within its field's range (lengths, sizes and the tempo not below 0; decimals finite), and "test" and "var"
-// are names their lists hold. What is refused is named with its line, its element and its text.
+// within its field's range (a test's start, length and grace within the dance timeline, 16,777,216 frames
+// either side of 0; lengths, sizes and the tempo not below 0; decimals finite), and "test" and "var" are names
+// their lists hold. What is refused is named with its line, its element and its text.
 #include <mxml.h>
 
 #include <atomic>
@@ -49,6 +50,9 @@ public:
     bool IsLoaded() const { return runner_->IsFinished(); }
     // The parsed project, valid once IsLoaded has answered true and as long as this object lives.
     const VornProjectData* GetData() const;
+    // The line in the file of the evaluator with that id (VornProjectsLoaderTask::GetEvaluatorLine), once
+    // IsLoaded has answered true.
+    s32 GetEvaluatorLine(u32 id) const;
     // The file name up to and including its last '/' or '\'; the whole name when it has neither.
     std::string GetFolder() const;
 
@@ -151,10 +155,11 @@ public:
         enum NumberKind {
             NUMBER_INTEGER,    // a 32-bit integer as the runtime library reads it
             NUMBER_COUNT,      // the same, not below 0, kept unsigned
-            NUMBER_LENGTH,     // the same, not below 0, kept signed
+            NUMBER_FRAME,      // the same, a test's start: within the dance timeline either side of 0
+            NUMBER_LENGTH,     // the same, a test's length: from 0 to the dance timeline's end, kept signed
             NUMBER_DECIMAL,    // as fast_atof reads it, finite
             NUMBER_THRESHOLD,  // the same; a negative value other than -1 loses its sign
-            NUMBER_SECONDS,    // the same, kept as frames
+            NUMBER_SECONDS,    // the same, a test's grace: kept as frames, within the dance timeline
             NUMBER_CUSTOM,     // a custom-data field, read by its type as the runtime library reads it
         };
         // The number being read: the words the rules give one field, taken together once the text of its

@@ -309,9 +309,10 @@ TEST(ProjectTest, DocumentsAndWhatTheLoaderMakesOfThem) {
         {"numbers at the ends of their ranges, and in every form the readers take",
          Doc("<BPM>+7</BPM><MovieSizeW>0</MovieSizeW><MovieSizeH>0640</MovieSizeH><Segment><OutputLength>2147483647"
              "</OutputLength><SourceLength>-0</SourceLength><StageOutline><Point><X>-2147483648</X><Y>+2</Y></Point>"
-             "</StageOutline></Segment><InputMarkup><Evaluator><start>-2147483648</start><length>0</length>"
+             "</StageOutline></Segment><InputMarkup><Evaluator><start>-16777216</start><length>0</length>"
              "<Grace>-0.2</Grace><Limit><lower>.5</lower><upper>1.</upper></Limit><weight>-.25</weight>"
-             "<thresholdTest>2.5E-1</thresholdTest></Evaluator><Evaluator><start>2147483647</start><Limit>"
+             "<thresholdTest>2.5E-1</thresholdTest></Evaluator><Evaluator><start>16777216</start><length>16777216"
+             "</length><Grace>-671088</Grace><Limit>"
              "<lower>1.0e-50</lower><upper>-0</upper></Limit></Evaluator></InputMarkup><TagStoreEntry><Tag>"
              "<FrameNumber>-5</FrameNumber><CustomData type=\"PauseCustomData\"><Time>+1e2</Time></CustomData></Tag>"
              "</TagStoreEntry><AtlasMapping><SourceSize><Width>-3</Width></SourceSize></AtlasMapping>"),
@@ -325,14 +326,16 @@ TEST(ProjectTest, DocumentsAndWhatTheLoaderMakesOfThem) {
              EXPECT_EQ(2, d.segments.at(0).cameraAngleInfo.stageCorners[0].y);
              ASSERT_EQ(2u, d.evaluators.size());
              const Evaluator& e = d.evaluators[0];
-             EXPECT_EQ(INT32_MIN, e.frame);
+             EXPECT_EQ(-16777216, e.frame);
              EXPECT_EQ(0, e.length);
              EXPECT_EQ(-4, e.grace);  // no grace: the tracker takes a grace of 0 or less as none
              EXPECT_FLOAT_EQ(0.5f, e.limits[0].limit_min);
              EXPECT_FLOAT_EQ(1.0f, e.limits[0].limit_max);
              EXPECT_FLOAT_EQ(-0.25f, e.weight);
              EXPECT_FLOAT_EQ(0.25f, e.thresholdTest);
-             EXPECT_EQ(INT32_MAX, d.evaluators[1].frame);
+             EXPECT_EQ(16777216, d.evaluators[1].frame);
+             EXPECT_EQ(16777216, d.evaluators[1].length);
+             EXPECT_EQ(-16777200, d.evaluators[1].grace);
              EXPECT_FLOAT_EQ(0.0f, d.evaluators[1].limits[0].limit_min);  // below the float range: 0
              const Tag& tag = d.tagStoreEntries.at(0).tags.at(0);
              EXPECT_EQ(-5, tag.frame);
@@ -481,6 +484,21 @@ TEST(ProjectTest, NumbersTestsAndVariablesThatCannotBeReadRefuseTheProject) {
         {"a start below 32 bits", evaluator("<start>-2147483649</start>"), 4,
          "\"start\" is \"-2147483649\", beyond the 32-bit range"},
         {"a negative length", evaluator("<length>-30</length>"), 4, "\"length\" is \"-30\", below 0"},
+        // A test's start, length and grace within the dance timeline, 16,777,216 frames either side of 0.
+        {"a start at the top of the 32-bit range", evaluator("<start>2147483647</start>"), 4,
+         "\"start\" is \"2147483647\", beyond the dance timeline, 16,777,216 frames either side of 0"},
+        {"a start at the bottom of the 32-bit range", evaluator("<start>-2147483648</start>"), 4,
+         "\"start\" is \"-2147483648\", beyond the dance timeline, 16,777,216 frames either side of 0"},
+        {"a start of 20000000", evaluator("<start>20000000</start>"), 4,
+         "\"start\" is \"20000000\", beyond the dance timeline, 16,777,216 frames either side of 0"},
+        {"a start one frame before the timeline", evaluator("<start>-16777217</start>"), 4,
+         "\"start\" is \"-16777217\", beyond the dance timeline, 16,777,216 frames either side of 0"},
+        {"a length one frame beyond the timeline", evaluator("<length>16777217</length>"), 4,
+         "\"length\" is \"16777217\", beyond the dance timeline, 16,777,216 frames either side of 0"},
+        {"a grace of eight days", evaluator("<Grace>700000.0</Grace>"), 4,
+         "\"Grace\" is \"700000.0\", beyond the dance timeline, 16,777,216 frames either side of 0"},
+        {"a grace beyond the timeline before 0", evaluator("<Grace>-700000</Grace>"), 4,
+         "\"Grace\" is \"-700000\", beyond the dance timeline, 16,777,216 frames either side of 0"},
         {"an unknown test", evaluator("<test>INPUT_LIMITS</test>"), 4,
          "\"test\" is \"INPUT_LIMITS\", not INPUT_LIMIT, INPUT_PEAK or INPUT_WAVE"},
         {"an unknown variable", evaluator("<var>accx</var>"), 4, "\"var\" is \"accx\", no tracker variable"},

@@ -387,16 +387,26 @@ TEST(DanceReplayTest, AProjectTheGameWouldRefuseIsRefusedWithItsLine) {
          "\"test\" is \"INPUT_LIMITS\", not INPUT_LIMIT, INPUT_PEAK or INPUT_WAVE"},
         {"an unknown variable", project("INPUT_LIMIT", limit + "<var>ACC_X</var>"), 7,
          "\"var\" is \"ACC_X\", no tracker variable"},
-        // Starts beyond the dance timeline, which the unrolling would leave out: refused as tests no tracker
-        // takes, at their evaluator's line.
+        {"an exponent without a fraction", project("INPUT_LIMIT", "<Limit><lower>1e39</lower><upper>1</upper></Limit>"),
+         7, "\"lower\" is \"1e39\", not a number"},
+        {"letters after a decimal", project("INPUT_LIMIT", "<Limit><lower>0</lower><upper>0.7x</upper></Limit>"), 7,
+         "\"upper\" is \"0.7x\", not a number"},
+        {"a weight of nan", project("INPUT_LIMIT", limit + "<weight>nan</weight>"), 7,
+         "\"weight\" is \"nan\", not a number"},
+        // Starts beyond the dance timeline, which the unrolling would leave out, refused at their line.
         {"a start at the top of the 32-bit range",
          second("<start>2147483647</start><length>5</length><test>INPUT_LIMIT</test>" + limit), 7,
-         "evaluator 2: start 2147483647, length 5 or grace 0 frames is beyond the dance timeline"},
+         "\"start\" is \"2147483647\", beyond the dance timeline, 16,777,216 frames either side of 0"},
         {"a start at the bottom of the 32-bit range",
          second("<start>-2147483648</start><length>5</length><test>INPUT_LIMIT</test>" + limit), 7,
-         "evaluator 2: start -2147483648, length 5 or grace 0 frames is beyond the dance timeline"},
+         "\"start\" is \"-2147483648\", beyond the dance timeline, 16,777,216 frames either side of 0"},
         {"a start of 20000000", second("<start>20000000</start><length>5</length><test>INPUT_LIMIT</test>" + limit), 7,
-         "evaluator 2: start 20000000, length 5 or grace 0 frames is beyond the dance timeline"},
+         "\"start\" is \"20000000\", beyond the dance timeline, 16,777,216 frames either side of 0"},
+        // A test the unrolling leaves out (it starts after the segments) is still one no tracker could take.
+        {"an inverted band after the segments",
+         second("<start>500</start><length>5</length><test>INPUT_LIMIT</test><Limit><lower>2</lower><upper>1"
+                "</upper></Limit>"),
+         7, "evaluator 2: Limit test: first band 2..1 is inverted"},
         {"a part beyond the dance timeline",
          "<VornProject>\n<Segment><OutputLength>100</OutputLength></Segment>\n<TagStoreEntry><TagLineName>Parts"
          "</TagLineName><Tag><FrameNumber>20000000</FrameNumber><TagName>Part</TagName></Tag></TagStoreEntry>"
@@ -411,7 +421,7 @@ TEST(DanceReplayTest, AProjectTheGameWouldRefuseIsRefusedWithItsLine) {
         {"a test to the end of the 32-bit range",
          head + "<Evaluator><start>16</start><length>2147483647</length><test>INPUT_LIMIT</test>" + limit +
              "</Evaluator></InputMarkup></VornProject>",
-         7, "evaluator 2: start 16, length 2147483647 or grace 0 frames is beyond the dance timeline"},
+         7, "\"length\" is \"2147483647\", beyond the dance timeline, 16,777,216 frames either side of 0"},
     };
     for (const Case& c : cases) {
         DanceReplay::Replay replay;
