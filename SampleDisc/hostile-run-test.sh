@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the built game headless the way a careless owner or a damaged disc would: the disc taken out before
-# the archive is first read, the power switched off just after the new profile is saved, and discs whose
-# archive, screen flow or UI strings are missing or refused, or whose choreography is damaged. Every run must
-# end (no silent wait), say what happened, and keep what it said it saved.
+# the archive is first read, the power switched off just after the new profile is saved, discs whose
+# archive, screen flow or UI strings are missing or refused, or whose choreography is damaged, and recorded
+# motion that cannot be played. Every run must end (no silent wait), say what happened, and keep what it said
+# it saved.
 # Usage: hostile-run-test.sh <tavimo> <pakpack> <built disc folder> <sample disc sources> <work folder>
 set -uo pipefail
 game="$1"; pakpack="$2"; disc="$3"; sources="$4"; work="$5"
@@ -126,6 +127,21 @@ expect nan-weight 'MorningGroove/vornProject.vorn": line 160: "weight" is "nan",
 run start-beyond "$work/start-beyond" "$dance_script" 1
 expect start-beyond 'MorningGroove/vornProject.vorn": line 164: "start" is "20000000", beyond the dance timeline, 16,777,216'
 for name in cut-project inverted-limit nan-weight start-beyond; do refuse "$name" 'dance: "Morning Groove" starts'; done
+
+# A host script whose recorded motion holds nothing to play, or goes back in time, stops the run before
+# power-on with status 2, naming the script's line and the file.
+: >"$work/empty.csv"
+printf '#! dance\n# "Morning Groove", long version\n' >"$work/only-dance.csv"
+printf '0,0,1,0\n1,0,1,0\n0.5,0,1,0\n' >"$work/backwards.csv"
+for csv in empty only-dance backwards; do
+    run "motion-$csv" "$disc" "@0 remote 0 connect mpls
+@300 remote 0 motion $work/$csv.csv" 2
+    refuse "motion-$csv" "start:"
+done
+expect motion-empty "host script: $work/motion-empty.txt, line 2: motion file $work/empty.csv, no samples"
+expect motion-only-dance "host script: $work/motion-only-dance.txt, line 2: motion file $work/only-dance.csv, no samples"
+expect motion-backwards \
+    "host script: $work/motion-backwards.txt, line 2: motion file $work/backwards.csv, line 3: time goes backwards"
 
 [ $failed -eq 0 ] && echo "hostile runs: all passed"
 exit $failed
