@@ -95,10 +95,13 @@ std::string CheckRuntimeDecimal(const char* word) {
     return std::string();
 }
 
-// Frames a test's start, length or grace may lie from 0: the trackers take no more.
-const s32 kMaxFrame = InputTracker::ExerciseTracker::kMaxFrame;
+// A test's start, length and grace lie within the frames the trackers take, either side of 0.
+using InputTracker::ExerciseTracker;
+bool WithinTimeline(s32 frames) {
+    return frames >= -ExerciseTracker::kMaxFrame && frames <= ExerciseTracker::kMaxFrame;
+}
 const char* const kBeyondTimeline = "beyond the dance timeline, 16,777,216 frames either side of 0";
-static_assert(kMaxFrame == 16777216, "the refusal names the timeline's frames");
+static_assert(ExerciseTracker::kMaxFrame == 16777216, "the refusal names the timeline's frames");
 
 // A text as a message quotes it: at most 60 characters.
 std::string Quoted(const std::string& text) {
@@ -346,19 +349,16 @@ void Task::FinishNumber() {
     f32 decimal = 0.0f;
     switch (number_.kind) {
         case NUMBER_INTEGER:
-            fault = CheckInteger(text, &integer);
-            if (fault.empty()) *static_cast<s32*>(number_.field) = integer;
-            break;
         case NUMBER_FRAME:
             fault = CheckInteger(text, &integer);
-            if (fault.empty() && (integer < -kMaxFrame || integer > kMaxFrame)) fault = kBeyondTimeline;
+            if (fault.empty() && number_.kind == NUMBER_FRAME && !WithinTimeline(integer)) fault = kBeyondTimeline;
             if (fault.empty()) *static_cast<s32*>(number_.field) = integer;
             break;
         case NUMBER_COUNT:
         case NUMBER_LENGTH:
             fault = CheckInteger(text, &integer);
             if (fault.empty() && integer < 0) fault = "below 0";
-            if (fault.empty() && number_.kind == NUMBER_LENGTH && integer > kMaxFrame) fault = kBeyondTimeline;
+            if (fault.empty() && number_.kind == NUMBER_LENGTH && !WithinTimeline(integer)) fault = kBeyondTimeline;
             if (!fault.empty()) break;
             if (number_.kind == NUMBER_COUNT) {
                 *static_cast<u32*>(number_.field) = static_cast<u32>(integer);
@@ -373,17 +373,16 @@ void Task::FinishNumber() {
         case NUMBER_THRESHOLD:
             // Only the default -1 stays negative.
             fault = CheckDecimal(text, &decimal);
-            if (fault.empty()) *static_cast<f32*>(number_.field) = decimal < 0.0f && decimal != -1.0f ? -decimal : decimal;
+            if (fault.empty()) {
+                *static_cast<f32*>(number_.field) = decimal < 0.0f && decimal != -1.0f ? -decimal : decimal;
+            }
             break;
         case NUMBER_SECONDS:
             fault = CheckDecimal(text, &decimal);
             if (!fault.empty()) break;
             integer = SecondsToFrames(decimal);
-            if (integer < -kMaxFrame || integer > kMaxFrame) {
-                fault = kBeyondTimeline;
-            } else {
-                *static_cast<s32*>(number_.field) = integer;
-            }
+            if (!WithinTimeline(integer)) fault = kBeyondTimeline;
+            if (fault.empty()) *static_cast<s32*>(number_.field) = integer;
             break;
         case NUMBER_CUSTOM:
             fault = number_.customKind == TagCustomData::ELEMENT_INTEGER ? CheckInteger(text, &integer)
@@ -645,10 +644,14 @@ void Task::EvaluatorWord(Evaluator& evaluator, const char* word) {
             break;
         case XMLTAG_VORN_PROJECT_EVALUATOR_LOWER:
             // Three intervals at most: the words of a fourth "Limit" are ignored.
-            if (currentLimit_ < 3) TakeNumber(NUMBER_DECIMAL, &evaluator.limits[currentLimit_].limit_min, "lower", word);
+            if (currentLimit_ < 3) {
+                TakeNumber(NUMBER_DECIMAL, &evaluator.limits[currentLimit_].limit_min, "lower", word);
+            }
             break;
         case XMLTAG_VORN_PROJECT_EVALUATOR_UPPER:
-            if (currentLimit_ < 3) TakeNumber(NUMBER_DECIMAL, &evaluator.limits[currentLimit_].limit_max, "upper", word);
+            if (currentLimit_ < 3) {
+                TakeNumber(NUMBER_DECIMAL, &evaluator.limits[currentLimit_].limit_max, "upper", word);
+            }
             break;
         case XMLTAG_VORN_PROJECT_EVALUATOR_WEIGHT:
             TakeNumber(NUMBER_DECIMAL, &evaluator.weight, "weight", word);

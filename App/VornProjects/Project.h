@@ -223,8 +223,8 @@ public:
         int currentTagCustomDataElement_;
         XmlTag currentAtlasElement_;
         XmlTag currentXmlTag_;
-        s32 openElements_;  // elements opened and not yet closed
-        bool rootClosed_;   // an element closed with nothing left open
+        s32 openElements_;               // elements opened and not yet closed
+        bool rootClosed_;                // an element closed with nothing left open
         std::string customElementName_;  // the name of the custom-data field open
         PendingNumber number_;
         std::vector<s32> evaluatorLines_;  // by id - 1

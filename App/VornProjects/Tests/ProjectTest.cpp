@@ -413,7 +413,8 @@ TEST(ProjectTest, ADocumentThatDoesNotCloseIsDamaged) {
         bool damaged;
         const char* warning;  // the start of the first report, or null for none
     } cases[] = {
-        {"cut inside an evaluator", whole.substr(0, whole.find("</Evaluator>")), true, "Missing close tag </Evaluator>"},
+        {"cut inside an evaluator", whole.substr(0, whole.find("</Evaluator>")), true,
+         "Missing close tag </Evaluator>"},
         {"cut before the last close tag", whole.substr(0, whole.rfind("</")), true, "Missing close tag </VornProject>"},
         {"only the outermost element open, no declaration", "<VornProject><BPM>1</BPM>", true, nullptr},
         {"a close tag of another element", Doc("<BPM>1</Bpm>"), true, "Mismatched close tag </Bpm>"},
@@ -430,7 +431,8 @@ TEST(ProjectTest, ADocumentThatDoesNotCloseIsDamaged) {
             EXPECT_TRUE(parsed.task.GetWarnings().empty()) << c.what;
         } else {
             ASSERT_FALSE(parsed.task.GetWarnings().empty()) << c.what;
-            EXPECT_EQ(0u, parsed.task.GetWarnings()[0].find(c.warning)) << c.what << ": " << parsed.task.GetWarnings()[0];
+            EXPECT_EQ(0u, parsed.task.GetWarnings()[0].find(c.warning))
+                << c.what << ": " << parsed.task.GetWarnings()[0];
         }
     }
     // The cut project still holds what came before the cut.
@@ -445,11 +447,13 @@ TEST(ProjectTest, ADocumentThatDoesNotCloseIsDamaged) {
 // naming the element and its text.
 TEST(ProjectTest, NumbersTestsAndVariablesThatCannotBeReadRefuseTheProject) {
     auto evaluator = [](const std::string& leaves) {
-        return "<VornProject>\n<InputMarkup>\n<Evaluator>\n" + leaves + "\n</Evaluator>\n</InputMarkup>\n</VornProject>\n";
+        return "<VornProject>\n<InputMarkup>\n<Evaluator>\n" + leaves +
+               "\n</Evaluator>\n</InputMarkup>\n</VornProject>\n";
     };
     auto custom = [](const std::string& type, const std::string& field) {
         return "<VornProject>\n<TagStoreEntry><TagLineName>Speech</TagLineName>\n<Tag><FrameNumber>5</FrameNumber>"
-               "<CustomData type=\"" + type + "\">\n" + field + "</CustomData></Tag></TagStoreEntry>\n</VornProject>";
+               "<CustomData type=\"" +
+               type + "\">\n" + field + "</CustomData></Tag></TagStoreEntry>\n</VornProject>";
     };
     struct Case {
         const char* what;
@@ -502,8 +506,10 @@ TEST(ProjectTest, NumbersTestsAndVariablesThatCannotBeReadRefuseTheProject) {
         {"an unknown test", evaluator("<test>INPUT_LIMITS</test>"), 4,
          "\"test\" is \"INPUT_LIMITS\", not INPUT_LIMIT, INPUT_PEAK or INPUT_WAVE"},
         {"an unknown variable", evaluator("<var>accx</var>"), 4, "\"var\" is \"accx\", no tracker variable"},
-        {"a variable named with more after it", evaluator("<var>ACCX_</var>"), 4, "\"var\" is \"ACCX_\", no tracker variable"},
-        {"a negative segment length", "<VornProject>\n<Segment><OutputLength>-30</OutputLength></Segment></VornProject>", 2,
+        {"a variable named with more after it", evaluator("<var>ACCX_</var>"), 4,
+         "\"var\" is \"ACCX_\", no tracker variable"},
+        {"a negative segment length",
+         "<VornProject>\n<Segment><OutputLength>-30</OutputLength></Segment></VornProject>", 2,
          "\"OutputLength\" is \"-30\", below 0"},
         {"a source length beyond 32 bits",
          "<VornProject>\n<Segment><SourceLength>4294967296</SourceLength></Segment></VornProject>", 2,
@@ -511,7 +517,8 @@ TEST(ProjectTest, NumbersTestsAndVariablesThatCannotBeReadRefuseTheProject) {
         {"a stage corner of two numbers",
          "<VornProject><Segment><StageOutline><Point><X>1,5</X></Point></StageOutline></Segment></VornProject>", 1,
          "\"X\" is \"1,5\", not a whole number"},
-        {"a tempo with a unit", "<VornProject><BPM>120bpm</BPM></VornProject>", 1, "\"BPM\" is \"120bpm\", not a whole number"},
+        {"a tempo with a unit", "<VornProject><BPM>120bpm</BPM></VornProject>", 1,
+         "\"BPM\" is \"120bpm\", not a whole number"},
         {"a negative movie width", "<VornProject>\n\n<MovieSizeW>-1</MovieSizeW></VornProject>", 3,
          "\"MovieSizeW\" is \"-1\", below 0"},
         {"a tag frame in hexadecimal",
@@ -522,8 +529,10 @@ TEST(ProjectTest, NumbersTestsAndVariablesThatCannotBeReadRefuseTheProject) {
          "\"Width\" is \"3.0\", not a whole number"},
         {"a speech length with a unit", custom("SayCustomData", "<LengthMS>1500ms</LengthMS>"), 4,
          "\"LengthMS\" is \"1500ms\", not a whole number"},
-        {"a cross-fade in words", custom("BackdropCustomData", "<Backdrop>a</Backdrop><CrossfadeFrames>ten"
-                                                               "</CrossfadeFrames>"),
+        {"a cross-fade in words",
+         custom("BackdropCustomData",
+                "<Backdrop>a</Backdrop><CrossfadeFrames>ten"
+                "</CrossfadeFrames>"),
          4, "\"CrossfadeFrames\" is \"ten\", not a whole number"},
         {"a pause of nan", custom("PauseCustomData", "<Time>nan</Time>"), 4, "\"Time\" is \"nan\", not a number"},
         {"a pause beyond the float range", custom("PauseCustomData", "<Time>1e39</Time>"), 4,
@@ -549,8 +558,9 @@ TEST(ProjectTest, NumbersTestsAndVariablesThatCannotBeReadRefuseTheProject) {
 
 // Each evaluator's line is the line of its start tag, by id (in file order) whatever the sorting did.
 TEST(ProjectTest, EvaluatorsKeepTheLinesOfTheirStartTags) {
-    const Parsed parsed(Doc("\n<InputMarkup>\n<Evaluator><start>50</start></Evaluator>\n<!-- <Evaluator> -->\n"
-                            "<Evaluator a=\">\n\"><start>10</start></Evaluator></InputMarkup>"));
+    const Parsed parsed(
+        Doc("\n<InputMarkup>\n<Evaluator><start>50</start></Evaluator>\n<!-- <Evaluator> -->\n"
+            "<Evaluator a=\">\n\"><start>10</start></Evaluator></InputMarkup>"));
     ASSERT_EQ(2u, parsed.Data().evaluators.size());
     EXPECT_EQ(2u, parsed.Data().evaluators[0].id);
     EXPECT_EQ(3, parsed.task.GetEvaluatorLine(1));
@@ -578,8 +588,9 @@ TEST(ProjectDeathTest, ADamagedProjectFromTheDiscStopsTheProgramNamingTheFile) {
     EXPECT_DEATH(
         {
             TestSupport::ContentGlobals globals;
-            globals.Files().Add("tracks/T/vornProject.vorn", "<VornProject>\n<InputMarkup>\n<Evaluator><weight>nan"
-                                                             "</weight></Evaluator></InputMarkup></VornProject>");
+            globals.Files().Add("tracks/T/vornProject.vorn",
+                                "<VornProject>\n<InputMarkup>\n<Evaluator><weight>nan"
+                                "</weight></Evaluator></InputMarkup></VornProject>");
             Project project("tracks/T/vornProject.vorn", Globals::FileLoaderQueue());
             TestSupport::PollUntil([&] { return project.IsLoaded(); });
         },

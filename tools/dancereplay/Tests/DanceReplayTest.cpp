@@ -414,8 +414,9 @@ TEST(DanceReplayTest, AProjectTheGameWouldRefuseIsRefusedWithItsLine) {
          0, "tag \"Part\" at frame 20000000 is beyond the dance timeline"},
         {"a pass mark of 1.5", project("INPUT_LIMIT", limit + "<thresholdTest>1.5</thresholdTest>"), 7,
          "evaluator 2: Limit test: pass mark 1.5 is above 1"},
-        {"a peak band touching its base", project("INPUT_PEAK", base + "<Limit><lower>0.2</lower><upper>2</upper>"
-                                                                       "</Limit>"),
+        {"a peak band touching its base",
+         project("INPUT_PEAK", base + "<Limit><lower>0.2</lower><upper>2</upper>"
+                                      "</Limit>"),
          7, "evaluator 2: Peak test: peak band 0.2..2 touches base"},
         {"a wave test with two bands", project("INPUT_WAVE", base + up), 7, "evaluator 2: Wave test: peak bands"},
         {"a test to the end of the 32-bit range",
