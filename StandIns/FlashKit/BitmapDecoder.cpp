@@ -140,13 +140,18 @@ void PngRead(png_structp png, png_bytep out, size_t n) {
 }
 void PngFail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void PngSilent(png_structp, png_const_charp) {}
+// libpng's working memory (its state, rows, zlib's window) comes from the kit's heap in force, the movie's own,
+// within its limit: a null answer makes libpng give up on the image.
+png_voidp PngAlloc(png_structp, png_alloc_size_t n) { return GMemory::TryAlloc(UPInt(n)); }
+void PngFree(png_structp, png_voidp p) { GMemory::Free(p); }
 
 // Each row is decoded as RGBA bytes straight into its place among the pixels (interlaced images pass by pass
 // over the same rows), then turned into ARGB words where it lies. No object with a destructor lives in this
 // function's frame: libpng's errors jump back into it.
 DecodeStatus DecodePng(const UByte* data, UPInt size, BitmapChar& bmp, UPInt room) {
     PngSource src = {data, size, 0};
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngSilent);
+    png_structp png =
+        png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngSilent, nullptr, PngAlloc, PngFree);
     if (!png) return DecodeStatus::Bad;
     png_infop info = png_create_info_struct(png);
     if (!info) {

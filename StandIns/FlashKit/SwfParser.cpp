@@ -523,11 +523,17 @@ private:
         return Define(id, bmp);
     }
 
-    // A zlib stream read out piece by piece into the caller's buffers.
+    // A zlib stream read out piece by piece into the caller's buffers; zlib's state comes from the kit's heap in
+    // force (the movie's own, within its limit).
     class StreamInflater {
     public:
         StreamInflater(const UByte* in, UPInt size) {
             std::memset(&z_, 0, sizeof(z_));
+            z_.zalloc = [](voidpf, uInt items, uInt size) -> voidpf {
+                const UInt64 n = UInt64(items) * size;
+                return n > 0xFFFFFFFFu ? Z_NULL : GMemory::TryAlloc(UPInt(n));
+            };
+            z_.zfree = [](voidpf, voidpf p) { GMemory::Free(p); };
             ok_ = inflateInit(&z_) == Z_OK;
             z_.next_in = const_cast<Bytef*>(in);
             z_.avail_in = uInt(size > 0x7FFFFFFFu ? 0x7FFFFFFFu : size);

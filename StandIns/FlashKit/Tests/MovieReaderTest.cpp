@@ -3,8 +3,11 @@
 #include <fstream>
 #include <iterator>
 
+#include <zlib.h>
+
 #include "StandIns/FlashKit/Tests/HostileMovies.h"
 #include "StandIns/FlashKit/Tests/KitFixture.h"
+#include "FlashKit/BitmapDecoder.h"
 #include "FlashKit/GFxViewImpl.h"
 
 namespace {
@@ -309,6 +312,54 @@ TEST_F(MovieReader, RefusesWhatTheFormatDoesNotAllowWithTheReason) {
         }
         heap->Release();
     }
+}
+
+// A w x h PNG of opaque RGBA pixels, as the format describes it: the signature, IHDR, one IDAT, IEND.
+std::vector<uint8_t> PngImage(uint32_t w, uint32_t h) {
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
+        for (int k = 3; k >= 0; --k) out.push_back(uint8_t(data.size() >> (8 * k)));
+        std::vector<uint8_t> typed(type, type + 4);
+        typed.insert(typed.end(), data.begin(), data.end());
+        out.insert(out.end(), typed.begin(), typed.end());
+        const uLong crc = crc32(0, typed.data(), uInt(typed.size()));
+        for (int k = 3; k >= 0; --k) out.push_back(uint8_t(crc >> (8 * k)));
+    };
+    std::vector<uint8_t> header;
+    for (uint32_t v : {w, h})
+        for (int k = 3; k >= 0; --k) header.push_back(uint8_t(v >> (8 * k)));
+    for (uint8_t b : {8, 6, 0, 0, 0}) header.push_back(b);  // 8 bits, RGBA, deflate, no filter method, not interlaced
+    chunk("IHDR", header);
+    std::vector<uint8_t> rows;
+    for (uint32_t y = 0; y < h; ++y) {
+        rows.push_back(0);  // no filter
+        for (uint32_t x = 0; x < w; ++x)
+            for (uint8_t c : {uint8_t(x), uint8_t(y), uint8_t(x ^ y), uint8_t(255)}) rows.push_back(c);
+    }
+    uLongf packed = compressBound(uLong(rows.size()));
+    std::vector<uint8_t> z(packed);
+    compress2(z.data(), &packed, rows.data(), uLong(rows.size()), 9);
+    z.resize(packed);
+    chunk("IDAT", z);
+    chunk("IEND", {});
+    return out;
+}
+
+// A PNG's decoder works in the kit's heap in force (the movie's, where a movie is read): libpng's state and its
+// inflater's come from there with the pixels, so the movie's limit holds them too.
+TEST_F(MovieReader, APngDecoderWorksInTheMoviesHeap) {
+    const std::vector<uint8_t> png = PngImage(64, 64);
+    GMemoryHeap* heap = NewMovieHeap("png.swf");
+    {
+        GHeapScope scope(heap);
+        BitmapChar bmp;
+        KVector<UByte> row;
+        ASSERT_EQ(DecodeImage(png.data(), png.size(), bmp, row, ~UPInt(0)), DecodeStatus::Ok);
+        EXPECT_EQ(bmp.pixels[3 * 64 + 1], 0xFF010302u) << "the pixel at (1, 3)";
+        // The pixels, and zlib's inflate state (7 KiB and more) beside them.
+        EXPECT_GE(heap->GetStats().PeakUsedBytes, bmp.pixels.size() * 4 + 4096);
+    }
+    heap->Release();
 }
 
 // Shapes keep the coordinates their file gives, beyond what 16-bit vertices hold: drawn, each lands where its
