@@ -2,11 +2,11 @@
 # Runs the built game headless the way a careless owner or a damaged disc would: the disc taken out before
 # the archive is first read, the power switched off just after the new profile is saved, discs whose
 # archive, screen flow or UI strings are missing or refused, or whose choreography is damaged, and recorded
-# motion that cannot be played. Every run must end (no silent wait), say what happened, and keep what it said
-# it saved.
-# Usage: hostile-run-test.sh <tavimo> <pakpack> <built disc folder> <sample disc sources> <work folder>
+# motion that cannot be played, and a HUD movie whose code spends every budget of work it has. Every run must
+# end (no silent wait), say what happened, and keep what it said it saved.
+# Usage: hostile-run-test.sh <tavimo> <pakpack> <built disc folder> <sample disc sources> <work folder> <swfmake>
 set -uo pipefail
-game="$1"; pakpack="$2"; disc="$3"; sources="$4"; work="$5"
+game="$1"; pakpack="$2"; disc="$3"; sources="$4"; work="$5"; swfmake="$6"
 rm -rf "$work"; mkdir -p "$work"
 failed=0
 
@@ -142,6 +142,21 @@ expect motion-empty "host script: $work/motion-empty.txt, line 2: motion file $w
 expect motion-only-dance "host script: $work/motion-only-dance.txt, line 2: motion file $work/only-dance.csv, no samples"
 expect motion-backwards \
     "host script: $work/motion-backwards.txt, line 2: motion file $work/backwards.csv, line 3: time goes backwards"
+
+# A HUD whose every function the game calls, and a clip's code every frame, spend their whole budget of work
+# (strings doubled, counts to 1e9, calls of a name nobody defined): the dance plays at its pace to the same
+# score on its results, each stop names the movie, and nothing runs out of memory.
+disc_copy hostile-hud true
+awk -f "$sources/hostile-hud.awk" "$sources/movies/hud.txt" >"$work/hostile-hud.txt"
+"$swfmake" "$work/hostile-hud.txt" "$work/hostile-hud/flash/hud.swf" >/dev/null || { echo "FAIL hostile-hud: swfmake"; failed=1; }
+run hostile-hud "$work/hostile-hud" "$(awk '/^@/ { f = substr($1, 2) + 0; if (f < 4305 && !/console power/) print }
+    END { print "@4305 console power" }' <<<"$dance_script")" 0 TAVIMO_FRAME_LIMIT=5000
+expect hostile-hud 'results: score 4425 of "Player"'
+expect hostile-hud 'Flash: movie hud.swf: setTrackProgress stopped: it spent its 20000 units of work'
+expect hostile-hud 'Flash: movie hud.swf: frame 1 of _root.spender stopped: it spent its 20000 units of work'
+expect hostile-hud 'Flash: movie hud.swf: resetPlayer stopped: the movie'"'"'s code spent its 50000 units of work for this frame'
+expect hostile-hud 'Tavimo left the program: power off'
+refuse hostile-hud 'Out of memory'
 
 [ $failed -eq 0 ] && echo "hostile runs: all passed"
 exit $failed
