@@ -5,6 +5,8 @@
 # storage answers the first run's score as the track's best. Both runs also dance a second time, pause and quit,
 # and show the top ten, the play-again menu, the award notices and the awards screen; the second dance, at rest,
 # hears the commentary once 15 s have passed. The second run's loading screen shows the presenter in its frame.
+# The first run is in English, the second in French, and a third run on a new console storage in German: none
+# shows a key untranslated, the results show the dance's rank and the top ten only the places someone holds.
 # With wavprobe, what the TV played in the first run is checked too (see the block that says so).
 # Usage: dance-run-test.sh <tavimo> <dancereplay> <dance script> <tracks folder> <work folder> [<wavprobe>]
 set -uo pipefail
@@ -30,8 +32,8 @@ export TAVIMO_FRAME_PNG="$work/dance-frame.png" TAVIMO_FRAME_PNG_AT=1700
 run first TAVIMO_DANCE_MOTION="$work/motion.txt" TAVIMO_TRACE_MOVIES=1 TAVIMO_AUDIO_WAV="$work/first.wav" TAVIMO_TRACE_TEXTS=1
 shown_keys "$work/first.txt" first
 for line in 'game: 1 players, mode 0, 1 rounds, "Morning Groove" (long)' 'dance: slot 0 move 0' \
-    'game: player 0 dance score' 'results: high-score table "scoreboards/long/1" written' \
-    'results: statistics written' 'game: flow to Results_Game/Root' 'game: back to the menus' \
+    'game: player 0 dance score' 'save: high-score table "scoreboards/long/1" written' \
+    'save: statistics written' 'game: flow to Results_Game/Root' 'game: back to the menus' \
     'Tavimo left the program: power off'; do
     expect "$work/first.txt" "$line"
 done
@@ -39,6 +41,9 @@ done
 # The dance's rank: the recorded dance (4425 of the track's 6180, every move up to the fifth Perfect, the rest
 # missed) falls just short of the 72 % of rank A.
 expect "$work/first.txt" 'game: player 0 dance score 4425, total 4425, rank B'
+# The HUD's multiplier: "x5" after a Perfect move; none after a missed one (the game sends 0 for it, never "x0").
+expect "$work/first.txt" 'Flash: movie hud.swf shows "x5"'
+grep -qF 'Flash: movie hud.swf shows "x0"' "$work/first.txt" && { echo "FAIL first.txt: the HUD shows \"x0\""; failed=1; }
 
 # The mid-dance picture: written during the dance; at probe pixels the dancer column (the video's dark
 # background at its left, the dancer's body), the stage backdrop on both sides (the sunrise picture's orange)
@@ -103,7 +108,7 @@ else
 fi
 
 # The results' writes reach the console storage with the next profile save.
-awk '/^results: statistics written/ { r = 1 } r && /^save: profile saved/ { found = 1 } END { exit !found }' \
+awk '/^results: statistics kept in memory/ { r = 1 } r && /^save: profile saved/ { p = 1 } p && /^save: statistics written/ { found = 1 } END { exit !found }' \
     "$work/first.txt" || { echo "FAIL first.txt: no profile save after the results"; failed=1; }
 
 # The single player's screens and awards, first run (the Flash kit's trace of the game's calls into movies).
@@ -160,10 +165,11 @@ grep -q 'returns IsVisible' "$script" && { echo "FAIL $script: the script answer
 [ "$awards" = "<ACHIEVEMENT.N_START_THE_PARTY> (30)|<ACHIEVEMENT.N_ALL_THE_SINGLE> (4)|" ] ||
     { echo "FAIL first.txt: the award notices were: $awards"; failed=1; }
 # The story of the dance's end, its tags replaced.
-story() {  # story <file>: the story line names the player, the track and the score, and holds no tag
+story() {  # story <file> [<score line>]: the story line names the player, the track and the score (in the
+           # run's language: English unless the score line is given), and holds no tag
     local line
     line=$(grep -m1 '^story: "Tavimo" "' "$1")
-    case "$line" in *Player*"Morning Groove"*" Score: $new_score (award counter 1)."*) ;; *)
+    case "$line" in *Player*"Morning Groove"*"${2:- Score: $new_score (award counter 1).}"*) ;; *)
         echo "FAIL $(basename "$1"): no story of the dance: $line"; failed=1 ;; esac
     case "$line" in *[][{}]*) echo "FAIL $(basename "$1"): a tag left in the story: $line"; failed=1 ;; esac
 }
@@ -214,30 +220,65 @@ expect "$work/loading.txt" "frame picture: display copy 960 written"
 "$pngprobe" "$work/loading-frame.png" 100,250=10202f~8 560,250=10202f~8 155,250=ffffff~16 158,250=000000~8 \
     200,200=18013a~32 355,250=d1d9dd~32 >"$work/loading-frame.txt" 2>&1 ||
     { echo "FAIL loading-frame.png: a probe pixel is off"; cat "$work/loading-frame.txt"; failed=1; }
-# The second run writes the results screen of its first dance once the score has counted up (display copy 3840).
-run second TAVIMO_TRACE_MOVIES=1 TAVIMO_FRAME_PNG="$work/results-frame.png" TAVIMO_FRAME_PNG_AT=3840
+# The video fills the frame down to its margin: near its bottom (y 337, the frame's black margin begins at 343)
+# no pixel across the video is black (the video's last rows used to stay black, a strip along the frame).
+black=$(near "$work/loading-frame.png" 337 160 480 000000 8)
+[ "$black" = 0 ] || { echo "FAIL loading-frame.png: $black black pixels along the bottom of the presenter's video"; failed=1; }
+
+# The second run, in French, writes the results screen of its first dance once the score and the bonuses have
+# counted up and the rank is shown (display copy 4280, before the script presses on at 4305).
+run second TAVIMO_LANGUAGE=french TAVIMO_TRACE_MOVIES=1 TAVIMO_TRACE_TEXTS=1 \
+    TAVIMO_FRAME_PNG="$work/results-frame.png" TAVIMO_FRAME_PNG_AT=4280
+shown_keys "$work/second.txt" second
 expect "$work/second.txt" "Flash: movie trackselect.swf call GetHighscore(0) -> ${score:-none}"
+in_order "$work/second.txt" 'Flash: movie results.swf call GetResultData()' 'invoke _root.showGrade(0, 2)' \
+    'frame picture: display copy 4280 written' 'Flash: movie results.swf call NavEvent("next")'
+for text in 'results.swf shows "Résultats"' 'results.swf shows "Bonus parfait"' 'results.swf shows "B"'; do
+    expect "$work/second.txt" "Flash: movie $text"
+done
 # The results' total, counted up in white in the middle of the screen: wider than the one digit of 0 (which
-# stays right of x 305).
+# stays right of x 305); the rank's letter in white inside its box (x 280 to 360, y 284 to 360).
 total=0
 for y in 254 256 258 260 262; do total=$((total + $(near "$work/results-frame.png" $y 120 305 ffffff 30))); done
 [ "$total" -gt 0 ] || { echo "FAIL results-frame.png: the results' total shows one digit, not the dance's total"; failed=1; }
+rank=0
+for y in 312 316 320 324 328; do rank=$((rank + $(near "$work/results-frame.png" $y 285 355 ffffff 30))); done
+[ "$rank" -gt 0 ] || { echo "FAIL results-frame.png: no rank letter in the rank's box"; failed=1; }
 
 # The second run's awards: the dance's end and the game's end grant nothing new (the flags are set), the story
-# comes again, and the options' awards screen marks both awards earned.
+# comes again (in French), and the options' awards screen marks both awards earned.
 grep -qF 'award: notification' "$work/second.txt" && { echo "FAIL second.txt: an award announced again"; failed=1; }
-story "$work/second.txt"
+story "$work/second.txt" " Score : $new_score (compteur 1)."
 earned=$(awk '/movie awards.swf set _root.awardNames\[0\.\.\] = / { sub(/.*= \[/, ""); sub(/\]$/, ""); n = split($0, names, ", ") }
               /movie awards.swf set _root.awardStates\[0\.\.\] = / { sub(/.*= \[/, ""); sub(/\]$/, ""); split($0, states, ", ")
                   for (i = 1; i <= n; i++) if (states[i] == 1) printf "%s ", names[i] }' "$work/second.txt")
 [ "$earned" = "all_the_single start_the_party " ] || { echo "FAIL second.txt: the awards screen marks earned: $earned"; failed=1; }
+
+# A German console on a new storage: the whole script, its top ten written once its rows are in (display copy
+# 4395): the one place the dance took, and nothing for the four places nobody holds (they come as an empty name
+# and 0), neither in the texts drawn nor in the picture (no white below the first row, y 140 to 200).
+run german TAVIMO_LANGUAGE=german TAVIMO_STORAGE="$work/nand-de" TAVIMO_TRACE_TEXTS=1 \
+    TAVIMO_FRAME_PNG="$work/top10-frame.png" TAVIMO_FRAME_PNG_AT=4395
+shown_keys "$work/german.txt" german
+for text in 'menumain.swf shows "Hauptmenü"' 'menumain.swf shows "Spielen"' 'menumain.swf shows "Optionen"' \
+    'results.swf shows "Perfekt-Bonus"' 'results.swf shows "B"' 'top10.swf shows "1.  Spieler  4425\n"' \
+    'frame picture: display copy 4395 written'; do
+    expect "$work/german.txt" "$text"
+done
+grep -F 'top10.swf shows' "$work/german.txt" | grep -q '[0-9]\.  *[0-9]' &&
+    { echo "FAIL german.txt: the top ten shows a place nobody holds:"; grep -F 'top10.swf shows' "$work/german.txt"; failed=1; }
+first_row=0; empty_rows=0
+for y in 130 132 134; do first_row=$((first_row + $(near "$work/top10-frame.png" $y 95 240 ffffff 40))); done
+for y in $(seq 140 4 200); do empty_rows=$((empty_rows + $(near "$work/top10-frame.png" $y 95 600 ffffff 40))); done
+[ "$first_row" -gt 0 ] && [ "$empty_rows" = 0 ] ||
+    { echo "FAIL top10-frame.png: $first_row white pixels in the first row, $empty_rows below it"; failed=1; }
 
 # What the TV played in the first run (wavprobe, when given; the WAV starts with the console, 59.94 frames a
 # second): the title music in the menus, gone under the dance video's soundtrack (440 and 660 Hz); the
 # audience's cheer (500 Hz) after the last move; the first bonus's sound on the results (700 Hz) once the score
 # has counted up; in the second dance, at rest, a line of the commentary after its first 15 s and none before;
 # the title music again in the menus after the second dance; on the track selection at the end (script frame
-# 6850), the track's preview (494 and 741 Hz) with the menu music silenced, and the menu music back when it has
+# 7300), the track's preview (494 and 741 Hz) with the menu music silenced, and the menu music back when it has
 # played out. The recording's end says how many voices played at most.
 if [ -n "$probe" ]; then
     wav="$work/first.wav"
@@ -274,12 +315,12 @@ if [ -n "$probe" ]; then
         heard "the cheer" "$cheer" $((cheer + 60)) 500 500 above -35
     fi
     # The results: "GetResultData" (script frame 3700) starts the count of the score, 2 s, then of the first
-    # bonus, whose sound ("Bonus2.ogg", a 700 Hz click) comes then, before the screen is left (frame 3855).
+    # bonus, whose sound ("Bonus2.ogg", a 700 Hz click) comes then.
     in_order "$work/first.txt" 'Flash: movie results.swf call GetResultData()' \
         'movie results.swf invoke _root.setBonusText(0, <BONUS.PERFECT>)' 'Flash: movie results.swf call NavEvent("next")'
     heard "no bonus sound while the score counts" 3700 3810 700 700 below -60
     heard "the first bonus's sound" 3814 3830 700 700 above -35
-    # The second dance, at rest (its soundtrack from frame 4255, the Plus button at 5750): the meter stays under
+    # The second dance, at rest (its soundtrack from frame 4705, the Plus button at 6200): the meter stays under
     # 0.3, so from the first move scored on the score manager asks for the commentary of that band, which speaks
     # only once 15 s of the dance have passed: nothing centred in the first 15 s, a voice line (centred, over the
     # soundtrack's two side tones) after them.
@@ -291,16 +332,16 @@ if [ -n "$probe" ]; then
             echo "FAIL first: $1 (frames $2 to $3, centred $4 $5 dB): $level"; failed=1
         fi
     }
-    centred "no commentary in the rest's first 15 s" 4255 5154 below -60
-    centred "the commentary after 15 s of rest" 5154 5750 above -45
+    centred "no commentary in the rest's first 15 s" 4705 5604 below -60
+    centred "the commentary after 15 s of rest" 5604 6200 above -45
     in_order "$work/first.txt" 'dance: slot 0 move 4' 'flow: Dance/Results' 'game: quit from the pause menu' \
         'preview: TRACK:/MorningGroove/preview.ogg plays' \
         'preview: TRACK:/MorningGroove/preview.ogg ended, the menu music comes back'
-    heard "the title music after the games" 6350 6440 "$tl" "$tr" above -35
-    heard "the preview" 6950 7210 494 741 above -35
-    heard "the preview's sides" 6950 7210 741 494 below -50
-    heard "no menu music under the preview" 6950 7210 "$tl" "$tr" below -60
-    heard "the menu music back after the preview" 7410 7650 "$tl" "$tr" above -35
+    heard "the title music after the games" 6800 6890 "$tl" "$tr" above -35
+    heard "the preview" 7400 7660 494 741 above -35
+    heard "the preview's sides" 7400 7660 741 494 below -50
+    heard "no menu music under the preview" 7400 7660 "$tl" "$tr" below -60
+    heard "the menu music back after the preview" 7860 8100 "$tl" "$tr" above -35
     expect "$work/first.txt" "sound: TV output written, at most"
 fi
 

@@ -43,6 +43,8 @@ for text in "start: wrist-strap reminder AAA/ZuzEzidoEN.swf" "start: logo played
             "peak use" "Tavimo left the program: power off"; do
     expect first "$text"
 done
+# The main menu draws its title and both buttons' labels.
+for text in '"Main Menu"' '"Play"' '"Options"'; do expect first "Flash: movie menumain.swf shows $text"; done
 # The introduction's speech node: one of its two lines, in the console language's folder.
 in_order first 'flow: group "Intro"' "speech: menu line UI_Speech/Speech/en-us/INTRO00" 'flow: group "Main"'
 [ -f "$work/nand/title/00010000/52555641/data/TavimoApp" ] || { echo "FAIL first: no save file"; failed=1; }
@@ -74,14 +76,31 @@ refuse second "save: new profile created"
 # which only a first start asks, and calls given again), let go without a line: neither run says a call dropped.
 refuse first "dropped: no view of it played"
 refuse second "dropped: no view of it played"
-# The presenter's video in a menu: the frame shows the video's current picture at probe pixels (the video's dark
-# ground and the presenter's figure) between the main menu's panel and its background.
+# The presenter's video in a menu: the frame under the main menu's title shows the video's current picture at
+# probe pixels (the video's dark ground and the presenter's figure), the main menu's panel beside it, the menu
+# background at the side, and below the frame, clear of it, the two buttons (their blue left of their labels).
 unset TAVIMO_FRAME_PNG TAVIMO_FRAME_PNG_AT
 expect second 'Flash: movie menumain.swf load pimsa "img://pimsa_640x480": 640x480'
 expect second "frame picture: display copy 880 written"
 pngprobe="${PNGPROBE:-$(dirname "$game")/tools/pngprobe/pngprobe}"
-"$pngprobe" "$work/menu-frame.png" 355,180=041d00~32 408,180=cee5ab~32 345,180=a03120~16 600,228=213f80~16 \
-    >"$work/menu-frame.txt" 2>&1 || { echo "FAIL menu-frame.png: a probe pixel is off"; cat "$work/menu-frame.txt"; failed=1; }
+"$pngprobe" "$work/menu-frame.png" 250,180=020d13~32 320,180=f6c6df~48 225,180=a03120~16 600,228=213f80~16 \
+    255,275=315f9f~16 255,332=315f9f~16 >"$work/menu-frame.txt" 2>&1 ||
+    { echo "FAIL menu-frame.png: a probe pixel is off"; cat "$work/menu-frame.txt"; failed=1; }
+# The title and the labels in white: the title above the frame (y 86 to 96), each label inside its button
+# (x 250 to 390; "Play" at y 274 to 280, "Options" at y 330 to 336).
+white() {  # white <png> <x from> <x to> <y>...: the pixels near white in those rows
+    local png="$1" x0="$2" x1="$3" n=0; shift 3
+    for y in "$@"; do
+        n=$((n + $("$pngprobe" "$png" --row "$y" | awk -v x0="$x0" -v x1="$x1" '
+            $1 >= x0 && $1 < x1 && $2 ~ /^#[e-f][0-9a-f][e-f][0-9a-f][e-f][0-9a-f]$/ { n++ } END { print n + 0 }')))
+    done
+    echo "$n"
+}
+for part in "title 240 400 88 92 96" "Play 250 390 274 276 278 280" "Options 250 390 330 332 334 336"; do
+    set -- $part
+    [ "$(white "$work/menu-frame.png" "$2" "$3" "${@:4}")" -gt 0 ] ||
+        { echo "FAIL menu-frame.png: the main menu draws no $1"; failed=1; }
+done
 
 run restart1 "$work/nand" TAVIMO_RESTART_CODE=1
 expect restart1 "start: restarted, no wrist-strap reminder"

@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
-# POWER in the minute after a dance, on a new console storage: the results have written the high-score table and
-# the statistics and asked for a profile save, which the once-a-minute rule holds back; leaving writes it first
-# and says so. A second start on that storage answers the dance's score as the track's best.
+# POWER in the minute after a dance, on a new console storage: the results have kept the high-score table and the
+# statistics for a profile save, which the once-a-minute rule holds back; leaving writes it first and says so. A second start on that storage answers the dance's score as the track's best.
 # Each run follows the sample disc's dance script up to its POWER frame; the frames are spread from the results
 # screen's first frame to some 10 s before the held-back save would run by itself (the minute counts from the
 # save at the dance's end, whose frame moves a little with the loads, which run in real time).
@@ -24,7 +23,7 @@ for at in 3701 5150 6600; do
         { echo "FAIL power at $at: exit status $?"; failed=1; }
     score=$(sed -n 's/^results: score \([0-9]*\) of .*: position 0$/\1/p' "$work/power-$at.out" | head -1)
     [ -n "$score" ] || { echo "FAIL power at $at: no new best score on the results"; failed=1; continue; }
-    for text in "results: statistics written" "save: profile saved before leaving" "Tavimo left the program: power off"; do
+    for text in "save: profile saved before leaving" "save: statistics written" "Tavimo left the program: power off"; do
         grep -qF -- "$text" "$work/power-$at.out" || { echo "FAIL power at $at: no line with: $text"; failed=1; }
     done
 

@@ -2,8 +2,9 @@
 # Plays the sample disc's versus script, a two-player game of two rounds, with the trace of the movies' calls
 # into the game and of the game's calls into them; checks the run's lines: the name entry that finds no
 # keyboard, remote 1's A answered once by the second-controller movie, two dances of both players with their
-# own motion and their ranks, the presenter's introduction of each player's result, the standings after each round highest
-# first with names and teams, the comment the standings pick, back to the menus and power off.
+# own motion and their ranks, each result showing its rank before it is left, the top ten's one row a round, the
+# presenter's introduction of each player's result, the standings after each round highest first with names and
+# teams, the comment the standings pick, back to the menus and power off.
 # Usage: versus-run-test.sh <tavimo> <versus script> <work folder>
 set -uo pipefail
 game="$1"; script="$2"; work="$3"
@@ -60,6 +61,19 @@ sed -n 's/^game: player \([0-9]*\) dance score [0-9]*, total [0-9]*, rank \(.*\)
 [ "$(cat "$work/ranks.txt")" = "1 A+ 2 F 1 F 2 A+ " ] ||
     { echo "FAIL versus.txt: the dances' ranks (player, rank) are: $(cat "$work/ranks.txt")"; failed=1; }
 
+# Each result shows its rank before the player presses on (the A+ once the score and bonuses have counted), and
+# the top ten the one place each round's dance took, nothing for the places nobody holds.
+grades=$(awk '/movie results.swf invoke _root.showGrade\(/ { sub(/.*showGrade\(/, ""); sub(/\).*/, ""); shown = $0 }
+              /Flash: movie results.swf call NavEvent\("(next|intro)"\)/ { printf "%s|", shown == "" ? "none" : shown; shown = "" }' "$out")
+[ "$grades" = "0, 0|1, 4|0, 4|1, 0|" ] ||
+    { echo "FAIL versus.txt: the grades (player, grade) shown before each result is left: $grades"; failed=1; }
+for text in 'results.swf shows "A+"' 'results.swf shows "F"' 'top10.swf shows "1.  Guest  2755\n"' \
+    'top10.swf shows "1.  Guest 2  3340\n"'; do
+    expect "Flash: movie $text"
+done
+grep -F 'Flash: movie top10.swf shows' "$out" | grep -q '[0-9]\.  *[0-9]' &&
+    { echo "FAIL versus.txt: the top ten shows a place nobody holds"; failed=1; }
+
 # The presenter introduces each player's result of round two: the first player's, then the second's.
 expect 'Flash: movie resultsfeedback.swf call PlayFeedbackVideo() -> undefined'
 grep -o 'menu videos: UI_Videos/ResultsIntro plays (".*")' "$out" >"$work/intros.txt"
@@ -90,7 +104,8 @@ awk '
     function row(p) { return "_root.pushItem(" p ", " (p == 1 ? "Guest" : "Guest 2") ", " p - 1 ", " total[p] ")" }
     END { for (r = 1; r <= round; ++r) print rows[r] "\n" video[r] }
 ' "$out" >"$work/standings-expected.txt"
-grep -o '_root.pushItem(.*)\|menu videos: UI_Videos/RoundResults plays (".*")' "$out" >"$work/standings.txt"
+grep -e 'movie roundresults.swf invoke _root.pushItem(' -e 'menu videos: UI_Videos/RoundResults plays' "$out" |
+    grep -o '_root.pushItem(.*)\|menu videos: UI_Videos/RoundResults plays (".*")' >"$work/standings.txt"
 if [ "$(wc -l <"$work/standings-expected.txt")" != 6 ] || ! cmp -s "$work/standings.txt" "$work/standings-expected.txt"; then
     echo "FAIL versus.txt: the standings after the rounds differ:"
     diff "$work/standings-expected.txt" "$work/standings.txt"

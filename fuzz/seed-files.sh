@@ -16,6 +16,7 @@ seed_files() {
     video) echo "$disc/VideoTest/video.bik" ;;
     music_config) find "$src/disc/Music" -name 'config.xml' ;;
     speech_config) find "$src/disc/UI_Speech" -name '*.xml' ;;
-    swf_movie) find "$disc/flash" -name '*.swf' 2>/dev/null ;;
+    # The disc's movies and the Flash kit's fixtures (valid and hostile, written from the format's description).
+    swf_movie) find "$disc/flash" -name '*.swf' 2>/dev/null; find "$2/StandIns/FlashKit/Tests/fixtures" -name '*.swf' ;;
   esac
 }

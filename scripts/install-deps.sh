@@ -6,7 +6,7 @@
 # neither.
 set -euo pipefail
 game=(build-essential cmake ninja-build pkg-config
-  zlib1g-dev libogg-dev libvorbis-dev libspeex-dev libmxml-dev libjpeg62-turbo-dev libpng-dev
+  zlib1g-dev libogg-dev libvorbis-dev libspeex-dev libmxml-dev libjpeg62-turbo-dev libpng-dev libgif-dev
   espeak-ng)
 # The tests decode what the encoders wrote with the reference decoders.
 tests=(libgtest-dev libgmock-dev vorbis-tools speex libjpeg-turbo-progs)

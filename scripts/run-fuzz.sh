@@ -25,7 +25,7 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(archive xml_buffer ui_strings flow save_record save_containers jpeg host_script award_list ogg vorn_project
     track_config video dance_replay score_tables swf_movie sound_pack award_rules menu_lists)
-  targets+=(music_config speech_config subtitle_text)
+  targets+=(music_config speech_config subtitle_text movie_calls)
 fi
 
 # The sample disc's files each target reads.

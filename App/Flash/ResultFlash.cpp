@@ -1,5 +1,6 @@
 #include "App/Flash/ResultFlash.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -60,6 +61,29 @@ void PlayBonusSound(const char* name) {
 
 void RequestPlayerSave() {
     if (PlayerData::gPlayerData != nullptr) PlayerData::gPlayerData->RequestSave();
+}
+
+// Says where a table's or the statistics' save went, once the save into the container is over and the player's
+// data have been asked to save: onto the console storage, or kept in memory until the player's data are saved
+// (their save stores the container), or nowhere.
+void TellSave(const Score::ContainerFile& file, QZCore::File::IWriteableFileSystem* files) {
+    const std::string what = file.Describe();
+    if (file.LastSaveStored()) {
+        std::printf("results: %s written\n", what.c_str());
+    } else if (files != nullptr && files->Aborted()) {
+        std::printf("results: %s not written (saving is off)\n", what.c_str());
+    } else if (!file.LastSaveWritten()) {
+        std::printf("results: %s not written\n", what.c_str());
+    } else {
+        const float seconds = PlayerData::gPlayerData != nullptr ? PlayerData::gPlayerData->SecondsUntilSave() : -1.0f;
+        if (seconds >= 0.0f) {
+            std::printf("results: %s kept in memory, to be written with the profile's next save in about %.0f s\n",
+                        what.c_str(), static_cast<double>(std::ceil(seconds)));
+        } else {
+            std::printf("results: %s kept in memory, to be written with the profile's next save\n", what.c_str());
+        }
+    }
+    std::fflush(stdout);
 }
 
 // The player in the scoring player's slot; null when the slot is empty or there is no player data.
@@ -408,13 +432,11 @@ void ResultFlash::UpdateScoreboard() {
             if (track != nullptr && track->GetItemCount() > kLeaderboardPositionItem)
                 track->GetItem(kLeaderboardPositionItem)->Set(0);
             if (m_Scoreboard == nullptr || !m_Scoreboard->OperationComplete()) break;
-            std::printf("results: high-score table \"%s\" %s\n", m_Scoreboard->GetFileName().c_str(),
-                        m_Scoreboard->LastSaveWritten() ? "written" : "not written");
-            std::fflush(stdout);
+            RequestPlayerSave();
+            TellSave(*m_Scoreboard, files);
             delete m_Scoreboard;
             m_Scoreboard = nullptr;
             m_ScoreboardState = SCOREBOARD_DONE;
-            RequestPlayerSave();
             break;
         }
         case SCOREBOARD_INIT:
@@ -462,11 +484,9 @@ void ResultFlash::UpdateStatistics() {
         }
         case SCOREBOARD_SAVE:
             if (!m_Statistics.OperationComplete()) break;
-            std::printf(m_Statistics.LastSaveWritten() ? "results: statistics written\n"
-                                                       : "results: statistics not written\n");
-            std::fflush(stdout);
-            m_StatsState = SCOREBOARD_DONE;
             RequestPlayerSave();
+            TellSave(m_Statistics, files);
+            m_StatsState = SCOREBOARD_DONE;
             break;
         case SCOREBOARD_INIT:
         case SCOREBOARD_DONE:

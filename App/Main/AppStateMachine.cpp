@@ -227,7 +227,10 @@ void AppStateMachine::SaveBeforeLeaving() {
               kLeavingSaveSeconds);
     }
     PlayerData::PlayerData* playerData = PlayerData::gPlayerData;
-    if (playerData == nullptr || !playerData->IsReady()) return;
+    if (playerData == nullptr || !playerData->IsReady()) {
+        Score::ContainerFile::TellStored(true);
+        return;
+    }
     // The tables reach the storage with the profile's record.
     if (tables.saveAsked) playerData->RequestSave();
     switch (playerData->SaveBeforeLeaving(kLeavingSaveSeconds)) {
@@ -245,6 +248,8 @@ void AppStateMachine::SaveBeforeLeaving() {
         case PlayerData::PlayerData::LEAVING_NOTHING_TO_SAVE:
             break;
     }
+    // What the tables and statistics kept for the profile's save came to.
+    Score::ContainerFile::TellStored(true);
 }
 
 void AppStateMachine::TickPlayerData(float dt) {
@@ -256,10 +261,12 @@ void AppStateMachine::TickPlayerData(float dt) {
     switch (playerData->TakeSaveOutcome()) {
         case PlayerData::PlayerData::SAVE_STORED:
             Trace("save: profile saved\n");
+            Score::ContainerFile::TellStored(false);
             break;
         case PlayerData::PlayerData::SAVE_NOT_STORED:
             Trace(playerData->IsSavingDisabled() ? "save: profile not saved (saving is off)\n"
                                                  : "save: profile not saved\n");
+            Score::ContainerFile::TellStored(false);
             break;
         case PlayerData::PlayerData::SAVE_NONE_FINISHED:
             break;

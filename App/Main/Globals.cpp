@@ -43,6 +43,18 @@ public:
     }
 };
 ScreenManagerSubtitles gScreenManagerSubtitles;
+
+// A track's maximum score, from the catalogue once it has loaded; 0 for a track it does not hold.
+u32 TrackMaximumScore(u32 trackId, bool isLong) {
+    Tracks::TrackManager* tracks = TrackManager();
+    std::vector<Tracks::TrackConfig*> list;
+    if (tracks == nullptr || !tracks->IsLoaded() || !tracks->GetTracks(list)) return 0;
+    for (const Tracks::TrackConfig* track : list) {
+        if (track->GetUid() == trackId) return track->GetMaxScore(isLong);
+    }
+    return 0;
+}
+
 QZCore::Core::IPlatApp* gApp = nullptr;
 App::AppStateMachine* gAppStateMachine = nullptr;
 QZCore::Exceptions::ExceptionQueue* gExceptionQueue = nullptr;
@@ -159,6 +171,7 @@ void InitiliseGlobals(QZCore::Core::IPlatApp* app, QZCore::Config::PlatConfig& /
     scoring.app = app;
     scoring.saveGameQueue = gSaveGameTaskQueue;
     scoring.fileLoaderQueue = gLoaderTaskQueue;
+    scoring.trackMaximum = &TrackMaximumScore;
     Score::SetServices(scoring);
 
     gFlashManager = new FlashMovies::FlashManager(gActiveRenderLayers);

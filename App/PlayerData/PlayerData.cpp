@@ -248,6 +248,11 @@ bool PlayerData::IsAboutToSave() const {
     return saveIsRequested_ && saveRepeatDelay_ == 0.0f && saveStartDelay_ <= kAboutToSaveDelay;
 }
 
+float PlayerData::SecondsUntilSave() const {
+    if (!saveIsRequested_) return -1.0f;
+    return saveStartDelay_ > saveRepeatDelay_ ? saveStartDelay_ : saveRepeatDelay_;
+}
+
 void PlayerData::FinishSaveTask() {
     if (saverTask_ != nullptr && runner_->IsFinished()) {
         delete runner_;

@@ -88,6 +88,9 @@ public:
     void RequestSave();
     void ForceSave();
     bool IsAboutToSave() const;
+    // Seconds until the save asked for may start, as the schedule's delays stand now; below 0 when no save is
+    // asked for.
+    float SecondsUntilSave() const;
     bool IsSaved();
     void Tick(float dt);
     bool IsSavingDisabled();

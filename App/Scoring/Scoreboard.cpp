@@ -91,6 +91,16 @@ Services& Links() {
     return services;
 }
 
+// Says once in a run, for each file and record, that a record was dropped as the file loaded.
+void TellDropped(const std::string& fileName, const std::vector<std::string>& dropped) {
+    static std::set<std::string> told;
+    for (const std::string& what : dropped) {
+        const std::string line = "scores: \"" + fileName + "\" holds a record no dance can make, dropped: " + what;
+        if (told.insert(line).second) std::printf("%s\n", line.c_str());
+    }
+    if (!dropped.empty()) std::fflush(stdout);
+}
+
 QZCore::Core::IPlatApp& App() { return *Links().app; }
 QZCore::Thread::IScheduler& Scheduler() { return *App().GetThreadScheduler(); }
 
@@ -214,23 +224,42 @@ class ContainerFile::SaveTask : public QZCore::Thread::ITask {
 public:
     SaveTask(const char* taskName, IWriteableFileSystem& files, const std::string& name,
              std::function<bool(IWriteableFile&)> writer)
-        : ITask(taskName), files_(files), name_(name), writer_(writer), written_(false) {}
+        : ITask(taskName), files_(files), name_(name), writer_(writer), written_(false), change_(0) {}
     void Execute() override {
         if (!files_.CreateFile(name_, true)) return;
         IWriteableFile* file = files_.OpenWriteableFile(name_, true);
         if (file == nullptr) return;
         written_ = writer_(*file);
         files_.CloseFile(file);
+        change_ = files_.ChangeCount();
     }
-    // Once finished: whether every entry was written.
+    // Once finished: whether every entry was written, and the container's change count after it.
     bool Written() const { return written_; }
+    u64 Change() const { return change_; }
 
 private:
     IWriteableFileSystem& files_;
     std::string name_;
     std::function<bool(IWriteableFile&)> writer_;  // holds a copy of the entries: they may change meanwhile
     bool written_;
+    u64 change_;
 };
+
+namespace {
+
+// A save that went into a container and waits for its store; touched on the main thread only.
+struct Kept {
+    std::string what;
+    IWriteableFileSystem* files;
+    u64 change;
+};
+
+std::vector<Kept>& KeptSaves() {
+    static std::vector<Kept> kept;
+    return kept;
+}
+
+}  // namespace
 
 ContainerFile::ContainerFile(const Names& names, const std::string& fileName, bool onLoaderQueue)
     : names_(names),
@@ -240,7 +269,9 @@ ContainerFile::ContainerFile(const Names& names, const std::string& fileName, bo
       operation_(OP_NONE),
       owner_(std::make_shared<Owner>(names.owner, this)),
       pendingSave_(nullptr),
-      lastSaveWritten_(false) {
+      lastSaveWritten_(false),
+      lastSaveFiles_(nullptr),
+      lastSaveChange_(0) {
     LiveFiles().insert(this);
 }
 
@@ -287,6 +318,7 @@ void ContainerFile::AskSave(IWriteableFileSystem& files) {
 
 void ContainerFile::StartSave(IWriteableFileSystem& files) {
     pendingSave_ = nullptr;
+    lastSaveFiles_ = &files;
     StartOperation(new SaveTask(names_.saver, files, filename_, EntryWriter()), OP_SAVE);
 }
 
@@ -297,7 +329,19 @@ bool ContainerFile::OperationComplete() {
             const LoaderTask* task = static_cast<const LoaderTask*>(runner_->GetTask());
             if (task->WasRead()) TakeLoaded(task->GetBytes());
         } else if (operation_ == OP_SAVE) {
-            lastSaveWritten_ = static_cast<const SaveTask*>(runner_->GetTask())->Written();
+            const SaveTask* task = static_cast<const SaveTask*>(runner_->GetTask());
+            lastSaveWritten_ = task->Written();
+            lastSaveChange_ = task->Change();
+            if (lastSaveWritten_ && !LastSaveStored() && !lastSaveFiles_->Aborted()) {
+                // Told once it is on storage; a later save of the same file takes the earlier one's place. (A
+                // container given up is not stored: its owner says so now.)
+                const std::string what = Describe();
+                std::vector<Kept>& kept = KeptSaves();
+                kept.erase(std::remove_if(kept.begin(), kept.end(),
+                                          [&](const Kept& k) { return k.what == what && k.files == lastSaveFiles_; }),
+                           kept.end());
+                kept.push_back(Kept{what, lastSaveFiles_, lastSaveChange_});
+            }
         }
         delete runner_;
         runner_ = nullptr;
@@ -315,6 +359,29 @@ bool ContainerFile::OperationComplete() {
         return false;
     }
     return true;
+}
+
+bool ContainerFile::LastSaveStored() const {
+    return lastSaveWritten_ && lastSaveFiles_ != nullptr && lastSaveFiles_->StoredChangeCount() >= lastSaveChange_;
+}
+
+void ContainerFile::TellStored(bool leaving) {
+    std::vector<Kept>& kept = KeptSaves();
+    for (size_t i = 0; i < kept.size();) {
+        const Kept& k = kept[i];
+        if (k.files->StoredChangeCount() >= k.change) {
+            std::printf("save: %s written\n", k.what.c_str());
+        } else if (k.files->Aborted()) {
+            std::printf("save: %s not written (saving is off)\n", k.what.c_str());
+        } else if (leaving) {
+            std::printf("save: %s not written\n", k.what.c_str());
+        } else {
+            ++i;
+            continue;
+        }
+        kept.erase(kept.begin() + static_cast<long>(i));
+    }
+    std::fflush(stdout);
 }
 
 ContainerFile::Leaving ContainerFile::FinishBeforeLeaving(double seconds) {
@@ -410,6 +477,8 @@ std::string TableFileName(const std::string& songID, Scoreboard::ScoreboardCateg
 Scoreboard::Scoreboard(const std::string& songID, ScoreboardCategory category, unsigned long trackUID)
     : ContainerFile(kTableNames, TableFileName(songID, category), false),
       refused_(trackUID >= kTrackIds),
+      trackUID_(static_cast<u32>(trackUID)),
+      category_(category),
       lastLoadTask_(nullptr),
       loadingFileSystem_(nullptr),
       cache_(nullptr),
@@ -445,6 +514,7 @@ const std::vector<Scoreboard::Entry>& Scoreboard::GetEntries() const { return Li
 
 void Scoreboard::ForgetEntries() {
     TableLists().clear();
+    std::vector<Kept>().swap(KeptSaves());
     std::vector<GlobalStats::Entry>().swap(StatsList());
 }
 
@@ -458,7 +528,16 @@ void Scoreboard::Save(IWriteableFileSystem& files) {
     AskSave(files);
 }
 
-void Scoreboard::TakeLoaded(const std::vector<u8>& bytes) { ParseTable(bytes.data(), bytes.size(), List()); }
+void Scoreboard::TakeLoaded(const std::vector<u8>& bytes) {
+    // Survival's table, and a game without a track, have no maximum of their own.
+    u32 maximum = 0;
+    if (category_ != ScoreboardCategory_Neither && Links().trackMaximum != nullptr) {
+        maximum = Links().trackMaximum(trackUID_, category_ == ScoreboardCategory_Long);
+    }
+    std::vector<std::string> dropped;
+    ParseTable(bytes.data(), bytes.size(), List(), maximum, &dropped);
+    TellDropped(filename_, dropped);
+}
 
 std::function<bool(IWriteableFile&)> Scoreboard::EntryWriter() const {
     const std::vector<Entry> entries = List();
@@ -598,7 +677,8 @@ IBitmap* Scoreboard::Update() {
     return result;
 }
 
-void Scoreboard::ParseTable(const u8* data, u64 length, std::vector<Entry>& entries) {
+void Scoreboard::ParseTable(const u8* data, u64 length, std::vector<Entry>& entries, u32 maximum,
+                            std::vector<std::string>* dropped) {
     entries.clear();
     for (u64 offset = 0; offset + kRecordSize <= length; offset += kRecordSize) {
         const u8* record = data + offset;
@@ -606,15 +686,35 @@ void Scoreboard::ParseTable(const u8* data, u64 length, std::vector<Entry>& entr
         entry.imageFile = GetText(record, kImageFileRoom);
         entry.name = GetText(record + kImageFileRoom, kNameRoom);
         entry.score = static_cast<s32>(GetU32(record + kScoreOffset));
-        if (entry.score >= 0 && IsText(entry.imageFile) && IsText(entry.name)) entries.push_back(entry);
+        char why[96] = "";
+        if (entry.score < 0) {
+            std::snprintf(why, sizeof(why), "record %u, a score of %d", static_cast<unsigned>(offset / kRecordSize),
+                          entry.score);
+        } else if (!IsText(entry.imageFile) || !IsText(entry.name)) {
+            std::snprintf(why, sizeof(why), "record %u, a control character in a name",
+                          static_cast<unsigned>(offset / kRecordSize));
+        } else if (maximum > 0 && static_cast<u32>(entry.score) > maximum) {
+            std::snprintf(why, sizeof(why), "record %u, a score of %d above the track's maximum %u",
+                          static_cast<unsigned>(offset / kRecordSize), entry.score, static_cast<unsigned>(maximum));
+        }
+        if (why[0] == '\0') {
+            entries.push_back(entry);
+        } else if (dropped != nullptr) {
+            dropped->push_back(why);
+        }
     }
     // A damaged file may hold its records out of order; insertion needs them highest first.
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.score > b.score; });
 }
 
 void Scoreboard::WriteTable(IWriteableFile& file, const std::vector<Entry>& entries) {
-    for (size_t i = 0; i < entries.size() && i < kEntries; ++i) {
+    static const u8 kEmptyRecord[kRecordSize] = {};
+    for (size_t i = 0; i < kEntries; ++i) {
         const u64 record = static_cast<u64>(i) * kRecordSize;
+        if (i >= entries.size()) {
+            file.Write(kEmptyRecord, kRecordSize, record);
+            continue;
+        }
         PutText(file, entries[i].imageFile, kImageFileRoom, record);
         PutText(file, entries[i].name, kNameRoom, record + kImageFileRoom);
         u8 score[4];
@@ -635,14 +735,19 @@ void GlobalStats::Load(IWriteableFileSystem& files) { StartLoad(files); }
 
 void GlobalStats::Save(IWriteableFileSystem& files) { AskSave(files); }
 
-void GlobalStats::TakeLoaded(const std::vector<u8>& bytes) { ParseStats(bytes.data(), bytes.size(), StatsList()); }
+void GlobalStats::TakeLoaded(const std::vector<u8>& bytes) {
+    std::vector<std::string> dropped;
+    ParseStats(bytes.data(), bytes.size(), StatsList(), Links().trackMaximum, &dropped);
+    TellDropped(filename_, dropped);
+}
 
 std::function<bool(IWriteableFile&)> GlobalStats::EntryWriter() const {
     const std::vector<Entry> entries = StatsList();
     return [entries](IWriteableFile& file) { return WriteStats(file, entries); };
 }
 
-void GlobalStats::ParseStats(const u8* data, u64 length, std::vector<Entry>& entries) {
+void GlobalStats::ParseStats(const u8* data, u64 length, std::vector<Entry>& entries, TrackMaximum maximum,
+                             std::vector<std::string>* dropped) {
     entries.clear();
     std::set<u32> seen;
     for (u64 offset = 0; offset + kRecordSize <= length; offset += kRecordSize) {
@@ -653,22 +758,46 @@ void GlobalStats::ParseStats(const u8* data, u64 length, std::vector<Entry>& ent
         entry.shortHighScore = GetU32(record + 8);
         entry.longTimesPlayed = GetU32(record + 12);
         entry.longHighScore = GetU32(record + 16);
-        const bool possible = entry.trackID < Scoreboard::kTrackIds && entry.shortHighScore <= kLargestScore &&
-                              entry.longHighScore <= kLargestScore;
-        if (possible && seen.insert(entry.trackID).second) entries.push_back(entry);
+        char why[128] = "";
+        const unsigned index = static_cast<unsigned>(offset / kRecordSize);
+        if (entry.trackID >= Scoreboard::kTrackIds) {
+            std::snprintf(why, sizeof(why), "record %u, track id %u", index, static_cast<unsigned>(entry.trackID));
+        } else if (entry.shortHighScore > kLargestScore || entry.longHighScore > kLargestScore) {
+            std::snprintf(why, sizeof(why), "record %u, track %u: a best score above %u", index,
+                          static_cast<unsigned>(entry.trackID), static_cast<unsigned>(kLargestScore));
+        } else if (maximum != nullptr && entry.trackID != 0) {
+            // Survival's record (track 0) adds up several dances: no track's maximum holds it.
+            for (const bool isLong : {false, true}) {
+                const u32 best = isLong ? entry.longHighScore : entry.shortHighScore;
+                const u32 most = maximum(entry.trackID, isLong);
+                if (why[0] == '\0' && most > 0 && best > most) {
+                    std::snprintf(why, sizeof(why), "record %u, track %u: %s best score %u above the track's maximum %u",
+                                  index, static_cast<unsigned>(entry.trackID), isLong ? "long" : "short",
+                                  static_cast<unsigned>(best), static_cast<unsigned>(most));
+                }
+            }
+        }
+        if (why[0] != '\0') {
+            if (dropped != nullptr) dropped->push_back(why);
+            continue;
+        }
+        if (seen.insert(entry.trackID).second) entries.push_back(entry);
     }
 }
 
 bool GlobalStats::WriteStats(IWriteableFile& file, const std::vector<Entry>& entries) {
     bool all = entries.size() <= kRecords;
-    for (size_t i = 0; i < entries.size() && i < kRecords; ++i) {
-        u8 record[kRecordSize];
-        PutU32(record, entries[i].trackID);
-        PutU32(record + 4, entries[i].shortTimesPlayed);
-        PutU32(record + 8, entries[i].shortHighScore);
-        PutU32(record + 12, entries[i].longTimesPlayed);
-        PutU32(record + 16, entries[i].longHighScore);
-        all = file.Write(record, kRecordSize, static_cast<u64>(i) * kRecordSize) == kRecordSize && all;
+    for (size_t i = 0; i < kRecords; ++i) {
+        u8 record[kRecordSize] = {};
+        if (i < entries.size()) {
+            PutU32(record, entries[i].trackID);
+            PutU32(record + 4, entries[i].shortTimesPlayed);
+            PutU32(record + 8, entries[i].shortHighScore);
+            PutU32(record + 12, entries[i].longTimesPlayed);
+            PutU32(record + 16, entries[i].longHighScore);
+        }
+        const bool written = file.Write(record, kRecordSize, static_cast<u64>(i) * kRecordSize) == kRecordSize;
+        if (i < entries.size()) all = written && all;
     }
     return all;
 }

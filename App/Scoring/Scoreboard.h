@@ -41,12 +41,17 @@ namespace Score {
 extern const u32 kStorageWaitLimit;
 extern const double kStorageWaitSeconds;
 
+// The largest score a dance of the track with this id can make in its long or short version; 0 when it is not
+// known (no such track in the catalogue).
+typedef u32 (*TrackMaximum)(u32 trackId, bool isLong);
+
 // What the tables and the statistics use of the game's services. The start-up code sets them as it creates
 // the global services and clears them (all null) at shutdown.
 struct Services {
     QZCore::Core::IPlatApp* app = nullptr;  // its scheduler, timer and graphics
     QZCore::Thread::ITaskQueue* saveGameQueue = nullptr;
     QZCore::Thread::ITaskQueue* fileLoaderQueue = nullptr;
+    TrackMaximum trackMaximum = nullptr;  // none: only the records no table can hold are dropped
 };
 void SetServices(const Services& services);
 
@@ -65,6 +70,15 @@ public:
     // Whether the last save asked for wrote every entry it held into the container (false while it waits or
     // runs, and for one dropped or refused).
     bool LastSaveWritten() const { return lastSaveWritten_; }
+    // Whether that save's entries are on the console storage too. Those that are not yet wait for the
+    // container's next store (with the player's data): TellStored says when they are.
+    bool LastSaveStored() const;
+    // What the file holds, for the run's messages: "high-score table "<name>"" or "statistics".
+    virtual std::string Describe() const = 0;
+    // Says, once for each file whose save went into a container but not yet onto the storage, what has
+    // reached the storage since ("save: <what> written"), or, once saving is off for its container or with
+    // `leaving`, that it was not written. Main thread.
+    static void TellStored(bool leaving);
     virtual int HandleAccessFailure(QZCore::File::IWriteableFileSystem::Failure failure);
     static void EnableAccess(bool enabled);
     static bool IsAccessEnabled();
@@ -118,6 +132,8 @@ private:
 
     QZCore::File::IWriteableFileSystem* pendingSave_;
     bool lastSaveWritten_;
+    QZCore::File::IWriteableFileSystem* lastSaveFiles_;  // where the last save went
+    u64 lastSaveChange_;  // the container's change count after its writes
     static bool accessEnabled_;
 };
 
@@ -167,9 +183,12 @@ public:
 
     // The file's records in order of score, highest first (equal scores keep their order): whole records; a
     // trailing partial record is dropped, and so is a record that no table can hold (a negative score, a
-    // control character in a text field).
-    static void ParseTable(const u8* data, u64 length, std::vector<Entry>& entries);
-    // Writes the first ten entries into their records; bytes not written keep what they held.
+    // control character in a text field) or no dance can make (a score above `maximum`, when it is not 0).
+    // Each record dropped is described in `dropped` when given.
+    static void ParseTable(const u8* data, u64 length, std::vector<Entry>& entries, u32 maximum = 0,
+                           std::vector<std::string>* dropped = nullptr);
+    // Writes the first ten entries into their records and empty records (all zero) after them, so that a
+    // record dropped as the file loaded does not come back; bytes after a text's NUL keep what they held.
     static void WriteTable(QZCore::File::IWriteableFile& file, const std::vector<Entry>& entries);
 
     class SaveImageTask;
@@ -186,12 +205,15 @@ private:
     };
 
     std::vector<Entry>& List() const;
+    std::string Describe() const override { return "high-score table \"" + filename_ + "\""; }
     void TakeLoaded(const std::vector<u8>& bytes) override;
     std::function<bool(QZCore::File::IWriteableFile&)> EntryWriter() const override;
     void OperationReleased() override { lastLoadTask_ = nullptr; }
     QZCore::Graphics::IBitmap* NewPhotoBitmap();
 
     bool refused_;
+    u32 trackUID_;
+    ScoreboardCategory category_;
     LoadImageTask* lastLoadTask_;
     QZCore::File::IWriteableFileSystem* loadingFileSystem_;
     QZCore::Graphics::IBitmap* cache_;
@@ -231,12 +253,16 @@ public:
 
     // Whole records in order, the first of each track id kept; a trailing partial record is dropped, and so
     // is a record that no track can have (a track id of 64 or more, a best score above the largest signed
-    // 32-bit number).
-    static void ParseStats(const u8* data, u64 length, std::vector<Entry>& entries);
-    // Writes the records, at most 57; true when every record was written.
+    // 32-bit number) or no dance can make (a best score above its track's version's maximum, as `maximum`
+    // tells it when given). Each record dropped is described in `dropped` when given.
+    static void ParseStats(const u8* data, u64 length, std::vector<Entry>& entries, TrackMaximum maximum = nullptr,
+                           std::vector<std::string>* dropped = nullptr);
+    // Writes the records, at most 57, and empty records (all zero) after them up to 57, so that a record
+    // dropped as the file loaded does not come back; true when every record of the list was written.
     static bool WriteStats(QZCore::File::IWriteableFile& file, const std::vector<Entry>& entries);
 
 private:
+    std::string Describe() const override { return "statistics"; }
     void TakeLoaded(const std::vector<u8>& bytes) override;
     std::function<bool(QZCore::File::IWriteableFile&)> EntryWriter() const override;
 };

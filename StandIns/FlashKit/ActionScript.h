@@ -1,10 +1,15 @@
 #pragma once
 // Flash kit stand-in: the movies' action bytecode (SWF version 10 and below). A view runs the DoAction code of
 // the frames it reaches and the functions that code defines (DefineFunction, DefineFunction2): the stack,
-// registers, local and timeline variables, clips' members and properties, calls, arithmetic, comparison,
-// strings, branches and the timeline calls. Actions it does not know are counted when the movie is read and
-// skipped when run. Values are kit values (GFxValue): strings the interpreter makes are managed kit strings,
-// functions and objects are kit objects; everything it holds lives on the kit heap.
+// registers, local and timeline variables, scopes (with, the scope a function was defined in), clips' members
+// and properties, objects and arrays, calls, arithmetic, comparison, strings, branches and the timeline calls.
+// Actions it does not know are counted when the movie is read and skipped when run.
+//
+// The interpreter is split by concern: ActionValues.cpp (values and their conversions), ActionScopes.cpp
+// (names, members, scopes and calls), ActionOps.cpp (the actions), this file's ActionScript.cpp (the entry
+// points and the budgets of work). What the code makes (strings, objects, arrays, variables) is charged to the
+// view's script memory; what it does (each action, each element made, each byte copied or joined, each frame
+// walked, each call) to a budget of work per entry and per frame of the view.
 #include "FlashKit/GFxViewImpl.h"
 
 namespace GFxKitInternal {
@@ -14,33 +19,18 @@ bool IsKnownAction(UByte code);
 // Counts the actions of a block of code (DefineFunction bodies included) the interpreter does not run.
 UInt32 CountUnknownActions(const UByte* code, UPInt length);
 
-// A script object: named members (arrays keep their elements as "0", "1", ... and "length").
-struct AsObject : GRefCountBase {
-    KMap<GString, GFxValue> members;
-    virtual bool IsFunction() const { return false; }
-};
-
-// A function a movie defined: where its code lies in the movie (kept alive by the view's definition), its
-// parameters and the timeline it was defined on.
-struct AsFunction : AsObject {
-    const UByte* code = nullptr;
-    UInt32 length = 0;
-    bool v2 = false;          // DefineFunction2: registers and the preload flags
-    UByte registerCount = 0;  // v2
-    UInt16 flags = 0;         // v2 preload / suppress flags
-    KVector<GString> params;
-    KVector<UByte> paramRegisters;  // v2: 0 for a named parameter
-    KVector<GString> pool;          // the constant pool in force where it was defined
-    DisplayObject* home = nullptr;  // one reference
-    GString name;
-    ~AsFunction() override;
-    bool IsFunction() const override { return true; }
-};
-
-// Actions run by one top-level call (nested calls included) before it is stopped.
-const UInt32 kActionBudget = 200000;
-// Values one call's stack may hold; code that pushes more is stopped like a call past the budget.
+// Units of work one entry may spend: the code of one frame of one clip, or one call from the program (nested
+// calls and the frame code they reach included). A unit is about one simple action's time.
+const UInt32 kEntryWork = 20000;
+// Units of work all the view's code may spend between two advances of the view: the frame's code and the
+// program's calls together. An entry that finds it spent does not run.
+const UInt32 kFrameWork = 50000;
+// Values the stacks of one entry may hold (nested calls together); code that pushes more is stopped.
 const UInt32 kMaxStack = 4096;
+// Calls nested in one entry.
+const UInt32 kMaxCallDepth = 64;
+// Bytes the strings, objects, arrays and variables a view's code made may hold at once.
+const UPInt kScriptMemory = 2u << 20;
 
 // The timeline calls a clip answers itself (play, stop, nextFrame, prevFrame, gotoAndPlay, gotoAndStop with a
 // frame number from 1 or a label); false for another name or a clip without a timeline.
@@ -50,11 +40,26 @@ bool TimelineMethod(ViewImpl& view, DisplayObject* clip, const char* method, con
 void RunFrameCode(ViewImpl& view, DisplayObject* clip, const UByte* code, UPInt length);
 
 // Calls the function with `self` as this; the return value in *result. False when `fn` is no function of the
-// movie. A call that runs past the budget is stopped (printed with the movie's name) and answers undefined.
+// movie. A call that spends its budget is stopped (printed with the movie's name) and answers undefined.
 bool CallFunction(ViewImpl& view, const GFxValue& fn, DisplayObject* self, const GFxValue* args, UInt numArgs,
                   GFxValue* result);
 
 // The function stored under the variable path in the view (e.g. "_root.setScore"), or undefined.
 GFxValue FindFunction(ViewImpl& view, const std::string& path);
+
+// A new frame of work for the view's code (each advance of the view).
+void NewFrameOfWork(ViewImpl& view);
+// Ends the view's scripts: what its code made lets go of each other (cycles included) and its counts are
+// printed when code was stopped more often than printed.
+void EndScripts(ViewImpl& view);
+
+// What the view's code has spent: the most work of one frame so far, the entries stopped, the script memory
+// held now.
+struct ScriptFigures {
+    UInt32 mostWorkInAFrame = 0;
+    UInt32 stops = 0;
+    UPInt memory = 0;
+};
+ScriptFigures GetScriptFigures(ViewImpl& view);
 
 }  // namespace GFxKitInternal

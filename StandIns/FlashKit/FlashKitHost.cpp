@@ -14,6 +14,7 @@
 #include "ConsoleSdk/Host.h"
 #include "ConsoleSdk/HostMemory.h"
 #include "ConsoleSdk/HostScript.h"
+#include "FlashKit/ActionScript.h"
 #include "FlashKit/GFxViewImpl.h"
 
 namespace GFxHost {
@@ -363,6 +364,15 @@ bool GetClipState(GFxMovieView* view, const std::string& path, unsigned* frame, 
 }
 
 unsigned SkippedActions(GFxMovieView* view) { return view->GetImpl()->movie.skippedActions; }
+
+ScriptWork GetScriptWork(GFxMovieView* view) {
+    GFxKitInternal::ScriptFigures f = GFxKitInternal::GetScriptFigures(*view->GetImpl());
+    ScriptWork out;
+    out.mostInAFrame = f.mostWorkInAFrame;
+    out.stops = f.stops;
+    out.memory = f.memory;
+    return out;
+}
 
 bool TraceMovies() {
     State& s = S();

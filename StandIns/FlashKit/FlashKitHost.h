@@ -82,6 +82,14 @@ bool GetVariableText(GFxMovieView* view, const std::string& path, std::string* t
 bool GetClipState(GFxMovieView* view, const std::string& path, unsigned* frame, bool* playing);
 // Timeline actions read and not obeyed (scripts) by the view's movie, and tags skipped.
 unsigned SkippedActions(GFxMovieView* view);
+// What a view's movie code has spent: the most units of work of one frame (one advance and the calls before
+// it), the times its code was stopped, the bytes of script memory it holds now.
+struct ScriptWork {
+    unsigned mostInAFrame = 0;
+    unsigned stops = 0;
+    size_t memory = 0;
+};
+ScriptWork GetScriptWork(GFxMovieView* view);
 
 // Whether TAVIMO_TRACE_MOVIES asked for a trace of what the program sends movies.
 bool TraceMovies();

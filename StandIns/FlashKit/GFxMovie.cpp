@@ -74,7 +74,10 @@ ViewImpl::ViewImpl(GFxMovieView& v, MovieData& m) : view(v), movie(m), fileKey(L
                          int(movie.frameRect.Width() / 20), int(movie.frameRect.Height() / 20));
 }
 
-ViewImpl::~ViewImpl() { root->Release(); }
+ViewImpl::~ViewImpl() {
+    EndScripts(*this);
+    root->Release();
+}
 
 void ViewImpl::ClearChildren(DisplayObject* clip) {
     for (auto& c : clip->children) {
@@ -398,6 +401,7 @@ Float GFxMovieView::Advance(Float deltaT, UInt frameCatchUpCount) {
     Float frameTime = 1.0f / v.movie.frameRate;
     // The view may be released by a handler during the calls below: hold it for this call.
     AddRef();
+    NewFrameOfWork(v);
     if (!v.started) {
         v.Start();
     } else {
@@ -494,6 +498,7 @@ bool GFxMovieView::SetVariableArraySize(const char* pathToVar, UInt count, SetVa
     ViewImpl& v = *impl_;
     if (GFxHost::TraceMovies()) TraceLine("movie " + v.fileKey + " set " + pathToVar + ".length = " + std::to_string(count));
     v.arrays[GString(v.VarKey(pathToVar).c_str())].resize(count);
+    ++v.arraysSet;
     return true;
 }
 
@@ -502,6 +507,7 @@ bool GFxMovieView::SetVariableArray(SetArrayType type, const char* pathToVar, UI
     if (!pathToVar || (count && !data)) return false;
     ViewImpl& v = *impl_;
     KVector<GFxValue>& a = v.arrays[GString(v.VarKey(pathToVar).c_str())];
+    ++v.arraysSet;
     if (UPInt(index) + count > (1u << 20)) return false;
     if (a.size() < UPInt(index) + count) a.resize(UPInt(index) + count);
     std::string trace;

@@ -50,14 +50,14 @@ struct LineStyle {
     GColor color;
 };
 
-// Triangles of one fill style, 16-bit twips and indices.
+// Triangles of one fill style, 16-bit vertices (in the shape's vertex space) and indices.
 struct Mesh {
     UInt32 fill = 0;
     KVector<SInt16> vertices;  // x, y pairs
     KVector<UInt16> indices;
 };
 
-// A hairline: connected points of one line style.
+// A hairline: connected points of one line style, in the shape's vertex space.
 struct Strip {
     UInt32 line = 0;
     KVector<SInt16> vertices;
@@ -77,6 +77,9 @@ struct ShapeChar : Character {
     GRectF bounds;  // twips
     KVector<FillStyle> fills;
     KVector<LineStyle> lines;
+    // Its vertices to its twips: the identity when every point lies within +-32,767 twips; otherwise a step of
+    // a power of two and the middle of its points (see VertexSpace in SwfParser.cpp).
+    GMatrix2D vertexToTwips;
     KVector<Mesh> meshes;
     KVector<Strip> strips;
 };

@@ -6,6 +6,8 @@
 
 namespace GFxKitInternal {
 
+struct ScriptState;
+
 struct DisplayObject : ScriptObject {
     const Character* ch = nullptr;
     UInt16 charId = 0;
@@ -62,9 +64,11 @@ public:
     UInt mouseCursors = 1;
     KMap<GString, GFxValue> vars;
     KMap<GString, KVector<GFxValue>> arrays;
+    UInt32 arraysSet = 0;  // counts the program's changes of `arrays`
     GFxValue retVal;
     bool inCallback = false;
     bool retValSet = false;
+    ScriptState* script = nullptr;  // the interpreter's (ActionScript.h), made when code first runs
 
     void Start();
     void StepFrame();

@@ -157,7 +157,8 @@ private:
     }
 
     void DrawShape(UInt16 id, const ShapeChar* s, const GMatrix2D& m, const GRenderer::Cxform& cx) {
-        r_->SetMatrix(m);
+        // The vertices are in the shape's vertex space: to its twips, then where it is placed.
+        r_->SetMatrix(InTwips(s, m));
         r_->SetCxform(cx);
         for (const Mesh& mesh : s->meshes) {
             if (mesh.fill >= s->fills.size()) continue;
@@ -171,8 +172,8 @@ private:
                 if (!ft.pTexture) {
                     r_->FillStyleColor(GColor(0, 0, 0, 0));
                 } else {
-                    // Shape twips to bitmap pixels (the inverse of the fill matrix), then to 0..1.
-                    ft.TextureMatrix.SetInverse(f.matrix);
+                    // Vertices to shape twips, to bitmap pixels (the inverse of the fill matrix), then to 0..1.
+                    ft.TextureMatrix = FillSpace(s, f);
                     ft.TextureMatrix.AppendScaling(1.0f / w, 1.0f / h);
                     ft.WrapMode = (f.type & 1) ? GRenderer::Wrap_Clamp : GRenderer::Wrap_Repeat;
                     ft.SampleMode = (f.type & 2) ? GRenderer::Sample_Point : GRenderer::Sample_Linear;
@@ -180,7 +181,7 @@ private:
                 }
             } else {
                 ft.pTexture = GradientTexture(view_.movie, r_, (UInt32(id) << 16) | (mesh.fill & 0xFFFF) | 0x80000000u, f);
-                ft.TextureMatrix.SetInverse(f.matrix);
+                ft.TextureMatrix = FillSpace(s, f);
                 ft.TextureMatrix.AppendScaling(1.0f / 32768, 1.0f / 32768);
                 ft.TextureMatrix.AppendTranslation(0.5f, 0.5f);
                 ft.WrapMode = GRenderer::Wrap_Clamp;
@@ -201,6 +202,21 @@ private:
         r_->LineStyleDisable();
         r_->SetVertexData(nullptr, 0, GRenderer::Vertex_None);
         r_->SetIndexData(nullptr, 0, GRenderer::Index_None);
+    }
+
+    // A shape's vertices through `m`, which takes its twips somewhere: `m` itself when the vertices are twips.
+    static GMatrix2D InTwips(const ShapeChar* s, const GMatrix2D& m) {
+        if (s->vertexToTwips == GMatrix2D::Identity) return m;
+        GMatrix2D out = s->vertexToTwips;
+        out.Append(m);
+        return out;
+    }
+
+    // A shape's vertices to the space of one of its fills (where the fill matrix places a bitmap or gradient).
+    static GMatrix2D FillSpace(const ShapeChar* s, const FillStyle& f) {
+        GMatrix2D inverse;
+        inverse.SetInverse(f.matrix);
+        return InTwips(s, inverse);
     }
 
     // Glyphs of one run of text as quads of the glyph cache, each height twips high at (x, y) baseline.

@@ -2,15 +2,14 @@
 #include <cstddef>
 #include <cstdio>
 
-#include <jpeglib.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
-#include <csetjmp>
 #include <cstring>
 
 #include "FlashKit/ActionScript.h"
+#include "FlashKit/BitmapDecoder.h"
 #include "FlashKit/GFxPlayerImpl.h"
 #include "FlashKit/SwfReader.h"
 
@@ -73,11 +72,50 @@ struct Segment {
     Float x0, y0, x1, y1;
 };
 
-SInt16 ClampTwips(Float v) {
-    if (!(v > -32768.0f)) return -32768;
-    if (v > 32767.0f) return 32767;
-    return SInt16(std::lround(v));
-}
+// The bounds of a shape's points.
+struct PointBounds {
+    bool empty = true;
+    Float minX = 0, maxX = 0, minY = 0, maxY = 0;
+    void Add(Float x, Float y) {
+        if (empty) {
+            minX = maxX = x;
+            minY = maxY = y;
+            empty = false;
+            return;
+        }
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+};
+
+// Where a shape's 16-bit vertices lie among its twips. A shape keeps the coordinates its file gives (signed
+// fields of up to 31 bits, and whatever its edges add up to). When all its points lie within +-32,767 twips its
+// vertices are those twips; otherwise they are offsets from the middle of its points, in steps of the smallest
+// power of two that holds them all (2 twips for a shape up to 131,064 twips across, 4 up to 262,128, and so on).
+// While the shape is read its points are kept relative to its first one (the anchor), so that a shape far from
+// its origin keeps its detail.
+struct VertexSpace {
+    double anchorX = 0, anchorY = 0;
+    double originX = 0, originY = 0;  // the twips of vertex (0, 0)
+    double step = 1;                  // twips a vertex unit
+
+    SInt16 X(Float rel) const { return SInt16(std::lround((anchorX - originX + rel) / step)); }
+    SInt16 Y(Float rel) const { return SInt16(std::lround((anchorY - originY + rel) / step)); }
+
+    void Fit(const PointBounds& b) {
+        const double lowX = anchorX + b.minX, highX = anchorX + b.maxX;
+        const double lowY = anchorY + b.minY, highY = anchorY + b.maxY;
+        if (lowX >= -32767 && highX <= 32767 && lowY >= -32767 && highY <= 32767) return;
+        // An origin the drawing matrix (in floats) holds exactly.
+        originX = double(Float(std::floor((lowX + highX) / 2)));
+        originY = double(Float(std::floor((lowY + highY) / 2)));
+        double half = std::max(std::max(originX - lowX, highX - originX), std::max(originY - lowY, highY - originY));
+        while (half / step > 32766) step *= 2;
+    }
+    GMatrix2D ToTwips() const { return GMatrix2D(Float(step), 0, Float(originX), 0, Float(step), Float(originY)); }
+};
 
 // What a movie may still take of the kit's heap while it is read.
 struct Budget {
@@ -92,7 +130,8 @@ struct Budget {
 // Fills the area the segments enclose (even-odd) with trapezoids, two triangles each. The bands are scanned
 // top to bottom with the segments that span them, so the work follows the size of the output. False when the
 // output would take more than the budget allows.
-bool Tessellate(const KVector<Segment>& segs, UInt32 fill, KVector<Mesh>& out, Budget& budget, UInt64& steps) {
+bool Tessellate(const KVector<Segment>& segs, UInt32 fill, const VertexSpace& space, KVector<Mesh>& out, Budget& budget,
+                UInt64& steps) {
     KVector<Float> ys;
     KVector<UInt32> order;
     for (UInt32 i = 0; i < segs.size(); ++i) {
@@ -147,8 +186,8 @@ bool Tessellate(const KVector<Segment>& segs, UInt32 fill, KVector<Mesh>& out, B
             UInt16 base = UInt16(mesh.vertices.size() / 2);
             const Cross& l = cross[i];
             const Cross& rr = cross[i + 1];
-            SInt16 v[8] = {ClampTwips(l.xa), ClampTwips(ya), ClampTwips(rr.xa), ClampTwips(ya),
-                           ClampTwips(rr.xb), ClampTwips(yb), ClampTwips(l.xb), ClampTwips(yb)};
+            SInt16 v[8] = {space.X(l.xa),  space.Y(ya), space.X(rr.xa), space.Y(ya),
+                           space.X(rr.xb), space.Y(yb), space.X(l.xb),  space.Y(yb)};
             mesh.vertices.insert(mesh.vertices.end(), v, v + 8);
             UInt16 idx[6] = {base, UInt16(base + 1), UInt16(base + 2), base, UInt16(base + 2), UInt16(base + 3)};
             mesh.indices.insert(mesh.indices.end(), idx, idx + 6);
@@ -190,19 +229,14 @@ public:
 
     // The tags of one timeline, up to its End tag or the end of the data.
     // The frames a timeline has are the frames its data holds, whatever count its header declares.
-    bool ParseTags(Reader& r, Timeline& timeline, UInt16 spriteId) {
+    bool ParseTags(Reader& r, Timeline& timeline, bool sprite, UInt16 spriteId = 0) {
         KVector<ControlTag> current;
-        bool ended = false;
         SwfFormat::Tag tag;
-        std::string why;
-        while (!failed_ && r.Remaining() > 0) {
-            if (!SwfFormat::NextTag(r, tag, why)) return Fail(why.c_str());
+        SwfFormat::TimelineTags tags(r, sprite, spriteId);
+        while (!failed_ && tags.Next(tag)) {
             UInt32 code = tag.code;
             Reader& t = tag.body;
-            if (code == SwfFormat::Tag_End) {
-                ended = true;
-                break;
-            }
+            if (code == SwfFormat::Tag_End) break;
             switch (code) {
                 case SwfFormat::Tag_ShowFrame:
                     if (!Charge(sizeof(KVector<ControlTag>))) return false;
@@ -246,15 +280,15 @@ public:
                     break;
                 }
                 default:
-                    if (spriteId != 0) {
-                        ++movie_.skippedTags;  // definitions belong to the root timeline
+                    if (sprite) {
+                        ++movie_.skippedTags;  // a control tag the kit does not play (sounds)
                     } else if (!ParseDefinition(t, code)) {
                         return false;
                     }
                     break;
             }
         }
-        if (spriteId != 0 && !ended) return Fail("a sprite has no end tag");
+        if (tags.Failed()) return Fail(tags.Error().c_str());
         if (!current.empty()) timeline.frames.push_back(current);
         if (timeline.frames.empty()) timeline.frames.push_back(KVector<ControlTag>());
         timeline.frameCount = UInt32(timeline.frames.size());
@@ -315,15 +349,12 @@ private:
             case SwfFormat::Tag_DefineShape3: return ParseShape(t, 3);
             case SwfFormat::Tag_DefineShape4: return ParseShape(t, 4);
             case SwfFormat::Tag_DefineSprite: {
-                if (depth_ > 0) return Fail("sprite inside a sprite");
                 UInt16 id = t.U16();
                 t.U16();  // the declared frame count: the frames come from the data
                 if (t.Bad()) return Fail("bad sprite");
                 if (!Charge(sizeof(SpriteChar))) return false;
                 SpriteChar* s = new SpriteChar();
-                ++depth_;
-                bool ok = ParseTags(t, s->timeline, id);
-                --depth_;
+                bool ok = ParseTags(t, s->timeline, true, id);
                 if (!ok) {
                     delete s;
                     return false;
@@ -338,27 +369,17 @@ private:
                 return true;
             case SwfFormat::Tag_DefineBits: {
                 UInt16 id = t.U16();
-                if (!Charge(jpegTables_.size() + t.Remaining())) return false;
-                KVector<UByte> data;
-                StripMarkers(jpegTables_.data(), jpegTables_.size(), data, true);
-                StripMarkers(t.Here(), t.Remaining(), data, false);
-                return ParseJpeg(id, data.data(), data.size(), nullptr, 0);
+                return ParseImage(id, t.Here(), t.Remaining(), true, nullptr, 0);
             }
             case SwfFormat::Tag_DefineBitsJPEG2: {
                 UInt16 id = t.U16();
-                if (!Charge(t.Remaining())) return false;
-                KVector<UByte> data;
-                StripMarkers(t.Here(), t.Remaining(), data, false);
-                return ParseJpeg(id, data.data(), data.size(), nullptr, 0);
+                return ParseImage(id, t.Here(), t.Remaining(), false, nullptr, 0);
             }
             case SwfFormat::Tag_DefineBitsJPEG3: {
                 UInt16 id = t.U16();
                 UInt32 alphaOffset = t.U32();
                 if (t.Bad() || alphaOffset > t.Remaining()) return Fail("bad JPEG with alpha");
-                if (!Charge(alphaOffset)) return false;
-                KVector<UByte> data;
-                StripMarkers(t.Here(), alphaOffset, data, false);
-                return ParseJpeg(id, data.data(), data.size(), t.Here() + alphaOffset, t.Remaining() - alphaOffset);
+                return ParseImage(id, t.Here(), alphaOffset, false, t.Here() + alphaOffset, t.Remaining() - alphaOffset);
             }
             case SwfFormat::Tag_DefineFont: {
                 UInt16 id = t.U16();
@@ -414,44 +435,36 @@ private:
         }
     }
 
-    // JPEG data of the file: an SOI/EOI pair in front (older files) and, for the tables, the trailing EOI go.
-    static void StripMarkers(const UByte* p, UPInt n, KVector<UByte>& out, bool tables) {
-        if (n >= 4 && p[0] == 0xFF && p[1] == 0xD9 && p[2] == 0xFF && p[3] == 0xD8) {
-            p += 4;
-            n -= 4;
+    // The image data of a bitmap tag: JPEG (DefineBits with the movie's shared tables), or in DefineBitsJPEG2
+    // and 3 JPEG, PNG or GIF. The alpha plane of DefineBitsJPEG3 goes with JPEG data only: PNG and GIF keep
+    // their own transparency, and the format reads no alpha plane beside them.
+    bool ParseImage(UInt16 id, const UByte* data, UPInt size, bool sharedTables, const UByte* alpha, UPInt alphaSize) {
+        ImageFormat format = sharedTables ? ImageFormat::Jpeg : FormatOfImage(data, size);
+        KVector<UByte> jpeg;
+        if (format == ImageFormat::Jpeg) {
+            const UPInt tables = sharedTables ? jpegTables_.size() : 0;
+            if (!Charge(tables + size + 2)) return false;
+            JoinJpegStreams(jpegTables_.data(), tables, data, size, jpeg);
+            data = jpeg.data();
+            size = jpeg.size();
+        } else {
+            alpha = nullptr;
         }
-        if (tables) {
-            if (n >= 2 && p[n - 2] == 0xFF && p[n - 1] == 0xD9) n -= 2;
-            out.insert(out.end(), p, p + n);
-            return;
-        }
-        if (!out.empty() && n >= 2 && p[0] == 0xFF && p[1] == 0xD8) {
-            p += 2;
-            n -= 2;
-        }
-        out.insert(out.end(), p, p + n);
-    }
-
-    struct JpegError {
-        jpeg_error_mgr mgr;
-        std::jmp_buf jump;
-    };
-    static void JpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
-    static void JpegSilent(j_common_ptr, int) {}
-
-    bool ParseJpeg(UInt16 id, const UByte* data, UPInt size, const UByte* alpha, UPInt alphaSize) {
-        if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) {
-            ++movie_.skippedTags;  // PNG or GIF data in a JPEG tag: not read here
-            return true;
-        }
+        const char* bad = format == ImageFormat::Png   ? "bad PNG bitmap"
+                          : format == ImageFormat::Gif ? "bad GIF bitmap"
+                                                       : "bad JPEG bitmap";
         BitmapChar* bmp = new BitmapChar();
-        jpegRow_.clear();
-        int rc = DecodeJpegInto(data, size, *bmp, jpegRow_, budget_.limit - budget_.used);
-        if (rc == 2) {
+        imageRow_.clear();
+        DecodeStatus rc = DecodeImage(data, size, *bmp, imageRow_, budget_.limit - budget_.used);
+        if (rc == DecodeStatus::OverRoom) {
             delete bmp;
             return FailBudget();
         }
-        bool ok = rc == 0 && Charge(UPInt(bmp->width) * bmp->height * 4 + jpegRow_.size());
+        if (rc == DecodeStatus::BadSize) {
+            delete bmp;
+            return Fail("bitmap size out of range");
+        }
+        bool ok = rc == DecodeStatus::Ok && Charge(UPInt(bmp->width) * bmp->height * 4 + imageRow_.size());
         if (ok && alpha) {
             // The alpha plane goes straight into the pixels, a row at a time.
             ok = UPInt(bmp->width) * bmp->height / 1032 <= alphaSize;
@@ -465,53 +478,9 @@ private:
         }
         if (!ok) {
             delete bmp;
-            return failed_ ? false : Fail("bad JPEG bitmap");
+            return failed_ ? false : Fail(bad);
         }
         return Define(id, bmp);
-    }
-
-    // 0 when decoded, 1 when the data is bad, 2 when the pixels would take more than `room` bytes.
-    // No object with a destructor lives in this function's frame: the decoder's errors jump back into it.
-    static int DecodeJpegInto(const UByte* data, UPInt size, BitmapChar& bmp, KVector<UByte>& row, UPInt room) {
-        jpeg_decompress_struct info;
-        JpegError err;
-        info.err = jpeg_std_error(&err.mgr);
-        err.mgr.error_exit = JpegFail;
-        err.mgr.emit_message = JpegSilent;
-        if (setjmp(err.jump)) {
-            jpeg_destroy_decompress(&info);
-            return 1;
-        }
-        jpeg_create_decompress(&info);
-        jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
-        jpeg_read_header(&info, TRUE);
-        if (info.image_width == 0 || info.image_height == 0 || info.image_width > kMaxBitmapSide ||
-            info.image_height > kMaxBitmapSide) {
-            jpeg_destroy_decompress(&info);
-            return 1;
-        }
-        if (UPInt(info.image_width) * info.image_height * 4 + UPInt(info.image_width) * 3 > room) {
-            jpeg_destroy_decompress(&info);
-            return 2;
-        }
-        info.out_color_space = JCS_RGB;
-        jpeg_start_decompress(&info);
-        bmp.width = info.output_width;
-        bmp.height = info.output_height;
-        bmp.pixels.assign(UPInt(bmp.width) * bmp.height, 0xFF000000u);
-        row.resize(UPInt(bmp.width) * info.output_components);
-        while (info.output_scanline < info.output_height) {
-            UByte* rows[1] = {row.data()};
-            UInt32 y = info.output_scanline;
-            jpeg_read_scanlines(&info, rows, 1);
-            for (UInt32 x = 0; x < bmp.width; ++x) {
-                const UByte* p = &row[UPInt(x) * info.output_components];
-                bmp.pixels[UPInt(y) * bmp.width + x] = 0xFF000000u | (UInt32(p[0]) << 16) | (UInt32(p[1]) << 8) | p[2];
-            }
-        }
-        jpeg_finish_decompress(&info);
-        jpeg_destroy_decompress(&info);
-        return 0;
     }
 
     // A zlib stream read out piece by piece into the caller's buffers.
@@ -698,39 +667,60 @@ private:
         if (withStyles && !ReadStyles(t, shape, s)) return false;
         t.Align();
         UInt32 fillBits = t.UB(4), lineBits = t.UB(4);
-        Float x = 0, y = 0;
+        // The pen in twips, as the records add up; the points it draws are kept relative to the first of them.
+        double x = 0, y = 0;
+        VertexSpace space;
+        bool anchored = false;
+        PointBounds bounds;
+        auto anchorHere = [&]() {
+            if (anchored) return;
+            space.anchorX = x;
+            space.anchorY = y;
+            anchored = true;
+        };
         UInt32 fill0 = 0, fill1 = 0, line = 0;
         KMap<UInt32, KVector<Segment>> perFill;
-        Strip strip;
-        auto endStrip = [&]() {
-            if (strip.vertices.size() >= 4) s.strips.push_back(strip);
-            strip.vertices.clear();
+        struct PendingStrip {
+            UInt32 line = 0;
+            KVector<Float> points;  // relative to the anchor
         };
-        auto addEdge = [&](Float nx, Float ny, const KVector<Float>* pts) {
+        KVector<PendingStrip> strips;
+        PendingStrip strip;
+        auto endStrip = [&]() {
+            if (strip.points.size() >= 4) strips.push_back(strip);
+            strip.points.clear();
+        };
+        // An edge to (nx, ny) in twips, through `pts` (relative to the anchor) when it is a flattened curve.
+        auto addEdge = [&](double nx, double ny, const KVector<Float>* pts) {
             KVector<Float> one;
             if (!pts) {
-                one.push_back(nx);
-                one.push_back(ny);
+                one.push_back(Float(nx - space.anchorX));
+                one.push_back(Float(ny - space.anchorY));
                 pts = &one;
             }
-            Float px = x, py = y;
+            Float px = Float(x - space.anchorX), py = Float(y - space.anchorY);
             for (size_t i = 0; i + 1 < pts->size(); i += 2) {
                 Float qx = (*pts)[i], qy = (*pts)[i + 1];
                 if (fill0 != fill1) {
                     if (!Charge(2 * sizeof(Segment))) return false;
                     if (fill0) perFill[fill0 - 1].push_back({px, py, qx, qy});
                     if (fill1) perFill[fill1 - 1].push_back({px, py, qx, qy});
+                    bounds.Add(px, py);
+                    bounds.Add(qx, qy);
                 }
                 if (line) {
-                    if (!Charge(4 * sizeof(SInt16))) return false;
-                    if (strip.vertices.empty()) {
-                        if (!Charge(sizeof(Strip) + 2 * sizeof(SInt16))) return false;
+                    // The point as it is read, and as the 16-bit vertex it becomes.
+                    if (!Charge(2 * sizeof(Float) + 2 * sizeof(SInt16))) return false;
+                    if (strip.points.empty()) {
+                        if (!Charge(sizeof(Strip) + 2 * sizeof(Float) + 2 * sizeof(SInt16))) return false;
                         strip.line = line - 1;
-                        strip.vertices.push_back(ClampTwips(px));
-                        strip.vertices.push_back(ClampTwips(py));
+                        strip.points.push_back(px);
+                        strip.points.push_back(py);
+                        bounds.Add(px, py);
                     }
-                    strip.vertices.push_back(ClampTwips(qx));
-                    strip.vertices.push_back(ClampTwips(qy));
+                    strip.points.push_back(qx);
+                    strip.points.push_back(qy);
+                    bounds.Add(qx, qy);
                 }
                 px = qx;
                 py = qy;
@@ -747,8 +737,8 @@ private:
                 if (flags == 0) break;
                 if (flags & 0x01) {
                     unsigned n = t.UB(5);
-                    x = Float(t.SB(n));
-                    y = Float(t.SB(n));
+                    x = t.SB(n);
+                    y = t.SB(n);
                     endStrip();
                 }
                 // The styles this record chooses name the styles in force once it is read: the new styles
@@ -774,30 +764,45 @@ private:
                 if (fill0 > s.fills.size() || fill1 > s.fills.size() || line > s.lines.size())
                     return Fail("a shape names a style it does not have");
             } else if (t.UB(1) == 1) {
+                anchorHere();
                 unsigned n = t.UB(4) + 2;
-                Float dx = 0, dy = 0;
+                double dx = 0, dy = 0;
                 if (t.UB(1)) {
-                    dx = Float(t.SB(n));
-                    dy = Float(t.SB(n));
+                    dx = t.SB(n);
+                    dy = t.SB(n);
                 } else if (t.UB(1)) {
-                    dy = Float(t.SB(n));
+                    dy = t.SB(n);
                 } else {
-                    dx = Float(t.SB(n));
+                    dx = t.SB(n);
                 }
                 if (!addEdge(x + dx, y + dy, nullptr)) return false;
             } else {
+                anchorHere();
                 unsigned n = t.UB(4) + 2;
-                Float cx = x + Float(t.SB(n)), cy = y + Float(t.SB(n));
-                Float ax = cx + Float(t.SB(n)), ay = cy + Float(t.SB(n));
+                double cx = x + t.SB(n), cy = y + t.SB(n);
+                double ax = cx + t.SB(n), ay = cy + t.SB(n);
                 KVector<Float> pts;
-                Flatten(x, y, cx, cy, ax, ay, pts);
+                const double ox = space.anchorX, oy = space.anchorY;
+                Flatten(Float(x - ox), Float(y - oy), Float(cx - ox), Float(cy - oy), Float(ax - ox), Float(ay - oy), pts);
                 if (!addEdge(ax, ay, &pts)) return false;
             }
         }
         if (t.Bad()) return Fail("truncated shape records");
         endStrip();
+        if (!bounds.empty) space.Fit(bounds);
+        s.vertexToTwips = space.ToTwips();
+        for (const PendingStrip& p : strips) {
+            Strip out;
+            out.line = p.line;
+            out.vertices.resize(p.points.size());
+            for (size_t i = 0; i + 1 < p.points.size(); i += 2) {
+                out.vertices[i] = space.X(p.points[i]);
+                out.vertices[i + 1] = space.Y(p.points[i + 1]);
+            }
+            s.strips.push_back(out);
+        }
         for (auto& f : perFill)
-            if (!Tessellate(f.second, f.first, s.meshes, budget_, movie_.tessellationSteps)) return FailBudget();
+            if (!Tessellate(f.second, f.first, space, s.meshes, budget_, movie_.tessellationSteps)) return FailBudget();
         return true;
     }
 
@@ -982,10 +987,9 @@ private:
     UInt32 importDepth_;
     ImportChain* chain_;
     Budget& budget_;
-    UInt32 depth_ = 0;
     bool failed_ = false;
     KVector<UByte> jpegTables_;
-    KVector<UByte> jpegRow_;
+    KVector<UByte> imageRow_;  // a decoder's working row
 };
 
 }  // namespace
@@ -1044,7 +1048,7 @@ MovieData* ParseMovie(const UByte* data, UPInt length, const char* url, GFxLoade
     if (movie->frameRate > 120.0f) movie->frameRate = 120.0f;
     (void)frames;  // the root's frames come from the data
     Parser parser(*movie, loader, error, importDepth, chain, budget);
-    if (!parser.ParseTags(r, movie->root, 0)) {
+    if (!parser.ParseTags(r, movie->root, false)) {
         delete movie;
         return nullptr;
     }

@@ -351,6 +351,56 @@ inline bool NextTag(Reader& r, Tag& tag, std::string& error) {
     return true;
 }
 
+// Whether a tag adds to the movie's dictionary: a character (shapes, morph shapes, bitmaps, fonts and what
+// describes them, texts, sounds, buttons and their sounds and colours, sprites, video, binary data) or the
+// JPEG tables its bitmaps share. Only the movie's own timeline holds these: a sprite's timeline holds control
+// tags alone (frames, placements, removals, labels, actions, sounds).
+inline bool IsDefinitionTag(uint32_t code) {
+    switch (code) {
+        case 2: case 6: case 7: case 8: case 10: case 11: case 13: case 14: case 17: case 20: case 21: case 22:
+        case 23: case 32: case 33: case 34: case 35: case 36: case 37: case 39: case 46: case 48: case 60: case 62:
+        case 73: case 75: case 83: case 84: case 87: case 88: case 90: case 91:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The tags of one timeline in stream order, as the kit and the tools walk them: the movie's own (up to its End
+// tag or the end of its data) or a sprite's (up to its End tag, which it must have). Every tag lies whole within
+// its timeline, and a sprite's is never a definition. Next gives the End tag too; after it, at the end of the
+// data, or on a fault (Error then says why), Next gives nothing.
+class TimelineTags {
+public:
+    TimelineTags(Reader& r, bool sprite, unsigned spriteId = 0) : r_(r), sprite_(sprite), spriteId_(spriteId) {}
+
+    bool Next(Tag& tag) {
+        if (done_) return false;
+        done_ = true;
+        if (r_.Remaining() == 0) {
+            if (sprite_) error_ = "sprite " + std::to_string(spriteId_) + " has no end tag";
+            return false;
+        }
+        if (!NextTag(r_, tag, error_)) return false;
+        if (sprite_ && IsDefinitionTag(tag.code)) {
+            error_ = "sprite " + std::to_string(spriteId_) + " holds a definition (tag " + std::to_string(tag.code) +
+                     "): a sprite holds control tags only";
+            return false;
+        }
+        done_ = tag.code == Tag_End;
+        return true;
+    }
+    bool Failed() const { return !error_.empty(); }
+    const std::string& Error() const { return error_; }
+
+private:
+    Reader& r_;
+    bool sprite_;
+    unsigned spriteId_;
+    bool done_ = false;
+    std::string error_;
+};
+
 // What a PlaceObject, PlaceObject2 or PlaceObject3 tag says.
 struct Place {
     uint16_t depth = 0;

@@ -1,5 +1,10 @@
 #include "tools/swfdump/SwfDump.h"
 
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "FlashKit/GFxMovie.h"
 #include "StandIns/FlashKit/SwfReader.h"
 
 namespace SwfDump {
@@ -14,20 +19,20 @@ struct Dumper {
 
     void Line(const std::string& s) { out += s + "\n"; }
 
-    bool Tags(Reader& r, unsigned sprite, int depth) {
+    // The tags of one timeline, walked by the rules the kit walks them by (SwfFormat::TimelineTags).
+    bool Tags(Reader& r, bool sprite, unsigned spriteId) {
         unsigned frame = 1;
         SwfFormat::Tag tag;
-        while (r.Remaining() > 0) {
-            if (!SwfFormat::NextTag(r, tag, error)) return false;
-            Line("tag " + std::to_string(sprite) + " " + std::to_string(tag.code) + " " + std::to_string(tag.length));
+        SwfFormat::TimelineTags tags(r, sprite, spriteId);
+        while (tags.Next(tag)) {
+            Line("tag " + std::to_string(spriteId) + " " + std::to_string(tag.code) + " " + std::to_string(tag.length));
             Reader& t = tag.body;
             switch (tag.code) {
-                case SwfFormat::Tag_End: return true;
                 case SwfFormat::Tag_ShowFrame: ++frame; break;
                 case SwfFormat::Tag_FrameLabel: {
                     std::string name = t.String();
                     if (t.Bad()) return Fail("bad frame label");
-                    Line("label " + std::to_string(sprite) + " " + std::to_string(frame) + " " + name);
+                    Line("label " + std::to_string(spriteId) + " " + std::to_string(frame) + " " + name);
                     break;
                 }
                 case SwfFormat::Tag_PlaceObject:
@@ -38,23 +43,21 @@ struct Dumper {
                         return Fail(tag.code == SwfFormat::Tag_PlaceObject ? "bad PlaceObject"
                                     : tag.code == SwfFormat::Tag_PlaceObject2 ? "bad PlaceObject2"
                                                                               : "bad PlaceObject3");
-                    Place(sprite, frame, p.depth, p.hasCharacter ? p.characterId : 0, p.hasName ? p.name : "-");
+                    Place(spriteId, frame, p.depth, p.hasCharacter ? p.characterId : 0, p.hasName ? p.name : "-");
                     break;
                 }
                 case SwfFormat::Tag_DefineSprite: {
-                    if (depth > 0) return Fail("sprite inside a sprite");
                     unsigned id = t.U16();
                     t.U16();
                     if (t.Bad()) return Fail("bad DefineSprite");
                     Reader inner(t.Here(), t.Remaining());
-                    if (!Tags(inner, id, depth + 1)) return false;
+                    if (!Tags(inner, true, id)) return false;
                     break;
                 }
                 default: break;
             }
         }
-        if (sprite != 0) return Fail("sprite " + std::to_string(sprite) + " has no end tag");
-        return true;
+        return tags.Failed() ? Fail(tags.Error()) : true;
     }
 
     void Place(unsigned sprite, unsigned frame, unsigned depth, unsigned id, const std::string& name) {
@@ -68,34 +71,107 @@ struct Dumper {
     }
 };
 
+// ---- The kit's verdict ---------------------------------------------------------------------------------------
+
+// The kit's heaps take their pages from malloc here.
+class MallocPages : public GSysAllocPaged {
+public:
+    void GetInfo(Info* info) const override {
+        info->MinAlign = 16;
+        info->Granularity = 0x20000;
+    }
+    void* Alloc(UPInt size, UPInt) override { return std::malloc(size); }
+    bool Free(void* p, UPInt, UPInt) override {
+        std::free(p);
+        return true;
+    }
+};
+
+const char kName[] = "movie.swf";
+
+// The one file, served from memory under the name the kit asks for; anything else (an import) is not there.
+class OneFileOpener : public GFxFileOpenerBase {
+public:
+    explicit OneFileOpener(const std::vector<uint8_t>& data) : data_(data) {}
+    GFile* OpenFile(const char* url, SInt, SInt) override {
+        return std::string(url) == kName ? new GMemoryFile(kName, data_.data(), SInt64(data_.size())) : nullptr;
+    }
+    SInt64 GetFileModifyTime(const char*) override { return 0; }
+    GFile* OpenFileEx(const char* url, GFxLog*, SInt flags, SInt mode) override { return OpenFile(url, flags, mode); }
+
+private:
+    const std::vector<uint8_t>& data_;
+};
+
+// Keeps the reason the kit gives for refusing the movie.
+class ReasonLog : public GFxLog {
+public:
+    std::string reason;
+    void LogMessageVarg(LogMessageType, const char* format, va_list args) override {
+        char text[1024];
+        std::vsnprintf(text, sizeof(text), format, args);
+        std::string s(text);
+        if (!s.empty() && s.back() == '\n') s.pop_back();
+        const std::string prefix = std::string("Error: cannot load movie '") + kName + "': ";
+        if (s.compare(0, prefix.size(), prefix) == 0) reason = s.substr(prefix.size());
+        else if (reason.empty()) reason = s;
+    }
+};
+
+// Whether the kit loads the movie, read as the game reads it; the kit's reason when it does not.
+bool KitLoads(const std::vector<uint8_t>& file, std::string* why) {
+    MallocPages pages;
+    bool ownSystem = GMemory::GetGlobalHeap() == nullptr;
+    if (ownSystem) GSystem::Init(GMemoryHeap::HeapDesc(0, 16, 0x4000, 0x4000, 0x40000, 0, 1, 0), &pages);
+    bool loads = false;
+    {
+        OneFileOpener* opener = new OneFileOpener(file);
+        ReasonLog* log = new ReasonLog();
+        GFxLoader* loader = new GFxLoader(opener);
+        loader->SetState(GFxState::State_Log, log);
+        GFxMovieDef* def = loader->CreateMovie(kName);
+        loads = def != nullptr;
+        if (def) def->Release();
+        else *why = log->reason.empty() ? "the kit does not read it" : log->reason;
+        delete loader;
+        log->Release();
+        opener->Release();
+    }
+    if (ownSystem) GSystem::Destroy();
+    return loads;
+}
+
 }  // namespace
 
 bool Dump(const std::vector<uint8_t>& file, std::string* out, std::string* error) {
     out->clear();
-    auto fail = [&](const std::string& why) {
-        if (error) *error = why;
-        return false;
-    };
+    std::string why, kitWhy;
+    bool listed = false;
     // The listing reads movies of any length the format allows, up to 256 MiB once inflated.
     SwfFormat::MovieHeader header;
     std::vector<uint8_t> inflated;
     const uint8_t* data = nullptr;
     size_t size = 0;
-    std::string why;
-    if (!SwfFormat::OpenMovie(file.data(), file.size(), size_t(256) << 20, header, inflated, data, size, why))
-        return fail(why);
-    bool compressed = header.compressed;
-    uint32_t length = header.storedLength;
-    Reader r(data, size);
-    Reader::Rect rect = r.ReadRect();
-    uint16_t rate = r.U16(), frames = r.U16();
-    if (r.Bad()) return fail("truncated movie header");
-    *out += "header " + std::to_string(file[3]) + " " + (compressed ? "1" : "0") + " " + std::to_string(length) + " " +
-            std::to_string(rect.xMin) + " " + std::to_string(rect.xMax) + " " + std::to_string(rect.yMin) + " " +
-            std::to_string(rect.yMax) + " " + std::to_string(rate) + " " + std::to_string(frames) + "\n";
-    Dumper d{*out, std::string()};
-    if (!d.Tags(r, 0, 0)) return fail(d.error);
-    return true;
+    if (SwfFormat::OpenMovie(file.data(), file.size(), size_t(256) << 20, header, inflated, data, size, why)) {
+        Reader r(data, size);
+        Reader::Rect rect = r.ReadRect();
+        uint16_t rate = r.U16(), frames = r.U16();
+        if (r.Bad()) {
+            why = "truncated movie header";
+        } else {
+            *out += "header " + std::to_string(file[3]) + " " + (header.compressed ? "1" : "0") + " " +
+                    std::to_string(header.storedLength) + " " + std::to_string(rect.xMin) + " " +
+                    std::to_string(rect.xMax) + " " + std::to_string(rect.yMin) + " " + std::to_string(rect.yMax) +
+                    " " + std::to_string(rate) + " " + std::to_string(frames) + "\n";
+            Dumper d{*out, std::string()};
+            listed = d.Tags(r, false, 0);
+            why = d.error;
+        }
+    }
+    // The verdict is the kit's: a movie the kit refuses is refused here with the kit's reason.
+    bool loads = KitLoads(file, &kitWhy);
+    if (error) *error = !loads ? kitWhy : why;
+    return loads && listed;
 }
 
 }  // namespace SwfDump

@@ -7,7 +7,8 @@
 
 namespace SwfDump {
 
-// False with the reason when the file cannot be read to its end (the lines read so far are in `out`).
+// False with the reason when the file cannot be read to its end or the Flash kit does not load it: the kit
+// reads the file as the game does, and its reason is the one given (the lines read so far are in `out`).
 bool Dump(const std::vector<uint8_t>& file, std::string* out, std::string* error);
 
 }  // namespace SwfDump

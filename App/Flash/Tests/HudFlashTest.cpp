@@ -8,6 +8,8 @@
 
 #include "App/Flash/HudFlash.h"
 #include "App/Flash/Tests/HudFixture.h"
+#include "FlashKit/ActionScript.h"
+#include "StandIns/FlashKit/Tests/ActionCode.h"
 
 namespace {
 
@@ -146,6 +148,97 @@ TEST_F(HudFlashTest, SlotsBeyondTheTwoStoreNothing) {
     EXPECT_TRUE(Counted(5).empty());  // and nothing to count in either slot
     EXPECT_EQ(0u, hud_->GetDisplayedScore(0));
     EXPECT_EQ(0u, hud_->GetDisplayedScore(1));
+}
+
+// ---- A HUD whose code spends every budget -----------------------------------------------------------------
+
+using namespace ActionCode;
+
+// name = name + 1
+Asm Increment(const char* name) { return Asm().Set(name, Asm().Get(name).Int(1).Op(0x47)); }
+
+// A HUD movie written to hurt: each function the HUD calls spends its whole budget in its own way (arrays and
+// objects of 65,535 elements, 40 such arrays a call, strings doubled, counts of 1e9, calls of undefined names,
+// the timeline walked end to end), and so does the code of each of its 2,000 frames.
+std::vector<u8> HostileHud() {
+    Asm forty;  // 40 arrays of 65,535 elements: a = []; i = 0; while (i < 40) { a[i] = new Array(65535 elements); i++ }
+    forty.Str("a").Int(0).Op(0x42).Op(0x3C).Str("i").Int(0).Op(0x3C);
+    forty.While(Asm().Get("i").Int(40).Op(0x48), Asm().Get("a").Get("i").Int(65535).Op(0x42).Op(0x4F).Code(Increment("i")));
+    const Asm doubling = Asm().Str("s").Str("0123456789").Op(0x3C).Forever(Asm().Set("s", Asm().Get("s").Get("s").Op(0x47)));
+    const Asm joined = Asm().Str("s").Str("0123456789").Op(0x3C).Forever(Asm().Set("s", Asm().Get("s").Get("s").Op(0x21)));
+    const Asm objects = Asm().Forever(Asm().Int(65535).Op(0x43).Op(0x17));
+    const Asm undefinedCalls = Asm().Forever(Asm().Call("nowhere", 0).Op(0x17));
+    const Asm count = Asm().Str("n").Int(0).Op(0x3C).While(Asm().Get("n").Num(1e9).Op(0x48), Increment("n"));
+    const Asm grown = Asm().Str("g").Int(0).Op(0x42).Op(0x3C).Str("n").Int(0).Op(0x3C)
+                          .Forever(Asm().Get("g").Get("n").Get("n").Op(0x4F).Code(Increment("n")));
+    const Asm hugeJoin = Asm().Set("t", Asm().Str("").Num(1e9).Int(1).Str("Array").Op(0x40).Op(0x47));
+    const Asm walk = Asm().Forever(Asm().Int(2000).Rec(0x9F, {1}).Int(2).Rec(0x9F, {1}));  // gotoAndPlay(2000), (2)
+    const struct {
+        const char* name;
+        const Asm& body;
+    } functions[] = {
+        // Called every frame: the kinds that spend their budget in the most time.
+        {"setTrackProgress", grown},        {"setPerformanceBar", count},      {"setPlayerTotalScore", undefinedCalls},
+        // Called at the set-up and after each move.
+        {"setPlayerName", forty},           {"setPlayerVisible", hugeJoin},    {"setPerformanceMarker", objects},
+        {"setPlayerLives", joined},         {"setPlayerMultiplier", forty},    {"setPlayerBonusScore", doubling},
+        {"endPlayerMove", walk},            {"resetPlayer", forty},            {"photoCountdown", count},
+    };
+    Asm code;
+    for (const auto& f : functions) code.Function(f.name, {"player", "value"}, f.body);
+    // Every frame's code counts too: the movie plays (the HUD never stops it) and each frame counts to 1e9.
+    std::vector<uint8_t> bytes = MovieWithCode(code.End(), 2000, 8, Asm().Code(count).End());
+    return std::vector<u8>(bytes.begin(), bytes.end());
+}
+
+class HostileHudTest : public FlashTestSupport::HudFixture {};
+
+// A dance's HUD calls over 300 frames (five seconds), as the HUD controller makes them: every call and every frame
+// of the movie's code is stopped at its budget, the HUD's work in any one frame stays within the frame's budget,
+// and the dance plays to its end.
+TEST_F(HostileHudTest, ADanceWhoseHudCodeSpendsEveryBudgetPlaysAtItsPace) {
+    app_->files.Add("flash/hud.swf", HostileHud());
+    testing::internal::CaptureStdout();
+    HudFlash hud("flash/hud.swf", 0, false);
+    ASSERT_TRUE(hud.IsLoaded());
+    hud.Advance(1.0f / 30);
+    for (u8 slot : {u8(0), u8(1)}) {
+        hud.SetPlayerName(slot, "Ana");
+        hud.SetPlayerVisible(slot, true);
+        hud.SetPerformanceMarker(slot, 0.5f);
+        hud.SetPlayerLives(slot, 3);
+    }
+    hud.Reset();
+    const int kFrames = 300;
+    u32 score = 0;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        hud.SetTrackProgress(float(frame) / kFrames);
+        for (u8 slot : {u8(0), u8(1)}) hud.SetPerformanceBar(slot, float(frame % 100) / 100.0f + slot);
+        if (frame % 30 == 29) {
+            score += 1000;
+            for (u8 slot : {u8(0), u8(1)}) {
+                hud.SetPlayerMultiplyer(slot, 2);
+                hud.SetPlayerBonusScore(slot, 100);
+                hud.SetPlayerTotalScore(slot, score);
+                hud.EndPlayerMove(slot);
+            }
+        }
+        hud.Advance(kFrame);
+    }
+    std::string out = testing::internal::GetCapturedStdout();
+    GFxMovieView* view = hud.GetMovieView();
+    GFxHost::ScriptWork work = GFxHost::GetScriptWork(view);
+    EXPECT_LE(work.mostInAFrame, GFxKitInternal::kFrameWork);
+    EXPECT_GE(work.mostInAFrame, GFxKitInternal::kFrameWork - 100) << "a frame's work was spent";
+    EXPECT_GT(work.stops, unsigned(2 * kFrames)) << "every call and every frame's code was stopped";
+    EXPECT_LE(work.memory, GFxKitInternal::kScriptMemory);
+    EXPECT_TRUE(view->IsPlaying());
+    EXPECT_NE(out.find("Flash: movie hud.swf: setPlayerName stopped: it spent its 20000 units of work"),
+              std::string::npos)
+        << out.substr(0, 4000);
+    EXPECT_NE(out.find("Flash: movie hud.swf: its code was stopped 16 times: further stops are counted, not printed"),
+              std::string::npos);
+    EXPECT_EQ(out.find("Out of memory"), std::string::npos);
 }
 
 }  // namespace

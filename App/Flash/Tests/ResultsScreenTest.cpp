@@ -442,7 +442,7 @@ TEST_F(ResultsScreenTest, RecordsThatCannotBeValidAreDroppedAndPlayingMendsTheFi
         box_->CloseFile(f);
     }
     const std::string said = Long3Results(4425);
-    EXPECT_NE(std::string::npos, said.find("results: statistics written\n")) << said;
+    EXPECT_NE(std::string::npos, said.find("results: statistics kept in memory")) << said;
     EXPECT_EQ(1, Globals::GameConfig()->ScoreManager().GetPlayerScoreboardRank(0));
 
     Scoreboard::ForgetEntries();
@@ -454,7 +454,64 @@ TEST_F(ResultsScreenTest, RecordsThatCannotBeValidAreDroppedAndPlayingMendsTheFi
     EXPECT_EQ(std::vector<s32>({9000, 4425, 3000, 0, 0, 0, 0, 0, 0, 0}), Scores(read));
     ASSERT_NE(nullptr, Stats(3));
     EXPECT_EQ(4425u, Stats(3)->longHighScore);
-    EXPECT_EQ(1u, stats.GetEntries().size());
+    // The garbage is gone: the records past the new one were emptied, and an empty record reads as survival's.
+    ASSERT_EQ(2u, stats.GetEntries().size());
+    EXPECT_EQ(0u, stats.GetEntries()[1].trackID);
+    EXPECT_EQ(0u, stats.GetEntries()[1].longHighScore);
+}
+
+// The lines of a text, sorted: the table's and the statistics' saves end in either order.
+std::vector<std::string> SortedLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// The results say "written" only once the bytes are on the console storage: until the container is stored (with the
+// player's data) they say the table and the statistics are kept in memory, and the store says when they are
+// written. A container that is not stored in this run says they are not.
+TEST_F(ResultsScreenTest, WrittenIsSaidOnceTheBytesAreOnStorage) {
+    WiiWriteableFileSystem& box = Container();
+    std::string said = Long3Results(4425);
+    EXPECT_NE(std::string::npos,
+              said.find("results: high-score table \"scoreboards/long/3\" kept in memory, to be written with the "
+                        "profile's next save in about 3 s\n"))
+        << said;
+    EXPECT_NE(std::string::npos,
+              said.find("results: statistics kept in memory, to be written with the profile's next save in about 3 s\n"))
+        << said;
+    EXPECT_EQ(std::string::npos, said.find(" written\n")) << said;
+    testing::internal::CaptureStdout();
+    Score::ContainerFile::TellStored(false);  // nothing stored yet: nothing to say
+    ASSERT_TRUE(box.Save());
+    Score::ContainerFile::TellStored(false);
+    Score::ContainerFile::TellStored(true);  // each said once
+    EXPECT_EQ((std::vector<std::string>{"save: high-score table \"scoreboards/long/3\" written", "save: statistics written"}),
+              SortedLines(testing::internal::GetCapturedStdout()));
+
+    // A later store tells the later results; a container given up tells that they are not written.
+    said = Long3Results(4500);
+    ASSERT_TRUE(box.Save());
+    testing::internal::CaptureStdout();
+    Score::ContainerFile::TellStored(true);
+    EXPECT_EQ((std::vector<std::string>{"save: high-score table \"scoreboards/long/3\" written", "save: statistics written"}),
+              SortedLines(testing::internal::GetCapturedStdout()));
+    said = Long3Results(4600);
+    box.SetAborted(true);
+    testing::internal::CaptureStdout();
+    Score::ContainerFile::TellStored(false);
+    said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, said.find("save: high-score table \"scoreboards/long/3\" not written (saving is off)\n"))
+        << said;
+    EXPECT_NE(std::string::npos, said.find("save: statistics not written (saving is off)\n")) << said;
+    said = Long3Results(4700);
+    EXPECT_NE(std::string::npos, said.find("results: high-score table \"scoreboards/long/3\" not written (saving is off)\n"))
+        << said;
+    EXPECT_NE(std::string::npos, said.find("results: statistics not written (saving is off)\n")) << said;
+    box.SetAborted(false);
 }
 
 // With the tables' storage access off (saving is off this run) nothing is written, and the results say so.

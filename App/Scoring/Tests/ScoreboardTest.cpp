@@ -100,8 +100,8 @@ TEST(ScoreboardFormat, TableRecordsReadAndWrite) {
     Scoreboard::ParseTable(zeros.data(), 0, entries);
     EXPECT_TRUE(entries.empty());
 
-    // Big-endian scores at offset 28; a name of 20 characters keeps 16 without NUL; bytes after a NUL and
-    // records past the list keep what the file held.
+    // Big-endian scores at offset 28; a name of 20 characters keeps 16 without NUL; bytes after a NUL keep what
+    // the file held, and the records past the list are emptied.
     BytesFile file(320, 0xEE);
     Scoreboard::WriteTable(file, {Entry("ABCDEFGHIJKLMNOPQRST", 0x01020304, "photo"), Entry("Bo", -2)});
     const u8 first[32] = {'p', 'h', 'o', 't', 'o', 0,   0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 'A', 'B', 'C', 'D',
@@ -111,7 +111,7 @@ TEST(ScoreboardFormat, TableRecordsReadAndWrite) {
     EXPECT_EQ('B', file.bytes[44]);
     EXPECT_EQ(0, file.bytes[46]);
     EXPECT_EQ(0xFE, file.bytes[63]);
-    EXPECT_EQ(0xEE, file.bytes[64]);
+    EXPECT_EQ(std::vector<u8>(320 - 64, 0), std::vector<u8>(file.bytes.begin() + 64, file.bytes.end()));
     Scoreboard::ParseTable(file.bytes.data(), 64, entries);
     ASSERT_EQ(1u, entries.size());  // no table holds a negative score: "Bo" is dropped as it loads
     EXPECT_EQ("ABCDEFGHIJKLMNOP", entries[0].name);
@@ -147,6 +147,62 @@ TEST(ScoreboardFormat, RecordsThatCannotBeValidAreDropped) {
     ASSERT_EQ(2u, stats.size());
     EXPECT_EQ(0u, stats[0].trackID);
     EXPECT_EQ(63u, stats[1].trackID);
+}
+
+// Records no dance can make are dropped too: a score above its track's maximum (for the version the table or the
+// statistics field keeps), each described. Survival's statistics (track 0) add up several dances and a track the
+// catalogue does not know has no maximum: only the records no table can hold go there.
+u32 SampleMaximum(u32 trackId, bool isLong) {
+    if (trackId == 1) return isLong ? 6180 : 3340;
+    return 0;
+}
+
+TEST(ScoreboardFormat, RecordsNoDanceCanMakeAreDropped) {
+    BytesFile table(320);
+    Scoreboard::WriteTable(table, {Entry("Al", 16716105), Entry("Bo", 6180), Entry("Cy", 6181), Entry("Di", 4425)});
+    std::vector<Scoreboard::Entry> entries;
+    std::vector<std::string> dropped;
+    Scoreboard::ParseTable(table.bytes.data(), table.bytes.size(), entries, 6180, &dropped);
+    EXPECT_EQ(std::vector<s32>({6180, 4425, 0, 0, 0, 0, 0, 0}), Scores(entries));
+    EXPECT_EQ((std::vector<std::string>{"record 0, a score of 16716105 above the track's maximum 6180",
+                                        "record 2, a score of 6181 above the track's maximum 6180"}),
+              dropped);
+    Scoreboard::ParseTable(table.bytes.data(), table.bytes.size(), entries);
+    EXPECT_EQ(10u, entries.size());  // no maximum known: only what no table can hold goes
+
+    // Written back, the dropped records are gone for good: no entry twice, none past the list.
+    BytesFile again(320, 0xEE);
+    Scoreboard::WriteTable(again, entries = {Entry("Bo", 6180), Entry("Di", 4425)});
+    Scoreboard::ParseTable(again.bytes.data(), again.bytes.size(), entries, 6180);
+    EXPECT_EQ(std::vector<s32>({6180, 4425, 0, 0, 0, 0, 0, 0, 0, 0}), Scores(entries));
+
+    std::vector<GlobalStats::Entry> records(5);
+    for (u32 i = 0; i < 5; ++i) records[i] = GlobalStats::Entry(static_cast<int>(i));
+    records[1].longHighScore = 16716105;  // 4425 with a flipped byte
+    records[1].longTimesPlayed = 1;
+    records[2] = GlobalStats::Entry(1);
+    records[2].longHighScore = 4425;
+    records[2].shortHighScore = 3341;
+    records[3] = GlobalStats::Entry(1);
+    records[3].longHighScore = 6180;
+    records[3].shortHighScore = 3340;
+    records[0].longHighScore = 0x7FFFFFFF;  // survival
+    records[4] = GlobalStats::Entry(9);
+    records[4].longHighScore = 900000;  // a track the catalogue does not hold
+    BytesFile file(1140, 0xEE);
+    EXPECT_TRUE(GlobalStats::WriteStats(file, records));
+    EXPECT_EQ(std::vector<u8>(1140 - 100, 0), std::vector<u8>(file.bytes.begin() + 100, file.bytes.end()));
+    std::vector<GlobalStats::Entry> stats;
+    dropped.clear();
+    GlobalStats::ParseStats(file.bytes.data(), 100, stats, &SampleMaximum, &dropped);
+    ASSERT_EQ(3u, stats.size());
+    EXPECT_EQ(0u, stats[0].trackID);
+    EXPECT_EQ(1u, stats[1].trackID);
+    EXPECT_EQ(6180u, stats[1].longHighScore);  // the first record of track 1 a dance can make
+    EXPECT_EQ(9u, stats[2].trackID);
+    EXPECT_EQ((std::vector<std::string>{"record 1, track 1: long best score 16716105 above the track's maximum 6180",
+                                        "record 2, track 1: short best score 3341 above the track's maximum 3340"}),
+              dropped);
 }
 
 TEST(ScoreboardFormat, StatisticsRecordsKeepTheFirstOfATrack) {
@@ -250,6 +306,60 @@ TEST_F(ScoreboardTest, SaveAndLoadThroughTheContainer) {
     Finish(stats);
     ASSERT_EQ(2u, stats.GetEntries().size());  // the record and the zeros of track 0
     EXPECT_EQ(2u, stats.GetEntries()[0].longTimesPlayed);
+}
+
+// A load drops the records no dance of their track can make, as the catalogue's maxima tell, and says so once.
+TEST_F(ScoreboardTest, LoadsDropWhatNoDanceCanMakeAndSaySo) {
+    ASSERT_TRUE(box.Create());
+    Score::Services services;
+    services.app = Globals::App();
+    services.saveGameQueue = Globals::SaveGameQueue();
+    services.fileLoaderQueue = Globals::FileLoaderQueue();
+    services.trackMaximum = &SampleMaximum;
+    Score::SetServices(services);
+    std::vector<GlobalStats::Entry> records = {GlobalStats::Entry(0), GlobalStats::Entry(1)};
+    records[1].longHighScore = 16716105;
+    BytesFile statistics(1140);
+    GlobalStats::WriteStats(statistics, records);
+    box.Put("statistics/global", statistics.bytes);
+    BytesFile table(320);
+    Scoreboard::WriteTable(table, {Entry("Al", 16716105), Entry("Bo", 4425)});
+    box.Put("scoreboards/long/1", table.bytes);
+
+    testing::internal::CaptureStdout();
+    for (int twice = 0; twice < 2; ++twice) {
+        GlobalStats stats;
+        stats.Load(box);
+        Finish(stats);
+        ASSERT_EQ(1u, stats.GetEntries().size());
+        EXPECT_EQ(0u, stats.GetEntries()[0].trackID);
+        Scoreboard longTable("1", Scoreboard::ScoreboardCategory_Long, 1);
+        longTable.Load(box);
+        Finish(longTable);
+        EXPECT_EQ(4425, longTable.GetEntries().front().score);
+        // The short version's maximum is lower: its table drops both, survival's keeps both.
+        box.Put("scoreboards/short/1", table.bytes);
+        Scoreboard shortTable("1", Scoreboard::ScoreboardCategory_Short, 1);
+        shortTable.Load(box);
+        Finish(shortTable);
+        EXPECT_EQ(0, shortTable.GetEntries().front().score);
+        box.Put("scoreboards/0", table.bytes);
+        Scoreboard survival("0", Scoreboard::ScoreboardCategory_Neither, 0);
+        survival.Load(box);
+        Finish(survival);
+        EXPECT_EQ(16716105, survival.GetEntries().front().score);
+    }
+    const std::string said = testing::internal::GetCapturedStdout();
+    Score::SetServices(Score::Services{Globals::App(), Globals::SaveGameQueue(), Globals::FileLoaderQueue()});
+    EXPECT_EQ("scores: \"statistics/global\" holds a record no dance can make, dropped: record 1, track 1: long best "
+              "score 16716105 above the track's maximum 6180\n"
+              "scores: \"scoreboards/long/1\" holds a record no dance can make, dropped: record 0, a score of 16716105 "
+              "above the track's maximum 6180\n"
+              "scores: \"scoreboards/short/1\" holds a record no dance can make, dropped: record 0, a score of "
+              "16716105 above the track's maximum 3340\n"
+              "scores: \"scoreboards/short/1\" holds a record no dance can make, dropped: record 1, a score of 4425 "
+              "above the track's maximum 3340\n",
+              said);
 }
 
 // As the program leaves, the saves of tables and statistics that wait behind another operation are written at

@@ -30,6 +30,10 @@ public:
     virtual bool CreateFile(const std::string& path, bool flag) = 0;
     virtual bool DeleteFile(const std::string& path) = 0;
     virtual void Reset(Mode /*mode*/) {}
+    // Counts the writes into the container's files: the count after the latest one, and the count of those
+    // the storage holds. A container that stores every write as it is made answers the same for both.
+    virtual u64 ChangeCount() const { return 0; }
+    virtual u64 StoredChangeCount() const { return 0; }
 };
 
 }  // namespace File

@@ -1,5 +1,7 @@
 #include "Core/CrossPlat/Scaleform/Loader.h"
 
+#include <cstdio>
+
 #include "Core/CrossPlat/Debug/Assert.h"
 #include "Core/CrossPlat/Graphics/IBitmap.h"
 #include "Core/CrossPlat/Scaleform/LoaderStates.h"
@@ -51,9 +53,18 @@ Loader::~Loader() {
 
 GFxMovieDef* Loader::CreateMovie(const std::string& fileName, IRenderer& renderer) const {
     gfxLoader_->SetState(GFxState::State_RenderConfig, renderer.GetRenderConfig());
+    QZLog::Refusals refusals;
     GFxMovieDef* def = gfxLoader_->CreateMovie(fileName.c_str(), 0xC1, 0);
-    QZ_ASSERT_MSG(def != nullptr, "Flash: cannot load movie %s", fileName.c_str());
-    return def;
+    if (def) {
+        // Movies it imports that the kit refused: it plays without what they were to give.
+        for (const QZLog::Refusals::Refusal& r : refusals.Get())
+            std::printf("Flash: cannot load movie %s: %s (imported by %s)\n", r.movie.c_str(), r.reason.c_str(),
+                        fileName.c_str());
+        if (!refusals.Get().empty()) std::fflush(stdout);
+        return def;
+    }
+    const std::string* why = refusals.ReasonFor(fileName);
+    QZ_FATAL("Flash: cannot load movie %s: %s", fileName.c_str(), why ? why->c_str() : "the Flash kit gave no reason");
 }
 
 void Loader::DestroyMovie(GFxMovieDef* def) const {

@@ -20,6 +20,13 @@ const char* const kKnownMessages[] = {
     "Error: Static method 'removeMovieClip' is not found.",
     "Warning: no user event handler interface is installed; Mouse.setCursorType failed.",
 };
+
+// How the kit words a refusal: "Error: cannot load movie '<name>': <reason>".
+const char kRefusal[] = "Error: cannot load movie '";
+const char kRefusalEnd[] = "': ";
+
+// The refusals being kept on this thread, innermost first.
+thread_local QZLog::Refusals* tRefusals = nullptr;
 }  // namespace
 
 GStringBuffer* QZAllocator::gReportBuffer = nullptr;
@@ -83,7 +90,23 @@ void QZLog::LogMessageVarg(LogMessageType, const char* format, va_list args) {
     lastRecognised_ = 0;
     for (size_t i = 0; i < sizeof(kKnownMessages) / sizeof(kKnownMessages[0]); ++i)
         if (std::strcmp(fmtBuffer_, kKnownMessages[i]) == 0) lastRecognised_ = int(i) + 1;
-    // Nothing is printed or kept: the player's messages are its own business.
+    // Nothing is printed: the player's messages are its own business. A refusal is kept for the load that is
+    // waiting for it on this thread, which tells the movie's name and the kit's reason.
+    if (!tRefusals || std::strncmp(fmtBuffer_, kRefusal, sizeof(kRefusal) - 1) != 0) return;
+    const char* name = fmtBuffer_ + sizeof(kRefusal) - 1;
+    const char* end = std::strstr(name, kRefusalEnd);
+    if (!end) return;
+    tRefusals->list_.push_back({std::string(name, end), std::string(end + sizeof(kRefusalEnd) - 1)});
+}
+
+QZLog::Refusals::Refusals() : outer_(tRefusals) { tRefusals = this; }
+
+QZLog::Refusals::~Refusals() { tRefusals = outer_; }
+
+const std::string* QZLog::Refusals::ReasonFor(const std::string& movie) const {
+    for (auto it = list_.rbegin(); it != list_.rend(); ++it)
+        if (it->movie == movie) return &it->reason;
+    return nullptr;
 }
 
 void TranslatorBridge::Translate(TranslateInfo* info) {

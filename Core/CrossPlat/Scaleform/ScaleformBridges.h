@@ -1,6 +1,9 @@
 #pragma once
 // The pieces that tie the Flash player kit to the engine's services: the page allocator its heaps draw
 // from, the renderer holder, the log and the translator. Only the media layer includes this header.
+#include <string>
+#include <vector>
+
 #include "Core/CrossPlat/Scaleform/IRenderer.h"
 #include "Core/CrossPlat/Util/Types.h"
 #include "FlashKit/GFxLoader.h"
@@ -30,13 +33,35 @@ public:
     static GStringBuffer* gReportBuffer;
 };
 
-// The loader's log: messages are formatted, compared with the ones the game knows, and dropped.
+// The loader's log: messages are formatted, compared with the ones the game knows, and dropped; only the
+// kit's refusals of movies are kept, for the load that caused them (see Refusals).
 class QZLog : public GFxLog {
 public:
     static const u32 kBufferSize = 1024;
     QZLog();
     ~QZLog() override;
     void LogMessageVarg(LogMessageType type, const char* format, va_list args) override;
+
+    // The movies the kit refuses on the calling thread while one of these lives (one load of the loader, the
+    // movies it imports included), each with the kit's reason, in the order the kit gave them.
+    class Refusals {
+    public:
+        struct Refusal {
+            std::string movie, reason;
+        };
+        Refusals();
+        ~Refusals();
+        Refusals(const Refusals&) = delete;
+        Refusals& operator=(const Refusals&) = delete;
+        const std::vector<Refusal>& Get() const { return list_; }
+        // The last reason given for `movie`; null when the kit gave none.
+        const std::string* ReasonFor(const std::string& movie) const;
+
+    private:
+        friend class QZLog;
+        std::vector<Refusal> list_;
+        Refusals* outer_;
+    };
     // The text of the last message after the final character was taken off (tests), and whether it was one of
     // the recognised messages.
     const char* GetLastText() const { return fmtBuffer_; }

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "StandIns/FlashKit/Tests/ActionCode.h"
 #include "StandIns/FlashKit/Tests/KitFixture.h"
 #include "FlashKit/GFxViewImpl.h"
 
@@ -96,20 +97,7 @@ std::string Text(GFxMovieView* v, const std::string& path) {
     return t;
 }
 
-// "number 3", "string 12", "boolean true", "undefined", "null".
-std::string Typed(const GFxValue& r) {
-    switch (r.GetType()) {
-        case GFxValue::VT_Number: {
-            char b[40];
-            std::snprintf(b, sizeof(b), "number %.15g", r.GetNumber());
-            return b;
-        }
-        case GFxValue::VT_String: return std::string("string ") + r.GetString();
-        case GFxValue::VT_Boolean: return r.GetBool() ? "boolean true" : "boolean false";
-        case GFxValue::VT_Null: return "null";
-        default: return "undefined";
-    }
-}
+using namespace ActionCode;
 
 class ActionScript : public KitTest {};
 
@@ -245,9 +233,9 @@ frame
         {"add", {GFxValue(1.0), GFxValue(2.0)}, "number 3"},
         {"add", {GFxValue("1"), GFxValue(2.0)}, "string 12"},
         {"add", {GFxValue(true), GFxValue(1.0)}, "number 2"},
-        {"add", {GFxValue(), GFxValue(1.0)}, "number nan"},
+        {"add", {GFxValue(), GFxValue(1.0)}, "number NaN"},
         {"sub", {GFxValue("10"), GFxValue(" 4 ")}, "number 6"},
-        {"sub", {GFxValue("ten"), GFxValue(4.0)}, "number nan"},
+        {"sub", {GFxValue("ten"), GFxValue(4.0)}, "number NaN"},
         {"less", {GFxValue("10"), GFxValue("9")}, "boolean true"},
         {"less", {GFxValue(10.0), GFxValue("9")}, "boolean false"},
         {"less", {GFxValue(), GFxValue(1.0)}, "undefined"},
@@ -268,9 +256,7 @@ frame
     for (const Case& c : cases) {
         GFxValue r;
         v->Invoke((std::string("_root.") + c.fn).c_str(), &r, c.args.data(), UInt(c.args.size()));
-        std::string got = Typed(r);
-        if (got == "number -nan") got = "number nan";
-        EXPECT_EQ(got, c.want) << c.fn;
+        EXPECT_EQ(Typed(r), c.want) << c.fn;
     }
 }
 
@@ -303,7 +289,8 @@ frame
     EXPECT_TRUE(v->Invoke("_root.again", &r, &zero, 1));
     EXPECT_TRUE(r.IsUndefined());
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Flash: movie forever.swf: spin stopped after 200000 actions"), std::string::npos) << out;
+    EXPECT_NE(out.find("Flash: movie forever.swf: spin stopped: it spent its 20000 units of work"), std::string::npos)
+        << out;
     EXPECT_NE(out.find("Flash: movie forever.swf: again stopped"), std::string::npos) << out;
     EXPECT_EQ(Typed(Call(v, "_root.ok", {})), "string ok");
 }
@@ -333,32 +320,6 @@ TEST_F(ActionScript, SwfmakeNamesTheLineOfAFunctionItCannotRead) {
 }
 
 // ---- Bytecode as other tools write it -----------------------------------------------------------------
-
-std::vector<uint8_t> Record(uint8_t op, const std::vector<uint8_t>& data) {
-    std::vector<uint8_t> r = {op, uint8_t(data.size()), uint8_t(data.size() >> 8)};
-    r.insert(r.end(), data.begin(), data.end());
-    return r;
-}
-void Append(std::vector<uint8_t>& to, const std::vector<uint8_t>& more) { to.insert(to.end(), more.begin(), more.end()); }
-std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end() + 1); }
-
-// A movie of one frame whose DoAction tag holds the code, with one sprite named "box" at depth 1.
-std::vector<uint8_t> MovieWithCode(const std::vector<uint8_t>& code) {
-    std::vector<uint8_t> swf = {'F', 'W', 'S', 8, 0, 0, 0, 0, 0x00, 0x00, 30, 1, 0};  // empty rect (5 bits)
-    auto tag = [&](unsigned tagCode, const std::vector<uint8_t>& body) {
-        swf.push_back(uint8_t(((tagCode << 6) | 0x3F) & 0xFF));
-        swf.push_back(uint8_t((tagCode << 6) >> 8));
-        for (int k = 0; k < 4; ++k) swf.push_back(uint8_t(body.size() >> (8 * k)));
-        Append(swf, body);
-    };
-    tag(39, {2, 0, 1, 0, 0x40, 0x00, 0x00, 0x00});  // sprite 2: one frame, its end tag
-    tag(26, {0x22, 1, 0, 2, 0, 'b', 'o', 'x', 0});  // place 2 at depth 1 named box (move bits: none)
-    tag(12, code);
-    tag(1, {});
-    tag(0, {});
-    for (int k = 0; k < 4; ++k) swf[4 + size_t(k)] = uint8_t(swf.size() >> (8 * k));
-    return swf;
-}
 
 // DefineFunction with a constant pool, registers, jumps, the numbered properties, pushes of every kind and
 // actions the stand-in does not run (counted, skipped).

@@ -3,6 +3,7 @@
 // and served by a file opener, and a renderer that records what it is asked to draw.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -34,40 +35,6 @@ public:
     }
 };
 
-class MemoryGFile : public GFile {
-public:
-    MemoryGFile(const std::string& path, const std::vector<uint8_t>& data) : path_(path), data_(data) {}
-    const char* GetFilePath() override { return path_.c_str(); }
-    bool IsValid() override { return true; }
-    bool IsWritable() override { return false; }
-    SInt Tell() override { return SInt(pos_); }
-    SInt64 LTell() override { return SInt64(pos_); }
-    SInt GetLength() override { return SInt(data_.size()); }
-    SInt64 LGetLength() override { return SInt64(data_.size()); }
-    SInt GetErrorCode() override { return 0; }
-    SInt Write(const UByte*, SInt) override { return -1; }
-    SInt Read(UByte* buffer, SInt count) override {
-        SInt n = std::min<SInt>(count, SInt(data_.size() - pos_));
-        if (n <= 0) return 0;
-        std::copy(data_.begin() + long(pos_), data_.begin() + long(pos_) + n, buffer);
-        pos_ += size_t(n);
-        return n;
-    }
-    SInt SkipBytes(SInt) override { return 0; }
-    SInt BytesAvailable() override { return SInt(data_.size() - pos_); }
-    bool Flush() override { return false; }
-    SInt Seek(SInt, SInt) override { return 0; }
-    SInt64 LSeek(SInt64, SInt) override { return 0; }
-    bool ChangeSize(SInt) override { return false; }
-    SInt CopyFromStream(GFile*, SInt) override { return -1; }
-    bool Close() override { return false; }
-
-private:
-    std::string path_;
-    std::vector<uint8_t> data_;
-    size_t pos_ = 0;
-};
-
 class MemoryOpener : public GFxFileOpenerBase {
 public:
     std::map<std::string, std::vector<uint8_t>> files;
@@ -76,7 +43,7 @@ public:
     GFile* OpenFile(const char* url, SInt, SInt) override {
         if (++opens > maxOpens) return nullptr;
         auto it = files.find(url);
-        return it == files.end() ? nullptr : new MemoryGFile(url, it->second);
+        return it == files.end() ? nullptr : new GMemoryFile(url, it->second.data(), SInt64(it->second.size()));
     }
     SInt64 GetFileModifyTime(const char*) override { return 0; }
     GFile* OpenFileEx(const char* url, GFxLog*, SInt flags, SInt mode) override { return OpenFile(url, flags, mode); }
@@ -105,6 +72,25 @@ public:
     int maxIndex = 0;
     const void* vertices = nullptr;
     int vertexCount = 0;
+    GMatrix2D matrix;  // the last one set
+    // Where each triangle list and line strip was drawn: the bounds of its vertices through the matrix, in twips
+    // (worked out in double from the matrix's entries).
+    struct Extent {
+        double minX, maxX, minY, maxY;
+    };
+    std::vector<Extent> drawn;
+    void NoteDrawn(int count) {
+        const SInt16* v = static_cast<const SInt16*>(vertices);
+        if (!v || count <= 0) return;
+        Extent e = {1e300, -1e300, 1e300, -1e300};
+        for (int i = 0; i < count && i < vertexCount; ++i) {
+            double x = v[2 * i], y = v[2 * i + 1];
+            double tx = double(matrix.M_[0][0]) * x + double(matrix.M_[0][1]) * y + double(matrix.M_[0][2]);
+            double ty = double(matrix.M_[1][0]) * x + double(matrix.M_[1][1]) * y + double(matrix.M_[1][2]);
+            e = {std::min(e.minX, tx), std::max(e.maxX, tx), std::min(e.minY, ty), std::max(e.maxY, ty)};
+        }
+        drawn.push_back(e);
+    }
 
     bool GetRenderCaps(RenderCaps*) override { return true; }
     GTexture* CreateTexture() override {
@@ -117,7 +103,7 @@ public:
                         " " + std::to_string(int(y0)) + " " + std::to_string(int(y1)));
     }
     void EndDisplay() override { calls.push_back("EndDisplay"); }
-    void SetMatrix(const GMatrix2D&) override {}
+    void SetMatrix(const GMatrix2D& m) override { matrix = m; }
     void SetUserMatrix(const GMatrix2D&) override {}
     void SetCxform(const Cxform&) override {}
     void PushBlendMode(BlendType mode) override { calls.push_back("PushBlendMode " + std::to_string(int(mode))); }
@@ -133,10 +119,12 @@ public:
     }
     void DrawIndexedTriList(int, int, int numVertices, int, int count) override {
         EXPECT_LE(maxIndex, numVertices - 1);
+        NoteDrawn(numVertices);
         triangles += count;
         calls.push_back("DrawIndexedTriList " + std::to_string(count));
     }
     void DrawLineStrip(int, int count) override {
+        NoteDrawn(count + 1);
         lines += count;
         calls.push_back("DrawLineStrip " + std::to_string(count));
     }

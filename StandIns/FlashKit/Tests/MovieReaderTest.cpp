@@ -34,6 +34,13 @@ protected:
             if (m.fill == fill) n += m.vertices.size() / 2;
         return n;
     }
+    // A view of the movie, its first frame drawn.
+    GFxMovieView* Drawn(GFxMovieDef* def) {
+        GFxMovieView* v = View(def);
+        v->Advance(0, 0);
+        v->Display();
+        return v;
+    }
     UPInt HeapPeak() const { return GMemory::GetGlobalHeap()->GetStats().PeakUsedBytes; }
     UPInt HeapUsed() const { return GMemory::GetGlobalHeap()->GetStats().UsedBytes; }
 };
@@ -192,6 +199,139 @@ TEST_F(MovieReader, ReadsJpegAndLosslessBitmaps) {
     v->Advance(0, 0);
     v->Display();
     EXPECT_EQ(renderer_->Count("FillStyleBitmap"), 8u);
+}
+
+// JPEG data in the forms tools write: tables and image as two streams in one tag (the pair after all the tables,
+// or after the first), the stray EOI SOI in front, with an alpha plane, and shared tables with that stray pair;
+// each decodes to the pixels of the whole JPEG (id 9).
+TEST_F(MovieReader, ReadsJpegWrittenAsTablesAndImage) {
+    GFxMovieDef* def = LoadFixture("jpeg-forms.swf");
+    ASSERT_NE(def, nullptr);
+    const BitmapChar* whole = Char<BitmapChar>(def, 9, Character::Bitmap);
+    ASSERT_NE(whole, nullptr);
+    ASSERT_EQ(whole->pixels.size(), 64u);
+    for (UInt16 id : {1, 2, 3, 4, 5}) {
+        const BitmapChar* b = Char<BitmapChar>(def, id, Character::Bitmap);
+        ASSERT_NE(b, nullptr) << id;
+        ASSERT_EQ(b->pixels.size(), whole->pixels.size()) << id;
+        size_t differ = 0;
+        for (size_t i = 0; i < b->pixels.size(); ++i) differ += (b->pixels[i] ^ whole->pixels[i]) & 0x00FFFFFFu ? 1 : 0;
+        EXPECT_EQ(differ, 0u) << id;
+    }
+    const BitmapChar* alpha = Char<BitmapChar>(def, 3, Character::Bitmap);
+    EXPECT_EQ(alpha->pixels[0] >> 24, 0u);
+    EXPECT_EQ(alpha->pixels[63] >> 24, 252u);
+    Drawn(def);
+    EXPECT_EQ(renderer_->Count("FillStyleBitmap 8x8"), 6u);
+}
+
+// PNG and GIF data in DefineBitsJPEG2 and 3: every colour type to straight ARGB, interlaced rows in their
+// places, transparency as the image gives it, a GIF image placed on its screen. The alpha plane beside PNG or
+// GIF data in DefineBitsJPEG3 is not read (the format reads it for JPEG data only).
+TEST_F(MovieReader, ReadsPngAndGifInJpegTags) {
+    GFxMovieDef* def = LoadFixture("png-gif.swf");
+    ASSERT_NE(def, nullptr);
+    struct Pixel {
+        UInt16 id;
+        UInt32 width, height, x, y, argb;
+    };
+    const Pixel cases[] = {
+        // RGBA, 8 bits
+        {1, 3, 2, 0, 0, 0xFFFF0000u}, {1, 3, 2, 1, 0, 0x8000FF00u}, {1, 3, 2, 2, 0, 0x000000FFu},
+        {1, 3, 2, 0, 1, 0x280A141Eu},
+        // a 4-bit palette, interlaced: index (x + y) % 4 of red, green, blue, white with alpha 255, 0, 128
+        {2, 5, 5, 0, 0, 0xFFFF0000u}, {2, 5, 5, 1, 0, 0x0000FF00u}, {2, 5, 5, 2, 0, 0x800000FFu},
+        {2, 5, 5, 3, 0, 0xFFFFFFFFu}, {2, 5, 5, 2, 3, 0x0000FF00u}, {2, 5, 5, 3, 4, 0xFFFFFFFFu},
+        {2, 5, 5, 4, 4, 0xFFFF0000u},
+        // 16-bit grey, with text chunks
+        {3, 2, 2, 0, 0, 0xFF000000u}, {3, 2, 2, 1, 0, 0xFFFFFFFFu}, {3, 2, 2, 0, 1, 0xFF808080u},
+        {3, 2, 2, 1, 1, 0xFF121212u},
+        // GIF: index (x + y) % 4 of black, red, green, blue; blue is the transparent colour
+        {4, 4, 3, 0, 0, 0xFF000000u}, {4, 4, 3, 1, 0, 0xFFFF0000u}, {4, 4, 3, 3, 0, 0x00000000u},
+        {4, 4, 3, 2, 2, 0xFF000000u},
+        // GIF interlaced, local colours, 3 x 10 at (1, 1) of a 5 x 12 screen: row r in colour r % 4
+        {5, 5, 12, 0, 0, 0u}, {5, 5, 12, 1, 1, 0xFFFFFF00u}, {5, 5, 12, 2, 2, 0xFF00FFFFu},
+        {5, 5, 12, 3, 4, 0xFF808080u}, {5, 5, 12, 1, 10, 0xFF00FFFFu}, {5, 5, 12, 4, 5, 0u}, {5, 5, 12, 2, 11, 0u},
+        // beside an alpha plane of zeros in DefineBitsJPEG3
+        {6, 2, 2, 0, 0, 0xFF010203u}, {6, 2, 2, 1, 1, 0xFF0A0B0Cu}, {7, 4, 3, 0, 0, 0xFF000000u},
+        {7, 4, 3, 3, 0, 0x00000000u},
+    };
+    for (const Pixel& c : cases) {
+        const BitmapChar* b = Char<BitmapChar>(def, c.id, Character::Bitmap);
+        ASSERT_NE(b, nullptr) << c.id;
+        ASSERT_EQ(b->width, c.width) << c.id;
+        ASSERT_EQ(b->height, c.height) << c.id;
+        EXPECT_EQ(b->pixels[c.y * c.width + c.x], c.argb) << c.id << " at " << c.x << "," << c.y;
+    }
+    Drawn(def);
+    EXPECT_EQ(renderer_->Count("FillStyleBitmap"), 7u);
+}
+
+// Movies a reader must refuse, each for one reason, and a sprite holding sounds beside its frames, which loads.
+TEST_F(MovieReader, RefusesWhatTheFormatDoesNotAllowWithTheReason) {
+    struct Case {
+        const char* file;
+        const char* reason;  // null: the movie loads
+    };
+    const Case cases[] = {
+        {"hostile-png-wide.swf", "bitmap size out of range"},
+        {"hostile-png-cut.swf", "bad PNG bitmap"},
+        {"hostile-png-header-crc.swf", "bad PNG bitmap"},
+        {"hostile-png-signature-only.swf", "bad PNG bitmap"},
+        {"hostile-png-16-mib.swf", "the movie would take more than"},
+        {"hostile-gif-tall.swf", "bitmap size out of range"},
+        {"hostile-gif-cut.swf", "bad GIF bitmap"},
+        {"hostile-gif-no-image.swf", "bad GIF bitmap"},
+        {"hostile-gif-no-colours.swf", "bad GIF bitmap"},
+        {"hostile-gif-64-mib.swf", "the movie would take more than"},
+        {"hostile-jpeg-tables-only.swf", "bad JPEG bitmap"},
+        {"hostile-jpeg3-png-cut.swf", "bad PNG bitmap"},
+        {"hostile-sprite-in-sprite.swf", "sprite 2 holds a definition (tag 39): a sprite holds control tags only"},
+        {"hostile-sprite-with-shape.swf", "sprite 2 holds a definition (tag 2): a sprite holds control tags only"},
+        {"sprite-sounds.swf", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = Fixture(c.file);
+        GString error;
+        MovieData* data = ParseMovie(bytes.data(), bytes.size(), c.file, nullptr, &error, 0);
+        if (!c.reason) {
+            EXPECT_NE(data, nullptr) << c.file << ": " << error.c_str();
+        } else {
+            EXPECT_EQ(data, nullptr) << c.file;
+            EXPECT_EQ(std::string(error.c_str()).find(c.reason), 0u) << c.file << ": " << error.c_str();
+        }
+        delete data;
+    }
+}
+
+// Shapes keep the coordinates their file gives, beyond what 16-bit vertices hold: drawn, each lands where its
+// file puts it (within half the step its vertices take), not clamped at 32,767 twips.
+TEST_F(MovieReader, ShapesKeepCoordinatesBeyondSixteenBits) {
+    GFxMovieDef* def = LoadFixture("far-shapes.swf");
+    ASSERT_NE(def, nullptr);
+    Drawn(def);
+    struct Case {
+        double minX, maxX, minY, maxY, step;
+    };
+    const double g = double(1 << 30);
+    const Case cases[] = {
+        {0, 100000, 0, 100000, 2},                              // a square 100,000 twips a side
+        {1e9, 1e9 + 200, -1e9, -1e9 + 200, 1},                  // a small square a 31-bit move away
+        {-g, -g + 65535, 0, 0, 65536},                          // a hairline at -2^30
+        {g - 65536, g - 1, 100, 100, 65536},                    // and one near 2^30, in the same shape
+        {-32767, 32767, -100, 100, 1},                          // within 16 bits
+    };
+    ASSERT_EQ(renderer_->drawn.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        const RecordingRenderer::Extent& e = renderer_->drawn[i];
+        const Case& c = cases[i];
+        EXPECT_NEAR(e.minX, c.minX, c.step / 2) << i;
+        EXPECT_NEAR(e.maxX, c.maxX, c.step / 2) << i;
+        EXPECT_NEAR(e.minY, c.minY, c.step / 2) << i;
+        EXPECT_NEAR(e.maxY, c.maxY, c.step / 2) << i;
+    }
+    // A shape within 16 bits keeps its vertices in twips as they are.
+    EXPECT_EQ(Char<ShapeChar>(def, 4, Character::Shape)->vertexToTwips, GMatrix2D::Identity);
 }
 
 TEST_F(MovieReader, SpritesAndImports) {

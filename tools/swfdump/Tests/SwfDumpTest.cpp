@@ -1,10 +1,14 @@
 // The movie lister on movies made for the purpose and on the sample disc's movies.
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "StandIns/FlashKit/Tests/KitFixture.h"
 #include "tools/swfdump/SwfDump.h"
 #include "tools/swfmake/SwfWriter.h"
 
@@ -105,6 +109,58 @@ TEST(SwfDump, ListsTheKitsFixturesAndRefusesThemCutShort) {
         }
     }
     EXPECT_FALSE(SwfDump::Dump(Fixture("compressed-empty.swf"), &out, &error));
+}
+
+// The kit's log, keeping its last message.
+struct LastMessage : GFxLog {
+    std::string text;
+    void LogMessageVarg(LogMessageType, const char* format, va_list args) override {
+        char buffer[1024];
+        std::vsnprintf(buffer, sizeof(buffer), format, args);
+        text = buffer;
+    }
+};
+
+// The lister and the kit give one answer on every movie, with the same reason: the kit's fixtures (valid and
+// hostile), the swf_movie fuzz target's committed inputs, and each of them cut in half.
+TEST(SwfDump, AnswersAsTheKitDoesOnEveryMovie) {
+    CountingAllocator pages;
+    GSystem::Init(GMemoryHeap::HeapDesc(0, 16, 0x4000, 0x4000, 0x40000, 0, 1, 0), &pages);
+    std::vector<std::string> files;
+    const char* source = std::getenv("TAVIMO_SOURCE_DIR");
+    for (std::string dir : {std::string(TAVIMO_KIT_FIXTURES), std::string(source ? source : ".") + "/fuzz/corpus/swf_movie"})
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            if (e.path().extension() == ".swf") files.push_back(e.path().string());
+    EXPECT_GE(files.size(), 50u);
+    MemoryOpener* opener = new MemoryOpener();
+    LastMessage* log = new LastMessage();
+    GFxLoader* loader = new GFxLoader(opener);
+    loader->SetState(GFxState::State_Log, log);
+    int refused = 0;
+    for (const std::string& f : files) {
+        std::ifstream in(f, std::ios::binary);
+        std::vector<uint8_t> whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (bool cut : {false, true}) {
+            std::vector<uint8_t> bytes(whole.begin(), cut ? whole.begin() + long(whole.size() / 2) : whole.end());
+            opener->files["movie.swf"] = bytes;
+            log->text.clear();
+            GFxMovieDef* def = loader->CreateMovie("movie.swf");
+            std::string out, error;
+            bool listed = SwfDump::Dump(bytes, &out, &error);
+            EXPECT_EQ(listed, def != nullptr) << f << (cut ? " cut in half: " : ": ") << error;
+            if (def) {
+                def->Release();
+            } else {
+                EXPECT_EQ("Error: cannot load movie 'movie.swf': " + error + "\n", log->text) << f;
+                ++refused;
+            }
+        }
+    }
+    EXPECT_GE(refused, 20);
+    delete loader;
+    log->Release();
+    opener->Release();
+    GSystem::Destroy();
 }
 #endif
 

@@ -148,9 +148,41 @@ TEST_F(LoaderTest, MoviesLoadThroughTheOpenerAndFontsAreShared) {
 }
 
 using LoaderDeathTest = LoaderTest;
-TEST_F(LoaderDeathTest, AMovieThePlayerCannotReadStopsTheProgram) {
-    files_.files["bad.swf"] = std::vector<u8>{'F', 'W', 'S', 8, 3, 0, 0, 0};
-    EXPECT_DEATH(MakeLoader().CreateMovie("bad.swf", *holder_), "cannot load movie bad.swf");
+TEST_F(LoaderDeathTest, AMovieThePlayerCannotReadStopsTheProgramWithTheKitsReason) {
+    files_.files["flash/bad.swf"] = std::vector<u8>{'F', 'W', 'S', 8, 3, 0, 0, 0};
+    EXPECT_DEATH(MakeLoader().CreateMovie("flash/bad.swf", *holder_),
+                 "Flash: cannot load movie flash/bad\\.swf: movie length out of range");
+    EXPECT_DEATH(MakeLoader().CreateMovie("flash/none.swf", *holder_),
+                 "Flash: cannot load movie flash/none\\.swf: not a movie of a length the kit reads");
+}
+
+// A movie whose import the kit refuses loads without what the import was to give, and the run says which movie
+// was refused, why, and for whom; a refusal inside one load is not told for the next.
+TEST_F(LoaderTest, AnImportTheKitRefusesIsToldWithItsReason) {
+    // Header, an empty stage rectangle, rate 12, one frame; ImportAssets of "x" as 5 from "lib.swf"; End.
+    std::vector<u8> movie = {'F', 'W', 'S', 8, 0, 0, 0, 0, 0x00, 0x00, 0x0C, 0x01, 0x00};
+    const char body[] = "lib.swf\0\x01\x00\x05\x00x";
+    movie.push_back(u8((57 << 6) | sizeof(body)));
+    movie.push_back(u8(57 >> 2));
+    movie.insert(movie.end(), body, body + sizeof(body));
+    movie.push_back(0);
+    movie.push_back(0);
+    movie[4] = u8(movie.size());
+    files_.files["flash/a.swf"] = movie;
+    files_.files["flash/lib.swf"] = std::vector<u8>{'F', 'W', 'S', 8, 99, 0, 0, 0, 0};
+    QZCore::Scaleform::Loader& loader = MakeLoader();
+    testing::internal::CaptureStdout();
+    GFxMovieDef* def = loader.CreateMovie("flash/a.swf", *holder_);
+    std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_NE(def, nullptr);
+    EXPECT_EQ(said, "Flash: cannot load movie flash/lib.swf: movie shorter than its stored length (imported by "
+                    "flash/a.swf)\n");
+    loader.DestroyMovie(def);
+    AddMovie("flash/b.swf", "compressed no\nframe\n");
+    testing::internal::CaptureStdout();
+    def = loader.CreateMovie("flash/b.swf", *holder_);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    loader.DestroyMovie(def);
 }
 
 // ---- Bridges -----------------------------------------------------------------------------------------------

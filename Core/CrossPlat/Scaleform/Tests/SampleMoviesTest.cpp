@@ -177,6 +177,37 @@ TEST_F(SampleScreens, TheHudShowsScoresBarsAndTheSlotsInUse) {
     EXPECT_EQ(Field("_root.player0.score"), "0");
 }
 
+// A move that earns no bonus comes with the multiplier 0, which shows none (not "x0"); so does a new dance.
+TEST_F(SampleScreens, TheHudShowsNoMultiplierForAMoveWithoutBonus) {
+    Open("flash/hud.swf");
+    EXPECT_EQ(Field("_root.player0.multiplier"), "");
+    Call("_root.setPlayerMultiplier", {ASValue(0u), ASValue(5u)});
+    EXPECT_EQ(Field("_root.player0.multiplier"), "x5");
+    Call("_root.setPlayerMultiplier", {ASValue(0u), ASValue(0u)});
+    EXPECT_EQ(Field("_root.player0.multiplier"), "");
+    Call("_root.setPlayerMultiplier", {ASValue(0u), ASValue(2u)});
+    Call("_root.resetPlayer", {ASValue(0u)});
+    EXPECT_EQ(Field("_root.player0.multiplier"), "");
+}
+
+// The main menu's title and both buttons carry their keys, which the translator turns into the texts.
+TEST_F(SampleMovies, TheMainMenuLabelsItsTitleAndBothButtons) {
+    Keys keys;
+    QZCore::Scaleform::Movie movie("flash/menumain.swf", *loader_, *device_, nullptr);
+    Player player(&keys);
+    player.SetMovie(movie);
+    ASSERT_TRUE(player.TickLoad());
+    player.Advance(0);
+    std::string text;
+    for (const auto& field :
+         {std::make_pair("_root.title", "[MENU.MAIN]"), std::make_pair("_root.playButton.label", "[MENU.PLAY]"),
+          std::make_pair("_root.optionsButton.label", "[MENU.OPTIONS]")}) {
+        ASSERT_TRUE(GFxHost::GetFieldText(player.GetMovieView(), field.first, &text)) << field.first;
+        EXPECT_EQ(text, field.second);
+    }
+    player.ClearMovie();
+}
+
 TEST_F(SampleScreens, TheOverlayAnswersFromItsOwnNotices) {
     Open("flash/overlay.swf");
     const std::vector<ASValue> award = {ASValue(5u), ASValue(0u)}, fade = {ASValue(4u), ASValue(0u)};
@@ -215,6 +246,11 @@ TEST_F(SampleScreens, ResultsTablesAndListsShowWhatTheGameSends) {
         Call("_root.setLoadingDone", {ASValue(true)});
     }
     EXPECT_EQ(Field("_root.rows"), "6.  Ann  900\n7.  Bo  800\n");
+    // The places nobody holds come with an empty name and 0: they show nothing.
+    Call("_root.pushItem", {ASValue("Ann"), ASValue(4425), ASValue(1)});
+    for (int place = 2; place <= 5; ++place) Call("_root.pushItem", {ASValue(""), ASValue(0), ASValue(place)});
+    Call("_root.setLoadingDone", {ASValue(true)});
+    EXPECT_EQ(Field("_root.rows"), "1.  Ann  4425\n");
     Call("_root.showUpArrow", {ASValue(false)});
     EXPECT_EQ(Number("_root.upArrow._visible"), 0);
 

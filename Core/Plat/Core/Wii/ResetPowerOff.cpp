@@ -31,7 +31,12 @@ ResetPowerOff::ResetPowerOff(bool supportWidescreen, u32 resetCode)
       savingBeforeLeaving_(false),
       saveHook_(nullptr),
       display_(nullptr),
-      leaveHook_(nullptr) {
+      leaveHook_(nullptr),
+      unsavedReport_(nullptr),
+      mainThread_(OSGetCurrentThread()),
+      fatalStop_(FATAL_NONE),
+      fatalThread_(nullptr),
+      hookRunning_(false) {
     gInstance = this;
     OSSetResetCallback(ResetCallback);
     OSSetPowerCallback(PowerCallback);
@@ -117,24 +122,29 @@ void ResetPowerOff::Tick(float deltaT, HomeButtonMenu* homeButtonMenu, Input::Wi
 
 void ResetPowerOff::DrawFadeOut(IResetDisplay& display, float progress) { display.DrawFadeOut(progress); }
 
-void ResetPowerOff::ImmediateReset(ResetType type) {
-    void (*const saveHook)() = saveHook_;
-    if (saveHook) {
-        // The game's last save, on a black screen: its writes, and those already waiting for the lock, go ahead.
-        {
-            std::lock_guard<std::mutex> lock(lockMutex_);
-            savingBeforeLeaving_ = true;
-        }
-        if (display_) display_->BlackOut();
-        saveHook();
+void ResetPowerOff::RunSaveHook() {
+    // The game's last save, on a black screen: its writes, and those already waiting for the lock, go ahead.
+    {
+        std::lock_guard<std::mutex> lock(lockMutex_);
+        savingBeforeLeaving_ = true;
     }
+    if (display_) display_->BlackOut();
+    void (*const hook)() = saveHook_;
+    hookRunning_ = true;
+    if (hook) hook();
+    hookRunning_ = false;
+}
+
+void ResetPowerOff::ImmediateReset(ResetType type) {
+    const bool save = saveHook_ != nullptr;
+    if (save) RunSaveHook();
     {
         // From here on no new write to the console storage starts.
         std::lock_guard<std::mutex> lock(lockMutex_);
         leaving_ = true;
         savingBeforeLeaving_ = false;
     }
-    if (!saveHook && display_) display_->BlackOut();
+    if (!save && display_) display_->BlackOut();
     for (int i = 0; i < kMaxLockWaitSeconds && GetLockCount() != 0; ++i) OSSleepTicks(OSSecondsToTicks(1));
     if (leaveHook_) leaveHook_();
     switch (type) {
@@ -163,6 +173,102 @@ void ResetPowerOff::ImmediateReset(ResetType type) {
         default:
             OSRestart(resetCode_);
     }
+}
+
+bool ResetPowerOff::RunFatalSave() {
+    int asked = FATAL_ASKED;
+    if (!fatalStop_.compare_exchange_strong(asked, FATAL_SAVING)) return false;
+    RunSaveHook();
+    {
+        std::lock_guard<std::mutex> lock(lockMutex_);
+        leaving_ = true;
+        savingBeforeLeaving_ = false;
+    }
+    fatalStop_ = FATAL_SAVED;
+    return true;
+}
+
+void ResetPowerOff::ServeFatalStop() {
+    if (fatalStop_.load() != FATAL_ASKED || OSGetCurrentThread() != mainThread_) return;
+    RunFatalSave();
+    // The console halts on the fatal screen, which the failing thread shows now.
+    for (;;) OSSleepTicks(OSSecondsToTicks(10));
+}
+
+void ResetPowerOff::SaveBeforeFatalStopOfInstance() {
+    if (ResetPowerOff* instance = gInstance) instance->SaveBeforeFatalStop();
+}
+
+void ResetPowerOff::SaveBeforeFatalStop() {
+    OSThread* const self = OSGetCurrentThread();
+    // Raised with interrupts off (an alarm's handler), this thread can neither wait nor let the others run.
+    const BOOL interruptsOn = OSDisableInterrupts();
+    OSRestoreInterrupts(interruptsOn);
+    int none = FATAL_NONE;
+    if (!fatalStop_.compare_exchange_strong(none, FATAL_ASKED)) {
+        // A fatal error raised while the first one is handled: by the save itself (or on the way to the first
+        // one's screen), it goes on at once; on another thread, it waits for the first one to end the program.
+        if (fatalThread_.load() == self || (self == mainThread_ && hookRunning_) || !interruptsOn) return;
+        for (;;) OSSleepTicks(OSSecondsToTicks(10));
+    }
+    fatalThread_ = self;
+    enum { SAVED, CUT_SHORT, INTERRUPTS_OFF, NOT_RUN, NOT_ENDED } outcome = SAVED;
+    if (saveHook_ == nullptr) {
+        fatalStop_ = FATAL_SAVED;  // nothing the game asked to keep
+    } else if (!interruptsOn) {
+        fatalStop_ = FATAL_GIVEN_UP;
+        outcome = INTERRUPTS_OFF;
+    } else if (self == mainThread_) {
+        if (hookRunning_) {
+            // The save before leaving raised it: what it had not written yet stays unwritten.
+            fatalStop_ = FATAL_GIVEN_UP;
+            outcome = CUT_SHORT;
+        } else {
+            RunFatalSave();
+        }
+    } else {
+        // The main thread runs it as its next frame begins.
+        const OSTime step = OSMillisecondsToTicks(10);
+        const OSTime end = OSGetTime() + OSSecondsToTicks(kFatalSaveSeconds);
+        while (fatalStop_.load() != FATAL_SAVED && OSGetTime() < end) OSSleepTicks(step);
+        int asked = FATAL_ASKED;
+        if (fatalStop_.compare_exchange_strong(asked, FATAL_GIVEN_UP)) {
+            outcome = NOT_RUN;
+        } else if (fatalStop_.load() != FATAL_SAVED) {
+            outcome = NOT_ENDED;
+        }
+    }
+    {
+        // From here on no new write to the console storage starts.
+        std::lock_guard<std::mutex> lock(lockMutex_);
+        leaving_ = true;
+    }
+    if (interruptsOn) {
+        for (int i = 0; i < kMaxLockWaitSeconds && GetLockCount() != 0; ++i) OSSleepTicks(OSSecondsToTicks(1));
+    }
+    // Fixed texts put as they are: the failing thread's stack may be small.
+    static_assert(kFatalSaveSeconds == 12, "the texts below name the wait");
+    switch (outcome) {
+        case SAVED:
+            return;
+        case CUT_SHORT:
+            std::fputs("save: the save before leaving was cut short by a fatal error\n", stdout);
+            break;
+        case INTERRUPTS_OFF:
+            std::fputs("save: the game's last save did not run before the fatal error (raised with interrupts off)\n",
+                       stdout);
+            break;
+        case NOT_RUN:
+            std::fputs("save: the game's last save did not run before the fatal error (the game did not take it within "
+                       "12 s)\n",
+                       stdout);
+            break;
+        case NOT_ENDED:
+            std::fputs("save: the game's last save did not end before the fatal error (12 s)\n", stdout);
+            break;
+    }
+    if (unsavedReport_) unsavedReport_();
+    std::fflush(stdout);
 }
 
 }  // namespace Core

@@ -5,6 +5,8 @@
 #include "Core/CrossPlat/Util/Types.h"
 #include "Core/Plat/SaveGame/Wii/SaveGameHooks.h"
 
+struct OSThread;
+
 namespace QZCore {
 namespace Sound {
 class IDevice;
@@ -51,6 +53,9 @@ class ResetPowerOff : public SaveGame::ISaveGuard {
 public:
     static constexpr float kFadeTime = 0.5f;
     static constexpr float kFadeLevel = -48.0f;
+    // How long a fatal error on another thread than the main one waits for the game's last save: the save hook
+    // bounds its own two waits (the tables, then the player's data) to five seconds each. (Its output names it.)
+    static constexpr int kFatalSaveSeconds = 12;
 
     ResetPowerOff(bool supportWidescreen, u32 resetCode);
     ~ResetPowerOff() override;
@@ -94,9 +99,33 @@ public:
     // to the storage is still granted its lock, whatever request is pending. The hook bounds its own wait.
     void SetSaveHook(void (*hook)()) { saveHook_ = hook; }
 
+    // The fatal path, on any thread, just before the console's fatal screen, which halts the console: first the
+    // game's save hook, as before a reset. A fatal error on the main thread runs it at once; one on another
+    // thread has the main thread run it at the start of its next frame (ServeFatalStop) and waits up to
+    // kFatalSaveSeconds of console time for it. Then no new write to the storage starts, and writes in progress
+    // get up to five seconds. When the save did not run (nor can on a thread with interrupts off), says so, and
+    // has the unsaved report say what is not on the storage. Another thread's fatal error meanwhile waits for
+    // good (the first one ends the program); one raised by the save itself returns at once.
+    void SaveBeforeFatalStop();
+    // The same for the handler there is, if any.
+    static void SaveBeforeFatalStopOfInstance();
+    // Called by the main thread at the start of each frame: runs the save a fatal error on another thread waits
+    // for, and then never returns (the program ends on that error's fatal screen).
+    void ServeFatalStop();
+    // Run on the failing thread when the game's save could not run before a fatal error: says what is not on the
+    // console storage. It must not touch the storage nor wait.
+    void SetUnsavedReport(void (*report)()) { unsavedReport_ = report; }
+
     static ResetPowerOff* GetInstance() { return gInstance; }
 
 private:
+    enum FatalStop { FATAL_NONE, FATAL_ASKED, FATAL_SAVING, FATAL_SAVED, FATAL_GIVEN_UP };
+
+    // The save hook on the main thread, with a write granted its lock whatever request is pending.
+    void RunSaveHook();
+    // Runs the save a fatal error asked for, unless another did or it was given up; true when it ran.
+    bool RunFatalSave();
+
     static void ResetCallback();
     static void PowerCallback();
 
@@ -113,6 +142,11 @@ private:
     void (*saveHook_)();
     IResetDisplay* display_;
     void (*leaveHook_)();
+    void (*unsavedReport_)();
+    OSThread* mainThread_;  // the thread that made the handler: the frame loop's
+    std::atomic<int> fatalStop_;
+    std::atomic<OSThread*> fatalThread_;  // the thread whose fatal error ends the program
+    std::atomic<bool> hookRunning_;       // the save hook runs (on the main thread)
 
     static ResetPowerOff* gInstance;
 };

@@ -39,7 +39,11 @@ class WiiApp::FrameSteps : public IFrameSteps {
 public:
     explicit FrameSteps(WiiApp& app)
         : app_(app), device_(*app.displayDevices_->GetWiiDevice()), sound_(app.soundDevices_->GetPrimaryDevice()) {}
-    void TickInput() override { app_.inputDevices_->Tick(); }
+    void TickInput() override {
+        // A fatal error on another thread waits for the game's last save: it runs here, before the frame.
+        app_.resetPowerOff_->ServeFatalStop();
+        app_.inputDevices_->Tick();
+    }
     float GetDeltaT() override { return device_.GetDeltaT(); }
     IPlatApp::PauseState GetPauseState() const override { return app_.GetPauseState(); }
     void TickHomeButtonMenu(float deltaT) override {
@@ -171,6 +175,7 @@ WiiApp::WiiApp(int argc, char** argv, const Config::WiiConfig& config)
         saveGame_ = new SaveGame::WiiSaveGame(config.GetApplicationName(), config.GetSaveFileName(), std::string(),
                                               *resetPowerOff_);
     }
+    resetPowerOff_->SetUnsavedReport(&SaveGame::WiiSaveGame::ReportUnstoredOfInstance);
     Note("save game");
     achievementManager_ = new RichPresence::WiiTrophyManager(*threadScheduler_, *fileSystem_);
     Note("awards");

@@ -148,7 +148,7 @@ void WiiDevice::DestroyScaleformRenderer(Scaleform::WiiScaleform& scaleform) {
 }
 
 void WiiDevice::CreateBinkRenderer(Bink::IBink& bink) {
-    binkRenderer_ = bink.CreateRenderer(640, 528, syncQueue_, frameBuffer_);
+    binkRenderer_ = bink.CreateRenderer(kEFBWidth, kEFBHeight, syncQueue_, frameBuffer_);
 }
 
 void WiiDevice::DestroyBinkRenderer(Bink::IBink& bink) {

@@ -26,6 +26,11 @@ namespace Display {
 // sync queue and the renderers that draw into the frame.
 class WiiDevice : public IDevice {
 public:
+    // The embedded frame buffer's whole size. The video renderer draws into all of it and pictures are copied
+    // out of it at this size, whatever part of it the video mode shows (456 or 480 rows; 528 on 50 Hz).
+    static constexpr u32 kEFBWidth = 640;
+    static constexpr u32 kEFBHeight = 528;
+
     WiiDevice(const WiiDisplayConfig& config, Thread::IScheduler& scheduler);
     ~WiiDevice() override;
     WiiDevice(const WiiDevice&) = delete;
@@ -60,7 +65,7 @@ public:
     // before it is made and after it is destroyed.
     void CreateScaleformRenderer(Scaleform::WiiScaleform& scaleform);
     void DestroyScaleformRenderer(Scaleform::WiiScaleform& scaleform);
-    // The video renderer, made by the platform's video service for the embedded frame buffer (640 x 528).
+    // The video renderer, made by the platform's video service for the whole embedded frame buffer.
     void CreateBinkRenderer(Bink::IBink& bink);
     void DestroyBinkRenderer(Bink::IBink& bink);
     void CreateRenderer2D(Graphics::WiiGraphics& graphics);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ConsoleSdk/GX.h"
+#include "Core/Plat/Display/Wii/WiiDevice.h"
 #include "Core/Plat/Graphics/Wii/WiiBitmap.h"
 #include "Core/Plat/Graphics/Wii/WiiGraphics.h"
 
@@ -105,10 +106,11 @@ IBitmap* WiiBinkToBitmapPlayer::GetBitmap() {
     player_->SetEnableAlpha(false);
     player_->Render();
     GXSetAlphaUpdate(GX_FALSE);
-    // The copy never reaches past the bitmap or the embedded frame buffer.
+    // The copy never reaches past the bitmap or the embedded frame buffer, which holds more rows than the video
+    // mode shows: a 640 x 480 picture is copied whole on a 456-row display too.
     const Math::Point2<u32> size = target->GetSize();
-    const u16 cw = static_cast<u16>(std::min(size.x, device_.GetWidth()));
-    const u16 ch = static_cast<u16>(std::min(size.y, device_.GetHeight()));
+    const u16 cw = static_cast<u16>(std::min(size.x, Display::WiiDevice::kEFBWidth));
+    const u16 ch = static_cast<u16>(std::min(size.y, Display::WiiDevice::kEFBHeight));
     GXSetTexCopySrc(0, 0, cw, ch);
     GXSetTexCopyDst(cw, ch, GX_TF_RGBA8, GX_FALSE);
     GXSetCopyClear(GXColor{0, 0, 0, 0}, 0xFFFFFF);
@@ -170,8 +172,9 @@ void WiiBinkToBitmapPlayer::SetupSplitCollection(u32 count, const Math::Rectangl
 IBitmap* WiiBinkToBitmapPlayer::GetBitmapRect(bool, u32 index) {
     if (!pBitmapCollection || index >= collectionSize || !player_) return nullptr;
     // No larger than the embedded frame buffer the copy goes through.
-    const int w = std::min(static_cast<int>(splitRects_[index].width), static_cast<int>(device_.GetWidth()));
-    const int h = std::min(static_cast<int>(splitRects_[index].height), static_cast<int>(device_.GetHeight()));
+    const int w = std::min(static_cast<int>(splitRects_[index].width), static_cast<int>(Display::WiiDevice::kEFBWidth));
+    const int h =
+        std::min(static_cast<int>(splitRects_[index].height), static_cast<int>(Display::WiiDevice::kEFBHeight));
     player_->SetScreenPosition(Math::Rectangle<float>(0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h)));
     if (!pBitmapCollection[index]) {
         pBitmapCollection[index] = graphics_.CreateBitmap(w, h, PIXELFORMAT_R8G8B8A8, MEMORYLOCATION_DEFAULT);

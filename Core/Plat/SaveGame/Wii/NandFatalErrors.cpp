@@ -5,6 +5,7 @@
 #include "ConsoleSdk/SC.h"
 #include "ConsoleSdk/VI.h"
 #include "Core/Plat/Locale/Wii/ConsoleMessageSet.h"
+#include "Core/Plat/SaveGame/Wii/WiiSaveGame.h"
 
 namespace QZCore {
 namespace SaveGame {
@@ -155,6 +156,8 @@ void NandFatalErrors::ShowFatalError(FatalMessageId id) {
     const u32 tvFormat = VIGetTvFormat();
     const GXColor white = {255, 255, 255, 0};
     const GXColor black = {0, 0, 0, 0};
+    // The storage failing is no place for a last save: what it does not hold is said instead.
+    WiiSaveGame::ReportUnstoredOfInstance();
     OSFatal(white, black, GetFatalMessage(id, language, tvFormat));
 }
 

@@ -1,5 +1,6 @@
 #include "Core/Plat/SaveGame/Wii/WiiSaveGame.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "ConsoleSdk/NAND.h"
@@ -29,6 +30,7 @@ namespace {
 const char* const gMessages[] = {
     "NAND.TITLE_MEM_FULL",      "NAND.N03",    "NAND.N02_X",   "NAND.N02_1", "NAND.TITLE_SAVE_CORRUPT",
     "NAND.N07",                 "NAND.CONTINUE_WO_LOADING", "NAND.CONTINUE_WO_SAVING", "NAND.DELETE", "NAND.RETURN",
+    "NAND.CONFIRM",
 };
 
 // The storage calls want their buffers aligned to 64 bytes.
@@ -197,6 +199,7 @@ void WiiSaveGame::Load(const void* defaultData, u32 dataSize, IntegrityCheck int
     switch (dataState) {
         case GOOD:
             for (File::WiiWriteableFileSystem* file : extraNandFiles_) file->Load();
+            DamagedContainerDialog(exceptionQueue);
             bannerState = LoadAndValidateBanner();
             if (bannerState == WRONG_LENGTH) {
                 NandWrapper::Delete(BANNER_NAME);
@@ -273,6 +276,29 @@ void WiiSaveGame::Flush(Exceptions::ExceptionQueue&, Locale::ITranslator*, bool)
 bool WiiSaveGame::NeedsFlush() {
     std::lock_guard<std::mutex> lock(mutex_);
     return needsFlush_;
+}
+
+void WiiSaveGame::ReportUnstored() const {
+    // Fixed texts put as they are: the failing thread's stack may be small, and it may hold any lock.
+    std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        std::fputs("save: perhaps not on the console storage: the profile's changes since its last save\n", stdout);
+    } else if (buffer_ != nullptr && needsFlush_) {
+        std::fputs("save: not on the console storage: the profile's changes since its last save\n", stdout);
+    }
+    if (lock.owns_lock()) lock.unlock();
+    for (const File::WiiWriteableFileSystem* file : extraNandFiles_) {
+        if (file->ChangeCount() > file->StoredChangeCount()) {
+            std::fputs("save: not on the console storage: what was written into \"", stdout);
+            std::fputs(file->GetNandFileName().c_str(), stdout);
+            std::fputs("\" since its last save\n", stdout);
+        }
+    }
+    std::fflush(stdout);
+}
+
+void WiiSaveGame::ReportUnstoredOfInstance() {
+    if (const WiiSaveGame* instance = gInstance) instance->ReportUnstored();
 }
 
 void WiiSaveGame::DisableSaving() {
@@ -417,6 +443,29 @@ void WiiSaveGame::UnreadableSaveDialog(Exceptions::ExceptionQueue& queue) {
     // offered only to go on without it: a save that may read again another time is not deleted.
     AskPlayer(queue, texts_[TITLE_SAVE_CORRUPT], FormatOne(texts_[N07], appName_), texts_[CONTINUE_WO_LOADING],
               std::string(), false);
+}
+
+void WiiSaveGame::DamagedContainerDialog(Exceptions::ExceptionQueue& queue) {
+    bool damaged = false, unusable = false;
+    for (File::WiiWriteableFileSystem* file : extraNandFiles_) {
+        switch (file->GetLoadResult()) {
+            case File::WiiWriteableFileSystem::LOAD_DAMAGED:
+                damaged = true;
+                break;
+            case File::WiiWriteableFileSystem::LOAD_UNREADABLE:
+                // Left as it is on storage: its users give up at once rather than wait for it.
+                unusable = true;
+                file->SetAborted(true);
+                break;
+            default:
+                break;
+        }
+    }
+    if (!damaged && !unusable) return;
+    // A damaged container goes on with what it held (a copy of the stored file kept aside); one that cannot be
+    // used goes on without it.
+    AskPlayer(queue, texts_[TITLE_SAVE_CORRUPT], FormatOne(texts_[N07], appName_),
+              unusable ? texts_[CONTINUE_WO_LOADING] : texts_[CONFIRM], std::string(), false);
 }
 
 void WiiSaveGame::VerifyNulTermination(const u8* text, u32 length) {

@@ -76,6 +76,13 @@ public:
     bool SavingDisabled() override { return suspendFlush_; }
     bool NeedsFlush() override;
 
+    // Says on the output what the game gave to be saved and is not on the console storage: the player's data
+    // changed since their last store, and what was written into the containers since theirs. Touches neither
+    // the storage nor a lock a storage call may hold: for the way to a fatal screen.
+    void ReportUnstored() const;
+    // The same for the save game there is, if any.
+    static void ReportUnstoredOfInstance();
+
     // The banner name for a console language: the language's own entry, or englishGB for the languages
     // without one. An empty name when the record has none.
     template <class BannerNames>
@@ -116,6 +123,7 @@ private:
         CONTINUE_WO_SAVING,
         DELETE,
         RETURN,
+        CONFIRM,
         NUM_TEXTS
     };
 
@@ -126,6 +134,8 @@ private:
     void CorruptSaveDialog(Exceptions::ExceptionQueue& queue, DataState& dataState, DataState& bannerState);
     // Tells the player that the save could not be read and that the game goes on without it.
     void UnreadableSaveDialog(Exceptions::ExceptionQueue& queue);
+    // Tells the player, once, when a container's stored file was damaged (kept aside) or could not be used.
+    void DamagedContainerDialog(Exceptions::ExceptionQueue& queue);
     // Shows a dialog and waits for the player's choice. With `choice1GoesToDataManager`, the second choice
     // sends the console to its data management screen and never returns.
     u32 AskPlayer(Exceptions::ExceptionQueue& queue, const std::string& title, const std::string& message,

@@ -368,6 +368,143 @@ TEST_F(ResetPowerOffTest, ALockAskedForAfterLeavingIsNeverGranted) {
     GTEST_FLAG_SET(death_test_style, style);
 }
 
+namespace {
+
+// What the save hook and the unsaved report of the fatal-stop tests below saw.
+std::atomic<int> gFatalSaves{0};
+std::atomic<OSThread*> gFatalSaveThread{nullptr};
+std::atomic<int> gUnsavedReports{0};
+ResetPowerOff* gFatalHandler = nullptr;
+
+void FatalSaveHook() {
+    ++gFatalSaves;
+    gFatalSaveThread = OSGetCurrentThread();
+    // The save writes: its lock is granted.
+    gFatalHandler->Lock();
+    gFatalHandler->Unlock();
+}
+
+void UnsavedReport() { ++gUnsavedReports; }
+
+// The save hook raises a fatal error itself.
+void FailingSaveHook() {
+    ++gFatalSaves;
+    gFatalHandler->SaveBeforeFatalStop();
+}
+
+// The counters cleared; the handler's save hook and unsaved report set.
+void ArmFatalStop(ResetPowerOff& handler, void (*hook)()) {
+    gFatalSaves = 0;
+    gUnsavedReports = 0;
+    gFatalSaveThread = nullptr;
+    gFatalHandler = &handler;
+    handler.SetSaveHook(hook);
+    handler.SetUnsavedReport(&UnsavedReport);
+}
+
+}  // namespace
+
+// A fatal error on the main thread runs the game's save hook at once, on a black screen, before the fatal
+// screen; no new write starts afterwards, and a second fatal stop saves nothing again.
+TEST_F(ResetPowerOffTest, AFatalErrorOnTheMainThreadSavesFirst) {
+    ArmFatalStop(*resetPowerOff_, &FatalSaveHook);
+    resetPowerOff_->SetDisplay(&display_);
+    testing::internal::CaptureStdout();
+    const int64_t start = Host::ClockTicks();
+    resetPowerOff_->SaveBeforeFatalStop();
+    EXPECT_EQ(0, Host::ClockTicks() - start);
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    EXPECT_EQ(1, gFatalSaves.load());
+    EXPECT_EQ(OSGetCurrentThread(), gFatalSaveThread.load());
+    EXPECT_EQ(1, display_.blackOuts);
+    EXPECT_EQ(0, gUnsavedReports.load());
+    EXPECT_TRUE(resetPowerOff_->IsLeaving());
+    resetPowerOff_->SaveBeforeFatalStop();  // raised on the way to the fatal screen: straight on
+    EXPECT_EQ(1, gFatalSaves.load());
+}
+
+// Raised with interrupts off (an alarm's handler), the fatal error can neither wait nor let the save run: it says so
+// at once, and what is not on the storage.
+TEST_F(ResetPowerOffTest, AFatalErrorWithInterruptsOffSaysTheSaveDidNotRun) {
+    ArmFatalStop(*resetPowerOff_, &FatalSaveHook);
+    resetPowerOff_->Lock();  // a write in progress is not waited for either
+    testing::internal::CaptureStdout();
+    const int64_t start = Host::ClockTicks();
+    const BOOL level = OSDisableInterrupts();
+    resetPowerOff_->SaveBeforeFatalStop();
+    OSRestoreInterrupts(level);
+    EXPECT_EQ(0, Host::ClockTicks() - start);
+    EXPECT_EQ("save: the game's last save did not run before the fatal error (raised with interrupts off)\n",
+              testing::internal::GetCapturedStdout());
+    EXPECT_EQ(0, gFatalSaves.load());
+    EXPECT_EQ(1, gUnsavedReports.load());
+    EXPECT_TRUE(resetPowerOff_->IsLeaving());
+    resetPowerOff_->Unlock();
+}
+
+// A fatal error raised by the save before leaving goes on to its screen at once and says the save was cut short.
+TEST_F(ResetPowerOffTest, AFatalErrorInTheSaveBeforeLeavingCutsItShort) {
+    ArmFatalStop(*resetPowerOff_, &FailingSaveHook);
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(resetPowerOff_->ImmediateReset(RESET_POWEROFF), LeftProgram);
+    EXPECT_EQ("save: the save before leaving was cut short by a fatal error\n", testing::internal::GetCapturedStdout());
+    EXPECT_EQ(1, gFatalSaves.load());
+    EXPECT_EQ(1, gUnsavedReports.load());
+}
+
+// A fatal error on another thread has the main thread run the save hook as its next frame begins, and waits
+// for it: the main thread then stops there and the failing thread goes on to the fatal screen. Both stay until
+// the program ends, so this runs in a child process (exit status 3: saved on the main thread, then left).
+TEST_F(ResetPowerOffTest, AFatalErrorOnAnotherThreadHasTheMainThreadSave) {
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ArmFatalStop(*resetPowerOff_, &FatalSaveHook);
+            OSThread* const main = OSGetCurrentThread();
+            std::thread failing([this, main] {
+                resetPowerOff_->SaveBeforeFatalStop();
+                const bool saved = gFatalSaves == 1 && gFatalSaveThread == main && resetPowerOff_->IsLeaving();
+                std::_Exit(saved ? 3 : 4);
+            });
+            failing.detach();
+            // The frames go on until the fatal stop takes the main thread.
+            for (int frame = 0; frame < 100000; ++frame) {
+                resetPowerOff_->ServeFatalStop();
+                OSYieldThread();
+            }
+            std::_Exit(5);
+        },
+        ::testing::ExitedWithCode(3), "");
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
+// When the main thread never takes the save (it is stuck), the failing thread waits 12 s of console time, then
+// says that the save did not run and has the unsaved report say what is not on the storage.
+TEST_F(ResetPowerOffTest, AFatalErrorWaitsTwelveSecondsForASaveThatDoesNotCome) {
+    ArmFatalStop(*resetPowerOff_, &FatalSaveHook);
+    std::atomic<bool> done{false};
+    int64_t waited = 0;
+    testing::internal::CaptureStdout();
+    std::thread failing([&] {
+        const int64_t start = Host::ClockTicks();
+        resetPowerOff_->SaveBeforeFatalStop();
+        waited = Host::ClockTicks() - start;
+        done = true;
+    });
+    EXPECT_TRUE(WaitUntil([&] { return done.load(); }));
+    failing.join();
+    EXPECT_EQ("save: the game's last save did not run before the fatal error (the game did not take it within 12 s)\n",
+              testing::internal::GetCapturedStdout());
+    EXPECT_GE(waited, OSSecondsToTicks(12));
+    EXPECT_LT(waited, OSSecondsToTicks(13));
+    EXPECT_EQ(0, gFatalSaves.load());
+    EXPECT_EQ(1, gUnsavedReports.load());
+    // Too late now: the main thread's next frame goes on as if nothing was asked.
+    resetPowerOff_->ServeFatalStop();
+    EXPECT_EQ(0, gFatalSaves.load());
+}
+
 TEST_F(ResetPowerOffTest, MenuOpensOnHomeAndClosesBackToTheGame) {
     MakeMenu();
     Script(

@@ -73,14 +73,42 @@ TEST_F(BinkToBitmapPlayerTest, CopiesNeverReachPastTheBitmapOrTheFrameBuffer) {
     ASSERT_EQ(1u, copies.size());
     EXPECT_EQ(32, copies[0].width);
     EXPECT_EQ(16, copies[0].height);
-    // A frame larger than the frame buffer: the copy stops at its edges.
+    // A frame larger than the frame buffer: the copy stops at its edges (640 x 528, more rows than the 456 the
+    // video mode shows).
     AddFile("large.bik", BikMake::Make(Video(2, 1, 800, 600)));
     WiiBinkToBitmapPlayer& large = Open("large.bik");
     large.Advance();
     ASSERT_NE(nullptr, large.GetBitmap());
     copies = GXHost::TexCopies();
     EXPECT_EQ(640, copies.back().width);
-    EXPECT_EQ(456, copies.back().height);
+    EXPECT_EQ(528, copies.back().height);
+    bitmapPlayer_.reset();
+}
+
+// A 640 x 480 video into a caller's 640 x 480 bitmap, as the presenter's menu videos are played, on a display
+// that shows 456 rows: the bitmap gets the whole picture, its last rows too (they used to keep what the bitmap
+// held before, a black strip along the bottom of every picture shown of it).
+TEST_F(BinkToBitmapPlayerTest, AWholeMenuVideoFrameReachesTheBitmap) {
+    AddFile("menu.bik", BikMake::Make(Video(2, 1, 640, 480)));
+    std::unique_ptr<IBitmap> shared(graphics_->CreateBitmap(640, 480, PIXELFORMAT_R8G8B8A8, MEMORYLOCATION_DEFAULT));
+    const Colour before(1, 2, 3, 255);
+    ASSERT_TRUE(shared->Lock(LockMode_WriteNew));
+    shared->Clear(before);
+    shared->Unlock();
+    // The texels the movies draw: every row the video's, none left as the bitmap was.
+    const GXTexObj& texture = *static_cast<WiiBitmap*>(shared.get())->TexObj();
+    ASSERT_EQ(0x010203FFu, GXHost::SampleTexel(texture, 320, 479) | 0xFFu) << "the bitmap before the copy";
+    GXHost::SetRasterize(true);
+    WiiBinkToBitmapPlayer& p = Open("menu.bik", shared.get());
+    p.Advance();
+    EXPECT_EQ(shared.get(), p.GetBitmap());
+    GXHost::SetRasterize(false);
+    const std::vector<GXHost::TexCopy> copies = GXHost::TexCopies();
+    ASSERT_EQ(1u, copies.size());
+    EXPECT_EQ(640, copies[0].width);
+    EXPECT_EQ(480, copies[0].height);
+    for (int y : {0, 240, 455, 456, 470, 479})
+        EXPECT_NE(0x010203FFu, GXHost::SampleTexel(texture, 320, y) | 0xFFu) << "row " << y;
     bitmapPlayer_.reset();
 }
 

@@ -1,6 +1,8 @@
 #include "Core/Plat/SaveGame/Wii/WiiSaveGame.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -17,6 +19,8 @@
 #include "Core/CrossPlat/Thread/ITaskQueue.h"
 #include "Core/CrossPlat/Thread/Tests/FakeScheduler.h"
 #include "Core/Plat/File/Wii/WiiWriteableFileSystem.h"
+#include "Core/Plat/File/Wii/Tests/ScoreboardsLayout.h"
+#include "Core/Plat/SaveGame/Wii/NandFatalErrors.h"
 #include "Core/Plat/SaveGame/Wii/Tests/SaveBannerFake.h"
 #include "StorageFixture.h"
 
@@ -35,14 +39,10 @@ const u32 kDataSize = 900;
 const u32 kFileSize = 928;
 const u32 kBoxSize = 19392;
 
-std::vector<WiiWriteableFileSystem::FileStructureInfo> Scoreboards() {
-    std::vector<WiiWriteableFileSystem::FileStructureInfo> files;
-    files.emplace_back("scoreboards/0", 320);
-    for (int n = 1; n <= 28; ++n) files.emplace_back("scoreboards/short/" + std::to_string(n), 320);
-    for (int n = 1; n <= 28; ++n) files.emplace_back("scoreboards/long/" + std::to_string(n), 320);
-    files.emplace_back("statistics/global", 20 * 57);
-    return files;
-}
+using TestSupport::Scoreboards;
+using TestSupport::UncheckedScoreboards;
+
+const std::vector<u8> kEmptyBox = TestSupport::SealedScoreboards(std::vector<u8>());
 
 // The reset to the data management screen ends the program: exit status 4 when the no-space dialog is still
 // queued at that moment (it stays on screen until the program ends), 5 when it was taken away.
@@ -211,7 +211,7 @@ protected:
     }
     void ExpectFreshSave() {
         EXPECT_EQ(Stored("TavimoApp"), SaveFileOf(defaults_));
-        EXPECT_EQ(Stored("scoreboards"), std::vector<u8>(kBoxSize, 0));
+        EXPECT_EQ(Stored("scoreboards"), kEmptyBox);
         EXPECT_EQ(Stored("banner.bin"), banner_);
     }
 
@@ -301,7 +301,7 @@ TEST_F(WiiSaveGameTest, CorruptSavesAskThePlayer) {
         for (u32 choice : {0u, 1u}) {
             SCOPED_TRACE(std::string(c.what) + (choice ? " / delete" : " / continue"));
             Store("TavimoApp", c.file);
-            Store("scoreboards", std::vector<u8>(kBoxSize, 3));
+            Store("scoreboards", UncheckedScoreboards(3));
             Store("banner.bin", banner_);
             std::vector<std::string> seen = Boot(choice);
             ASSERT_EQ(seen.size(), 1u);
@@ -314,13 +314,13 @@ TEST_F(WiiSaveGameTest, CorruptSavesAskThePlayer) {
                 EXPECT_FALSE(save_->SavingDisabled());
             } else {
                 EXPECT_EQ(Stored("TavimoApp"), c.file);
-                EXPECT_EQ(Stored("scoreboards"), std::vector<u8>(kBoxSize, 3));
+                EXPECT_EQ(Stored("scoreboards"), UncheckedScoreboards(3));
                 EXPECT_TRUE(save_->SavingDisabled());
                 EXPECT_TRUE(box_->Aborted());
                 save_->Write(std::vector<u8>(kDataSize, 1).data(), kDataSize, 0);
                 save_->Flush(queue_, &translator_, false);
                 EXPECT_EQ(Stored("TavimoApp"), c.file);
-                EXPECT_EQ(Stored("scoreboards"), std::vector<u8>(kBoxSize, 3));
+                EXPECT_EQ(Stored("scoreboards"), UncheckedScoreboards(3));
             }
         }
     }
@@ -341,13 +341,13 @@ TEST_F(WiiSaveGameTest, ASaveThatCannotBeReadNowIsLeftAloneAndThePlayerIsTold) {
     const std::string told = "<NAND.TITLE_SAVE_CORRUPT>|The Tavimo save is corrupt %n.|<NAND.CONTINUE_WO_LOADING>|";
     std::vector<u8> record(kDataSize, 7);
     Store("TavimoApp", SaveFileOf(record));
-    Store("scoreboards", std::vector<u8>(kBoxSize, 3));
+    Store("scoreboards", UncheckedScoreboards(3));
     for (int i = 0; i < 3; ++i) Host::Nand::FailCall(Host::Nand::CALL_OPEN, NAND_RESULT_ACCESS);
     EXPECT_EQ(Boot(), std::vector<std::string>{told});
     EXPECT_TRUE(save_->SavingDisabled());
     save_->Flush(queue_, &translator_, false);
     EXPECT_EQ(Stored("TavimoApp"), SaveFileOf(record));
-    EXPECT_EQ(Stored("scoreboards"), std::vector<u8>(kBoxSize, 3));
+    EXPECT_EQ(Stored("scoreboards"), UncheckedScoreboards(3));
 
     // A short read of a file of the right length is the same.
     Host::Nand::FailCall(Host::Nand::CALL_READ, 100);
@@ -358,7 +358,7 @@ TEST_F(WiiSaveGameTest, ASaveThatCannotBeReadNowIsLeftAloneAndThePlayerIsTold) {
 
     EXPECT_TRUE(Boot().empty());
     EXPECT_EQ(Record(), record);
-    EXPECT_EQ(Stored("scoreboards"), std::vector<u8>(kBoxSize, 3));
+    EXPECT_EQ(Stored("scoreboards"), UncheckedScoreboards(3));
 }
 
 TEST_F(WiiSaveGameTest, NotEnoughSpaceAsksThePlayer) {
@@ -413,14 +413,66 @@ TEST_F(WiiSaveGameTest, MissingContainerIsCreatedWithoutTouchingSaveOrBanner) {
     Host::Nand::ClearCallLog();
     EXPECT_TRUE(Boot().empty());
     EXPECT_EQ(HomeMoves(), std::vector<std::string>{"scoreboards"});
-    EXPECT_EQ(Stored("scoreboards"), std::vector<u8>(kBoxSize, 0));
+    EXPECT_EQ(Stored("scoreboards"), kEmptyBox);
     EXPECT_EQ(Record(), std::vector<u8>(kDataSize, 4));
 }
 
 TEST_F(WiiSaveGameTest, MissingSaveStartsTheContainerAfresh) {
-    Store("scoreboards", std::vector<u8>(kBoxSize, 3));
+    Store("scoreboards", UncheckedScoreboards(3));
     EXPECT_TRUE(Boot().empty());
     ExpectFreshSave();
+}
+
+// A damaged score-table container is told with the damaged-save message; the game goes on with what it held (a
+// copy of it kept aside) and the next save stores it whole. One that cannot be used at all (a folder in its
+// place) is told as well, and its users give up on it at once.
+TEST_F(WiiSaveGameTest, ADamagedContainerIsToldAndItsRecordsKept) {
+    const std::string told = "<NAND.TITLE_SAVE_CORRUPT>|The Tavimo save is corrupt %n.|";
+    Boot();
+    SetScores(0x55);
+    save_->Flush(queue_, &translator_, false);
+    std::vector<u8> appended = Stored("scoreboards");
+    appended.insert(appended.end(), 100, 'x');
+    Store("scoreboards", appended);
+    EXPECT_EQ(Boot(), std::vector<std::string>{told + "<NAND.CONFIRM>|"});
+    EXPECT_EQ(Stored("scoreboa.bad"), appended);
+    EXPECT_TRUE(box_->IsReady(nullptr));
+    EXPECT_FALSE(box_->Aborted());
+    EXPECT_FALSE(save_->SavingDisabled());
+    SetRecord(9);
+    save_->Flush(queue_, &translator_, false);
+    const std::vector<u8> box = Stored("scoreboards");
+    EXPECT_EQ(box, TestSupport::SealedScoreboards(std::vector<u8>(appended.begin(), appended.end() - 100)));
+    EXPECT_EQ(box[320 * 56], 0x55);
+
+    NANDDelete(Home("scoreboards").c_str());
+    ASSERT_EQ(mkdir((root_ + Home("scoreboards")).c_str(), 0755), 0);
+    EXPECT_EQ(Boot(), std::vector<std::string>{told + "<NAND.CONTINUE_WO_LOADING>|"});
+    EXPECT_TRUE(box_->Aborted());
+    EXPECT_FALSE(box_->IsReady(nullptr));
+    EXPECT_FALSE(save_->SavingDisabled());
+    SetRecord(10);
+    save_->Flush(queue_, &translator_, false);
+    EXPECT_EQ(Record(), std::vector<u8>(kDataSize, 10));
+    EXPECT_EQ(Stored("TavimoApp"), SaveFileOf(std::vector<u8>(kDataSize, 10)));
+}
+
+// A fatal error of the storage itself writes nothing more: on its way to the fatal screen it names what the game
+// gave to be saved and is not on the storage.
+TEST_F(WiiSaveGameTest, AFatalStorageErrorNamesWhatIsNotStored) {
+    Boot();
+    auto fatal = [] {
+        dup2(2, 1);  // the output, where the test reads it
+        QZCore::SaveGame::NandFatalErrors::CheckFatalError(NAND_RESULT_CORRUPT);
+    };
+    EXPECT_EXIT(fatal(), ::testing::ExitedWithCode(1), "^The Wii");  // nothing waits: nothing named
+    SetRecord(5);
+    EXPECT_EXIT(fatal(), ::testing::ExitedWithCode(1),
+                "^save: not on the console storage: the profile's changes since its last save\nThe Wii");
+    save_->Flush(queue_, &translator_, false);
+    SetScores(6);
+    EXPECT_EXIT(fatal(), ::testing::ExitedWithCode(1),
+                "^save: not on the console storage: what was written into \"scoreboards\" since its last save\nThe Wii");
 }
 
 TEST_F(WiiSaveGameTest, StoredBannerIsRepaired) {
@@ -582,7 +634,7 @@ TEST_F(WiiSaveGameTest, EveryContainerFileComesBackByteExact) {
         box_->CloseFile(file);
         for (u32 i = 0; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], pattern(f, i)) << reloaded[f].fileName << " @" << i;
     }
-    EXPECT_EQ(std::vector<u8>(storedBox.begin() + 19380, storedBox.end()), std::vector<u8>(12, 0));
+    EXPECT_EQ(storedBox, TestSupport::SealedScoreboards(storedBox));
 }
 
 // The disc banner is read by the whole-file reader on the loader queue; Load waits until it has arrived.

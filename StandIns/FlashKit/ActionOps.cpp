@@ -1,0 +1,542 @@
+// Flash kit stand-in, the interpreter's actions: one case per action code, each spending its work.
+#include <cmath>
+#include <cstring>
+
+#include "FlashKit/ActionMachine.h"
+#include "FlashKit/SwfReader.h"
+
+namespace GFxKitInternal {
+
+namespace {
+
+// The arguments of a call: `count` values popped (as many as the stacks hold).
+KVector<GFxValue> PopArguments(Frame& f, double count) {
+    UInt32 n = std::isnan(count) || count < 0 ? 0 : UInt32(std::min<double>(count, f.stack.size()));
+    KVector<GFxValue> args;
+    args.reserve(n);
+    for (UInt32 i = 0; i < n; ++i) args.push_back(Pop(f));
+    return args;
+}
+
+}  // namespace
+
+void Interpreter::Call(AsFunction* fn, const GFxValue& self, const GFxValue* args, UInt n, GFxValue* ret) {
+    if (m_.stopped) return;
+    if (m_.depth >= kMaxCallDepth) {
+        m_.Stop("calls nested more than " + std::to_string(kMaxCallDepth) + " deep");
+        return;
+    }
+    if (!m_.Spend(kWorkPerCall + n) || !m_.Take(sizeof(Scope))) return;
+    ++m_.depth;
+    fn->AddRef();
+    Scope* scope = new Scope(m_.state.account, fn->scope);
+    scope->charged = sizeof(Scope);
+    Frame f;
+    f.target = fn->home ? fn->home : v_.root;
+    f.original = f.target;
+    f.self = self.IsUndefined() ? ClipValue(f.target) : self;
+    f.scope = scope;
+    f.regs.resize(fn->v2 ? std::max<UInt32>(fn->registerCount, 1) : 4);
+    // The arguments as an array, named "arguments" unless a DefineFunction2 suppresses it.
+    GFxValue argsArray;
+    bool wantArgs = !fn->v2 || (fn->flags & 0x04) || !(fn->flags & 0x08);
+    if (wantArgs) {
+        argsArray = NewArray();
+        for (UInt i = 0; i < n && !m_.stopped; ++i) SetMember(argsArray, IndexText(i), args[i]);
+        if (!fn->v2 || !(fn->flags & 0x08)) DefineLocal(f, "arguments", argsArray, false);
+    }
+    if (fn->v2) {
+        UInt32 r = 1;
+        auto preload = [&](UInt16 flag, const GFxValue& v) {
+            if ((fn->flags & flag) && r < f.regs.size()) f.regs[r++] = v;
+        };
+        preload(0x01, f.self);
+        preload(0x04, argsArray);
+        preload(0x10, GFxValue());
+        preload(0x40, ClipValue(v_.root));
+        preload(0x80, f.target->parent ? ClipValue(f.target->parent) : GFxValue());
+        preload(0x100, GFxValue());
+    }
+    for (UInt i = 0; i < fn->params.size() && !m_.stopped; ++i) {
+        GFxValue a = i < n ? args[i] : GFxValue();
+        UByte reg = i < fn->paramRegisters.size() ? fn->paramRegisters[i] : 0;
+        if (reg && reg < f.regs.size()) f.regs[reg] = a;
+        else DefineLocal(f, fn->params[i], a, false);
+    }
+    f.pool = fn->pool;
+    if (f.pool) f.pool->AddRef();
+    if (!m_.stopped) Run(f, fn->code, fn->length, ret);
+    f.withs.clear();
+    f.stack.clear();
+    f.regs.clear();
+    f.self.SetUndefined();
+    // A scope that only the functions defined in it hold (each held only by the scope) is let go of whole.
+    SInt held = 0;
+    for (auto& m : scope->members) {
+        AsFunction* inner = AsFunc(m.second);
+        if (inner && inner->scope == scope && inner->GetRefCount() == 1) ++held;
+    }
+    if (scope->GetRefCount() == 1 + held) scope->Clear();
+    scope->Release();
+    fn->Release();
+    --m_.depth;
+}
+
+void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) {
+    const UInt32 base = m_.stacked;
+    UPInt pc = 0;
+    while (pc < length && !m_.stopped) {
+        m_.stacked = base + UInt32(f.stack.size());
+        if (m_.stacked > kMaxStack) {
+            m_.Stop("its stack holds more than " + std::to_string(kMaxStack) + " values");
+            break;
+        }
+        // A with block ends where its code ends, or when a jump leaves it.
+        while (!f.withs.empty() && (pc >= f.withs.back().end || pc < f.withs.back().start)) f.withs.pop_back();
+        if (!m_.Spend(1)) break;
+        UByte op = code[pc++];
+        if (op == 0) break;
+        UPInt len = 0;
+        if (op >= 0x80) {
+            if (pc + 2 > length) break;
+            len = code[pc] | (UPInt(code[pc + 1]) << 8);
+            pc += 2;
+            if (len > length - pc) break;
+        }
+        SwfFormat::Reader a(code + pc, len);
+        UPInt next = pc + len;
+        pc = next;
+        bool ended = false;
+        switch (op) {
+            // Timeline.
+            case 0x04: TimelineMethod(v_, f.target, "nextFrame", nullptr, 0); break;
+            case 0x05: TimelineMethod(v_, f.target, "prevFrame", nullptr, 0); break;
+            case 0x06: TimelineMethod(v_, f.target, "play", nullptr, 0); break;
+            case 0x07: TimelineMethod(v_, f.target, "stop", nullptr, 0); break;
+            case 0x81: {
+                GFxValue frame(Double(a.U16() + 1));
+                TimelineMethod(v_, f.target, "gotoAndStop", &frame, 1);
+                break;
+            }
+            case 0x8C: {
+                std::string label = a.String();
+                GFxValue labelValue = Str(label.c_str(), label.size());
+                TimelineMethod(v_, f.target, "gotoAndStop", &labelValue, 1);
+                break;
+            }
+            case 0x9F: {
+                UByte flags = a.U8();
+                UInt16 bias = (flags & 2) ? a.U16() : 0;
+                GFxValue frame = Pop(f);
+                if (frame.IsNumber()) frame = GFxValue(Double(frame.GetNumber() + bias));
+                TimelineMethod(v_, f.target, (flags & 1) ? "gotoAndPlay" : "gotoAndStop", &frame, 1);
+                break;
+            }
+            case 0x8B: {
+                std::string t = a.String();
+                f.target = t.empty() ? f.original : TargetClip(f, Str(t.c_str(), t.size()));
+                if (!f.target) f.target = f.original;
+                break;
+            }
+            case 0x20: {
+                GFxValue t = Pop(f);
+                f.target = TargetClip(f, t);
+                if (!f.target) f.target = f.original;
+                break;
+            }
+            // Arithmetic and logic. Add, Equals and Less are SWF 4's: both sides as numbers.
+            case 0x0A: case 0x0B: case 0x0C: case 0x0D: {
+                GFxValue yv = Pop(f), xv = Pop(f);
+                double y = op == 0x0A ? ToNumber4(yv) : ToNumber(yv), x = op == 0x0A ? ToNumber4(xv) : ToNumber(xv);
+                double r = op == 0x0A ? x + y : op == 0x0B ? x - y : op == 0x0C ? x * y : x / y;
+                f.stack.push_back(GFxValue(Double(r)));
+                break;
+            }
+            case 0x3F: {
+                double y = ToNumber(Pop(f)), x = ToNumber(Pop(f));
+                f.stack.push_back(GFxValue(Double(std::fmod(x, y))));
+                break;
+            }
+            case 0x0E: case 0x0F: {
+                double y = ToNumber4(Pop(f)), x = ToNumber4(Pop(f));
+                f.stack.push_back(Truth(op == 0x0E ? x == y : x < y));
+                break;
+            }
+            case 0x10: case 0x11: {
+                bool y = ToBool(Pop(f)), x = ToBool(Pop(f));
+                f.stack.push_back(Truth(op == 0x10 ? (x && y) : (x || y)));
+                break;
+            }
+            case 0x12: f.stack.push_back(Truth(!ToBool(Pop(f)))); break;
+            case 0x18: f.stack.push_back(GFxValue(Double(ToInt32(ToNumber(Pop(f)))))); break;
+            case 0x4A: f.stack.push_back(GFxValue(Double(ToNumber(Pop(f))))); break;
+            case 0x4B: f.stack.push_back(Str(ToString(Pop(f)))); break;
+            case 0x50: case 0x51: f.stack.push_back(GFxValue(Double(ToNumber(Pop(f)) + (op == 0x50 ? 1 : -1)))); break;
+            case 0x47: {
+                GFxValue y = Pop(f), x = Pop(f);
+                bool text = x.IsString() || y.IsString() || AsObj(x) || AsObj(y) || AsClip(x) || AsClip(y);
+                if (text) {
+                    f.stack.push_back(Concat(x, y));
+                } else {
+                    f.stack.push_back(GFxValue(Double(ToNumber(x) + ToNumber(y))));
+                }
+                break;
+            }
+            case 0x48: {
+                GFxValue y = Pop(f), x = Pop(f);
+                f.stack.push_back(Less(x, y));
+                break;
+            }
+            case 0x67: {
+                GFxValue y = Pop(f), x = Pop(f);
+                f.stack.push_back(Less(y, x));
+                break;
+            }
+            case 0x49: {
+                GFxValue y = Pop(f), x = Pop(f);
+                f.stack.push_back(GFxValue(LooseEquals(x, y)));
+                break;
+            }
+            case 0x66: {
+                GFxValue y = Pop(f), x = Pop(f);
+                if (x.IsString() && y.IsString()) m_.SpendBytes(std::strlen(x.GetString() ? x.GetString() : ""));
+                f.stack.push_back(GFxValue(StrictEquals(x, y)));
+                break;
+            }
+            case 0x60: case 0x61: case 0x62: case 0x63: case 0x64: case 0x65: {
+                SInt32 y = ToInt32(ToNumber(Pop(f))), x = ToInt32(ToNumber(Pop(f)));
+                double r = 0;
+                switch (op) {
+                    case 0x60: r = x & y; break;
+                    case 0x61: r = x | y; break;
+                    case 0x62: r = x ^ y; break;
+                    case 0x63: r = SInt32(UInt32(x) << (y & 31)); break;
+                    case 0x64: r = x >> (y & 31); break;
+                    default: r = UInt32(x) >> (y & 31); break;
+                }
+                f.stack.push_back(GFxValue(Double(r)));
+                break;
+            }
+            // Strings: lengths and positions in characters from SWF 6 (the text is UTF-8), in bytes before.
+            case 0x13: case 0x29: case 0x68: {
+                GFxValue yv = Pop(f), xv = Pop(f);
+                GString xt, yt;
+                const char* x = Text(xv, xt);
+                const char* y = Text(yv, yt);
+                m_.SpendBytes(std::strlen(x));
+                int order = std::strcmp(x, y);
+                f.stack.push_back(Truth(op == 0x13 ? order == 0 : op == 0x29 ? order < 0 : order > 0));
+                break;
+            }
+            case 0x14: case 0x31: {
+                GString s = ToString(Pop(f));
+                bool chars = op == 0x31 || version_ >= 6;
+                f.stack.push_back(GFxValue(Double(chars ? CharCount(s.data(), s.size()) : s.size())));
+                break;
+            }
+            case 0x21: {
+                GFxValue y = Pop(f), x = Pop(f);
+                f.stack.push_back(Concat(x, y));
+                break;
+            }
+            case 0x15: case 0x35: {
+                double count = ToNumber(Pop(f)), index = ToNumber(Pop(f));
+                GString s = ToString(Pop(f));
+                bool chars = op == 0x35 || version_ >= 6;
+                double size = double(chars ? CharCount(s.data(), s.size()) : s.size());
+                double from = std::isnan(index) || index < 1 ? 0 : std::min(size, std::trunc(index) - 1);
+                double n = std::isnan(count) || count < 0 ? size : std::min(std::trunc(count), size - from);
+                UPInt begin = UPInt(from), end = UPInt(from + n);
+                if (chars) {
+                    begin = CharOffset(s.data(), s.size(), begin);
+                    end = CharOffset(s.data(), s.size(), end);
+                }
+                f.stack.push_back(Str(s.data() + begin, end - begin));
+                break;
+            }
+            case 0x32: {
+                GString s = ToString(Pop(f));
+                f.stack.push_back(GFxValue(Double(s.empty() ? 0 : static_cast<unsigned char>(s[0]))));
+                break;
+            }
+            case 0x36: {
+                // The first character's code point.
+                GString s = ToString(Pop(f));
+                UInt32 c = s.empty() ? 0 : static_cast<unsigned char>(s[0]);
+                int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+                if (more) c &= 0x3F >> more;
+                for (int k = 1; k <= more && UPInt(k) < s.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(s[k]) & 0x3F);
+                f.stack.push_back(GFxValue(Double(c)));
+                break;
+            }
+            case 0x33: {
+                char s[2] = {char(ToInt32(ToNumber(Pop(f))) & 0xFF), 0};
+                f.stack.push_back(Str(s, s[0] ? 1 : 0));
+                break;
+            }
+            case 0x37: {
+                // A code point as UTF-8.
+                UInt32 c = UInt32(ToInt32(ToNumber(Pop(f)))) & 0x1FFFFF;
+                char s[4];
+                UPInt n = 0;
+                if (c < 0x80) {
+                    s[n++] = char(c);
+                } else if (c < 0x800) {
+                    s[n++] = char(0xC0 | (c >> 6));
+                    s[n++] = char(0x80 | (c & 0x3F));
+                } else if (c < 0x10000) {
+                    s[n++] = char(0xE0 | (c >> 12));
+                    s[n++] = char(0x80 | ((c >> 6) & 0x3F));
+                    s[n++] = char(0x80 | (c & 0x3F));
+                } else {
+                    s[n++] = char(0xF0 | ((c >> 18) & 0x07));
+                    s[n++] = char(0x80 | ((c >> 12) & 0x3F));
+                    s[n++] = char(0x80 | ((c >> 6) & 0x3F));
+                    s[n++] = char(0x80 | (c & 0x3F));
+                }
+                f.stack.push_back(Str(s, c ? n : 0));
+                break;
+            }
+            case 0x44: {
+                GFxValue x = Pop(f);
+                const char* t = "object";
+                switch (x.GetType()) {
+                    case GFxValue::VT_Undefined: t = "undefined"; break;
+                    case GFxValue::VT_Null: t = "null"; break;
+                    case GFxValue::VT_Boolean: t = "boolean"; break;
+                    case GFxValue::VT_Number: t = "number"; break;
+                    case GFxValue::VT_String: t = "string"; break;
+                    case GFxValue::VT_DisplayObject: t = "movieclip"; break;
+                    default: t = AsFunc(x) ? "function" : "object"; break;
+                }
+                f.stack.push_back(Str(t, std::strlen(t)));
+                break;
+            }
+            // The stack and registers.
+            case 0x17: Pop(f); break;
+            case 0x4C: f.stack.push_back(f.stack.empty() ? GFxValue() : f.stack.back()); break;
+            case 0x4D: {
+                GFxValue y = Pop(f), x = Pop(f);
+                f.stack.push_back(y);
+                f.stack.push_back(x);
+                break;
+            }
+            case 0x87: {
+                UByte r = a.U8();
+                if (r < f.regs.size()) f.regs[r] = f.stack.empty() ? GFxValue() : f.stack.back();
+                break;
+            }
+            case 0x88: {
+                UInt16 count = a.U16();
+                if (!m_.SpendBytes(len) || !m_.Spend(count) || !m_.Take(sizeof(ConstantPool) + len + count * 32u)) break;
+                ConstantPool* pool = new ConstantPool(m_.state.account);
+                pool->charged = sizeof(ConstantPool) + len + count * 32u;
+                for (UInt16 i = 0; i < count && !a.Bad(); ++i) pool->strings.push_back(GString(a.String().c_str()));
+                if (f.pool) f.pool->Release();
+                f.pool = pool;
+                break;
+            }
+            case 0x96:
+                while (a.Remaining() > 0 && !a.Bad() && base + f.stack.size() <= kMaxStack && !m_.stopped) {
+                    UByte type = a.U8();
+                    switch (type) {
+                        case 0: {
+                            std::string s = a.String();
+                            f.stack.push_back(Str(s.c_str(), s.size()));
+                            break;
+                        }
+                        case 1: {
+                            UInt32 bits = a.U32();
+                            float fl;
+                            std::memcpy(&fl, &bits, 4);
+                            f.stack.push_back(GFxValue(Double(fl)));
+                            break;
+                        }
+                        case 2: f.stack.push_back(GFxValue(GFxValue::VT_Null)); break;
+                        case 3: f.stack.push_back(GFxValue()); break;
+                        case 4: {
+                            UByte r = a.U8();
+                            f.stack.push_back(r < f.regs.size() ? f.regs[r] : GFxValue());
+                            break;
+                        }
+                        case 5: f.stack.push_back(GFxValue(a.U8() != 0)); break;
+                        case 6: {
+                            // The high word first, each word little-endian.
+                            uint64_t hi = a.U32(), lo = a.U32();
+                            uint64_t bits = (hi << 32) | lo;
+                            double d;
+                            std::memcpy(&d, &bits, 8);
+                            f.stack.push_back(GFxValue(Double(d)));
+                            break;
+                        }
+                        case 7: f.stack.push_back(GFxValue(Double(SInt32(a.U32())))); break;
+                        case 8:
+                        case 9: {
+                            UInt32 i = type == 8 ? a.U8() : a.U16();
+                            f.stack.push_back(f.pool && i < f.pool->strings.size() ? Str(f.pool->strings[i]) : GFxValue());
+                            break;
+                        }
+                        default: a.Skip(a.Remaining() + 1); break;
+                    }
+                }
+                break;
+            // Branches.
+            case 0x99:
+            case 0x9D: {
+                SInt16 offset = a.S16();
+                if (op == 0x9D && !ToBool(Pop(f))) break;
+                long target = long(next) + offset;
+                if (target < 0 || UPInt(target) > length) ended = true;
+                else pc = UPInt(target);
+                break;
+            }
+            // With: the object's members come first in the names the block's code looks up.
+            case 0x94: {
+                UInt16 size = a.U16();
+                GFxValue object = Pop(f);
+                if (a.Bad() || size > length - next) {
+                    ended = true;
+                    break;
+                }
+                if ((AsClip(object) || AsObj(object)) && f.withs.size() < kMaxWithDepth)
+                    f.withs.push_back(Frame::With{object, next, next + size});
+                break;
+            }
+            // Variables and members.
+            case 0x1C: f.stack.push_back(GetVariable(f, ToString(Pop(f)))); break;
+            case 0x1D: {
+                GFxValue value = Pop(f);
+                SetVariable(f, ToString(Pop(f)), value);
+                break;
+            }
+            case 0x3C: {
+                GFxValue value = Pop(f);
+                DefineLocal(f, ToString(Pop(f)), value, false);
+                break;
+            }
+            case 0x41: DefineLocal(f, ToString(Pop(f)), GFxValue(), true); break;
+            case 0x3A: {
+                GString name = ToString(Pop(f));
+                GFxValue obj = Pop(f);
+                bool done = false;
+                if (AsObject* o = AsObj(obj)) done = o->Erase(name);
+                else if (DisplayObject* c = AsClip(obj)) done = EraseClipVar(c, name);
+                f.stack.push_back(GFxValue(done));
+                break;
+            }
+            case 0x3B: f.stack.push_back(GFxValue(DeleteVariable(f, ToString(Pop(f))))); break;
+            case 0x4E: {
+                GString name = ToString(Pop(f));
+                GFxValue obj = Pop(f);
+                f.stack.push_back(GetMember(obj, name));
+                break;
+            }
+            case 0x4F: {
+                GFxValue value = Pop(f);
+                GString name = ToString(Pop(f));
+                GFxValue obj = Pop(f);
+                SetMember(obj, name, value);
+                break;
+            }
+            case 0x22: {
+                double index = ToNumber(Pop(f));
+                DisplayObject* clip = TargetClip(f, Pop(f));
+                GFxValue out;
+                if (clip && index >= 0 && index < 22) ClipMember(clip, kPropertyNames[int(index)], &out);
+                f.stack.push_back(out);
+                break;
+            }
+            case 0x23: {
+                GFxValue value = Pop(f);
+                double index = ToNumber(Pop(f));
+                DisplayObject* clip = TargetClip(f, Pop(f));
+                if (clip && index >= 0 && index < 22) v_.SetProperty(clip, kPropertyNames[int(index)], value);
+                break;
+            }
+            case 0x40:
+            case 0x42:
+            case 0x43: {
+                GString ctor = op == 0x40 ? ToString(Pop(f)) : GString();
+                double count = ToNumber(Pop(f));
+                UInt32 n = std::isnan(count) || count < 0 ? 0 : UInt32(std::min(count, 65535.0));
+                // Every element made counts, before any is made.
+                if (!m_.Spend(n * kWorkPerElement)) break;
+                GFxValue obj = op == 0x43 || (op == 0x40 && ctor != "Array") ? NewObject() : NewArray();
+                for (UInt32 i = 0; i < n && !m_.stopped; ++i) {
+                    GFxValue value = Pop(f);
+                    if (op == 0x43) SetMember(obj, ToString(Pop(f)), value);
+                    else if (op == 0x42 || n > 1) SetMember(obj, IndexText(i), value);
+                    else if (value.IsNumber()) SetMember(obj, "length", value);  // new Array(n)
+                }
+                f.stack.push_back(obj);
+                break;
+            }
+            // Functions: each keeps the scope it is defined in.
+            case 0x9B:
+            case 0x8E: {
+                std::string name = a.String();
+                UInt16 params = a.U16();
+                UByte registerCount = 0;
+                UInt16 flags = 0;
+                if (op == 0x8E) {
+                    registerCount = a.U8();
+                    flags = a.U16();
+                }
+                if (!m_.Spend(kWorkPerCall + params) || !m_.Take(sizeof(AsFunction) + params * 40u)) break;
+                AsFunction* fn = new AsFunction(m_.state.account);
+                fn->charged = sizeof(AsFunction) + params * 40u;
+                GFxValue value = ObjectValue(fn, GFxValue::VT_Object);
+                fn->Release();
+                fn->v2 = op == 0x8E;
+                fn->name = GString(name.c_str());
+                fn->registerCount = registerCount;
+                fn->flags = flags;
+                for (UInt16 i = 0; i < params && !a.Bad(); ++i) {
+                    fn->paramRegisters.push_back(fn->v2 ? a.U8() : 0);
+                    fn->params.push_back(GString(a.String().c_str()));
+                }
+                // The body follows the record; a body longer than the code left ends the block.
+                UInt16 size = a.U16();
+                if (a.Bad() || size > length - next) {
+                    ended = true;
+                    break;
+                }
+                fn->code = code + next;
+                fn->length = size;
+                fn->home = f.target;
+                fn->home->AddRef();
+                fn->pool = f.pool;
+                if (fn->pool) fn->pool->AddRef();
+                fn->scope = f.scope;
+                if (fn->scope) fn->scope->AddRef();
+                pc = next + size;
+                if (fn->name.empty()) f.stack.push_back(value);
+                else DefineLocal(f, fn->name, value, false);
+                break;
+            }
+            case 0x3D: {
+                GString name = ToString(Pop(f));
+                KVector<GFxValue> args = PopArguments(f, ToNumber(Pop(f)));
+                f.stack.push_back(GlobalCall(f, name, args.data(), UInt(args.size())));
+                break;
+            }
+            case 0x52: {
+                GFxValue method = Pop(f);
+                GFxValue obj = Pop(f);
+                KVector<GFxValue> args = PopArguments(f, ToNumber(Pop(f)));
+                GString name = method.IsUndefined() ? GString() : ToString(method);
+                f.stack.push_back(MethodCall(obj, name, args.data(), UInt(args.size())));
+                break;
+            }
+            case 0x3E:
+                if (ret) *ret = Pop(f);
+                ended = true;
+                break;
+            default: break;  // counted when the movie was read; skipped here
+        }
+        if (ended) break;
+    }
+    m_.stacked = base;
+}
+
+}  // namespace GFxKitInternal

@@ -1,0 +1,153 @@
+#pragma once
+// Action bytecode written by hand from the file format's description, and the movies that carry it: for tests of
+// code as other tools write it and of code written to hurt.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "FlashKit/GFxValue.h"
+
+namespace ActionCode {
+
+// A value as "number 3", "string 12", "boolean true", "undefined", "null", "object".
+inline std::string Typed(const GFxValue& r) {
+    switch (r.GetType()) {
+        case GFxValue::VT_Number: {
+            if (std::isnan(r.GetNumber())) return "number NaN";
+            char b[40];
+            std::snprintf(b, sizeof(b), "number %.15g", r.GetNumber());
+            return b;
+        }
+        case GFxValue::VT_String: return std::string("string ") + (r.GetString() ? r.GetString() : "");
+        case GFxValue::VT_Boolean: return r.GetBool() ? "boolean true" : "boolean false";
+        case GFxValue::VT_Null: return "null";
+        case GFxValue::VT_Undefined: return "undefined";
+        default: return "object";
+    }
+}
+
+inline void Append(std::vector<uint8_t>& to, const std::vector<uint8_t>& more) {
+    to.insert(to.end(), more.begin(), more.end());
+}
+// An action record with data: its code, its length (16 bits), the data.
+inline std::vector<uint8_t> Record(uint8_t op, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> r = {op, uint8_t(data.size()), uint8_t(data.size() >> 8)};
+    Append(r, data);
+    return r;
+}
+// A string with its ending zero.
+inline std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end() + 1); }
+
+// Code put together one action at a time.
+class Asm {
+public:
+    std::vector<uint8_t> b;
+
+    Asm& Op(uint8_t op) {
+        b.push_back(op);
+        return *this;
+    }
+    Asm& Rec(uint8_t op, const std::vector<uint8_t>& data) {
+        Append(b, Record(op, data));
+        return *this;
+    }
+    Asm& Str(const std::string& s) {
+        std::vector<uint8_t> d = {0};
+        Append(d, Bytes(s));
+        return Rec(0x96, d);
+    }
+    Asm& Int(int32_t n) {  // pushed as an integer (type 7)
+        uint32_t u = uint32_t(n);
+        return Rec(0x96, {7, uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)});
+    }
+    Asm& Num(double d) {  // pushed as a double (type 6: the high word first)
+        uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        uint32_t hi = uint32_t(bits >> 32), lo = uint32_t(bits);
+        return Rec(0x96, {6, uint8_t(hi), uint8_t(hi >> 8), uint8_t(hi >> 16), uint8_t(hi >> 24), uint8_t(lo),
+                          uint8_t(lo >> 8), uint8_t(lo >> 16), uint8_t(lo >> 24)});
+    }
+    Asm& Undefined() { return Rec(0x96, {3}); }
+    Asm& Code(const Asm& more) {
+        Append(b, more.b);
+        return *this;
+    }
+    // name = value (the value's code pushes one value).
+    Asm& Set(const std::string& name, const Asm& value) { return Str(name).Code(value).Op(0x1D); }
+    Asm& Get(const std::string& name) { return Str(name).Op(0x1C); }
+    // f(args...) by name; the arguments' code pushes them last first.
+    Asm& Call(const std::string& name, int argc, const Asm& args = Asm()) {
+        return Code(args).Int(argc).Str(name).Op(0x3D);
+    }
+    // DefineFunction (version 1) with named parameters; an empty name pushes the function.
+    Asm& Function(const std::string& name, const std::vector<std::string>& params, const Asm& body) {
+        std::vector<uint8_t> d = Bytes(name);
+        d.push_back(uint8_t(params.size()));
+        d.push_back(uint8_t(params.size() >> 8));
+        for (const std::string& p : params) Append(d, Bytes(p));
+        d.push_back(uint8_t(body.b.size()));
+        d.push_back(uint8_t(body.b.size() >> 8));
+        Rec(0x9B, d);
+        Append(b, body.b);
+        return *this;
+    }
+    // with (object the code before pushed) { body }
+    Asm& With(const Asm& body) {
+        Rec(0x94, {uint8_t(body.b.size()), uint8_t(body.b.size() >> 8)});
+        Append(b, body.b);
+        return *this;
+    }
+    // Jumps back to `to` (a position in this code), unconditionally.
+    Asm& JumpBackTo(size_t to) {
+        int16_t offset = int16_t(int(to) - int(b.size() + 5));
+        return Rec(0x99, {uint8_t(offset), uint8_t(uint16_t(offset) >> 8)});
+    }
+    // while (cond) { body }, and a loop without end.
+    Asm& While(const Asm& cond, const Asm& body) {
+        size_t top = Here();
+        Code(cond).Op(0x12);
+        uint16_t skip = uint16_t(body.b.size() + 5);
+        Rec(0x9D, {uint8_t(skip), uint8_t(skip >> 8)});
+        Code(body);
+        return JumpBackTo(top);
+    }
+    Asm& Forever(const Asm& body) {
+        size_t top = Here();
+        Code(body);
+        return JumpBackTo(top);
+    }
+    size_t Here() const { return b.size(); }
+    std::vector<uint8_t> End() const {
+        std::vector<uint8_t> out = b;
+        out.push_back(0);
+        return out;
+    }
+};
+
+// A movie (SWF `version`) whose first frame's DoAction tag holds the code, with one sprite named "box" at depth
+// 1, and `frames` frames in all; each frame after the first runs `everyFrame` when it is not empty.
+inline std::vector<uint8_t> MovieWithCode(const std::vector<uint8_t>& code, int frames = 1, uint8_t version = 8,
+                                          const std::vector<uint8_t>& everyFrame = {}) {
+    std::vector<uint8_t> swf = {'F', 'W', 'S', version, 0, 0, 0, 0, 0x00, 0x00, 30, uint8_t(frames), uint8_t(frames >> 8)};
+    auto tag = [&](unsigned tagCode, const std::vector<uint8_t>& body) {
+        swf.push_back(uint8_t(((tagCode << 6) | 0x3F) & 0xFF));
+        swf.push_back(uint8_t((tagCode << 6) >> 8));
+        for (int k = 0; k < 4; ++k) swf.push_back(uint8_t(body.size() >> (8 * k)));
+        Append(swf, body);
+    };
+    tag(39, {2, 0, 1, 0, 0x40, 0x00, 0x00, 0x00});  // sprite 2: one frame, its end tag
+    tag(26, {0x22, 1, 0, 2, 0, 'b', 'o', 'x', 0});  // place 2 at depth 1 named box (move bits: none)
+    tag(12, code);
+    for (int i = 0; i < frames; ++i) {
+        if (i > 0 && !everyFrame.empty()) tag(12, everyFrame);
+        tag(1, {});
+    }
+    tag(0, {});
+    for (int k = 0; k < 4; ++k) swf[4 + size_t(k)] = uint8_t(swf.size() >> (8 * k));
+    return swf;
+}
+
+}  // namespace ActionCode

@@ -1,0 +1,130 @@
+// The interpreter answers as the format's action model does (SWF 6 to 8) on code as tools write it: with
+// blocks, the arguments of DefineFunction, closures, names not found, this in methods, arrays as text, the
+// integer conversion, parseInt, string lengths in characters and the SWF 4 actions' conversions.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "StandIns/FlashKit/Tests/ActionCode.h"
+#include "StandIns/FlashKit/Tests/KitFixture.h"
+
+namespace {
+
+using namespace ActionCode;
+
+class ActionModel : public KitTest {
+protected:
+    // Runs the code as the first frame of a movie of that version; what it left in _root.r.
+    std::string Result(const Asm& code, uint8_t version = 8) {
+        std::string name = "case" + std::to_string(++movies_) + ".swf";
+        opener_->files[name] = MovieWithCode(code.End(), 1, version);
+        GFxMovieDef* def = Load(name);
+        if (!def) return "no movie";
+        GFxMovieView* v = View(def);
+        v->Advance(0, 0);
+        GFxValue r;
+        v->GetVariable(&r, "_root.r");
+        std::string out = Typed(r);
+        Drop(v);
+        return out;
+    }
+    int movies_ = 0;
+};
+
+struct Case {
+    const char* what;
+    Asm code;
+    std::string want;
+    uint8_t version;
+};
+
+Asm Member(const char* object, const char* name) { return Asm().Get(object).Str(name).Op(0x4E); }
+// object.method(no arguments)
+Asm Method(const char* object, const char* method) { return Asm().Int(0).Get(object).Str(method).Op(0x52); }
+
+TEST_F(ActionModel, CodeAsToolsWriteItAnswersAsTheFormatSays) {
+    const std::string e = "\xC3\xA9";  // é in UTF-8
+    const std::vector<Case> cases = {
+        // box.x = 1; with (box) { x = 5 } sets the clip's variable; with (o) { r = a } reads the object's member.
+        {"with sets", Asm().Get("box").Str("x").Int(1).Op(0x4F).Get("box").With(Asm().Set("x", Asm().Int(5))).Set("r", Member("box", "x")), "number 5", 8},
+        {"with reads", Asm().Set("o", Asm().Str("a").Int(7).Int(1).Op(0x43)).Get("o").With(Asm().Set("r", Asm().Get("a"))),
+         "number 7", 8},
+        {"with ends", Asm().Set("o", Asm().Str("a").Int(7).Int(1).Op(0x43)).Get("o").With(Asm()).Set("r", Asm().Get("a")),
+         "undefined", 8},
+        // function f() { return arguments.length + arguments[1] }  r = f(10, 20)
+        {"arguments",
+         Asm().Function("f", {}, Asm().Code(Member("arguments", "length")).Get("arguments").Int(1).Op(0x4E).Op(0x47).Op(0x3E))
+             .Set("r", Asm().Call("f", 2, Asm().Int(20).Int(10))),
+         "number 22", 8},
+        // function outer(a) { function inner() { return a * 2 } return inner() }  r = outer(21)
+        {"closure",
+         Asm().Function("outer", {"a"},
+                        Asm().Function("inner", {}, Asm().Get("a").Int(2).Op(0x0C).Op(0x3E)).Call("inner", 0).Op(0x3E))
+             .Set("r", Asm().Call("outer", 1, Asm().Int(21))),
+         "number 42", 8},
+        // function mk(a) { return function () { return a } }  r = mk(5)()
+        {"closure kept",
+         Asm().Function("mk", {"a"}, Asm().Function("", {}, Asm().Get("a").Op(0x3E)).Op(0x3E))
+             .Set("r", Asm().Int(0).Call("mk", 1, Asm().Int(5)).Undefined().Op(0x52)),
+         "number 5", 8},
+        // A function of box's timeline looks for a name only the root has: undefined, not the root's.
+        {"name not found",
+         Asm().Set("rootOnly", Asm().Int(1)).Rec(0x8B, Bytes("box"))
+             .Function("probe", {}, Asm().Get("rootOnly").Op(0x44).Op(0x3E)).Rec(0x8B, Bytes(""))
+             .Set("r", Method("box", "probe")),
+         "string undefined", 8},
+        // o = {}; o.v = 9; o.m = function () { return this.v }; r = o.m()
+        {"this of a method",
+         Asm().Set("o", Asm().Int(0).Op(0x43)).Get("o").Str("v").Int(9).Op(0x4F).Get("o").Str("m")
+             .Function("", {}, Member("this", "v").Op(0x3E)).Op(0x4F).Set("r", Method("o", "m")),
+         "number 9", 8},
+        // "" + [1, 2], [[1, 2], 3] joined by StringAdd
+        {"array as text", Asm().Set("r", Asm().Str("").Int(2).Int(1).Int(2).Op(0x42).Op(0x47)), "string 1,2", 8},
+        {"arrays in arrays", Asm().Set("r", Asm().Str("").Int(3).Int(2).Int(1).Int(2).Op(0x42).Int(2).Op(0x42).Op(0x21)),
+         "string 1,2,3", 8},
+        // int(x): 0 for NaN, wrapped to 32 bits, towards zero.
+        {"int(NaN)", Asm().Set("r", Asm().Num(NAN).Op(0x18)), "number 0", 8},
+        {"int(2^32 + 1)", Asm().Set("r", Asm().Num(4294967297.0).Op(0x18)), "number 1", 8},
+        {"int(-2^31 - 1)", Asm().Set("r", Asm().Num(-2147483649.0).Op(0x18)), "number 2147483647", 8},
+        {"int(-9.9)", Asm().Set("r", Asm().Num(-9.9).Op(0x18)), "number -9", 8},
+        {"parseInt hex", Asm().Set("r", Asm().Call("parseInt", 1, Asm().Str("0x1A"))), "number 26", 8},
+        {"parseInt radix", Asm().Set("r", Asm().Call("parseInt", 2, Asm().Int(16).Str("ff"))), "number 255", 8},
+        {"parseInt sign", Asm().Set("r", Asm().Call("parseInt", 1, Asm().Str(" -12px"))), "number -12", 8},
+        {"parseInt none", Asm().Set("r", Asm().Call("parseInt", 1, Asm().Str("px"))), "number NaN", 8},
+        {"parseInt NaN radix", Asm().Set("r", Asm().Call("parseInt", 2, Asm().Num(NAN).Str("17"))), "number 17", 8},
+        // Lengths and positions in characters.
+        {"length member", Asm().Set("r", Asm().Str(e).Str("length").Op(0x4E)), "number 1", 8},
+        {"StringLength", Asm().Set("r", Asm().Str("a" + e + "b").Op(0x14)), "number 3", 8},
+        {"StringExtract", Asm().Set("r", Asm().Str("a" + e + "b").Int(2).Int(1).Op(0x15)), "string " + e, 8},
+        {"MBStringLength", Asm().Set("r", Asm().Str(e + e).Op(0x31)), "number 2", 6},
+        {"MBCharToAscii", Asm().Set("r", Asm().Str(e).Op(0x36)), "number 233", 8},
+        {"MBAsciiToChar", Asm().Set("r", Asm().Int(233).Op(0x37)), "string " + e, 8},
+        // Add, Equals and Less of SWF 4: both sides as numbers, what is no number as 0.
+        {"old Add", Asm().Set("r", Asm().Str("ten").Int(4).Op(0x0A)), "number 4", 8},
+        {"old Add numbers", Asm().Set("r", Asm().Str("3").Str("4").Op(0x0A)), "number 7", 8},
+        {"old Equals", Asm().Set("r", Asm().Str("abc").Int(0).Op(0x0E)), "boolean true", 8},
+        {"old Less", Asm().Set("r", Asm().Str("abc").Int(1).Op(0x0F)), "boolean true", 8},
+        {"old Less undefined", Asm().Set("r", Asm().Undefined().Int(1).Op(0x0F)), "boolean true", 8},
+        {"old Equals in SWF 4", Asm().Set("r", Asm().Str("2").Int(2).Op(0x0E)), "number 1", 4},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Result(c.code, c.version), c.want) << c.what;
+}
+
+// A DefineFunction whose body is longer than the code left ends the block: no function made of what follows the
+// code, and the code after it does not run.
+TEST_F(ActionModel, AFunctionLongerThanItsCodeEndsTheBlock) {
+    Asm code;
+    code.Set("before", Asm().Int(1));
+    std::vector<uint8_t> def = Bytes("f");
+    Append(def, {0, 0, 0xFF, 0x00});  // no parameters; a body of 255 bytes
+    code.Rec(0x9B, def).Set("after", Asm().Int(1)).Op(0x3E);
+    opener_->files["long.swf"] = MovieWithCode(code.End());
+    GFxMovieView* v = View(Load("long.swf"));
+    v->Advance(0, 0);
+    std::string text;
+    EXPECT_TRUE(GFxHost::GetVariableText(v, "before", &text));
+    EXPECT_FALSE(GFxHost::GetVariableText(v, "f", &text)) << "no function of " << text;
+    EXPECT_FALSE(GFxHost::GetVariableText(v, "after", &text));
+}
+
+}  // namespace
