@@ -14,6 +14,7 @@ game="$1"; replay="$2"; script="$3"; tracks="$4"; work="$5"; probe="${6:-}"
 rm -rf "$work"; mkdir -p "$work"
 failed=0
 . "$(dirname "$0")/shown-keys.sh"
+. "$(dirname "$0")/frame-probe.sh"
 
 run() {  # run <name> [VAR=value...]: one run of the game on the dance script, storage shared by all runs
     local name="$1"; shift
@@ -54,19 +55,11 @@ unset TAVIMO_FRAME_PNG TAVIMO_FRAME_PNG_AT
 awk '/^dance: "Morning Groove" starts/ { d = 1 } /^dance: ends/ { d = 0 }
      /^frame picture: display copy 1700 written/ { found = d } END { exit !found }' "$work/first.txt" ||
     { echo "FAIL first.txt: no frame picture written during the dance"; failed=1; }
-pngprobe="${PNGPROBE:-$(dirname "$game")/tools/pngprobe/pngprobe}"
 "$pngprobe" "$work/dance-frame.png" 100,250=210022~24 280,250=e5d0f0~24 10,100=ffa84b~24 630,300=fe755a~24 \
     40,378=903614~24 160,378=2c9a28~24 300,70=212121~12 140,250=001722~24 520,250=001c22~24 \
     >"$work/dance-frame.txt" 2>&1 ||
     { echo "FAIL dance-frame.png: a probe pixel is off"; cat "$work/dance-frame.txt"; failed=1; }
 
-# Pixels of a row of a picture near a colour: near <png> <y> <x from> <x to> <rrggbb> <tolerance>.
-near() {
-    "$pngprobe" "$1" --row "$2" | awk -v x0="$3" -v x1="$4" -v want="$5" -v tol="$6" '
-        function hex(s, i, v) { v = 0; for (i = 1; i <= length(s); i++) v = v * 16 + index("0123456789abcdef", substr(s, i, 1)) - 1; return v }
-        function close_to(a, b, k) { for (k = 0; k < 3; k++) { d = hex(substr(a, 2 * k + 1, 2)) - hex(substr(b, 2 * k + 1, 2)); if (d > tol || -d > tol) return 0 } return 1 }
-        $1 >= x0 && $1 < x1 && close_to(tolower(substr($2, 2)), want) { n++ } END { print n + 0 }'
-}
 # The HUD where the player looks, at the same picture: the score (yellow) has more than one digit, so it
 # counted up from 0 (its first digit ends left of x 35), and the second player's panel is not shown in a
 # one-player dance (the backdrop where it would be).

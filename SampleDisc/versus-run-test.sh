@@ -4,27 +4,38 @@
 # keyboard, remote 1's A answered once by the second-controller movie, two dances of both players with their
 # own motion and their ranks, each result showing its rank before it is left, the top ten's one row a round, the
 # presenter's introduction of each player's result, the standings after each round highest first with names and
-# teams, the comment the standings pick, back to the menus and power off.
+# teams, the comment the standings pick, back to the menus and power off. A second run, on a French console up to
+# the standings after round one, checks that those draw only French words and what the game sent, in a picture.
 # Usage: versus-run-test.sh <tavimo> <versus script> <work folder>
 set -uo pipefail
 game="$1"; script="$2"; work="$3"
 rm -rf "$work"; mkdir -p "$work"
-out="$work/versus.txt"
 failed=0
 . "$(dirname "$0")/shown-keys.sh"
+. "$(dirname "$0")/frame-probe.sh"
 
-env TAVIMO_SCRIPT="$script" TAVIMO_STORAGE="$work/nand" TAVIMO_TRACE_MOVIES=1 TAVIMO_TRACE_TEXTS=1 "$game" >"$out" 2>&1
-status=$?
-[ "$status" = 0 ] || { echo "FAIL versus: exit status $status"; tail -30 "$out"; failed=1; }
-shown_keys "$out" versus
+run() {  # run <name> <language of the string tables, e.g. en-us> [VAR=value...]: one traced run of the versus
+         # script into $work/<name>.txt, which $out then names; no key shown untranslated, and the standings and
+         # the top ten draw no word of their own
+    local name="$1" language="$2" status; shift 2
+    out="$work/$name.txt"
+    env TAVIMO_SCRIPT="$script" TAVIMO_TRACE_MOVIES=1 TAVIMO_TRACE_TEXTS=1 "$@" "$game" >"$out" 2>&1
+    status=$?
+    [ "$status" = 0 ] || { echo "FAIL $name: exit status $status"; tail -30 "$out"; failed=1; }
+    shown_keys "$out" "$name"
+    for movie in roundresults.swf top10.swf; do
+        shown_words "$out" "$name" "$movie" "$(dirname "$0")"/pak/language/*_"$language".xml
+    done
+}
+run versus en-us TAVIMO_STORAGE="$work/nand"
 
-expect() {  # expect <fixed text>: the text is on one of the run's lines
-    grep -qF -- "$1" "$out" || { echo "FAIL versus.txt: no line with: $1"; failed=1; }
+expect() {  # expect <fixed text>: the text is on one of the run's lines (the run's output in $out)
+    grep -qF -- "$1" "$out" || { echo "FAIL $(basename "$out"): no line with: $1"; failed=1; }
 }
 expect_count() {  # expect_count <n> <fixed text>: exactly n of the run's lines hold the text
     local n
     n=$(grep -cF -- "$2" "$out")
-    [ "$n" = "$1" ] || { echo "FAIL versus.txt: $n lines, not $1, with: $2"; failed=1; }
+    [ "$n" = "$1" ] || { echo "FAIL $(basename "$out"): $n lines, not $1, with: $2"; failed=1; }
 }
 
 # The game: two players, a team game of two rounds; both rounds danced, the game's results, the menus.
@@ -113,6 +124,37 @@ if [ "$(wc -l <"$work/standings-expected.txt")" != 6 ] || ! cmp -s "$work/standi
 fi
 expect_count 2 'Flash: movie roundresults.swf call PlayFeedbackVideo() -> undefined'
 expect_count 4 'Flash trace: movie roundresults.swf invoke _root.pushTeamItem('
+
+# A French console on a new storage, up to the standings after round one (display copy 4000 written once their
+# rows are in): no key untranslated; the standings and the top ten draw no word of their own, every word one of
+# the French string tables' or a name the game sent; the standings' headings in French, each column of rows the
+# names, teams (counted from 1) and totals the game pushed, in the order it pushed them.
+run french fr-fr TAVIMO_STORAGE="$work/nand-fr" TAVIMO_LANGUAGE=french TAVIMO_FRAME_LIMIT=4010 \
+    TAVIMO_FRAME_PNG="$work/standings-frame.png" TAVIMO_FRAME_PNG_FROM=3998 TAVIMO_FRAME_PNG_AT=4000
+while IFS= read -r text; do
+    expect "Flash: movie roundresults.swf shows \"$text\""
+done < <(printf '%s\n' "Résultats de la manche" Joueur Équipe Score
+         awk '/movie roundresults.swf invoke _root.pushItem\(/ {
+                  sub(/.*pushItem\(/, ""); sub(/\) -> .*/, ""); split($0, a, ", ")
+                  names = names a[2] "\\n"; teams = teams (a[3] + 1) "\\n"; totals = totals a[4] "\\n" }
+              END { print names; print teams; print totals }' "$out")
+expect_count 2 'Flash trace: movie roundresults.swf invoke _root.pushItem('
+# In the picture (rows of text some 7 pixels high, two rows each table): the headings (light green) above the
+# players' names, teams and totals and above the teams' numbers and totals, the two rows of each table below them
+# (white), and no third row in the players' table.
+expect "frame picture: display copy 4000 written"
+for y in 119 121 123 135 137 146 148 156 158 160 247 249 264 266 275 277; do
+    "$pngprobe" "$work/standings-frame.png" --row "$y" | sed "s/^/$y /"
+done >"$work/standings-rows.txt"
+for part in "Joueur 80 360 c0e0a0 119 121 123" "Équipe 370 460 c0e0a0 119 121 123" "Score 470 580 c0e0a0 119 121 123" \
+    "names 80 360 ffffff 135 137 146 148" "teams 370 460 ffffff 135 137 146 148" "totals 470 580 ffffff 135 137 146 148" \
+    "Équipe 80 360 c0e0a0 247 249" "Score 470 580 c0e0a0 247 249" \
+    "teams 80 360 ffffff 264 266 275 277" "totals 470 580 ffffff 264 266 275 277" "nothing 80 580 ffffff 156 158 160"; do
+    set -- $part
+    n=$(near_rows "$work/standings-rows.txt" "$2" "$3" "$4" 40 "${@:5}")
+    if [ "$1" = nothing ]; then [ "$n" = 0 ]; else [ "$n" -gt 0 ]; fi ||
+        { echo "FAIL standings-frame.png: $n pixels for the $1 at x $2 to $3, y ${*:5}"; failed=1; }
+done
 
 [ "$failed" = 0 ] && echo "all passed"
 exit "$failed"

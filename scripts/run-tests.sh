@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds with AddressSanitizer + UndefinedBehaviorSanitizer and runs every test: the
 # unit tests, the game's runs on the sample disc and every fuzz target's inputs replayed.
-# Every test process that starts a thread is listed in <build>/threaded-tests.txt (tools/threadprobe), which
-# scripts/run-tsan-tests.sh reads when TAVIMO_THREADED_TESTS names it.
+# Every test whose process, or a program it starts, runs a second thread is listed in
+# <build>/threaded-tests.txt (tools/threadprobe), which scripts/run-tsan-tests.sh reads when
+# TAVIMO_THREADED_TESTS names it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/scripts/stage.sh"
@@ -21,5 +22,5 @@ cd "$dir"
 stage "ASan+UBSan tests" ctest --output-on-failure -j "${TAVIMO_JOBS:-$(nproc)}" --timeout 600 -LE fuzz
 stage "fuzz inputs replayed" ctest --output-on-failure -j "${TAVIMO_JOBS:-$(nproc)}" --timeout 600 -L fuzz
 if [ -f "$TAVIMO_THREAD_LOG" ]; then
-  echo "$(sort -u "$TAVIMO_THREAD_LOG" | wc -l) tests started a thread (listed in $TAVIMO_THREAD_LOG)"
+  echo "$(cut -f1 "$TAVIMO_THREAD_LOG" | sort -u | wc -l) tests ran a second thread (listed in $TAVIMO_THREAD_LOG)"
 fi

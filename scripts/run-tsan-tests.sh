@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds with ThreadSanitizer into build-tsan and runs the tests there: every test, or with
-# TAVIMO_THREADED_TESTS=<file> the tests that file lists, the tests that started a thread in the
-# AddressSanitizer run (scripts/run-tests.sh writes it; its lines are "<test>\t<program>"). Then only the
-# test programs those tests run are built. A test "?" in it (a program that started a thread outside any
-# named test) means the list is not the whole story: everything is built and every test runs then. The fuzz
-# targets' input replays (fuzz_inputs_*) are tests of the AddressSanitizer build only.
+# TAVIMO_THREADED_TESTS=<file> the tests that file lists, the tests that ran a second thread in the
+# AddressSanitizer run (tools/threadprobe writes it as scripts/run-tests.sh runs them; its lines are
+# "<test>\t<the test's own program>\t<the program that ran the thread>"). Then only those tests' own test
+# programs are built, beside everything that is not a test program. The list fails safe: when it
+# is missing or empty, or holds a test "?" (a program that ran a thread and could not tell which test started
+# it), everything is built and every test runs. The fuzz targets' input replays (fuzz_inputs_*) are tests of
+# the AddressSanitizer build only.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/scripts/stage.sh"
@@ -17,26 +19,26 @@ if [ -n "$list" ]; then
   if [ ! -f "$list" ]; then
     echo "No list of tests that start a thread at $list: every test runs."
   elif [ ! -s "$list" ]; then
-    echo "No test started a thread (the list $list is empty): no test runs."
-    names=""
-    targets="all_but_tests"
+    echo "The list of tests that start a thread $list is empty: every test runs."
   elif cut -f1 "$list" | grep -qx '?'; then
-    echo "A program started a thread outside any named test, so every test runs:"
+    echo "A program ran a thread and could not tell which test started it, so every test runs:"
     grep $'^?\t' "$list" | cut -f2 | sort -u | head -5 | sed 's/^/  /'
   else
     # The fuzz targets' replays are tests of the AddressSanitizer build only.
     names="$(cut -f1 "$list" | grep -v '^fuzz_inputs_' | sort -u || true)"
-    targets="all_but_tests $(cut -f2 "$list" | grep '^test_' | sort -u | paste -sd ' ' || true)"
-    echo "The $(wc -l <<<"$names") tests that started a thread run (listed in $list)."
+    if [ -z "$names" ]; then
+      echo "The list $list names only the fuzz targets' replays: every test runs."
+    else
+      targets="all_but_tests $(cut -f2 "$list" | grep '^test_' | sort -u | paste -sd ' ' || true)"
+      echo "The $(wc -l <<<"$names") tests that started a thread run (listed in $list)."
+    fi
   fi
 fi
 stage "TSan build" env TAVIMO_TARGET="$targets" \
   bash "$root/scripts/build.sh" "$dir" -DTAVIMO_TSAN=ON -DTAVIMO_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 export TSAN_OPTIONS="${TSAN_OPTIONS:-second_deadlock_stack=1}"
 cd "$dir"
-if [ -n "$targets" ] && [ -z "$names" ]; then
-  exit 0
-elif [ -n "$targets" ]; then
+if [ -n "$targets" ]; then
   # ctest's numbers of the listed tests (a regular expression of their names would outgrow ctest's limit).
   numbers="$(ctest -N | sed -n 's/^ *Test *#\([0-9]*\): \(.*\)$/\1 \2/p' |
     awk 'NR == FNR { want[$0] = 1; next } { n = $1; sub(/^[0-9]+ /, "") } ($0 in want) { printf ",%s", n; found[$0] = 1 }

@@ -100,12 +100,32 @@ struct GXThread {
 };
 thread_local GXThread tGX;
 
-// Gives the bias back when a thread that had it ends (armed when it first gets the bias).
+// Gives the bias back when a thread that had it ends (armed when it first gets the bias), and hands the processor
+// the bytes of a plain run the thread still has (tallied when it first goes the quick way).
 struct GXThreadEnd {
     bool armed = false;
+    bool tallied = false;
     ~GXThreadEnd();
 };
 thread_local GXThreadEnd tGXEnd;
+
+// ---- A plain run's command bytes ----
+// In a plain run nothing reads the processor's state: no test records or looks at it and no picture is drawn. A
+// call that only sets state, a vertex, GXBegin and GXEnd then cost one add: the command's bytes are tallied by
+// the calling thread itself (as the console's write-gather pipe holds what the processor has not taken yet),
+// and the tally joins the FIFO's write position when the thread next takes the processor (any other call:
+// every command is queued, every position read and every breakpoint set there) or ends. The processor sees the
+// same bytes before the same commands; the drawing thread's own reads of the position see all of its bytes,
+// another thread's see them once the drawing thread has queued its next command.
+// The tally is negative while the thread's calls go the long way: before its first call, and in a run that is
+// not plain. (A long-way call adds its bytes to it too: kLongWay is far enough from 0 for any run.)
+const int64_t kLongWay = INT64_MIN / 2;
+thread_local int64_t tTally = kLongWay;
+
+// The quick way of a plain run: true when the bytes are tallied and nothing else is to be done.
+__attribute__((always_inline)) inline bool Tallied(uint32_t bytes) {
+    return __builtin_expect((tTally += bytes) >= 0, 1);
+}
 
 // The barrier of every running thread of the process; registered once, before the first bias.
 bool BarrierReady() {
@@ -365,6 +385,8 @@ struct GX {
     GXHost::Vertex vertex;
     int attrsSeen = 0;
     bool rasterize = false;
+    // Nothing reads the state: no picture is asked for and no test has looked (Watch). Never set again once off.
+    bool plain = true;
     uint32_t drawFrom = 0;            // TAVIMO_FRAME_PNG_FROM: the display copy from which software drawing starts
     uint32_t displayCopies = 0;       // counted only while waiting for it or for the picture's copy
     uint32_t pictureAt = 0;           // TAVIMO_FRAME_PNG_AT: the display copy whose picture is written; 0 none
@@ -379,6 +401,7 @@ struct GX {
 
     GX() {
         rasterize = !Host::Setting("FRAME_PNG").empty();
+        plain = !rasterize;
         if (rasterize) {
             drawFrom = static_cast<uint32_t>(std::strtoul(Host::Setting("FRAME_PNG_FROM").c_str(), nullptr, 10));
             pictureAt = static_cast<uint32_t>(std::strtoul(Host::Setting("FRAME_PNG_AT").c_str(), nullptr, 10));
@@ -392,6 +415,24 @@ struct GX {
 
     // Primitives are put together only for someone: a recording or the software drawing.
     bool KeepsPrimitives() const { return recording || rasterize; }
+
+    // The calling thread has taken the processor: its tally joins the FIFO, and in a plain run its calls go the
+    // quick way from now on.
+    void TakeTally() {
+        if (tTally > 0) writePos += static_cast<uint64_t>(tTally);
+        if (plain) {
+            if (!tGXEnd.tallied) tGXEnd.tallied = true;
+            tTally = 0;
+        } else {
+            tTally = kLongWay;
+        }
+    }
+    // Something reads the state from now on (a test, a picture): every call keeps it. The calling thread's calls
+    // go the long way at once, another thread's from its next call that takes the processor.
+    void Watch() {
+        plain = false;
+        TakeTally();
+    }
 
     int NewSnapshot(int width, int height, int lines) {
         int s;
@@ -911,10 +952,6 @@ struct GX {
 
 GXLock GX::mutex;
 
-GXThreadEnd::~GXThreadEnd() {
-    if (armed) GX::mutex.Forget();
-}
-
 // The processor lives in static storage, not on the heap, whose blocks may belong to the game's memory. It is
 // never destroyed: interrupt-time callers may outlive static destruction.
 alignas(GX) unsigned char gStorage[sizeof(GX)];
@@ -928,6 +965,16 @@ __attribute__((always_inline)) inline GX& Made() { return *std::launder(reinterp
 __attribute__((always_inline)) inline GX& G() {
     static GX* const gx = MakeG();
     return *gx;
+}
+
+GXThreadEnd::~GXThreadEnd() {
+    if (tallied && tTally > 0) {
+        GX::mutex.lock();
+        Made().TakeTally();
+        GX::mutex.unlock();
+    }
+    tTally = kLongWay;
+    if (armed) GX::mutex.Forget();
 }
 
 const uint8_t kDefaultPattern[12][2] = {{6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6},
@@ -962,12 +1009,23 @@ GXRenderModeObj GXPal528IntDf = MakeMode(VI_TVMODE_PAL_INT, 528, 528, 23, 528, V
 GXRenderModeObj GXEurgb60Hz480IntDf = MakeMode(VI_TVMODE_EURGB60_INT, 480, 480, 0, 480, VI_XFBMODE_DF, 0, false);
 GXRenderModeObj GXEurgb60Hz480Prog = MakeMode(VI_TVMODE_EURGB60_PROG, 480, 480, 0, 480, VI_XFBMODE_SF, 0, true);
 
-#define GX_LOCK GXHold lock(G().mutex)
+#define GX_LOCK             \
+    GXHold lock(G().mutex); \
+    Made().TakeTally()
 #define GX_CALL(name)     \
     GX& g = G();          \
     GXHold lock(g.mutex); \
+    g.TakeTally();        \
     g.Call(name);         \
     g.Write(kCommandBytes)
+// A call that only sets state: in a plain run its bytes are tallied and nothing else is done; else it goes the
+// long way, a lambda whose captures are put together on that way only.
+#define GX_QUICK(bytes) \
+    if (__builtin_expect(Tallied(bytes), 1)) return
+template <typename Body>
+__attribute__((noinline)) void LongWay(Body body) {
+    body();
+}
 
 // A vertex is complete after its last described attribute: the last texture coordinate when there is one,
 // else the colour when there is one, else the position.
@@ -983,10 +1041,12 @@ template <typename Body>
 __attribute__((noinline)) void VertexCallLocking(Body body) {
     GX& g = G();
     GXHold lock(g.mutex);
+    g.TakeTally();
     body(g);
 }
-// The common case, tried before anything else: a vertex of a primitive nobody keeps or draws.
+// The common case, tried before anything else: a vertex of a plain run, or of a primitive nobody keeps or draws.
 __attribute__((always_inline)) inline bool SkippedVertex(uint32_t bytes) {
+    if (__builtin_expect(Tallied(bytes), 1)) return true;
     if (__builtin_expect(!GXLock::HeldHere(), 0)) return false;
     GX& g = Made();
     if (__builtin_expect(!g.skipVertices, 0)) return false;
@@ -1002,16 +1062,16 @@ __attribute__((always_inline)) inline void VertexCall(Body body) {
     VertexCallLocking(body);
 }
 
-// Runs a state call from the thread with the bias (the common case): the lock entered and left around the
-// body and the command's bytes; nothing is recorded then (see SetBiasAllowed). Anything else (another thread,
-// a call inside a hold, a recording, the first calls of all) goes the long way.
+// Runs a state call. A plain run tallies its bytes (the common case). Else the thread with the bias enters the
+// lock and leaves it around the body and the command's bytes; nothing is recorded then (see SetBiasAllowed).
+// Anything else (another thread, a call inside a hold, a recording, the first calls of all) goes the long way.
 template <typename Body>
 __attribute__((noinline)) void StateCallLocking(const char* name, Body body) {
     GX_CALL(name);
     body(g);
 }
 template <typename Body>
-__attribute__((always_inline)) inline void StateCall(const char* name, Body body) {
+__attribute__((noinline)) void StateCallKept(const char* name, Body body) {
     if (__builtin_expect(GX::mutex.EnterBiased(), 1)) {
         GX& g = Made();
         g.Write(kCommandBytes);
@@ -1021,6 +1081,12 @@ __attribute__((always_inline)) inline void StateCall(const char* name, Body body
     }
     StateCallLocking(name, body);
 }
+// (A macro: the body's captures are put together on the long way only.)
+#define StateCall(name, ...)                                     \
+    do {                                                         \
+        if (__builtin_expect(Tallied(kCommandBytes), 1)) return; \
+        StateCallKept(name, __VA_ARGS__);                        \
+    } while (0)
 
 // A call that only records (it changes nothing of the processor's or only the caller's object): the lock
 // is taken only while a recording keeps calls, so other threads (loaders, the mixer) never wait for it.
@@ -1116,9 +1182,15 @@ GXDrawSyncCallback GXSetDrawSyncCallback(GXDrawSyncCallback callback) {
     return old;
 }
 
-void GXSetDrawDone(void) { GX_CALL("GXSetDrawDone"); }
+void GXSetDrawDone(void) {
+    GX_QUICK(kCommandBytes);
+    LongWay([] { GX_CALL("GXSetDrawDone"); });
+}
 void GXWaitDrawDone(void) { GX_LOCK; }
-void GXDrawDone(void) { GX_CALL("GXDrawDone"); }
+void GXDrawDone(void) {
+    GX_QUICK(kCommandBytes);
+    LongWay([] { GX_CALL("GXDrawDone"); });
+}
 
 float GXGetYScaleFactor(uint16_t efbHeight, uint16_t xfbHeight) {
     if (efbHeight == 0) return 1.0f;
@@ -1151,9 +1223,12 @@ uint32_t GXSetDispCopyYScale(float yScale) {
 }
 
 void GXSetCopyClear(GXColor clearColour, uint32_t clearZ) {
-    GX_CALL("GXSetCopyClear");
-    G().state.copyClear = clearColour;
-    G().state.copyClearZ = clearZ;
+    GX_QUICK(kCommandBytes);
+    LongWay([=] {
+        GX_CALL("GXSetCopyClear");
+        G().state.copyClear = clearColour;
+        G().state.copyClearZ = clearZ;
+    });
 }
 
 void GXCopyDisp(void* dest, GXBool clear) {
@@ -1205,8 +1280,11 @@ void GXCopyDisp(void* dest, GXBool clear) {
 }
 
 void GXSetPixelFmt(GXPixelFmt pixelFmt, GXZFmt16) {
-    GX_CALL("GXSetPixelFmt");
-    G().state.pixelFmt = pixelFmt;
+    GX_QUICK(kCommandBytes);
+    LongWay([=] {
+        GX_CALL("GXSetPixelFmt");
+        G().state.pixelFmt = pixelFmt;
+    });
 }
 void GXSetAlphaUpdate(GXBool update) {
     StateCall("GXSetAlphaUpdate", [=](GX& g) { g.state.alphaUpdate = update; });
@@ -1241,28 +1319,37 @@ void GXSetCurrentMtx(uint32_t id) {
     StateCall("GXSetCurrentMtx", [=](GX& g) { g.state.currentMtx = id; });
 }
 void GXSetViewport(float left, float top, float width, float height, float nearZ, float farZ) {
-    GX_CALL("GXSetViewport");
-    float* v = G().state.viewport;
-    v[0] = left;
-    v[1] = top;
-    v[2] = width;
-    v[3] = height;
-    v[4] = nearZ;
-    v[5] = farZ;
-    G().state.viewportJitter = false;
+    GX_QUICK(kCommandBytes);
+    LongWay([=] {
+        GX_CALL("GXSetViewport");
+        float* v = G().state.viewport;
+        v[0] = left;
+        v[1] = top;
+        v[2] = width;
+        v[3] = height;
+        v[4] = nearZ;
+        v[5] = farZ;
+        G().state.viewportJitter = false;
+    });
 }
 void GXSetScissor(uint32_t left, uint32_t top, uint32_t width, uint32_t height) {
-    GX_CALL("GXSetScissor");
-    uint32_t* s = G().state.scissor;
-    s[0] = left;
-    s[1] = top;
-    s[2] = width;
-    s[3] = height;
+    GX_QUICK(kCommandBytes);
+    LongWay([=] {
+        GX_CALL("GXSetScissor");
+        uint32_t* s = G().state.scissor;
+        s[0] = left;
+        s[1] = top;
+        s[2] = width;
+        s[3] = height;
+    });
 }
 void GXSetZScaleOffset(float scale, float offset) {
-    GX_CALL("GXSetZScaleOffset");
-    G().state.zScale = scale;
-    G().state.zOffset = offset;
+    GX_QUICK(kCommandBytes);
+    LongWay([=] {
+        GX_CALL("GXSetZScaleOffset");
+        G().state.zScale = scale;
+        G().state.zOffset = offset;
+    });
 }
 void GXSetAlphaCompare(GXCompare comp0, uint8_t, GXAlphaOp, GXCompare, uint8_t) {
     StateCall("GXSetAlphaCompare", [=](GX& g) { g.state.alphaComp0 = comp0; });
@@ -1276,18 +1363,30 @@ void GXSetBlendMode(GXBlendMode type, GXBlendFactor src, GXBlendFactor dst, GXLo
     });
 }
 void GXSetCullMode(GXCullMode mode) {
-    GX_CALL("GXSetCullMode");
-    G().state.cull = mode;
+    GX_QUICK(kCommandBytes);
+    LongWay([=] {
+        GX_CALL("GXSetCullMode");
+        G().state.cull = mode;
+    });
 }
 void GXSetClipMode(GXClipMode mode) {
-    GX_CALL("GXSetClipMode");
-    G().state.clip = mode;
+    GX_QUICK(kCommandBytes);
+    LongWay([=] {
+        GX_CALL("GXSetClipMode");
+        G().state.clip = mode;
+    });
 }
 void GXSetPointSize(uint8_t pointSize, uint32_t) {
-    GX_CALL("GXSetPointSize");
-    G().state.pointSize = pointSize;
+    GX_QUICK(kCommandBytes);
+    LongWay([=] {
+        GX_CALL("GXSetPointSize");
+        G().state.pointSize = pointSize;
+    });
 }
-void GXSetLineWidth(uint8_t, uint32_t) { GX_CALL("GXSetLineWidth"); }
+void GXSetLineWidth(uint8_t, uint32_t) {
+    GX_QUICK(kCommandBytes);
+    LongWay([] { GX_CALL("GXSetLineWidth"); });
+}
 void GXSetNumChans(uint8_t count) {
     StateCall("GXSetNumChans", [=](GX& g) {
         g.state.numChans = count;
@@ -1343,38 +1442,47 @@ void GXSetNumTevStages(uint8_t count) {
     });
 }
 void GXSetTevOp(GXTevStageID stage, GXTevMode mode) {
-    GX_CALL("GXSetTevOp");
-    // The software drawing follows stage 0 in this short form.
-    if (stage == GX_TEVSTAGE0) G().state.tevMode = mode;
-    if (stage >= GX_MAX_TEVSTAGE) return;
-    GXHost::TevStage& st = G().state.combiner.stage[stage];
-    const GXTevColorArg prevC = stage == 0 ? GX_CC_RASC : GX_CC_CPREV;
-    const GXTevAlphaArg prevA = stage == 0 ? GX_CA_RASA : GX_CA_APREV;
-    switch (mode) {
-        case GX_MODULATE:
-            st.colorIn[0] = GX_CC_ZERO, st.colorIn[1] = GX_CC_TEXC, st.colorIn[2] = prevC, st.colorIn[3] = GX_CC_ZERO;
-            st.alphaIn[0] = GX_CA_ZERO, st.alphaIn[1] = GX_CA_TEXA, st.alphaIn[2] = prevA, st.alphaIn[3] = GX_CA_ZERO;
-            break;
-        case GX_DECAL:
-            st.colorIn[0] = prevC, st.colorIn[1] = GX_CC_TEXC, st.colorIn[2] = GX_CC_TEXA, st.colorIn[3] = GX_CC_ZERO;
-            st.alphaIn[0] = GX_CA_ZERO, st.alphaIn[1] = GX_CA_ZERO, st.alphaIn[2] = GX_CA_ZERO, st.alphaIn[3] = prevA;
-            break;
-        case GX_REPLACE:
-            st.colorIn[0] = GX_CC_ZERO, st.colorIn[1] = GX_CC_ZERO, st.colorIn[2] = GX_CC_ZERO,
-            st.colorIn[3] = GX_CC_TEXC;
-            st.alphaIn[0] = GX_CA_ZERO, st.alphaIn[1] = GX_CA_ZERO, st.alphaIn[2] = GX_CA_ZERO,
-            st.alphaIn[3] = GX_CA_TEXA;
-            break;
-        default:
-            st.colorIn[0] = GX_CC_ZERO, st.colorIn[1] = GX_CC_ZERO, st.colorIn[2] = GX_CC_ZERO, st.colorIn[3] = prevC;
-            st.alphaIn[0] = GX_CA_ZERO, st.alphaIn[1] = GX_CA_ZERO, st.alphaIn[2] = GX_CA_ZERO, st.alphaIn[3] = prevA;
-            break;
-    }
-    st.colorOp = st.alphaOp = GX_TEV_ADD;
-    st.colorBias = st.alphaBias = GX_TB_ZERO;
-    st.colorScale = st.alphaScale = GX_CS_SCALE_1;
-    st.colorClamp = st.alphaClamp = GX_TRUE;
-    st.colorOut = st.alphaOut = GX_TEVPREV;
+    GX_QUICK(kCommandBytes);
+    LongWay([=] {
+        GX_CALL("GXSetTevOp");
+        // The software drawing follows stage 0 in this short form.
+        if (stage == GX_TEVSTAGE0) G().state.tevMode = mode;
+        if (stage >= GX_MAX_TEVSTAGE) return;
+        GXHost::TevStage& st = G().state.combiner.stage[stage];
+        const GXTevColorArg prevC = stage == 0 ? GX_CC_RASC : GX_CC_CPREV;
+        const GXTevAlphaArg prevA = stage == 0 ? GX_CA_RASA : GX_CA_APREV;
+        switch (mode) {
+            case GX_MODULATE:
+                st.colorIn[0] = GX_CC_ZERO, st.colorIn[1] = GX_CC_TEXC, st.colorIn[2] = prevC,
+                st.colorIn[3] = GX_CC_ZERO;
+                st.alphaIn[0] = GX_CA_ZERO, st.alphaIn[1] = GX_CA_TEXA, st.alphaIn[2] = prevA,
+                st.alphaIn[3] = GX_CA_ZERO;
+                break;
+            case GX_DECAL:
+                st.colorIn[0] = prevC, st.colorIn[1] = GX_CC_TEXC, st.colorIn[2] = GX_CC_TEXA,
+                st.colorIn[3] = GX_CC_ZERO;
+                st.alphaIn[0] = GX_CA_ZERO, st.alphaIn[1] = GX_CA_ZERO, st.alphaIn[2] = GX_CA_ZERO,
+                st.alphaIn[3] = prevA;
+                break;
+            case GX_REPLACE:
+                st.colorIn[0] = GX_CC_ZERO, st.colorIn[1] = GX_CC_ZERO, st.colorIn[2] = GX_CC_ZERO,
+                st.colorIn[3] = GX_CC_TEXC;
+                st.alphaIn[0] = GX_CA_ZERO, st.alphaIn[1] = GX_CA_ZERO, st.alphaIn[2] = GX_CA_ZERO,
+                st.alphaIn[3] = GX_CA_TEXA;
+                break;
+            default:
+                st.colorIn[0] = GX_CC_ZERO, st.colorIn[1] = GX_CC_ZERO, st.colorIn[2] = GX_CC_ZERO,
+                st.colorIn[3] = prevC;
+                st.alphaIn[0] = GX_CA_ZERO, st.alphaIn[1] = GX_CA_ZERO, st.alphaIn[2] = GX_CA_ZERO,
+                st.alphaIn[3] = prevA;
+                break;
+        }
+        st.colorOp = st.alphaOp = GX_TEV_ADD;
+        st.colorBias = st.alphaBias = GX_TB_ZERO;
+        st.colorScale = st.alphaScale = GX_CS_SCALE_1;
+        st.colorClamp = st.alphaClamp = GX_TRUE;
+        st.colorOut = st.alphaOut = GX_TEVPREV;
+    });
 }
 void GXSetTevOrder(GXTevStageID stage, GXTexCoordID coord, GXTexMapID map, GXRasChannel channel) {
     StateCall("GXSetTevOrder", [=](GX& g) {
@@ -1412,7 +1520,10 @@ void GXSetVtxAttrFmt(GXVtxFmt fmt, GXAttr attr, GXCompCnt count, GXCompType type
 }
 
 void GXBegin(GXPrimitive type, GXVtxFmt fmt, uint16_t numVertices) {
+    // A plain run tallies the command and its vertices' bytes; nothing else reads them.
+    if (__builtin_expect(Tallied(kCommandBytes), 1)) return;
     GX_CALL("GXBegin");
+    if (g.plain) return;
     g.inBegin = true;
     // The primitive's vertices come from this thread alone, one call each: they find the lock theirs.
     if (!g.beginHolds) {
@@ -1558,6 +1669,7 @@ void GXTexCoord2s16(int16_t s, int16_t t) {
     });
 }
 void GXEnd(void) {
+    if (__builtin_expect(tTally >= 0, 1)) return;
     GX_LOCK;
     GX& g = G();
     g.Call("GXEnd");
@@ -1625,8 +1737,11 @@ void GXInitTlutObj(GXTlutObj* obj, void* lut, GXTlutFmt format, uint16_t numEntr
     obj->numEntries = numEntries;
 }
 void GXLoadTlut(const GXTlutObj* obj, uint32_t tlutName) {
-    GX_CALL("GXLoadTlut");
-    if (tlutName < GX_MAX_TLUT) G().state.tlut[tlutName] = *obj;
+    GX_QUICK(kCommandBytes);
+    LongWay([=] {
+        GX_CALL("GXLoadTlut");
+        if (tlutName < GX_MAX_TLUT) G().state.tlut[tlutName] = *obj;
+    });
 }
 uint32_t GXGetTexBufferSize(uint16_t width, uint16_t height, uint32_t format, GXBool, uint8_t) {
     // Textures are stored in whole 32-byte tiles (RGBA8: pairs of them): 8x8 texels at 4 bits,
@@ -1643,8 +1758,14 @@ uint32_t GXGetTexBufferSize(uint16_t width, uint16_t height, uint32_t format, GX
     return w * h * bits / 8;
 }
 
-void GXSetGPMetric(GXPerf0, GXPerf1) { GX_CALL("GXSetGPMetric"); }
-void GXClearGPMetric(void) { GX_CALL("GXClearGPMetric"); }
+void GXSetGPMetric(GXPerf0, GXPerf1) {
+    GX_QUICK(kCommandBytes);
+    LongWay([] { GX_CALL("GXSetGPMetric"); });
+}
+void GXClearGPMetric(void) {
+    GX_QUICK(kCommandBytes);
+    LongWay([] { GX_CALL("GXClearGPMetric"); });
+}
 void GXReadGPMetric(uint32_t* count0, uint32_t* count1) {
     if (count0) *count0 = 0;
     if (count1) *count1 = 0;
@@ -1739,68 +1860,95 @@ void GXSetTexCoordCylWrap(GXTexCoordID, GXBool, GXBool) {
     StateCall("GXSetTexCoordCylWrap", [](GX&) {});
 }
 void GXSetFog(GXFogType type, float, float, float, float, GXColor) {
-    GX_CALL("GXSetFog");
-    G().state.fog = type;
+    GX_QUICK(kCommandBytes);
+    LongWay([=] {
+        GX_CALL("GXSetFog");
+        G().state.fog = type;
+    });
 }
 void GXSetDstAlpha(GXBool enable, uint8_t alpha) {
-    GX_CALL("GXSetDstAlpha");
-    G().state.dstAlphaEnable = enable;
-    G().state.dstAlpha = alpha;
+    GX_QUICK(kCommandBytes);
+    LongWay([=] {
+        GX_CALL("GXSetDstAlpha");
+        G().state.dstAlphaEnable = enable;
+        G().state.dstAlpha = alpha;
+    });
 }
 void GXSetViewportJitter(float left, float top, float width, float height, float nearZ, float farZ, uint32_t field) {
-    GX_CALL("GXSetViewportJitter");
-    GXHost::State& st = G().state;
-    // The field below shifts the picture by half a line.
-    const float shift = field == 0 ? -0.5f : 0.0f;
-    st.viewport[0] = left;
-    st.viewport[1] = top + shift;
-    st.viewport[2] = width;
-    st.viewport[3] = height;
-    st.viewport[4] = nearZ;
-    st.viewport[5] = farZ;
-    st.viewportJitter = true;
-    st.jitterField = field;
+    GX_QUICK(kCommandBytes);
+    LongWay([=] {
+        GX_CALL("GXSetViewportJitter");
+        GXHost::State& st = G().state;
+        // The field below shifts the picture by half a line.
+        const float shift = field == 0 ? -0.5f : 0.0f;
+        st.viewport[0] = left;
+        st.viewport[1] = top + shift;
+        st.viewport[2] = width;
+        st.viewport[3] = height;
+        st.viewport[4] = nearZ;
+        st.viewport[5] = farZ;
+        st.viewportJitter = true;
+        st.jitterField = field;
+    });
 }
 void GXSetCopyFilter(GXBool aa, const uint8_t[12][2], GXBool vf, const uint8_t[7]) {
-    GX_CALL("GXSetCopyFilter");
-    G().state.copyFilterAA = aa;
-    G().state.copyFilterVF = vf;
+    GX_QUICK(kCommandBytes);
+    LongWay([=] {
+        GX_CALL("GXSetCopyFilter");
+        G().state.copyFilterAA = aa;
+        G().state.copyFilterVF = vf;
+    });
 }
 void GXInvalidateVtxCache(void) {
     StateCall("GXInvalidateVtxCache", [](GX&) {});
 }
 void GXSetNumIndStages(uint8_t count) {
-    GX_CALL("GXSetNumIndStages");
-    G().state.combiner.numIndStages = count;
+    GX_QUICK(kCommandBytes);
+    LongWay([=] {
+        GX_CALL("GXSetNumIndStages");
+        G().state.combiner.numIndStages = count;
+    });
 }
 void GXSetIndTexOrder(GXIndTexStageID stage, GXTexCoordID coord, GXTexMapID map) {
-    GX_CALL("GXSetIndTexOrder");
-    if (stage >= GX_MAX_INDTEXSTAGE) return;
-    G().state.combiner.ind[stage].coord = coord;
-    G().state.combiner.ind[stage].map = map;
+    GX_QUICK(kCommandBytes);
+    LongWay([=] {
+        GX_CALL("GXSetIndTexOrder");
+        if (stage >= GX_MAX_INDTEXSTAGE) return;
+        G().state.combiner.ind[stage].coord = coord;
+        G().state.combiner.ind[stage].map = map;
+    });
 }
 void GXSetIndTexCoordScale(GXIndTexStageID stage, GXIndTexScale scaleS, GXIndTexScale scaleT) {
-    GX_CALL("GXSetIndTexCoordScale");
-    if (stage >= GX_MAX_INDTEXSTAGE) return;
-    G().state.combiner.ind[stage].scaleS = scaleS;
-    G().state.combiner.ind[stage].scaleT = scaleT;
+    GX_QUICK(kCommandBytes);
+    LongWay([=] {
+        GX_CALL("GXSetIndTexCoordScale");
+        if (stage >= GX_MAX_INDTEXSTAGE) return;
+        G().state.combiner.ind[stage].scaleS = scaleS;
+        G().state.combiner.ind[stage].scaleT = scaleT;
+    });
 }
 void GXSetIndTexMtx(GXIndTexMtxID id, const float offset[2][3], int8_t scaleExp) {
-    GX_CALL("GXSetIndTexMtx");
-    if (id < GX_ITM_0 || id > GX_ITM_2) return;
-    GXHost::IndMtx& m = G().state.combiner.indMtx[id - GX_ITM_0];
-    std::memcpy(m.offset, offset, sizeof(m.offset));
-    m.scaleExp = scaleExp;
+    GX_QUICK(kCommandBytes);
+    LongWay([=] {
+        GX_CALL("GXSetIndTexMtx");
+        if (id < GX_ITM_0 || id > GX_ITM_2) return;
+        GXHost::IndMtx& m = G().state.combiner.indMtx[id - GX_ITM_0];
+        std::memcpy(m.offset, offset, sizeof(m.offset));
+        m.scaleExp = scaleExp;
+    });
 }
 void GXSetTevIndirect(GXTevStageID stage, GXIndTexStageID indStage, GXIndTexFormat format, GXIndTexBiasSel bias,
                       GXIndTexMtxID matrix, GXIndTexWrap wrapS, GXIndTexWrap wrapT, GXBool addPrev, GXBool utcLod,
                       GXIndTexAlphaSel alphaSel) {
-    GX_CALL("GXSetTevIndirect");
-    GX_STAGE(stage);
-    st.indirect = true;
-    st.indStage = indStage, st.indFormat = format, st.indBias = bias, st.indMtx = matrix;
-    st.indWrapS = wrapS, st.indWrapT = wrapT, st.indAddPrev = addPrev, st.indUtcLod = utcLod;
-    st.indAlphaSel = alphaSel;
+    GX_QUICK(kCommandBytes);
+    LongWay([=] {
+        GX_CALL("GXSetTevIndirect");
+        GX_STAGE(stage);
+        st.indirect = true;
+        st.indStage = indStage, st.indFormat = format, st.indBias = bias, st.indMtx = matrix;
+        st.indWrapS = wrapS, st.indWrapT = wrapT, st.indAddPrev = addPrev, st.indUtcLod = utcLod;
+        st.indAlphaSel = alphaSel;
+    });
 }
 void GXSetTevDirect(GXTevStageID stage) {
     StateCall("GXSetTevDirect", [=](GX& g) {
@@ -1813,60 +1961,75 @@ void GXSetTevDirect(GXTevStageID stage) {
     });
 }
 void GXSetTexCopySrc(uint16_t left, uint16_t top, uint16_t width, uint16_t height) {
-    GX_CALL("GXSetTexCopySrc");
-    uint16_t* s = G().state.texCopySrc;
-    s[0] = left, s[1] = top, s[2] = width, s[3] = height;
+    GX_QUICK(kCommandBytes);
+    LongWay([=] {
+        GX_CALL("GXSetTexCopySrc");
+        uint16_t* s = G().state.texCopySrc;
+        s[0] = left, s[1] = top, s[2] = width, s[3] = height;
+    });
 }
 void GXSetTexCopyDst(uint16_t width, uint16_t height, GXTexFmt format, GXBool mipmap) {
-    GX_CALL("GXSetTexCopyDst");
-    G().state.texCopyDst[0] = width;
-    G().state.texCopyDst[1] = height;
-    G().state.texCopyFormat = format;
-    G().state.texCopyMipmap = mipmap;
+    GX_QUICK(kCommandBytes);
+    LongWay([=] {
+        GX_CALL("GXSetTexCopyDst");
+        G().state.texCopyDst[0] = width;
+        G().state.texCopyDst[1] = height;
+        G().state.texCopyFormat = format;
+        G().state.texCopyMipmap = mipmap;
+    });
 }
 void GXCopyTex(void* dest, GXBool clear) {
-    GX_CALL("GXCopyTex");
-    const GXHost::State& st = g.state;
-    const int left = st.texCopySrc[0], top = st.texCopySrc[1];
-    const int width = std::min<int>(st.texCopySrc[2], kEfbWidth - left);
-    const int height = std::min<int>(st.texCopySrc[3], kEfbHeight - top);
-    if (g.recording && g.texCopies.size() < GXHost::kMaxRecorded)
-        g.texCopies.push_back(GXHost::TexCopy{dest, st.texCopySrc[0], st.texCopySrc[1], st.texCopySrc[2],
-                                              st.texCopySrc[3], st.texCopyDst[0], st.texCopyDst[1], st.texCopyFormat,
-                                              st.texCopyMipmap, clear != 0, st.pixelFmt});
-    // Only the software picture can be copied: without software drawing the texture keeps its texels.
-    if (!g.rasterize || width <= 0 || height <= 0) return;
-    g.EnsureEfb();
-    if (dest && st.texCopyFormat == GX_TF_RGBA8) {
-        // Tiles of 4 x 4 texels: 32 bytes of alpha and red, then 32 of green and blue, in rows of the
-        // destination's width; nothing beyond the destination's size is written.
-        uint8_t* out = static_cast<uint8_t*>(dest);
-        const int dstWidth = st.texCopyDst[0] ? st.texCopyDst[0] : width;
-        const int dstHeight = st.texCopyDst[1] ? st.texCopyDst[1] : height;
-        const int tilesPerRow = (dstWidth + 3) / 4;
-        for (int y = 0; y < std::min(height, dstHeight); ++y) {
-            for (int x = 0; x < std::min(width, dstWidth); ++x) {
-                const uint32_t c = g.efb[static_cast<size_t>(top + y) * kEfbWidth + left + x];
-                uint8_t* tile = out + (static_cast<size_t>(y / 4) * tilesPerRow + x / 4) * 64;
-                const int i = (y % 4) * 4 + (x % 4);
-                tile[i * 2] = static_cast<uint8_t>(c);                // A
-                tile[i * 2 + 1] = static_cast<uint8_t>(c >> 24);      // R
-                tile[32 + i * 2] = static_cast<uint8_t>(c >> 16);     // G
-                tile[32 + i * 2 + 1] = static_cast<uint8_t>(c >> 8);  // B
+    GX_QUICK(kCommandBytes);
+    LongWay([=] {
+        GX_CALL("GXCopyTex");
+        const GXHost::State& st = g.state;
+        const int left = st.texCopySrc[0], top = st.texCopySrc[1];
+        const int width = std::min<int>(st.texCopySrc[2], kEfbWidth - left);
+        const int height = std::min<int>(st.texCopySrc[3], kEfbHeight - top);
+        if (g.recording && g.texCopies.size() < GXHost::kMaxRecorded)
+            g.texCopies.push_back(GXHost::TexCopy{dest, st.texCopySrc[0], st.texCopySrc[1], st.texCopySrc[2],
+                                                  st.texCopySrc[3], st.texCopyDst[0], st.texCopyDst[1],
+                                                  st.texCopyFormat, st.texCopyMipmap, clear != 0, st.pixelFmt});
+        // Only the software picture can be copied: without software drawing the texture keeps its texels.
+        if (!g.rasterize || width <= 0 || height <= 0) return;
+        g.EnsureEfb();
+        if (dest && st.texCopyFormat == GX_TF_RGBA8) {
+            // Tiles of 4 x 4 texels: 32 bytes of alpha and red, then 32 of green and blue, in rows of the
+            // destination's width; nothing beyond the destination's size is written.
+            uint8_t* out = static_cast<uint8_t*>(dest);
+            const int dstWidth = st.texCopyDst[0] ? st.texCopyDst[0] : width;
+            const int dstHeight = st.texCopyDst[1] ? st.texCopyDst[1] : height;
+            const int tilesPerRow = (dstWidth + 3) / 4;
+            for (int y = 0; y < std::min(height, dstHeight); ++y) {
+                for (int x = 0; x < std::min(width, dstWidth); ++x) {
+                    const uint32_t c = g.efb[static_cast<size_t>(top + y) * kEfbWidth + left + x];
+                    uint8_t* tile = out + (static_cast<size_t>(y / 4) * tilesPerRow + x / 4) * 64;
+                    const int i = (y % 4) * 4 + (x % 4);
+                    tile[i * 2] = static_cast<uint8_t>(c);                // A
+                    tile[i * 2 + 1] = static_cast<uint8_t>(c >> 24);      // R
+                    tile[32 + i * 2] = static_cast<uint8_t>(c >> 16);     // G
+                    tile[32 + i * 2 + 1] = static_cast<uint8_t>(c >> 8);  // B
+                }
             }
         }
-    }
-    if (clear) {
-        const GXColor c = st.copyClear;
-        const uint32_t fill = (uint32_t(c.r) << 24) | (uint32_t(c.g) << 16) | (uint32_t(c.b) << 8) | c.a;
-        for (int y = 0; y < height; ++y) {
-            std::fill_n(&g.efb[static_cast<size_t>(top + y) * kEfbWidth + left], width, fill);
-            std::fill_n(&g.zbuf[static_cast<size_t>(top + y) * kEfbWidth + left], width, st.copyClearZ & 0xFFFFFF);
+        if (clear) {
+            const GXColor c = st.copyClear;
+            const uint32_t fill = (uint32_t(c.r) << 24) | (uint32_t(c.g) << 16) | (uint32_t(c.b) << 8) | c.a;
+            for (int y = 0; y < height; ++y) {
+                std::fill_n(&g.efb[static_cast<size_t>(top + y) * kEfbWidth + left], width, fill);
+                std::fill_n(&g.zbuf[static_cast<size_t>(top + y) * kEfbWidth + left], width, st.copyClearZ & 0xFFFFFF);
+            }
         }
-    }
+    });
 }
-void GXPixModeSync(void) { GX_CALL("GXPixModeSync"); }
-void GXInvalidateTexAll(void) { GX_CALL("GXInvalidateTexAll"); }
+void GXPixModeSync(void) {
+    GX_QUICK(kCommandBytes);
+    LongWay([] { GX_CALL("GXPixModeSync"); });
+}
+void GXInvalidateTexAll(void) {
+    GX_QUICK(kCommandBytes);
+    LongWay([] { GX_CALL("GXInvalidateTexAll"); });
+}
 
 }  // extern "C"
 
@@ -1889,12 +2052,27 @@ void Reset() {
     g.ResetState();
     g.recording = true;
     g.mutex.SetBiasAllowed(false);
+    g.Watch();
 }
 
 void SetRecording(bool on) {
     GX_LOCK;
     G().recording = on;
     G().mutex.SetBiasAllowed(!on);
+    if (on) G().Watch();
+}
+
+void SetPlain() {
+    GX_LOCK;
+    GX& g = G();
+    g.recording = false;
+    g.mutex.SetBiasAllowed(true);
+    g.rasterize = false;
+    g.drawFrom = g.pictureAt = 0;
+    Host::HostVector<uint32_t>().swap(g.efb);
+    Host::HostVector<uint32_t>().swap(g.zbuf);
+    g.plain = true;
+    g.TakeTally();
 }
 
 State GetState() {
@@ -2179,6 +2357,7 @@ void SetRasterize(bool on) {
     GX& g = G();
     g.rasterize = on;
     if (on) {
+        g.Watch();
         g.EnsureEfb();
     } else {
         Host::HostVector<uint32_t>().swap(g.efb);
@@ -2199,6 +2378,7 @@ uint32_t EfbDepth(int x, int y) {
 void FillEfb(uint32_t colour, uint32_t depth) {
     GX_LOCK;
     GX& g = G();
+    g.Watch();
     g.EnsureEfb();
     std::fill(g.efb.begin(), g.efb.end(), colour);
     std::fill(g.zbuf.begin(), g.zbuf.end(), depth & 0xFFFFFF);

@@ -3,18 +3,25 @@
 // processor (command FIFO with breakpoint, draw-sync tokens, display copies) and the software picture of
 // the embedded frame buffer.
 //
-// A plain run costs next to nothing: calls are recorded only while a test asks (Reset starts a recording,
-// SetRecording ends it, and a recording holds at most kMaxRecorded entries of each kind); frames are drawn
-// and copied only while software drawing is on (TAVIMO_FRAME_PNG or a test), and a copy is turned into the
-// frame buffer's YUV only when something reads it (XfbPixel, the PNG). The stand-in's memory is the host's,
-// never the game's arenas.
+// A plain run costs next to nothing. Nothing reads the processor's state there (no picture is asked for, no test
+// has reset, recorded or drawn): a call that only sets state, a vertex, GXBegin and GXEnd count their command
+// bytes into the calling thread's own tally and keep nothing else; the tally joins the FIFO's write position
+// when the thread next takes the processor (any other call: commands, position reads, breakpoints) or ends, so
+// the processor sees the same bytes before the same commands and the drawing thread's own reads see them all.
+// Only what the stand-in reads itself is kept: the projection (the HOME Button Menu draws in it) and the
+// display copy's settings. Calls are recorded only while a test asks (Reset starts a recording, SetRecording
+// ends it, and a recording holds at most kMaxRecorded entries of each kind); frames are drawn and copied only
+// while software drawing is on (TAVIMO_FRAME_PNG or a test), and a copy is turned into the frame buffer's YUV
+// only when something reads it (XfbPixel, the PNG). The stand-in's memory is the host's, never the game's
+// arenas.
 //
-// Every call may come from any thread. The thread that calls GXBegin holds the processor until its GXEnd,
-// so the vertices in between cost next to nothing and other threads see a primitive whole (a GXBegin that
-// never ends keeps them waiting, as a stalled processor would). The thread that draws keeps a bias on the
-// processor between its calls, so its calls take no lock; another thread that needs the processor takes the
-// bias away and gets it at the end of the call (or primitive) in progress. While a recording keeps calls,
-// nobody has the bias.
+// Every call may come from any thread. Outside a plain run the thread that calls GXBegin holds the processor
+// until its GXEnd, so the vertices in between cost next to nothing and other threads see a primitive whole (a
+// GXBegin that never ends keeps them waiting, as a stalled processor would); in a plain run another thread sees
+// a primitive's bytes all at once, when the drawing thread hands its tally over. The thread that draws keeps a
+// bias on the processor between its calls, so its calls take no lock; another thread that needs the processor
+// takes the bias away and gets it at the end of the call (or primitive) in progress. While a recording keeps
+// calls, nobody has the bias.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -201,10 +208,15 @@ const size_t kMaxRecorded = 1 << 20;
 // Primitives carry their vertices and state: fewer are kept.
 const size_t kMaxRecordedPrimitives = 1 << 16;
 
-// Forgets every recording, resets the processor and the state, and starts recording (tests).
+// Forgets every recording, resets the processor and the state, and starts recording (tests). From then on every
+// call keeps the state, also with the recording off.
 void Reset();
-// Records calls, primitives, display copies and passed tokens while on (off at power-on).
+// Records calls, primitives, display copies and passed tokens while on (off at power-on). Turning it on keeps
+// the state from then on.
 void SetRecording(bool on);
+// Tests: a plain run again (as at power-on without a picture asked for): no recording, no software drawing,
+// and the calls that only set state keep nothing (GetState shows what the others set).
+void SetPlain();
 State GetState();
 // Names of the calls made since the last Reset, in order.
 std::vector<std::string> Calls();
@@ -239,7 +251,8 @@ bool HeldAtBreakpoint();
 // and scissor; display copies carry the picture into the external frame buffers and texture copies into
 // tiled texture memory. Indirect stages are recorded, not drawn. Off by default (on when TAVIMO_FRAME_PNG is set,
 // from the display copy TAVIMO_FRAME_PNG_FROM counts when that is set too);
-// tests turn it on to look at pixels. While off, nothing is drawn or copied and no picture is kept.
+// tests turn it on to look at pixels (and every call keeps the state from then on). While off, nothing is drawn
+// or copied and no picture is kept.
 void SetRasterize(bool on);
 // A pixel of the embedded frame buffer as 0xRRGGBBAA, and its depth (24 bits).
 uint32_t EfbPixel(int x, int y);

@@ -258,3 +258,71 @@ TEST(GXTest, ARecordingKeepsTheCallsOfTheThreadThatHadTheBias) {
 }
 
 }  // namespace
+
+namespace {
+
+// A frame's worth of calls of every kind: state calls (quick in a plain run and not), a primitive, a texture
+// copy and a token.
+void DrawAFrameOfEveryKind() {
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+    GXSetViewport(0, 0, 640, 480, 0, 1);
+    const Mtx44 identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    GXSetProjection(identity, GX_ORTHOGRAPHIC);
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    for (int k = 0; k < 4; ++k) {
+        GXPosition3s16(int16_t(k), 0, 0);
+        GXTexCoord2f32(0.5f, 0.5f);
+        GXColor4u8(1, 2, 3, 4);
+    }
+    GXEnd();
+    GXSetTexCopySrc(0, 0, 8, 8);
+    GXCopyTex(nullptr, GX_FALSE);
+    GXSetDrawSync(3);
+    GXFlush();
+}
+
+// A plain run keeps no state but counts every byte: the write position moves as in a run that records, the
+// drawing thread's own reads see all of its bytes, and a thread that ends hands over what it tallied.
+TEST(GXTest, APlainRunCountsEveryByteAsARecordingDoes) {
+    GXHost::Reset();
+    DrawAFrameOfEveryKind();
+    const uint64_t recorded = GXHost::WritePosition();
+    ASSERT_GT(recorded, 0u);
+
+    GXHost::SetPlain();
+    const uint64_t start = GXHost::WritePosition();
+    DrawAFrameOfEveryKind();
+    EXPECT_EQ(recorded, GXHost::WritePosition() - start);
+    EXPECT_EQ(3, GXReadDrawSync());
+
+    // Positions read by the drawing thread through the console's own calls see its tallied bytes.
+    void *readPtr = nullptr, *writePtr = nullptr;
+    GXGetFifoPtrs(GXGetCPUFifo(), &readPtr, &writePtr);
+    const uint64_t before = GXHost::WritePosition();
+    for (int i = 0; i < 10; ++i) GXSetCullMode(GX_CULL_NONE);
+    EXPECT_EQ(before + 10 * 8, GXHost::WritePosition());
+
+    // A command queued after tallied bytes lies after them: a breakpoint amid those bytes holds it.
+    std::vector<uint8_t> fifo(0x10000);
+    GXInit(fifo.data(), static_cast<uint32_t>(fifo.size()));
+    GXGetFifoPtrs(GXGetCPUFifo(), &readPtr, &writePtr);
+    void* amid = static_cast<uint8_t*>(writePtr) + 40;
+    for (int i = 0; i < 10; ++i) GXSetCullMode(GX_CULL_NONE);
+    GXSetDrawSync(5);
+    GXEnableBreakPt(amid);
+    EXPECT_NE(5, GXReadDrawSync());
+    GXDisableBreakPt();
+    EXPECT_EQ(5, GXReadDrawSync());
+
+    // A thread that draws and ends: its bytes reach the FIFO.
+    const uint64_t beforeThread = GXHost::WritePosition();
+    std::thread([] {
+        GXSetNumChans(1);  // the thread's first call takes the processor
+        for (int i = 0; i < 7; ++i) GXSetNumChans(1);
+    }).join();
+    EXPECT_EQ(beforeThread + 8 * 8, GXHost::WritePosition());
+    GXHost::Reset();
+    GXHost::SetRecording(false);
+}
+
+}  // namespace

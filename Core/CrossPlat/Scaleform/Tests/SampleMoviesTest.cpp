@@ -254,10 +254,26 @@ TEST_F(SampleScreens, ResultsTablesAndListsShowWhatTheGameSends) {
     Call("_root.showUpArrow", {ASValue(false)});
     EXPECT_EQ(Number("_root.upArrow._visible"), 0);
 
+    // The standings: every word a heading with its key; the rows, a column a field, only what the game sends
+    // (a team counted from 1, none for 255), so no word shows in one language on a console set to another.
     Open("flash/roundresults.swf");
+    Call("_root.pushItem", {ASValue(2u), ASValue("Bo"), ASValue(1u), ASValue(3340u)});
     Call("_root.pushItem", {ASValue(1u), ASValue("Guest"), ASValue(0u), ASValue(2755u)});
-    Call("_root.pushTeamItem", {ASValue(0u), ASValue(6000u)});
-    EXPECT_EQ(Field("_root.rows"), "P2  Guest  2755\nTeam 1  6000\n");
+    Call("_root.pushItem", {ASValue(0u), ASValue("Ann"), ASValue(255u), ASValue(0u)});
+    Call("_root.pushTeamItem", {ASValue(1u), ASValue(3340u)});
+    Call("_root.pushTeamItem", {ASValue(0u), ASValue(2755u)});
+    for (const auto& field : {std::make_pair("_root.title", "<MENU.ROUNDRESULTS>"),
+                              std::make_pair("_root.playerHeading", "<LABEL.PLAYER>"),
+                              std::make_pair("_root.playerTeamHeading", "<LABEL.TEAM>"),
+                              std::make_pair("_root.playerTotalHeading", "<LABEL.SCORE>"),
+                              std::make_pair("_root.teamHeading", "<LABEL.TEAM>"),
+                              std::make_pair("_root.teamTotalHeading", "<LABEL.SCORE>"),
+                              std::make_pair("_root.playerNames", "Bo\nGuest\nAnn\n"),
+                              std::make_pair("_root.playerTeams", "2\n1\n\n"),
+                              std::make_pair("_root.playerTotals", "3340\n2755\n0\n"),
+                              std::make_pair("_root.teamNumbers", "2\n1\n"),
+                              std::make_pair("_root.teamTotals", "3340\n2755\n")})
+        EXPECT_EQ(Field(field.first), field.second) << field.first;
 
     Open("flash/trackselect.swf");
     player_->SetVariableArray("_root.styleList", std::vector<std::string>{"<SONG_STYLE.POP>", "<SONG_STYLE.ROCK>"});
