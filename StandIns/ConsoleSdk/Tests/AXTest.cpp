@@ -277,6 +277,7 @@ TEST(AXFramesDeathTest, AFrameThatWaitsOnTheClockStopsTheProgramNamingItself) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            ::alarm(60);  // a frame that waits would hang the run: the host's alarm signal ends it instead
             Host::SetClockVirtual(true);
             AXInit();
             AXRegisterCallback([] { OSSleepTicks(1); });

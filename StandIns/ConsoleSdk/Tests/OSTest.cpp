@@ -449,6 +449,7 @@ TEST(OSClockDeathTest, AnAlarmsHandlerThatWaitsStopsTheProgramNamingItself) {
     for (const auto& c : cases) {
         EXPECT_EXIT(
             {
+                ::alarm(60);  // a handler that waits would hang the run: the host's alarm signal ends it instead
                 Host::SetClockVirtual(true);
                 OSInitSemaphore(&never, 0);
                 OSAlarm alarm;
