@@ -14,6 +14,7 @@
 #include "ConsoleSdk/OS.h"
 #include "ConsoleSdk/OSArena.h"
 #include "ConsoleSdk/OSInternal.h"
+#include "ConsoleSdk/Tests/UseStack.h"
 
 namespace {
 
@@ -202,15 +203,6 @@ protected:
 
     OSTime start_ = 0;
 };
-
-// Uses about `bytes` of stack in 1 KiB frames.
-int UseStack(int bytes) {
-    volatile char frame[1024];
-    frame[0] = static_cast<char>(bytes);
-    frame[1023] = 1;
-    if (bytes <= 1024) return frame[0] + frame[1023];
-    return UseStack(bytes - 1024) + frame[1023];
-}
 
 // What happened when: a letter and the console milliseconds since the test started ('?' off the millisecond).
 struct Log {

@@ -15,6 +15,7 @@
 #include "ConsoleSdk/Host.h"
 #include "ConsoleSdk/OS.h"
 #include "ConsoleSdk/OSInternal.h"
+#include "ConsoleSdk/Tests/UseStack.h"
 #include "ConsoleSdk/VI.h"
 
 namespace {
@@ -22,15 +23,6 @@ namespace {
 // Console threads share one processor with the virtual clock: a poll gives it way.
 void WaitForState(OSThread* thread, int state) {
     while (OSGetThreadState(thread) != state) OSYieldThread();
-}
-
-// Uses about `bytes` of stack in 1 KiB frames.
-int UseStack(int bytes) {
-    volatile char frame[1024];
-    frame[0] = static_cast<char>(bytes);
-    frame[1023] = 1;
-    if (bytes <= 1024) return frame[0] + frame[1023];
-    return UseStack(bytes - 1024) + frame[1023];
 }
 
 struct StackUse {
