@@ -72,7 +72,8 @@ InterruptStack::InterruptStack(size_t bytes, const char* name) : size_(bytes), n
 // on on another host thread: it touches thread-local data only in functions of their own, which find the
 // data afresh each time they are called.
 __attribute__((noinline)) void InterruptStack::Entry(unsigned high, unsigned low) {
-    InterruptStack* self = reinterpret_cast<InterruptStack*>((static_cast<uintptr_t>(high) << 32) | low);
+    InterruptStack* self =
+        reinterpret_cast<InterruptStack*>(static_cast<uintptr_t>((static_cast<uint64_t>(high) << 32) | low));
     for (;;) {
         self->Arrived();
         self->Work();
@@ -114,7 +115,8 @@ void InterruptStack::Start() {
     work_.uc_stack.ss_sp = base;
     work_.uc_stack.ss_size = size_;
     work_.uc_link = nullptr;
-    const uintptr_t self = reinterpret_cast<uintptr_t>(this);
+    // makecontext passes int arguments: the address in two halves (the high one 0 where addresses are 32 bits).
+    const uint64_t self = reinterpret_cast<uintptr_t>(this);
     makecontext(&work_, reinterpret_cast<void (*)()>(&InterruptStack::Entry), 2, static_cast<unsigned>(self >> 32),
                 static_cast<unsigned>(self & 0xFFFFFFFFu));
 #ifdef INTERRUPT_STACK_VALGRIND
