@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Dances "Morning Groove" from power-on to power-off with the sample disc's dance script, recording the motion
 # the dance's trackers read; checks the run's lines (game, dance, results, back to the menus, power off) and that
-# `dancereplay` on the recorded motion prints the same part and move lines; a second run on the same console
+# `dancereplay` on the recorded motion prints the same part and move lines and score; a second run on the same console
 # storage answers the first run's score as the track's best. Both runs also dance a second time, pause and quit,
 # and show the top ten, the play-again menu, the award notices and the awards screen; the second dance, at rest,
 # hears the commentary once 15 s have passed. The second run's loading screen shows the presenter in its frame.
@@ -69,7 +69,7 @@ for y in 359 362 365; do digits=$((digits + $(near "$work/dance-frame.png" $y 35
 "$pngprobe" "$work/dance-frame.png" 600,345=8f454e~16 >/dev/null ||
     { echo "FAIL dance-frame.png: the second player's panel shows in a one-player dance"; failed=1; }
 
-# The recorded motion replayed: the same move lines as the game printed.
+# The recorded motion replayed: the same move lines and the same score as the game printed.
 # The game prints each move after its parts, the replay all parts first: compare them sorted.
 moves() { grep -o '\(part\|move\) [0-9].* grade .*' "$1" | sed 's/  */ /g' | sort; }
 "$replay" "$tracks/MorningGroove/vornProject.vorn" "$work/motion.txt" >"$work/replay.txt" 2>"$work/replay.err"
@@ -80,6 +80,11 @@ if [ "$status" = 0 ]; then
     moves "$work/replay.txt" >"$work/replay-moves.txt"
     if [ ! -s "$work/game-moves.txt" ] || ! cmp -s "$work/game-moves.txt" "$work/replay-moves.txt"; then
         echo "FAIL replay: the part and move lines differ from the game's"; diff "$work/game-moves.txt" "$work/replay-moves.txt"
+        failed=1
+    fi
+    # ... and the score the game showed.
+    if ! sed 's/  */ /g' "$work/replay.txt" | grep -qx ' *dance score 4425 total 4425 rank B'; then
+        echo "FAIL replay: not the game's dance score 4425, rank B: $(grep 'dance score' "$work/replay.txt" | tail -1)"
         failed=1
     fi
 else

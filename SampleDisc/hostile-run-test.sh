@@ -1,23 +1,27 @@
 #!/usr/bin/env bash
 # Runs the built game headless the way a careless owner or a damaged disc would: the disc taken out before
-# the archive is first read, the power switched off just after the new profile is saved, and discs whose
-# archive, screen flow or UI strings are missing or refused, or whose choreography is damaged. Every run must
-# end (no silent wait), say what happened, and keep what it said it saved.
+# the archive is first read, the power switched off just after the new profile is saved, discs whose
+# archive, screen flow or UI strings are missing or refused, or whose choreography is damaged, and recorded
+# motion that cannot be played. Every run must end (no silent wait), say what happened, and keep what it said
+# it saved.
 # Usage: hostile-run-test.sh <tavimo> <pakpack> <built disc folder> <sample disc sources> <work folder>
 set -uo pipefail
 game="$1"; pakpack="$2"; disc="$3"; sources="$4"; work="$5"
 rm -rf "$work"; mkdir -p "$work"
 failed=0
 
-run() {  # run <name> <disc> <script text> <expected exit status> [VAR=value...]
+run() {  # run <name> <disc> <script text> <expected exit status, or 1 for any stop> [VAR=value...]
     local name="$1" from="$2" text="$3" expected="$4"; shift 4
     printf '%s\n' "$text" >"$work/$name.txt"
     env TAVIMO_SCRIPT="$work/$name.txt" TAVIMO_STORAGE="$work/nand-$name" TAVIMO_DISC="$from" \
         TAVIMO_FRAME_LIMIT=3000 "$@" timeout 180 "$game" >"$work/$name.out" 2>&1
     local status=$?
     if [ "$expected" = 0 ] && [ $status -ne 0 ]; then echo "FAIL $name: exit status $status"; failed=1; fi
-    if [ "$expected" != 0 ] && { [ $status -eq 0 ] || [ $status -eq 124 ]; }; then
+    if [ "$expected" = 1 ] && { [ $status -eq 0 ] || [ $status -eq 124 ]; }; then
         echo "FAIL $name: exit status $status, expected the program to stop"; failed=1
+    fi
+    if [ "$expected" -gt 1 ] && [ $status -ne "$expected" ]; then
+        echo "FAIL $name: exit status $status, expected $expected"; failed=1
     fi
 }
 expect() {  # expect <name> <text>
@@ -104,18 +108,40 @@ refuse no-intro 'flow: group "Intro"'
 run no-strings "$work/no-strings" "$script" 1
 expect no-strings "No UI strings for en-us on the disc"
 
-# A track's choreography project that does not close, or holds a test no tracker can take, is refused as
-# damaged before its dance starts: the fatal screen names the file (no dance on part of a project, no
-# assertion of the trackers).
+# A track's choreography project that does not close, holds a number that cannot be read, or a test no tracker
+# can take, is refused as damaged before its dance starts: the fatal screen names the file (and the line of the
+# number; no dance on part of a project, no assertion of the trackers, no test left out without a word).
 vorn=tracks/MorningGroove/vornProject.vorn
 disc_copy cut-project "head -c \$((\$(wc -c <$vorn) / 2)) $vorn >cut.vorn && mv cut.vorn $vorn"
 disc_copy inverted-limit "sed -i 's|<lower>0.4</lower><upper>1.2</upper>|<lower>1.2</lower><upper>0.4</upper>|' $vorn"
+# A weight that is no number, and a test starting beyond the dance timeline (which the unrolling would leave out).
+disc_copy nan-weight "sed -i '160s|<weight>2.0</weight>|<weight>nan</weight>|' $vorn"
+disc_copy start-beyond "sed -i '164s|<start>95</start>|<start>20000000</start>|' $vorn"
 dance_script="$(sed "s| motion/| $sources/motion/|" "$sources/dance-script.txt")"
 run cut-project "$work/cut-project" "$dance_script" 1
 expect cut-project 'MorningGroove/vornProject.vorn": the document does not close'
 run inverted-limit "$work/inverted-limit" "$dance_script" 1
-expect inverted-limit 'MorningGroove/vornProject.vorn": evaluator 2: Limit test: first band 1.2..0.4 is inverted'
-for name in cut-project inverted-limit; do refuse "$name" 'dance: "Morning Groove" starts'; done
+expect inverted-limit 'MorningGroove/vornProject.vorn": line 163: evaluator 2: Limit test: first band 1.2..0.4 is inverted'
+run nan-weight "$work/nan-weight" "$dance_script" 1
+expect nan-weight 'MorningGroove/vornProject.vorn": line 160: "weight" is "nan", not a number'
+run start-beyond "$work/start-beyond" "$dance_script" 1
+expect start-beyond 'MorningGroove/vornProject.vorn": line 164: "start" is "20000000", beyond the dance timeline, 16,777,216'
+for name in cut-project inverted-limit nan-weight start-beyond; do refuse "$name" 'dance: "Morning Groove" starts'; done
+
+# A host script whose recorded motion holds nothing to play, or goes back in time, stops the run before
+# power-on with status 2, naming the script's line and the file.
+: >"$work/empty.csv"
+printf '#! dance\n# "Morning Groove", long version\n' >"$work/only-dance.csv"
+printf '0,0,1,0\n1,0,1,0\n0.5,0,1,0\n' >"$work/backwards.csv"
+for csv in empty only-dance backwards; do
+    run "motion-$csv" "$disc" "@0 remote 0 connect mpls
+@300 remote 0 motion $work/$csv.csv" 2
+    refuse "motion-$csv" "start:"
+done
+expect motion-empty "host script: $work/motion-empty.txt, line 2: motion file $work/empty.csv, no samples"
+expect motion-only-dance "host script: $work/motion-only-dance.txt, line 2: motion file $work/only-dance.csv, no samples"
+expect motion-backwards \
+    "host script: $work/motion-backwards.txt, line 2: motion file $work/backwards.csv, line 3: time goes backwards"
 
 [ $failed -eq 0 ] && echo "hostile runs: all passed"
 exit $failed

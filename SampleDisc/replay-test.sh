@@ -2,10 +2,12 @@
 # Replays both sample tracks from the converted sample motions, long and short: each replay twice, the same
 # output byte for byte; the danced motion's parts score clearly above the resting motion's (the means are
 # printed); the danced motion without MotionPlus still completes every part; each track's maximum score is its
-# choreography's; what cannot be replayed whole is refused with status 2.
-# Usage: replay-test.sh <dancereplay> <tracks folder> <motion folder> <work folder>
+# choreography's; what cannot be replayed whole is refused with status 2 (a damaged project or motion file, and
+# motion the game recorded for another track or version).
+# With the converters, the recordings they cannot convert are refused with status 2 too.
+# Usage: replay-test.sh <dancereplay> <tracks folder> <motion folder> <work folder> [<motion2replay> <motion2script>]
 set -uo pipefail
-replay="$1"; tracks="$2"; motion="$3"; work="$4"
+replay="$1"; tracks="$2"; motion="$3"; work="$4"; to_replay="${5:-}"; to_script="${6:-}"
 rm -rf "$work"; mkdir -p "$work"
 failed=0
 
@@ -85,5 +87,50 @@ refused cut-project "$work/cut.vorn:" "$work/cut.vorn" "$motion/MorningGroove-da
 refused folder-motion "$work: cannot be read" "$project" "$work"
 refused no-such-dance "$motion/MorningGroove-dance.txt: holds 1 dance, not dance 2" "$project" \
     "$motion/MorningGroove-dance.txt" --dance 2
+# A project whose numbers cannot be read as the editor writes them, or whose test starts beyond the dance
+# timeline (which the unrolling would leave out), is refused at its line.
+changed() {  # changed <name> <sed command>: the project changed by the command
+    sed "$2" "$project" >"$work/$1.vorn"
+}
+changed nan-weight '160s|<weight>2.0</weight>|<weight>nan</weight>|'
+changed start-in-words '164s|<start>95</start>|<start>sixty</start>|'
+changed start-beyond '164s|<start>95</start>|<start>20000000</start>|'
+refused nan-weight "$work/nan-weight.vorn:160: \"weight\" is \"nan\", not a number" "$work/nan-weight.vorn" \
+    "$motion/MorningGroove-dance.txt"
+refused start-in-words "$work/start-in-words.vorn:164: \"start\" is \"sixty\", not a whole number" \
+    "$work/start-in-words.vorn" "$motion/MorningGroove-dance.txt"
+refused start-beyond "$work/start-beyond.vorn:164: \"start\" is \"20000000\", beyond the dance timeline" \
+    "$work/start-beyond.vorn" "$motion/MorningGroove-dance.txt"
+# Motion without frames, with frames going backwards, or recorded by the game for another track or version.
+: >"$work/empty.txt"
+printf '#! tick_dt 0.0166833\n#! dance\n' >"$work/only-dance.txt"
+printf '1 0,0,1\n3 0,0,1\n2 0,0,1\n' >"$work/backwards.txt"
+{ printf '#! dance\n# "Morning Groove", long version\n'; cat "$motion/MorningGroove-dance.txt"; } >"$work/recorded.txt"
+refused empty-motion "$work/empty.txt: holds no motion" "$project" "$work/empty.txt"
+refused only-dance "$work/only-dance.txt: holds no motion" "$project" "$work/only-dance.txt"
+refused backwards "$work/backwards.txt:3: frame 2 after frame 3: frames go backwards" "$project" "$work/backwards.txt"
+refused another-track "$work/recorded.txt:2: dance 1 was danced to \"Morning Groove\", not to this project's track" \
+    "$tracks/CityLights/vornProject.vorn" "$work/recorded.txt"
+refused another-version "$work/recorded.txt:2: dance 1 was danced to the long version" "$project" "$work/recorded.txt" \
+    --short
+"$replay" "$project" "$work/recorded.txt" >"$work/recorded.out" 2>&1 ||
+    { echo "FAIL recorded: the motion of its own track and version refused: $(cat "$work/recorded.out")"; failed=1; }
+# Recordings the converters cannot convert (empty, only a header, times going backwards): status 2, one line on
+# stderr naming the file, nothing written.
+if [ -n "$to_replay" ]; then
+    : >"$work/empty.csv"
+    printf 'time_s,ax,ay,az\n# nothing\n' >"$work/header.csv"
+    printf '0,0,1,0\n1,0,1,0\n0.5,0,1,0\n' >"$work/backwards.csv"
+    for csv in empty header backwards; do
+        for tool in "$to_replay" "$to_script"; do
+            rm -f "$work/converted.txt"
+            "$tool" "$work/$csv.csv" "$work/converted.txt" >"$work/convert.out" 2>"$work/convert.err"; status=$?
+            if [ $status != 2 ] || [ -e "$work/converted.txt" ] || [ "$(wc -l <"$work/convert.err")" != 1 ] ||
+                ! grep -qF "$(basename "$tool"): $work/$csv.csv: " "$work/convert.err"; then
+                echo "FAIL $(basename "$tool") $csv.csv: status $status, stderr: $(cat "$work/convert.err")"; failed=1
+            fi
+        done
+    done
+fi
 [ $failed -eq 0 ] && echo "replays: all well"
 exit $failed

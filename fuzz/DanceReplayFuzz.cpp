@@ -91,6 +91,10 @@ void Run(const uint8_t* data, size_t size) {
         }
         DanceReplay::Options options;
         options.shortVersion = version == 1;
+        // The version a game's record names: another one is refused by the tool, the replay still runs here.
+        int labelLine = 0;
+        std::string label;
+        if (!replay.CheckMotionDance(options.shortVersion, &labelLine, &label) && labelLine <= 0) std::abort();
         DanceReplay::ScoringOptions scoring;
         if (version == 1) scoring.survivalTrack = 1;
         DanceReplay::Scoring scores(scoring);
@@ -110,7 +114,8 @@ void WriteSeeds(const std::string& folder) {
                  (f % 4 == 0 ? "-" : "0,0,1") + "\n";
     }
     Fuzz::WriteFile(folder + "/dance.txt", dance.data(), dance.size());
-    const std::string jumps = "1 0,0,1\n40 1,0,1 - 1,0,1\n12 0,0,1\n2147483647 0,0,1\n-2147483647 0,0,1\n";
+    // Frames only go forward in a file the replay takes: the jumps are forward, to the end of the range.
+    const std::string jumps = "-2147483647 0,0,1\n1 0,0,1\n12 0,0,1\n40 1,0,1 - 1,0,1\n2147483647 0,0,1\n";
     Fuzz::WriteFile(folder + "/jumps.txt", jumps.data(), jumps.size());
 }
 

@@ -1,6 +1,9 @@
 // A track's choreography project "vornProject.vorn": parsed as the loader task does after reading the file,
 // then read as the dance reads it: the tag lines it looks up by name with their custom data, and the
 // evaluators and "Parts" tags unrolled onto the dance timeline over the project's own segments.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,19 @@ void Run(const uint8_t* data, size_t size) {
     task.ParseBuffer(reinterpret_cast<const char*>(data), static_cast<s32>(size));
     const VornProjectData& project = task.GetProjectData();
     ReadTagLines(project);
+    // Evaluators are numbered in file order: their lines never go back, and none is past the last line, nor
+    // is what damages the project.
+    const s32 lines = 1 + static_cast<s32>(std::count(data, data + size, '\n'));
+    s32 last = 0;
+    for (u32 id = 1; id <= project.evaluators.size(); ++id) {
+        const s32 line = task.GetEvaluatorLine(id);
+        if (line < last || line > lines) {
+            std::fprintf(stderr, "evaluator %u on line %d, after line %d, of %d\n", id, line, last, lines);
+            std::abort();
+        }
+        last = line;
+    }
+    if (task.GetDamageLine() < 0 || task.GetDamageLine() > lines) std::abort();
 
     // The game unrolls with loop counts of 1 and no pauses; repeated runs and the whole list played twice
     // are unrolled too. Lists out of order (an editor may write them so) are taken as they come.

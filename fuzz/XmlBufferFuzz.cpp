@@ -2,6 +2,8 @@
 // marks), the tree loads with both text modes and the streaming load, with every node's contents read.
 #include <mxml.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "Core/CrossPlat/XML/MxmlBuffer.h"
@@ -41,6 +43,25 @@ void SaxVisit(mxml_node_t* node, mxml_sax_event_t event, void* data) {
     }
 }
 
+// The streamed events with their lines: each event's line is at least the one before and at most the
+// document's last.
+struct LineCheck {
+    s32 last = 1;
+    s32 lines = 1;
+};
+
+void SaxLines(mxml_node_t* node, mxml_sax_event_t event, void* data) {
+    LineCheck& check = *static_cast<LineCheck*>(data);
+    const s32 line = QZCore::XML::SaxEventLine();
+    if (line < check.last || line > check.lines) {
+        std::fprintf(stderr, "event %d on line %d, after line %d, of %d lines\n", static_cast<int>(event), line,
+                     check.last, check.lines);
+        std::abort();
+    }
+    check.last = line;
+    (void)node;
+}
+
 void Run(const uint8_t* data, size_t size) {
     const char* text = reinterpret_cast<const char*>(data);
     const s32 length = static_cast<s32>(size);
@@ -60,6 +81,11 @@ void Run(const uint8_t* data, size_t size) {
         if (tree != nullptr) mxmlDelete(tree);
     }
     mxml_node_t* rest = QZCore::XML::mxmlSAXLoadBuffer(nullptr, text, length, MXML_NO_CALLBACK, &SaxVisit, &seen);
+    if (rest != nullptr) mxmlDelete(rest);
+    // Lines are counted in what the reader decodes: a document has at most one line per byte, plus one.
+    LineCheck check;
+    check.lines = 1 + length;
+    rest = QZCore::XML::mxmlSAXLoadBufferLines(nullptr, text, length, MXML_NO_CALLBACK, &SaxLines, &check);
     if (rest != nullptr) mxmlDelete(rest);
 }
 

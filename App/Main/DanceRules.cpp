@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "App/DataTracking/ItemList.h"
+#include "App/ExerciseTracker/ExerciseTracker.h"
 #include "App/PlayerData/SaveData.h"
 #include "App/VornProjects/SegmentListUtil.h"
 
@@ -100,6 +101,14 @@ void UnrollDance(const VornProjects::VornProjectData& data, const VornProjects::
     if (danceEndFrame <= 0) {
         for (const VornProjects::Tag& t : partTags) danceEndFrame = std::max(danceEndFrame, t.frame);
     }
+}
+
+std::string MarkupFault(const VornProjects::VornProjectData& data, const VornProjects::TagStoreEntry& parts,
+                        const std::vector<VornProjects::Evaluator>& evaluators,
+                        const std::vector<VornProjects::Tag>& partTags, u32* evaluatorId) {
+    const std::string fault = InputTracker::ExerciseTracker::MarkupFault(data.evaluators, parts.tags, evaluatorId);
+    if (!fault.empty()) return fault;
+    return InputTracker::ExerciseTracker::MarkupFault(evaluators, partTags, evaluatorId);
 }
 
 float TrackProgress(s32 frame, s32 danceEndFrame) {

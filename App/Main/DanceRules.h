@@ -32,6 +32,14 @@ void UnrollDance(const VornProjects::VornProjectData& data, const VornProjects::
                  bool shortVersion, std::vector<VornProjects::Evaluator>& evaluators,
                  std::vector<VornProjects::Tag>& partTags, s32& shortDanceEndFrame, s32& danceEndFrame);
 
+// Why no tracker can take the tests of this dance, or empty; *evaluatorId is the failing evaluator's id, or 0
+// (ExerciseTracker::MarkupFault). First the project's own evaluators and "Parts" tags as the file gives them,
+// so that one beyond the dance timeline is refused, not left out by the unrolling; then `evaluators` and
+// `partTags` as UnrollDance made them.
+std::string MarkupFault(const VornProjects::VornProjectData& data, const VornProjects::TagStoreEntry& parts,
+                        const std::vector<VornProjects::Evaluator>& evaluators,
+                        const std::vector<VornProjects::Tag>& partTags, u32* evaluatorId);
+
 // The progress bar's value: the frame over the dance's end, 0.0 until both are above 0.
 float TrackProgress(s32 frame, s32 danceEndFrame);
 

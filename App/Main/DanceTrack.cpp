@@ -402,10 +402,14 @@ void DanceTrack::CreateInputTracker(int slot, bool shortVersion) {
                             danceEndFrame_);
     // A test no tracker can take is a damaged project, refused as one.
     u32 evaluatorId = 0;
-    const std::string fault = InputTracker::ExerciseTracker::MarkupFault(evaluators, partTags, &evaluatorId);
+    const std::string fault = DanceRules::MarkupFault(data, *partsEntry, evaluators, partTags, &evaluatorId);
     if (!fault.empty()) {
-        QZ_FATAL("Choreography \"%s\": evaluator %u: %s", Config().TrackConfig()->GetLongVornFilename().c_str(),
-                 evaluatorId, fault.c_str());
+        const std::string file = Config().TrackConfig()->GetLongVornFilename();
+        const s32 line = m_DanceVornProject->GetEvaluatorLine(evaluatorId);
+        if (line > 0) {
+            QZ_FATAL("Choreography \"%s\": line %d: evaluator %u: %s", file.c_str(), line, evaluatorId, fault.c_str());
+        }
+        QZ_FATAL("Choreography \"%s\": %s", file.c_str(), fault.c_str());
     }
     danceTracker.CreateExerciseTracker(slot, evaluators, partTags, 25.0f, false);
 }

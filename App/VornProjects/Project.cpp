@@ -1,12 +1,14 @@
 #include "App/VornProjects/Project.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "App/ExerciseTracker/ExerciseTracker.h"
 #include "App/File/AppFileSystem.h"
-#include "App/Flow/Attribute.h"
 #include "App/Main/Globals.h"
 #include "Core/CrossPlat/ByteStream/WholeBufferedFileReader.h"
 #include "Core/CrossPlat/Debug/Assert.h"
@@ -19,8 +21,92 @@ namespace {
 
 using Task = Project::VornProjectsLoaderTask;
 
-// The runtime library's text-to-int reading, saturated at the ends of the 32-bit range.
-s32 ReadInt(const char* word) { return Flow::Attribute::ParseInt(word); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Digits from `*p` on, at least one; their value, held just above the 32-bit range once beyond it.
+bool Digits(const char*& p, s64* value) {
+    const char* start = p;
+    s64 v = 0;
+    for (; IsDigit(*p); ++p) v = std::min<s64>(v * 10 + (*p - '0'), s64(INT32_MAX) + 2);
+    *value = v;
+    return p != start;
+}
+
+// A whole word as the runtime library reads an integer: an optional sign and digits, within the 32-bit
+// range. Empty when it is one, else what it is not.
+std::string CheckInteger(const char* word, s32* out) {
+    const char* p = word;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    s64 v = 0;
+    if (!Digits(p, &v) || *p != '\0') return "not a whole number";
+    if (negative) v = -v;
+    if (v < INT32_MIN || v > INT32_MAX) return "beyond the 32-bit range";
+    *out = static_cast<s32>(v);
+    return std::string();
+}
+
+// A whole word as the editor writes decimals and fast_atof reads them: an optional '-' (no '+'), digits,
+// and after a '.' more digits and an exponent ('E' or 'e', an optional '-', digits), the integer part within
+// the 32-bit range and the value within the float range.
+std::string CheckDecimal(const char* word, f32* out) {
+    const char* p = word;
+    if (*p == '-') ++p;
+    s64 whole = 0;
+    bool digits = Digits(p, &whole);
+    if (*p == '.') {
+        ++p;
+        s64 fraction = 0;
+        digits = Digits(p, &fraction) || digits;
+        if (digits && (*p == 'E' || *p == 'e')) {
+            ++p;
+            if (*p == '-') ++p;
+            s64 exponent = 0;
+            if (!Digits(p, &exponent)) return "not a number";
+        }
+    }
+    if (!digits || *p != '\0') return "not a number";
+    if (whole > INT32_MAX) return "beyond the 32-bit range";
+    const f32 value = Project::VornProjectsLoaderTask::fast_atof(word);
+    if (!std::isfinite(value)) return "beyond the range of a float";
+    *out = value;
+    return std::string();
+}
+
+// A whole word as the runtime library reads a decimal (a sign, digits with an optional fraction, an optional
+// exponent; no hexadecimal, infinity or NaN), within the float range.
+std::string CheckRuntimeDecimal(const char* word) {
+    const char* p = word;
+    if (*p == '-' || *p == '+') ++p;
+    s64 part = 0;
+    bool digits = Digits(p, &part);
+    if (*p == '.') {
+        ++p;
+        digits = Digits(p, &part) || digits;
+    }
+    if (digits && (*p == 'E' || *p == 'e')) {
+        ++p;
+        if (*p == '-' || *p == '+') ++p;
+        if (!Digits(p, &part)) return "not a number";
+    }
+    if (!digits || *p != '\0') return "not a number";
+    const double value = std::strtod(word, nullptr);
+    if (!(std::fabs(value) <= FLT_MAX)) return "beyond the range of a float";
+    return std::string();
+}
+
+// A test's start, length and grace lie within the frames the trackers take, either side of 0.
+using InputTracker::ExerciseTracker;
+bool WithinTimeline(s32 frames) {
+    return frames >= -ExerciseTracker::kMaxFrame && frames <= ExerciseTracker::kMaxFrame;
+}
+const char* const kBeyondTimeline = "beyond the dance timeline, 16,777,216 frames either side of 0";
+static_assert(ExerciseTracker::kMaxFrame == 16777216, "the refusal names the timeline's frames");
+
+// A text as a message quotes it: at most 60 characters.
+std::string Quoted(const std::string& text) {
+    return "\"" + (text.size() > 60 ? text.substr(0, 57) + "..." : text) + "\"";
+}
 
 // Beyond this many steps of ten every float is infinity or zero, whatever it started from (the integer
 // part is at most 2^31, the smallest non-zero float 1.4e-45).
@@ -62,15 +148,17 @@ const Word kCameraWords[] = {
     {"Cam1_FlatMedZoom", CAMERA_ANGLE_C_FLAT_CLOSE_ZOOM},
 };
 
-// Stores the value of `word` in `*field` when the vocabulary has it; a word outside it changes nothing.
+// Stores the value of `word` in `*field` when the vocabulary has it; a word outside it changes nothing and
+// answers false.
 template <typename E, size_t N>
-void ReadWord(const Word (&words)[N], const char* word, E* field) {
+bool ReadWord(const Word (&words)[N], const char* word, E* field) {
     for (const Word& w : words) {
         if (std::strcmp(word, w.word) == 0) {
             *field = static_cast<E>(w.value);
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 const char* FirstAttributeValue(mxml_node_t* node) {
@@ -92,6 +180,11 @@ Project::~Project() { delete runner_; }
 const VornProjectData* Project::GetData() const {
     runner_->CheckCalledIsFinished();
     return &loaderTask_->GetProjectData();
+}
+
+s32 Project::GetEvaluatorLine(u32 id) const {
+    runner_->CheckCalledIsFinished();
+    return loaderTask_->GetEvaluatorLine(id);
 }
 
 std::string Project::GetFolder() const {
@@ -170,7 +263,8 @@ Task::VornProjectsLoaderTask(const char* filename)
       currentAtlasElement_(XMLTAG_VORN_PROJECT_INVALID),
       currentXmlTag_(XMLTAG_VORN_PROJECT_INVALID),
       openElements_(0),
-      rootClosed_(false) {
+      rootClosed_(false),
+      damageLine_(0) {
     projectData_.Clear();
 }
 
@@ -186,6 +280,9 @@ void Task::Execute() {
     for (const std::string& warning : warnings_) {
         std::fprintf(stderr, "Choreography \"%s\": %s\n", filename_.c_str(), warning.c_str());
     }
+    if (!damage_.empty() && damageLine_ > 0) {
+        QZ_FATAL("Choreography \"%s\": line %d: %s", filename_.c_str(), damageLine_, damage_.c_str());
+    }
     if (!damage_.empty()) QZ_FATAL("Choreography \"%s\": %s", filename_.c_str(), damage_.c_str());
     projectData_.numFrames = 0;
     DoVornProjectSanityChecks(&projectData_);
@@ -196,12 +293,104 @@ void Task::ParseBuffer(const char* buffer, s32 length) {
     // A missing or empty file produces no parser events: the project stays empty.
     if (buffer == nullptr || length <= 0) return;
     QZCore::XML::ErrorCapture errors;
-    mxml_node_t* result = QZCore::XML::mxmlSAXLoadBuffer(nullptr, buffer, length, MXML_NO_CALLBACK,
-                                                         exercise_library_vorn_project_sax_cb, this);
+    mxml_node_t* result = QZCore::XML::mxmlSAXLoadBufferLines(nullptr, buffer, length, MXML_NO_CALLBACK,
+                                                              exercise_library_vorn_project_sax_cb, this);
     if (result != nullptr) mxmlDelete(result);
+    FinishNumber();
     warnings_.insert(warnings_.end(), errors.Messages().begin(), errors.Messages().end());
-    // Mini-XML says nothing when only the outermost element is left open, so the elements are counted.
-    if (openElements_ > 0 || !rootClosed_) damage_ = "the document does not close";
+    // Mini-XML says nothing when only the outermost element is left open, so the elements are counted. A
+    // document cut short is told as such, whatever its last words were.
+    if (openElements_ > 0 || !rootClosed_) {
+        damage_ = "the document does not close";
+        damageLine_ = 0;
+    }
+}
+
+s32 Task::GetEvaluatorLine(u32 id) const {
+    return id >= 1 && id <= evaluatorLines_.size() ? evaluatorLines_[id - 1] : 0;
+}
+
+void Task::Refuse(s32 line, const std::string& reason) {
+    if (!damage_.empty()) return;
+    damage_ = reason;
+    damageLine_ = line;
+}
+
+void Task::TakeNumber(NumberKind kind, void* field, const char* element, const char* word) {
+    // Words with no element event between them go to the same field.
+    if (!number_.active) {
+        number_.active = true;
+        number_.kind = kind;
+        number_.field = field;
+        number_.element = element;
+        number_.text.clear();
+        number_.line = QZCore::XML::SaxEventLine();
+    } else {
+        number_.text += ' ';
+    }
+    number_.text += word;
+}
+
+void Task::TakeCustomNumber(TagCustomData* data, int element, const char* word) {
+    const bool first = !number_.active;
+    TakeNumber(NUMBER_CUSTOM, data, customElementName_.c_str(), word);
+    if (first) {
+        number_.customElement = element;
+        number_.customKind = data->KindOfElement(element);
+    }
+}
+
+void Task::FinishNumber() {
+    if (!number_.active) return;
+    number_.active = false;
+    const char* text = number_.text.c_str();
+    std::string fault;
+    s32 integer = 0;
+    f32 decimal = 0.0f;
+    switch (number_.kind) {
+        case NUMBER_INTEGER:
+        case NUMBER_FRAME:
+            fault = CheckInteger(text, &integer);
+            if (fault.empty() && number_.kind == NUMBER_FRAME && !WithinTimeline(integer)) fault = kBeyondTimeline;
+            if (fault.empty()) *static_cast<s32*>(number_.field) = integer;
+            break;
+        case NUMBER_COUNT:
+        case NUMBER_LENGTH:
+            fault = CheckInteger(text, &integer);
+            if (fault.empty() && integer < 0) fault = "below 0";
+            if (fault.empty() && number_.kind == NUMBER_LENGTH && !WithinTimeline(integer)) fault = kBeyondTimeline;
+            if (!fault.empty()) break;
+            if (number_.kind == NUMBER_COUNT) {
+                *static_cast<u32*>(number_.field) = static_cast<u32>(integer);
+            } else {
+                *static_cast<s32*>(number_.field) = integer;
+            }
+            break;
+        case NUMBER_DECIMAL:
+            fault = CheckDecimal(text, &decimal);
+            if (fault.empty()) *static_cast<f32*>(number_.field) = decimal;
+            break;
+        case NUMBER_THRESHOLD:
+            // Only the default -1 stays negative.
+            fault = CheckDecimal(text, &decimal);
+            if (fault.empty()) {
+                *static_cast<f32*>(number_.field) = decimal < 0.0f && decimal != -1.0f ? -decimal : decimal;
+            }
+            break;
+        case NUMBER_SECONDS:
+            fault = CheckDecimal(text, &decimal);
+            if (!fault.empty()) break;
+            integer = SecondsToFrames(decimal);
+            if (!WithinTimeline(integer)) fault = kBeyondTimeline;
+            if (fault.empty()) *static_cast<s32*>(number_.field) = integer;
+            break;
+        case NUMBER_CUSTOM:
+            fault = number_.customKind == TagCustomData::ELEMENT_INTEGER ? CheckInteger(text, &integer)
+                                                                         : CheckRuntimeDecimal(text);
+            if (fault.empty()) static_cast<TagCustomData*>(number_.field)->ProcessElement(number_.customElement, text);
+            break;
+    }
+    if (!fault.empty()) Refuse(number_.line, Quoted(number_.element) + " is " + Quoted(number_.text) + ", " + fault);
 }
 
 void Task::exercise_library_vorn_project_sax_cb(mxml_node_t* node, mxml_sax_event_t event, void* userData) {
@@ -212,6 +401,7 @@ void Task::ProcessSaxEvent(mxml_node_t* node, mxml_sax_event_t event) {
     switch (event) {
         case MXML_SAX_ELEMENT_OPEN: {
             ++openElements_;
+            FinishNumber();
             const char* name = mxmlGetElement(node);
             if (name != nullptr) ElementOpen(node, name);
             break;
@@ -219,6 +409,9 @@ void Task::ProcessSaxEvent(mxml_node_t* node, mxml_sax_event_t event) {
         case MXML_SAX_ELEMENT_CLOSE: {
             if (--openElements_ == 0) rootClosed_ = true;
             const char* name = mxmlGetElement(node);
+            // A number's text goes on after its own close tag until another element opens or closes: words
+            // there still land in its field.
+            if (name == nullptr || name != number_.element) FinishNumber();
             if (name != nullptr) ElementClose(name);
             break;
         }
@@ -279,6 +472,7 @@ void Task::ElementOpen(mxml_node_t* node, const char* name) {
     } else if (std::strcmp(name, "Evaluator") == 0) {
         projectData_.evaluators.push_back(Evaluator());
         projectData_.evaluators.back().id = static_cast<u32>(projectData_.evaluators.size());
+        evaluatorLines_.push_back(QZCore::XML::SaxEventLine());
         inEvaluator_ = true;
         currentEvaluator_ = projectData_.evaluators.size() - 1;
         currentLimit_ = 0;
@@ -304,6 +498,7 @@ void Task::ElementOpen(mxml_node_t* node, const char* name) {
         }
     } else if (inTagCustomDataEntry_) {
         currentXmlTag_ = XMLTAG_VORN_PROJECT_TAG_CUSTOM_DATA_ENTRY;
+        customElementName_ = name;
         Tag* tag = CurrentTag();
         currentTagCustomDataElement_ =
             tag != nullptr && tag->customData != nullptr ? tag->customData->FindElementFromString(name) : -1;
@@ -362,10 +557,10 @@ void Task::CharacterData(const char* word) {
 void Task::SegmentWord(SegmentDefinition& segment, const char* word) {
     switch (currentXmlTag_) {
         case XMLTAG_VORN_PROJECT_SOURCE_LENGTH:
-            segment.numSourceFrames = static_cast<u32>(ReadInt(word));
+            TakeNumber(NUMBER_COUNT, &segment.numSourceFrames, gTagStrings[currentXmlTag_], word);
             break;
         case XMLTAG_VORN_PROJECT_OUTPUT_LENGTH:
-            segment.numOutputFrames = static_cast<u32>(ReadInt(word));
+            TakeNumber(NUMBER_COUNT, &segment.numOutputFrames, gTagStrings[currentXmlTag_], word);
             break;
         case XMLTAG_VORN_PROJECT_LOOPING:
             segment.looping = TrueOrFalse(word);
@@ -378,10 +573,14 @@ void Task::SegmentWord(SegmentDefinition& segment, const char* word) {
             break;
         case XMLTAG_VORN_PROJECT_ELEMENT_X:
             // The outline has room for three corners: the words of a fourth "Point" are ignored.
-            if (currentPoint_ < 3) segment.cameraAngleInfo.stageCorners[currentPoint_].x = ReadInt(word);
+            if (currentPoint_ < 3) {
+                TakeNumber(NUMBER_INTEGER, &segment.cameraAngleInfo.stageCorners[currentPoint_].x, "X", word);
+            }
             break;
         case XMLTAG_VORN_PROJECT_ELEMENT_Y:
-            if (currentPoint_ < 3) segment.cameraAngleInfo.stageCorners[currentPoint_].y = ReadInt(word);
+            if (currentPoint_ < 3) {
+                TakeNumber(NUMBER_INTEGER, &segment.cameraAngleInfo.stageCorners[currentPoint_].y, "Y", word);
+            }
             break;
         default:
             break;
@@ -392,15 +591,19 @@ void Task::TagLineWord(TagStoreEntry& entry, const char* word) {
     if (inTagCustomDataEntry_) {
         // Fields of a tag without custom data (or outside any tag) are ignored.
         Tag* tag = CurrentTag();
-        if (tag != nullptr && tag->customData != nullptr)
+        if (tag == nullptr || tag->customData == nullptr) return;
+        if (tag->customData->KindOfElement(currentTagCustomDataElement_) != TagCustomData::ELEMENT_TEXT) {
+            TakeCustomNumber(tag->customData, currentTagCustomDataElement_, word);
+        } else {
             tag->customData->ProcessElement(currentTagCustomDataElement_, word);
+        }
         return;
     }
     if (currentXmlTag_ == XMLTAG_VORN_PROJECT_TAGLINE_NAME) entry.name = word;
     Tag* tag = inTag_ ? CurrentTag() : nullptr;
     if (tag == nullptr) return;
     if (currentXmlTag_ == XMLTAG_VORN_PROJECT_TAG_FRAME_NUMBER) {
-        tag->frame = ReadInt(word);
+        TakeNumber(NUMBER_INTEGER, &tag->frame, "FrameNumber", word);
     } else if (currentXmlTag_ == XMLTAG_VORN_PROJECT_TAG_NAME) {
         tag->name = word;
     }
@@ -409,23 +612,29 @@ void Task::TagLineWord(TagStoreEntry& entry, const char* word) {
 void Task::EvaluatorWord(Evaluator& evaluator, const char* word) {
     switch (currentXmlTag_) {
         case XMLTAG_VORN_PROJECT_EVALUATOR_START:
-            evaluator.frame = ReadInt(word);
+            TakeNumber(NUMBER_FRAME, &evaluator.frame, "start", word);
             break;
         case XMLTAG_VORN_PROJECT_EVALUATOR_LENGTH:
-            evaluator.length = ReadInt(word);
+            TakeNumber(NUMBER_LENGTH, &evaluator.length, "length", word);
             break;
         case XMLTAG_VORN_PROJECT_EVALUATOR_GRACE:
-            evaluator.grace = SecondsToFrames(fast_atof(word));
+            TakeNumber(NUMBER_SECONDS, &evaluator.grace, "Grace", word);
             break;
         case XMLTAG_VORN_PROJECT_EVALUATOR_VAR: {
-            // A name the tracker does not know tests variable 0.
+            // A name the tracker does not know would test variable 0: the project is refused instead.
             InputTracker::VarId var = InputTracker::VAR_ACCX;
-            InputTracker::TrackerHistory::StringToVarId(word, &var);
+            if (!InputTracker::TrackerHistory::StringToVarId(word, &var)) {
+                Refuse(QZCore::XML::SaxEventLine(), "\"var\" is " + Quoted(word) + ", no tracker variable");
+            }
             evaluator.var = var;
             break;
         }
         case XMLTAG_VORN_PROJECT_EVALUATOR_TEST:
-            ReadWord(kTestWords, word, &evaluator.type);
+            // A test of another name would be skipped by the tracker: the project is refused instead.
+            if (!ReadWord(kTestWords, word, &evaluator.type)) {
+                Refuse(QZCore::XML::SaxEventLine(),
+                       "\"test\" is " + Quoted(word) + ", not INPUT_LIMIT, INPUT_PEAK or INPUT_WAVE");
+            }
             break;
         case XMLTAG_VORN_PROJECT_EVALUATOR_COMBINE:
             ReadWord(kCombineWords, word, &evaluator.combine);
@@ -435,20 +644,21 @@ void Task::EvaluatorWord(Evaluator& evaluator, const char* word) {
             break;
         case XMLTAG_VORN_PROJECT_EVALUATOR_LOWER:
             // Three intervals at most: the words of a fourth "Limit" are ignored.
-            if (currentLimit_ < 3) evaluator.limits[currentLimit_].limit_min = fast_atof(word);
+            if (currentLimit_ < 3) {
+                TakeNumber(NUMBER_DECIMAL, &evaluator.limits[currentLimit_].limit_min, "lower", word);
+            }
             break;
         case XMLTAG_VORN_PROJECT_EVALUATOR_UPPER:
-            if (currentLimit_ < 3) evaluator.limits[currentLimit_].limit_max = fast_atof(word);
+            if (currentLimit_ < 3) {
+                TakeNumber(NUMBER_DECIMAL, &evaluator.limits[currentLimit_].limit_max, "upper", word);
+            }
             break;
         case XMLTAG_VORN_PROJECT_EVALUATOR_WEIGHT:
-            evaluator.weight = fast_atof(word);
+            TakeNumber(NUMBER_DECIMAL, &evaluator.weight, "weight", word);
             break;
-        case XMLTAG_VORN_PROJECT_EVALUATOR_THRESHOLD: {
-            // Only the default -1 stays negative.
-            const f32 threshold = fast_atof(word);
-            evaluator.thresholdTest = threshold < 0.0f && threshold != -1.0f ? -threshold : threshold;
+        case XMLTAG_VORN_PROJECT_EVALUATOR_THRESHOLD:
+            TakeNumber(NUMBER_THRESHOLD, &evaluator.thresholdTest, "thresholdTest", word);
             break;
-        }
         case XMLTAG_VORN_PROJECT_EVALUATOR_USER_TRIGGER:
             evaluator.trigger = word;
             break;
@@ -488,13 +698,13 @@ void Task::AtlasWord(AtlasMappingInfo& atlas, const char* word) {
         default:
             return;
     }
-    (first ? position->x : position->y) = ReadInt(word);
+    TakeNumber(NUMBER_INTEGER, first ? &position->x : &position->y, gTagStrings[currentXmlTag_], word);
 }
 
 void Task::TopLevelWord(const char* word) {
     switch (currentXmlTag_) {
         case XMLTAG_VORN_PROJECT_BPM:
-            projectData_.BPM = static_cast<u32>(ReadInt(word));
+            TakeNumber(NUMBER_COUNT, &projectData_.BPM, "BPM", word);
             break;
         case XMLTAG_VORN_PROJECT_WIIREMOTE:
             projectData_.equipment[0] = TrueOrFalse(word);
@@ -506,10 +716,10 @@ void Task::TopLevelWord(const char* word) {
             projectData_.equipment[2] = TrueOrFalse(word);
             break;
         case XMLTAG_VORN_PROJECT_MOVIE_WIDTH:
-            projectData_.movieWidth = static_cast<u32>(ReadInt(word));
+            TakeNumber(NUMBER_COUNT, &projectData_.movieWidth, "MovieSizeW", word);
             break;
         case XMLTAG_VORN_PROJECT_MOVIE_HEIGHT:
-            projectData_.movieHeight = static_cast<u32>(ReadInt(word));
+            TakeNumber(NUMBER_COUNT, &projectData_.movieHeight, "MovieSizeH", word);
             break;
         default:
             break;

@@ -17,7 +17,14 @@
 //       <OutputPosition><X/><Y/></OutputPosition> <OutputScale><X/><Y/></OutputScale> </AtlasMapping>
 //   </AnyRoot>
 // Nesting is not checked: the loader keeps flags of what is open and applies each word to the element
-// opened last. Unknown elements and words are ignored. A document that does not close is damaged.
+// opened last. Unknown elements are ignored, and so are words outside the vocabularies of "Concurrent",
+// "combine", "userClass" and a segment's "Backdrop". A document that does not close is damaged, and so is one
+// whose numbers, tests or tracker variables cannot be read as the editor writes them: a number is the whole
+// text of its element, one word (integers as the runtime library reads them, "start" -123; decimals as
+// fast_atof reads them, "weight" -1.25 or 2.5e2; the custom data's "Time" as the runtime library reads it),
+// within its field's range (a test's start, length and grace within the dance timeline, 16,777,216 frames
+// either side of 0; lengths, sizes and the tempo not below 0; decimals finite), and "test" and "var" are names
+// their lists hold. What is refused is named with its line, its element and its text.
 #include <mxml.h>
 
 #include <atomic>
@@ -43,6 +50,9 @@ public:
     bool IsLoaded() const { return runner_->IsFinished(); }
     // The parsed project, valid once IsLoaded has answered true and as long as this object lives.
     const VornProjectData* GetData() const;
+    // The line in the file of the evaluator with that id (VornProjectsLoaderTask::GetEvaluatorLine), once
+    // IsLoaded has answered true.
+    s32 GetEvaluatorLine(u32 id) const;
     // The file name up to and including its last '/' or '\'; the whole name when it has neither.
     std::string GetFolder() const;
 
@@ -109,10 +119,16 @@ public:
         // entry point Execute uses after reading the file (and a fuzzer can drive). What the XML loader
         // reports goes to GetWarnings, not to the thread's XML error callback.
         void ParseBuffer(const char* buffer, s32 length);
-        // After a parse: why the document is damaged (it does not close: an element still open at its end,
-        // or no element at all in a file that is not empty), or empty. A missing or empty file is not
-        // damaged. Execute ends the program on the fatal screen for a damaged project, naming the file.
+        // After a parse: why the document is damaged, or empty. It does not close (an element still open at
+        // its end, or no element at all in a file that is not empty), or the first of its numbers, tests or
+        // tracker variables that cannot be read, in the file's order ("\"weight\" is \"nan\", not a
+        // number"). A missing or empty file is not damaged. Execute ends the program on the fatal screen
+        // for a damaged project, naming the file and the line.
         const std::string& GetDamage() const { return damage_; }
+        // The line (from 1) of what GetDamage names, or 0 when it names none (a document that does not close).
+        s32 GetDamageLine() const { return damageLine_; }
+        // The line of the start tag of the evaluator with that id (from 1, in file order), or 0.
+        s32 GetEvaluatorLine(u32 id) const;
         // The XML loader's reports of the parse ("Missing close tag ..."), in order. Execute prints each on
         // stderr with the file's name.
         const std::vector<std::string>& GetWarnings() const { return warnings_; }
@@ -135,7 +151,36 @@ public:
         static void exercise_library_vorn_project_sax_cb(mxml_node_t* node, mxml_sax_event_t event, void* userData);
 
     private:
+        // How a number is written and where it may lie.
+        enum NumberKind {
+            NUMBER_INTEGER,    // a 32-bit integer as the runtime library reads it
+            NUMBER_COUNT,      // the same, not below 0, kept unsigned
+            NUMBER_FRAME,      // the same, a test's start: within the dance timeline either side of 0
+            NUMBER_LENGTH,     // the same, a test's length: from 0 to the dance timeline's end, kept signed
+            NUMBER_DECIMAL,    // as fast_atof reads it, finite
+            NUMBER_THRESHOLD,  // the same; a negative value other than -1 loses its sign
+            NUMBER_SECONDS,    // the same, a test's grace: kept as frames, within the dance timeline
+            NUMBER_CUSTOM,     // a custom-data field, read by its type as the runtime library reads it
+        };
+        // The number being read: the words the rules give one field, taken together once the text of its
+        // element is whole (at the next element that opens, or closes and is not that element).
+        struct PendingNumber {
+            bool active = false;
+            NumberKind kind = NUMBER_INTEGER;
+            void* field = nullptr;  // s32, u32 or f32 by kind; the custom data for NUMBER_CUSTOM
+            int customElement = -1;
+            TagCustomData::ElementKind customKind = TagCustomData::ELEMENT_TEXT;
+            std::string element;  // the element's name
+            std::string text;     // its words, one space between
+            s32 line = 0;         // of the first word
+        };
+
         void ProcessSaxEvent(mxml_node_t* node, mxml_sax_event_t event);
+        void TakeNumber(NumberKind kind, void* field, const char* element, const char* word);
+        void TakeCustomNumber(TagCustomData* data, int element, const char* word);
+        void FinishNumber();
+        // Keeps the first thing that damages the project, with its line.
+        void Refuse(s32 line, const std::string& reason);
         void ElementOpen(mxml_node_t* node, const char* name);
         void ElementClose(const char* name);
         void CharacterData(const char* word);
@@ -178,9 +223,13 @@ public:
         int currentTagCustomDataElement_;
         XmlTag currentAtlasElement_;
         XmlTag currentXmlTag_;
-        s32 openElements_;  // elements opened and not yet closed
-        bool rootClosed_;   // an element closed with nothing left open
+        s32 openElements_;               // elements opened and not yet closed
+        bool rootClosed_;                // an element closed with nothing left open
+        std::string customElementName_;  // the name of the custom-data field open
+        PendingNumber number_;
+        std::vector<s32> evaluatorLines_;  // by id - 1
         std::string damage_;
+        s32 damageLine_;
         std::vector<std::string> warnings_;
     };
 

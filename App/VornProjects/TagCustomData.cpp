@@ -51,10 +51,16 @@ TagCustomData* TagCustomData::CreateFromTypeName(const std::string& typeName) {
     return nullptr;
 }
 
+TagCustomData::ElementKind TagCustomData::KindOfElement(int) const { return ELEMENT_TEXT; }
+
 int PauseCustomData::FindElementFromString(const std::string& name) { return IndexOf(kPauseFields, name); }
 
 void PauseCustomData::ProcessElement(int element, const std::string& value) {
     if (element == 0) time = ReadFloat(value);
+}
+
+TagCustomData::ElementKind PauseCustomData::KindOfElement(int element) const {
+    return element == 0 ? ELEMENT_DECIMAL : ELEMENT_TEXT;
 }
 
 int SayCustomData::FindElementFromString(const std::string& name) { return IndexOf(kSayFields, name); }
@@ -65,6 +71,10 @@ void SayCustomData::ProcessElement(int element, const std::string& value) {
     } else if (element == 1) {
         lengthMS = ReadInt(value);
     }
+}
+
+TagCustomData::ElementKind SayCustomData::KindOfElement(int element) const {
+    return element == 1 ? ELEMENT_INTEGER : ELEMENT_TEXT;
 }
 
 int MusicCustomData::FindElementFromString(const std::string& name) { return IndexOf(kMusicFields, name); }
@@ -81,6 +91,10 @@ void BackdropCustomData::ProcessElement(int element, const std::string& value) {
     } else if (element == 1) {
         crossfadeFrames = ReadInt(value);
     }
+}
+
+TagCustomData::ElementKind BackdropCustomData::KindOfElement(int element) const {
+    return element == 1 ? ELEMENT_INTEGER : ELEMENT_TEXT;
 }
 
 int PoseIconCustomData::FindElementFromString(const std::string& name) { return IndexOf(kPoseIconFields, name); }

@@ -15,6 +15,10 @@ public:
     virtual void ProcessElement(int element, const std::string& value) = 0;
     virtual ~TagCustomData() {}
 
+    // What the field with that index holds: text, or a number as the runtime library reads it.
+    enum ElementKind { ELEMENT_TEXT, ELEMENT_INTEGER, ELEMENT_DECIMAL };
+    virtual ElementKind KindOfElement(int element) const;
+
     // A new object of the type named exactly `typeName` ("PauseCustomData", "SayCustomData",
     // "MusicCustomData", "BackdropCustomData", "PoseIconCustomData", "BGEffectCustomData",
     // "DanceMoveCustomData") with its defaults; null for any other name.
@@ -26,6 +30,7 @@ class PauseCustomData : public TagCustomData {
 public:
     int FindElementFromString(const std::string& name) override;
     void ProcessElement(int element, const std::string& value) override;
+    ElementKind KindOfElement(int element) const override;
 
     f32 time = 0.0f;
 };
@@ -35,6 +40,7 @@ class SayCustomData : public TagCustomData {
 public:
     int FindElementFromString(const std::string& name) override;
     void ProcessElement(int element, const std::string& value) override;
+    ElementKind KindOfElement(int element) const override;
 
     std::string sampleName = "UNDEFINED";
     s32 lengthMS = 0;
@@ -54,6 +60,7 @@ class BackdropCustomData : public TagCustomData {
 public:
     int FindElementFromString(const std::string& name) override;
     void ProcessElement(int element, const std::string& value) override;
+    ElementKind KindOfElement(int element) const override;
 
     std::string backdrop = "UNDEFINED";
     s32 crossfadeFrames = 0;

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "App/Main/DanceRules.h"
+#include "App/Tracks/TrackConfigLoader.h"
+#include "Core/CrossPlat/XML/MxmlBuffer.h"
 
 namespace DanceReplay {
 
@@ -30,32 +31,26 @@ int LastLine(const std::string& document) {
     return 1 + static_cast<int>(std::count(document.begin(), document.end(), '\n'));
 }
 
-// The line of the start tag of the `n`-th "Evaluator" element (from 1, in file order, as the loader numbers
-// them), comments stepped over; 0 when there is none.
-int EvaluatorLine(const std::string& document, u32 n) {
-    static const char kTag[] = "<Evaluator";
-    const size_t tagLength = sizeof(kTag) - 1;
-    u32 seen = 0;
-    size_t at = 0;
-    while ((at = document.find('<', at)) != std::string::npos) {
-        if (document.compare(at, 4, "<!--") == 0) {
-            at = document.find("-->", at + 4);
-            if (at == std::string::npos) break;
-            continue;
-        }
-        const char after = at + tagLength < document.size() ? document[at + tagLength] : '\0';
-        if (document.compare(at, tagLength, kTag) == 0 && after != '\0' && std::strchr(" \t\r\n/>", after) != nullptr &&
-            ++seen == n) {
-            return 1 + static_cast<int>(std::count(document.begin(), document.begin() + at, '\n'));
-        }
-        ++at;
+// The name the "config.xml" beside a project gives its track (the game's own reading), or empty.
+std::string TrackOfProject(const std::string& projectPath) {
+    const size_t slash = projectPath.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : projectPath.substr(0, slash + 1);
+    const std::string file = folder + "config.xml";
+    std::string text;
+    if (!ReadFile(file, &text) || text.size() > 0x7FFFFFFF) return std::string();
+    std::vector<Tracks::TrackConfig*> tracks;
+    {
+        QZCore::XML::ErrorCapture quiet;  // a damaged configuration only leaves the track unknown
+        Tracks::TrackConfigLoader(tracks, folder, file).ParseBuffer(text.data(), static_cast<s32>(text.size()));
     }
-    return 0;
+    const std::string name = tracks.empty() ? std::string() : tracks.front()->GetName();
+    for (Tracks::TrackConfig* track : tracks) delete track;
+    return name;
 }
 
 }  // namespace
 
-Replay::Replay() : numPlayers_(0), tickDt_(kDefaultTickDt), danceEndFrame_(0), shortDanceEndFrame_(-1), lastFrame_(0) {}
+Replay::Replay() : motionDance_(1), numPlayers_(0), tickDt_(kDefaultTickDt), danceEndFrame_(0), shortDanceEndFrame_(-1), lastFrame_(0) {}
 
 Replay::~Replay() {
     for (int slot = 0; slot < InputTracker::DanceTracker::kNumSlots; ++slot) tracker_.RemoveExerciseTracker(slot);
@@ -70,10 +65,13 @@ bool Replay::LoadProject(const std::string& path, std::string* error, int* error
         *error = "cannot be read";
         return false;
     }
-    return SetProject(document, error, errorLine);
+    if (!SetProject(document, error, errorLine)) return false;
+    projectTrack_ = TrackOfProject(path);
+    return true;
 }
 
 bool Replay::SetProject(const std::string& document, std::string* error, int* errorLine) {
+    projectTrack_.clear();
     int line = 0;
     const bool ok = CheckProject(document, error, &line);
     if (errorLine != nullptr) *errorLine = line;
@@ -89,11 +87,15 @@ bool Replay::CheckProject(const std::string& document, std::string* error, int* 
         new VornProjects::Project::VornProjectsLoaderTask("replay.vorn"));
     task->ParseBuffer(document.data(), static_cast<s32>(document.size()));
     projectWarnings_ = task->GetWarnings();
-    // The game refuses a project that does not close.
+    // The game refuses a project that does not close, or whose numbers, tests or tracker variables cannot be
+    // read (at their line).
     if (!task->GetDamage().empty()) {
-        *errorLine = LastLine(document);
+        *errorLine = task->GetDamageLine();
         *error = task->GetDamage();
-        if (!projectWarnings_.empty()) *error += " (" + projectWarnings_.front() + ")";
+        if (*errorLine == 0) {
+            *errorLine = LastLine(document);
+            if (!projectWarnings_.empty()) *error += " (" + projectWarnings_.front() + ")";
+        }
         return false;
     }
     // The dance track stops on a project without the "Parts" tag line.
@@ -103,15 +105,16 @@ bool Replay::CheckProject(const std::string& document, std::string* error, int* 
         *error = "has no \"Parts\" tag line";
         return false;
     }
-    // ... and on tests no tracker can take, as the long version unrolls them (the short one keeps a part).
+    // ... and on tests no tracker can take, as the file gives them and as the long version unrolls them (the
+    // short one keeps a part of them).
     std::vector<VornProjects::Evaluator> evaluators;
     std::vector<VornProjects::Tag> tags;
     s32 shortEnd = -1, end = 0;
     App::DanceRules::UnrollDance(data, *parts, false, evaluators, tags, shortEnd, end);
     u32 evaluatorId = 0;
-    const std::string fault = InputTracker::ExerciseTracker::MarkupFault(evaluators, tags, &evaluatorId);
+    const std::string fault = App::DanceRules::MarkupFault(data, *parts, evaluators, tags, &evaluatorId);
     if (!fault.empty()) {
-        *errorLine = evaluatorId != 0 ? EvaluatorLine(document, evaluatorId) : 0;
+        *errorLine = task->GetEvaluatorLine(evaluatorId);
         *error = evaluatorId != 0 ? "evaluator " + std::to_string(evaluatorId) + ": " + fault : fault;
         return false;
     }
@@ -130,7 +133,26 @@ bool Replay::LoadMotion(const std::string& path, int* errorLine, std::string* er
 }
 
 bool Replay::SetMotion(const std::string& text, int* errorLine, std::string* error, int dance) {
+    motionDance_ = dance;
     return motion_.Parse(text, errorLine, error, dance);
+}
+
+bool Replay::CheckMotionDance(bool shortVersion, int* errorLine, std::string* error) const {
+    const DanceLabel& label = motion_.Label();
+    if (!label.named) return true;
+    const std::string dance = "dance " + std::to_string(motionDance_) + " was danced to ";
+    if (!projectTrack_.empty() && label.track != projectTrack_) {
+        *errorLine = label.lineNumber;
+        *error = dance + "\"" + label.track + "\", not to this project's track \"" + projectTrack_ + "\"";
+        return false;
+    }
+    if (label.longVersion == shortVersion) {
+        *errorLine = label.lineNumber;
+        *error = dance + "the " + (label.longVersion ? "long" : "short") + " version of \"" + label.track +
+                 "\": replay it " + (label.longVersion ? "without" : "with") + " --short";
+        return false;
+    }
+    return true;
 }
 
 void Replay::PrepareSlot(int slot, bool shortVersion) {

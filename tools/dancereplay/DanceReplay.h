@@ -49,8 +49,9 @@ public:
 
     // Reads a project through the game's project loader. False with the reason, and the line when one can
     // be named (else 0), when the file cannot be read or the game would refuse the project: its document
-    // does not close (the line where it ends), it has no "Parts" tag line, or a test of its long version is
-    // one no tracker can take (ExerciseTracker::MarkupFault; the line of that evaluator).
+    // does not close (the line where it ends), a number, test or tracker variable cannot be read (its line),
+    // it has no "Parts" tag line, or a test as the file gives it or as the long version unrolls it is one no
+    // tracker can take (DanceRules::MarkupFault; the line of that evaluator).
     bool LoadProject(const std::string& path, std::string* error, int* errorLine = nullptr);
     // Reads dance `dance` (from 1) of a motion file. False with the line (0 for the whole file) and the reason.
     bool LoadMotion(const std::string& path, int* errorLine, std::string* error, int dance = 1);
@@ -59,6 +60,12 @@ public:
     bool SetMotion(const std::string& text, int* errorLine, std::string* error, int dance = 1);
     // What the XML loader reported of the project last read.
     const std::vector<std::string>& ProjectWarnings() const { return projectWarnings_; }
+    // The track of a project LoadProject read from a track folder: the name that folder's "config.xml" gives
+    // it, or empty.
+    const std::string& ProjectTrack() const { return projectTrack_; }
+    // False with the line and the reason when the motion read last was recorded for another dance: its record
+    // names another track than ProjectTrack (when that is known) or the other version than `shortVersion`.
+    bool CheckMotionDance(bool shortVersion, int* errorLine, std::string* error) const;
 
     // Prepares the slots and runs every line; with `observer`, it is told after each tick.
     void Run(const Options& options, Observer* observer);
@@ -83,7 +90,9 @@ private:
 
     std::unique_ptr<VornProjects::Project::VornProjectsLoaderTask> project_;
     std::vector<std::string> projectWarnings_;
+    std::string projectTrack_;
     MotionFile motion_;
+    int motionDance_;
     InputTracker::DanceTracker tracker_;
     ReplayRemote remotes_[InputTracker::DanceTracker::kNumSlots];
     std::vector<PartRecord> parts_[InputTracker::DanceTracker::kNumSlots];

@@ -37,6 +37,32 @@ bool ParseFloat(const std::string& text, float* out) {
     return true;
 }
 
+// The game's comment naming a dance: # "<track>", long version (or short version).
+bool ParseLabel(const std::string& line, int lineNumber, DanceLabel* label) {
+    static const char kLong[] = "\", long version";
+    static const char kShort[] = "\", short version";
+    const auto endsWith = [&line](const char* end, size_t length) {
+        return line.size() >= length && line.compare(line.size() - length, length, end) == 0;
+    };
+    if (line.compare(0, 3, "# \"") != 0) return false;
+    size_t tail = 0;
+    bool longVersion = true;
+    if (endsWith(kLong, sizeof(kLong) - 1)) {
+        tail = sizeof(kLong) - 1;
+    } else if (endsWith(kShort, sizeof(kShort) - 1)) {
+        tail = sizeof(kShort) - 1;
+        longVersion = false;
+    } else {
+        return false;
+    }
+    if (line.size() < 3 + tail) return false;
+    label->named = true;
+    label->track = line.substr(3, line.size() - 3 - tail);
+    label->longVersion = longVersion;
+    label->lineNumber = lineNumber;
+    return true;
+}
+
 bool ParseFrame(const std::string& text, s32* out) {
     if (text.empty() || text.size() > 11) return false;
     size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
@@ -107,6 +133,10 @@ bool MotionFile::Parse(const std::string& text, int* errorLine, std::string* err
     std::vector<RawLine> raw;
     // Record 0 is what comes before the first "#! dance" line, record k what follows the k-th.
     std::vector<double> recordTickDts(1, -1.0);
+    std::vector<int> recordLines(1, 0);            // of each record's "#! dance"
+    std::vector<DanceLabel> recordLabels(1);       // what each record names before its motion
+    std::vector<bool> recordMoving(1, false);      // a line of motion read in the record
+    s32 lastFrame = 0;                             // of the record's line before
     int lineNumber = 0;
     size_t pos = 0;
     auto fail = [&](const std::string& reason) {
@@ -134,6 +164,11 @@ bool MotionFile::Parse(const std::string& text, int* errorLine, std::string* err
             } else if (directive && words[0] == "dance") {
                 if (words.size() != 1) return fail("\"#! dance\" takes nothing after it");
                 recordTickDts.push_back(-1.0);
+                recordLines.push_back(lineNumber);
+                recordLabels.push_back(DanceLabel());
+                recordMoving.push_back(false);
+            } else if (!recordMoving.back() && !recordLabels.back().named) {
+                ParseLabel(line, lineNumber, &recordLabels.back());
             }
             continue;
         }
@@ -167,6 +202,13 @@ bool MotionFile::Parse(const std::string& text, int* errorLine, std::string* err
             r.slots.push_back(readings);
         }
         if (ticks == 0) return fail("no readings");
+        // The trackers take frames in the order the video plays them.
+        if (recordMoving.back() && r.frame < lastFrame) {
+            return fail("frame " + std::to_string(r.frame) + " after frame " + std::to_string(lastFrame) +
+                        ": frames go backwards");
+        }
+        recordMoving.back() = true;
+        lastFrame = r.frame;
         raw.push_back(r);
     }
 
@@ -179,6 +221,14 @@ bool MotionFile::Parse(const std::string& text, int* errorLine, std::string* err
                     std::to_string(dance));
     }
     const size_t record = static_cast<size_t>(dance) - (firstIsDance ? 1 : 0);
+    if (raw.empty()) {
+        lineNumber = 0;
+        return fail("holds no motion");
+    }
+    if (!recordMoving[record]) {
+        lineNumber = recordLines[record];
+        return fail("dance " + std::to_string(dance) + " holds no motion");
+    }
     raw.erase(std::remove_if(raw.begin(), raw.end(), [record](const RawLine& r) { return r.record != record; }),
               raw.end());
     u32 slotCount = 0;
@@ -207,6 +257,7 @@ bool MotionFile::Parse(const std::string& text, int* errorLine, std::string* err
     lines_.swap(lines);
     slotCount_ = slotCount;
     tickDt_ = tickDt;
+    label_ = recordLabels[record];
     return true;
 }
 

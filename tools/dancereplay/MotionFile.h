@@ -13,7 +13,11 @@
 //
 // A recording of several dances starts each with a "#! dance" line: the lines up to the next one are that
 // dance's, with its own "#! tick_dt" (else the one before the first "#! dance"). Dances are numbered from 1;
-// lines of motion before the first "#! dance" are a dance of their own, the first.
+// lines of motion before the first "#! dance" are a dance of their own, the first. The game's record names
+// each dance's track and version on a comment line before its motion: # "Morning Groove", long version
+//
+// A dance is whole or refused: a file without a line of motion (empty, or only comments and directives), a
+// dance without one, and frames that go backwards within a dance are refused like a malformed line.
 #include <string>
 #include <vector>
 
@@ -30,6 +34,15 @@ struct Reading {
     bool operator==(const Reading& o) const;
 };
 
+// What a dance's record says it was danced to: the game writes # "<track>", long version (or short version)
+// before the dance's first line of motion.
+struct DanceLabel {
+    bool named = false;
+    std::string track;
+    bool longVersion = true;
+    int lineNumber = 0;
+};
+
 struct MotionLine {
     s32 frame = 0;
     int lineNumber = 0;  // in the file, from 1
@@ -42,8 +55,8 @@ public:
     static constexpr u32 kMaxSlots = 2;
 
     // Reads a whole file's text and keeps the lines of dance `dance`. False with the line number and the
-    // reason in `error` for a line that cannot be read (line 0: the file holds no such dance); nothing is
-    // kept then.
+    // reason in `error` for a line that cannot be read or a frame before the one of the line before (line 0:
+    // the file holds no such dance, no motion at all, or the dance has none); nothing is kept then.
     bool Parse(const std::string& text, int* errorLine, std::string* error, int dance = 1);
 
     const std::vector<MotionLine>& Lines() const { return lines_; }
@@ -51,6 +64,8 @@ public:
     u32 SlotCount() const { return slotCount_; }
     // The file's "#! tick_dt", or a negative value when it gives none.
     double TickDt() const { return tickDt_; }
+    // The track and version the dance's record names, if it names them.
+    const DanceLabel& Label() const { return label_; }
 
     // Reads one reading ("-" or three or six numbers); false when it is neither.
     static bool ParseReading(const std::string& word, Reading* out);
@@ -61,6 +76,7 @@ private:
     std::vector<MotionLine> lines_;
     u32 slotCount_ = 0;
     double tickDt_ = -1.0;
+    DanceLabel label_;
 };
 
 }  // namespace DanceReplay

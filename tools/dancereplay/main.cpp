@@ -3,8 +3,9 @@
 //
 // Replays a player's recorded motion through the game's motion trackers and score manager and prints what
 // the score manager awarded: each part's and move's grade and points, the bonuses, the dance score and rank
-// (a table per player, or one JSON object). A file that cannot be read, a project the game cannot dance or a malformed
-// motion line: one line on stderr naming the file, the line and the reason, nothing on stdout, status 2.
+// (a table per player, or one JSON object). A file that cannot be read, a project the game cannot dance, a malformed
+// motion line, motion with no frame or with frames that go backwards, or motion the game recorded for another track or
+// version: one line on stderr naming the file, the line and the reason, nothing on stdout, status 2.
 // --dance N replays the N-th dance of a recording of several (each begins with a "#! dance" line).
 #include <cerrno>
 #include <cmath>
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "dancereplay: %s: warning: %s\n", files[0].c_str(), warning.c_str());
     }
     if (!replay.LoadMotion(files[1], &line, &error, dance)) return Refused(files[1], line, error);
+    if (!replay.CheckMotionDance(options.shortVersion, &line, &error)) return Refused(files[1], line, error);
     DanceReplay::Scoring scores(scoring);
     replay.Run(options, &scores);
     const std::string report = json ? scores.Json(replay) : replay.Report() + scores.Report(replay);

@@ -87,6 +87,31 @@ bool Convert(const std::vector<std::string>& recordings, const Options& options,
         *error = "one or two recordings are needed";
         return false;
     }
+    // Each recording is read first, so that what is wrong with one is told with its name: a file that cannot
+    // be read, one without samples (empty, or only a header and comments), a malformed row or times that go
+    // backwards.
+    for (const std::string& recording : recordings) {
+        std::FILE* file = std::fopen(recording.c_str(), "rb");
+        std::string text;
+        bool read = file != nullptr;
+        if (read) {
+            char buffer[65536];
+            size_t n = 0;
+            while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0) text.append(buffer, n);
+            read = std::ferror(file) == 0;
+            std::fclose(file);
+        }
+        Host::MotionRecording motion;
+        std::string reason;
+        if (!read) {
+            *error = recording + ": cannot be read";
+            return false;
+        }
+        if (!motion.Parse(text, &reason)) {
+            *error = recording + ": " + reason;
+            return false;
+        }
+    }
     Console console;
     std::string script;
     const int64_t start = static_cast<int64_t>(options.warmupFrames);

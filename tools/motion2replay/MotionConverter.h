@@ -23,8 +23,9 @@ struct Options {
     u32 warmupFrames = 60;
 };
 
-// The motion file for one recording per slot (one or two host paths). False with the reason when a recording
-// cannot be read.
+// The motion file for one recording per slot (one or two host paths). False with the recording's name and the
+// reason when one cannot be read: missing, without samples (empty, or only a header and comments), a row that
+// is not numbers, or times that go backwards.
 bool Convert(const std::vector<std::string>& recordings, const Options& options, std::string* motionFile,
              std::string* error);
 

@@ -57,9 +57,10 @@ int main(int argc, char** argv) {
     }
     if (input.empty() || output.empty()) return Usage();
     std::ifstream in(input, std::ios::binary);
+    // A recording that cannot be read, or holds no motion to convert, is refused with its name: status 2.
     if (!in) {
-        std::fprintf(stderr, "motion2script: cannot read %s\n", input.c_str());
-        return 1;
+        std::fprintf(stderr, "motion2script: %s: cannot be read\n", input.c_str());
+        return 2;
     }
     std::stringstream csv;
     csv << in.rdbuf();
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
     std::string script, motion, error;
     if (!Motion2Script::Convert(csv.str(), options, motionName, &script, &motion, &error)) {
         std::fprintf(stderr, "motion2script: %s: %s\n", input.c_str(), error.c_str());
-        return 1;
+        return 2;
     }
     if (!options.inlineSamples) {
         std::ofstream m(motionPath, std::ios::binary);

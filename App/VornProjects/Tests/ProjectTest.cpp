@@ -124,7 +124,7 @@ TEST(ProjectTest, DocumentsAndWhatTheLoaderMakesOfThem) {
              EXPECT_EQ(0u, e.count);
          }},
         {"evaluator defaults, and words outside the vocabularies",
-         EvaluatorDoc("<test>INPUT_LIMITS</test><combine>sum</combine><userClass>TIMING</userClass>"),
+         EvaluatorDoc("<combine>sum</combine><userClass>TIMING</userClass>"),
          [](const VornProjectData& d) {
              ASSERT_EQ(1u, d.evaluators.size());
              const Evaluator& e = d.evaluators[0];
@@ -136,8 +136,6 @@ TEST(ProjectTest, DocumentsAndWhatTheLoaderMakesOfThem) {
              EXPECT_FLOAT_EQ(1.0f, e.weight);
              EXPECT_EQ(0, e.grace);
          }},
-        {"an unknown variable tests variable 0", EvaluatorDoc("<var>accx</var>"),
-         [](const VornProjectData& d) { EXPECT_EQ(InputTracker::VAR_ACCX, d.evaluators.at(0).var); }},
         {"thresholdTest: negative values lose their sign, except -1",
          Doc("<Evaluator><thresholdTest>-0.5</thresholdTest></Evaluator><Evaluator><thresholdTest>-1"
              "</thresholdTest></Evaluator><Evaluator><thresholdTest>0.7</thresholdTest></Evaluator>"),
@@ -308,14 +306,49 @@ TEST(ProjectTest, DocumentsAndWhatTheLoaderMakesOfThem) {
              EXPECT_EQ(1u, d.segments.size());
              EXPECT_EQ(1u, d.atlasInfos.size());
          }},
-        {"long digit runs saturate at the 32-bit range",
-         Doc("<BPM>99999999999</BPM><MovieSizeW>-99999999999</MovieSizeW><Segment><OutputLength>4294967296"
-             "</OutputLength></Segment><Evaluator><start>-3000000000</start></Evaluator>"),
+        {"numbers at the ends of their ranges, and in every form the readers take",
+         Doc("<BPM>+7</BPM><MovieSizeW>0</MovieSizeW><MovieSizeH>0640</MovieSizeH><Segment><OutputLength>2147483647"
+             "</OutputLength><SourceLength>-0</SourceLength><StageOutline><Point><X>-2147483648</X><Y>+2</Y></Point>"
+             "</StageOutline></Segment><InputMarkup><Evaluator><start>-16777216</start><length>0</length>"
+             "<Grace>-0.2</Grace><Limit><lower>.5</lower><upper>1.</upper></Limit><weight>-.25</weight>"
+             "<thresholdTest>2.5E-1</thresholdTest></Evaluator><Evaluator><start>16777216</start><length>16777216"
+             "</length><Grace>-671088</Grace><Limit>"
+             "<lower>1.0e-50</lower><upper>-0</upper></Limit></Evaluator></InputMarkup><TagStoreEntry><Tag>"
+             "<FrameNumber>-5</FrameNumber><CustomData type=\"PauseCustomData\"><Time>+1e2</Time></CustomData></Tag>"
+             "</TagStoreEntry><AtlasMapping><SourceSize><Width>-3</Width></SourceSize></AtlasMapping>"),
          [](const VornProjectData& d) {
-             EXPECT_EQ(2147483647u, d.BPM);
-             EXPECT_EQ(0x80000000u, d.movieWidth);
+             EXPECT_EQ(7u, d.BPM);
+             EXPECT_EQ(0u, d.movieWidth);
+             EXPECT_EQ(640u, d.movieHeight);
              EXPECT_EQ(2147483647u, d.segments.at(0).numOutputFrames);
-             EXPECT_EQ(INT32_MIN, d.evaluators.at(0).frame);
+             EXPECT_EQ(0u, d.segments.at(0).numSourceFrames);
+             EXPECT_EQ(INT32_MIN, d.segments.at(0).cameraAngleInfo.stageCorners[0].x);
+             EXPECT_EQ(2, d.segments.at(0).cameraAngleInfo.stageCorners[0].y);
+             ASSERT_EQ(2u, d.evaluators.size());
+             const Evaluator& e = d.evaluators[0];
+             EXPECT_EQ(-16777216, e.frame);
+             EXPECT_EQ(0, e.length);
+             EXPECT_EQ(-4, e.grace);  // no grace: the tracker takes a grace of 0 or less as none
+             EXPECT_FLOAT_EQ(0.5f, e.limits[0].limit_min);
+             EXPECT_FLOAT_EQ(1.0f, e.limits[0].limit_max);
+             EXPECT_FLOAT_EQ(-0.25f, e.weight);
+             EXPECT_FLOAT_EQ(0.25f, e.thresholdTest);
+             EXPECT_EQ(16777216, d.evaluators[1].frame);
+             EXPECT_EQ(16777216, d.evaluators[1].length);
+             EXPECT_EQ(-16777200, d.evaluators[1].grace);
+             EXPECT_FLOAT_EQ(0.0f, d.evaluators[1].limits[0].limit_min);  // below the float range: 0
+             const Tag& tag = d.tagStoreEntries.at(0).tags.at(0);
+             EXPECT_EQ(-5, tag.frame);
+             EXPECT_FLOAT_EQ(100.0f, dynamic_cast<PauseCustomData&>(*tag.customData).time);
+             EXPECT_EQ(-3, d.atlasInfos.at(0).sourceSize.x);
+         }},
+        {"an empty number element leaves its field as it was",
+         EvaluatorDoc("<start></start><length/><weight>\n  </weight>"),
+         [](const VornProjectData& d) {
+             const Evaluator& e = d.evaluators.at(0);
+             EXPECT_EQ(0, e.frame);
+             EXPECT_EQ(0, e.length);
+             EXPECT_FLOAT_EQ(1.0f, e.weight);
          }},
         {"an empty or broken document gives an empty project", "<VornProject><BPM>1",
          [](const VornProjectData& d) { EXPECT_TRUE(d.segments.empty()); }},
@@ -380,7 +413,8 @@ TEST(ProjectTest, ADocumentThatDoesNotCloseIsDamaged) {
         bool damaged;
         const char* warning;  // the start of the first report, or null for none
     } cases[] = {
-        {"cut inside an evaluator", whole.substr(0, whole.find("</Evaluator>")), true, "Missing close tag </Evaluator>"},
+        {"cut inside an evaluator", whole.substr(0, whole.find("</Evaluator>")), true,
+         "Missing close tag </Evaluator>"},
         {"cut before the last close tag", whole.substr(0, whole.rfind("</")), true, "Missing close tag </VornProject>"},
         {"only the outermost element open, no declaration", "<VornProject><BPM>1</BPM>", true, nullptr},
         {"a close tag of another element", Doc("<BPM>1</Bpm>"), true, "Mismatched close tag </Bpm>"},
@@ -397,11 +431,142 @@ TEST(ProjectTest, ADocumentThatDoesNotCloseIsDamaged) {
             EXPECT_TRUE(parsed.task.GetWarnings().empty()) << c.what;
         } else {
             ASSERT_FALSE(parsed.task.GetWarnings().empty()) << c.what;
-            EXPECT_EQ(0u, parsed.task.GetWarnings()[0].find(c.warning)) << c.what << ": " << parsed.task.GetWarnings()[0];
+            EXPECT_EQ(0u, parsed.task.GetWarnings()[0].find(c.warning))
+                << c.what << ": " << parsed.task.GetWarnings()[0];
         }
     }
     // The cut project still holds what came before the cut.
     EXPECT_EQ(3, Parsed(cases[0].xml).Data().evaluators.at(0).frame);
+}
+
+// Numbers, tests and tracker variables the project cannot be read with, written from the format: a number is
+// the whole text of its element, one word; integers as the runtime library reads them (a sign, digits, the
+// 32-bit range), lengths, sizes and the tempo not below 0; decimals as the editor writes them for fast_atof (a
+// '-', digits, after a '.' a fraction and an exponent), within the float range; the custom data's numbers as
+// the runtime library reads them; "test" and "var" from their lists. Each refuses the project at its line,
+// naming the element and its text.
+TEST(ProjectTest, NumbersTestsAndVariablesThatCannotBeReadRefuseTheProject) {
+    auto evaluator = [](const std::string& leaves) {
+        return "<VornProject>\n<InputMarkup>\n<Evaluator>\n" + leaves +
+               "\n</Evaluator>\n</InputMarkup>\n</VornProject>\n";
+    };
+    auto custom = [](const std::string& type, const std::string& field) {
+        return "<VornProject>\n<TagStoreEntry><TagLineName>Speech</TagLineName>\n<Tag><FrameNumber>5</FrameNumber>"
+               "<CustomData type=\"" +
+               type + "\">\n" + field + "</CustomData></Tag></TagStoreEntry>\n</VornProject>";
+    };
+    struct Case {
+        const char* what;
+        std::string xml;
+        s32 line;
+        const char* damage;
+    } cases[] = {
+        {"a weight of nan", evaluator("<weight>nan</weight>"), 4, "\"weight\" is \"nan\", not a number"},
+        {"a weight of letters", evaluator("<weight>abc</weight>"), 4, "\"weight\" is \"abc\", not a number"},
+        {"an exponent without a fraction", evaluator("<Limit><lower>1e39</lower></Limit>"), 4,
+         "\"lower\" is \"1e39\", not a number"},
+        {"letters after the digits", evaluator("<Limit>\n<upper>0.7x</upper></Limit>"), 5,
+         "\"upper\" is \"0.7x\", not a number"},
+        {"a decimal beyond the float range", evaluator("<weight>1.0e39</weight>"), 4,
+         "\"weight\" is \"1.0e39\", beyond the range of a float"},
+        {"a decimal whose whole part is beyond 32 bits", evaluator("<Limit><lower>-3000000000.5</lower></Limit>"), 4,
+         "\"lower\" is \"-3000000000.5\", beyond the 32-bit range"},
+        {"a '+' the editor never writes", evaluator("<thresholdTest>+0.5</thresholdTest>"), 4,
+         "\"thresholdTest\" is \"+0.5\", not a number"},
+        {"an exponent without digits", evaluator("<Grace>1.5e</Grace>"), 4, "\"Grace\" is \"1.5e\", not a number"},
+        {"an exponent with a '+'", evaluator("<Grace>1.5e+2</Grace>"), 4, "\"Grace\" is \"1.5e+2\", not a number"},
+        {"seconds with a unit", evaluator("<Grace>0.2s</Grace>"), 4, "\"Grace\" is \"0.2s\", not a number"},
+        {"a sign alone", evaluator("<weight>-</weight>"), 4, "\"weight\" is \"-\", not a number"},
+        {"a point alone", evaluator("<weight>.</weight>"), 4, "\"weight\" is \".\", not a number"},
+        {"a start in words", evaluator("<start>sixty</start>"), 4, "\"start\" is \"sixty\", not a whole number"},
+        {"a start of two words", evaluator("<start>\n10\n20</start>"), 5, "\"start\" is \"10 20\", not a whole number"},
+        {"words after a number's close tag", evaluator("<start>10</start> 20"), 4,
+         "\"start\" is \"10 20\", not a whole number"},
+        {"a start with a fraction", evaluator("<start>1.5</start>"), 4, "\"start\" is \"1.5\", not a whole number"},
+        {"a start beyond 32 bits", evaluator("<start>99999999999</start>"), 4,
+         "\"start\" is \"99999999999\", beyond the 32-bit range"},
+        {"a start below 32 bits", evaluator("<start>-2147483649</start>"), 4,
+         "\"start\" is \"-2147483649\", beyond the 32-bit range"},
+        {"a negative length", evaluator("<length>-30</length>"), 4, "\"length\" is \"-30\", below 0"},
+        // A test's start, length and grace within the dance timeline, 16,777,216 frames either side of 0.
+        {"a start at the top of the 32-bit range", evaluator("<start>2147483647</start>"), 4,
+         "\"start\" is \"2147483647\", beyond the dance timeline, 16,777,216 frames either side of 0"},
+        {"a start at the bottom of the 32-bit range", evaluator("<start>-2147483648</start>"), 4,
+         "\"start\" is \"-2147483648\", beyond the dance timeline, 16,777,216 frames either side of 0"},
+        {"a start of 20000000", evaluator("<start>20000000</start>"), 4,
+         "\"start\" is \"20000000\", beyond the dance timeline, 16,777,216 frames either side of 0"},
+        {"a start one frame before the timeline", evaluator("<start>-16777217</start>"), 4,
+         "\"start\" is \"-16777217\", beyond the dance timeline, 16,777,216 frames either side of 0"},
+        {"a length one frame beyond the timeline", evaluator("<length>16777217</length>"), 4,
+         "\"length\" is \"16777217\", beyond the dance timeline, 16,777,216 frames either side of 0"},
+        {"a grace of eight days", evaluator("<Grace>700000.0</Grace>"), 4,
+         "\"Grace\" is \"700000.0\", beyond the dance timeline, 16,777,216 frames either side of 0"},
+        {"a grace beyond the timeline before 0", evaluator("<Grace>-700000</Grace>"), 4,
+         "\"Grace\" is \"-700000\", beyond the dance timeline, 16,777,216 frames either side of 0"},
+        {"an unknown test", evaluator("<test>INPUT_LIMITS</test>"), 4,
+         "\"test\" is \"INPUT_LIMITS\", not INPUT_LIMIT, INPUT_PEAK or INPUT_WAVE"},
+        {"an unknown variable", evaluator("<var>accx</var>"), 4, "\"var\" is \"accx\", no tracker variable"},
+        {"a variable named with more after it", evaluator("<var>ACCX_</var>"), 4,
+         "\"var\" is \"ACCX_\", no tracker variable"},
+        {"a negative segment length",
+         "<VornProject>\n<Segment><OutputLength>-30</OutputLength></Segment></VornProject>", 2,
+         "\"OutputLength\" is \"-30\", below 0"},
+        {"a source length beyond 32 bits",
+         "<VornProject>\n<Segment><SourceLength>4294967296</SourceLength></Segment></VornProject>", 2,
+         "\"SourceLength\" is \"4294967296\", beyond the 32-bit range"},
+        {"a stage corner of two numbers",
+         "<VornProject><Segment><StageOutline><Point><X>1,5</X></Point></StageOutline></Segment></VornProject>", 1,
+         "\"X\" is \"1,5\", not a whole number"},
+        {"a tempo with a unit", "<VornProject><BPM>120bpm</BPM></VornProject>", 1,
+         "\"BPM\" is \"120bpm\", not a whole number"},
+        {"a negative movie width", "<VornProject>\n\n<MovieSizeW>-1</MovieSizeW></VornProject>", 3,
+         "\"MovieSizeW\" is \"-1\", below 0"},
+        {"a tag frame in hexadecimal",
+         "<VornProject><TagStoreEntry><Tag>\n<FrameNumber>0x10</FrameNumber></Tag></TagStoreEntry></VornProject>", 2,
+         "\"FrameNumber\" is \"0x10\", not a whole number"},
+        {"an atlas size with a fraction",
+         "<VornProject><AtlasMapping><SourceSize><Width>3.0</Width></SourceSize></AtlasMapping></VornProject>", 1,
+         "\"Width\" is \"3.0\", not a whole number"},
+        {"a speech length with a unit", custom("SayCustomData", "<LengthMS>1500ms</LengthMS>"), 4,
+         "\"LengthMS\" is \"1500ms\", not a whole number"},
+        {"a cross-fade in words",
+         custom("BackdropCustomData",
+                "<Backdrop>a</Backdrop><CrossfadeFrames>ten"
+                "</CrossfadeFrames>"),
+         4, "\"CrossfadeFrames\" is \"ten\", not a whole number"},
+        {"a pause of nan", custom("PauseCustomData", "<Time>nan</Time>"), 4, "\"Time\" is \"nan\", not a number"},
+        {"a pause beyond the float range", custom("PauseCustomData", "<Time>1e39</Time>"), 4,
+         "\"Time\" is \"1e39\", beyond the range of a float"},
+        {"the first of two faults", evaluator("<weight>x</weight>\n<start>y</start>"), 4,
+         "\"weight\" is \"x\", not a number"},
+        {"a long text, quoted short", evaluator("<weight>" + std::string(100, 'x') + "</weight>"), 4,
+         "\"weight\" is \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\", not a number"},
+        // A document cut short is told as such, whatever is wrong before the cut.
+        {"a bad number, then the end of a cut file", "<VornProject>\n<BPM>x</BPM>\n<Segment>", 0,
+         "the document does not close"},
+    };
+    for (const Case& c : cases) {
+        const Parsed parsed(c.xml);
+        EXPECT_EQ(c.damage, parsed.task.GetDamage()) << c.what;
+        EXPECT_EQ(c.line, parsed.task.GetDamageLine()) << c.what;
+    }
+    // Words outside the vocabularies of "combine" and "userClass" are still ignored.
+    const Parsed kept(evaluator("<combine>sum</combine><userClass>TIMING</userClass><var>ACCZ</var>"));
+    EXPECT_EQ("", kept.task.GetDamage());
+    EXPECT_EQ(InputTracker::VAR_ACCZ, kept.Data().evaluators.at(0).var);
+}
+
+// Each evaluator's line is the line of its start tag, by id (in file order) whatever the sorting did.
+TEST(ProjectTest, EvaluatorsKeepTheLinesOfTheirStartTags) {
+    const Parsed parsed(
+        Doc("\n<InputMarkup>\n<Evaluator><start>50</start></Evaluator>\n<!-- <Evaluator> -->\n"
+            "<Evaluator a=\">\n\"><start>10</start></Evaluator></InputMarkup>"));
+    ASSERT_EQ(2u, parsed.Data().evaluators.size());
+    EXPECT_EQ(2u, parsed.Data().evaluators[0].id);
+    EXPECT_EQ(3, parsed.task.GetEvaluatorLine(1));
+    EXPECT_EQ(5, parsed.task.GetEvaluatorLine(2));
+    EXPECT_EQ(0, parsed.task.GetEvaluatorLine(0));
+    EXPECT_EQ(0, parsed.task.GetEvaluatorLine(3));
 }
 
 // A damaged project read from the disc ends the program on the fatal screen naming the file, after the
@@ -419,6 +584,17 @@ TEST(ProjectDeathTest, ADamagedProjectFromTheDiscStopsTheProgramNamingTheFile) {
         },
         "Choreography \"tracks/T/vornProject.vorn\": Missing close tag </Evaluator>(.|\n)*"
         "Choreography \"tracks/T/vornProject.vorn\": the document does not close");
+    // A number the project cannot be read with: the fatal screen names the line too.
+    EXPECT_DEATH(
+        {
+            TestSupport::ContentGlobals globals;
+            globals.Files().Add("tracks/T/vornProject.vorn",
+                                "<VornProject>\n<InputMarkup>\n<Evaluator><weight>nan"
+                                "</weight></Evaluator></InputMarkup></VornProject>");
+            Project project("tracks/T/vornProject.vorn", Globals::FileLoaderQueue());
+            TestSupport::PollUntil([&] { return project.IsLoaded(); });
+        },
+        "Choreography \"tracks/T/vornProject.vorn\": line 3: \"weight\" is \"nan\", not a number");
 }
 
 // Custom data belongs to the project: what a second "CustomData" replaces is freed, and everything goes

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Core/CrossPlat/XML/MxmlBufferReader.h"
+#include "Core/CrossPlat/XML/SaxEventLocator.h"
 
 // Mini-XML's error function: formats the message and hands it to the error callback the program set with
 // mxmlSetErrorCallback (or prints it on stderr). The library exports it but leaves it out of its header.
@@ -233,6 +234,41 @@ mxml_node_t* mxmlSAXLoadBuffer(mxml_node_t* top, const char* buffer, s32 size, m
     const std::string text = DecodeBuffer(buffer, size);
     return mxmlSAXLoadString(top, text.c_str(), cb, sax, saxData);
 }
+
+namespace {
+
+// A load with lines: the caller's callback and data, and where the events are.
+struct LineRelay {
+    LineRelay(const std::string& text, mxml_sax_cb_t sax, void* saxData)
+        : locator(text), sax(sax), saxData(saxData), line(0) {}
+    SaxEventLocator locator;
+    mxml_sax_cb_t sax;
+    void* saxData;
+    s32 line;
+};
+
+// The relay of the load running on this thread (a callback may start another load: it is put back after).
+thread_local LineRelay* gRelay = nullptr;
+
+void RelayEvent(mxml_node_t* node, mxml_sax_event_t event, void* data) {
+    LineRelay* relay = static_cast<LineRelay*>(data);
+    relay->line = relay->locator.Locate(node, event);
+    LineRelay* const outer = gRelay;
+    gRelay = relay;
+    relay->sax(node, event, relay->saxData);
+    gRelay = outer;
+}
+
+}  // namespace
+
+mxml_node_t* mxmlSAXLoadBufferLines(mxml_node_t* top, const char* buffer, s32 size, mxml_load_cb_t cb,
+                                    mxml_sax_cb_t sax, void* saxData) {
+    const std::string text = DecodeBuffer(buffer, size);
+    LineRelay relay(text, sax, saxData);
+    return mxmlSAXLoadString(top, text.c_str(), cb, RelayEvent, &relay);
+}
+
+s32 SaxEventLine() { return gRelay != nullptr ? gRelay->line : 0; }
 
 }  // namespace XML
 }  // namespace QZCore

@@ -25,6 +25,14 @@ mxml_node_t* mxmlLoadBuffer(mxml_node_t* top, const char* buffer, s32 size, mxml
 mxml_node_t* mxmlSAXLoadBuffer(mxml_node_t* top, const char* buffer, s32 size, mxml_load_cb_t cb, mxml_sax_cb_t sax,
                                void* saxData);
 
+// The same streaming load, also telling where each event lies: while `sax` handles an event on this thread,
+// SaxEventLine() answers the line of the document (from 1) on which the event's tag, word, comment, CDATA
+// section or directive begins (see SaxEventLocator). It costs one more pass over the text, beside Mini-XML's.
+mxml_node_t* mxmlSAXLoadBufferLines(mxml_node_t* top, const char* buffer, s32 size, mxml_load_cb_t cb,
+                                    mxml_sax_cb_t sax, void* saxData);
+// Inside a callback of mxmlSAXLoadBufferLines: the line of the event it handles. Elsewhere 0.
+s32 SaxEventLine();
+
 // Mini-XML's error callback of the calling thread (null: Mini-XML prints its reports on stderr), kept for
 // ErrorCapture to put back. Mini-XML holds one callback per thread.
 void SetErrorCallback(mxml_error_cb_t cb);

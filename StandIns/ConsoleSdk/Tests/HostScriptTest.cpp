@@ -160,7 +160,14 @@ TEST(HostScript, MotionRowsAreReadWithTheirHeaderAndRangeChecked) {
         {"0,3.4e38,1,0\n", 1, ""},
         {"0,0.944e45,1,0\n", 0, "line 1: a value is out of range"},
         {"0,0,1,0,0,-1e39,0\n", 0, "line 1: a value is out of range"},
+        // Nothing to play: an empty file, blank lines, only a header, only comments (a dance replay's too).
+        {"", 0, "no samples"},
         {"\n\n", 0, "no samples"},
+        {"time_s,ax,ay,az\n", 0, "no samples"},
+        {"#! dance\n# \"Morning Groove\", long version\n", 0, "no samples"},
+        // Times going backwards; a time repeated holds.
+        {"0,0,1,0\n1,0,1,0\n0.5,0,1,0\n", 0, "line 3: time goes backwards"},
+        {"0,0,1,0\n0,0,1,0\n", 2, ""},
     };
     for (const Case& c : cases) {
         MotionRecording recording;

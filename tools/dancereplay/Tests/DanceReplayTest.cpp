@@ -1,6 +1,8 @@
 // The dance replay: its motion files and a replay of a small project, long and short.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,7 @@ TEST(MotionFileTest, LinesSlotsAndRepeatedReadings) {
                    "12 0.01,-0.99,0.02,0.10,0.00,-0.20 0.02,-0.98,0.02 | 0.00,-1.00,0.00\r\n"
                    "  13 - | \n"
                    "15 | 1,2,3 - 4,5,6\n"
-                   "-3 0,0,1\n",
+                   "16 0,0,1\n",
                    &line, &error))
         << line << ": " << error;
     EXPECT_EQ(2u, file.SlotCount());
@@ -49,7 +51,7 @@ TEST(MotionFileTest, LinesSlotsAndRepeatedReadings) {
     EXPECT_FALSE(lines[2].slots[1][1].present);
     EXPECT_FLOAT_EQ(6.0f, lines[2].slots[1][2].accel[2]);
     // A line without slot 1: slot 1 repeats its last reading.
-    EXPECT_EQ(-3, lines[3].frame);
+    EXPECT_EQ(16, lines[3].frame);
     EXPECT_EQ(lines[2].slots[1][2], lines[3].slots[1][0]);
 }
 
@@ -111,7 +113,6 @@ TEST(MotionFileTest, ARecordOfSeveralDancesReadsOneDanceAtATime) {
     } cases[] = {
         {record, 1, {1, 2}, {4, 5}, 2, 0.02f},
         {record, 2, {5}, {8}, 1, 0.04f},
-        {record, 3, {}, {}, 0, 0.02f},  // a dance with no lines (left before its first frame was written)
         {record, 4, {}, {}, 0, -1.0},
         {"1 0,0,1\n#! dance\n2 0,0,1\n", 1, {1}, {1}, 1, -1.0},
         {"1 0,0,1\n#! dance\n2 0,0,1\n", 2, {2}, {3}, 1, -1.0},
@@ -140,6 +141,75 @@ TEST(MotionFileTest, ARecordOfSeveralDancesReadsOneDanceAtATime) {
         EXPECT_EQ(c.lines, lines) << c.dance << ": " << c.text;
         EXPECT_EQ(c.slots, file.SlotCount()) << c.dance << ": " << c.text;
         EXPECT_DOUBLE_EQ(c.tickDt, file.TickDt()) << c.dance << ": " << c.text;
+    }
+}
+
+// What holds no dance to replay, or frames the video never plays in that order, is refused like a malformed
+// line: the line to look at, or 0 for the whole file.
+TEST(MotionFileTest, MotionWithoutFramesOrGoingBackwardsIsRefused) {
+    struct Case {
+        const char* what;
+        std::string text;
+        int dance;
+        int line;  // -1: read
+        const char* reason;
+    } cases[] = {
+        {"an empty file", "", 1, 0, "holds no motion"},
+        {"blank lines", "\n \r\n\t\n", 1, 0, "holds no motion"},
+        {"only comments and a tick", "# nothing\n#! tick_dt 0.02\n", 1, 0, "holds no motion"},
+        {"only the start of a dance", "#! dance\n", 1, 0, "holds no motion"},
+        {"dances without motion", "#! dance\n# \"A\", long version\n#! dance\n", 2, 0, "holds no motion"},
+        {"a dance without motion after one with", "#! dance\n1 0,0,1\n#! dance\n#! tick_dt 0.02\n", 2, 3,
+         "dance 2 holds no motion"},
+        {"a frame before the one of the line before", "1 0,0,1\n3 0,0,1\n2 0,0,1\n", 1, 3,
+         "frame 2 after frame 3: frames go backwards"},
+        {"backwards in the dance not replayed", "#! dance\n1 0,0,1\n#! dance\n9 0,0,1\n# x\n-9 0,0,1\n", 1, 6,
+         "frame -9 after frame 9: frames go backwards"},
+        {"a frame repeated", "1 0,0,1\n1 1,0,1\n2 0,0,1\n", 1, -1, ""},
+        {"each dance from its own first frame", "#! dance\n5 0,0,1\n#! dance\n1 0,0,1\n", 2, -1, ""},
+        {"frames below 1, in order", "-3 0,0,1\n-2 0,0,1\n0 0,0,1\n", 1, -1, ""},
+    };
+    for (const Case& c : cases) {
+        MotionFile file;
+        int line = -2;
+        std::string error;
+        const bool read = file.Parse(c.text, &line, &error, c.dance);
+        EXPECT_EQ(c.line < 0, read) << c.what << ": " << error;
+        if (read) continue;
+        EXPECT_EQ(c.line, line) << c.what;
+        EXPECT_EQ(c.reason, error) << c.what;
+        EXPECT_TRUE(file.Lines().empty()) << c.what;
+    }
+}
+
+// The game's record names each dance's track and version on a comment before the dance's motion; other
+// comments name nothing.
+TEST(MotionFileTest, TheGamesRecordNamesTheTrackAndVersionOfEachDance) {
+    const std::string record =
+        "#! dance\n# \"Morning Groove\", long version\n#! tick_dt 0.0166\n1 0,0,1\n# \"X\", short version\n"
+        "#! dance\n# \"City \"Lights\"\", short version\n2 0,0,1\n#! dance\n# a comment\n3 0,0,1\n"
+        "#! dance\n# \"\", long version\n4 0,0,1\n";
+    struct Case {
+        int dance;
+        bool named;
+        const char* track;
+        bool longVersion;
+        int line;
+    } cases[] = {
+        {1, true, "Morning Groove", true, 2},
+        {2, true, "City \"Lights\"", false, 7},
+        {3, false, "", true, 0},
+        {4, true, "", true, 13},
+    };
+    for (const Case& c : cases) {
+        MotionFile file;
+        int line = 0;
+        std::string error;
+        ASSERT_TRUE(file.Parse(record, &line, &error, c.dance)) << error;
+        EXPECT_EQ(c.named, file.Label().named) << c.dance;
+        EXPECT_EQ(c.track, file.Label().track) << c.dance;
+        EXPECT_EQ(c.longVersion, file.Label().longVersion) << c.dance;
+        EXPECT_EQ(c.line, file.Label().lineNumber) << c.dance;
     }
 }
 
@@ -287,6 +357,9 @@ TEST(DanceReplayTest, AProjectTheGameWouldRefuseIsRefusedWithItsLine) {
         return head + "<Evaluator ><start>16</start><length>5</length><test>" + test + "</test>" + limits +
                "</Evaluator>\n</InputMarkup></VornProject>\n";
     };
+    auto second = [&head](const std::string& leaves) {
+        return head + "<Evaluator>" + leaves + "</Evaluator>\n</InputMarkup></VornProject>\n";
+    };
     const std::string limit = "<Limit><lower>0.5</lower><upper>1.5</upper></Limit>";
     const std::string base = "<Limit><lower>-0.2</lower><upper>0.2</upper></Limit>";
     const std::string up = "<Limit><lower>1</lower><upper>2</upper></Limit>";
@@ -303,17 +376,53 @@ TEST(DanceReplayTest, AProjectTheGameWouldRefuseIsRefusedWithItsLine) {
         {"an inverted Limit band", project("INPUT_LIMIT", "<Limit><lower>2</lower><upper>1</upper></Limit>"), 7,
          "evaluator 2: Limit test: first band 2..1 is inverted"},
         {"a band of \"nan\"", project("INPUT_LIMIT", "<Limit><lower>nan</lower><upper>1</upper></Limit>"), 7,
-         "evaluator 2: Limit test: first band 6752..1 is inverted"},
+         "\"lower\" is \"nan\", not a number"},
+        {"a weight of letters", project("INPUT_LIMIT", limit + "<weight>abc</weight>"), 7,
+         "\"weight\" is \"abc\", not a number"},
+        {"a start in words", second("<start>sixty</start><length>5</length><test>INPUT_LIMIT</test>" + limit), 7,
+         "\"start\" is \"sixty\", not a whole number"},
+        {"a negative length", second("<start>16</start><length>-30</length><test>INPUT_LIMIT</test>" + limit), 7,
+         "\"length\" is \"-30\", below 0"},
+        {"an unknown test", project("INPUT_LIMITS", limit), 7,
+         "\"test\" is \"INPUT_LIMITS\", not INPUT_LIMIT, INPUT_PEAK or INPUT_WAVE"},
+        {"an unknown variable", project("INPUT_LIMIT", limit + "<var>ACC_X</var>"), 7,
+         "\"var\" is \"ACC_X\", no tracker variable"},
+        {"an exponent without a fraction", project("INPUT_LIMIT", "<Limit><lower>1e39</lower><upper>1</upper></Limit>"),
+         7, "\"lower\" is \"1e39\", not a number"},
+        {"letters after a decimal", project("INPUT_LIMIT", "<Limit><lower>0</lower><upper>0.7x</upper></Limit>"), 7,
+         "\"upper\" is \"0.7x\", not a number"},
+        {"a weight of nan", project("INPUT_LIMIT", limit + "<weight>nan</weight>"), 7,
+         "\"weight\" is \"nan\", not a number"},
+        // Starts beyond the dance timeline, which the unrolling would leave out, refused at their line.
+        {"a start at the top of the 32-bit range",
+         second("<start>2147483647</start><length>5</length><test>INPUT_LIMIT</test>" + limit), 7,
+         "\"start\" is \"2147483647\", beyond the dance timeline, 16,777,216 frames either side of 0"},
+        {"a start at the bottom of the 32-bit range",
+         second("<start>-2147483648</start><length>5</length><test>INPUT_LIMIT</test>" + limit), 7,
+         "\"start\" is \"-2147483648\", beyond the dance timeline, 16,777,216 frames either side of 0"},
+        {"a start of 20000000", second("<start>20000000</start><length>5</length><test>INPUT_LIMIT</test>" + limit), 7,
+         "\"start\" is \"20000000\", beyond the dance timeline, 16,777,216 frames either side of 0"},
+        // A test the unrolling leaves out (it starts after the segments) is still one no tracker could take.
+        {"an inverted band after the segments",
+         second("<start>500</start><length>5</length><test>INPUT_LIMIT</test><Limit><lower>2</lower><upper>1"
+                "</upper></Limit>"),
+         7, "evaluator 2: Limit test: first band 2..1 is inverted"},
+        {"a part beyond the dance timeline",
+         "<VornProject>\n<Segment><OutputLength>100</OutputLength></Segment>\n<TagStoreEntry><TagLineName>Parts"
+         "</TagLineName><Tag><FrameNumber>20000000</FrameNumber><TagName>Part</TagName></Tag></TagStoreEntry>"
+         "</VornProject>",
+         0, "tag \"Part\" at frame 20000000 is beyond the dance timeline"},
         {"a pass mark of 1.5", project("INPUT_LIMIT", limit + "<thresholdTest>1.5</thresholdTest>"), 7,
          "evaluator 2: Limit test: pass mark 1.5 is above 1"},
-        {"a peak band touching its base", project("INPUT_PEAK", base + "<Limit><lower>0.2</lower><upper>2</upper>"
-                                                                       "</Limit>"),
+        {"a peak band touching its base",
+         project("INPUT_PEAK", base + "<Limit><lower>0.2</lower><upper>2</upper>"
+                                      "</Limit>"),
          7, "evaluator 2: Peak test: peak band 0.2..2 touches base"},
         {"a wave test with two bands", project("INPUT_WAVE", base + up), 7, "evaluator 2: Wave test: peak bands"},
         {"a test to the end of the 32-bit range",
          head + "<Evaluator><start>16</start><length>2147483647</length><test>INPUT_LIMIT</test>" + limit +
              "</Evaluator></InputMarkup></VornProject>",
-         7, "evaluator 2: start 16, length 2147483647 or grace 0 frames is beyond the dance timeline"},
+         7, "\"length\" is \"2147483647\", beyond the dance timeline, 16,777,216 frames either side of 0"},
     };
     for (const Case& c : cases) {
         DanceReplay::Replay replay;
@@ -328,6 +437,67 @@ TEST(DanceReplayTest, AProjectTheGameWouldRefuseIsRefusedWithItsLine) {
     int line = -1;
     EXPECT_TRUE(replay.SetProject(whole, &error, &line)) << error;
     EXPECT_TRUE(replay.SetProject(project("INPUT_PEAK", base + up), &error, &line)) << error;
+    // A start within the timeline but beyond the segments is still left out, as the dance track leaves it.
+    EXPECT_TRUE(replay.SetProject(second("<start>16777216</start><length>5</length><test>INPUT_LIMIT</test>" + limit),
+                                  &error, &line))
+        << error;
+}
+
+// Motion the game recorded for another track, or for the other version, is refused at the line naming it; the
+// track is known from the "config.xml" beside a project read from a track folder.
+TEST(DanceReplayTest, MotionRecordedForAnotherDanceIsRefused) {
+    const std::string folder = ::testing::TempDir() + "/replay-track/";
+    ASSERT_EQ(0, system(("mkdir -p " + folder).c_str()));
+    auto write = [](const std::string& path, const std::string& text) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(nullptr, f);
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    };
+    write(folder + "vornProject.vorn", kProject);
+    write(folder + "config.xml", "<TrackConfig><Track name=\"Morning Groove\" uid=\"1\"/></TrackConfig>");
+    auto recorded = [](const std::string& track, const char* version) {
+        return "#! dance\n# \"" + track + "\", " + version + " version\n" + Motion(false);
+    };
+    struct Case {
+        const char* what;
+        bool fromFolder;
+        std::string motion;
+        bool shortVersion;
+        int line;  // 0: replayed
+        const char* reason;
+    } cases[] = {
+        {"the track and version", true, recorded("Morning Groove", "long"), false, 0, ""},
+        {"the short version", true, recorded("Morning Groove", "short"), true, 0, ""},
+        {"another track", true, recorded("City Lights", "long"), false, 2,
+         "dance 1 was danced to \"City Lights\", not to this project's track \"Morning Groove\""},
+        {"the long version replayed short", true, recorded("Morning Groove", "long"), true, 2,
+         "dance 1 was danced to the long version of \"Morning Groove\": replay it without --short"},
+        {"the short version replayed long", true, recorded("Morning Groove", "short"), false, 2,
+         "dance 1 was danced to the short version of \"Morning Groove\": replay it with --short"},
+        {"a project of no known track", false, recorded("City Lights", "long"), false, 0, ""},
+        {"the version of a project of no known track", false, recorded("City Lights", "short"), false, 2,
+         "dance 1 was danced to the short version of \"City Lights\": replay it with --short"},
+        {"motion that names no dance", true, Motion(false), true, 0, ""},
+    };
+    for (const Case& c : cases) {
+        DanceReplay::Replay replay;
+        std::string error;
+        int line = -1;
+        if (c.fromFolder) {
+            ASSERT_TRUE(replay.LoadProject(folder + "vornProject.vorn", &error)) << error;
+            EXPECT_EQ("Morning Groove", replay.ProjectTrack());
+        } else {
+            ASSERT_TRUE(replay.SetProject(kProject, &error)) << error;
+            EXPECT_EQ("", replay.ProjectTrack());
+        }
+        ASSERT_TRUE(replay.SetMotion(c.motion, &line, &error)) << error;
+        line = 0;
+        error.clear();
+        EXPECT_EQ(c.line == 0, replay.CheckMotionDance(c.shortVersion, &line, &error)) << c.what;
+        EXPECT_EQ(c.line, line) << c.what;
+        EXPECT_EQ(c.reason, error) << c.what;
+    }
 }
 
 TEST(DanceReplayTest, AProjectWithoutPartsOrAFileThatCannotBeReadIsRefused) {

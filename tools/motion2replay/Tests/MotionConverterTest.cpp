@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -64,10 +65,36 @@ TEST(MotionConverterTest, TicksFallIntoVideoFramesAndReadAsTheGameReadsTheRemote
             EXPECT_NEAR(-0.1f * 6.2831855f, r.angvel[0], 0.01f);
         }
     }
-    std::string text, error;
-    EXPECT_FALSE(
-        Motion2Replay::Convert({::testing::TempDir() + "/no-such.csv"}, Motion2Replay::Options(), &text, &error));
-    EXPECT_NE(std::string::npos, error.find("no-such.csv")) << error;
+}
+
+// A recording that holds no motion to convert is refused with its name: missing, empty, only a header or
+// comments, times going backwards, a row that is not numbers (in either slot).
+TEST(MotionConverterTest, RecordingsThatCannotBeReadAreRefusedByName) {
+    const std::string good = WriteRecording("good.csv", "0,0,1,0\n1,0,1,0\n");
+    struct Case {
+        const char* what;
+        std::string text;  // written to the file, but for the one missing
+        const char* reason;
+        bool secondSlot;
+    } cases[] = {
+        {"missing", "", ": cannot be read", false},
+        {"empty", "", ": no samples", false},
+        {"only a header and comments", "time_s,ax,ay,az\n# nothing\n\n", ": no samples", false},
+        {"times going backwards", "0,0,1,0\n1,0,1,0\n0.5,0,1,0\n", ": line 3: time goes backwards", true},
+        {"a row of words", "time_s,ax,ay,az\n0,0,1,0\nnan,x,1,0\n", ": line 3: not a row of numbers", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string path = ::testing::TempDir() + "/recording-" + std::to_string(n++) + ".csv";
+        std::remove(path.c_str());
+        if (std::string(c.what) != "missing") WriteRecording(path.substr(path.find_last_of('/') + 1), c.text);
+        std::string text, error;
+        const std::vector<std::string> recordings =
+            c.secondSlot ? std::vector<std::string>{good, path} : std::vector<std::string>{path};
+        EXPECT_FALSE(Motion2Replay::Convert(recordings, Motion2Replay::Options(), &text, &error)) << c.what;
+        EXPECT_EQ(path + c.reason, error) << c.what;
+        EXPECT_TRUE(text.empty()) << c.what;
+    }
 }
 
 TEST(MotionConverterTest, TwoRecordingsFillTwoSlots) {

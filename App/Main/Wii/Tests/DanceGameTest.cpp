@@ -63,14 +63,31 @@ struct Timeline {
     s32 danceEnd = 0;
 };
 
-Timeline Unroll(const std::string& document, bool shortVersion) {
-    VornProjects::Project::VornProjectsLoaderTask task("test.vorn");
-    task.ParseBuffer(document.data(), static_cast<s32>(document.size()));
-    const VornProjects::VornProjectData& data = task.GetProjectData();
+Timeline Unroll(const VornProjects::VornProjectData& data, bool shortVersion) {
     Timeline t;
     App::DanceRules::UnrollDance(data, *data.FindTagStoreEntry("Parts"), shortVersion, t.evaluators, t.parts,
                                  t.shortEnd, t.danceEnd);
     return t;
+}
+
+Timeline Unroll(const std::string& document, bool shortVersion) {
+    VornProjects::Project::VornProjectsLoaderTask task("test.vorn");
+    task.ParseBuffer(document.data(), static_cast<s32>(document.size()));
+    return Unroll(task.GetProjectData(), shortVersion);
+}
+
+// kLongProject's records (its tags hold no custom data), with the evaluator at `index` changed: values the
+// loader keeps within the dance timeline, which the rules must take whole all the same.
+Timeline UnrollChanged(bool shortVersion, size_t index, s32 length, s32 grace) {
+    VornProjects::Project::VornProjectsLoaderTask task("test.vorn");
+    task.ParseBuffer(kLongProject, static_cast<s32>(std::strlen(kLongProject)));
+    VornProjects::VornProjectData data;
+    data.segments = task.GetProjectData().segments;
+    data.tagStoreEntries = task.GetProjectData().tagStoreEntries;
+    data.evaluators = task.GetProjectData().evaluators;
+    data.evaluators.at(index).length = length;
+    data.evaluators.at(index).grace = grace;
+    return Unroll(data, shortVersion);
 }
 
 TEST(DanceRulesTest, TheShortVersionIsCutAtItsShortTag) {
@@ -105,17 +122,13 @@ TEST(DanceRulesTest, TheShortVersionIsCutAtItsShortTag) {
 // A project's numbers are summed without wrapping: a test whose length runs to the end of the 32-bit range
 // ends after the cut, and a grace as long holds the short end at the end of the range.
 TEST(DanceRulesTest, TheShortCutSumsHugeLengthsAndGracesWhole) {
-    std::string longTest = kLongProject;
-    longTest.replace(longTest.find("<length>10<"), 11, "<length>2147483647<");
-    const Timeline cut = Unroll(longTest, true);
+    const Timeline cut = UnrollChanged(true, 0, INT32_MAX, 0);
     ASSERT_EQ(1u, cut.evaluators.size());
     EXPECT_EQ(2950, cut.evaluators[0].frame);
     EXPECT_EQ(3010, cut.shortEnd);
 
-    std::string longGrace = kLongProject;
-    longGrace.replace(longGrace.find("<Grace>0.8<"), 11, "<Grace>99999999.0<");
-    EXPECT_EQ(INT32_MAX, Unroll(longGrace, true).shortEnd);
-    EXPECT_EQ(INT32_MAX, Unroll(longGrace, true).danceEnd);
+    EXPECT_EQ(INT32_MAX, UnrollChanged(true, 1, 40, INT32_MAX).shortEnd);
+    EXPECT_EQ(INT32_MAX, UnrollChanged(true, 1, 40, INT32_MAX).danceEnd);
 }
 
 TEST(DanceRulesTest, TheProgressBarWaitsForAFrameAndAnEnd) {

@@ -312,11 +312,12 @@ bool gMemoryLaidOutByCreate = false;
 }  // namespace
 
 IPlatApp* IPlatApp::Create(int argc, char** argv, const Config::PlatConfig& config) {
-    // A host script that cannot be read stops the run before power-on.
+    // A host script that cannot be read, or names motion that cannot be, stops the run before power-on with
+    // status 2, as the tools refuse their inputs (a stop of the game itself is status 1).
     std::string error;
     if (!Host::LoadScriptFromSettings(&error)) {
         std::fprintf(stderr, "host script: %s\n", error.c_str());
-        std::exit(1);
+        std::exit(2);
     }
     Input::WiiInputDevices::PreallocWPADBuffer();
     Memory::WiiMemory::Init(config.wii.GetSmallAllocationsPoolSize());
