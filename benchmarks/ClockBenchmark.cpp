@@ -1,11 +1,18 @@
-// The console clock stand-in's hand-over of the processor between the threads that take part in the virtual
-// clock: the main thread and one clock thread take turns through a ClockCondition (as the console's
-// semaphores do), 1,000 turns an iteration; the time per hand-over is the wall time over the 2,000 hand-overs.
-// Meant to be run on one host processor (taskset -c N), where every hand-over is a switch between host
-// threads, as in the game's runs on one core; the process's voluntary context switches per hand-over are
-// reported beside it. BM_ClockHandOverTurnTaken: the same turns, the clock thread's taken by the main thread
-// in its place (Host::TakeTurnsFor, as the sound mixer's are), its host thread asleep. Left out: starting and
-// ending the clock thread.
+// The console clock stand-in's two ways of running work on the virtual clock, meant to be run on one host
+// processor (taskset -c N), as the game's runs on one core are; the process's voluntary context switches per
+// item are reported beside the time.
+// BM_ClockHandOver: work done by a thread of its own. The main thread and one clock thread take turns through a
+// ClockCondition (as the console's semaphores do), 1,000 turns an iteration; the time per hand-over is the wall
+// time over the 2,000 hand-overs, each a switch between host threads. A piece of work on a thread of its own
+// costs two of them (there and back).
+// BM_ClockAlarm: work that falls due as an alarm (as the audio DSP's frames do): a periodic alarm every 100 µs of
+// console time, delivered at interrupt time, on the interrupt stack, by the thread that moves the clock; 1,000
+// alarms an iteration, the time per alarm. /0: the main thread sleeps one period at a time, so that each alarm
+// is a stop of its own and a switch to the interrupt stack and back; /1: it sleeps the 1,000 periods at once,
+// and the clock goes through them in one advance, one switch for all (as it goes through the frames on its way
+// to a display retrace).
+// Left out: the work itself (the handler counts, a turn passes a number), and starting and ending the thread
+// or arming the alarm.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -13,6 +20,7 @@
 #include <thread>
 
 #include "ConsoleSdk/Host.h"
+#include "ConsoleSdk/OS.h"
 
 namespace {
 
@@ -35,30 +43,14 @@ void Pass(Turns& t) {
     t.changed.NotifyAll();
 }
 
-void TakenTurn(void* p) {
-    Turns& t = *static_cast<Turns*>(p);
-    std::unique_lock<std::mutex> lock(t.mutex);
-    for (;;) {
-        // The stop comes with the real clock, where the thread sees it itself.
-        while (t.turn % 2 == 0) {
-            if (t.changed.WaitTurn(lock)) return;
-        }
-        Pass(t);
-    }
-}
-
-void HandOvers(benchmark::State& state, bool turnTaken) {
+void BM_ClockHandOver(benchmark::State& state) {
     const int kTurns = 1000;
     Host::SetClockVirtual(true);
     Turns t;
-    std::thread other = Host::StartClockThread([&t, turnTaken] {
-        if (turnTaken) Host::TakeTurnsFor(&TakenTurn, &t);
+    std::thread other = Host::StartClockThread([&t] {
         std::unique_lock<std::mutex> lock(t.mutex);
         for (;;) {
-            {
-                Host::TurnPoint waits;
-                t.changed.Wait(lock, [&t] { return t.turn % 2 == 1 || t.stop; });
-            }
+            t.changed.Wait(lock, [&t] { return t.turn % 2 == 1 || t.stop; });
             if (t.stop) break;
             Pass(t);
         }
@@ -76,26 +68,49 @@ void HandOvers(benchmark::State& state, bool turnTaken) {
         switches += VoluntarySwitches() - before;
     }
     {
-        // The clock thread ends on a turn of its own (with the real clock, for one whose turns were taken);
-        // the main thread waits for it the clock's way, then joins it.
-        if (turnTaken) Host::SetClockVirtual(false);
+        // The clock thread ends on a turn of its own; the main thread waits for it the clock's way, then joins it.
         std::unique_lock<std::mutex> lock(t.mutex);
         t.stop = true;
         t.changed.NotifyAll();
         t.changed.Wait(lock, [&t] { return t.stopped; });
     }
     other.join();
-    Host::SetClockVirtual(true);
     const double handOvers = 2.0 * kTurns * static_cast<double>(state.iterations());
     state.SetItemsProcessed(static_cast<int64_t>(handOvers));
     state.counters["switches_per_hand_over"] = static_cast<double>(switches) / handOvers;
 }
 
-void BM_ClockHandOver(benchmark::State& state) { HandOvers(state, false); }
-void BM_ClockHandOverTurnTaken(benchmark::State& state) { HandOvers(state, true); }
+void CountAlarm(OSAlarm* alarm, OSContext*) { ++*static_cast<uint64_t*>(OSGetAlarmUserData(alarm)); }
+
+void BM_ClockAlarm(benchmark::State& state) {
+    const int kAlarms = 1000;
+    const bool inOneAdvance = state.range(0) != 0;
+    const OSTime period = OSMicrosecondsToTicks(100);
+    Host::SetClockVirtual(true);
+    uint64_t fired = 0;
+    OSAlarm alarm;
+    OSCreateAlarm(&alarm);
+    OSSetAlarmUserData(&alarm, &fired);
+    OSSetPeriodicAlarm(&alarm, OSGetTime() + period, period, &CountAlarm);
+    long switches = 0;
+    for (auto _ : state) {
+        const long before = VoluntarySwitches();
+        if (inOneAdvance) {
+            OSSleepTicks(period * kAlarms);
+        } else {
+            for (int i = 0; i < kAlarms; ++i) OSSleepTicks(period);
+        }
+        switches += VoluntarySwitches() - before;
+    }
+    OSCancelAlarm(&alarm);
+    const double alarms = static_cast<double>(kAlarms) * static_cast<double>(state.iterations());
+    if (static_cast<double>(fired) != alarms) state.SkipWithError("an alarm was not delivered");
+    state.SetItemsProcessed(static_cast<int64_t>(alarms));
+    state.counters["switches_per_alarm"] = static_cast<double>(switches) / alarms;
+}
 
 BENCHMARK(BM_ClockHandOver)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ClockHandOverTurnTaken)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClockAlarm)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

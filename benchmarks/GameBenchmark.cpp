@@ -75,13 +75,21 @@ void Run(benchmark::State& state, const std::string& script, const std::string& 
         benchmark::Counter(static_cast<double>(frames) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
-// The dance script without its power button, in a folder of its own beside a link to the sample motions it
-// names.
+// The dance script's folder, removed when the benchmark ends.
+std::string gDanceFolder;
+
+void RemoveDanceFolder() { fs::remove_all(gDanceFolder); }
+
+// The dance script without its power button, in a folder of its own (a new one each process) beside a link to
+// the sample motions it names.
 const std::string& DanceScript() {
     static std::string path;
     if (path.empty()) {
-        const fs::path folder = fs::temp_directory_path() / ("tavimo-dance-script-" + std::to_string(getpid()));
-        fs::create_directories(folder);
+        std::string pattern = (fs::temp_directory_path() / "tavimo-dance-script-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return path;
+        gDanceFolder = pattern;
+        std::atexit(&RemoveDanceFolder);
+        const fs::path folder = gDanceFolder;
         fs::create_directory_symlink(fs::path(kDanceScript).parent_path() / "motion", folder / "motion");
         path = (folder / "dance.txt").string();
         std::ofstream(path) << GameProcess::MenuScript(kDanceScript);

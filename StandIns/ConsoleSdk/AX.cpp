@@ -1,4 +1,4 @@
-// Audio stand-in: the DSP library's voices, its mixer thread and the audio interface's output.
+// Audio stand-in: the DSP library's voices, its frames and the audio interface's output.
 #include "ConsoleSdk/AX.h"
 
 #include <algorithm>
@@ -7,7 +7,6 @@
 #include <mutex>
 #include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ConsoleSdk/AXHost.h"
@@ -51,6 +50,8 @@ public:
             std::fprintf(stderr, "AX: cannot write %s\n", path.c_str());
             return false;
         }
+        // Written at interrupt time, a frame at a time: a large buffer keeps the host's writes few.
+        std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
         frames_ = 0;
         WriteHeader();
         return true;
@@ -131,21 +132,19 @@ struct Ax {
     Host::HostVector<int16_t> capture;
     Host::HostVector<int16_t> captureOutputs;
 
-    // The mixer thread's control, guarded by `control`.
+    // The DSP's frames: an interrupt of the console clock (a periodic alarm of its own) while the library runs
+    // and is not stepped by hand.
+    OSAlarm frameAlarm;
+    // Whether the library runs, whether it is stepped by hand and the frames mixed: written with interrupts
+    // disabled and `control` held, read with either.
     std::mutex control;
-    Host::ClockCondition changed;  // running turned on, or a frame was mixed
-    bool threadStarted = false;
+    Host::ClockCondition changed;  // running turned off, or a frame was mixed
     bool running = false;
     bool manual = false;
-    int64_t epoch = 0;  // clock at AXInit
-    uint64_t framesSinceInit = 0;
     uint64_t framesMixed = 0;
 
-    // The WAV file, written by the mixer thread outside the interrupt lock.
-    std::mutex wavLock;
+    // The WAV file, written at interrupt time (guarded by the interrupt lock).
     WavWriter wav;
-    Host::HostVector<int16_t> wavPending;  // guarded by the interrupt lock
-    Host::HostVector<int16_t> wavChunk;
     uint32_t wavPeakVoices = 0;  // the most voices mixed in one frame while the WAV is written
 
     Ax() {
@@ -154,18 +153,19 @@ struct Ax {
         std::memset(rmt, 0, sizeof(rmt));
     }
 
-    void MixerThread();
-    static void MixerTurn(void* ax);
-    void MixDueFrames();
-    // When the next frame is due; the caller holds `control`.
-    int64_t NextFrameDue() const { return epoch + static_cast<int64_t>(framesSinceInit + 1) * kFrameTicks; }
+    // With interrupts disabled: the frames fall due every 3 ms from now on, or no more.
+    void StartFrames();
+    void StopFrames();
+    static void FrameInterrupt(OSAlarm* alarm, OSContext* context);
+    static void DspFrame(void* ax);
+    static void ManualFrames(void* count);
     void RunFrame();
     void MixVoice(AXVoice& v, bool anyRemote);
     void PushRemote(bool anyRemote);
 };
 
 Ax& A() {
-    // Never destroyed: the mixer thread lives until the process ends. Static storage, not the heap, whose
+    // Never destroyed: frames may fall due until the process ends. Static storage, not the heap, whose
     // blocks may belong to the game's memory.
     alignas(Ax) static unsigned char storage[sizeof(Ax)];
     static Ax* ax = new (storage) Ax();
@@ -333,7 +333,7 @@ void Ax::PushRemote(bool anyRemote) {
 
 // One audio frame, interrupts disabled: the program's callback, then the voices' 96 samples.
 void Ax::RunFrame() {
-    bool wavOpen;
+    Host::DueWork work("AX's audio frame");
     {
         InterruptsOff off;
         if (callback) callback();
@@ -357,7 +357,7 @@ void Ax::RunFrame() {
             for (uint64_t m = playing; m != 0; m &= m - 1) MixVoice(voices[__builtin_ctzll(m)], anyRemote);
         }
         PushRemote(anyRemote);
-        wavOpen = wav.IsOpen();
+        const bool wavOpen = wav.IsOpen();
         // What the speakers play: only a capture or the WAV file reads it.
         if (capturing || wavOpen) {
             for (int i = 0; i < AX_SAMPLES_PER_FRAME; ++i) {
@@ -383,74 +383,37 @@ void Ax::RunFrame() {
             }
         }
         if (wavOpen) {
-            wavPending.insert(wavPending.end(), speakers, speakers + AX_SAMPLES_PER_FRAME * 2);
+            wav.Write(speakers, AX_SAMPLES_PER_FRAME * 2);
             if (running > wavPeakVoices) wavPeakVoices = running;
         }
     }
-    if (wavOpen) {
-        std::lock_guard<std::mutex> lock(wavLock);
-        {
-            InterruptsOff off;
-            wavChunk.swap(wavPending);
-        }
-        wav.Write(wavChunk.data(), wavChunk.size());
-        wavChunk.clear();
-    }
 }
 
-// The mixer: one frame per 3 ms of the console clock while AX runs. It takes part in the clock, so with
-// the virtual clock frames come exactly on time whatever the host does. On the console the frames are the
-// DSP's and its interrupt's: with the virtual clock the thread that hands the mixer the processor mixes in
-// its place (Host::TakeTurnsFor), and the mixer's own host thread mixes only with the real clock.
-void Ax::MixerThread() {
-    Host::TakeTurnsFor(&Ax::MixerTurn, this);
-    for (;;) {
-        int64_t due;
-        {
-            std::unique_lock<std::mutex> lock(control);
-            Host::TurnPoint waits;
-            changed.Wait(lock, [this] { return running && !manual; });
-            due = NextFrameDue();
-        }
-        {
-            Host::TurnPoint waits;
-            Host::WaitClockUntil(due);
-        }
-        MixDueFrames();
-    }
+// The frames are the DSP's, and come with its interrupt: every 3 ms of the console clock (virtual or real) while
+// the library runs, as an alarm of the clock. They are delivered where the clock moves, as every alarm is: with
+// the virtual clock by the thread that moves it, at their times, in order with the other alarms and before
+// the threads due with them run; with the real clock by the host thread that delivers alarms. Like every
+// alarm they run at interrupt time, on the interrupt stack: the mixing is the DSP's work, never on a console
+// thread's stack.
+void Ax::StartFrames() {
+    OSCancelAlarm(&frameAlarm);
+    OSSetPeriodicAlarm(&frameAlarm, OSGetTime() + kFrameTicks, kFrameTicks, &Ax::FrameInterrupt);
 }
 
-// The loop above as a turn another thread takes, its waits the turn's.
-void Ax::MixerTurn(void* ax) {
+void Ax::StopFrames() { OSCancelAlarm(&frameAlarm); }
+
+void Ax::FrameInterrupt(OSAlarm*, OSContext*) { OSStandIn::RunAtInterruptTime(&Ax::DspFrame, &A()); }
+
+void Ax::DspFrame(void* ax) {
     Ax& a = *static_cast<Ax*>(ax);
-    for (;;) {
-        int64_t due;
-        {
-            std::unique_lock<std::mutex> lock(a.control);
-            while (!(a.running && !a.manual)) {
-                if (a.changed.WaitTurn(lock)) return;
-            }
-            due = a.NextFrameDue();
-        }
-        if (Host::SleepTurnUntil(due)) return;
-        a.MixDueFrames();
-    }
+    a.RunFrame();
+    std::lock_guard<std::mutex> lock(a.control);
+    ++a.framesMixed;
+    a.changed.NotifyAll();
 }
 
-// Mixes the frames due by now while AX runs and is not stepped by hand.
-void Ax::MixDueFrames() {
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> lock(control);
-            if (!running || manual) break;
-            if (Host::ClockTicks() < NextFrameDue()) break;
-        }
-        RunFrame();
-        std::lock_guard<std::mutex> lock(control);
-        ++framesSinceInit;
-        ++framesMixed;
-        changed.NotifyAll();
-    }
+void Ax::ManualFrames(void* count) {
+    for (uint32_t i = *static_cast<uint32_t*>(count); i > 0; --i) A().RunFrame();
 }
 
 void FinishWavAtLeave() { AXHost::FinishWav(); }
@@ -476,30 +439,28 @@ void AXInit(void) {
         a.rmtRead = a.rmtWritten;
     }
     const std::string wavPath = Host::Setting("AUDIO_WAV");
-    if (!wavPath.empty()) {
-        std::lock_guard<std::mutex> lock(a.wavLock);
-        if (!a.wav.IsOpen() && a.wav.Open(wavPath)) {
-            static bool hooked = false;
-            if (!hooked) {
-                hooked = true;
-                Host::AddLeaveHook(&FinishWavAtLeave);
-            }
+    InterruptsOff off;
+    if (!wavPath.empty() && !a.wav.IsOpen() && a.wav.Open(wavPath)) {
+        static bool hooked = false;
+        if (!hooked) {
+            hooked = true;
+            Host::AddLeaveHook(&FinishWavAtLeave);
         }
     }
-    std::lock_guard<std::mutex> lock(a.control);
-    a.running = true;
-    a.epoch = Host::ClockTicks();
-    a.framesSinceInit = 0;
-    if (!a.threadStarted) {
-        a.threadStarted = true;
-        Host::StartClockThread([] { A().MixerThread(); }).detach();
+    bool frames;
+    {
+        std::lock_guard<std::mutex> lock(a.control);
+        a.running = true;
+        frames = !a.manual;
     }
-    a.changed.NotifyAll();
+    if (frames) a.StartFrames();
 }
 
 void AXQuit(void) {
     Ax& a = A();
     {
+        InterruptsOff off;
+        a.StopFrames();
         std::lock_guard<std::mutex> lock(a.control);
         a.running = false;
         a.changed.NotifyAll();
@@ -683,15 +644,24 @@ void StepFrames(uint32_t count) {
 }
 
 void SetManualFrames(bool manual) {
-    std::lock_guard<std::mutex> lock(A().control);
-    A().manual = manual;
-    if (!manual) A().epoch = Host::ClockTicks() - static_cast<int64_t>(A().framesSinceInit) * kFrameTicks;
-    A().changed.NotifyAll();
+    Ax& a = A();
+    InterruptsOff off;
+    bool frames;
+    {
+        std::lock_guard<std::mutex> lock(a.control);
+        if (a.manual == manual) return;
+        a.manual = manual;
+        frames = a.running;
+    }
+    if (!frames) return;
+    if (manual) {
+        a.StopFrames();
+    } else {
+        a.StartFrames();
+    }
 }
 
-void MixFramesHere(uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) A().RunFrame();
-}
+void MixFramesHere(uint32_t count) { OSStandIn::RunAtInterruptTime(&Ax::ManualFrames, &count); }
 
 void StartCapture() {
     InterruptsOff off;
@@ -742,18 +712,11 @@ bool IsCompressorOn() {
 
 void FinishWav() {
     Ax& a = A();
-    std::lock_guard<std::mutex> lock(a.wavLock);
-    if (!a.wav.IsOpen()) return;
-    {
-        InterruptsOff off;
-        a.wavChunk.swap(a.wavPending);
-    }
-    a.wav.Write(a.wavChunk.data(), a.wavChunk.size());
-    a.wavChunk.clear();
-    a.wav.Close();
     uint32_t peak;
     {
         InterruptsOff off;
+        if (!a.wav.IsOpen()) return;
+        a.wav.Close();
         peak = a.wavPeakVoices;
         a.wavPeakVoices = 0;
     }

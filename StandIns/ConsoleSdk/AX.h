@@ -3,8 +3,9 @@
 // expects of each call. A fixed set of AX_MAX_VOICES voices plays 16-bit PCM from console memory (sample
 // addresses are physical byte addresses / 2, see OSCachedToPhysical) into four TV outputs and, for voices
 // that feed them, four remote outputs at 6 kHz. One audio frame of 96 samples is mixed every 3 ms of the
-// console clock (virtual or real) by the stand-in's own thread; the registered frame callback runs first,
-// at interrupt time (interrupt lock held), and what it sets applies to that frame's samples.
+// console clock (virtual or real), as an interrupt of the clock: at interrupt time (interrupt lock held, on
+// the interrupt stack), by the thread that moves the clock. The registered frame callback runs first, and
+// what it sets applies to that frame's samples.
 // Voices' fields are read by the program with interrupts disabled and changed only through the calls.
 #include <cstdint>
 

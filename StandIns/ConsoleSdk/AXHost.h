@@ -16,8 +16,8 @@ uint64_t FramesMixed();
 // every other console thread runs meanwhile). Fatal while AX is not running.
 void StepFrames(uint32_t count);
 
-// For benchmarks: while manual, the mixer thread mixes nothing and MixFramesHere runs audio frames (the
-// callback and the mix) on the calling thread, as fast as it can.
+// For benchmarks: while manual, no frame falls due on the clock and MixFramesHere runs audio frames (the
+// callback and the mix) for the calling thread, at interrupt time, as fast as it can.
 void SetManualFrames(bool manual);
 void MixFramesHere(uint32_t count);
 

@@ -3,7 +3,6 @@
 #include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
-#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -20,47 +19,6 @@
 
 #include "ConsoleSdk/OS.h"
 #include "ConsoleSdk/OSInternal.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define HOST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HOST_ASAN 1
-#endif
-#endif
-#ifdef HOST_ASAN
-#include <sanitizer/common_interface_defs.h>
-#endif
-
-#if defined(__x86_64__)
-// Calls fn(arg) with the stack pointer at `top` (16-byte aligned) and returns on the caller's stack.
-extern "C" void TavimoCallOnStack(void (*fn)(void*), void* arg, void* top);
-asm(R"(
-    .text
-    .p2align 4
-    .globl TavimoCallOnStack
-    .hidden TavimoCallOnStack
-    .type TavimoCallOnStack, @function
-TavimoCallOnStack:
-    .cfi_startproc
-    pushq %rbp
-    .cfi_def_cfa_offset 16
-    .cfi_offset %rbp, -16
-    movq %rsp, %rbp
-    .cfi_def_cfa_register %rbp
-    movq %rdx, %rsp
-    movq %rdi, %rax
-    movq %rsi, %rdi
-    callq *%rax
-    movq %rbp, %rsp
-    popq %rbp
-    .cfi_def_cfa %rsp, 8
-    retq
-    .cfi_endproc
-    .size TavimoCallOnStack, .-TavimoCallOnStack
-)");
-#define HOST_TURN_STACKS 1
-#endif
 
 namespace Host {
 
@@ -132,15 +90,6 @@ struct ClockWaiter {
     bool initialised = false;
     pid_t tid = 0;  // the host thread's id
     int cpu = -1;   // the host processor the thread is bound to; -1: any of the process's
-    // Turns another thread may take (TakeTurnsFor): the turn, the stack it runs on, whether the thread's
-    // host thread blocked itself inside a TurnPoint and was not let go since, and whether a thread runs or
-    // owes the turn now.
-    void (*turn)(void*) = nullptr;
-    void* turnArg = nullptr;
-    void* turnStack = nullptr;
-    size_t turnStackSize = 0;
-    bool threadAsleep = false;
-    bool turnTaken = false;
 };
 
 namespace {
@@ -321,52 +270,34 @@ struct OwedWakes {
 };
 thread_local OwedWakes tOwed;
 
-// Taking turns, per host thread: the turn it owes (let go while it held the clock's mutex), the record whose
-// turn it takes now, whether it is blocking itself where it may take one, and the TurnPoint scopes it is in.
-thread_local ClockWaiter* tOwedTurn = nullptr;
-thread_local ClockWaiter* tTurn = nullptr;
-thread_local bool tMayTakeTurns = false;
-thread_local int tTurnPoints = 0;
+// The work that falls due on the clock (an alarm's handler) the calling thread runs now, if any: it runs at
+// interrupt time and may not wait.
+thread_local const DueWork* tDueWork = nullptr;
 
-// Marks the calling thread as blocking itself (WaitClockUntil, a ClockCondition, YieldClock) for a scope:
-// only then does it hold no lock of its own that a turn might want (a Notify's caller holds the
-// condition's mutex), and it is about to give the processor up anyway.
-struct BlockingHere {
-    BlockingHere() { tMayTakeTurns = true; }
-    ~BlockingHere() { tMayTakeTurns = false; }
-    BlockingHere(const BlockingHere&) = delete;
-    BlockingHere& operator=(const BlockingHere&) = delete;
-};
-
-// The turn of a record may be taken by the calling thread instead of waking the record's host thread.
-bool MayTakeTurn(const Clock& c, const ClockWaiter& w) {
-#ifdef HOST_TURN_STACKS
-    return w.turn && w.threadAsleep && c.isVirtual && Counts(c, w) && &w != tSelf && tMayTakeTurns && !tTurn &&
-           !tOwedTurn && !OSStandIn::InterruptsDisabledHere();
-#else
-    (void)c;
-    (void)w;
-    return false;
-#endif
+// Work that falls due runs where the clock moves, at interrupt time: were it to wait, the clock would wait
+// for it and it for the clock, and the run would hang. It stops the program instead, naming itself.
+void CheckMayWait(const char* call) {
+    const DueWork* work = tDueWork;
+    if (!work) return;
+    std::fflush(stdout);
+    char code[32] = "";
+    if (work->code()) std::snprintf(code, sizeof(code), " (code at %p)", work->code());
+    std::fprintf(stderr,
+                 "Console clock: %s%s tried to wait (%s): work that falls due on the clock runs at interrupt time and "
+                 "never waits\n",
+                 work->name(), code, call);
+    std::fflush(stderr);
+    std::_Exit(1);
 }
 
 void WakeNow(std::atomic<uint32_t>* baton) {
     syscall(SYS_futex, reinterpret_cast<uint32_t*>(baton), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
-void TakeTurn(ClockWaiter& w);
-
-// Wakes the threads the calling thread let go, and takes the turn it owes; called once it released the
-// clock's mutex. A turn is never taken inside another: the taker of the outer one owes nothing.
+// Wakes the threads the calling thread let go; called once it released the clock's mutex.
 void PayOwedWakes() {
-    for (;;) {
-        for (int i = 0; i < tOwed.count; ++i) WakeNow(tOwed.batons[i]);
-        tOwed.count = 0;
-        if (!tOwedTurn || tTurn) return;
-        ClockWaiter* w = tOwedTurn;
-        tOwedTurn = nullptr;
-        TakeTurn(*w);
-    }
+    for (int i = 0; i < tOwed.count; ++i) WakeNow(tOwed.batons[i]);
+    tOwed.count = 0;
 }
 
 // Pays the owed wakes when it goes out of scope: declared before the clock's lock, it ends after the lock.
@@ -380,7 +311,6 @@ struct WakesAfterUnlock {
 // Lets a thread go that was woken and may run; a thread asleep in the kernel is woken after the clock's
 // mutex is released.
 void WakeThread(Clock& c, ClockWaiter& w) {
-    w.threadAsleep = false;
     BindForHandOver(c, w);
     if (w.baton.exchange(kGo, std::memory_order_acq_rel) == kParked) {
         if (tOwed.count < static_cast<int>(sizeof(tOwed.batons) / sizeof(tOwed.batons[0]))) {
@@ -392,16 +322,9 @@ void WakeThread(Clock& c, ClockWaiter& w) {
 }
 
 // Lets a waiting thread go once it was woken and may run; a thread that must still wait for the processor
-// is left asleep. A turn the calling thread may take is owed instead: it runs it once it released the
-// clock's mutex, and the record's host thread sleeps on.
+// is left asleep.
 void LetGo(Clock& c, ClockWaiter& w) {
     if (!w.signalled || !MayRun(c, w)) return;
-    if (c.isVirtual && w.turnTaken) return;  // its turn is being taken: the taker goes on with it
-    if (MayTakeTurn(c, w)) {
-        w.turnTaken = true;
-        tOwedTurn = &w;
-        return;
-    }
     WakeThread(c, w);
 }
 
@@ -470,17 +393,28 @@ void WakeDueSleepers(Clock& c) {
     }
 }
 
-// Where the clock goes next while every thread that takes part waits; INT64_MAX: nowhere.
-int64_t NextStop(Clock& c) {
+// Where the clock goes next while every thread that takes part waits (INT64_MAX: nowhere), and whether the
+// sleeps due by then end there. While a thread waits for the next retrace the clock leaps to it: the sleeps
+// due by then end there, at once; alarms on the way are delivered at their times.
+struct Stop {
+    int64_t ticks;
+    bool endsSleeps;
+};
+
+Stop NextStop(Clock& c) {
     int64_t earliest = INT64_MAX, earliestLeapPoint = INT64_MAX;
     for (ClockWaiter* w = c.sleepers; w; w = w->nextSleeper) {
         earliest = std::min(earliest, w->deadline);
         if (w->leapPoint) earliestLeapPoint = std::min(earliestLeapPoint, w->deadline);
     }
-    int64_t stop = c.leapers > 0 && earliestLeapPoint != INT64_MAX ? earliestLeapPoint : earliest;
+    const bool leaping = c.leapers > 0 && earliestLeapPoint != INT64_MAX;
+    Stop stop = {leaping ? earliestLeapPoint : earliest, true};
     // An alarm already due waits for the thread that holds interrupts disabled to deliver it.
     const int64_t alarm = OSStandIn::NextAlarmTime();
-    if (alarm != INT64_MAX && alarm - c.calendarOffset > c.virtualTicks) stop = std::min(stop, alarm - c.calendarOffset);
+    if (alarm != INT64_MAX && alarm - c.calendarOffset > c.virtualTicks && alarm - c.calendarOffset < stop.ticks) {
+        stop.ticks = alarm - c.calendarOffset;
+        stop.endsSleeps = !leaping;
+    }
     return stop;
 }
 
@@ -489,24 +423,60 @@ bool AlarmDue(Clock& c) {
     return alarm != INT64_MAX && alarm - c.calendarOffset <= c.virtualTicks;
 }
 
-// Moves the virtual clock on while every thread that takes part waits.
+void Advance(Clock& c, std::unique_lock<std::mutex>& lock);
+
+struct AdvanceCall {
+    Clock* c;
+    std::unique_lock<std::mutex>* lock;
+};
+
+// The rest of an advance, at interrupt time: the alarms due now first.
+void AdvanceAtInterruptTime(void* p) {
+    AdvanceCall& call = *static_cast<AdvanceCall*>(p);
+    OSStandIn::DispatchAlarms();
+    call.lock->lock();
+    Advance(*call.c, *call.lock);
+    call.lock->unlock();
+}
+
+// Moves the virtual clock from stop to stop while every thread that takes part waits. At each stop the threads
+// due are queued for the processor and the alarms due delivered before any of those threads runs (the one
+// given the processor is woken once the calling thread has released the clock's mutex). Alarms are delivered at
+// interrupt time: at the first stop where one is due the rest of the advance goes on there, so that a run of
+// stops costs one switch to the interrupt stack, not one a stop.
+void Advance(Clock& c, std::unique_lock<std::mutex>& lock) {
+    // With interrupts disabled by this thread, the alarms due wait until it enables them, as on the hardware.
+    const bool held = !OSStandIn::AtInterruptTime() && OSStandIn::InterruptsDisabledHere();
+    while (c.isVirtual && c.running == 0) {
+        // An alarm may be due before the clock moves: one due with the real clock that no host thread had
+        // delivered yet when the clock turned virtual.
+        if (held || !AlarmDue(c)) {
+            const Stop stop = NextStop(c);
+            if (stop.ticks == INT64_MAX) break;
+            if (stop.ticks > c.virtualTicks) c.virtualTicks = stop.ticks;
+            if (stop.endsSleeps) WakeDueSleepers(c);
+            if (!AlarmDue(c)) continue;
+        }
+        // Alarm handlers may wake threads; the clock stays put meanwhile.
+        lock.unlock();
+        if (held) {
+            OSStandIn::SetAlarmsPending();
+        } else if (OSStandIn::AtInterruptTime()) {
+            OSStandIn::DispatchAlarms();
+        } else {
+            // Back here once a thread may run or the clock has nowhere to go; a thread that blocked again
+            // meanwhile left the advance to this one, so the loop looks again.
+            AdvanceCall call = {&c, &lock};
+            OSStandIn::RunAtInterruptTime(&AdvanceAtInterruptTime, &call);
+        }
+        lock.lock();
+    }
+}
+
 void MaybeAdvance(Clock& c, std::unique_lock<std::mutex>& lock) {
     if (!c.isVirtual || c.running != 0 || c.advancing) return;
     c.advancing = true;
-    while (c.isVirtual && c.running == 0) {
-        const int64_t stop = NextStop(c);
-        if (stop == INT64_MAX) break;
-        if (stop > c.virtualTicks) c.virtualTicks = stop;
-        WakeDueSleepers(c);
-        if (AlarmDue(c)) {
-            // Alarm handlers run at interrupt time and may wake threads; the clock stays put meanwhile. A turn
-            // owed is taken before them, where the thread woken for it ran before them.
-            lock.unlock();
-            PayOwedWakes();
-            OSStandIn::ClockAdvanced();
-            lock.lock();
-        }
-    }
+    Advance(c, lock);
     c.advancing = false;
 }
 
@@ -526,7 +496,6 @@ void Sleep(Clock& c, ClockWaiter& w, int64_t ticks, bool leapPoint) {
 void Block(Clock& c, ClockWaiter& w, std::unique_lock<std::mutex>& lock) {
     if (w.blocked) return;
     w.blocked = true;
-    if (&w == tSelf && tTurnPoints > 0) w.threadAsleep = true;
     if (!Counts(c, w)) return;
     --c.running;
     if (w.leap) ++c.leapers;
@@ -549,55 +518,6 @@ void WaitToRun(Clock& c, ClockWaiter& w, std::unique_lock<std::mutex>& lock) {
     while (w.baton.load(std::memory_order_acquire) == kParked) {
         syscall(SYS_futex, &w.baton, FUTEX_WAIT_PRIVATE, kParked, nullptr, nullptr, 0);
     }
-}
-
-#ifdef HOST_TURN_STACKS
-// A turn runs on its record's stack: the thread taking it may have little of its own (a console thread's
-// stack is as small as the console's). AddressSanitizer is told of both switches.
-struct TurnCall {
-    ClockWaiter* w;
-    const void* takerBottom;
-    size_t takerSize;
-};
-
-__attribute__((no_sanitize_address)) void RunTurn(void* p) {
-    TurnCall& call = *static_cast<TurnCall*>(p);
-#ifdef HOST_ASAN
-    __sanitizer_finish_switch_fiber(nullptr, &call.takerBottom, &call.takerSize);
-#endif
-    call.w->turn(call.w->turnArg);
-#ifdef HOST_ASAN
-    __sanitizer_start_switch_fiber(nullptr, call.takerBottom, call.takerSize);
-#endif
-}
-#endif
-
-void TakeTurn(ClockWaiter& w) {
-#ifdef HOST_TURN_STACKS
-    tTurn = &w;
-    TurnCall call = {&w, nullptr, 0};
-#ifdef HOST_ASAN
-    void* takerFakeStack = nullptr;
-    __sanitizer_start_switch_fiber(&takerFakeStack, w.turnStack, w.turnStackSize);
-#endif
-    TavimoCallOnStack(&RunTurn, &call, static_cast<char*>(w.turnStack) + w.turnStackSize);
-#ifdef HOST_ASAN
-    __sanitizer_finish_switch_fiber(takerFakeStack, nullptr, nullptr);
-#endif
-    tTurn = nullptr;
-#endif
-    Clock& c = TheClock();
-    std::lock_guard<std::mutex> lock(c.mutex);
-    w.turnTaken = false;
-    // The processor came back to the record before its turn was over (nothing else was due first): its next
-    // turn, owed again.
-    if (c.isVirtual) LetGo(c, w);
-}
-
-// Inside a turn, the clock turned real: the record's host thread does the rest itself, from where it slept.
-void HandTurnBack(Clock& c, ClockWaiter& w) {
-    w.signalled = true;
-    WakeThread(c, w);
 }
 
 }  // namespace
@@ -659,6 +579,10 @@ void AdvanceClock(int64_t ticks) {
     OSStandIn::ClockAdvanced();
 }
 
+DueWork::DueWork(const char* name, const void* code) : name_(name), code_(code), outer_(tDueWork) { tDueWork = this; }
+
+DueWork::~DueWork() { tDueWork = outer_; }
+
 void PokeClock() {
     WakesAfterUnlock owed;
     Clock& c = TheClock();
@@ -667,6 +591,7 @@ void PokeClock() {
 }
 
 void WaitClockUntil(int64_t ticks, bool leapPoint) {
+    CheckMayWait("WaitClockUntil");
     WakesAfterUnlock owed;
     Clock& c = TheClock();
     ClockWaiter& w = Self(c);
@@ -674,7 +599,6 @@ void WaitClockUntil(int64_t ticks, bool leapPoint) {
     if (c.isVirtual) {
         if (c.virtualTicks >= ticks) return;
         Sleep(c, w, ticks, leapPoint);
-        BlockingHere blocking;
         Block(c, w, lock);
         WaitToRun(c, w, lock);
         if (c.isVirtual) return;
@@ -697,6 +621,7 @@ void SetClockLeap(bool on) {
 }
 
 void YieldClock() {
+    CheckMayWait("YieldClock");
     WakesAfterUnlock owed;
     Clock& c = TheClock();
     ClockWaiter& w = Self(c);
@@ -705,7 +630,6 @@ void YieldClock() {
         if (c.isVirtual && Counts(c, w)) {
             // Behind every thread that is ready, and behind the threads the clock wakes if none is.
             w.signalled = false;
-            BlockingHere blocking;
             Block(c, w, lock);
             Signal(c, w);
             WaitToRun(c, w, lock);
@@ -713,53 +637,6 @@ void YieldClock() {
         }
     }
     std::this_thread::yield();
-}
-
-void TakeTurnsFor(void (*turn)(void*), void* arg) {
-    Clock& c = TheClock();
-    ClockWaiter& w = Self(c);
-#ifdef HOST_TURN_STACKS
-    if (!w.turnStack) {
-        // Room for the turn's frames under the sanitizers too; untouched pages cost nothing. The page below
-        // is kept unmapped so that running off the end faults. Kept for the life of the process: a turn
-        // handed back may still be returning on it when its thread ends.
-        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        const size_t size = 1024 * 1024;
-        void* stack = mmap(nullptr, size + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (stack == MAP_FAILED) return;  // the thread does its work itself
-        mprotect(stack, page, PROT_NONE);
-        std::lock_guard<std::mutex> lock(c.mutex);
-        w.turnStack = static_cast<char*>(stack) + page;
-        w.turnStackSize = size;
-    }
-    std::lock_guard<std::mutex> lock(c.mutex);
-    w.turn = turn;
-    w.turnArg = arg;
-#else
-    (void)c;
-    (void)w;
-    (void)turn;
-    (void)arg;
-#endif
-}
-
-TurnPoint::TurnPoint() { ++tTurnPoints; }
-
-TurnPoint::~TurnPoint() { --tTurnPoints; }
-
-bool SleepTurnUntil(int64_t ticks) {
-    WakesAfterUnlock owed;
-    Clock& c = TheClock();
-    ClockWaiter& w = *tTurn;
-    std::unique_lock<std::mutex> lock(c.mutex);
-    if (!c.isVirtual) {
-        HandTurnBack(c, w);
-        return true;
-    }
-    if (c.virtualTicks >= ticks) return false;
-    Sleep(c, w, ticks, false);
-    Block(c, w, lock);
-    return true;
 }
 
 void AnnounceClockThread() {
@@ -804,7 +681,6 @@ void LeaveClockThread() {
     std::unique_lock<std::mutex> lock(c.mutex);
     if (!Counts(c, w)) return;
     w.participant = false;
-    w.turn = nullptr;
     if (w.blocked) return;
     --c.running;
     if (c.holder == &w) PassProcessor(c);
@@ -834,6 +710,7 @@ void ClockCondition::Enqueue(ClockWaiter& w) {
 }
 
 void ClockCondition::WaitOnce(std::unique_lock<std::mutex>& lock) {
+    CheckMayWait("a wait on a ClockCondition");
     WakesAfterUnlock owed;
     Clock& c = TheClock();
     ClockWaiter& w = Self(c);
@@ -845,38 +722,10 @@ void ClockCondition::WaitOnce(std::unique_lock<std::mutex>& lock) {
     lock.unlock();
     {
         std::unique_lock<std::mutex> clockLock(c.mutex);
-        BlockingHere blocking;
         if (!w.signalled) Block(c, w, clockLock);
         WaitToRun(c, w, clockLock);
     }
     lock.lock();
-}
-
-bool ClockCondition::WaitTurn(std::unique_lock<std::mutex>& lock) {
-    WakesAfterUnlock owed;
-    Clock& c = TheClock();
-    ClockWaiter& w = *tTurn;
-    {
-        std::lock_guard<std::mutex> clockLock(c.mutex);
-        if (!c.isVirtual) {
-            lock.unlock();
-            HandTurnBack(c, w);
-            return true;
-        }
-        w.signalled = false;
-    }
-    Enqueue(w);
-    lock.unlock();
-    {
-        std::unique_lock<std::mutex> clockLock(c.mutex);
-        if (!w.signalled) {
-            Block(c, w, clockLock);
-            return true;
-        }
-    }
-    // Notified meanwhile: the record holds the processor still.
-    lock.lock();
-    return false;
 }
 
 void ClockCondition::Wake(bool all) {

@@ -26,19 +26,25 @@ int64_t ClockTicks();
 void AdvanceClock(int64_t ticks);
 
 // ---- Who the virtual clock waits for ------------------------------------------------------------------
-// The virtual clock moves only when every thread that takes part in it waits. It then goes to the earliest
+// The virtual clock moves only when every thread that takes part waits. It then goes to the earliest
 // time one of them sleeps until (WaitClockUntil) or an alarm is due, ends the sleeps due by then, delivers
 // the alarms, and goes on so while all still wait. While a thread waits for the next display retrace
 // (SetClockLeap), it instead goes straight to the next retrace (the earliest sleep marked as a leap point),
-// ending every sleep due by then at once. Nothing ever moves it after a real-time timeout, so a run does the
-// same whatever the host's speed.
+// ending every sleep due by then at once there; the alarms due on the way are delivered at their times. Nothing
+// ever moves it after a real-time timeout, so a run does the same whatever the host's speed.
 //
 // Threads that take part: the process's main thread, every console thread from OSCreateThread until its
 // function returns, and a stand-in's own host thread started with StartClockThread (the video interface's
-// retrace thread; a sound or video stand-in's mixing or decoding thread is started the same way).
+// retrace thread).
 // They run one at a time, and on one host processor: a thread given the processor is woken on the host
 // processor of the thread that gave it, and every so often on any the host picks, so that they move off a
 // busy one together. With the real clock they run side by side on any.
+//
+// Work that falls due on the clock is an interrupt, never a thread: the console's alarms and the audio DSP's
+// frames (an alarm of the audio stand-in's own). With the virtual clock the thread that moves the clock
+// delivers it, at its time, before the threads due at that time run; with the real clock a host thread
+// does. It runs at interrupt time and never waits: a wait on the clock inside it stops the program, naming
+// it (OSInternal.h: DueWork). What the console does in hardware runs on a stack of its own (HardwareStack.h).
 //
 // A thread that takes part blocks only in ways the clock sees:
 //   - sleeping until a time: WaitClockUntil;
@@ -68,31 +74,6 @@ void YieldClock();
 
 struct ClockWaiter;
 
-// ---- Turns the handing thread takes ----------------------------------------------------------------------
-// Handing the processor from one host thread to another costs two system calls and a switch of host threads.
-// A clock thread whose work between two waits is an interrupt's (short, waiting for nothing but the clock or
-// one ClockCondition, and nothing in it tied to the host thread it runs on: the sound mixer's frames) may
-// let the thread that hands it the processor with the virtual clock do that work in its place, on a stack
-// kept for it: its own host thread then stays asleep, and the hand-over costs no switch.
-//   - The thread names its turn once (TakeTurnsFor). While it waits inside a TurnPoint scope, each time the
-//     clock would give it the processor `turn(arg)` runs instead, on the thread handing the processor over,
-//     at the same place in the order of the threads.
-//   - A turn does what the thread's loop does from the top, and ends with one of the waits below, which
-//     stand for the thread's own: SleepTurnUntil for WaitClockUntil, ClockCondition::WaitTurn for Wait.
-//     Each returns true when the turn is over (the record waits, or its thread does the rest itself) and
-//     false when there was nothing to wait for and the turn goes on.
-//   - With the real clock, or where the handing thread cannot take the turn (it holds the interrupts, or
-//     takes another's turn), the thread is woken and does its work itself, from where it slept.
-void TakeTurnsFor(void (*turn)(void*), void* arg);
-class TurnPoint {
-public:
-    TurnPoint();
-    ~TurnPoint();
-    TurnPoint(const TurnPoint&) = delete;
-    TurnPoint& operator=(const TurnPoint&) = delete;
-};
-bool SleepTurnUntil(int64_t ticks);
-
 // A condition variable the clock knows of. Used like std::condition_variable with a std::mutex; a thread
 // woken by Notify counts as running from the Notify on, so the clock cannot move before it gets going.
 class ClockCondition {
@@ -109,10 +90,6 @@ public:
     // The caller holds the mutex the waiters use. NotifyOne wakes the longest waiter.
     void NotifyOne();
     void NotifyAll();
-    // Inside a turn another thread takes (TakeTurnsFor): the turn's record waits for a Notify, as the
-    // turn's thread would in Wait. `lock` is held on entry; on return it is held again when the turn goes
-    // on (false), and released when the turn is over (true).
-    bool WaitTurn(std::unique_lock<std::mutex>& lock);
 
 private:
     void WaitOnce(std::unique_lock<std::mutex>& lock);

@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 
 #include "ConsoleSdk/GXHost.h"
 #include "ConsoleSdk/Host.h"
+#include "ConsoleSdk/InterruptStack.h"
 #include "ConsoleSdk/OSInternal.h"
 
 namespace OSStandIn {
@@ -33,6 +35,31 @@ std::atomic<bool> alarmsPending{false};
 
 bool InterruptsDisabledHere() { return interruptsHeld; }
 
+namespace {
+
+// Never destroyed: alarms may be delivered until the process ends. Static storage, not the game's heaps.
+Host::InterruptStack& TheInterruptStack() {
+    alignas(Host::InterruptStack) static unsigned char storage[sizeof(Host::InterruptStack)];
+    static Host::InterruptStack* stack = new (storage) Host::InterruptStack(1024 * 1024, "the interrupt stack");
+    return *stack;
+}
+
+}  // namespace
+
+void RunAtInterruptTime(void (*work)(void*), void* arg) {
+    // The interrupt lock keeps every other thread off the stack.
+    InterruptsOff off;
+    TheInterruptStack().Run(work, arg);
+}
+
+bool AtInterruptTime() { return TheInterruptStack().RunsHere(); }
+
+const char* InterruptStackLow() { return TheInterruptStack().Low(); }
+
+const char* InterruptStackHigh() { return TheInterruptStack().High(); }
+
+void DispatchAlarmsHere(void*) { DispatchAlarms(); }
+
 void SetAlarmsPending() { alarmsPending = true; }
 
 bool TakeAlarmsPending() { return alarmsPending.exchange(false); }
@@ -43,9 +70,7 @@ void ClockAdvanced() {
         SetAlarmsPending();
         return;
     }
-    BOOL level = OSDisableInterrupts();
-    DispatchAlarms();
-    OSRestoreInterrupts(level);
+    RunAtInterruptTime(&DispatchAlarmsHere, nullptr);
 }
 
 }  // namespace OSStandIn
@@ -117,7 +142,7 @@ BOOL OSDisableInterrupts(void) {
 BOOL OSEnableInterrupts(void) {
     if (!OSStandIn::interruptsHeld) return TRUE;
     // Alarms that came due meanwhile are delivered before interrupts are really enabled.
-    while (OSStandIn::TakeAlarmsPending()) OSStandIn::DispatchAlarms();
+    while (OSStandIn::TakeAlarmsPending()) OSStandIn::RunAtInterruptTime(&OSStandIn::DispatchAlarmsHere, nullptr);
     OSStandIn::interruptsHeld = false;
     OSStandIn::InterruptLock().unlock();
     return FALSE;

@@ -11,7 +11,7 @@
 
 // Armed alarms live in one list guarded by the interrupt lock. With the virtual clock they are delivered by
 // the thread that moves the clock (as the hardware interrupts whichever thread runs); with the real clock a
-// host thread delivers them.
+// host thread delivers them. Either way their handlers run at interrupt time, on the interrupt stack.
 
 namespace {
 
@@ -44,7 +44,7 @@ void RealTimeDeliveryLoop() {
         std::chrono::microseconds wait(10000);
         if (!Host::ClockIsVirtual()) {
             BOOL level = OSDisableInterrupts();
-            OSStandIn::DispatchAlarms();
+            OSStandIn::RunAtInterruptTime(&OSStandIn::DispatchAlarmsHere, nullptr);
             OSTime now = OSGetTime();
             for (OSAlarm* alarm : a.armed) {
                 OSTime until = OSTicksToMicroseconds(alarm->fire - now);
@@ -109,7 +109,10 @@ void DispatchAlarms() {
                 }
             }
         }
-        if (due->handler) due->handler(due, &context);
+        if (due->handler) {
+            Host::DueWork work("an alarm's handler", reinterpret_cast<const void*>(due->handler));
+            due->handler(due, &context);
+        }
     }
 }
 

@@ -30,10 +30,21 @@ private:
 
 // True when the calling thread holds the interrupt lock.
 bool InterruptsDisabledHere();
+// Work at interrupt time (the alarms' handlers, the audio DSP's frames) runs with interrupts disabled on the
+// interrupt stack, a stack of its own (InterruptStack.h), never on a console thread's. RunAtInterruptTime
+// disables interrupts if the caller has not and runs work(arg) there (at once when the caller runs there
+// already); AtInterruptTime is true while the calling thread runs there.
+void RunAtInterruptTime(void (*work)(void*), void* arg);
+bool AtInterruptTime();
+// The interrupt stack's lowest and highest addresses (null before it was first used), for tests.
+const char* InterruptStackLow();
+const char* InterruptStackHigh();
 // Called by the clock each time it moves forward: delivers the alarms that came due.
 void ClockAdvanced();
-// Delivers due alarms; the caller holds the interrupt lock.
+// Delivers due alarms; the caller runs at interrupt time (above).
 void DispatchAlarms();
+// DispatchAlarms at interrupt time, for RunAtInterruptTime.
+void DispatchAlarmsHere(void*);
 // The time (OSGetTime) of the earliest armed alarm, INT64_MAX when none is armed.
 int64_t NextAlarmTime();
 // Alarms came due while the advancing thread held the interrupt lock: delivered when it restores.
@@ -56,5 +67,25 @@ void WaitClockThreadEntered(const bool* entered);
 void LeaveClockThread();
 // Lets the clock move on if every thread that takes part waits (after an alarm was armed).
 void PokeClock();
+
+// Work that falls due on the console clock runs where the clock moves, at interrupt time: an alarm's handler,
+// the audio DSP's frame. For the lifetime of the scope the calling thread runs such work, and a wait on the
+// clock inside it (WaitClockUntil, a ClockCondition, YieldClock) stops the program with a message naming
+// the work: `name`, and the address of its code when one is given.
+class DueWork {
+public:
+    explicit DueWork(const char* name, const void* code = nullptr);
+    ~DueWork();
+    DueWork(const DueWork&) = delete;
+    DueWork& operator=(const DueWork&) = delete;
+
+    const char* name() const { return name_; }
+    const void* code() const { return code_; }
+
+private:
+    const char* name_;
+    const void* code_;
+    const DueWork* outer_;
+};
 
 }  // namespace Host

@@ -1,15 +1,20 @@
 // The audio stand-in's mixer: which voices each frame mixes, whatever was done to them between two frames
 // or in the frame's own callback (started, stopped, started again, freed and taken again, ended by
-// themselves).
+// themselves); and when and where the frames run as they fall due on the console clock.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "ConsoleSdk/AX.h"
 #include "ConsoleSdk/AXHost.h"
 #include "ConsoleSdk/Host.h"
+#include "ConsoleSdk/OS.h"
 #include "ConsoleSdk/OSArena.h"
+#include "ConsoleSdk/OSInternal.h"
+#include "ConsoleSdk/Tests/UseStack.h"
 
 namespace {
 
@@ -179,6 +184,135 @@ TEST_F(AXTest, RemoteOutputsCarryEachFramesMeansAcrossTheRingsEnd) {
         input += AX_SAMPLES_PER_FRAME;
     }
     EXPECT_EQ(0u, AXRmtGetSamplesLeft());
+}
+
+// The frames as they fall due on the console clock: the DSP's interrupts, every 3 ms from AXInit on.
+class AXFramesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Host::SetClockVirtual(true);
+        AXInit();
+        AXRegisterCallback(FrameCallback);
+        start_ = OSGetTime();
+    }
+    void TearDown() override {
+        gInCallback = nullptr;
+        AXQuit();
+        Host::SetClockVirtual(true);
+    }
+
+    OSTime start_ = 0;
+};
+
+// What happened when: a letter and the console milliseconds since the test started ('?' off the millisecond).
+struct Log {
+    OSTime start;
+    std::string text;
+    void Add(char what) {
+        const OSTime t = OSGetTime() - start;
+        text += what;
+        text += t % OSMillisecondsToTicks(1) == 0 ? std::to_string(t / OSMillisecondsToTicks(1)) : "?";
+        text += ' ';
+    }
+};
+
+// The frames fall due as the clock's alarms do: at their times, in order with the game's alarms (the earlier
+// armed first at the same time) and before the threads due at the same time run. They run where the clock
+// moves, on the thread that moves it (here a console thread of 16 KiB whose sleeps move it), and on the
+// interrupt stack: the frame's callback uses far more stack than that thread has.
+TEST_F(AXFramesTest, FramesFallDueInOrderWithTheGamesThreadsAndAlarms) {
+    static Log log;
+    log = Log{start_, ""};
+    static std::vector<pid_t> frameHosts;
+    static bool allOnTheInterruptStack;
+    frameHosts.clear();
+    allOnTheInterruptStack = true;
+    gInCallback = [] {
+        const char here = 0;
+        allOnTheInterruptStack = allOnTheInterruptStack && &here >= OSStandIn::InterruptStackLow() &&
+                                 &here < OSStandIn::InterruptStackHigh();
+        UseStack(192 * 1024);
+        frameHosts.push_back(gettid());
+        log.Add('f');
+    };
+    OSAlarm alarm;
+    OSCreateAlarm(&alarm);
+    OSSetPeriodicAlarm(&alarm, start_ + OSMillisecondsToTicks(5), OSMillisecondsToTicks(5),
+                       [](OSAlarm*, OSContext*) { log.Add('a'); });
+    static pid_t threadHost;
+    std::vector<uint8_t> stack(16 * 1024);
+    OSThread thread;
+    ASSERT_TRUE(OSCreateThread(
+        &thread,
+        [](void*) -> void* {
+            threadHost = gettid();
+            for (int i = 0; i < 6; ++i) {
+                OSSleepTicks(OSMillisecondsToTicks(4));
+                log.Add('t');
+            }
+            return nullptr;
+        },
+        nullptr, stack.data() + stack.size(), static_cast<uint32_t>(stack.size()), 16, 0));
+    OSResumeThread(&thread);
+    OSJoinThread(&thread, nullptr);  // the main thread waits meanwhile
+    OSCancelAlarm(&alarm);
+    gInCallback = nullptr;
+    EXPECT_EQ("f3 t4 a5 f6 t8 f9 a10 f12 t12 f15 a15 t16 f18 a20 t20 f21 f24 t24 ", log.text);
+    EXPECT_TRUE(allOnTheInterruptStack);
+    ASSERT_EQ(8u, frameHosts.size());
+    for (pid_t host : frameHosts) EXPECT_EQ(threadHost, host) << "the frames run where the clock moves";
+}
+
+// Work that falls due runs at interrupt time and never waits: a frame whose callback waits on the clock stops
+// the program, naming the frame.
+TEST(AXFramesDeathTest, AFrameThatWaitsOnTheClockStopsTheProgramNamingItself) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::alarm(60);  // a frame that waits would hang the run: the host's alarm signal ends it instead
+            Host::SetClockVirtual(true);
+            AXInit();
+            AXRegisterCallback([] { OSSleepTicks(1); });
+            OSSleepTicks(OSMillisecondsToTicks(10));
+        },
+        ::testing::ExitedWithCode(1), "AX's audio frame tried to wait \\(WaitClockUntil\\)");
+}
+
+// The clock turns real while frames are due: those held back by disabled interrupts come when they are
+// enabled and the next ones in real time (delivered by a host thread), then on the virtual clock again at their
+// times. An alarm's handler that turns the clock real while the virtual clock moves leaves the frames going,
+// and the sleep that moved the clock ends in real time.
+TEST_F(AXFramesTest, FramesGoOnWhenTheClockTurnsRealWhileTheyAreDue) {
+    uint64_t before = AXHost::FramesMixed();
+    {
+        OSStandIn::InterruptsOff off;
+        Host::AdvanceClock(10 * AXHost::FrameTicks());
+        EXPECT_EQ(before, AXHost::FramesMixed()) << "due, held back while interrupts are disabled";
+        Host::SetClockVirtual(false);
+    }
+    EXPECT_GE(AXHost::FramesMixed(), before + 10);
+    before = AXHost::FramesMixed();
+    AXHost::StepFrames(3);
+    EXPECT_GE(AXHost::FramesMixed(), before + 3);
+
+    Host::SetClockVirtual(true);
+    AXHost::StepFrames(1);
+    before = AXHost::FramesMixed();
+    const int64_t ticks = Host::ClockTicks();
+    AXHost::StepFrames(2);
+    EXPECT_EQ(before + 2, AXHost::FramesMixed());
+    EXPECT_EQ(ticks + 2 * AXHost::FrameTicks(), Host::ClockTicks());
+
+    OSAlarm alarm;
+    OSCreateAlarm(&alarm);
+    OSSetAlarm(&alarm, AXHost::FrameTicks() / 2, [](OSAlarm*, OSContext*) { Host::SetClockVirtual(false); });
+    const OSTime asleep = OSGetTime();
+    OSSleepTicks(4 * AXHost::FrameTicks());
+    EXPECT_FALSE(Host::ClockIsVirtual());
+    EXPECT_GE(OSGetTime(), asleep + 4 * AXHost::FrameTicks());
+    before = AXHost::FramesMixed();
+    AXHost::StepFrames(3);
+    EXPECT_GE(AXHost::FramesMixed(), before + 3);
 }
 
 }  // namespace

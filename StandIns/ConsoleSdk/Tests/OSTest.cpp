@@ -14,6 +14,8 @@
 
 #include "ConsoleSdk/Host.h"
 #include "ConsoleSdk/OS.h"
+#include "ConsoleSdk/OSInternal.h"
+#include "ConsoleSdk/Tests/UseStack.h"
 #include "ConsoleSdk/VI.h"
 
 namespace {
@@ -21,15 +23,6 @@ namespace {
 // Console threads share one processor with the virtual clock: a poll gives it way.
 void WaitForState(OSThread* thread, int state) {
     while (OSGetThreadState(thread) != state) OSYieldThread();
-}
-
-// Uses about `bytes` of stack in 1 KiB frames.
-int UseStack(int bytes) {
-    volatile char frame[1024];
-    frame[0] = static_cast<char>(bytes);
-    frame[1023] = 1;
-    if (bytes <= 1024) return frame[0] + frame[1023];
-    return UseStack(bytes - 1024) + frame[1023];
 }
 
 struct StackUse {
@@ -302,71 +295,6 @@ TEST_F(OSClockTest, ThreadsTakingTurnsShareOneHostProcessor) {
     Host::SetClockVirtual(true);
 }
 
-// A stand-in thread whose work between two waits is short (the sound mixer's frames) may let the thread that
-// hands it the processor do that work in its place, on a stack kept for it and at the same place in the
-// order, while its own host thread sleeps; with the real clock it does its work itself again.
-struct Ticker {
-    std::string* log = nullptr;
-    int64_t next = 0;
-    std::vector<pid_t> hosts;  // the host thread of each tick
-    std::atomic<bool> stop{false};
-
-    void Tick() {
-        UseStack(256 * 1024);  // more than the console thread below was given
-        *log += 't';
-        hosts.push_back(gettid());
-        next += OSMillisecondsToTicks(2);
-    }
-    static void Turn(void* p) {
-        Ticker& t = *static_cast<Ticker*>(p);
-        while (!Host::SleepTurnUntil(t.next)) t.Tick();
-    }
-};
-
-TEST_F(OSClockTest, AThreadsTurnsAreTakenByTheThreadHandingItTheProcessorInTheSameOrder) {
-    std::string logs[2];
-    for (const bool turnsTaken : {false, true}) {
-        std::string& log = logs[turnsTaken];
-        Ticker ticker;
-        ticker.log = &log;
-        ticker.next = Host::ClockTicks() + OSMillisecondsToTicks(2);
-        pid_t tickerHost = 0;
-        std::thread thread = Host::StartClockThread([&] {
-            tickerHost = gettid();
-            if (turnsTaken) Host::TakeTurnsFor(&Ticker::Turn, &ticker);
-            while (!ticker.stop) {
-                {
-                    Host::TurnPoint waits;
-                    Host::WaitClockUntil(ticker.next);
-                }
-                ticker.Tick();
-            }
-        });
-        {
-            // Sleeps ending at the ticker's times too: the older sleeper goes first.
-            ConsoleThread waker([&] {
-                for (int i = 0; i < 5; ++i) {
-                    OSSleepTicks(OSMillisecondsToTicks(3));
-                    log += 'w';
-                }
-            });
-        }
-        const size_t virtualTicks = ticker.hosts.size();
-        for (size_t i = 0; i < virtualTicks; ++i) {
-            EXPECT_EQ(!turnsTaken, ticker.hosts[i] == tickerHost) << "tick " << i << (turnsTaken ? " taken" : "");
-        }
-        ticker.stop = true;
-        Host::SetClockVirtual(false);
-        thread.join();
-        Host::SetClockVirtual(true);
-        ASSERT_GT(ticker.hosts.size(), virtualTicks);
-        EXPECT_EQ(tickerHost, ticker.hosts.back()) << "with the real clock the thread ticks itself";
-        log.resize(12);
-    }
-    EXPECT_EQ("twtwttwtwttw", logs[0]);
-    EXPECT_EQ(logs[0], logs[1]);
-}
-
 TEST_F(OSClockTest, AnAlarmIsAStopOfTheClock) {
     static OSTime firedAt;
     firedAt = 0;
@@ -379,7 +307,9 @@ TEST_F(OSClockTest, AnAlarmIsAStopOfTheClock) {
     EXPECT_EQ(start + OSMillisecondsToTicks(10), OSGetTime());
 }
 
-TEST_F(OSClockTest, TheMainThreadsWaitForTheRetraceLeapsOverTheOtherThreadsSleeps) {
+// While the main thread waits for the retrace the clock leaps to it: the other threads' sleeps due by then
+// end there, at once, while alarms on the way still come at their times.
+TEST_F(OSClockTest, TheMainThreadsWaitForTheRetraceLeapsOverTheOtherThreadsSleepsNotOverAlarms) {
     VIInit();
     std::atomic<bool> stop{false};
     std::atomic<int> wakes{0};
@@ -393,13 +323,59 @@ TEST_F(OSClockTest, TheMainThreadsWaitForTheRetraceLeapsOverTheOtherThreadsSleep
     const OSTime start = OSGetTime();
     const uint32_t retraces = VIGetRetraceCount();
     wakes = 0;
+    static std::vector<OSTime> fired;
+    fired.clear();
+    OSAlarm alarm;
+    OSCreateAlarm(&alarm);
+    OSSetPeriodicAlarm(&alarm, start + OSMillisecondsToTicks(5), OSMillisecondsToTicks(5),
+                       [](OSAlarm*, OSContext*) { fired.push_back(OSGetTime()); });
     VIHost::StepRetraces(10);
+    OSCancelAlarm(&alarm);
     EXPECT_EQ(retraces + 10, VIGetRetraceCount());
-    // One wake a field, not one a millisecond.
+    // One wake a field, not one a millisecond, nor one an alarm.
     EXPECT_EQ(10, wakes.load());
     EXPECT_GE(OSGetTime() - start, 9 * VIHost::FieldTicks());
     EXPECT_LE(OSGetTime() - start, 10 * VIHost::FieldTicks() + 10);  // fields of 1013512.4 ticks
+    ASSERT_GE(fired.size(), 30u);
+    for (size_t i = 0; i < fired.size(); ++i) EXPECT_EQ(start + OSMillisecondsToTicks(5 * (i + 1)), fired[i]) << i;
     stop = true;
+}
+
+// Work at interrupt time runs on a stack of its own whichever thread runs it: here a console thread of 32 KiB
+// whose work uses 256 KiB, and the main thread; work started there runs there at once.
+TEST_F(OSClockTest, WorkAtInterruptTimeRunsOnAStackOfItsOwn) {
+    struct Seen {
+        const char* frames[2] = {nullptr, nullptr};
+        bool held = false;
+    };
+    auto work = [](void* p) {
+        Seen& seen = *static_cast<Seen*>(p);
+        const char here = 0;
+        seen.frames[0] = &here;
+        seen.held = OSStandIn::InterruptsDisabledHere() && OSStandIn::AtInterruptTime();
+        UseStack(256 * 1024);
+        OSStandIn::RunAtInterruptTime(
+            [](void* q) {
+                const char inner = 0;
+                static_cast<Seen*>(q)->frames[1] = &inner;
+            },
+            p);
+    };
+    Seen onThread, onMain;
+    {
+        ConsoleThread small([&] { OSStandIn::RunAtInterruptTime(work, &onThread); });
+    }
+    OSStandIn::RunAtInterruptTime(work, &onMain);
+    EXPECT_FALSE(OSStandIn::InterruptsDisabledHere());
+    EXPECT_FALSE(OSStandIn::AtInterruptTime());
+    for (const Seen* seen : {&onThread, &onMain}) {
+        EXPECT_TRUE(seen->held);
+        for (const char* frame : seen->frames) {
+            EXPECT_GE(frame, OSStandIn::InterruptStackLow());
+            EXPECT_LT(frame, OSStandIn::InterruptStackHigh());
+        }
+        EXPECT_LT(seen->frames[1], seen->frames[0]) << "the inner work goes on below the outer";
+    }
 }
 
 TEST(OSRealClockTest, SleepsFollowTheHostClock) {
@@ -447,6 +423,35 @@ TEST_F(OSClockTest, AlarmsDueWhileInterruptsAreDisabledFireWhenTheyAreRestored) 
     EXPECT_EQ(1u, gFired.size());  // the handler cancelled its own periodic alarm
     Host::AdvanceClock(1000);
     EXPECT_EQ(1u, gFired.size());
+}
+
+// Work that falls due runs at interrupt time and never waits: an alarm's handler that waits on the clock, in any
+// of its ways, stops the program with a message that names it and the wait.
+TEST(OSClockDeathTest, AnAlarmsHandlerThatWaitsStopsTheProgramNamingItself) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    static OSSemaphore never;
+    const struct {
+        OSAlarmHandler handler;
+        const char* message;
+    } cases[] = {
+        {[](OSAlarm*, OSContext*) { OSSleepTicks(1); }, "\\(WaitClockUntil\\)"},
+        {[](OSAlarm*, OSContext*) { OSWaitSemaphore(&never); }, "\\(a wait on a ClockCondition\\)"},
+        {[](OSAlarm*, OSContext*) { OSYieldThread(); }, "\\(YieldClock\\)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EXIT(
+            {
+                ::alarm(60);  // a handler that waits would hang the run: the host's alarm signal ends it instead
+                Host::SetClockVirtual(true);
+                OSInitSemaphore(&never, 0);
+                OSAlarm alarm;
+                OSCreateAlarm(&alarm);
+                OSSetAlarm(&alarm, OSMillisecondsToTicks(1), c.handler);
+                OSSleepTicks(OSMillisecondsToTicks(2));
+            },
+            ::testing::ExitedWithCode(1), std::string("an alarm's handler \\(code at 0x[0-9a-f]+\\) tried to wait ") + c.message)
+            << c.message;
+    }
 }
 
 // Threads that wait on the clock (the retrace, alarms) are never joined: the clock must outlive the
