@@ -5,7 +5,7 @@
 // Left out on both sides of a pair: making the file (once) and the memory reader; the engine's side includes
 // its source, stream and reader objects, which the direct side has none of. The mixer figure is one frame's
 // work at interrupt time: the sound device's callback (every channel's state machine and levels) and the
-// stand-in DSP's mix of 16 voices into the TV outputs; the mixer thread's sleeps are not in it.
+// stand-in DSP's mix of 16 voices into the TV outputs; the clock's delivery of the frame is not in it.
 #include <benchmark/benchmark.h>
 #include <ogg/ogg.h>
 #include <speex/speex.h>
