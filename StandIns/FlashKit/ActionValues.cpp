@@ -407,7 +407,8 @@ GFxValue Interpreter::Less(const GFxValue& a, const GFxValue& b) {
 
 GFxValue Interpreter::Truth(bool b) const { return version_ >= 5 ? GFxValue(b) : GFxValue(b ? 1.0 : 0.0); }
 
-// parseInt: leading blanks, a sign, "0x" for hexadecimal when no radix says otherwise; NaN without a digit.
+// parseInt: leading blanks, a sign, "0x" for hexadecimal and a leading "0" before a digit for octal when no radix
+// says otherwise ("0777" is 511); NaN without a digit.
 GFxValue Interpreter::ParseInt(const GString& text, const GFxValue* radixValue) {
     const char* s = text.c_str();
     while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\r') ++s;
@@ -420,7 +421,7 @@ GFxValue Interpreter::ParseInt(const GString& text, const GFxValue* radixValue) 
         s += 2;
         radix = 16;
     }
-    if (radix == 0) radix = 10;
+    if (radix == 0) radix = s[0] == '0' && s[1] >= '0' && s[1] <= '9' ? 8 : 10;
     double value = 0;
     bool any = false;
     for (; *s; ++s) {
