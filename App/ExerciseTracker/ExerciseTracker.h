@@ -152,6 +152,8 @@ public:
     // *evaluatorId is the failing record's id (0 for a tag or none). The constructor asserts all of it.
     static std::string MarkupFault(const std::vector<VornProjects::Evaluator>& evaluators,
                                    const std::vector<VornProjects::Tag>& reps, u32* evaluatorId);
+    // Whether a test's start, length or grace of `frames` lies within kMaxFrame either side of 0.
+    static bool WithinTimeline(s32 frames);
 
     // Builds a test for every limit, peak and wave record (others are skipped) and the rep ends from the tags.
     // Tests start in the order of their first frames (records with equal first frames in record order).
@@ -210,7 +212,6 @@ private:
     void TagWave(const VornProjects::Evaluator& evaluatorDef);
     void AddTest(IInputEvaluator* evaluator, const VornProjects::Evaluator& evaluatorDef);
     static float PassMark(const VornProjects::Evaluator& evaluatorDef);
-    static bool WithinTimeline(s32 frames);
     // What every limit, peak and wave test is built with besides the record's own values.
     static constexpr float kLimitTime = 1.0f;
     static const u32 kPeakCount = 1;

@@ -95,11 +95,9 @@ std::string CheckRuntimeDecimal(const char* word) {
     return std::string();
 }
 
-// A test's start, length and grace lie within the frames the trackers take, either side of 0.
+// A test's start, length and grace lie within the frames the trackers take, either side of 0
+// (ExerciseTracker::WithinTimeline): what one beyond them is told.
 using InputTracker::ExerciseTracker;
-bool WithinTimeline(s32 frames) {
-    return frames >= -ExerciseTracker::kMaxFrame && frames <= ExerciseTracker::kMaxFrame;
-}
 const char* const kBeyondTimeline = "beyond the dance timeline, 16,777,216 frames either side of 0";
 static_assert(ExerciseTracker::kMaxFrame == 16777216, "the refusal names the timeline's frames");
 
@@ -351,14 +349,18 @@ void Task::FinishNumber() {
         case NUMBER_INTEGER:
         case NUMBER_FRAME:
             fault = CheckInteger(text, &integer);
-            if (fault.empty() && number_.kind == NUMBER_FRAME && !WithinTimeline(integer)) fault = kBeyondTimeline;
+            if (fault.empty() && number_.kind == NUMBER_FRAME && !ExerciseTracker::WithinTimeline(integer)) {
+                fault = kBeyondTimeline;
+            }
             if (fault.empty()) *static_cast<s32*>(number_.field) = integer;
             break;
         case NUMBER_COUNT:
         case NUMBER_LENGTH:
             fault = CheckInteger(text, &integer);
             if (fault.empty() && integer < 0) fault = "below 0";
-            if (fault.empty() && number_.kind == NUMBER_LENGTH && !WithinTimeline(integer)) fault = kBeyondTimeline;
+            if (fault.empty() && number_.kind == NUMBER_LENGTH && !ExerciseTracker::WithinTimeline(integer)) {
+                fault = kBeyondTimeline;
+            }
             if (!fault.empty()) break;
             if (number_.kind == NUMBER_COUNT) {
                 *static_cast<u32*>(number_.field) = static_cast<u32>(integer);
@@ -381,7 +383,7 @@ void Task::FinishNumber() {
             fault = CheckDecimal(text, &decimal);
             if (!fault.empty()) break;
             integer = SecondsToFrames(decimal);
-            if (!WithinTimeline(integer)) fault = kBeyondTimeline;
+            if (!ExerciseTracker::WithinTimeline(integer)) fault = kBeyondTimeline;
             if (fault.empty()) *static_cast<s32*>(number_.field) = integer;
             break;
         case NUMBER_CUSTOM:
