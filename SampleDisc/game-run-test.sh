@@ -11,6 +11,7 @@ game="$1"; script="$2"; work="$3"; probe="${4:-}"
 rm -rf "$work"; mkdir -p "$work"
 failed=0
 . "$(dirname "$0")/shown-keys.sh"
+. "$(dirname "$0")/frame-probe.sh"
 
 run() {  # run <name> <storage> [VAR=value...]
     local name="$1" storage="$2"; shift 2
@@ -82,18 +83,14 @@ refuse second "dropped: no view of it played"
 unset TAVIMO_FRAME_PNG TAVIMO_FRAME_PNG_AT
 expect second 'Flash: movie menumain.swf load pimsa "img://pimsa_640x480": 640x480'
 expect second "frame picture: display copy 880 written"
-pngprobe="${PNGPROBE:-$(dirname "$game")/tools/pngprobe/pngprobe}"
 "$pngprobe" "$work/menu-frame.png" 250,180=020d13~32 320,180=f6c6df~48 225,180=a03120~16 600,228=213f80~16 \
     255,275=315f9f~16 255,332=315f9f~16 >"$work/menu-frame.txt" 2>&1 ||
     { echo "FAIL menu-frame.png: a probe pixel is off"; cat "$work/menu-frame.txt"; failed=1; }
 # The title and the labels in white: the title above the frame (y 86 to 96), each label inside its button
 # (x 250 to 390; "Play" at y 274 to 280, "Options" at y 330 to 336).
-white() {  # white <png> <x from> <x to> <y>...: the pixels near white in those rows
+white() {  # white <png> <x from> <x to> <y>...: the pixels near white (each channel from e0) in those rows
     local png="$1" x0="$2" x1="$3" n=0; shift 3
-    for y in "$@"; do
-        n=$((n + $("$pngprobe" "$png" --row "$y" | awk -v x0="$x0" -v x1="$x1" '
-            $1 >= x0 && $1 < x1 && $2 ~ /^#[e-f][0-9a-f][e-f][0-9a-f][e-f][0-9a-f]$/ { n++ } END { print n + 0 }')))
-    done
+    for y in "$@"; do n=$((n + $(near "$png" "$y" "$x0" "$x1" ffffff 31))); done
     echo "$n"
 }
 for part in "title 240 400 88 92 96" "Play 250 390 274 276 278 280" "Options 250 390 330 332 334 336"; do
