@@ -157,7 +157,6 @@ struct Ax {
     void StartFrames();
     void StopFrames();
     static void FrameInterrupt(OSAlarm* alarm, OSContext* context);
-    static void DspFrame(void* ax);
     static void ManualFrames(void* count);
     void RunFrame();
     void MixVoice(AXVoice& v, bool anyRemote);
@@ -402,10 +401,9 @@ void Ax::StartFrames() {
 
 void Ax::StopFrames() { OSCancelAlarm(&frameAlarm); }
 
-void Ax::FrameInterrupt(OSAlarm*, OSContext*) { OSStandIn::RunAtInterruptTime(&Ax::DspFrame, &A()); }
-
-void Ax::DspFrame(void* ax) {
-    Ax& a = *static_cast<Ax*>(ax);
+// An alarm's handler: the clock delivers it at interrupt time already.
+void Ax::FrameInterrupt(OSAlarm*, OSContext*) {
+    Ax& a = A();
     a.RunFrame();
     std::lock_guard<std::mutex> lock(a.control);
     ++a.framesMixed;

@@ -44,7 +44,7 @@ void AdvanceClock(int64_t ticks);
 // frames (an alarm of the audio stand-in's own). With the virtual clock the thread that moves the clock
 // delivers it, at its time, before the threads due at that time run; with the real clock a host thread
 // does. It runs at interrupt time and never waits: a wait on the clock inside it stops the program, naming
-// it (OSInternal.h: DueWork). What the console does in hardware runs on a stack of its own (HardwareStack.h).
+// it (OSInternal.h: DueWork). What the console does in hardware runs on a stack of its own (InterruptStack.h).
 //
 // A thread that takes part blocks only in ways the clock sees:
 //   - sleeping until a time: WaitClockUntil;
