@@ -30,7 +30,7 @@ if [ -n "$list" ]; then
       echo "The list $list names only the fuzz targets' replays: every test runs."
     else
       targets="all_but_tests $(cut -f2 "$list" | grep '^test_' | sort -u | paste -sd ' ' || true)"
-      echo "The $(wc -l <<<"$names") tests that started a thread run (listed in $list)."
+      echo "The $(wc -l <<<"$names") tests that ran a second thread run (listed in $list)."
     fi
   fi
 fi
