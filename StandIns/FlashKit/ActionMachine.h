@@ -36,10 +36,7 @@ struct ScriptAccount : GRefCountBase {
     UPInt live = 0;
     ScriptNode* nodes = nullptr;  // objects and scopes alive, for ending their cycles with the view
     // Whether the movie's heap has room for `bytes` more beside the slack its own records need.
-    bool HasRoom(UPInt bytes) const {
-        const UPInt room = heap ? heap->GetRoom() : ~UPInt(0);
-        return room >= kMovieHeapSlack && bytes <= room - kMovieHeapSlack;
-    }
+    bool HasRoom(UPInt bytes) const { return HasRoomBesideSlack(heap, bytes); }
     // The one place the interpreter asks for memory: false when the movie's heap has no room for `bytes` more.
     bool Take(UPInt bytes) {
         if (!HasRoom(bytes)) return false;

@@ -28,6 +28,13 @@ const UPInt kMovieHeapSlack = 64u << 10;
 // A movie heap's pages.
 const UPInt kMovieHeapPage = 8u << 10;
 
+// Whether `heap` (null: a movie read without one, bounded by nothing here) still has `bytes` beside the reader's
+// slack.
+inline bool HasRoomBesideSlack(const GMemoryHeap* heap, UPInt bytes) {
+    const UPInt room = heap ? heap->GetRoom() : ~UPInt(0);
+    return room >= kMovieHeapSlack && bytes <= room - kMovieHeapSlack;
+}
+
 // Room for `more` elements in the vector, made as it grows (twice its capacity), when `heap` has the new block
 // beside the old one and `keep` bytes besides; false, and the vector as it was, when it has not.
 template <class T>
@@ -234,10 +241,7 @@ struct MovieData {
     const Character* Find(UInt16 id, UInt32 depth = 0) const;
     // Whether the movie's heap still has `bytes` beside the reader's slack: what a view, its code or its
     // drawing would make beyond that is left out (or the code stopped).
-    bool HasRoom(UPInt bytes) const {
-        const UPInt room = heap ? heap->GetRoom() : ~UPInt(0);
-        return room >= kMovieHeapSlack && bytes <= room - kMovieHeapSlack;
-    }
+    bool HasRoom(UPInt bytes) const { return HasRoomBesideSlack(heap, bytes); }
     // Says once, through the loader's log, that the movie is drawn without what its heap had no room for.
     void TellNoRoom(const char* what);
     bool toldNoRoom = false;

@@ -268,8 +268,6 @@ public:
             Reader& t = tag.body;
             tagCode_ = code;
             tagOffset_ = 8 + UPInt(t.Here() - bodyStart_);
-            // What the last tag made counts from here on.
-            if (!Charge(0)) return false;
             if (code == SwfFormat::Tag_End) break;
             switch (code) {
                 case SwfFormat::Tag_ShowFrame:
