@@ -17,12 +17,14 @@
 #include "ConsoleSdk/OS.h"
 #include "ConsoleSdk/OSInternal.h"
 #include "ConsoleSdk/Tests/UseStack.h"
+#include "ConsoleSdk/VI.h"
 
 namespace {
 
 // What the work below does wrong, and on which thread the interrupted program stands.
 OSMutex gHeld;
 OSSemaphore gSignalled;
+OSThread gNeverStarted;
 
 void LockHeld(OSAlarm*, OSContext*) { OSLockMutex(&gHeld); }
 
@@ -80,17 +82,23 @@ TEST(InterruptRulesDeathTest, AHandlerThatLocksAMutexTheInterruptedThreadHoldsSt
     }
 }
 
-// The calls that would go through silently when the main thread delivers the work (nothing to wait for, or
-// the mutex already its own): each stops the program, from an alarm's handler as from the audio frame callback.
+// The calls that would go through silently when the main thread delivers the work (nothing to wait for, the
+// mutex already its own, a thread that is no thread to join) or stop it naming another call: each stops the
+// program naming itself, from an alarm's handler as from the audio frame callback.
 TEST(InterruptRulesDeathTest, EachForbiddenCallStopsTheProgramEvenWhereItWouldNotWait) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const struct {
         void (*call)();
         const char* name;
     } cases[] = {
-        {[] { OSLockMutex(&gHeld); }, "OSLockMutex"},     {[] { OSTryLockMutex(&gHeld); }, "OSTryLockMutex"},
-        {[] { OSUnlockMutex(&gHeld); }, "OSUnlockMutex"}, {[] { OSWaitSemaphore(&gSignalled); }, "OSWaitSemaphore"},
+        {[] { OSLockMutex(&gHeld); }, "OSLockMutex"},
+        {[] { OSTryLockMutex(&gHeld); }, "OSTryLockMutex"},
+        {[] { OSUnlockMutex(&gHeld); }, "OSUnlockMutex"},
+        {[] { OSWaitSemaphore(&gSignalled); }, "OSWaitSemaphore"},
         {[] { OSSleepTicks(0); }, "OSSleepTicks"},
+        {[] { OSYieldThread(); }, "OSYieldThread"},
+        {[] { VIWaitForRetrace(); }, "VIWaitForRetrace"},
+        {[] { OSJoinThread(&gNeverStarted, nullptr); }, "OSJoinThread"},
     };
     static void (*gCall)() = nullptr;
     for (const auto& c : cases) {
