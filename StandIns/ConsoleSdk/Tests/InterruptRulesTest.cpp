@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,7 +20,8 @@
 
 namespace {
 
-// What the work below does wrong, and on which thread the interrupted program stands.
+// What the work below calls on: a mutex the interrupted main thread holds, a semaphore with a count to take and a
+// thread record that never ran.
 OSMutex gHeld;
 OSSemaphore gSignalled;
 OSThread gNeverStarted;
