@@ -82,6 +82,40 @@ TEST(InterruptRulesDeathTest, AHandlerThatLocksAMutexTheInterruptedThreadHoldsSt
     }
 }
 
+// The work that makes the call below, falling due while the main thread sleeps holding the mutex.
+void (*gCall)() = nullptr;
+
+void MainThreadHoldsTheMutex() {
+    ::alarm(60);
+    Host::SetClockVirtual(true);
+    OSInitMutex(&gHeld);
+    OSLockMutex(&gHeld);
+    OSInitSemaphore(&gSignalled, 1);
+}
+
+void CallFromAnAlarm() {
+    MainThreadHoldsTheMutex();
+    OSAlarm alarm;
+    OSCreateAlarm(&alarm);
+    OSSetAlarm(&alarm, OSMillisecondsToTicks(1), [](OSAlarm*, OSContext*) { gCall(); });
+    OSSleepTicks(OSMillisecondsToTicks(2));
+    std::exit(0);
+}
+
+void CallFromTheAudioFrame() {
+    MainThreadHoldsTheMutex();
+    AXHost::SetManualFrames(false);
+    AXInit();
+    AXRegisterCallback([] { gCall(); });
+    OSSleepTicks(OSMillisecondsToTicks(4));
+    std::exit(0);
+}
+
+const struct {
+    void (*run)();
+    const char* name;
+} kWorks[] = {{CallFromAnAlarm, "an alarm's handler"}, {CallFromTheAudioFrame, "AX's audio frame callback"}};
+
 // The calls that would go through silently when the main thread delivers the work (nothing to wait for, the
 // mutex already its own, a thread that is no thread to join) or stop it naming another call: each stops the
 // program naming itself, from an alarm's handler as from the audio frame callback.
@@ -100,41 +134,13 @@ TEST(InterruptRulesDeathTest, EachForbiddenCallStopsTheProgramEvenWhereItWouldNo
         {[] { VIWaitForRetrace(); }, "VIWaitForRetrace"},
         {[] { OSJoinThread(&gNeverStarted, nullptr); }, "OSJoinThread"},
     };
-    static void (*gCall)() = nullptr;
     for (const auto& c : cases) {
         gCall = c.call;
-        EXPECT_EXIT(
-            {
-                ::alarm(60);
-                Host::SetClockVirtual(true);
-                OSInitMutex(&gHeld);
-                OSLockMutex(&gHeld);
-                OSInitSemaphore(&gSignalled, 1);
-                OSAlarm alarm;
-                OSCreateAlarm(&alarm);
-                OSSetAlarm(&alarm, OSMillisecondsToTicks(1), [](OSAlarm*, OSContext*) { gCall(); });
-                OSSleepTicks(OSMillisecondsToTicks(2));
-                std::exit(0);
-            },
-            ::testing::ExitedWithCode(1),
-            std::string("an alarm's handler \\(code at 0x[0-9a-f]+\\) called ") + c.name + " at interrupt time")
-            << c.name;
-        EXPECT_EXIT(
-            {
-                ::alarm(60);
-                Host::SetClockVirtual(true);
-                OSInitMutex(&gHeld);
-                OSLockMutex(&gHeld);
-                OSInitSemaphore(&gSignalled, 1);
-                AXHost::SetManualFrames(false);
-                AXInit();
-                AXRegisterCallback([] { gCall(); });
-                OSSleepTicks(OSMillisecondsToTicks(4));
-                std::exit(0);
-            },
-            ::testing::ExitedWithCode(1),
-            std::string("AX's audio frame callback \\(code at 0x[0-9a-f]+\\) called ") + c.name + " at interrupt time")
-            << c.name;
+        for (const auto& w : kWorks) {
+            EXPECT_EXIT(w.run(), ::testing::ExitedWithCode(1),
+                        std::string(w.name) + " \\(code at 0x[0-9a-f]+\\) called " + c.name + " at interrupt time")
+                << c.name << " from " << w.name;
+        }
     }
 }
 
