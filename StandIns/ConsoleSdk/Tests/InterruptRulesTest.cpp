@@ -6,15 +6,19 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ConsoleSdk/AX.h"
 #include "ConsoleSdk/AXHost.h"
+#include "ConsoleSdk/DVD.h"
 #include "ConsoleSdk/Host.h"
+#include "ConsoleSdk/HostDisc.h"
 #include "ConsoleSdk/OS.h"
 #include "ConsoleSdk/OSInternal.h"
+#include "ConsoleSdk/Tests/TempFolder.h"
 #include "ConsoleSdk/Tests/UseStack.h"
 #include "ConsoleSdk/VI.h"
 
@@ -117,31 +121,42 @@ const struct {
 } kWorks[] = {{CallFromAnAlarm, "an alarm's handler"}, {CallFromTheAudioFrame, "AX's audio frame callback"}};
 
 // The calls that would go through silently when the main thread delivers the work (nothing to wait for, the
-// mutex already its own, a thread that is no thread to join) or stop it naming another call: each stops the
-// program naming itself, from an alarm's handler as from the audio frame callback.
+// mutex already its own, a thread that is no thread to join, a disc read the drive serves at once) or stop it
+// naming another call: each stops the program naming itself, or the wait it is, from an alarm's handler as from the
+// audio frame callback.
 TEST(InterruptRulesDeathTest, EachForbiddenCallStopsTheProgramEvenWhereItWouldNotWait) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempFolder disc;
+    std::ofstream(disc.File("file.bin")) << std::string(64, 'x');
+    Host::DiscSetFolder(disc.Path());
     const struct {
         void (*call)();
-        const char* name;
+        const char* did;
     } cases[] = {
-        {[] { OSLockMutex(&gHeld); }, "OSLockMutex"},
-        {[] { OSTryLockMutex(&gHeld); }, "OSTryLockMutex"},
-        {[] { OSUnlockMutex(&gHeld); }, "OSUnlockMutex"},
-        {[] { OSWaitSemaphore(&gSignalled); }, "OSWaitSemaphore"},
-        {[] { OSSleepTicks(0); }, "OSSleepTicks"},
-        {[] { OSYieldThread(); }, "OSYieldThread"},
-        {[] { VIWaitForRetrace(); }, "VIWaitForRetrace"},
-        {[] { OSJoinThread(&gNeverStarted, nullptr); }, "OSJoinThread"},
+        {[] { OSLockMutex(&gHeld); }, "called OSLockMutex at interrupt time"},
+        {[] { OSTryLockMutex(&gHeld); }, "called OSTryLockMutex at interrupt time"},
+        {[] { OSUnlockMutex(&gHeld); }, "called OSUnlockMutex at interrupt time"},
+        {[] { OSWaitSemaphore(&gSignalled); }, "called OSWaitSemaphore at interrupt time"},
+        {[] { OSSleepTicks(0); }, "called OSSleepTicks at interrupt time"},
+        {[] { OSYieldThread(); }, "called OSYieldThread at interrupt time"},
+        {[] { VIWaitForRetrace(); }, "called VIWaitForRetrace at interrupt time"},
+        {[] { OSJoinThread(&gNeverStarted, nullptr); }, "called OSJoinThread at interrupt time"},
+        {[] {
+             DVDFileInfo file;
+             alignas(32) static char bytes[32];
+             if (DVDOpen("file.bin", &file)) DVDReadPrio(&file, bytes, 32, 0, 2);
+         },
+         "tried to wait \\(a wait on a ClockCondition\\)"},
     };
     for (const auto& c : cases) {
         gCall = c.call;
         for (const auto& w : kWorks) {
             EXPECT_EXIT(w.run(), ::testing::ExitedWithCode(1),
-                        std::string(w.name) + " \\(code at 0x[0-9a-f]+\\) called " + c.name + " at interrupt time")
-                << c.name << " from " << w.name;
+                        std::string(w.name) + " \\(code at 0x[0-9a-f]+\\) " + c.did)
+                << c.did << " from " << w.name;
         }
     }
+    Host::DiscSetFolder(std::string());
 }
 
 // What work at interrupt time may do: signal a semaphore, try one, read the clock, arm and cancel alarms.
