@@ -1,6 +1,6 @@
 #pragma once
 // The game's sources read as text by the tests that check them against the sample disc (the keys they ask the
-// string tables for, the calls they make on movies): a file's bytes, and a C++ source as tokens.
+// string tables for, the calls they make on movies): where they are, a file's bytes, and a C++ source as tokens.
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -8,7 +8,18 @@
 #include <string>
 #include <vector>
 
+#if !defined(TAVIMO_SAMPLE_DISC_SOURCES)
+#error "The build names the sample disc's source folder"
+#endif
+
 namespace SourceText {
+
+// The sample disc's sources (SampleDisc/) and the source tree they are part of.
+inline const std::filesystem::path& DiscSources() {
+    static const std::filesystem::path sources(TAVIMO_SAMPLE_DISC_SOURCES);
+    return sources;
+}
+inline std::filesystem::path SourceTree() { return DiscSources().parent_path(); }
 
 inline std::string ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -19,18 +19,14 @@
 
 #include "App/Common/Tests/SourceText.h"
 
-#if !defined(TAVIMO_SAMPLE_DISC_SOURCES)
-#error "The build names the sample disc's source folder"
-#endif
-
 namespace {
 
 namespace fs = std::filesystem;
 using SourceText::ReadAll;
 using SourceText::Token;
 
-const fs::path kDiscSources(TAVIMO_SAMPLE_DISC_SOURCES);
-const fs::path kSourceTree = kDiscSources.parent_path();
+const fs::path kDiscSources = SourceText::DiscSources();
+const fs::path kSourceTree = SourceText::SourceTree();
 
 std::string Lower(std::string s) {
     for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));

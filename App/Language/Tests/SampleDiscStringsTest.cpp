@@ -19,10 +19,6 @@
 #include "App/Language/Language.h"
 #include "Core/CrossPlat/File/Tests/MemoryFileSystem.h"
 
-#if !defined(TAVIMO_SAMPLE_DISC_SOURCES)
-#error "The build names the sample disc's source folder"
-#endif
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -30,8 +26,8 @@ using SourceText::ReadAll;
 using SourceText::Token;
 using SourceText::Tokens;
 
-const fs::path kDiscSources(TAVIMO_SAMPLE_DISC_SOURCES);
-const fs::path kSourceTree = kDiscSources.parent_path();
+const fs::path kDiscSources = SourceText::DiscSources();
+const fs::path kSourceTree = SourceText::SourceTree();
 
 // A namespace or a tag: capitals, digits and underscores, a namespace beginning with a capital.
 bool IsTag(const std::string& text) {
