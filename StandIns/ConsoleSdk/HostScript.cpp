@@ -1,6 +1,7 @@
 #include "ConsoleSdk/HostScript.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cfloat>
 #include <climits>
@@ -231,6 +232,13 @@ bool CheckCommand(const ScriptCommand& c, std::string* reason) {
             double d = std::strtod(w.text.c_str(), &end);
             return end && *end == '\0' && std::isfinite(d);
         };
+        // A movie's variable: a name, or names joined by points.
+        auto isName = [](const ScriptWord& w) {
+            if (w.quoted || w.text.empty() || std::isdigit(static_cast<unsigned char>(w.text[0]))) return false;
+            for (char ch : w.text)
+                if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '_' && ch != '.') return false;
+            return true;
+        };
         const std::string& verb = c.Word(1);
         if ((verb == "call" || verb == "call-if-shown") && c.words.size() >= 3 && !c.words[2].quoted) {
             for (size_t i = 3; i < c.words.size(); ++i) {
@@ -247,9 +255,11 @@ bool CheckCommand(const ScriptCommand& c, std::string* reason) {
             *reason = "movie returns: the value is not a number, true/false or a quoted string";
             return false;
         }
-        if (verb == "load" && c.words.size() == 4 && !c.words[2].quoted && c.words[3].quoted) return true;
+        // The address quoted, or the name of the movie's variable that holds it.
+        if (verb == "load" && c.words.size() == 4 && !c.words[2].quoted && (c.words[3].quoted || isName(c.words[3])))
+            return true;
         *reason = "movie needs: <file> call|call-if-shown <name> [arguments], <file> returns <function> <value> or "
-                  "<file> load <clip> \"<address>\"";
+                  "<file> load <clip> \"<address>\"|<variable>";
         return false;
     }
     std::lock_guard<std::mutex> lock(ReservedMutex());

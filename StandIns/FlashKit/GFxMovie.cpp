@@ -594,7 +594,8 @@ bool GFxMovieView::Invoke(const char* pathToMethod, GFxValue* result, const GFxV
     if (GFxHost::TraceMovies()) {
         std::string line = "movie " + v.fileKey + " invoke " + path + "(";
         for (UInt i = 0; i < numArgs && args; ++i) line += (i ? ", " : "") + ValueText(args[i]);
-        TraceLine(line + ") -> " + ValueText(answer));
+        // A function that returns nothing answers undefined; a path with no function behind it is told apart.
+        TraceLine(line + ") -> " + (handled ? ValueText(answer) : std::string("no such function in the movie")));
     }
     if (result) *result = answer;
     return handled;

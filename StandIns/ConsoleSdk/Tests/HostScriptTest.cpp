@@ -33,14 +33,16 @@ TEST(HostScript, ReadsCommandsInFrameOrder) {
         "@1000 movie menumain.swf call NavEvent \"play \\\"now\\\"\" 3 true\n"
         "@1000 movie menumain.swf returns GetCount 3\n"
         "@1000 movie menumain.swf load photo \"img://cache_covers_1\"\n"
+        "@1000 movie menumain.swf load cover coverAddress\n"
         "@1000 movie exceptionhandler.swf call-if-shown ExceptionSignal \"A\"\n"
         "@120 console power\n";
     HostScript script;
     std::string error;
     ASSERT_TRUE(script.Parse(text, "", &error)) << error;
     const auto& c = script.Commands();
-    ASSERT_EQ(7u, c.size());
-    EXPECT_EQ("call-if-shown", c[6].Word(1));
+    ASSERT_EQ(8u, c.size());
+    EXPECT_EQ("call-if-shown", c[7].Word(1));
+    EXPECT_FALSE(c[6].words[3].quoted);
     EXPECT_EQ(0, c[0].frame);
     EXPECT_EQ("connect", c[0].Word(1));
     EXPECT_EQ(3, c[1].line);  // same frame keeps the written order
@@ -83,6 +85,7 @@ TEST(HostScript, RefusesUnreadableLinesWithTheirNumber) {
         {"@5 movie a.swf returns GetCount", "movie needs"},
         {"@5 movie a.swf returns GetCount many", "the value is not"},
         {"@5 movie a.swf load clip img://x", "movie needs"},
+        {"@5 movie a.swf load clip 2cover", "movie needs"},
         {"@5 teleport 3", "unknown command: teleport"},
         {"@5 remote 0 motion missing.csv", "cannot read motion file"},
         {"@151673381 console power", "past the last frame"},
