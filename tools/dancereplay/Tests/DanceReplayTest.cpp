@@ -1,6 +1,9 @@
 // The dance replay: its motion files and a replay of a small project, long and short.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -522,6 +525,27 @@ TEST(DanceReplayTest, MotionRecordedForAnotherDanceIsRefused) {
         EXPECT_EQ(c.line, line) << c.what;
         EXPECT_EQ(c.reason, error) << c.what;
     }
+}
+
+// A file far beyond any real size of its kind (a gigabyte, made sparse) is refused by the size the system tells
+// for it: the reason names that size, which no read of it gives.
+TEST(DanceReplayTest, AFileFarBeyondAnyRealSizeIsRefusedUnread) {
+    const std::string path = ::testing::TempDir() + "/replay-gigabyte-" + std::to_string(::getpid());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(0, ::ftruncate(fd, 1 << 30));
+    ::close(fd);
+    DanceReplay::Replay replay;
+    std::string error;
+    int line = -1;
+    EXPECT_FALSE(replay.LoadProject(path, &error, &line));
+    EXPECT_EQ("is 1073741824 bytes, beyond the 16 MiB a choreography project may be", error);
+    EXPECT_EQ(0, line);
+    line = -1;
+    EXPECT_FALSE(replay.LoadMotion(path, &line, &error));
+    EXPECT_EQ("is 1073741824 bytes, beyond the 256 MiB a motion file may be", error);
+    EXPECT_EQ(0, line);
+    std::remove(path.c_str());
 }
 
 TEST(DanceReplayTest, AProjectWithoutPartsOrAFileThatCannotBeReadIsRefused) {
