@@ -1,10 +1,8 @@
 #include "App/VornProjects/Project.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "App/ExerciseTracker/ExerciseTracker.h"

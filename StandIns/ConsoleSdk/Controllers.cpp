@@ -337,7 +337,7 @@ void OnRemoteCommand(const Host::ScriptCommand& cmd) {
             if (cmd.words[i].text == word) return true;
         return false;
     };
-    auto num = [&](size_t i) { return static_cast<float>(cmd.Number(i)); };
+    auto num = [&](size_t i) { return cmd.Float(i); };
     Channel& c = D().chans[chan];
     if (what == "connect") {
         ConnectLocked(chan, false, has("mpls"), has("nunchuk"), at);

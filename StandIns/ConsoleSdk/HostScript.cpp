@@ -1,8 +1,6 @@
 #include "ConsoleSdk/HostScript.h"
 
 #include <algorithm>
-#include <cfloat>
-#include <cmath>
 #include <cstdio>
 #include <set>
 #include <sstream>
@@ -296,6 +294,12 @@ double ScriptCommand::Number(size_t i) const {
     return ReadScriptNumber(Word(i), &value) ? value : 0.0;
 }
 
+float ScriptCommand::Float(size_t i) const {
+    float value = 0.0f;
+    return TextFormats::ReadDecimal(Word(i), TextFormats::kDecimal, &value) == TextFormats::NumberFault::kNone ? value
+                                                                                                            : 0.0f;
+}
+
 bool ReadScriptNumber(const std::string& word, double* value) {
     return TextFormats::ReadDecimal(word, TextFormats::kDecimal, value) == TextFormats::NumberFault::kNone;
 }
@@ -334,13 +338,8 @@ bool MotionRecording::Parse(const std::string& text, std::string* error) {
             start = comma + 1;
         }
         // A header names the columns: it holds no number.
-        std::vector<double> values(cells.size());
-        std::vector<TextFormats::NumberFault> faults(cells.size());
         bool anyNumber = false;
-        for (size_t i = 0; i < cells.size(); ++i) {
-            faults[i] = TextFormats::ReadDecimal(cells[i], TextFormats::kDecimal, &values[i]);
-            anyNumber = anyNumber || faults[i] == TextFormats::NumberFault::kNone;
-        }
+        for (const std::string& cell : cells) anyNumber = anyNumber || TextFormats::IsNumberOf(cell, TextFormats::kDecimal);
         if (mayBeHeader && !anyNumber) continue;
         if (cells.size() != 4 && cells.size() != 7) return fail("expected time,ax,ay,az[,gx,gy,gz]");
         if (columns != 0 && cells.size() != columns) {
@@ -348,26 +347,24 @@ bool MotionRecording::Parse(const std::string& text, std::string* error) {
                         ": every row has the columns of the first");
         }
         columns = cells.size();
+        // The time in seconds, the others floats of the remote.
+        static const char* const kColumns[] = {"time_s", "ax", "ay", "az", "gx", "gy", "gz"};
+        MotionSample s;
+        s.hasGyro = columns == 7;
+        float* const values[] = {nullptr, &s.acc[0], &s.acc[1], &s.acc[2], &s.gyro[0], &s.gyro[1], &s.gyro[2]};
         for (size_t i = 0; i < cells.size(); ++i) {
-            if (faults[i] == TextFormats::NumberFault::kNone && i > 0 && std::fabs(values[i]) > FLT_MAX) {
-                faults[i] = TextFormats::NumberFault::kBeyond;
+            TextFormats::NumberFault fault = i == 0 ? TextFormats::ReadDecimal(cells[i], TextFormats::kDecimal, &s.time)
+                                                    : TextFormats::ReadDecimal(cells[i], TextFormats::kDecimal, values[i]);
+            if (fault == TextFormats::NumberFault::kNone && i == 0 && !(s.time >= 0.0 && s.time <= kMaxTime)) {
+                fault = TextFormats::NumberFault::kBeyond;
             }
-            if (faults[i] == TextFormats::NumberFault::kNone && i == 0 && !(values[0] >= 0.0 && values[0] <= kMaxTime)) {
-                faults[i] = TextFormats::NumberFault::kBeyond;
-            }
-            if (faults[i] != TextFormats::NumberFault::kNone) {
-                static const char* const kColumns[] = {"time_s", "ax", "ay", "az", "gx", "gy", "gz"};
-                return fail(TextFormats::NumberRefusal(kColumns[i], cells[i], faults[i], TextFormats::kDecimal,
+            if (fault != TextFormats::NumberFault::kNone) {
+                return fail(TextFormats::NumberRefusal(kColumns[i], cells[i], fault, TextFormats::kDecimal,
                                                        i == 0 ? "a recording's times, 0 to 2,500,000 s"
                                                               : "the range of a float"));
             }
         }
-        MotionSample s;
-        s.time = values[0];
         if (!samples_.empty() && s.time < samples_.back().time) return fail("time goes backwards");
-        for (int i = 0; i < 3; ++i) s.acc[i] = static_cast<float>(values[1 + i]);
-        s.hasGyro = columns == 7;
-        for (int i = 0; s.hasGyro && i < 3; ++i) s.gyro[i] = static_cast<float>(values[4 + i]);
         samples_.push_back(s);
     }
     if (samples_.empty()) {

@@ -45,9 +45,10 @@ struct ScriptCommand {
 
     // Word i as plain text ("" past the end).
     const std::string& Word(size_t i) const;
-    // Word i as the number the reader checked it to be (ReadScriptNumber); 0 past the end or for a word that
-    // is no number.
+    // Word i as the number the reader checked it to be (ReadScriptNumber), or as the float it checked it to
+    // fit; 0 past the end or for a word that is no number (or no float).
     double Number(size_t i) const;
+    float Float(size_t i) const;
 };
 
 // A number of a script (a movie call's argument among them): a decimal as "%g" writes it, within the range
