@@ -57,6 +57,21 @@ FileFault ReadBoundedFile(const std::string& path, uint64_t bound, std::string* 
     return FileFault::kNone;
 }
 
+const char* const kCannotBeRead = "cannot be read";
+
+std::string ReadTextFile(const std::string& path, uint64_t bound, const std::string& kind, std::string* text) {
+    uint64_t size = 0;
+    switch (ReadBoundedFile(path, bound, text, &size)) {
+        case FileFault::kNone:
+            return std::string();
+        case FileFault::kTooLarge:
+            return TooLargeRefusal(size, bound, kind);
+        case FileFault::kCannotRead:
+            break;
+    }
+    return kCannotBeRead;
+}
+
 std::string TooLargeRefusal(uint64_t size, uint64_t bound, const std::string& kind) {
     const std::string beyond = "beyond the " + SizeOfBound(bound) + " " + kind + " may be";
     return size > 0 ? "is " + std::to_string(size) + " bytes, " + beyond : "is " + beyond;

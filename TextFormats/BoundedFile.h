@@ -21,4 +21,10 @@ FileFault ReadBoundedFile(const std::string& path, uint64_t bound, std::string* 
 // beyond the 64 MiB a host script may be" ("is beyond ..." for a size of 0, not told).
 std::string TooLargeRefusal(uint64_t size, uint64_t bound, const std::string& kind);
 
+// The reason of a file that cannot be read.
+extern const char* const kCannotBeRead;
+// ReadBoundedFile for a file of the kind named: empty when it is read, else why not (kCannotBeRead, or the
+// refusal of its size).
+std::string ReadTextFile(const std::string& path, uint64_t bound, const std::string& kind, std::string* text);
+
 }  // namespace TextFormats

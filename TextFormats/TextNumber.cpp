@@ -1,7 +1,6 @@
 #include "TextFormats/TextNumber.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
@@ -83,25 +82,32 @@ NumberFault ReadInteger(const std::string& word, const NumberForm& form, int64_t
     return NumberFault::kNone;
 }
 
+namespace {
+
 // The runtime library rounds a decimal it takes to the nearest value of the type: strtod and strtof read the
-// forms here alike in every locale with a '.' as its decimal point, as the programs' "C" locale has.
-NumberFault ReadDecimal(const std::string& word, const NumberForm& form, double* value) {
+// forms here alike in every locale with a '.' as its decimal point, as the programs' "C" locale has. A float
+// is read straight to the float: through a double, a value near halfway between two floats could round twice.
+double Convert(const char* text, double*) { return std::strtod(text, nullptr); }
+float Convert(const char* text, float*) { return std::strtof(text, nullptr); }
+
+template <typename T>
+NumberFault ReadDecimalOf(const std::string& word, const NumberForm& form, T* value) {
     if (word.empty()) return NumberFault::kEmpty;
     if (!IsNumberOf(word, form)) return NumberFault::kMalformed;
-    const double v = std::strtod(word.c_str(), nullptr);
+    const T v = Convert(word.c_str(), value);
     if (!std::isfinite(v)) return NumberFault::kBeyond;
     *value = v;
     return NumberFault::kNone;
 }
 
+}  // namespace
+
+NumberFault ReadDecimal(const std::string& word, const NumberForm& form, double* value) {
+    return ReadDecimalOf(word, form, value);
+}
+
 NumberFault ReadDecimal(const std::string& word, const NumberForm& form, float* value) {
-    if (word.empty()) return NumberFault::kEmpty;
-    if (!IsNumberOf(word, form)) return NumberFault::kMalformed;
-    // Straight to the float: through a double, a value near halfway between two floats could round twice.
-    const float v = std::strtof(word.c_str(), nullptr);
-    if (!std::isfinite(v)) return NumberFault::kBeyond;
-    *value = v;
-    return NumberFault::kNone;
+    return ReadDecimalOf(word, form, value);
 }
 
 NumberFault ReadEditorDecimal(const std::string& word, float* value, const char** range) {

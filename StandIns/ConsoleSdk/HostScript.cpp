@@ -246,23 +246,6 @@ bool CheckCommand(const ScriptCommand& c, std::string* reason) {
     return false;
 }
 
-// The whole of a file of at most `bound` bytes; false with the reason for one that cannot be read or is
-// larger, which is refused unread.
-bool ReadWholeFile(const std::string& path, uint64_t bound, const char* kind, std::string* out, std::string* reason) {
-    uint64_t size = 0;
-    switch (TextFormats::ReadBoundedFile(path, bound, out, &size)) {
-        case TextFormats::FileFault::kNone:
-            return true;
-        case TextFormats::FileFault::kTooLarge:
-            *reason = TextFormats::TooLargeRefusal(size, bound, kind);
-            return false;
-        case TextFormats::FileFault::kCannotRead:
-            break;
-    }
-    *reason = "cannot be read";
-    return false;
-}
-
 std::string JoinPath(const std::string& dir, const std::string& name) {
     if (dir.empty() || (!name.empty() && name[0] == '/')) return name;
     return dir + "/" + name;
@@ -442,10 +425,11 @@ bool HostScript::Parse(const std::string& text, const std::string& baseDir, std:
             std::string data;
             auto recording = std::make_shared<MotionRecording>();
             std::string motionError;
-            if (!ReadWholeFile(JoinPath(baseDir, c.Word(2)), MotionRecording::kMaxBytes, "a motion recording", &data,
-                               &motionError)) {
-                reason = motionError == "cannot be read" ? "cannot read motion file " + c.Word(2)
-                                                         : "motion file " + c.Word(2) + " " + motionError;
+            motionError =
+                TextFormats::ReadTextFile(JoinPath(baseDir, c.Word(2)), MotionRecording::kMaxBytes, "a motion recording", &data);
+            if (!motionError.empty()) {
+                reason = motionError == TextFormats::kCannotBeRead ? "cannot read motion file " + c.Word(2)
+                                                                   : "motion file " + c.Word(2) + " " + motionError;
                 ok = false;
             } else if (!recording->Parse(data, &motionError)) {
                 reason = "motion file " + c.Word(2) + ", " + motionError;
@@ -472,9 +456,10 @@ bool HostScript::Parse(const std::string& text, const std::string& baseDir, std:
 }
 
 bool HostScript::LoadFile(const std::string& path, std::string* error) {
-    std::string text, reason;
-    if (!ReadWholeFile(path, kMaxScriptBytes, "a host script", &text, &reason)) {
-        if (error) *error = reason == "cannot be read" ? "cannot read " + path : path + " " + reason;
+    std::string text;
+    std::string reason = TextFormats::ReadTextFile(path, kMaxScriptBytes, "a host script", &text);
+    if (!reason.empty()) {
+        if (error) *error = reason == TextFormats::kCannotBeRead ? "cannot read " + path : path + " " + reason;
         return false;
     }
     size_t slash = path.find_last_of('/');

@@ -39,6 +39,12 @@ TEST(BoundedFileTest, ReadsUpToTheBoundAndRefusesBeyondIt) {
     EXPECT_EQ("", text);
     EXPECT_EQ(FileFault::kCannotRead, ReadBoundedFile(PathOf("none"), 10, &text));
     EXPECT_EQ(FileFault::kCannotRead, ReadBoundedFile(::testing::TempDir(), 10, &text));
+    // The same with its reason.
+    EXPECT_EQ("", ReadTextFile(Write("text", "abc"), 10, "a note", &text));
+    EXPECT_EQ("abc", text);
+    EXPECT_EQ("is 11 bytes, beyond the 10 bytes a note may be", ReadTextFile(PathOf("beyond"), 10, "a note", &text));
+    EXPECT_EQ(kCannotBeRead, ReadTextFile(PathOf("none"), 10, "a note", &text));
+    EXPECT_EQ("abc", text);
 }
 
 // A gigabyte, made sparse: refused by its size. The size told is the file's own, which only the system's word

@@ -15,18 +15,8 @@ namespace {
 // The whole of a file of at most `bound` bytes, of the kind named; false with the reason for a file that cannot
 // be read (a folder among them) or is larger, which is refused unread.
 bool ReadFile(const std::string& path, u64 bound, const char* kind, std::string* text, std::string* error) {
-    u64 size = 0;
-    switch (TextFormats::ReadBoundedFile(path, bound, text, &size)) {
-        case TextFormats::FileFault::kNone:
-            return true;
-        case TextFormats::FileFault::kTooLarge:
-            *error = TextFormats::TooLargeRefusal(size, bound, kind);
-            return false;
-        case TextFormats::FileFault::kCannotRead:
-            break;
-    }
-    *error = "cannot be read";
-    return false;
+    *error = TextFormats::ReadTextFile(path, bound, kind, text);
+    return error->empty();
 }
 
 // The line on which a document's text ends.

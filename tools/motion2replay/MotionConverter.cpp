@@ -96,20 +96,13 @@ bool Convert(const std::vector<std::string>& recordings, const Options& options,
     // malformed row, times that go backwards, or a recording longer than a motion file's frames can hold.
     for (const std::string& recording : recordings) {
         std::string text;
-        uint64_t size = 0;
-        switch (TextFormats::ReadBoundedFile(recording, Host::MotionRecording::kMaxBytes, &text, &size)) {
-            case TextFormats::FileFault::kNone:
-                break;
-            case TextFormats::FileFault::kTooLarge:
-                *error = recording + ": " +
-                         TextFormats::TooLargeRefusal(size, Host::MotionRecording::kMaxBytes, "a motion recording");
-                return false;
-            case TextFormats::FileFault::kCannotRead:
-                *error = recording + ": cannot be read";
-                return false;
+        std::string reason =
+            TextFormats::ReadTextFile(recording, Host::MotionRecording::kMaxBytes, "a motion recording", &text);
+        if (!reason.empty()) {
+            *error = recording + ": " + reason;
+            return false;
         }
         Host::MotionRecording motion;
-        std::string reason;
         if (!motion.Parse(text, &reason)) {
             *error = recording + ": " + reason;
             return false;

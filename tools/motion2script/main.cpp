@@ -64,18 +64,10 @@ int main(int argc, char** argv) {
     // A recording that cannot be read, is beyond a recording's bound (refused unread) or holds no motion to
     // convert is refused with its name: status 2.
     std::string csv;
-    uint64_t size = 0;
-    switch (TextFormats::ReadBoundedFile(input, Host::MotionRecording::kMaxBytes, &csv, &size)) {
-        case TextFormats::FileFault::kNone:
-            break;
-        case TextFormats::FileFault::kTooLarge:
-            std::fprintf(stderr, "motion2script: %s: %s\n", input.c_str(),
-                         TextFormats::TooLargeRefusal(size, Host::MotionRecording::kMaxBytes, "a motion recording")
-                             .c_str());
-            return 2;
-        case TextFormats::FileFault::kCannotRead:
-            std::fprintf(stderr, "motion2script: %s: cannot be read\n", input.c_str());
-            return 2;
+    const std::string unread = TextFormats::ReadTextFile(input, Host::MotionRecording::kMaxBytes, "a motion recording", &csv);
+    if (!unread.empty()) {
+        std::fprintf(stderr, "motion2script: %s: %s\n", input.c_str(), unread.c_str());
+        return 2;
     }
     std::string motionPath = output + ".motion.csv";
     size_t slash = motionPath.find_last_of('/');
