@@ -30,15 +30,16 @@ const char* const kFrames = "the dance timeline, frames 1 to 16,777,216";
 static_assert(InputTracker::ExerciseTracker::kMaxFrame == 16777216, "the refusal names the timeline's frames");
 const char* const kTickRange = "a tick's seconds, above 0 and at most 1";
 
-// The values of a reading ("ax,ay,az" or six of them) split at its commas, an empty one where two meet.
-std::vector<std::string> Values(const std::string& word) {
+// The parts of a text between its separators, an empty one where two meet or at an end: a line's slots
+// (at '|'), a reading's values (at ',').
+std::vector<std::string> Split(const std::string& text, char separator) {
     std::vector<std::string> parts;
     size_t start = 0;
     while (true) {
-        const size_t comma = word.find(',', start);
-        parts.push_back(word.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos) break;
-        start = comma + 1;
+        const size_t at = text.find(separator, start);
+        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) break;
+        start = at + 1;
     }
     return parts;
 }
@@ -46,7 +47,7 @@ std::vector<std::string> Values(const std::string& word) {
 // Why a reading cannot be read: the count of its values, or the first value that is not a decimal within the
 // float range (values too small for a normal float read as the subnormal or zero they round to).
 std::string ReadingRefusal(const std::string& word) {
-    const std::vector<std::string> parts = Values(word);
+    const std::vector<std::string> parts = Split(word, ',');
     const std::string reading = "reading " + TextFormats::QuoteWord(word);
     if (parts.size() != 3 && parts.size() != 6) return reading + " is not \"-\" or three or six numbers";
     for (size_t i = 0; i < parts.size(); ++i) {
@@ -115,7 +116,7 @@ bool MotionFile::ParseReading(const std::string& word, Reading* out) {
         *out = r;
         return true;
     }
-    const std::vector<std::string> parts = Values(word);
+    const std::vector<std::string> parts = Split(word, ',');
     if (parts.size() != 3 && parts.size() != 6) return false;
     for (size_t i = 0; i < parts.size(); ++i) {
         float* target = i < 3 ? &r.accel[i] : &r.angvel[i - 3];
@@ -199,14 +200,7 @@ bool MotionFile::Parse(const std::string& text, int* errorLine, std::string* err
         RawLine r;
         r.lineNumber = lineNumber;
         r.record = recordTickDts.size() - 1;
-        std::vector<std::string> sections;
-        size_t s = 0;
-        while (true) {
-            const size_t bar = line.find('|', s);
-            sections.push_back(line.substr(s, bar == std::string::npos ? std::string::npos : bar - s));
-            if (bar == std::string::npos) break;
-            s = bar + 1;
-        }
+        const std::vector<std::string> sections = Split(line, '|');
         if (sections.size() > kMaxSlots) return fail("more than two slots");
         std::vector<std::string> first = Words(sections[0]);
         if (first.empty()) return fail("no frame number at the start");
