@@ -94,6 +94,11 @@ if [ "$status" = 0 ]; then
 else
     echo "FAIL replay: exit status $status"; cat "$work/replay.err"; failed=1
 fi
+# A CDATA section in the project is text: the recorded dance replays to the same score.
+sed '164s|<start>95</start>|<start><![CDATA[95]]></start>|' "$tracks/MorningGroove/vornProject.vorn" >"$work/cdata.vorn"
+"$replay" "$work/cdata.vorn" "$work/motion.txt" >"$work/replay-cdata.txt" 2>&1
+sed 's/  */ /g' "$work/replay-cdata.txt" | grep -qx ' *dance score 4425 total 4425 rank B' ||
+    { echo "FAIL replay of a CDATA start: $(grep 'dance score\|dancereplay' "$work/replay-cdata.txt" | tail -1)"; failed=1; }
 # The second dance, quit from the pause menu, replayed from its own record: every part and move line the game
 # printed for it (the replay then finalises the last rep, which the quit game never scores).
 if "$replay" "$tracks/MorningGroove/vornProject.vorn" "$work/motion.txt" --dance 2 >"$work/replay2.txt" \

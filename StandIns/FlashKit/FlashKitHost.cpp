@@ -182,10 +182,9 @@ bool ParseValue(const std::string& word, bool quoted, Value* out) {
         *out = Value::Bool(word == "true");
         return true;
     }
-    if (word.empty()) return false;
-    char* end = nullptr;
-    double d = std::strtod(word.c_str(), &end);
-    if (!end || *end != '\0' || !std::isfinite(d)) return false;
+    // A number as the script's reader took it.
+    double d = 0.0;
+    if (!Host::ReadScriptNumber(word, &d)) return false;
     *out = Value::Num(d);
     return true;
 }
