@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class GFxMovieDef;
 class GFxMovieView;
 
 namespace GFxHost {
@@ -90,6 +91,24 @@ struct ScriptWork {
     size_t memory = 0;
 };
 ScriptWork GetScriptWork(GFxMovieView* view);
+
+// ---- Text fields as the kit lays them out -----------------------------------------------------------------
+// A movie's text fields (DefineEditText) by character id: the variable each shows and its own text.
+struct FieldRecord {
+    unsigned id = 0;
+    std::string variable, initialText;
+};
+std::vector<FieldRecord> MovieFields(GFxMovieDef* movie);
+// A text laid out in a field by the kit's own layout, as its drawing draws it: the lines drawn, and whether
+// the text showed whole (else `cut` says where it was cut: "at its right edge", "at its bottom", "past its one
+// line").
+struct FieldLayout {
+    std::vector<std::string> lines;
+    bool fits = true;
+    std::string cut;
+};
+// False when the movie has no text field `id`.
+bool LayOutField(GFxMovieDef* movie, unsigned id, const std::string& text, FieldLayout* out);
 
 // Whether TAVIMO_TRACE_MOVIES asked for a trace of what the program sends movies.
 bool TraceMovies();
