@@ -1,9 +1,14 @@
-# Sourced by the game-run tests: what the movies drew (the run's TAVIMO_TRACE_TEXTS lines) checked against the
-# string tables. `shown_keys`: the texts that are keys in angle brackets, e.g. "<MENU.MAIN>", which the string
-# tables did not translate; each such text fails the test.
+# Sourced by the game-run tests: what the movies drew (the run's TAVIMO_TRACE_TEXTS lines: `Flash: movie <file>
+# shows "<the lines drawn>"`, followed by ` (does not fit <field> <where>: "<the whole text>")` when the field cut
+# the text) checked against the string tables and the fields. `drawn_texts`: "<file> <text drawn>" per line.
+drawn_texts() {  # drawn_texts <run output>
+    sed -n 's/" (does not fit [^ ]* [^:]*: ".*")$/"/; s/^Flash: movie \([^ ]*\) shows "\(.*\)"$/\1 \2/p' "$1"
+}
+# `shown_keys`: the texts that are keys in angle brackets, e.g. "<MENU.MAIN>", which the string tables did not
+# translate; each such text fails the test.
 shown_keys() {  # shown_keys <run output> <run name>
     local keys
-    keys=$(sed -n 's/^Flash: movie \([^ ]*\) shows "\(.*\)"$/\1 \2/p' "$1" |
+    keys=$(drawn_texts "$1" |
         awk '{ file = $1; $1 = ""; while (match($0, /<[A-Z][A-Z0-9_]*(\.[A-Z0-9_]+)*>/)) {
                    print file, substr($0, RSTART, RLENGTH); $0 = substr($0, RSTART + RLENGTH) } }' | sort -u)
     [ -n "$keys" ] || return 0
@@ -20,7 +25,7 @@ shown_words() {  # shown_words <run output> <run name> <movie file> <string tabl
     local out="$1" name="$2" movie="$3" keys own; shift 3
     keys=$(grep -o '"<[A-Z][A-Z0-9_]*\.[A-Z0-9_]*>"' "$(dirname "${BASH_SOURCE[0]}")/movies/${movie%.swf}.txt" | tr -d '"<>')
     own=$(LC_ALL=C comm -23 \
-        <(grep -F "Flash: movie $movie shows \"" "$out" | sed 's/^[^"]*"//; s/"$//; s/\\n/ /g' | words_of | grep -v '^[0-9]*$') \
+        <(drawn_texts "$out" | sed -n "s/^$movie //p" | sed 's/\\n/ /g' | words_of | grep -v '^[0-9]*$') \
         <({ awk -v keys=" $(echo $keys) " '
                 /<TranslationNamespace / { match($0, /Namespace="[^"]*"/); ns = substr($0, RSTART + 11, RLENGTH - 12) }
                 /<Translation / && match($0, /Tag="[^"]*"/) && index(keys, " " ns "." substr($0, RSTART + 5, RLENGTH - 6) " ") {
@@ -28,4 +33,15 @@ shown_words() {  # shown_words <run output> <run name> <movie file> <string tabl
             grep -F "movie $movie invoke " "$out" | sed 's/.* invoke [^(]*(//; s/) -> .*//'; } | sed 's/\\n/ /g' | words_of))
     [ -n "$own" ] || return 0
     echo "FAIL $name: $movie draws words of its own:"; echo "$own" | sed 's/^/  /'; failed=1
+}
+
+# What a run of a sample script must never print, whatever its language: a text cut at its field's edge (its
+# trace says "does not fit"), and a call of its script that no view of its movie took ("dropped: no view of it
+# played": the screen it was written for never came, or came under another name).
+whole_run() {  # whole_run <run output> <run name>
+    local cut dropped
+    cut=$(grep -F '(does not fit ' "$1")
+    [ -z "$cut" ] || { echo "FAIL $2: texts cut at their fields' edges:"; echo "$cut" | sed 's/^/  /'; failed=1; }
+    dropped=$(grep -F 'dropped: no view of it played' "$1")
+    [ -z "$dropped" ] || { echo "FAIL $2: script calls no movie took:"; echo "$dropped" | sed 's/^/  /'; failed=1; }
 }
