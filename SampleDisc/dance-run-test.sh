@@ -16,11 +16,13 @@ failed=0
 . "$(dirname "$0")/shown-keys.sh"
 . "$(dirname "$0")/frame-probe.sh"
 
-run() {  # run <name> [VAR=value...]: one run of the game on the dance script, storage shared by all runs
+run() {  # run <name> [VAR=value...]: one run of the game on the dance script, storage shared by all runs; every
+         # text drawn whole and every call of the script taken
     local name="$1"; shift
-    env TAVIMO_SCRIPT="$script" TAVIMO_STORAGE="$work/nand" "$@" "$game" >"$work/$name.txt" 2>&1
+    env TAVIMO_SCRIPT="$script" TAVIMO_STORAGE="$work/nand" TAVIMO_TRACE_TEXTS=1 "$@" "$game" >"$work/$name.txt" 2>&1
     local status=$?
     [ "$status" = 0 ] || { echo "FAIL $name: exit status $status"; tail -30 "$work/$name.txt"; failed=1; }
+    whole_run "$work/$name.txt" "$name"
 }
 
 expect() {  # expect <file> <fixed text>: the text is on one of the file's lines

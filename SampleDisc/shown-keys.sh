@@ -41,7 +41,8 @@ shown_words() {  # shown_words <run output> <run name> <movie file> <string tabl
 whole_run() {  # whole_run <run output> <run name>
     local cut dropped
     cut=$(grep -F '(does not fit ' "$1")
-    [ -z "$cut" ] || { echo "FAIL $2: texts cut at their fields' edges:"; echo "$cut" | sed 's/^/  /'; failed=1; }
+    [ -z "$cut" ] || { echo "FAIL $2: $(echo "$cut" | wc -l) texts cut at their fields' edges, among them:"
+                       echo "$cut" | head -10 | sed 's/^/  /'; failed=1; }
     dropped=$(grep -F 'dropped: no view of it played' "$1")
     [ -z "$dropped" ] || { echo "FAIL $2: script calls no movie took:"; echo "$dropped" | sed 's/^/  /'; failed=1; }
 }
