@@ -376,11 +376,23 @@ ScriptWork GetScriptWork(GFxMovieView* view) {
 }
 
 std::vector<FieldRecord> MovieFields(GFxMovieDef* movie) {
+    using namespace GFxKitInternal;
+    const MovieData& data = *movie->GetData();
+    std::map<unsigned, std::vector<std::string>> names;
+    auto named = [&names](const Timeline& timeline) {
+        for (const auto& frame : timeline.frames)
+            for (const ControlTag& tag : frame)
+                if (tag.kind == ControlTag::Place && tag.hasCharacter && tag.hasName)
+                    names[tag.characterId].push_back(tag.name.c_str());
+    };
+    named(data.root);
+    for (const auto& c : data.characters)
+        if (c.second && c.second->kind == Character::Sprite) named(static_cast<const SpriteChar*>(c.second)->timeline);
     std::vector<FieldRecord> fields;
-    for (const auto& c : movie->GetData()->characters) {
-        if (!c.second || c.second->kind != GFxKitInternal::Character::EditText) continue;
-        const auto* e = static_cast<const GFxKitInternal::EditTextChar*>(c.second);
-        fields.push_back({c.first, e->variableName.c_str(), e->initialText.c_str()});
+    for (const auto& c : data.characters) {
+        if (!c.second || c.second->kind != Character::EditText) continue;
+        const auto* e = static_cast<const EditTextChar*>(c.second);
+        fields.push_back({c.first, e->variableName.c_str(), e->initialText.c_str(), names[c.first]});
     }
     return fields;
 }

@@ -93,10 +93,12 @@ struct ScriptWork {
 ScriptWork GetScriptWork(GFxMovieView* view);
 
 // ---- Text fields as the kit lays them out -----------------------------------------------------------------
-// A movie's text fields (DefineEditText) by character id: the variable each shows and its own text.
+// A movie's text fields (DefineEditText) by character id: the variable each shows, its own text, and the
+// instance names its timelines (the movie's and its sprites') place it under.
 struct FieldRecord {
     unsigned id = 0;
     std::string variable, initialText;
+    std::vector<std::string> names;
 };
 std::vector<FieldRecord> MovieFields(GFxMovieDef* movie);
 // A text laid out in a field by the kit's own layout, as its drawing draws it: the lines drawn, and whether
