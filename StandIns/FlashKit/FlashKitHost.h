@@ -115,8 +115,9 @@ bool LayOutField(GFxMovieDef* movie, unsigned id, const std::string& text, Field
 // Whether TAVIMO_TRACE_MOVIES asked for a trace of what the program sends movies.
 bool TraceMovies();
 void SetTraceMovies(bool on);
-// Whether TAVIMO_TRACE_TEXTS asked for the texts the movies' fields draw: each text is printed the first time a
-// movie draws it ("Flash: movie <file> shows "<text>"", a line break as \n); nothing is kept or printed otherwise.
+// Whether TAVIMO_TRACE_TEXTS asked for the texts the movies' fields draw: each as laid out, its lines joined by
+// \n, printed the first time that line would be ("Flash: movie <file> shows "<lines>""), followed by
+// " (does not fit <field> <where>: "<the whole text>")" when the field cut it; nothing is kept or printed otherwise.
 void SetTraceTexts(bool on);
 
 }  // namespace GFxHost
