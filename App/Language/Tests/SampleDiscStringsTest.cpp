@@ -346,6 +346,56 @@ TEST_F(SampleDiscStringsTest, EveryKeyTheCodeOrTheDataAsksForHasATextInEveryLang
                 << language.first << " " << text.first << ": \"" << text.second << "\"";
 }
 
+// The words of a text (three letters or more, lower case), without the tags the code fills ("[NAME]",
+// "{track.score}").
+std::set<std::string> WordsOf(const std::string& text) {
+    std::set<std::string> words;
+    std::string word;
+    int depth = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        const char c = i < text.size() ? text[i] : ' ';
+        depth += (c == '[' || c == '{') - (c == ']' || c == '}');
+        if (depth == 0 && (std::isalpha(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80)) {
+            word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            continue;
+        }
+        if (word.size() >= 3) words.insert(word);
+        word.clear();
+    }
+    return words;
+}
+
+// A player reads every text in the console's language: a word another language's text shares with the US English
+// text of the same key is a name, or a word both languages use (listed here), never English left untranslated
+// (an award's name behind a translated "Award:", say).
+TEST_F(SampleDiscStringsTest, EveryLanguagesTextsAreInItsOwnWords) {
+    std::set<std::string> unknown;
+    std::set<std::string> keys = KeysTheCodeAsksFor(&unknown);
+    const std::set<std::string> fromData = KeysTheDataHands(), fromMovies = KeysTheMoviesShow();
+    keys.insert(fromData.begin(), fromData.end());
+    keys.insert(fromMovies.begin(), fromMovies.end());
+    const auto texts = TextsOf(keys);
+    const std::set<std::string> shared = {
+        // Names.
+        "tavimo", "vemtaro", "grimvel", "wii", "motionplus",
+        // Words the disc's other languages use as English does.
+        "april", "august", "september", "november", "december", "block", "bonus", "cent", "club", "comeback",
+        "console", "controller", "disc", "instinct", "later", "latin", "menu", "message", "network", "options",
+        "party", "per", "perfection", "personal", "photo", "photos", "pop", "pose", "poser", "round", "score",
+        "social", "team", "top", "urban"};
+    for (const auto& language : texts) {
+        if (language.first.compare(0, 3, "en-") == 0) continue;
+        std::string english;
+        for (const auto& text : language.second) {
+            if (text.second.find("://") != std::string::npos) continue;
+            for (const std::string& word : WordsOf(text.second))
+                if (WordsOf(texts.at("en-us").at(text.first)).count(word) && !shared.count(word))
+                    english += " " + text.first + ":" + word;
+        }
+        EXPECT_EQ("", english) << language.first << ": words of the US English texts";
+    }
+}
+
 // Where the game shows each text it asks for by key: the disc's movie and the field that shows it, by the
 // variable its record names ("var title") or an instance name the movie places it under ("field style0"), one
 // or more (", " between), with how the game composes the text and what fills its conversions; or no movie and
