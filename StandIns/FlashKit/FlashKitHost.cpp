@@ -3,11 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
+#include <new>
 #include <set>
 #include <sstream>
 
@@ -450,9 +450,12 @@ namespace {
 std::string OneLine(const char* text, size_t length) {
     std::string out;
     for (size_t i = 0; i < length; ++i) {
-        if (text[i] == '\n') out += "\\n";
-        else if (text[i] == '\r') out += "\\r";
-        else out += text[i];
+        if (text[i] == '\n')
+            out += "\\n";
+        else if (text[i] == '\r')
+            out += "\\r";
+        else
+            out += text[i];
     }
     return out;
 }
@@ -463,8 +466,8 @@ void NoteDrawnText(const ViewImpl& view, const DisplayObject& field, const std::
     if (!TracingTexts() || (drawn.empty() && cut == Cut_None)) return;
     std::string line = "Flash: movie " + view.fileKey + " shows \"" + OneLine(drawn.data(), drawn.size()) + "\"";
     if (cut != Cut_None)
-        line += " (does not fit " + field.Path() + " " + CutName(cut) + ": \"" + OneLine(text.c_str(), text.size()) +
-                "\")";
+        line +=
+            " (does not fit " + field.Path() + " " + CutName(cut) + ": \"" + OneLine(text.c_str(), text.size()) + "\")";
     // Each line once (it names its movie).
     {
         std::lock_guard<std::mutex> lock(S().mutex);

@@ -62,11 +62,16 @@ UInt32 NextChar(const char* text, size_t length, size_t* i) {
 
 const char* CutName(FieldCut cut) {
     switch (cut) {
-        case Cut_RightEdge: return "at its right edge";
-        case Cut_Bottom: return "at its bottom";
-        case Cut_OneLine: return "past its one line";
-        case Cut_NoRoom: return "for want of room in its movie's heap";
-        default: return "";
+        case Cut_RightEdge:
+            return "at its right edge";
+        case Cut_Bottom:
+            return "at its bottom";
+        case Cut_OneLine:
+            return "past its one line";
+        case Cut_NoRoom:
+            return "for want of room in its movie's heap";
+        default:
+            return "";
     }
 }
 
@@ -109,8 +114,8 @@ bool FieldLines::Next(LaidLine* out) {
     // Walk the line's characters up to its break, or up to one that no cell is left for (spaces may pass
     // the edge: the spaces a line ends with are not drawn).
     size_t i = pos_, count = 0;
-    size_t contentEnd = pos_;  // after the last character that is no space
-    size_t cellsEnd = pos_;    // after the characters of the cells that fit
+    size_t contentEnd = pos_;                 // after the last character that is no space
+    size_t cellsEnd = pos_;                   // after the characters of the cells that fit
     size_t wrapEnd = pos_, wrapSpace = pos_;  // the content before the last space that a wrap may follow
     bool overflow = false;
     while (i < length_ && !IsBreak(text_[i])) {
@@ -159,8 +164,10 @@ bool FieldLines::Next(LaidLine* out) {
     const Float free = width - Float(CountChars(text_, pos_, end)) * advance;
     out->x = left;
     if (free > 0 && !(overflow && !wraps)) {
-        if (format_.align == 1) out->x = left + free;
-        else if (format_.align == 2) out->x = left + free / 2;
+        if (format_.align == 1)
+            out->x = left + free;
+        else if (format_.align == 2)
+            out->x = left + free / 2;
         else if (format_.align == 3 && wrapped) {
             size_t spaces = 0;
             for (size_t k = pos_; k < end; ++k) spaces += text_[k] == ' ';

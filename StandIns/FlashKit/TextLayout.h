@@ -68,8 +68,8 @@ private:
     FieldFormat format_;
     const char* text_;
     size_t length_;
-    size_t pos_ = 0;          // where the next line starts
-    bool more_;               // a line (maybe empty) starts at pos_
+    size_t pos_ = 0;  // where the next line starts
+    bool more_;       // a line (maybe empty) starts at pos_
     bool paragraphStart_ = true;
     UInt32 line_ = 0;
     FieldCut cut_ = Cut_None;

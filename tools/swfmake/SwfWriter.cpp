@@ -354,8 +354,10 @@ struct Builder {
             else if (w[i] == "margins") {
                 margins[0] = std::atof(w[i + 1].c_str());
                 margins[1] = std::atof(w[i + 2].c_str());
-            } else if (w[i] == "indent") indent = std::atof(w[i + 1].c_str());
-            else if (w[i] == "leading") leading = std::atof(w[i + 1].c_str());
+            } else if (w[i] == "indent")
+                indent = std::atof(w[i + 1].c_str());
+            else if (w[i] == "leading")
+                leading = std::atof(w[i + 1].c_str());
             else return Fail("unknown field option: " + w[i]);
             i += values;
         }

@@ -379,10 +379,10 @@ TEST_F(SampleDiscStringsTest, EveryLanguagesTextsAreInItsOwnWords) {
         // Names.
         "tavimo", "vemtaro", "grimvel", "wii", "motionplus",
         // Words the disc's other languages use as English does.
-        "april", "august", "september", "november", "december", "block", "bonus", "cent", "club", "comeback",
-        "console", "controller", "disc", "instinct", "later", "latin", "menu", "message", "network", "options",
-        "party", "per", "perfection", "personal", "photo", "photos", "pop", "pose", "poser", "round", "score",
-        "social", "team", "top", "urban"};
+        "april", "august", "september", "november", "december", "block", "bonus", "cent", "club", "comeback", "console",
+        "controller", "disc", "instinct", "later", "latin", "menu", "message", "network", "options", "party", "per",
+        "perfection", "personal", "photo", "photos", "pop", "pose", "poser", "round", "score", "social", "team", "top",
+        "urban"};
     for (const auto& language : texts) {
         if (language.first.compare(0, 3, "en-") == 0) continue;
         std::string english;
@@ -411,6 +411,9 @@ struct Placement {
 
 // A player's name is at most 16 characters (the name entry's room): these are as wide as any.
 const char* const kLongestName = "WWWWWWWWWWWWWWWW";
+// Why no movie shows a key.
+const char* const kKeyboardPrompt = "the prompt of the console's on-screen keyboard, which the console draws";
+const char* const kStoryText = "a part of the stories posted to the social network, which no screen of the game shows";
 
 const Placement kPlacements[] = {
     // The error screen: titles (the disc error's is its whole text), messages (the clock's with the date and
@@ -418,8 +421,11 @@ const Placement kPlacements[] = {
     {"NAND.TIME_TITLE", "exceptionhandler", "var title", "{}", {}},
     {"NAND.TITLE_*", "exceptionhandler", "var title", "{}", {}},
     {"NAND.DISC_ERROR", "exceptionhandler", "var title", "{}", {}},
-    {"NAND.TIME", "exceptionhandler", "var errorMessage",
-     "{}\n\n{SYSTEM.DAY_L_*}, 31 {SYSTEM.MONTH_L_*} 2012\n 23:59:59", {}},
+    {"NAND.TIME",
+     "exceptionhandler",
+     "var errorMessage",
+     "{}\n\n{SYSTEM.DAY_L_*}, 31 {SYSTEM.MONTH_L_*} 2012\n 23:59:59",
+     {}},
     {"SYSTEM.DAY_L_*", "exceptionhandler", "var errorMessage", "{NAND.TIME}\n\n{}, 31 {SYSTEM.MONTH_L_*} 2012", {}},
     {"SYSTEM.MONTH_L_*", "exceptionhandler", "var errorMessage", "{NAND.TIME}\n\n{SYSTEM.DAY_L_*}, 31 {} 2012", {}},
     {"NAND.CONT_10", "exceptionhandler", "var errorMessage", "{}", {"4"}},
@@ -466,24 +472,20 @@ const Placement kPlacements[] = {
     {"SYSTEM.PLAYER", "roundresults", "var playerNames", "{}", {}},
     {"SYSTEM.GUEST*", "roundresults", "var playerNames", "{}", {"4"}},
     // Drawn by no movie.
-    {"MENU.NAMEENTRY", nullptr, "the console's on-screen keyboard shows it as its prompt, drawn by the console", "", {}},
-    {"FACEBOOK.ENTER_PERSONAL_MESSAGE", nullptr,
-     "the console's on-screen keyboard shows it as its prompt, drawn by the console", "", {}},
-    {"FACEBOOK.AND", nullptr, "words of the stories posted to the social network, which no screen of the game shows",
-     "", {}},
-    {"FACEBOOK.FIRST_DANCE_*", nullptr,
-     "words of the stories posted to the social network, which no screen of the game shows", "", {}},
-    {"FACEBOOK.SCORE_LINE", nullptr,
-     "words of the stories posted to the social network, which no screen of the game shows", "", {}},
-    {"FACEBOOK.POST_TITLE", nullptr,
-     "words of the stories posted to the social network, which no screen of the game shows", "", {}},
-    {"FACEBOOK.IMAGE_URL", nullptr, "the address of a story's picture, which no screen of the game shows", "", {}},
-    {"FACEBOOK.LINK_URL", nullptr, "the address a story links to, which no screen of the game shows", "", {}},
+    {"MENU.NAMEENTRY", nullptr, kKeyboardPrompt, "", {}},
+    {"FACEBOOK.ENTER_PERSONAL_MESSAGE", nullptr, kKeyboardPrompt, "", {}},
+    {"FACEBOOK.AND", nullptr, kStoryText, "", {}},
+    {"FACEBOOK.FIRST_DANCE_*", nullptr, kStoryText, "", {}},
+    {"FACEBOOK.SCORE_LINE", nullptr, kStoryText, "", {}},
+    {"FACEBOOK.POST_TITLE", nullptr, kStoryText, "", {}},
+    {"FACEBOOK.IMAGE_URL", nullptr, kStoryText, "", {}},
+    {"FACEBOOK.LINK_URL", nullptr, kStoryText, "", {}},
 };
 
 bool Matches(const std::string& pattern, const std::string& key) {
-    return !pattern.empty() && pattern.back() == '*' ? key.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0
-                                                     : key == pattern;
+    return !pattern.empty() && pattern.back() == '*'
+               ? key.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0
+               : key == pattern;
 }
 
 // Characters of a UTF-8 text (what takes a cell of the kit's font).
@@ -505,7 +507,8 @@ bool Compose(const Placement& placement, const std::string& key, const std::map<
         }
         bool any = false;
         for (const auto& t : texts)
-            if (Matches(name, t.first) && (!any || Characters(t.second) > Characters(*text))) *text = t.second, any = true;
+            if (Matches(name, t.first) && (!any || Characters(t.second) > Characters(*text)))
+                *text = t.second, any = true;
         return any;
     };
     std::string composed;
@@ -529,7 +532,8 @@ bool Compose(const Placement& placement, const std::string& key, const std::map<
             filled += '%';
             ++i;
         } else {
-            if (value >= placement.values.size()) return *why = "no value for its conversion " + composed.substr(i, 2), false;
+            if (value >= placement.values.size())
+                return *why = "no value for its conversion " + composed.substr(i, 2), false;
             filled += placement.values[value++];
             ++i;
         }
@@ -558,7 +562,8 @@ public:
         std::vector<std::string> paths;
         for (const char* folder : {"flash", "AAA"})
             for (const auto& entry : fs::directory_iterator(kDisc / folder))
-                if (entry.path().extension() == ".swf") paths.push_back(std::string(folder) + "/" + entry.path().filename().string());
+                if (entry.path().extension() == ".swf")
+                    paths.push_back(std::string(folder) + "/" + entry.path().filename().string());
         std::sort(paths.begin(), paths.end());
         return paths;
     }
@@ -579,7 +584,7 @@ private:
 
 // The fields of a movie that a placement's "var <variable>, field <name>" names.
 std::vector<GFxHost::FieldRecord> FieldsNamed(const std::vector<GFxHost::FieldRecord>& fields, const std::string& spec,
-                                             std::string* missing) {
+                                              std::string* missing) {
     std::vector<GFxHost::FieldRecord> found;
     std::stringstream list(spec);
     std::string one;
@@ -629,8 +634,8 @@ TEST_F(SampleDiscStringsTest, EveryTextFitsTheFieldThatShowsIt) {
         if (layout.fits) return;
         std::string drawn;
         for (const std::string& line : layout.lines) drawn += (drawn.empty() ? "" : "\\n") + line;
-        fail(where + " field " + std::to_string(field.id) + " (" + what + ") does not fit " + layout.cut + ": \"" + text +
-             "\", drawn \"" + drawn + "\"");
+        fail(where + " field " + std::to_string(field.id) + " (" + what + ") does not fit " + layout.cut + ": \"" +
+             text + "\", drawn \"" + drawn + "\"");
     };
     // The movies' own texts: a key in its language, any other text as it is.
     for (const std::string& path : movies.Paths()) {

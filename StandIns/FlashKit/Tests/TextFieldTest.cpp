@@ -47,8 +47,10 @@ TEST_F(TextField, LinesWrapBreakAndStopAsTheFieldsFlagsSay) {
         {"0 0 84 20", "ab\ncd", {"ab"}, "past its one line"},
         {"0 0 84 20", "abcdefghij    \n", {"abcdefghij"}, ""},
         // Characters, not bytes, take the cells.
-        {"0 0 84 20", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
-         {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"}, ""},
+        {"0 0 84 20",
+         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+         {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
+         ""},
         // Multiline without word wrap: each line cut at the edge; the lines past the bottom are not drawn.
         {tall, "abcdefghijkl\nx", {"abcdefghij", "x"}, "at its right edge"},
         {tall, "a\nb\nc\nd", {"a", "b", "c"}, "at its bottom"},
@@ -91,7 +93,7 @@ TEST_F(TextField, LinesAlignWithinTheFieldAndAreNeverMovedOutOfIt) {
     // Justified: a wrapped line's spaces spread it to the width (two cells over two spaces); the paragraph's
     // last line stays at the left.
     const Edges justified = Drawn("100 50 84 100 multiline wordwrap align justify", "aa bb cc dd ee");
-    ASSERT_EQ(justified.size(), 13u);  // the space at the wrap is not drawn
+    ASSERT_EQ(justified.size(), 13u);                       // the space at the wrap is not drawn
     EXPECT_DOUBLE_EQ(justified[7].second, 182);             // the first line's last "c"
     EXPECT_DOUBLE_EQ(justified[3].first, 102 + 8 * 3 + 8);  // its second word moved by one cell
     EXPECT_DOUBLE_EQ(justified[12].second, 102 + 8 * 5);    // the last line: "dd ee" from the left
@@ -109,10 +111,11 @@ TEST_F(TextField, TheTracePrintsTheLinesDrawnAndWhatDoesNotFit) {
     }
     const std::string out = testing::internal::GetCapturedStdout();
     GFxHost::SetTraceTexts(false);
-    EXPECT_EQ(out,
-              "Flash: movie field.swf shows \"one two\\nthree four\"\n"
-              "Flash: movie field.swf shows \"one two\\nthree four\" (does not fit _root.label at its bottom: \"one two "
-              "three four five\")\n");
+    EXPECT_EQ(
+        out,
+        "Flash: movie field.swf shows \"one two\\nthree four\"\n"
+        "Flash: movie field.swf shows \"one two\\nthree four\" (does not fit _root.label at its bottom: \"one two "
+        "three four five\")\n");
 }
 
 }  // namespace
