@@ -3,7 +3,10 @@
 # saves the profile and reaches the menus; a second start loads it; restart codes 1 and 2 skip the
 # wrist-strap reminder and the logo; a damaged save leads to the storage dialog; the remotes' notices hold
 # the game and go again (controllers-script.txt beside the default script). The track catalogue is listed and
-# the covers of the console language are read (English, then French).
+# the covers of the console language are read (English, then French). A first start in each language a console
+# can run shows the reminder in its language and the clock question's labels each in its own button (a frame
+# picture); the options, controllers and progress scripts run again on Spanish, German and Dutch consoles. No
+# run draws a text its field cuts, and no call of a run's script finds no view of its movie.
 # With wavprobe, the title music and the HOME Button Menu's silence are checked in a recording of the TV.
 # Usage: game-run-test.sh <tavimo> <default script> <work folder> [<wavprobe>]
 set -uo pipefail
@@ -127,21 +130,21 @@ refuse french "cover_en-us.jpg"
 refuse french "is refused"
 
 # Every language of the disc a console can run (British English needs a PAL television, which the game does
-# not drive), from a first start: the wrist-strap reminder in the console's language (no
-# placeholder), dismissed; the clock question, whose picture (display copy 300: its answer waits until frame 400)
-# shows each button's label inside its own button, the two apart: yellow in the first button's rows (y 283 to
-# 312), in the second's (316 to 345), and nowhere between or beside them; the introduction, the main menu and
-# the track selection of the default script, every text whole and every call taken (checked by `run`). The
-# default script's moves from frame 50 on come 400 frames later, after the answer.
-{ grep -v exceptionhandler.swf "$script" | awk '/^@/ { f = substr($1, 2) + 0; if (f >= 50) $1 = "@" (f + 400) } { print }'
-  printf '@400 movie exceptionhandler.swf call ExceptionSignal "A"\n@405 movie exceptionhandler.swf call ExceptionClosed\n'
+# not drive), from a first start: the wrist-strap reminder in the console's language (no placeholder), dismissed;
+# the clock question, whose picture (display copy 600; the question waits for its answer until frame 700, in case
+# it comes late on a busy machine) shows each button's label inside its own button, the two apart: yellow in the
+# first button's rows (y 283 to 312), in the second's (316 to 345), and nowhere between or beside them; then the
+# introduction, the main menu and the track selection of the default script (its moves from frame 50 on come
+# 700 frames later), every text whole and every call taken (checked by `run`).
+{ grep -v exceptionhandler.swf "$script" | awk '/^@/ { f = substr($1, 2) + 0; if (f >= 50) $1 = "@" (f + 700) } { print }'
+  printf '@700 movie exceptionhandler.swf call ExceptionSignal "A"\n@705 movie exceptionhandler.swf call ExceptionClosed\n'
 } | awk '/^@/ {print substr($1, 2), NR, $0}' | sort -n -k1,1 -k2,2 | cut -d' ' -f3- >"$work/clock.txt"
 for language in english:EN french:FR german:DE spanish:ES italian:IT dutch:NL; do
     lang=${language%:*} code=${language#*:} name="clock-${language%:*}"
     run "$name" "$work/nand-$name" TAVIMO_LANGUAGE="$lang" TAVIMO_SCRIPT="$work/clock.txt" \
-        TAVIMO_FRAME_PNG="$work/$name.png" TAVIMO_FRAME_PNG_AT=300
+        TAVIMO_FRAME_PNG="$work/$name.png" TAVIMO_FRAME_PNG_AT=600
     in_order "$name" "start: wrist-strap reminder AAA/ZuzEzido$code.swf" "start: wrist-strap reminder finished" \
-        "frame picture: display copy 300 written" "error: the player chose A" 'flow: group "Main"' \
+        "error: choice B" "frame picture: display copy 600 written" "error: the player chose A" 'flow: group "Main"' \
         "flow: Main/TrackSelect" "Tavimo left the program: power off"
     grep -q "shows \"WRIST STRAP" "$work/$name.out" && { echo "FAIL $name: the reminder shows its placeholder"; failed=1; }
     for y in $(seq 280 350); do "$pngprobe" "$work/$name.png" --row "$y" | sed "s/^/$y /"; done >"$work/$name.rows"
