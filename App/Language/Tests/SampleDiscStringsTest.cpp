@@ -18,6 +18,7 @@
 
 #include "App/Common/ServiceLinks.h"
 #include "App/Language/Language.h"
+#include "App/Speech/SubtitleManager.h"
 #include "Core/CrossPlat/File/Tests/MemoryFileSystem.h"
 #include "StandIns/FlashKit/Tests/KitFixture.h"
 
@@ -411,6 +412,8 @@ struct Placement {
 
 // A player's name is at most 16 characters (the name entry's room): these are as wide as any.
 const char* const kLongestName = "WWWWWWWWWWWWWWWW";
+// The field that shows the speech lines' subtitles, in the overlay.
+const char* const kSubtitleField = "var notice";
 // Why no movie shows a key.
 const char* const kKeyboardPrompt = "the prompt of the console's on-screen keyboard, which the console draws";
 const char* const kStoryText = "a part of the stories posted to the social network, which no screen of the game shows";
@@ -674,6 +677,37 @@ TEST_F(SampleDiscStringsTest, EveryTextFitsTheFieldThatShowsIt) {
                     layOut(movie, language.first + " " + path, field, key, text);
             }
         }
+    }
+    // The subtitles of the speech lines (no keys: each language's own text beside the line's name), cut into the
+    // pieces the game shows one after the other, in the overlay's field for them.
+    {
+        GFxMovieDef* overlay = movies.Get("flash/overlay.swf");
+        ASSERT_NE(overlay, nullptr);
+        std::string missing;
+        const auto fields = FieldsNamed(GFxHost::MovieFields(overlay), kSubtitleField, &missing);
+        if (!missing.empty()) fail("subtitles: flash/overlay.swf has no field for " + missing);
+        // The columns of the speech lines' file after the folder and the name.
+        const char* const columns[] = {"en-us", "fr-fr", "it-it", "de-de", "es-es", "nl-nl"};
+        std::stringstream lines(ReadAll(kDiscSources / "speech" / "lines.txt"));
+        std::string line;
+        size_t subtitles = 0;
+        while (std::getline(lines, line)) {
+            if (line.empty() || line[0] == '#') continue;
+            std::vector<std::string> cells;
+            std::stringstream row(line);
+            for (std::string cell; std::getline(row, cell, '|');) cells.push_back(cell);
+            for (size_t c = 0; c + 2 < cells.size() && c < 6; ++c) {
+                std::vector<std::pair<std::string, float>> pieces;
+                Speech::SubtitleManager::Split(cells[c + 2], 10.0f, pieces);
+                for (const auto& piece : pieces)
+                    for (const GFxHost::FieldRecord& field : fields) {
+                        layOut(overlay, std::string(columns[c]) + " flash/overlay.swf", field, "subtitle " + cells[1],
+                               piece.first);
+                        ++subtitles;
+                    }
+            }
+        }
+        EXPECT_GT(subtitles, 100u);
     }
     EXPECT_GT(laidOut, 1000u);
     if (!failures.empty()) ADD_FAILURE() << "texts that do not fit the field that shows them:" << failures;
