@@ -69,7 +69,6 @@ class RecordingRenderer : public GRenderer {
 public:
     std::vector<std::string> calls;
     int triangles = 0, lines = 0, quads = 0, textures = 0;
-    std::vector<GRectF> quadCoords;  // each quad drawn, where it was drawn in its own space (twips)
     int maxIndex = 0;
     const void* vertices = nullptr;
     int vertexCount = 0;
@@ -137,10 +136,8 @@ public:
         const RecordingTexture* t = static_cast<const RecordingTexture*>(f->pTexture);
         calls.push_back("FillStyleBitmap " + std::to_string(t->width) + "x" + std::to_string(t->height));
     }
-    void DrawBitmaps(BitmapDesc* descs, int, int start, int count, const GTexture* t, const GMatrix2D&,
-                     CacheProvider*) override {
+    void DrawBitmaps(BitmapDesc*, int, int, int count, const GTexture* t, const GMatrix2D&, CacheProvider*) override {
         quads += count;
-        for (int i = start; descs && i < start + count; ++i) quadCoords.push_back(descs[i].Coords);
         const RecordingTexture* rt = static_cast<const RecordingTexture*>(t);
         calls.push_back("DrawBitmaps " + std::to_string(count) + " " + std::to_string(rt->width) + "x" +
                         std::to_string(rt->height) + " format " + std::to_string(int(rt->format)));

@@ -5,8 +5,31 @@
 
 namespace {
 
+// Records where each glyph quad is drawn, in its own space (twips).
+class QuadRenderer : public RecordingRenderer {
+public:
+    std::vector<GRectF> quads;
+    void DrawBitmaps(BitmapDesc* descs, int count, int start, int n, const GTexture* t, const GMatrix2D& m,
+                     CacheProvider* cache) override {
+        for (int i = start; descs && i < start + n; ++i) quads.push_back(descs[i].Coords);
+        RecordingRenderer::DrawBitmaps(descs, count, start, n, t, m, cache);
+    }
+};
+
 class TextField : public KitTest {
 protected:
+    void SetUp() override {
+        KitTest::SetUp();
+        quads_ = new QuadRenderer();
+        GFxRenderConfig* config = new GFxRenderConfig(quads_);
+        loader_->SetState(GFxState::State_RenderConfig, config);
+        config->Release();
+    }
+    void TearDown() override {
+        // The render config the loader holds keeps the renderer until the loader goes.
+        quads_->Release();
+        KitTest::TearDown();
+    }
     // A movie of one field: "<x> <y> <w> <h> [options]" as swfmake writes a field, placed as "label" and
     // bound to the variable "t".
     GFxMovieDef* OneField(const std::string& field) {
@@ -19,12 +42,14 @@ protected:
         GFxMovieView* v = View(OneField(field));
         v->Advance(0, 0);
         v->SetVariable("t", GFxValue(text.c_str()));
-        renderer_->quadCoords.clear();
+        quads_->quads.clear();
         v->Display();
         std::vector<std::pair<double, double>> edges;
-        for (const GRectF& q : renderer_->quadCoords) edges.push_back({q.Left / 20.0, q.Right / 20.0});
+        for (const GRectF& q : quads_->quads) edges.push_back({q.Left / 20.0, q.Right / 20.0});
         return edges;
     }
+
+    QuadRenderer* quads_ = nullptr;
 };
 
 TEST_F(TextField, LinesWrapBreakAndStopAsTheFieldsFlagsSay) {
