@@ -147,7 +147,7 @@ for language in english:EN french:FR german:DE spanish:ES italian:IT dutch:NL; d
         "error: choice B" "frame picture: display copy 600 written" "error: the player chose A" 'flow: group "Main"' \
         "flow: Main/TrackSelect" "Tavimo left the program: power off"
     grep -q "shows \"WRIST STRAP" "$work/$name.out" && { echo "FAIL $name: the reminder shows its placeholder"; failed=1; }
-    for y in $(seq 280 350); do "$pngprobe" "$work/$name.png" --row "$y" | sed "s/^/$y /"; done >"$work/$name.rows"
+    "$pngprobe" "$work/$name.png" --rows 280 350 >"$work/$name.rows"
     first=$(near_rows "$work/$name.rows" 90 550 ffcc00 60 $(seq 283 312))
     second=$(near_rows "$work/$name.rows" 90 550 ffcc00 60 $(seq 316 345))
     between=$(near_rows "$work/$name.rows" 0 640 ffcc00 60 313 314 315)
@@ -197,8 +197,7 @@ run controllers-de "$work/nand-controllers-de" TAVIMO_LANGUAGE=german \
 in_order controllers-de "controllers: reconnect notice for player 1 raised" "frame picture: display copy 320 written" \
     "controllers: reconnect notice for player 1 withdrawn" "controllers: extension notice for player 1 raised" \
     "controllers: extension notice for player 1 withdrawn" "Tavimo left the program: power off"
-for y in $(seq 140 350); do "$pngprobe" "$work/controllers-de.png" --row "$y" | sed "s/^/$y /"; done \
-    >"$work/controllers-de.rows"
+"$pngprobe" "$work/controllers-de.png" --rows 140 350 >"$work/controllers-de.rows"
 message=$(near_rows "$work/controllers-de.rows" 90 550 ffffff 40 $(seq 140 175))
 labels=$(near_rows "$work/controllers-de.rows" 0 640 ffcc00 60 $(seq 280 350))
 [ "$message" -gt 0 ] && [ "$labels" = 0 ] ||
