@@ -16,11 +16,14 @@ failed=0
 . "$(dirname "$0")/shown-keys.sh"
 . "$(dirname "$0")/frame-probe.sh"
 
-run() {  # run <name> [VAR=value...]: one run of the game on the dance script, storage shared by all runs
+run() {  # run <name> [VAR=value...]: one run of the game on the dance script, storage shared by all runs; every
+         # text drawn whole, every call of the script taken and every call of the game answered by its movie
     local name="$1"; shift
-    env TAVIMO_SCRIPT="$script" TAVIMO_STORAGE="$work/nand" "$@" "$game" >"$work/$name.txt" 2>&1
+    env TAVIMO_SCRIPT="$script" TAVIMO_STORAGE="$work/nand" TAVIMO_TRACE_TEXTS=1 TAVIMO_TRACE_MOVIES=1 "$@" "$game" \
+        >"$work/$name.txt" 2>&1
     local status=$?
     [ "$status" = 0 ] || { echo "FAIL $name: exit status $status"; tail -30 "$work/$name.txt"; failed=1; }
+    whole_run "$work/$name.txt" "$name"
 }
 
 expect() {  # expect <file> <fixed text>: the text is on one of the file's lines
@@ -30,9 +33,8 @@ expect() {  # expect <file> <fixed text>: the text is on one of the file's lines
 # The mid-dance picture: the first run writes the frame of display copy 1700 (some 290 video frames into the
 # dance, the first backdrop on the stage) for the check after its lines.
 export TAVIMO_FRAME_PNG="$work/dance-frame.png" TAVIMO_FRAME_PNG_AT=1700
-run first TAVIMO_DANCE_MOTION="$work/motion.txt" TAVIMO_TRACE_MOVIES=1 TAVIMO_AUDIO_WAV="$work/first.wav" TAVIMO_TRACE_TEXTS=1
+run first TAVIMO_DANCE_MOTION="$work/motion.txt" TAVIMO_AUDIO_WAV="$work/first.wav"
 shown_keys "$work/first.txt" first
-missing_functions "$work/first.txt" first
 for line in 'game: 1 players, mode 0, 1 rounds, "Morning Groove" (long)' 'dance: slot 0 move 0' \
     'game: player 0 dance score' 'save: high-score table "scoreboards/long/1" written' \
     'save: statistics written' 'game: flow to Results_Game/Root' 'game: back to the menus' \
@@ -218,13 +220,12 @@ score=$(sed -n 's/^results: score \([0-9]*\) of .*/\1/p' "$work/first.txt" | hea
 # The loading screen: a short run on a copy of the storage as the second run finds it writes the frame of display
 # copy 960, the presenter's video loaded into the clip inside its frame (script frame 900), and powers off.
 cp -r "$work/nand" "$work/nand-loading"
-run loading TAVIMO_STORAGE="$work/nand-loading" TAVIMO_FRAME_LIMIT=1000 TAVIMO_TRACE_MOVIES=1 \
+run loading TAVIMO_STORAGE="$work/nand-loading" TAVIMO_FRAME_LIMIT=1000 \
     TAVIMO_FRAME_PNG="$work/loading-frame.png" TAVIMO_FRAME_PNG_AT=960
 # At probe pixels: the screen's background on both sides of the frame, the frame's white border, its black
 # margin, and inside it the video's dark ground and the presenter's figure.
 expect "$work/loading.txt" 'Flash: movie loading.swf load pimsa "img://pimsa_640x480": 640x480'
 expect "$work/loading.txt" "frame picture: display copy 960 written"
-missing_functions "$work/loading.txt" loading
 "$pngprobe" "$work/loading-frame.png" 100,250=10202f~8 560,250=10202f~8 155,250=ffffff~16 158,250=000000~8 \
     200,200=18013a~32 355,250=d1d9dd~32 >"$work/loading-frame.txt" 2>&1 ||
     { echo "FAIL loading-frame.png: a probe pixel is off"; cat "$work/loading-frame.txt"; failed=1; }
@@ -235,10 +236,9 @@ black=$(near "$work/loading-frame.png" 337 160 480 000000 8)
 
 # The second run, in French, writes the results screen of its first dance once the score and the bonuses have
 # counted up and the rank is shown (display copy 4280, before the script presses on at 4305).
-run second TAVIMO_LANGUAGE=french TAVIMO_TRACE_MOVIES=1 TAVIMO_TRACE_TEXTS=1 \
+run second TAVIMO_LANGUAGE=french \
     TAVIMO_FRAME_PNG="$work/results-frame.png" TAVIMO_FRAME_PNG_AT=4280
 shown_keys "$work/second.txt" second
-missing_functions "$work/second.txt" second
 expect "$work/second.txt" "Flash: movie trackselect.swf call GetHighscore(0) -> ${score:-none}"
 in_order "$work/second.txt" 'Flash: movie results.swf call GetResultData()' 'invoke _root.showGrade(0, 2)' \
     'frame picture: display copy 4280 written' 'Flash: movie results.swf call NavEvent("next")'
@@ -270,7 +270,7 @@ earned=$(awk '/movie awards.swf set _root.awardNames\[0\.\.\] = / { sub(/.*= \[/
 # subtitles do meanwhile, and the quit question its title and message; the top ten the one place the dance took,
 # and nothing for the four places nobody holds (they come as an empty name and 0), neither in the texts drawn
 # nor in the picture (no white below the first row, y 140 to 200).
-run german TAVIMO_LANGUAGE=german TAVIMO_STORAGE="$work/nand-de" TAVIMO_TRACE_TEXTS=1 \
+run german TAVIMO_LANGUAGE=german TAVIMO_STORAGE="$work/nand-de" \
     TAVIMO_FRAME_PNG="$work/german.png" TAVIMO_FRAME_PNG_AT=3440,4395,6420
 shown_keys "$work/german.txt" german
 for text in 'menumain.swf shows "Hauptmenü"' 'menumain.swf shows "Spielen"' 'menumain.swf shows "Optionen"' \

@@ -3,7 +3,10 @@
 # saves the profile and reaches the menus; a second start loads it; restart codes 1 and 2 skip the
 # wrist-strap reminder and the logo; a damaged save leads to the storage dialog; the remotes' notices hold
 # the game and go again (controllers-script.txt beside the default script). The track catalogue is listed and
-# the covers of the console language are read (English, then French).
+# the covers of the console language are read (English, then French). A first start in each language a console
+# can run shows the reminder in its language and the clock question's labels each in its own button (a frame
+# picture); the options, controllers and progress scripts run again on Spanish, German and Dutch consoles. No
+# run draws a text its field cuts, and no call of a run's script finds no view of its movie.
 # With wavprobe, the title music and the HOME Button Menu's silence are checked in a recording of the TV.
 # Usage: game-run-test.sh <tavimo> <default script> <work folder> [<wavprobe>]
 set -uo pipefail
@@ -13,11 +16,15 @@ failed=0
 . "$(dirname "$0")/shown-keys.sh"
 . "$(dirname "$0")/frame-probe.sh"
 
-run() {  # run <name> <storage> [VAR=value...]
+run() {  # run <name> <storage> [VAR=value...]: every text drawn whole, every call of the script taken, every
+         # call of the game answered by a function of its movie
     local name="$1" storage="$2"; shift 2
-    env TAVIMO_SCRIPT="$script" TAVIMO_STORAGE="$storage" TAVIMO_FRAME_LIMIT=3000 "$@" "$game" >"$work/$name.out" 2>&1
+    env TAVIMO_SCRIPT="$script" TAVIMO_STORAGE="$storage" TAVIMO_FRAME_LIMIT=3000 TAVIMO_TRACE_TEXTS=1 \
+        TAVIMO_TRACE_MOVIES=1 "$@" "$game" \
+        >"$work/$name.out" 2>&1
     local status=$?
     if [ $status -ne 0 ]; then echo "FAIL $name: exit status $status"; failed=1; fi
+    whole_run "$work/$name.out" "$name"
 }
 expect() {  # expect <name> <text>
     if ! grep -qF -- "$2" "$work/$1.out"; then echo "FAIL $1: no line with: $2"; failed=1; fi
@@ -36,9 +43,8 @@ in_order() {  # in_order <name> <text>... : the first line with each text comes 
     done
 }
 
-run first "$work/nand" TAVIMO_TRACE_TEXTS=1 TAVIMO_TRACE_MOVIES=1
+run first "$work/nand"
 shown_keys "$work/first.out" first
-missing_functions "$work/first.out" first
 for text in "start: wrist-strap reminder AAA/ZuzEzidoEN.swf" "start: logo played" "save: new profile created" \
             'flow: group "Intro"' "start: high-score tables on" 'flow: group "Main"' "start: menus running" \
             "save: profile saved" "menu videos: 40 collections, idle video UI_Videos/Idle" \
@@ -75,10 +81,6 @@ export TAVIMO_FRAME_PNG="$work/menu.png" TAVIMO_FRAME_PNG_AT=740,880
 run second "$work/nand"
 expect second "start: profile loaded"
 refuse second "save: new profile created"
-# Every call of the default script reaches its movie, or is one of its hedges (the clock question's answers,
-# which only a first start asks, and calls given again), let go without a line: neither run says a call dropped.
-refuse first "dropped: no view of it played"
-refuse second "dropped: no view of it played"
 # The presenter's video in a menu: the frame under the main menu's title shows the video's current picture at
 # probe pixels (the video's dark ground and the presenter's figure), the main menu's panel beside it, the menu
 # background at the side, and below the frame, clear of it, the two buttons (their blue left of their labels).
@@ -117,7 +119,9 @@ expect restart1 "start: restarted, no wrist-strap reminder"
 expect restart1 "start: logo played"
 refuse restart1 "start: wrist-strap reminder AAA"
 
-run restart2 "$work/nand" TAVIMO_RESTART_CODE=2
+# Restart code 2 skips the logo: the default script's moves without its calls for the logo.
+grep -v logointro.swf "$script" >"$work/no-logo.txt"
+run restart2 "$work/nand" TAVIMO_RESTART_CODE=2 TAVIMO_SCRIPT="$work/no-logo.txt"
 expect restart2 "start: restarted, no wrist-strap reminder"
 expect restart2 "start: restarted, logo skipped"
 refuse restart2 "start: logo played"
@@ -125,18 +129,48 @@ refuse restart2 "start: logo played"
 # A French console: the French reminder and covers. The default script's moves, with the clock question's answer given again
 # for a while in case the question comes late (loads take longer on a busy machine).
 {
-    printf '@24 movie ZuzEzidoFR.swf call CloseStrapScreen\n@34 movie ZuzEzidoFR.swf call CloseStrapScreen\n'
     for f in 180 220 260; do
-        printf '@%d movie exceptionhandler.swf call ExceptionSignal "A"\n@%d movie exceptionhandler.swf call ExceptionClosed\n' $f $((f + 5))
+        printf '@%d movie exceptionhandler.swf call-if-shown ExceptionSignal "A"\n@%d movie exceptionhandler.swf call-if-shown ExceptionClosed\n' $f $((f + 5))
     done
     cat "$script"
 } | awk '/^@/ {print substr($1, 2), NR, $0}' | sort -n -k1,1 -k2,2 | cut -d' ' -f3- >"$work/french.txt"
 run french "$work/nand-fr" TAVIMO_LANGUAGE=french TAVIMO_SCRIPT="$work/french.txt"
+expect french "start: wrist-strap reminder AAA/ZuzEzidoFR.swf"
+expect french "Flash: movie zuzezidofr.swf shows \"Utilisez la dragonne."
 in_order french "start: track catalogue loaded, 2 tracks, easiest first" '  track 1: "Morning Groove"' \
     '  track 2: "City Lights"' "image cache albam_art: read TRACK:/MorningGroove/cover_fr-fr.jpg" \
     "image cache albam_art: read TRACK:/CityLights/cover_fr-fr.jpg" "start: menus running"
 refuse french "cover_en-us.jpg"
 refuse french "is refused"
+
+# Every language of the disc a console can run (British English needs a PAL television, which the game does
+# not drive), from a first start: the wrist-strap reminder in the console's language (no placeholder), dismissed;
+# the clock question, whose picture (display copy 600; the question waits for its answer until frame 700, in case
+# it comes late on a busy machine) shows each button's label inside its own button, the two apart: yellow in the
+# first button's rows (y 283 to 312), in the second's (316 to 345), and nowhere between or beside them; then the
+# introduction, the main menu and the track selection of the default script (its moves from frame 50 on come
+# 700 frames later), every text whole and every call taken (checked by `run`).
+{ grep -v exceptionhandler.swf "$script" | awk '/^@/ { f = substr($1, 2) + 0; if (f >= 50) $1 = "@" (f + 700) } { print }'
+  printf '@700 movie exceptionhandler.swf call ExceptionSignal "A"\n@705 movie exceptionhandler.swf call ExceptionClosed\n'
+} | awk '/^@/ {print substr($1, 2), NR, $0}' | sort -n -k1,1 -k2,2 | cut -d' ' -f3- >"$work/clock.txt"
+for language in english:EN french:FR german:DE spanish:ES italian:IT dutch:NL; do
+    lang=${language%:*} code=${language#*:} name="clock-${language%:*}"
+    run "$name" "$work/nand-$name" TAVIMO_LANGUAGE="$lang" TAVIMO_SCRIPT="$work/clock.txt" \
+        TAVIMO_FRAME_PNG="$work/$name.png" TAVIMO_FRAME_PNG_AT=600
+    in_order "$name" "start: wrist-strap reminder AAA/ZuzEzido$code.swf" "start: wrist-strap reminder finished" \
+        "error: choice B" "frame picture: display copy 600 written" "error: the player chose A" 'flow: group "Main"' \
+        "flow: Main/TrackSelect" "Tavimo left the program: power off"
+    grep -q "shows \"WRIST STRAP" "$work/$name.out" && { echo "FAIL $name: the reminder shows its placeholder"; failed=1; }
+    "$pngprobe" "$work/$name.png" --rows 280 350 >"$work/$name.rows"
+    first=$(near_rows "$work/$name.rows" 90 550 ffcc00 60 $(seq 283 312))
+    second=$(near_rows "$work/$name.rows" 90 550 ffcc00 60 $(seq 316 345))
+    between=$(near_rows "$work/$name.rows" 0 640 ffcc00 60 313 314 315)
+    beside=$(( $(near_rows "$work/$name.rows" 0 90 ffcc00 60 $(seq 280 350)) + \
+               $(near_rows "$work/$name.rows" 550 640 ffcc00 60 $(seq 280 350)) ))
+    [ "$first" -gt 0 ] && [ "$second" -gt 0 ] && [ "$between" = 0 ] && [ "$beside" = 0 ] ||
+        { echo "FAIL $name.png: the clock question's labels: $first and $second pixels in their buttons," \
+               "$between between them, $beside beside them"; failed=1; }
+done
 
 # A damaged record: the checksum no longer matches.
 printf 'XXXX' | dd of="$work/nand/title/00010000/52555641/data/TavimoApp" bs=1 seek=100 conv=notrunc 2>/dev/null
@@ -152,12 +186,10 @@ refuse damaged "save: new profile created, saving"
 
 # The options' statistics and awards answer from the new profile and the console's award list
 # (progress-script.txt beside the default script).
-run progress "$work/nand-progress" TAVIMO_SCRIPT="$(dirname "$script")/progress-script.txt" TAVIMO_TRACE_TEXTS=1 \
-    TAVIMO_TRACE_MOVIES=1
+run progress "$work/nand-progress" TAVIMO_SCRIPT="$(dirname "$script")/progress-script.txt"
 in_order progress 'flow: Options/Stats' 'Flash: movie stats.swf call GetStatName(11) -> "<STATS.TOTAL_GAME_TIME_PLAYED>"' \
     'Flash: movie stats.swf call GetStatValue(11) -> "0"' 'flow: Options/Awards' \
     'Flash: movie awards.swf call GetAwardsData() -> undefined' "Tavimo left the program: power off"
-missing_functions "$work/progress.out" progress
 # The screens show what they were answered: each statistic's name and its value (0 on a new profile), and each
 # of the console's 34 awards by its name, none earned yet.
 for text in 'stats.swf shows "Full songs played"' 'stats.swf shows "Time danced"' 'stats.swf shows "Best survival score"' \
@@ -176,6 +208,24 @@ in_order controllers 'flow: Intro/Root' "controllers: reconnect notice for playe
     'Flash: movie intro.swf call NavEvent("next")' 'flow: group "Main"' "controllers: extension notice for player 1 raised" \
     "error: Player 1: please remove the extension." "controllers: extension notice for player 1 withdrawn" \
     "controllers: remote on unused port 2 disconnected" "Tavimo left the program: power off"
+# The same in other languages: the progress screens on a Dutch console; remote 0 gone and a Nunchuk plugged in
+# on a German one, whose reconnect notice's picture (display copy 320; the remote is back at frame 360) shows
+# its message (white, y 140 to 175) and no button at all (no yellow, y 280 to 350): the game sends none, and
+# the clock question's labels before it are gone.
+run progress-nl "$work/nand-progress-nl" TAVIMO_LANGUAGE=dutch TAVIMO_SCRIPT="$(dirname "$script")/progress-script.txt"
+in_order progress-nl 'flow: Options/Stats' 'flow: Options/Awards' "Tavimo left the program: power off"
+run controllers-de "$work/nand-controllers-de" TAVIMO_LANGUAGE=german \
+    TAVIMO_SCRIPT="$(dirname "$script")/controllers-script.txt" TAVIMO_FRAME_PNG="$work/controllers-de.png" \
+    TAVIMO_FRAME_PNG_AT=320
+in_order controllers-de "controllers: reconnect notice for player 1 raised" "frame picture: display copy 320 written" \
+    "controllers: reconnect notice for player 1 withdrawn" "controllers: extension notice for player 1 raised" \
+    "controllers: extension notice for player 1 withdrawn" "Tavimo left the program: power off"
+"$pngprobe" "$work/controllers-de.png" --rows 140 350 >"$work/controllers-de.rows"
+message=$(near_rows "$work/controllers-de.rows" 90 550 ffffff 40 $(seq 140 175))
+labels=$(near_rows "$work/controllers-de.rows" 0 640 ffcc00 60 $(seq 280 350))
+[ "$message" -gt 0 ] && [ "$labels" = 0 ] ||
+    { echo "FAIL controllers-de.png: the reconnect notice: $message pixels of its message, $labels of labels"; failed=1; }
+
 # No remote until frame 100: nothing is raised before port 0 is required, after the wrist-strap reminder.
 printf '@40 movie ZuzEzidoEN.swf call CloseStrapScreen\n@100 remote 0 connect\n@110 movie exceptionhandler.swf call ExceptionClosed\n@160 movie exceptionhandler.swf call ExceptionSignal "A"\n@165 movie exceptionhandler.swf call ExceptionClosed\n@200 movie logointro.swf call finished\n@240 movie logointro.swf call finished\n@600 console power\n' >"$work/late.txt"
 run late "$work/nand-late" TAVIMO_SCRIPT="$work/late.txt"
@@ -183,8 +233,9 @@ in_order late "start: wrist-strap reminder finished" "controllers: reconnect not
     'flow: group "Intro"' "Tavimo left the program: power off"
 
 # The sound device runs from start-up; the HOME Button Menu pauses it while it is open.
-# The default script's moves up to the main menu (the track selection's preview would take the music's place).
-{ grep -v "console power" "$script" | awk '!/^@/ || substr($1, 2) + 0 < 640'
+# The default script's moves up to the main menu (the track selection's preview would take the music's place),
+# without its calls to the main menu while the HOME Button Menu is open.
+{ grep -v "console power" "$script" | awk '!/^@/ || substr($1, 2) + 0 < 600'
   printf '@600 hbm open\n@700 hbm choose close\n@900 console power\n'; } >"$work/hbm.txt"
 run hbm "$work/nand-hbm" TAVIMO_SCRIPT="$work/hbm.txt" TAVIMO_AUDIO_WAV="$work/hbm.wav"
 expect hbm "sound: device ready, stereo output at 32000 Hz, 64 voices"
@@ -233,8 +284,7 @@ fi
 # The options pages save what they change; the main menu's MotionPlus video: a no changes nothing, a yes saves
 # the profile and then leaves for the video with the restart code 2 (which skips the reminder and the logo).
 { grep -v "console power" "$script"; cat "$(dirname "$script")/options-script.txt"; } >"$work/options.txt"
-run options "$work/nand-options" TAVIMO_SCRIPT="$work/options.txt" TAVIMO_TRACE_MOVIES=1 TAVIMO_TRACE_TEXTS=1
-missing_functions "$work/options.out" options
+run options "$work/nand-options" TAVIMO_SCRIPT="$work/options.txt"
 # The options label their pages; the sound page shows its three levels, the effects' at the 50 % set; the
 # MotionPlus offer draws its title and message over its yes and no.
 for text in 'options.swf shows "Sound"' 'options.swf shows "Back"' 'optionsaudio.swf shows "Voices"' \
@@ -251,7 +301,11 @@ saves=$(awk '/call SaveData\(\)|call CloseDialog\(2\)/ { asked = 1 } /^save: pro
              /^Tavimo left the program/ { print n + 0; exit }' "$work/options.out")
 [ "$saves" = "2" ] || { echo "FAIL options: $saves saves after the options and the MotionPlus yes, not 2"; failed=1; }
 refuse options "Tavimo left the program: power off"
-run options2 "$work/nand-options" TAVIMO_RESTART_CODE=2
+# The options and the MotionPlus offer on a Spanish console.
+run options-es "$work/nand-options-es" TAVIMO_LANGUAGE=spanish TAVIMO_SCRIPT="$work/options.txt"
+in_order options-es 'flow: Options/Root' 'flow: Options/Audio' 'Flash: movie optionsaudio.swf call SaveData()' \
+    'Flash: movie dialogmessage.swf call CloseDialog(2)' 'Tavimo left the program: execute /sys/mpls_movie/player.dol "2"'
+run options2 "$work/nand-options" TAVIMO_RESTART_CODE=2 TAVIMO_SCRIPT="$work/no-logo.txt"
 in_order options2 "start: restarted, no wrist-strap reminder" "start: profile loaded" "start: restarted, logo skipped"
 
 [ $failed -eq 0 ] && echo "game runs: all passed"

@@ -11,12 +11,16 @@ game="$1"; pakpack="$2"; disc="$3"; sources="$4"; work="$5"; swfmake="$6"
 rm -rf "$work"; mkdir -p "$work"
 failed=0
 
-run() {  # run <name> <disc> <script text> <expected exit status, or 1 for any stop> [VAR=value...]
+run() {  # run <name> <disc> <script text> <expected exit status, or 1 for any stop> [VAR=value...]: what the
+         # error screens say about it drawn whole
     local name="$1" from="$2" text="$3" expected="$4"; shift 4
     printf '%s\n' "$text" >"$work/$name.txt"
     env TAVIMO_SCRIPT="$work/$name.txt" TAVIMO_STORAGE="$work/nand-$name" TAVIMO_DISC="$from" \
-        TAVIMO_FRAME_LIMIT=3000 "$@" timeout 180 "$game" >"$work/$name.out" 2>&1
+        TAVIMO_FRAME_LIMIT=3000 TAVIMO_TRACE_TEXTS=1 "$@" timeout 180 "$game" >"$work/$name.out" 2>&1
     local status=$?
+    if grep -qF '(does not fit ' "$work/$name.out"; then
+        echo "FAIL $name: texts cut at their fields' edges:"; grep -F '(does not fit ' "$work/$name.out" | head -5; failed=1
+    fi
     if [ "$expected" = 0 ] && [ $status -ne 0 ]; then echo "FAIL $name: exit status $status"; failed=1; fi
     if [ "$expected" = 1 ] && { [ $status -eq 0 ] || [ $status -eq 124 ]; }; then
         echo "FAIL $name: exit status $status, expected the program to stop"; failed=1

@@ -1,10 +1,15 @@
-# Sourced by the game-run tests: what the movies drew (the run's TAVIMO_TRACE_TEXTS lines) checked against the
-# string tables, and what the game sent them (its TAVIMO_TRACE_MOVIES lines). `shown_keys`: the texts that are
-# keys in angle brackets, e.g. "<MENU.MAIN>", which the string tables did not translate; each such text fails the
-# test.
+# Sourced by the game-run tests: what the movies drew (the run's TAVIMO_TRACE_TEXTS lines: `Flash: movie <file>
+# shows "<the lines drawn>"`, followed by ` (does not fit <field> <where>: "<the whole text>")` when the field cut
+# the text) checked against the string tables and the fields, and what the game sent them (its TAVIMO_TRACE_MOVIES
+# lines). `drawn_texts`: "<file> <text drawn>" per line.
+drawn_texts() {  # drawn_texts <run output>
+    sed -n 's/" (does not fit [^ ]* [^:]*: ".*")$/"/; s/^Flash: movie \([^ ]*\) shows "\(.*\)"$/\1 \2/p' "$1"
+}
+# `shown_keys`: the texts that are keys in angle brackets, e.g. "<MENU.MAIN>", which the string tables did not
+# translate; each such text fails the test.
 shown_keys() {  # shown_keys <run output> <run name>
     local keys
-    keys=$(sed -n 's/^Flash: movie \([^ ]*\) shows "\(.*\)"$/\1 \2/p' "$1" |
+    keys=$(drawn_texts "$1" |
         awk '{ file = $1; $1 = ""; while (match($0, /<[A-Z][A-Z0-9_]*(\.[A-Z0-9_]+)*>/)) {
                    print file, substr($0, RSTART, RLENGTH); $0 = substr($0, RSTART + RLENGTH) } }' | sort -u)
     [ -n "$keys" ] || return 0
@@ -21,7 +26,7 @@ shown_words() {  # shown_words <run output> <run name> <movie file> <string tabl
     local out="$1" name="$2" movie="$3" keys own; shift 3
     keys=$(grep -o '"<[A-Z][A-Z0-9_]*\.[A-Z0-9_]*>"' "$(dirname "${BASH_SOURCE[0]}")/movies/${movie%.swf}.txt" | tr -d '"<>')
     own=$(LC_ALL=C comm -23 \
-        <(grep -F "Flash: movie $movie shows \"" "$out" | sed 's/^[^"]*"//; s/"$//; s/\\n/ /g' | words_of | grep -v '^[0-9]*$') \
+        <(drawn_texts "$out" | sed -n "s/^$movie //p" | sed 's/\\n/ /g' | words_of | grep -v '^[0-9]*$') \
         <({ awk -v keys=" $(echo $keys) " '
                 /<TranslationNamespace / { match($0, /Namespace="[^"]*"/); ns = substr($0, RSTART + 11, RLENGTH - 12) }
                 /<Translation / && match($0, /Tag="[^"]*"/) && index(keys, " " ns "." substr($0, RSTART + 5, RLENGTH - 6) " ") {
@@ -31,11 +36,19 @@ shown_words() {  # shown_words <run output> <run name> <movie file> <string tabl
     echo "FAIL $name: $movie draws words of its own:"; echo "$own" | sed 's/^/  /'; failed=1
 }
 
-# The game's calls on movies that found no function to run ("-> no such function in the movie"): each fails the
-# test.
-missing_functions() {  # missing_functions <run output> <run name>
-    local calls
-    calls=$(grep -F -- '-> no such function in the movie' "$1" | sed 's/^Flash trace: //' | sort -u)
-    [ -n "$calls" ] || return 0
-    echo "FAIL $2: calls the movies have no function for:"; echo "$calls" | sed 's/^/  /'; failed=1
+# What a run of a sample script must never print, whatever its language: a text cut at its field's edge (its
+# trace says "does not fit"), a call of its script that no view of its movie took ("dropped: no view of it
+# played": the screen it was written for never came, or came under another name), and a call of the game on a
+# movie that found no function to run ("-> no such function in the movie", which the run prints with
+# TAVIMO_TRACE_MOVIES).
+whole_run() {  # whole_run <run output> <run name>
+    local cut dropped missing
+    cut=$(grep -F '(does not fit ' "$1")
+    [ -z "$cut" ] || { echo "FAIL $2: $(echo "$cut" | wc -l) texts cut at their fields' edges, among them:"
+                       echo "$cut" | head -10 | sed 's/^/  /'; failed=1; }
+    dropped=$(grep -F 'dropped: no view of it played' "$1")
+    [ -z "$dropped" ] || { echo "FAIL $2: script calls no movie took:"; echo "$dropped" | sed 's/^/  /'; failed=1; }
+    missing=$(grep -F -- '-> no such function in the movie' "$1" | sed 's/^Flash trace: //' | sort -u)
+    [ -z "$missing" ] || { echo "FAIL $2: calls the movies have no function for:"; echo "$missing" | sed 's/^/  /'
+                           failed=1; }
 }

@@ -15,15 +15,15 @@ failed=0
 . "$(dirname "$0")/frame-probe.sh"
 
 run() {  # run <name> <language of the string tables, e.g. en-us> [VAR=value...]: one traced run of the versus
-         # script into $work/<name>.txt, which $out then names; no key shown untranslated, and the standings and
-         # the top ten draw no word of their own
+         # script into $work/<name>.txt, which $out then names; no key shown untranslated, no text cut, no
+         # call dropped or unanswered, and the standings and the top ten draw no word of their own
     local name="$1" language="$2" status; shift 2
     out="$work/$name.txt"
     env TAVIMO_SCRIPT="$script" TAVIMO_TRACE_MOVIES=1 TAVIMO_TRACE_TEXTS=1 "$@" "$game" >"$out" 2>&1
     status=$?
     [ "$status" = 0 ] || { echo "FAIL $name: exit status $status"; tail -30 "$out"; failed=1; }
     shown_keys "$out" "$name"
-    missing_functions "$out" "$name"
+    whole_run "$out" "$name"
     for movie in roundresults.swf top10.swf; do
         shown_words "$out" "$name" "$movie" "$(dirname "$0")"/pak/language/*_"$language".xml
     done

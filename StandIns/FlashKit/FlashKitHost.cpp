@@ -3,11 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
+#include <new>
 #include <set>
 #include <sstream>
 
@@ -16,6 +16,7 @@
 #include "ConsoleSdk/HostScript.h"
 #include "FlashKit/ActionScript.h"
 #include "FlashKit/GFxViewImpl.h"
+#include "FlashKit/TextLayout.h"
 
 namespace GFxHost {
 
@@ -84,7 +85,7 @@ struct State {
     int subscription = 0;
     int traceSetting = -1;
     int textSetting = -1;
-    std::set<HString, std::less<HString>, Host::HostAllocator<HString>> textsShown;  // file and text
+    std::set<HString, std::less<HString>, Host::HostAllocator<HString>> textsShown;  // the trace's lines printed
 };
 
 // Made once in the host's memory and kept for the life of the process.
@@ -378,6 +379,43 @@ ScriptWork GetScriptWork(GFxMovieView* view) {
     return out;
 }
 
+std::vector<FieldRecord> MovieFields(GFxMovieDef* movie) {
+    using namespace GFxKitInternal;
+    const MovieData& data = *movie->GetData();
+    std::map<unsigned, std::vector<std::string>> names;
+    auto named = [&names](const Timeline& timeline) {
+        for (const auto& frame : timeline.frames)
+            for (const ControlTag& tag : frame)
+                if (tag.kind == ControlTag::Place && tag.hasCharacter && tag.hasName)
+                    names[tag.characterId].push_back(tag.name.c_str());
+    };
+    named(data.root);
+    for (const auto& c : data.characters)
+        if (c.second && c.second->kind == Character::Sprite) named(static_cast<const SpriteChar*>(c.second)->timeline);
+    std::vector<FieldRecord> fields;
+    for (const auto& c : data.characters) {
+        if (!c.second || c.second->kind != Character::EditText) continue;
+        const auto* e = static_cast<const EditTextChar*>(c.second);
+        fields.push_back({c.first, e->variableName.c_str(), e->initialText.c_str(), names[c.first]});
+    }
+    return fields;
+}
+
+bool LayOutField(GFxMovieDef* movie, unsigned id, const std::string& text, FieldLayout* out) {
+    using namespace GFxKitInternal;
+    auto it = movie->GetData()->characters.find(UInt16(id));
+    if (id > 0xFFFF || it == movie->GetData()->characters.end() || !it->second ||
+        it->second->kind != Character::EditText)
+        return false;
+    FieldLines lines(FormatOf(*static_cast<const EditTextChar*>(it->second)), text.data(), text.size());
+    *out = FieldLayout();
+    LaidLine line;
+    while (lines.Next(&line)) out->lines.push_back(text.substr(line.begin, line.end - line.begin));
+    out->fits = lines.Cut() == Cut_None;
+    out->cut = CutName(lines.Cut());
+    return true;
+}
+
 bool TraceMovies() {
     State& s = S();
     if (s.traceSetting < 0) s.traceSetting = Host::SettingBool("TRACE_MOVIES", false) ? 1 : 0;
@@ -405,20 +443,41 @@ void TraceLine(const std::string& line) { Print("Flash trace: " + line); }
 
 void KitMessage(const std::string& line) { Print("Flash: " + line); }
 
-void NoteDrawnText(const ViewImpl& view, const GString& text) {
+bool TracingTexts() {
     State& s = S();
     if (s.textSetting < 0) s.textSetting = Host::SettingBool("TRACE_TEXTS", false) ? 1 : 0;
-    if (s.textSetting != 1 || text.empty()) return;
-    HString key = H(view.fileKey);
-    key.push_back('\0');
-    key.append(text.c_str(), text.size());
-    {
-        std::lock_guard<std::mutex> lock(s.mutex);
-        if (!s.textsShown.insert(key).second) return;
+    return s.textSetting == 1;
+}
+
+namespace {
+// A text on one trace line: a line break as \n.
+std::string OneLine(const char* text, size_t length) {
+    std::string out;
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] == '\n')
+            out += "\\n";
+        else if (text[i] == '\r')
+            out += "\\r";
+        else
+            out += text[i];
     }
-    std::string shown;
-    for (char c : text) shown += c == '\n' ? std::string("\\n") : std::string(1, c);
-    Print("Flash: movie " + view.fileKey + " shows \"" + shown + "\"");
+    return out;
+}
+}  // namespace
+
+void NoteDrawnText(const ViewImpl& view, const DisplayObject& field, const std::string& drawn, const GString& text,
+                   FieldCut cut) {
+    if (!TracingTexts() || (drawn.empty() && cut == Cut_None)) return;
+    std::string line = "Flash: movie " + view.fileKey + " shows \"" + OneLine(drawn.data(), drawn.size()) + "\"";
+    if (cut != Cut_None)
+        line +=
+            " (does not fit " + field.Path() + " " + CutName(cut) + ": \"" + OneLine(text.c_str(), text.size()) + "\")";
+    // Each line once (it names its movie).
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        if (!S().textsShown.insert(H(line)).second) return;
+    }
+    Print(line);
 }
 
 void RegisterView(GFxMovieView* view) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class GFxMovieDef;
 class GFxMovieView;
 
 namespace GFxHost {
@@ -96,11 +97,32 @@ struct ScriptWork {
 };
 ScriptWork GetScriptWork(GFxMovieView* view);
 
+// ---- Text fields as the kit lays them out -----------------------------------------------------------------
+// A movie's text fields (DefineEditText) by character id: the variable each shows, its own text, and the
+// instance names its timelines (the movie's and its sprites') place it under.
+struct FieldRecord {
+    unsigned id = 0;
+    std::string variable, initialText;
+    std::vector<std::string> names;
+};
+std::vector<FieldRecord> MovieFields(GFxMovieDef* movie);
+// A text laid out in a field by the kit's own layout, as its drawing draws it: the lines drawn, and whether
+// the text showed whole (else `cut` says where it was cut: "at its right edge", "at its bottom", "past its one
+// line").
+struct FieldLayout {
+    std::vector<std::string> lines;
+    bool fits = true;
+    std::string cut;
+};
+// False when the movie has no text field `id`.
+bool LayOutField(GFxMovieDef* movie, unsigned id, const std::string& text, FieldLayout* out);
+
 // Whether TAVIMO_TRACE_MOVIES asked for a trace of what the program sends movies.
 bool TraceMovies();
 void SetTraceMovies(bool on);
-// Whether TAVIMO_TRACE_TEXTS asked for the texts the movies' fields draw: each text is printed the first time a
-// movie draws it ("Flash: movie <file> shows "<text>"", a line break as \n); nothing is kept or printed otherwise.
+// Whether TAVIMO_TRACE_TEXTS asked for the texts the movies' fields draw: each as laid out, its lines joined by
+// \n, printed the first time that line would be ("Flash: movie <file> shows "<lines>""), followed by
+// " (does not fit <field> <where>: "<the whole text>")" when the field cut it; nothing is kept or printed otherwise.
 void SetTraceTexts(bool on);
 
 }  // namespace GFxHost

@@ -137,14 +137,20 @@ struct TextChar : Character {
     KVector<TextRecord> records;
 };
 
+// A text field (DefineEditText): its bounds and how it lays its text out (TextLayout.h).
 struct EditTextChar : Character {
     EditTextChar() : Character(EditText) {}
+    // The record's two flag bytes, the first in the high byte.
+    enum : UInt16 { Flag_WordWrap = 0x4000, Flag_Multiline = 0x2000 };
     GRectF bounds;
     UInt16 flags = 0;
     UInt16 fontId = 0;
     UInt16 fontHeight = 240;
     GColor color = GColor(0, 0, 0, 255);
-    UByte align = 0;
+    UByte align = 0;  // 0 left, 1 right, 2 centre, 3 justify
+    // Twips, as the record's layout gives them (all 0 without one).
+    UInt16 leftMargin = 0, rightMargin = 0, indent = 0;
+    SInt16 leading = 0;
     GString variableName;
     GString initialText;
 };

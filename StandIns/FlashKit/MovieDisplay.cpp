@@ -10,15 +10,19 @@
 
 #include "ConsoleSdk/OSFont.h"
 #include "FlashKit/GFxViewImpl.h"
+#include "FlashKit/TextLayout.h"
 
 namespace GFxKitInternal {
 
-void NoteDrawnText(const ViewImpl& view, const GString& text);  // FlashKitHost.cpp
+// The text trace (FlashKitHost.cpp): whether it is on, and a field's text as drawn.
+bool TracingTexts();
+void NoteDrawnText(const ViewImpl& view, const DisplayObject& field, const std::string& drawn, const GString& text,
+                   FieldCut cut);
 
 namespace {
 
 const UInt32 kCacheSide = 512;
-const int kCellW = 8, kCellH = 12;
+const int kCellW = kGlyphCellW, kCellH = kGlyphCellH;
 
 GTexture* MakeTexture(GRenderer* r, GImage* img) {
     GTexture* t = r->CreateTexture();
@@ -262,48 +266,38 @@ private:
         for (const TextRecord& rec : text->records) DrawGlyphs(rec.glyphs, rec.height, rec.color, tm, cx);
     }
 
+    // The field's text laid out as its record says (TextLayout.h), as many glyphs as its movie's heap has room
+    // for; the trace (when asked) says what was drawn.
     void DrawField(const DisplayObject* o, const EditTextChar* e, const GMatrix2D& m, const GRenderer::Cxform& cx) {
-        KVector<TextGlyph> glyphs;
-        Float h = e->fontHeight ? e->fontHeight : 240, adv = h * kCellW / kCellH;
-        Float x = e->bounds.Left + 40, y = e->bounds.Top + h + 40;
         const GString& text = o->text;
-        NoteDrawnText(view_, text);
-        Float lineWidth = 0;
-        // Only what the field's bounds show is laid out: glyphs past its right edge are cut, and the lines
-        // below its bottom are not read.
-        const Float right = e->bounds.Right, bottom = e->bounds.Bottom;
-        for (size_t i = 0; i < text.size(); ++i) {
-            unsigned char c = static_cast<unsigned char>(text[i]);
-            if (c == '\n' || c == '\r') {
-                x = e->bounds.Left + 40;
-                y += h;
-                if (y - h > bottom) break;
-                continue;
-            }
-            UInt16 code = c;
-            if (c >= 0xC0 && i + 1 < text.size()) {  // two-byte UTF-8: Latin-1 fits the ROM font
-                code = UInt16(((c & 0x1F) << 6) | (text[i + 1] & 0x3F));
-                ++i;
-            } else if (c >= 0x80) {
-                code = '?';
-            }
-            if (x < right) {
-                // A field shows what its movie's heap has room to lay out.
+        const FieldFormat format = FormatOf(*e);
+        const Float advance = GlyphAdvance(format.height);
+        const bool tracing = TracingTexts();
+        std::string drawn;
+        KVector<TextGlyph> glyphs;
+        FieldLines lines(format, text.c_str(), text.size());
+        LaidLine line;
+        bool noRoom = false;
+        for (bool first = true; !noRoom && lines.Next(&line); first = false) {
+            Float x = line.x;
+            size_t i = line.begin;
+            while (i < line.end) {
                 if (!GrowWithin(*GMemory::GetCurrentHeap(), glyphs, 1, kMovieHeapSlack)) {
                     view_.movie.TellNoRoom("its text");
+                    noRoom = true;
                     break;
                 }
-                glyphs.push_back({code, x, y});
+                const UInt32 c = NextChar(text.c_str(), line.end, &i);
+                glyphs.push_back({GlyphCode(c), x, line.baseline});
+                x += advance + (c == ' ' ? line.spaceExtra : 0);
             }
-            x += adv;
-            lineWidth = x;
+            if (tracing) {
+                if (!first) drawn += '\n';
+                drawn.append(text.c_str() + line.begin, i - line.begin);
+            }
         }
-        if (e->align == 1 || e->align == 2) {
-            Float free = e->bounds.Right - 40 - lineWidth;
-            if (e->align == 2) free /= 2;
-            for (TextGlyph& g : glyphs) g.x += free;
-        }
-        DrawGlyphs(glyphs, h, e->color, m, cx);
+        if (tracing) NoteDrawnText(view_, *o, drawn, text, noRoom ? Cut_NoRoom : lines.Cut());
+        DrawGlyphs(glyphs, format.height, e->color, m, cx);
     }
 
     void DrawImage(GImageInfoBase* img, const GMatrix2D& m, const GRenderer::Cxform& cx) {

@@ -956,10 +956,10 @@ private:
         if (f1 & 0x02) t.U16();
         if (f2 & 0x20) {
             e->align = t.U8();
-            t.U16();
-            t.U16();
-            t.U16();
-            t.U16();
+            e->leftMargin = t.U16();
+            e->rightMargin = t.U16();
+            e->indent = t.U16();
+            e->leading = t.S16();
         }
         e->variableName = ToK(t.String());
         if (f1 & 0x80) e->initialText = ToK(t.String());

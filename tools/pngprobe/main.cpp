@@ -3,6 +3,8 @@
 //                                    probe that names its colour ("x,y=rrggbb~tolerance"); the exit status is 1
 //                                    when a named colour is missed
 //   pngprobe <file.png> --row <y>    the colours of one row, one "x #rrggbb" line per pixel
+//   pngprobe <file.png> --rows <from y> <to y>
+//                                    the colours of those rows (both included), one "y x #rrggbb" line per pixel
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,7 +14,9 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: pngprobe <file.png> <x,y[=rrggbb~tolerance]>... | pngprobe <file.png> --row <y>\n");
+    std::fprintf(stderr,
+                 "usage: pngprobe <file.png> <x,y[=rrggbb~tolerance]>... | pngprobe <file.png> --row <y>"
+                 " | pngprobe <file.png> --rows <from y> <to y>\n");
     return 2;
 }
 
@@ -29,6 +33,13 @@ int main(int argc, char** argv) {
         const int y = argc == 4 ? std::atoi(argv[3]) : -1;
         if (y < 0 || y >= picture.height) return Usage();
         for (int x = 0; x < picture.width; ++x) std::printf("%d #%06x\n", x, picture.At(x, y));
+        return 0;
+    }
+    if (std::string(argv[2]) == "--rows") {
+        const int from = argc == 5 ? std::atoi(argv[3]) : -1, to = argc == 5 ? std::atoi(argv[4]) : -1;
+        if (from < 0 || to < from || to >= picture.height) return Usage();
+        for (int y = from; y <= to; ++y)
+            for (int x = 0; x < picture.width; ++x) std::printf("%d %d #%06x\n", y, x, picture.At(x, y));
         return 0;
     }
     bool allOk = true;

@@ -324,13 +324,26 @@ struct Builder {
     }
 
     bool Field(const std::vector<std::string>& w) {
-        // field <id> x y w h size <px> color #c [font <id>] [var <name>] [text "<t>"] [align left|right|center]
+        // field <id> x y w h [size <px>] [color #c] [font <id>] [var <name>] [text "<t>"]
+        //   [align left|right|center|justify] [multiline] [wordwrap] [margins <left> <right>] [indent <px>]
+        //   [leading <px>]
         if (w.size() < 6) return Fail("field id x y w h ...");
         std::string var, text, align = "left";
         unsigned font = 0;
-        double size = 20;
+        double size = 20, margins[2] = {0, 0}, indent = 0, leading = 0;
+        bool multiline = false, wordWrap = false;
         uint8_t color[4] = {255, 255, 255, 255};
-        for (size_t i = 6; i + 1 < w.size(); i += 2) {
+        for (size_t i = 6; i < w.size(); ++i) {
+            if (w[i] == "multiline") {
+                multiline = true;
+                continue;
+            }
+            if (w[i] == "wordwrap") {
+                wordWrap = true;
+                continue;
+            }
+            const size_t values = w[i] == "margins" ? 2 : 1;
+            if (i + values >= w.size()) return Fail("field option " + w[i] + " without its value");
             if (w[i] == "size") size = std::atof(w[i + 1].c_str());
             else if (w[i] == "color") {
                 if (!ParseColor(w[i + 1], color)) return Fail("bad colour");
@@ -338,24 +351,39 @@ struct Builder {
             else if (w[i] == "var") var = w[i + 1];
             else if (w[i] == "text") text = w[i + 1];
             else if (w[i] == "align") align = w[i + 1];
+            else if (w[i] == "margins") {
+                margins[0] = std::atof(w[i + 1].c_str());
+                margins[1] = std::atof(w[i + 2].c_str());
+            } else if (w[i] == "indent")
+                indent = std::atof(w[i + 1].c_str());
+            else if (w[i] == "leading")
+                leading = std::atof(w[i + 1].c_str());
             else return Fail("unknown field option: " + w[i]);
+            i += values;
         }
+        if (align != "left" && align != "right" && align != "center" && align != "justify")
+            return Fail("unknown alignment: " + align);
+        if (margins[0] < 0 || margins[1] < 0 || indent < 0 || margins[0] * 20 > 65535 || margins[1] * 20 > 65535 ||
+            indent * 20 > 65535 || leading * 20 < -32768 || leading * 20 > 32767)
+            return Fail("field margins, indent or leading out of range");
         int32_t x = Twips(w[2]), y = Twips(w[3]);
         Bits b;
         b.U16(unsigned(std::atoi(w[1].c_str())));
         b.Rect(x, x + Twips(w[4]), y, y + Twips(w[5]));
-        uint8_t f1 = 0x08 | 0x04 | (font ? 0x01 : 0) | (text.empty() ? 0 : 0x80);
-        uint8_t f2 = 0x20 | 0x10;  // layout, not selectable
+        // Text (when given), word wrap, multiline, read-only, colour, font; then layout and not selectable.
+        uint8_t f1 = 0x08 | 0x04 | (font ? 0x01 : 0) | (text.empty() ? 0 : 0x80) | (wordWrap ? 0x40 : 0) |
+                     (multiline ? 0x20 : 0);
+        uint8_t f2 = 0x20 | 0x10;
         b.U8(f1);
         b.U8(f2);
         if (font) b.U16(font);
         if (font) b.U16(uint32_t(std::lround(size * 20)));
         for (int k = 0; k < 4; ++k) b.U8(color[k]);
-        b.U8(align == "right" ? 1 : align == "center" ? 2 : 0);
-        b.U16(0);
-        b.U16(0);
-        b.U16(0);
-        b.U16(0);
+        b.U8(align == "right" ? 1 : align == "center" ? 2 : align == "justify" ? 3 : 0);
+        b.U16(uint32_t(std::lround(margins[0] * 20)));
+        b.U16(uint32_t(std::lround(margins[1] * 20)));
+        b.U16(uint32_t(std::lround(indent * 20)));
+        b.U16(uint32_t(uint16_t(int16_t(std::lround(leading * 20)))));
         b.Str(var);
         if (!text.empty()) b.Str(text);
         Tag(defs, 37, b.bytes);

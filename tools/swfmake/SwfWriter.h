@@ -11,7 +11,13 @@
 //   shape <id> circle <cx> <cy> <r> <fill> [line <width> #colour]
 //       fill: fill #rrggbb[aa] | linear #c1 #c2 | radial #c1 #c2 | bitmap <bitmap id>
 //   font <id> <name>                 a device font (no glyphs)
-//   field <id> <x> <y> <w> <h> [size <px>] [color #c] [font <id>] [var <name>] [text "<text>"] [align left|center|right]
+//   field <id> <x> <y> <w> <h> [size <px>] [color #c] [font <id>] [var <name>] [text "<text>"]
+//         [align left|center|right|justify] [multiline] [wordwrap] [margins <left> <right>] [indent <px>]
+//         [leading <px>]
+//                                    a text field: multiline shows the text's line breaks (one line without
+//                                    it), wordwrap also wraps its lines at the field's width; margins, the
+//                                    first line's indent and the leading (space between lines, may be
+//                                    negative) as the field's layout stores them
 //   button <id> <character id>       a button showing the character in every state
 //   sprite <id> ... end              a sprite's own timeline (no sprite inside a sprite)
 // Timeline commands (the root's, or the open sprite's):
@@ -32,9 +38,9 @@
 //   <expr>                           a call whose value is dropped: f(a, b), clip.gotoAndStop(2), ...
 // Expressions: numbers, "strings" (\n a line break, \" a quote), true, false, undefined, null, names (locals,
 // the timeline's variables and clips, _root, _parent, this), members a.b and a[<expr>], calls f(...) and
-// a.b(...), int(<expr>) (towards zero), unary ! and -, and the binary operators (lowest first) ||, &&, == !=, < > <= >=, + - (+ joins when a
-// side is a string), * / %. && and || evaluate both sides. Timeline calls without an object (gotoAndStop(3),
-// play()) act on the timeline the function was defined on.
+// a.b(...), int(<expr>) (towards zero), unary ! and -, and the binary operators (lowest first) ||, &&, == !=, < > <=
+// >=, + - (+ joins when a side is a string), * / %. && and || evaluate both sides. Timeline calls without an object
+// (gotoAndStop(3), play()) act on the timeline the function was defined on.
 #include <cstdint>
 #include <string>
 #include <vector>

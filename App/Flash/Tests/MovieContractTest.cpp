@@ -620,7 +620,6 @@ struct Gap {
     const char* lacks;
 };
 const Gap kGaps[] = {
-    {"exceptionhandler.swf", "variable _root.numButtons (ExceptionHandler)"},
     {"exceptionhandler.swf", "variable _root.closeMenu (ExceptionHandler)"},
     {"AAA/ZuzEzido*.swf", "variable _root.widescreen (StrapReminder)"},
 };

@@ -8,16 +8,24 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "App/Common/ServiceLinks.h"
 #include "App/Common/Tests/SourceText.h"
 #include "App/Language/Language.h"
+#include "App/Speech/SubtitleManager.h"
 #include "Core/CrossPlat/File/Tests/MemoryFileSystem.h"
+#include "StandIns/FlashKit/Tests/KitFixture.h"
+
+#if !defined(TAVIMO_SAMPLE_DISC_DIR)
+#error "The build names the disc it makes"
+#endif
 
 namespace {
 
@@ -28,6 +36,7 @@ using SourceText::Tokens;
 
 const fs::path kDiscSources = SourceText::DiscSources();
 const fs::path kSourceTree = SourceText::SourceTree();
+const fs::path kDisc(TAVIMO_SAMPLE_DISC_DIR);
 
 // A namespace or a tag: capitals, digits and underscores, a namespace beginning with a capital.
 bool IsTag(const std::string& text) {
@@ -93,6 +102,32 @@ std::set<std::string> KeysTheMoviesShow() {
         }
     }
     return keys;
+}
+
+// A key a movie's own code writes into a variable ("set yesButton.label = "<LABEL.YES>"", "set status =
+// "<LABEL.READY>""): the movie by its path on the disc ("flash/dialogmessage.swf"), the variable without the
+// path before it ("label") and the key.
+struct KeySet {
+    std::string movie, variable, key;
+};
+std::vector<KeySet> KeysTheMoviesSet() {
+    std::vector<KeySet> sets;
+    for (const fs::path& file : FilesUnder(kDiscSources / "movies", ".txt")) {
+        std::stringstream lines(ReadAll(file));
+        std::string movie;
+        for (std::string line; std::getline(lines, line);) {
+            std::stringstream words(line);
+            std::string first, target, equals, value;
+            words >> first;
+            if (first == "file") words >> movie;
+            if (first == "action") words >> first;
+            if (first != "set" || !(words >> target >> equals >> value) || equals != "=") continue;
+            const std::string key = value.size() > 2 ? KeyOf(value.substr(1, value.size() - 2)) : "";
+            if (value.front() != '"' || value.back() != '"' || key.empty()) continue;
+            sets.push_back({movie, target.substr(target.rfind('.') + 1), key});
+        }
+    }
+    return sets;
 }
 
 // The award names the console can announce (the awards list's names with a number on this console), upper-cased
@@ -292,6 +327,404 @@ TEST_F(SampleDiscStringsTest, EveryKeyTheCodeOrTheDataAsksForHasATextInEveryLang
         for (const auto& text : language.second)
             EXPECT_EQ(Conversions(texts.at("en-us").at(text.first)), Conversions(text.second))
                 << language.first << " " << text.first << ": \"" << text.second << "\"";
+}
+
+// The words of a text (three letters or more, lower case), without the tags the code fills ("[NAME]",
+// "{track.score}").
+std::set<std::string> WordsOf(const std::string& text) {
+    std::set<std::string> words;
+    std::string word;
+    int depth = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        const char c = i < text.size() ? text[i] : ' ';
+        depth += (c == '[' || c == '{') - (c == ']' || c == '}');
+        if (depth == 0 && (std::isalpha(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80)) {
+            word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            continue;
+        }
+        if (word.size() >= 3) words.insert(word);
+        word.clear();
+    }
+    return words;
+}
+
+// A player reads every text in the console's language: a word another language's text shares with the US English
+// text of the same key is a name, or a word both languages use (listed here), never English left untranslated
+// (an award's name behind a translated "Award:", say).
+TEST_F(SampleDiscStringsTest, EveryLanguagesTextsAreInItsOwnWords) {
+    std::set<std::string> unknown;
+    std::set<std::string> keys = KeysTheCodeAsksFor(&unknown);
+    const std::set<std::string> fromData = KeysTheDataHands(), fromMovies = KeysTheMoviesShow();
+    keys.insert(fromData.begin(), fromData.end());
+    keys.insert(fromMovies.begin(), fromMovies.end());
+    const auto texts = TextsOf(keys);
+    const std::set<std::string> shared = {
+        // Names.
+        "tavimo", "vemtaro", "grimvel", "wii", "motionplus",
+        // Words the disc's other languages use as English does.
+        "april", "august", "september", "november", "december", "block", "bonus", "cent", "club", "comeback", "console",
+        "controller", "disc", "instinct", "later", "latin", "menu", "message", "network", "options", "party", "per",
+        "perfection", "personal", "photo", "photos", "pop", "pose", "poser", "round", "score", "social", "team", "top",
+        "urban"};
+    for (const auto& language : texts) {
+        if (language.first.compare(0, 3, "en-") == 0) continue;
+        std::string english;
+        for (const auto& text : language.second) {
+            if (text.second.find("://") != std::string::npos) continue;
+            for (const std::string& word : WordsOf(text.second))
+                if (WordsOf(texts.at("en-us").at(text.first)).count(word) && !shared.count(word))
+                    english += " " + text.first + ":" + word;
+        }
+        EXPECT_EQ("", english) << language.first << ": words of the US English texts";
+    }
+}
+
+// Where the game shows each text it asks for by key: the disc's movie and the field that shows it, by the
+// variable its record names ("var title") or an instance name the movie places it under ("field style0"), one
+// or more (", " between), with how the game composes the text and what fills its conversions; or no movie and
+// why no field shows it. A key the code or the data asks for that no entry names is a key the test cannot place,
+// and fails it: a new text needs an entry, a new field of a movie's own text is laid out without one.
+struct Placement {
+    const char* keys;    // a key, or the beginning of keys and '*' ("NAND.TITLE_*")
+    const char* movie;   // "exceptionhandler" for flash/exceptionhandler.swf; null when no movie shows the keys
+    const char* fields;  // "var <variable>" or "field <instance name>", or (with no movie) why none shows them
+    const char* text;    // the text shown: "{}" the key's, "{KEY}" another's, "{PREFIX*}" the longest of those
+    std::vector<const char*> values;  // what fills the text's conversions ("%d", "%s"), in order
+    // What the game puts in place of the text's tags ("[NAME]", "{track.score}"), each tag with its value.
+    std::vector<std::pair<const char*, const char*>> tags = {};
+};
+
+// A player's name is at most 16 characters (the name entry's room): these are as wide as any.
+const char* const kLongestName = "WWWWWWWWWWWWWWWW";
+// The fields that show the speech lines' subtitles, in the overlay: the dance's and the menus'.
+const char* const kSubtitleField = "var subtitleGame, var subtitleMenu";
+// What a story's text says in place of its tags: the first player's name, the disc's longest track name, the
+// highest score and a counter.
+const std::vector<std::pair<const char*, const char*>> kStoryTags = {
+    {"[NAME]", kLongestName}, {"[SONGNAME]", "Morning Groove"}, {"{track.score}", "99999"},
+    {"{achievement.start_the_party}", "9999"}};
+// Why no movie shows a key.
+const char* const kKeyboardPrompt = "the prompt of the console's on-screen keyboard, which the console draws";
+const char* const kStoryLink = "an address posted with the stories to the social network, which no screen shows";
+const char* const kStoryPlayers = "joins the players' names of a story's text; no story of the disc lists players";
+
+const Placement kPlacements[] = {
+    // The error screen: titles (the disc error's is its whole text), messages (the clock's with the date and
+    // time it shows, each day and month in the longest date), the choices on its buttons.
+    {"NAND.TIME_TITLE", "exceptionhandler", "var title", "{}", {}},
+    {"NAND.TITLE_*", "exceptionhandler", "var title", "{}", {}},
+    {"NAND.DISC_ERROR", "exceptionhandler", "var title", "{}", {}},
+    {"NAND.TIME",
+     "exceptionhandler",
+     "var errorMessage",
+     "{}\n\n{SYSTEM.DAY_L_*}, 31 {SYSTEM.MONTH_L_*} 2012\n 23:59:59",
+     {}},
+    {"SYSTEM.DAY_L_*", "exceptionhandler", "var errorMessage", "{NAND.TIME}\n\n{}, 31 {SYSTEM.MONTH_L_*} 2012", {}},
+    {"SYSTEM.MONTH_L_*", "exceptionhandler", "var errorMessage", "{NAND.TIME}\n\n{SYSTEM.DAY_L_*}, 31 {} 2012", {}},
+    {"NAND.CONT_10", "exceptionhandler", "var errorMessage", "{}", {"4"}},
+    {"NAND.REMOVE_EXTENSION", "exceptionhandler", "var errorMessage", "{}", {"4"}},
+    {"NAND.N02_1", "exceptionhandler", "var errorMessage", "{}", {}},
+    {"NAND.N02_X", "exceptionhandler", "var errorMessage", "{}", {"9999"}},
+    {"NAND.N03", "exceptionhandler", "var errorMessage", "{}", {}},
+    {"NAND.N07", "exceptionhandler", "var errorMessage", "{}", {"Tavimo"}},
+    {"NAND.CONFIRM", "exceptionhandler", "var buttonAText, var buttonBText, var buttonCText", "{}", {}},
+    {"NAND.CALENDER", "exceptionhandler", "var buttonAText, var buttonBText, var buttonCText", "{}", {}},
+    {"NAND.CONTINUE_WO_*", "exceptionhandler", "var buttonAText, var buttonBText, var buttonCText", "{}", {}},
+    {"NAND.DELETE", "exceptionhandler", "var buttonAText, var buttonBText, var buttonCText", "{}", {}},
+    {"NAND.RETURN", "exceptionhandler", "var buttonAText, var buttonBText, var buttonCText", "{}", {}},
+    // The message dialog's titles and messages (quit, calibration, MotionPlus, tracking, survival).
+    {"DIALOG.TITLE*", "dialogmessage", "var title", "{}", {}},
+    {"DIALOG.MOTIONPLUS_CONFIRM_TITLE", "dialogmessage", "var title", "{}", {}},
+    {"MENU.SURVIVAL", "dialogmessage", "var title", "{}", {}},
+    {"DIALOG.MESSAGE*", "dialogmessage", "var message", "{}", {}},
+    {"DIALOG.MOTIONPLUS_CONFIRM", "dialogmessage", "var message", "{}", {}},
+    {"DIALOG.SKIPCALIBRATION", "dialogmessage", "var message", "{}", {}},
+    {"DIALOG.SURVIVAL_*", "dialogmessage", "var message", "{}", {}},
+    // The social publish dialog's state, and the story it offers to post: its title, and its text with the
+    // extra line after it.
+    {"DIALOG.NETWORKERROR", "dialogfacebook", "var stateText", "{}", {}},
+    {"FACEBOOK.PUBLISH_*", "dialogfacebook", "var stateText", "{}", {}},
+    {"FACEBOOK.POST_TITLE", "dialogfacebook", "var storyTitle", "{}", {}},
+    {"FACEBOOK.FIRST_DANCE_*", "dialogfacebook", "var storyText", "{}{FACEBOOK.SCORE_LINE}", {}, kStoryTags},
+    {"FACEBOOK.SCORE_LINE", "dialogfacebook", "var storyText", "{FACEBOOK.FIRST_DANCE_*}{}", {}, kStoryTags},
+    // The results' bonuses, the statistics' names (each in its row), the award notices and the awards screen's
+    // rows, the notices of a dance's end (the fade's), the track selection's styles (its list and the chosen
+    // track's).
+    {"BONUS.*", "results", "var bonusText", "{}", {}},
+    {"STATS.*", "stats", "var name", "{}", {}},
+    {"ACHIEVEMENT.N_*", "overlay", "var awardNotice", "{}", {}},
+    {"ACHIEVEMENT.N_*", "awards", "var name", "{}", {}},
+    {"LABEL.NORMALCOMPLETE", "overlay", "var fadeNotice", "{}", {}},
+    {"LABEL.SURVIVALWINNER", "overlay", "var fadeNotice", "{}", {}},
+    {"LABEL.SURVIVALLOSER", "overlay", "var fadeNotice", "{}", {}},
+    {"LABEL.PLAYERWINS", "overlay", "var fadeNotice", "{}", {kLongestName}},
+    {"SONG_STYLE.*", "trackselect", "field style0, var genre", "{}", {}},
+    // The players' names where they show: the HUD, the results, the top ten's rows (place, name and score), the
+    // standings.
+    {"SYSTEM.PLAYER", "hud", "var playerName", "{}", {}},
+    {"SYSTEM.GUEST*", "hud", "var playerName", "{}", {"4"}},
+    {"SYSTEM.PLAYER", "results", "var playerName", "{}", {}},
+    {"SYSTEM.GUEST*", "results", "var playerName", "{}", {"4"}},
+    {"SYSTEM.PLAYER", "top10", "var rows", "10.  {}  99999", {}},
+    {"SYSTEM.GUEST*", "top10", "var rows", "10.  {}  99999", {"4"}},
+    {"SYSTEM.PLAYER", "roundresults", "var playerNames", "{}", {}},
+    {"SYSTEM.GUEST*", "roundresults", "var playerNames", "{}", {"4"}},
+    // Drawn by no movie.
+    {"MENU.NAMEENTRY", nullptr, kKeyboardPrompt, "", {}},
+    {"FACEBOOK.ENTER_PERSONAL_MESSAGE", nullptr, kKeyboardPrompt, "", {}},
+    {"FACEBOOK.AND", nullptr, kStoryPlayers, "", {}},
+    {"FACEBOOK.IMAGE_URL", nullptr, kStoryLink, "", {}},
+    {"FACEBOOK.LINK_URL", nullptr, kStoryLink, "", {}},
+};
+
+bool Matches(const std::string& pattern, const std::string& key) {
+    return !pattern.empty() && pattern.back() == '*'
+               ? key.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0
+               : key == pattern;
+}
+
+// Characters of a UTF-8 text (what takes a cell of the kit's font).
+size_t Characters(const std::string& text) {
+    size_t n = 0;
+    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// A placement's text in one language: its template filled with the key's text and those it names, then its
+// conversions with the values given; false (and why) when something is missing.
+bool Compose(const Placement& placement, const std::string& key, const std::map<std::string, std::string>& texts,
+             std::string* out, std::string* why) {
+    auto textOf = [&](const std::string& name, std::string* text) {
+        if (name.empty()) return *text = texts.at(key), true;
+        if (name.back() != '*') {
+            auto it = texts.find(name);
+            return it != texts.end() && (*text = it->second, true);
+        }
+        bool any = false;
+        for (const auto& t : texts)
+            if (Matches(name, t.first) && (!any || Characters(t.second) > Characters(*text)))
+                *text = t.second, any = true;
+        return any;
+    };
+    std::string composed;
+    for (const char* c = placement.text; *c;) {
+        const char* close = *c == '{' ? std::strchr(c, '}') : nullptr;
+        if (!close) {
+            composed += *c++;
+            continue;
+        }
+        std::string part;
+        if (!textOf(std::string(c + 1, close), &part)) return *why = "no text for " + std::string(c, close + 1), false;
+        composed += part;
+        c = close + 1;
+    }
+    std::string filled;
+    size_t value = 0;
+    for (size_t i = 0; i < composed.size(); ++i) {
+        if (composed[i] != '%' || i + 1 >= composed.size()) {
+            filled += composed[i];
+        } else if (composed[i + 1] == '%') {
+            filled += '%';
+            ++i;
+        } else {
+            if (value >= placement.values.size())
+                return *why = "no value for its conversion " + composed.substr(i, 2), false;
+            filled += placement.values[value++];
+            ++i;
+        }
+    }
+    for (const auto& tag : placement.tags) {
+        const size_t at = filled.find(tag.first);
+        if (at != std::string::npos) filled.replace(at, std::strlen(tag.first), tag.second);
+    }
+    *out = filled;
+    return true;
+}
+
+// The disc's movies read by the Flash kit stand-in, as the game reads them.
+class DiscMovies {
+public:
+    DiscMovies() {
+        GSystem::Init(GMemoryHeap::HeapDesc(0, 16, 0x4000, 0x4000, 0x40000, 0, 1, 0), &allocator_);
+        opener_ = new MemoryOpener();
+        loader_ = new GFxLoader(opener_);
+    }
+    ~DiscMovies() {
+        for (auto& m : movies_)
+            if (m.second) m.second->Release();
+        delete loader_;
+        opener_->Release();
+        GSystem::Destroy();
+    }
+    // Every movie of the disc's folders "flash" and "AAA", by its path there ("flash/results.swf").
+    std::vector<std::string> Paths() const {
+        std::vector<std::string> paths;
+        for (const char* folder : {"flash", "AAA"})
+            for (const auto& entry : fs::directory_iterator(kDisc / folder))
+                if (entry.path().extension() == ".swf")
+                    paths.push_back(std::string(folder) + "/" + entry.path().filename().string());
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    }
+    GFxMovieDef* Get(const std::string& path) {
+        auto it = movies_.find(path);
+        if (it != movies_.end()) return it->second;
+        const std::string bytes = ReadAll(kDisc / path);
+        opener_->files[path] = std::vector<uint8_t>(bytes.begin(), bytes.end());
+        return movies_[path] = loader_->CreateMovie(path.c_str());
+    }
+
+private:
+    CountingAllocator allocator_;
+    MemoryOpener* opener_ = nullptr;
+    GFxLoader* loader_ = nullptr;
+    std::map<std::string, GFxMovieDef*> movies_;
+};
+
+// The fields of a movie that a placement's "var <variable>, field <name>" names.
+std::vector<GFxHost::FieldRecord> FieldsNamed(const std::vector<GFxHost::FieldRecord>& fields, const std::string& spec,
+                                              std::string* missing) {
+    std::vector<GFxHost::FieldRecord> found;
+    std::stringstream list(spec);
+    std::string one;
+    while (std::getline(list, one, ',')) {
+        while (!one.empty() && one.front() == ' ') one.erase(0, 1);
+        const bool byVariable = one.compare(0, 4, "var ") == 0, byName = one.compare(0, 6, "field ") == 0;
+        const std::string name = one.substr(byVariable ? 4 : byName ? 6 : 0);
+        size_t before = found.size();
+        for (const GFxHost::FieldRecord& f : fields)
+            if ((byVariable && f.variable == name) ||
+                (byName && std::find(f.names.begin(), f.names.end(), name) != f.names.end()))
+                found.push_back(f);
+        if (found.size() == before) *missing += (missing->empty() ? "" : ", ") + one;
+    }
+    return found;
+}
+
+// Every text of every key, in every language of the disc, laid out in the field that shows it by the kit's
+// own layout (the one its drawing uses, with its font): the keys the movies show in their own fields, each
+// field's own text, the keys the movies' code writes into a field's variable, and each key the code or the data
+// asks for, in the fields kPlacements names. A text cut at its field's edge, a key no placement names and a
+// placement or a movie's code whose field the movie lacks each fail the test.
+TEST_F(SampleDiscStringsTest, EveryTextFitsTheFieldThatShowsIt) {
+    std::set<std::string> unknown;
+    std::set<std::string> asked = KeysTheCodeAsksFor(&unknown);
+    const std::set<std::string> fromData = KeysTheDataHands();
+    asked.insert(fromData.begin(), fromData.end());
+    std::set<std::string> keys = KeysTheMoviesShow();
+    keys.insert(asked.begin(), asked.end());
+    const auto texts = TextsOf(keys);
+
+    std::string failures;
+    auto fail = [&failures](const std::string& line) { failures += "\n  " + line; };
+    for (const std::string& key : asked) {
+        bool placed = false;
+        for (const Placement& p : kPlacements) placed = placed || Matches(p.keys, key);
+        if (!placed) fail(key + ": no placement says which field shows it");
+    }
+
+    DiscMovies movies;
+    size_t laidOut = 0;
+    // One text in one field: fails when the field cuts it.
+    auto layOut = [&](GFxMovieDef* movie, const std::string& where, const GFxHost::FieldRecord& field,
+                      const std::string& what, const std::string& text) {
+        GFxHost::FieldLayout layout;
+        ASSERT_TRUE(GFxHost::LayOutField(movie, field.id, text, &layout));
+        ++laidOut;
+        if (layout.fits) return;
+        std::string drawn;
+        for (const std::string& line : layout.lines) drawn += (drawn.empty() ? "" : "\\n") + line;
+        fail(where + " field " + std::to_string(field.id) + " (" + what + ") does not fit " + layout.cut + ": \"" +
+             text + "\", drawn \"" + drawn + "\"");
+    };
+    // The movies' own texts: a key in its language, any other text as it is.
+    for (const std::string& path : movies.Paths()) {
+        GFxMovieDef* movie = movies.Get(path);
+        ASSERT_NE(movie, nullptr) << path;
+        for (const GFxHost::FieldRecord& field : GFxHost::MovieFields(movie)) {
+            if (field.initialText.empty()) continue;
+            const std::string key = KeyOf(field.initialText);
+            for (const auto& language : texts)
+                if (!key.empty() || language.first == "en-us")
+                    layOut(movie, language.first + " " + path, field, field.initialText,
+                           key.empty() ? field.initialText : language.second.at(key));
+        }
+    }
+    // The keys the movies' code writes, in the fields bound to the variable each writes.
+    size_t keysSet = 0;
+    for (const KeySet& set : KeysTheMoviesSet()) {
+        GFxMovieDef* movie = movies.Get(set.movie);
+        if (!movie) {
+            fail(set.movie + ": no such movie on the disc");
+            continue;
+        }
+        std::string missing;
+        const auto fields = FieldsNamed(GFxHost::MovieFields(movie), "var " + set.variable, &missing);
+        if (!missing.empty()) fail(set.key + ": " + set.movie + " has no field for " + missing);
+        for (const auto& language : texts)
+            for (const GFxHost::FieldRecord& field : fields)
+                layOut(movie, language.first + " " + set.movie, field, set.key, language.second.at(set.key));
+        ++keysSet;
+    }
+    EXPECT_GT(keysSet, 40u);
+    // The texts the game sends, where the placements say.
+    for (const Placement& p : kPlacements) {
+        if (!p.movie) continue;
+        const std::string path = std::string("flash/") + p.movie + ".swf";
+        GFxMovieDef* movie = movies.Get(path);
+        if (!movie) {
+            fail(path + ": no such movie on the disc");
+            continue;
+        }
+        std::string missing;
+        const std::vector<GFxHost::FieldRecord> fields = FieldsNamed(GFxHost::MovieFields(movie), p.fields, &missing);
+        if (!missing.empty()) fail(std::string(p.keys) + ": " + path + " has no field for " + missing);
+        for (const std::string& key : keys) {
+            if (!Matches(p.keys, key)) continue;
+            for (const auto& language : texts) {
+                std::string text, why;
+                if (!Compose(p, key, language.second, &text, &why)) {
+                    fail(language.first + " " + key + ": " + why);
+                    continue;
+                }
+                for (const GFxHost::FieldRecord& field : fields)
+                    layOut(movie, language.first + " " + path, field, key, text);
+            }
+        }
+    }
+    // The subtitles of the speech lines (no keys: each language's own text beside the line's name), cut into the
+    // pieces the game shows one after the other, in the overlay's field for them.
+    {
+        GFxMovieDef* overlay = movies.Get("flash/overlay.swf");
+        ASSERT_NE(overlay, nullptr);
+        std::string missing;
+        const auto fields = FieldsNamed(GFxHost::MovieFields(overlay), kSubtitleField, &missing);
+        if (!missing.empty()) fail("subtitles: flash/overlay.swf has no field for " + missing);
+        // The columns of the speech lines' file after the folder and the name.
+        const char* const columns[] = {"en-us", "fr-fr", "it-it", "de-de", "es-es", "nl-nl"};
+        std::stringstream lines(ReadAll(kDiscSources / "speech" / "lines.txt"));
+        std::string line;
+        size_t subtitles = 0;
+        while (std::getline(lines, line)) {
+            if (line.empty() || line[0] == '#') continue;
+            std::vector<std::string> cells;
+            std::stringstream row(line);
+            for (std::string cell; std::getline(row, cell, '|');) cells.push_back(cell);
+            for (size_t c = 0; c + 2 < cells.size() && c < 6; ++c) {
+                std::vector<std::pair<std::string, float>> pieces;
+                Speech::SubtitleManager::Split(cells[c + 2], 10.0f, pieces);
+                for (const auto& piece : pieces)
+                    for (const GFxHost::FieldRecord& field : fields) {
+                        layOut(overlay, std::string(columns[c]) + " flash/overlay.swf", field, "subtitle " + cells[1],
+                               piece.first);
+                        ++subtitles;
+                    }
+            }
+        }
+        EXPECT_GT(subtitles, 100u);
+    }
+    EXPECT_GT(laidOut, 1000u);
+    if (!failures.empty()) ADD_FAILURE() << "texts that do not fit the field that shows them:" << failures;
 }
 
 }  // namespace

@@ -1,0 +1,146 @@
+// Text fields as the kit lays them out, draws them and traces them: the field's own flags, alignment, margins,
+// indent and leading decide. The fields use a 12-pixel font, whose cells are 8 pixels wide: a field 84 pixels
+// wide (2 pixels of gutter each side) holds ten of them on a line.
+#include "StandIns/FlashKit/Tests/KitFixture.h"
+
+namespace {
+
+// Records where each glyph quad is drawn, in its own space (twips).
+class QuadRenderer : public RecordingRenderer {
+public:
+    std::vector<GRectF> quads;
+    void DrawBitmaps(BitmapDesc* descs, int count, int start, int n, const GTexture* t, const GMatrix2D& m,
+                     CacheProvider* cache) override {
+        for (int i = start; descs && i < start + n; ++i) quads.push_back(descs[i].Coords);
+        RecordingRenderer::DrawBitmaps(descs, count, start, n, t, m, cache);
+    }
+};
+
+class TextField : public KitTest {
+protected:
+    void SetUp() override {
+        KitTest::SetUp();
+        quads_ = new QuadRenderer();
+        GFxRenderConfig* config = new GFxRenderConfig(quads_);
+        loader_->SetState(GFxState::State_RenderConfig, config);
+        config->Release();
+    }
+    void TearDown() override {
+        // The render config the loader holds keeps the renderer until the loader goes.
+        quads_->Release();
+        KitTest::TearDown();
+    }
+    // A movie of one field: "<x> <y> <w> <h> [options]" as swfmake writes a field, placed as "label" and
+    // bound to the variable "t".
+    GFxMovieDef* OneField(const std::string& field) {
+        AddMovie("field.swf", "version 8\nstage 400 300\nfont 1 _sans\nfield 2 " + field +
+                                  " size 12 font 1 var t\nplace 1 2 name label\nstop\nframe\n");
+        return Load("field.swf");
+    }
+    // The left and right edges (pixels) of the glyphs drawn for `text`, in their order.
+    std::vector<std::pair<double, double>> Drawn(const std::string& field, const std::string& text) {
+        GFxMovieView* v = View(OneField(field));
+        v->Advance(0, 0);
+        v->SetVariable("t", GFxValue(text.c_str()));
+        quads_->quads.clear();
+        v->Display();
+        std::vector<std::pair<double, double>> edges;
+        for (const GRectF& q : quads_->quads) edges.push_back({q.Left / 20.0, q.Right / 20.0});
+        return edges;
+    }
+
+    QuadRenderer* quads_ = nullptr;
+};
+
+TEST_F(TextField, LinesWrapBreakAndStopAsTheFieldsFlagsSay) {
+    const char* wrap = "0 0 84 100 multiline wordwrap";
+    const char* tall = "0 0 84 41 multiline";  // three lines high
+    struct Case {
+        const char* field;
+        const char* text;
+        std::vector<std::string> lines;
+        const char* cut;  // "" when the text fits
+    } cases[] = {
+        // Word wrap: after the last word that fits; inside a word longer than the line; at every line break.
+        {wrap, "one two three four", {"one two", "three four"}, ""},
+        {wrap, "abcdefghijklmnop", {"abcdefghij", "klmnop"}, ""},
+        {wrap, "ab\n\ncd\r\nef\rgh", {"ab", "", "cd", "ef", "gh"}, ""},
+        {wrap, "word      next", {"word", "next"}, ""},
+        // One line: cut at the right edge or after its line; spaces past the edge and a last line break cut
+        // nothing.
+        {"0 0 84 20", "abcdefghijklmnop", {"abcdefghij"}, "at its right edge"},
+        {"0 0 84 20", "ab\ncd", {"ab"}, "past its one line"},
+        {"0 0 84 20", "abcdefghij    \n", {"abcdefghij"}, ""},
+        // Characters, not bytes, take the cells.
+        {"0 0 84 20",
+         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+         {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
+         ""},
+        // Multiline without word wrap: each line cut at the edge; the lines past the bottom are not drawn.
+        {tall, "abcdefghijkl\nx", {"abcdefghij", "x"}, "at its right edge"},
+        {tall, "a\nb\nc\nd", {"a", "b", "c"}, "at its bottom"},
+        {tall, "a\nb\nc\n\n  \n", {"a", "b", "c"}, ""},
+        // Leading takes room between the lines; margins and the first line's indent from the width.
+        {"0 0 84 41 multiline leading 6", "a\nb\nc", {"a", "b"}, "at its bottom"},
+        {"0 0 84 100 multiline wordwrap margins 8 8 indent 16", "aaaaaaa bbbbbbbb", {"aaaaaa", "a", "bbbbbbbb"}, ""},
+        {"0 0 84 20 margins 8 0", "abcdefghij", {"abcdefghi"}, "at its right edge"},
+        // Nothing fits a field lower than one line.
+        {"0 0 84 10", "a", {}, "at its bottom"},
+    };
+    for (const Case& c : cases) {
+        GFxMovieDef* movie = OneField(c.field);
+        ASSERT_NE(movie, nullptr) << c.field;
+        GFxHost::FieldLayout layout;
+        ASSERT_TRUE(GFxHost::LayOutField(movie, 2, c.text, &layout));
+        EXPECT_EQ(layout.lines, c.lines) << c.field << ": " << c.text;
+        EXPECT_EQ(layout.fits, *c.cut == 0) << c.field << ": " << c.text;
+        EXPECT_EQ(layout.cut, c.cut) << c.field << ": " << c.text;
+    }
+    EXPECT_FALSE(GFxHost::LayOutField(OneField("0 0 84 20"), 1, "a", nullptr)) << "character 1 is a font";
+}
+
+// Alignment places each line within the field; a line wider than its field starts at the left margin and is cut
+// at the right edge, whatever its alignment: it is never moved left of the field, nor drawn past its edge.
+TEST_F(TextField, LinesAlignWithinTheFieldAndAreNeverMovedOutOfIt) {
+    using Edges = std::vector<std::pair<double, double>>;
+    auto first = [](const Edges& e) { return e.empty() ? -1.0 : e.front().first; };
+    auto last = [](const Edges& e) { return e.empty() ? -1.0 : e.back().second; };
+    for (const char* align : {"left", "center", "right", "justify"}) {
+        const std::string field = std::string("100 50 84 20 align ") + align;
+        const Edges wide = Drawn(field, "Continue without loading");
+        ASSERT_EQ(wide.size(), 10u) << align;
+        EXPECT_DOUBLE_EQ(first(wide), 102) << align;
+        EXPECT_LE(last(wide), 182) << align;
+    }
+    EXPECT_DOUBLE_EQ(first(Drawn("100 50 84 20 align left", "abcd")), 102);
+    EXPECT_DOUBLE_EQ(first(Drawn("100 50 84 20 align center", "abcd")), 102 + 24);
+    EXPECT_DOUBLE_EQ(last(Drawn("100 50 84 20 align right", "abcd")), 182);
+    // Justified: a wrapped line's spaces spread it to the width (two cells over two spaces); the paragraph's
+    // last line stays at the left.
+    const Edges justified = Drawn("100 50 84 100 multiline wordwrap align justify", "aa bb cc dd ee");
+    ASSERT_EQ(justified.size(), 13u);                       // the space at the wrap is not drawn
+    EXPECT_DOUBLE_EQ(justified[7].second, 182);             // the first line's last "c"
+    EXPECT_DOUBLE_EQ(justified[3].first, 102 + 8 * 3 + 8);  // its second word moved by one cell
+    EXPECT_DOUBLE_EQ(justified[12].second, 102 + 8 * 5);    // the last line: "dd ee" from the left
+}
+
+// The trace prints each text as drawn, line by line, and says when a text does not fit its field.
+TEST_F(TextField, TheTracePrintsTheLinesDrawnAndWhatDoesNotFit) {
+    GFxMovieView* v = View(OneField("0 0 84 29 multiline wordwrap"));
+    v->Advance(0, 0);
+    GFxHost::SetTraceTexts(true);
+    testing::internal::CaptureStdout();
+    for (const char* text : {"one two three four", "one two three four five"}) {
+        v->SetVariable("t", GFxValue(text));
+        v->Display();
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    GFxHost::SetTraceTexts(false);
+    EXPECT_EQ(
+        out,
+        "Flash: movie field.swf shows \"one two\\nthree four\"\n"
+        "Flash: movie field.swf shows \"one two\\nthree four\" (does not fit _root.label at its bottom: \"one two "
+        "three four five\")\n");
+}
+
+}  // namespace

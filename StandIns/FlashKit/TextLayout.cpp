@@ -1,0 +1,197 @@
+// Flash kit stand-in: a text field's lines (TextLayout.h).
+#include "FlashKit/TextLayout.h"
+
+#include "FlashKit/GFxPlayerImpl.h"
+
+namespace GFxKitInternal {
+
+namespace {
+
+// A little room for the sums of twips in floating point.
+const Float kTwipSlack = 0.01f;
+
+bool IsBreak(char c) { return c == '\n' || c == '\r'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t' || IsBreak(c); }
+
+// Characters in the bytes [from, to).
+size_t CountChars(const char* text, size_t from, size_t to) {
+    size_t n = 0;
+    for (size_t i = from; i < to; ++n) NextChar(text, to, &i);
+    return n;
+}
+
+}  // namespace
+
+FieldFormat FormatOf(const EditTextChar& field) {
+    FieldFormat f;
+    f.bounds = field.bounds;
+    f.height = field.fontHeight ? field.fontHeight : 240;
+    f.align = field.align <= 3 ? field.align : 0;
+    f.leftMargin = field.leftMargin;
+    f.rightMargin = field.rightMargin;
+    f.indent = field.indent;
+    f.leading = field.leading;
+    f.wordWrap = (field.flags & EditTextChar::Flag_WordWrap) != 0;
+    f.multiline = (field.flags & EditTextChar::Flag_Multiline) != 0;
+    return f;
+}
+
+UInt32 NextChar(const char* text, size_t length, size_t* i) {
+    const unsigned char c = static_cast<unsigned char>(text[*i]);
+    const size_t more = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 9;
+    if (more == 0) {
+        ++*i;
+        return c;
+    }
+    if (more > 3 || length - *i <= more) {
+        ++*i;
+        return '?';
+    }
+    UInt32 code = c & (0x3Fu >> more);
+    for (size_t k = 1; k <= more; ++k) {
+        const unsigned char b = static_cast<unsigned char>(text[*i + k]);
+        if ((b & 0xC0) != 0x80) {
+            ++*i;
+            return '?';
+        }
+        code = (code << 6) | (b & 0x3Fu);
+    }
+    *i += more + 1;
+    return code;
+}
+
+const char* CutName(FieldCut cut) {
+    switch (cut) {
+        case Cut_RightEdge:
+            return "at its right edge";
+        case Cut_Bottom:
+            return "at its bottom";
+        case Cut_OneLine:
+            return "past its one line";
+        case Cut_NoRoom:
+            return "for want of room in its movie's heap";
+        default:
+            return "";
+    }
+}
+
+FieldLines::FieldLines(const FieldFormat& format, const char* text, size_t length)
+    : format_(format), text_(text), length_(length), more_(length > 0) {}
+
+bool FieldLines::RestHoldsText() const {
+    for (size_t i = pos_; i < length_; ++i)
+        if (!IsBlank(text_[i])) return true;
+    return false;
+}
+
+void FieldLines::Stop(FieldCut cut) {
+    if (cut_ == Cut_None && RestHoldsText()) cut_ = cut;
+    more_ = false;
+}
+
+bool FieldLines::Next(LaidLine* out) {
+    if (!more_) return false;
+    if (line_ > 0 && !format_.multiline) {
+        Stop(Cut_OneLine);
+        return false;
+    }
+    const Float h = format_.height, advance = GlyphAdvance(h);
+    const Float baseline = format_.bounds.Top + kFieldGutter + h + Float(line_) * (h + format_.leading);
+    if (baseline + 0.2f * h > format_.bounds.Bottom + kTwipSlack) {
+        Stop(Cut_Bottom);
+        return false;
+    }
+    const Float left = format_.bounds.Left + kFieldGutter + format_.leftMargin + (paragraphStart_ ? format_.indent : 0);
+    const Float width = format_.bounds.Right - kFieldGutter - format_.rightMargin - left;
+    const size_t cells = width > 0 && advance > 0 ? size_t((width + kTwipSlack) / advance) : 0;
+    if (cells == 0) {
+        // Not one character's cell fits.
+        Stop(Cut_RightEdge);
+        return false;
+    }
+    const bool wraps = format_.wordWrap && format_.multiline;
+
+    // Walk the line's characters up to its break, or up to one that no cell is left for (spaces may pass
+    // the edge: the spaces a line ends with are not drawn).
+    size_t i = pos_, count = 0;
+    size_t contentEnd = pos_;                 // after the last character that is no space
+    size_t cellsEnd = pos_;                   // after the characters of the cells that fit
+    size_t wrapEnd = pos_, wrapSpace = pos_;  // the content before the last space that a wrap may follow
+    bool overflow = false;
+    while (i < length_ && !IsBreak(text_[i])) {
+        const bool space = text_[i] == ' ';
+        if (!space && count >= cells) {
+            overflow = true;
+            break;
+        }
+        if (space && contentEnd > pos_) {
+            wrapEnd = contentEnd;
+            wrapSpace = i;
+        }
+        NextChar(text_, length_, &i);
+        ++count;
+        if (count <= cells) cellsEnd = i;
+        if (!space) contentEnd = i;
+    }
+
+    size_t end, next;
+    bool wrapped = false;
+    if (!overflow) {
+        end = contentEnd;
+        next = i;
+    } else if (wraps) {
+        wrapped = true;
+        if (wrapEnd > pos_) {
+            end = wrapEnd;
+            next = wrapSpace;
+            while (next < length_ && text_[next] == ' ') ++next;
+        } else {
+            // A word longer than the line: as much of it as fits.
+            end = next = cellsEnd;
+        }
+    } else {
+        end = cellsEnd;
+        while (end > pos_ && text_[end - 1] == ' ') --end;
+        if (cut_ == Cut_None) cut_ = Cut_RightEdge;
+        next = i;
+        while (next < length_ && !IsBreak(text_[next])) ++next;
+    }
+
+    out->begin = pos_;
+    out->end = end;
+    out->baseline = baseline;
+    out->spaceExtra = 0;
+    const Float free = width - Float(CountChars(text_, pos_, end)) * advance;
+    out->x = left;
+    if (free > 0 && !(overflow && !wraps)) {
+        if (format_.align == 1)
+            out->x = left + free;
+        else if (format_.align == 2)
+            out->x = left + free / 2;
+        else if (format_.align == 3 && wrapped) {
+            size_t spaces = 0;
+            for (size_t k = pos_; k < end; ++k) spaces += text_[k] == ' ';
+            if (spaces) out->spaceExtra = free / Float(spaces);
+        }
+    }
+
+    ++line_;
+    if (wrapped) {
+        paragraphStart_ = false;
+        pos_ = next;
+        more_ = true;
+    } else {
+        paragraphStart_ = true;
+        if (next < length_) {
+            // The break: "\r\n" counts once.
+            next += text_[next] == '\r' && next + 1 < length_ && text_[next + 1] == '\n' ? 2 : 1;
+            more_ = true;
+        } else {
+            more_ = false;
+        }
+        pos_ = next;
+    }
+    return true;
+}
+
+}  // namespace GFxKitInternal

@@ -1,0 +1,78 @@
+#pragma once
+// How the kit lays a text field's text out: one function for its drawing, its text trace and the tests that
+// ask whether a text fits a field. The field's record decides (DefineEditText): its bounds, font height,
+// alignment, margins, indent and leading, and its flags. A multiline field starts a new line at each line break
+// of its text ("\n", "\r" or "\r\n"), and with WordWrap also where a line reaches the field's width: after the
+// last word that fits, or inside a word longer than the whole line; the spaces at a wrap are not drawn. A field
+// without Multiline shows one line. A line wider than the field is cut at its right edge, never moved: right
+// and centred lines start at the left margin then. Justified lines spread their spaces to the width, except a
+// paragraph's last line. Lines whose cells pass the field's bottom are not drawn. Every character takes one
+// cell of the console's ROM font, as wide as two thirds of the font height; a character beyond Latin-1 is
+// drawn as '?'.
+#include <cstddef>
+
+#include "FlashKit/GTypes.h"
+
+namespace GFxKitInternal {
+
+struct EditTextChar;
+
+// What of a field's record places its text (twips).
+struct FieldFormat {
+    GRectF bounds;
+    Float height = 240;  // the font's
+    UByte align = 0;     // 0 left, 1 right, 2 centre, 3 justify
+    Float leftMargin = 0, rightMargin = 0, indent = 0, leading = 0;
+    bool wordWrap = false, multiline = false;
+};
+FieldFormat FormatOf(const EditTextChar& field);
+
+// The ROM font's glyph cells (texels) and the space between a field's bounds and its text (twips).
+const int kGlyphCellW = 8, kGlyphCellH = 12;
+const Float kFieldGutter = 40;
+// A character's cell: as wide as this, reaching from 0.8 of the height above the baseline to 0.2 below.
+inline Float GlyphAdvance(Float height) { return height * kGlyphCellW / kGlyphCellH; }
+
+// One UTF-8 character of `text` from byte *i, which moves past it: its code, '?' for a byte that starts none.
+UInt32 NextChar(const char* text, size_t length, size_t* i);
+// The ROM font's glyph for a character.
+inline UInt16 GlyphCode(UInt32 code) { return code < 256 ? UInt16(code) : UInt16('?'); }
+
+// A line as drawn: the bytes [begin, end) of the text (without the spaces it ends with, nor those a wrap
+// leaves out, nor what passes the field's right edge), where its first cell starts, its baseline, and what each
+// of its spaces adds when it is justified.
+struct LaidLine {
+    size_t begin = 0, end = 0;
+    Float x = 0, baseline = 0, spaceExtra = 0;
+};
+
+// Where a text was first cut, when it did not show whole (what was cut holds more than spaces); the drawing
+// also cuts a text for want of room in its movie's heap.
+enum FieldCut { Cut_None, Cut_RightEdge, Cut_Bottom, Cut_OneLine, Cut_NoRoom };
+const char* CutName(FieldCut cut);
+
+// The lines of a text in a field, one at a time: only what the field shows is looked at, so a long text costs
+// the lines drawn (and one look for the rest at the end).
+class FieldLines {
+public:
+    FieldLines(const FieldFormat& format, const char* text, size_t length);
+    // The next line that shows; false when none is left to show.
+    bool Next(LaidLine* line);
+    // Once Next has said false: where the text was cut, Cut_None when it showed whole.
+    FieldCut Cut() const { return cut_; }
+
+private:
+    bool RestHoldsText() const;
+    void Stop(FieldCut cut);
+
+    FieldFormat format_;
+    const char* text_;
+    size_t length_;
+    size_t pos_ = 0;  // where the next line starts
+    bool more_;       // a line (maybe empty) starts at pos_
+    bool paragraphStart_ = true;
+    UInt32 line_ = 0;
+    FieldCut cut_ = Cut_None;
+};
+
+}  // namespace GFxKitInternal
