@@ -16,16 +16,17 @@ namespace GFxKitInternal {
 
 const UInt32 kWorkPerAction = 1;       // an action read and dispatched
 const UInt32 kValuesPerWork = 2;       // plain values (numbers, booleans, ...) pushed, popped or passed for one unit
-const UInt32 kManagedValue = 6;        // a string, object or clip moved counts as this many plain values (its count)
+const UInt32 kManagedValue = 8;        // a string, object or clip moved counts as this many plain values (its count)
 const UInt32 kWorkPerElement = 16;     // an element, member, variable or display object made (a map node)
 const UInt32 kWorkPerJoined = 2;       // an element of an array joined as text, beside its lookup and its text
-const UInt32 kWorkPerString = 6;       // a string made (its block), beside its bytes
+const UInt32 kWorkPerString = 4;       // a string made (its block), beside its bytes
+const UInt32 kWorkPerObject = 10;      // an object or array made (its block), beside its members
 const UInt32 kWorkPerNumberText = 6;   // a number written as text, beside its bytes
 const UInt32 kBytesPerWork = 384;      // bytes copied, compared or joined (a block at a time) for one unit
 const UInt32 kScanBytesPerWork = 64;   // bytes scanned for their characters (lengths and positions in UTF-8)
-const UInt32 kCharsPerWork = 6;        // bytes read one by one (numbers parsed, case mapped)
+const UInt32 kCharsPerWork = 12;       // bytes read one by one (numbers parsed; case mapped counts twice)
 const UInt32 kWorkPerCall = 8;         // a call, defined or not (its lookups, its frame)
-const UInt32 kWorkPerClipCall = 2;     // a timeline call or a clip's property read or set, beside its lookups
+const UInt32 kWorkPerClipCall = 3;     // a timeline call or a clip's property read or set, beside its lookups
 const UInt32 kWorkPerObjectLooked = 1; // a display object looked at for the fields the code's variables show
 const UInt32 kMaxWithDepth = 16;       // with blocks open at once in one frame of code
 const UInt32 kMaxTextDepth = 16;       // arrays inside arrays joined as text

@@ -301,7 +301,7 @@ GFxValue Interpreter::MethodCall(const GFxValue& obj, const GString& method, con
         if (method == "join" && obj.GetType() == GFxValue::VT_Array && n == 0) return Str(ToString(obj));
     } else if (obj.IsString() && method == "toUpperCase") {
         GString s = ToString(obj);
-        m_.SpendChars(s.size());
+        m_.SpendChars(2 * s.size());
         for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
         return Str(s);
     }

@@ -226,7 +226,7 @@ AsFunction* AsFunc(const GFxValue& v) {
 }
 
 GFxValue Interpreter::NewObject() {
-    if (!m_.Spend(kWorkPerElement) || !m_.Take(sizeof(AsObject))) return GFxValue();
+    if (!m_.Spend(kWorkPerObject) || !m_.Take(sizeof(AsObject))) return GFxValue();
     AsObject* o = new AsObject(m_.state.account);
     o->charged = sizeof(AsObject);
     GFxValue v = ObjectValue(o, GFxValue::VT_Object);
@@ -455,7 +455,7 @@ GFxValue Interpreter::ParseInt(const GString& text, const GFxValue* radixValue) 
     if (radix == 0) radix = s[0] == '0' && s[1] >= '0' && s[1] <= '9' ? 8 : 10;
     double value = 0;
     bool any = false;
-    m_.SpendChars(std::strlen(s));
+    m_.SpendChars(2 * std::strlen(s));
     for (; *s; ++s) {
         int d = *s >= '0' && *s <= '9' ? *s - '0' : *s >= 'a' && *s <= 'z' ? *s - 'a' + 10 : *s >= 'A' && *s <= 'Z' ? *s - 'A' + 10 : 99;
         if (d >= radix) break;
