@@ -220,5 +220,19 @@ expect hostile-hud 'Flash: movie hud.swf: resetPlayer stopped: the movie'"'"'s c
 expect hostile-hud 'Tavimo left the program: power off'
 refuse hostile-hud 'Out of memory'
 
+# A HUD whose frame code, every other frame, pushes 4,000 numbers and calls a name nobody defined with them, in a
+# loop without end (SampleDisc/looping-hud.awk): each value moved is work of its entry, so each entry is stopped
+# after a few rounds, and the whole dance plays, scores and saves as the plain one does.
+disc_copy looping-hud true
+awk -f "$sources/looping-hud.awk" "$sources/movies/hud.txt" >"$work/looping-hud.txt"
+"$swfmake" "$work/looping-hud.txt" "$work/looping-hud/flash/hud.swf" >/dev/null || { echo "FAIL looping-hud: swfmake"; failed=1; }
+run looping-hud "$work/looping-hud" "$dance_script" 0 TAVIMO_FRAME_LIMIT=20000
+expect looping-hud 'game: player 0 dance score 4425, total 4425, rank B'
+expect looping-hud 'Flash: movie hud.swf: frame 1 of _root.pusher stopped: it spent its 20000 units of work'
+expect looping-hud 'save: high-score table "scoreboards/long/1" written'
+expect looping-hud 'save: statistics written'
+before looping-hud 'game: player 0 dance score 4425' 'save: statistics written'
+expect looping-hud 'Tavimo left the program: power off'
+
 [ $failed -eq 0 ] && echo "hostile runs: all passed"
 exit $failed

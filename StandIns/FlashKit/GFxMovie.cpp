@@ -118,6 +118,7 @@ DisplayObject* ViewImpl::Instantiate(DisplayObject* parent, UInt16 id, UInt16 de
     }
     DisplayObject* obj = new DisplayObject();
     ++objectCount;
+    ChargeObjectMade(*this);
     obj->ch = ch;
     obj->charId = id;
     obj->depth = depth;
