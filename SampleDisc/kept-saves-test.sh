@@ -7,7 +7,9 @@
 # 2. The same dance, then the next track's preview, whose header is damaged: the sound player's thread stops on it
 #    while the main thread waits for that thread; what the results kept is written all the same, and a second start
 #    answers the dance's score.
-# 3. On copies of that storage (two copies of the high scores, "scoreboards" and "scoreboards2"): "scoreboards"
+# 3. The whole dance script to its second dance, during which a commentary line whose header is damaged stops the
+#    sound player's thread: what the results kept is written all the same, and a second start answers the score.
+# 4. On copies of that storage (two copies of the high scores, "scoreboards" and "scoreboards2"): "scoreboards"
 #    with 100 bytes appended, with its last 4096 bytes zeroed and then "scoreboards2" with its second 16 KiB block
 #    zeroed (each kept aside, none over the other), its check value zeroed and the best score's third byte
 #    changed, its best score's last byte flipped: each told, and the best score is the other copy's, never one no
@@ -95,6 +97,24 @@ refuse "$work/preview.out" 'save: not on the console storage'
 refuse "$work/preview.out" 'save: what the game kept was not'
 start afterPreview "$work/nand-preview"
 expect "$work/afterPreview.out" "Flash: movie trackselect.swf call GetHighscore(0) -> $score"
+
+# 3. The commentary's stop, on the sound player's thread, during the second dance: a commentary line whose Speex
+# header is damaged (its first bytes zeroed), put back whole afterwards.
+speech="Speech/en-us/15VB003.spx"
+printf '\000\000\000\000' | dd of="$work/disc/$speech" bs=1 seek=28 conv=notrunc 2>/dev/null
+awk -v dir="$(cd "$(dirname "$script")" && pwd)" '/^@/ { f = substr($1, 2) + 0
+    if (f < 6200 && !/console power/) { sub(/ motion motion\//, " motion " dir "/motion/"); print } }' \
+    "$script" >"$work/commentary.txt"
+echo "@6200 console power" >>"$work/commentary.txt"
+fatal commentary
+cp "$disc/$speech" "$work/disc/$speech"
+in_order "$work/commentary.out" 'results: high-score table "scoreboards/long/1" kept in memory, to be written with the' \
+    'dance: "Morning Groove" starts' 'save: profile saved before the fatal error' \
+    'save: what the game kept in "scoreboards" saved before the fatal error' 'Sound: Ogg Speex: no Speex header'
+refuse "$work/commentary.out" 'save: not on the console storage'
+refuse "$work/commentary.out" 'save: what the game kept was not'
+start afterCommentary "$work/nand-commentary"
+expect "$work/afterCommentary.out" "Flash: movie trackselect.swf call GetHighscore(0) -> $score"
 nand="$work/nand-preview"
 
 zero() {  # zero <storage> <file> <offset> <count>: that many bytes from the offset zeroed
