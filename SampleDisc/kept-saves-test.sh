@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# What the player was shown as saved survives a fatal stop, and damage to the stored high scores is told, never
-# erased in silence.
+# What the player was shown as saved survives a fatal stop, on whatever thread it comes, and damage to the stored
+# high scores is told, never erased in silence nor shown as a score no dance made.
 # 1. A dance (a new best score on a new console storage), then the next track chosen, whose choreography is cut
-#    in half: the game stops on the damaged disc (exit status 1), having first written the profile with the
-#    high-score table and the statistics the results kept for it. A second start answers the dance's score.
-# 2. On copies of that storage, the stored "scoreboards" with 100 bytes appended (kept aside whole, the player
-#    told, the records kept), with a byte of the track's best score flipped (told, and no best score above the
-#    track's maximum), and a folder in its place (told, and the main menu's "Play" still leads to the tracks).
+#    in half: the game stops on the damaged disc (exit status 1), having first written the profile and the
+#    high-score tables the results kept. A second start answers the dance's score.
+# 2. The same dance, then the next track's preview, whose header is damaged: the sound player's thread stops on it
+#    while the main thread waits for that thread; what the results kept is written all the same, and a second start
+#    answers the dance's score.
+# 3. The whole dance script to its second dance, during which a commentary line whose header is damaged stops the
+#    sound player's thread: what the results kept is written all the same, and a second start answers the score.
+# 4. On copies of that storage (two copies of the high scores, "scoreboards" and "scoreboards2"): "scoreboards"
+#    with 100 bytes appended, with its last 4096 bytes zeroed and then "scoreboards2" with its second 16 KiB block
+#    zeroed (each kept aside, none over the other), its check value zeroed and the best score's third byte
+#    changed, its best score's last byte flipped: each told, and the best score is the other copy's, never one no
+#    dance made; and a folder in its place (told, and the main menu's "Play" still leads to the tracks).
 # Usage: kept-saves-test.sh <tavimo> <dance script> <built disc folder> <work folder>
 set -uo pipefail
 game="$1"; script="$2"; disc="$3"; work="$4"
@@ -17,6 +24,9 @@ home=title/00010000/52555641/data
 expect() {  # expect <file> <fixed text>
     grep -qF -- "$2" "$1" || { echo "FAIL $(basename "$1"): no line with: $2"; failed=1; }
 }
+refuse() {  # refuse <file> <fixed text>
+    ! grep -qF -- "$2" "$1" || { echo "FAIL $(basename "$1"): a line with: $2"; failed=1; }
+}
 in_order() {  # in_order <file> <text>...: each text on a line after the line of the text before
     local file="$1" last=0 at; shift
     for text in "$@"; do
@@ -26,16 +36,19 @@ in_order() {  # in_order <file> <text>...: each text on a line after the line of
     done
 }
 
-# The disc with the second track's choreography cut in half.
+# The disc with the second track's choreography cut in half, and its preview's header damaged (the channel count
+# of its first page zeroed).
 cp -r "$disc" "$work/disc"
 vorn="$work/disc/tracks/CityLights/vornProject.vorn"
 head -c $(( $(stat -c %s "$vorn") / 2 )) "$vorn" >"$work/half.vorn" && mv "$work/half.vorn" "$vorn"
+printf '\000' | dd of="$work/disc/tracks/CityLights/preview.ogg" bs=1 seek=39 conv=notrunc 2>/dev/null
 
-# The dance script's first dance (motion files named from the script's folder), then "City Lights".
+# The dance script's first dance (motion files named from the script's folder), then "City Lights": chosen and
+# danced, or its preview asked for.
 awk -v dir="$(cd "$(dirname "$script")" && pwd)" '/^@/ { f = substr($1, 2) + 0
     if (f < 4550 && !/console power/) { sub(/ motion motion\//, " motion " dir "/motion/"); print } }' \
-    "$script" >"$work/fatal.txt"
-cat >>"$work/fatal.txt" <<'EOF'
+    "$script" >"$work/dance.txt"
+{ cat "$work/dance.txt"; cat <<'EOF'
 @4560   movie trackselect.swf call SetTrack 1
 @4570   movie trackselect.swf call NavEvent "dance"
 @4580   movie trackselect.swf call NavEvent "go"
@@ -43,6 +56,13 @@ cat >>"$work/fatal.txt" <<'EOF'
 @4750   movie loading.swf call-if-shown PimsaFinished
 @5450   console power
 EOF
+} >"$work/fatal.txt"
+{ cat "$work/dance.txt"; cat <<'EOF'
+@4560   movie trackselect.swf call SetTrack 1
+@4600   movie trackselect.swf call PlayPreview 1 0
+@5450   console power
+EOF
+} >"$work/preview.txt"
 # A start up to the track selection, asked for the first track's best score.
 { awk '/^@/ { f = substr($1, 2) + 0; if (f <= 785) print }' "$script"; echo "@790 console power"; } >"$work/start.txt"
 
@@ -50,46 +70,102 @@ start() {  # start <name> <storage>: the start script on that storage, from the 
     env TAVIMO_SCRIPT="$work/start.txt" TAVIMO_STORAGE="$2" TAVIMO_DISC="$work/disc" TAVIMO_TRACE_MOVIES=1 \
         timeout 300 "$game" >"$work/$1.out" 2>&1 || { echo "FAIL $1: exit status $?"; failed=1; }
 }
+fatal() {  # fatal <name>: that script on a new storage, which ends in the fatal stop's status 1; sets the score
+    env TAVIMO_SCRIPT="$work/$1.txt" TAVIMO_STORAGE="$work/nand-$1" TAVIMO_DISC="$work/disc" \
+        timeout 300 "$game" >"$work/$1.out" 2>&1
+    local status=$?
+    [ "$status" = 1 ] || { echo "FAIL $1.out: exit status $status, expected the fatal stop's 1"; failed=1; }
+    score=$(sed -n 's/^results: score \([0-9]*\) of .*: position 0$/\1/p' "$work/$1.out" | head -1)
+    [ -n "$score" ] || { echo "FAIL $1.out: no new best score on the results"; score=none; failed=1; }
+}
 
-env TAVIMO_SCRIPT="$work/fatal.txt" TAVIMO_STORAGE="$work/nand" TAVIMO_DISC="$work/disc" \
-    timeout 300 "$game" >"$work/fatal.out" 2>&1
-status=$?
-[ "$status" = 1 ] || { echo "FAIL fatal.out: exit status $status, expected the fatal stop's 1"; failed=1; }
-score=$(sed -n 's/^results: score \([0-9]*\) of .*: position 0$/\1/p' "$work/fatal.out" | head -1)
-[ -n "$score" ] || { echo "FAIL fatal.out: no new best score on the results"; score=none; failed=1; }
+# 1. The choreography's stop: the game's last save runs first.
+fatal fatal
 in_order "$work/fatal.out" 'results: high-score table "scoreboards/long/1" kept in memory, to be written with the' \
-    'track select: "City Lights" chosen' 'save: profile saved before leaving' \
-    'save: high-score table "scoreboards/long/1" written' 'save: statistics written' \
+    'track select: "City Lights" chosen' 'save: what the game kept in "scoreboards" saved before the fatal error' \
     'Choreography "TRACK:/CityLights/vornProject.vorn": the document does not close'
-start again "$work/nand"
+refuse "$work/fatal.out" 'save: not on the console storage'
+start again "$work/nand-fatal"
 expect "$work/again.out" "Flash: movie trackselect.swf call GetHighscore(0) -> $score"
 
-# 100 bytes appended: kept aside whole, the player told, the records kept.
-cp -r "$work/nand" "$work/nand-appended"
+# 2. The preview's stop, on the sound player's thread, which the main thread waits for.
+fatal preview
+in_order "$work/preview.out" 'results: high-score table "scoreboards/long/1" kept in memory, to be written with the' \
+    'Flash: movie trackselect.swf call PlayPreview(1, 0)' 'save: profile saved before the fatal error' \
+    'save: what the game kept in "scoreboards" saved before the fatal error' 'Sound: Ogg Vorbis open: not Vorbis data'
+refuse "$work/preview.out" 'save: not on the console storage'
+refuse "$work/preview.out" 'save: what the game kept was not'
+start afterPreview "$work/nand-preview"
+expect "$work/afterPreview.out" "Flash: movie trackselect.swf call GetHighscore(0) -> $score"
+
+# 3. The commentary's stop, on the sound player's thread, during the second dance: a commentary line whose Speex
+# header is damaged (its first bytes zeroed), put back whole afterwards.
+speech="Speech/en-us/15VB003.spx"
+printf '\000\000\000\000' | dd of="$work/disc/$speech" bs=1 seek=28 conv=notrunc 2>/dev/null
+awk -v dir="$(cd "$(dirname "$script")" && pwd)" '/^@/ { f = substr($1, 2) + 0
+    if (f < 6200 && !/console power/) { sub(/ motion motion\//, " motion " dir "/motion/"); print } }' \
+    "$script" >"$work/commentary.txt"
+echo "@6200 console power" >>"$work/commentary.txt"
+fatal commentary
+cp "$disc/$speech" "$work/disc/$speech"
+in_order "$work/commentary.out" 'results: high-score table "scoreboards/long/1" kept in memory, to be written with the' \
+    'dance: "Morning Groove" starts' 'save: profile saved before the fatal error' \
+    'save: what the game kept in "scoreboards" saved before the fatal error' 'Sound: Ogg Speex: no Speex header'
+refuse "$work/commentary.out" 'save: not on the console storage'
+refuse "$work/commentary.out" 'save: what the game kept was not'
+start afterCommentary "$work/nand-commentary"
+expect "$work/afterCommentary.out" "Flash: movie trackselect.swf call GetHighscore(0) -> $score"
+nand="$work/nand-preview"
+
+zero() {  # zero <storage> <file> <offset> <count>: that many bytes from the offset zeroed
+    head -c "$4" /dev/zero | dd of="$1/$home/$2" bs=1 seek="$3" conv=notrunc 2>/dev/null
+}
+told() {  # told <out> <copy> <why>: the damage told, kept aside, and the other copy's best score shown
+    expect "$1" "save: \"$2\" on the console storage is damaged ($3): kept aside as \"scoreboa."
+    expect "$1" 'save: "scoreboards": the records of its last whole copy are used ("scoreboards'
+    expect "$1" 'error: The Tavimo save data is corrupted and cannot be used.'
+    expect "$1" "Flash: movie trackselect.swf call GetHighscore(0) -> $score"
+}
+
+# 100 bytes appended: kept aside whole, the player told, its whole first bytes kept.
+cp -r "$nand" "$work/nand-appended"
 stored="$work/nand-appended/$home/scoreboards"
 head -c 100 /dev/zero | tr '\0' x >>"$stored"
 cp "$stored" "$work/appended.bin"
 start appended "$work/nand-appended"
-expect "$work/appended.out" \
-    'save: "scoreboards" on the console storage is damaged (19492 bytes, 19392 expected): kept aside as "scoreboa.bad"'
-expect "$work/appended.out" 'error: The Tavimo save data is corrupted and cannot be used.'
-expect "$work/appended.out" "Flash: movie trackselect.swf call GetHighscore(0) -> $score"
+told "$work/appended.out" scoreboards "19492 bytes, 19392 expected"
 cmp -s "$work/appended.bin" "$work/nand-appended/$home/scoreboa.bad" ||
     { echo "FAIL appended.out: the damaged file was not kept aside as it was"; failed=1; }
 
-# A byte of the track's best score flipped (4425 becomes 16716105): the check value tells, the record is dropped.
-cp -r "$work/nand" "$work/nand-flipped"
-printf '\377' | dd of="$work/nand-flipped/$home/scoreboards" bs=1 seek=18277 conv=notrunc 2>/dev/null
+# Two damages in a row, each kept aside: the last 4096 bytes of "scoreboards" zeroed, then the second 16 KiB block
+# of "scoreboards2".
+cp -r "$nand" "$work/nand-twice"
+zero "$work/nand-twice" scoreboards $((19392 - 4096)) 4096
+cp "$work/nand-twice/$home/scoreboards" "$work/first.bin"
+start first "$work/nand-twice"
+told "$work/first.out" scoreboards "its check value is missing"
+zero "$work/nand-twice" scoreboards2 16384 $((19392 - 16384))
+cp "$work/nand-twice/$home/scoreboards2" "$work/second.bin"
+start second "$work/nand-twice"
+told "$work/second.out" scoreboards2 "its check value is missing"
+cmp -s "$work/first.bin" "$work/nand-twice/$home/scoreboa.bad" &&
+    cmp -s "$work/second.bin" "$work/nand-twice/$home/scoreboa.ba2" ||
+    { echo "FAIL second.out: the two damaged copies were not both kept aside"; failed=1; }
+
+# The check value zeroed and the best score's third byte changed (4425 would read 5449), and the best score's last
+# byte flipped (4534): neither score is ever shown.
+cp -r "$nand" "$work/nand-unsealed"
+zero "$work/nand-unsealed" scoreboards 19380 12
+printf '\025' | dd of="$work/nand-unsealed/$home/scoreboards" bs=1 seek=18278 conv=notrunc 2>/dev/null
+start unsealed "$work/nand-unsealed"
+told "$work/unsealed.out" scoreboards "its check value is missing"
+cp -r "$nand" "$work/nand-flipped"
+printf '\266' | dd of="$work/nand-flipped/$home/scoreboards" bs=1 seek=18279 conv=notrunc 2>/dev/null
 start flipped "$work/nand-flipped"
-expect "$work/flipped.out" \
-    'save: "scoreboards" on the console storage is damaged (its check value is wrong): kept aside as "scoreboa.bad"'
-expect "$work/flipped.out" 'error: The Tavimo save data is corrupted and cannot be used.'
-expect "$work/flipped.out" \
-    'scores: "statistics/global" holds a record no dance can make, dropped: record 1, track 1: long best score 16716105'
-expect "$work/flipped.out" "Flash: movie trackselect.swf call GetHighscore(0) -> 0"
+told "$work/flipped.out" scoreboards "its check value is wrong"
 
 # A folder in the stored file's place: told, and "Play" leads to the track selection.
-cp -r "$work/nand" "$work/nand-folder"
+cp -r "$nand" "$work/nand-folder"
 rm "$work/nand-folder/$home/scoreboards" && mkdir "$work/nand-folder/$home/scoreboards"
 start folder "$work/nand-folder"
 in_order "$work/folder.out" \

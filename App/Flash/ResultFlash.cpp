@@ -59,8 +59,12 @@ void PlayBonusSound(const char* name) {
         sounds->DoSfx(name, kBonusSoundPosition, kBonusSoundOneOnly, false, kBonusSoundStrip);
 }
 
+// The results keep the record with the tables: it is given to the save service now, ready to be stored
+// whatever happens next, and saved on the store's schedule.
 void RequestPlayerSave() {
-    if (PlayerData::gPlayerData != nullptr) PlayerData::gPlayerData->RequestSave();
+    if (PlayerData::gPlayerData == nullptr) return;
+    PlayerData::gPlayerData->RequestSave();
+    PlayerData::gPlayerData->HandOverNow();
 }
 
 // Says where a table's or the statistics' save went, once the save into the container is over and the player's

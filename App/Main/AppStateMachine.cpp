@@ -116,7 +116,10 @@ AppStateMachine::~AppStateMachine() {
     delete uiVideoManager_;
     delete uiSpeechManager_;
     ServiceLinks::SetPlayerSaveState(nullptr);
-    if (QZCore::Core::ResetPowerOff* reset = QZCore::Core::ResetPowerOff::GetInstance()) reset->SetSaveHook(nullptr);
+    if (QZCore::Core::ResetPowerOff* reset = QZCore::Core::ResetPowerOff::GetInstance()) {
+        reset->SetSaveHook(nullptr);
+        reset->SetGameUnsavedReport(nullptr);
+    }
     // The profile pictures' container goes with the player data that holds them.
     if (Globals::SnapshotManager()) Globals::SnapshotManager()->RemoveContainer("profile");
     delete PlayerData::gPlayerData;
@@ -516,6 +519,7 @@ u32 AppStateMachine::FSMTick(u32 state, float dt) {
             ServiceLinks::SetPlayerSaveState(&gPlayerSaveState);
             if (QZCore::Core::ResetPowerOff* reset = QZCore::Core::ResetPowerOff::GetInstance()) {
                 reset->SetSaveHook(&AppStateMachine::SaveBeforeLeaving);
+                reset->SetGameUnsavedReport(&PlayerData::PlayerData::ReportNotHandedOver);
             }
             screens->ShowNotification(FlashMovies::FMN_LOADING, 0);
             GoTo(24);

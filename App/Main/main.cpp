@@ -8,6 +8,7 @@
 #include "App/Main/Globals.h"
 #include "App/Main/StartupConfig.h"
 #include "App/Main/Wii/WiiAppStateMachine.h"
+#include "App/PlayerData/SaveData.h"
 #include "Core/CrossPlat/Config/BuildFlavour.h"
 #include "Core/CrossPlat/Config/PlatConfig.h"
 #include "Core/CrossPlat/Core/IPlatApp.h"
@@ -38,7 +39,10 @@ int main(int argc, char** argv) {
 
     std::vector<QZCore::File::WiiWriteableFileSystem*> containers;
     StartupConfig::SpecifyScoreboards(containers);
-    static_cast<QZCore::SaveGame::WiiSaveGame*>(app->GetSaveGame())->SpecifyExtraFiles(containers);
+    QZCore::SaveGame::WiiSaveGame* saveGame = static_cast<QZCore::SaveGame::WiiSaveGame*>(app->GetSaveGame());
+    saveGame->SpecifyExtraFiles(containers);
+    // The profile's record of the form of the score tables' stored copies.
+    saveGame->SetContainerFormOffset(PlayerData::SaveLayout::kContainerForm);
 
     App::WiiAppStateMachine* stateMachine = new App::WiiAppStateMachine();
     Globals::SetStateMachine(stateMachine);

@@ -1,5 +1,6 @@
 #include "App/PlayerData/PlayerData.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "App/PlayerData/DateException.h"
@@ -142,7 +143,8 @@ PlayerData::PlayerData(QZCore::SaveGame::ISaveGame& saveGame, const Services& se
       saveOutcome_(SAVE_NONE_FINISHED),
       saveIsRequested_(false),
       saveStartDelay_(0.0f),
-      saveRepeatDelay_(0.0f) {
+      saveRepeatDelay_(0.0f),
+      notHandedOver_(false) {
     Construct();
 }
 
@@ -234,11 +236,13 @@ BasePlayer* PlayerData::GetPlayer(u32 index) {
 }
 
 void PlayerData::RequestSave() {
+    notHandedOver_ = true;
     saveIsRequested_ = true;
     saveStartDelay_ = kSaveStartDelay;
 }
 
 void PlayerData::ForceSave() {
+    notHandedOver_ = true;
     saveIsRequested_ = true;
     saveStartDelay_ = kForcedSaveStartDelay;
     saveRepeatDelay_ = 0.0f;
@@ -293,8 +297,13 @@ void PlayerData::Tick(float dt) {
         saveStartDelay_ -= dt;
         if (saveStartDelay_ <= 0.0f) {
             saveStartDelay_ = 0.0f;
+            notHandedOver_ = false;
             WritePlayerParts(savedPlayer_.prefs, savedPlayer_.profile, savedPlayer_.progress,
                              Buffer(1 - currentSaveDataBuffer_));
+            // Given to the save service at once, which keeps it ready to be stored, also by a fatal stop,
+            // while the save waits for its turn.
+            FinishSaveTask();
+            if (saverTask_ == nullptr && loaderTask_ == nullptr) HandOver(Buffer(1 - currentSaveDataBuffer_));
         } else {
             mayStart = false;
         }
@@ -330,11 +339,34 @@ PlayerData::LeavingSave PlayerData::SaveBeforeLeaving(double seconds) {
     return outcome == SAVE_STORED ? LEAVING_STORED : LEAVING_NOT_STORED;
 }
 
-void PlayerData::StartSave() {
-    u8* buffer = Buffer(currentSaveDataBuffer_);
+void PlayerData::HandOver(u8* buffer) {
     PutU32(buffer, SaveLayout::kVer, kSaveVersion);
     PutU32(buffer, SaveLayout::kLastSaveDate, Today(services_));
     saveGame_.Write(buffer, kSaveDataSize, 0);
+}
+
+void PlayerData::HandOverNow() {
+    if (!calledIsLoaded_ || saverTask_ != nullptr || loaderTask_ != nullptr) return;
+    notHandedOver_ = false;
+    u8 record[kSaveDataSize];
+    std::memcpy(record, Buffer(currentSaveDataBuffer_), kSaveDataSize);
+    WritePlayerParts(savedPlayer_.prefs, savedPlayer_.profile, savedPlayer_.progress, record);
+    HandOver(record);
+}
+
+void PlayerData::ReportNotHandedOver() {
+    // A fixed text put as it is, as on the way to the fatal screen.
+    const PlayerData* data = gPlayerData;
+    if (data != nullptr && data->notHandedOver_) {
+        std::fputs("save: not on the console storage: the profile's latest changes, asked to be saved\n", stdout);
+        std::fflush(stdout);
+    }
+}
+
+void PlayerData::StartSave() {
+    u8* buffer = Buffer(currentSaveDataBuffer_);
+    notHandedOver_ = false;
+    HandOver(buffer);
     saverTask_ = new SaverTask(saveGame_, services_);
     runner_ = new QZCore::Thread::TaskRunner(saverTask_, services_.saveGameQueue);
     if (saveGame_.NeedsFlush() && !saveGame_.SavingDisabled() && services_.savingNotification) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <vector>
 
 #include "App/PlayerData/PlayerDataServices.h"
@@ -87,6 +88,13 @@ public:
 
     void RequestSave();
     void ForceSave();
+    // Gives the saved player's record as it is now to the save service, which keeps it ready to be stored (by
+    // the next save, or by a fatal stop), unless a save or the load runs; the save asked for still follows the
+    // schedule. Main thread. (A requested save's record is given over by itself once its start delay ends.)
+    void HandOverNow();
+    // Says on the output, for the way to a fatal screen, when changes asked to be saved have not been given to
+    // the save service yet. Touches no lock; any thread.
+    static void ReportNotHandedOver();
     bool IsAboutToSave() const;
     // Seconds until the save asked for may start, as the schedule's delays stand now; below 0 when no save is
     // asked for.
@@ -124,6 +132,8 @@ private:
     void AcceptRecord();
     void FinishSaveTask();
     void StartSave();
+    // Sets the record's version and save date and writes it to the save service.
+    void HandOver(u8* buffer);
     u8* Buffer(u32 index) { return saveDataBuffer_[index]; }
 
     Services services_;
@@ -141,6 +151,8 @@ private:
     bool saveIsRequested_;
     float saveStartDelay_;
     float saveRepeatDelay_;
+    // A save was asked for since the record was last given to the save service.
+    std::atomic<bool> notHandedOver_;
 };
 
 // Replaces the first "%d" or "%i" (flags and width allowed, as in "%2d") of a UI text with the number; "%%"

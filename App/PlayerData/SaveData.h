@@ -99,6 +99,9 @@ const u32 kUserName = 72;
 const u32 kCreationDate = 104;
 const u32 kProgress = 148;
 const u32 kProgressSize = 752;
+// The progress's last reserved word, which the game does not read: the save game records in it the form of the
+// score tables' stored copies.
+const u32 kContainerForm = 896;
 }  // namespace SaveLayout
 
 // Writes the whole record into the 900-byte image (pad bytes are written as zero).

@@ -2,10 +2,13 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
+#include <new>
 #include <thread>
 #include <vector>
 
 #include "ConsoleSdk/Host.h"
+#include "ConsoleSdk/HostMemory.h"
 #include "ConsoleSdk/OS.h"
 #include "ConsoleSdk/OSInternal.h"
 
@@ -16,7 +19,7 @@
 namespace {
 
 struct Alarms {
-    std::vector<OSAlarm*> armed;  // guarded by the interrupt lock
+    Host::HostVector<OSAlarm*> armed;  // guarded by the interrupt lock
     uint64_t nextOrder = 1;
     std::mutex wakeLock;
     std::condition_variable wake;
@@ -25,9 +28,10 @@ struct Alarms {
     std::atomic<int64_t> nextFire{INT64_MAX};
 };
 
-// Never freed: the delivering thread may outlive static destruction.
+// Never freed: the delivering thread may outlive static destruction. In the host's memory, never the game's
+// arenas, which a program may lay out afresh while alarms stay armed.
 Alarms& TheAlarms() {
-    static Alarms* alarms = new Alarms;
+    static Alarms* alarms = new (std::malloc(sizeof(Alarms))) Alarms;
     return *alarms;
 }
 

@@ -24,6 +24,7 @@
 #include "App/Sound/SoundManager.h"
 #include "App/Tracks/TrackConfigLoader.h"
 #include "ConsoleSdk/NAND.h"
+#include "Core/Plat/File/Wii/Tests/ScoreboardsLayout.h"
 #include "Core/Plat/File/Wii/WiiWriteableFileSystem.h"
 
 namespace {
@@ -635,8 +636,7 @@ TEST_F(ResultsScreenTest, AfterADanceTheTableAndStatisticsAreStoredAndReadBack) 
     ASSERT_TRUE(box_->Save());
 
     // "scoreboards/long/3" is the 32nd file of the container, "statistics/global" the 58th.
-    std::vector<u8> stored;
-    ASSERT_TRUE(Host::Nand::ReadFile(std::string(Host::Nand::HomeDir()) + "/scoreboards", stored));
+    const std::vector<u8> stored = TestSupport::NewestStored();
     ASSERT_EQ(box_->RequiredSpace(), stored.size());
     const size_t long3 = 31 * 320, statistics = 57 * 320;
     const u32 s = result.danceScore;
@@ -656,9 +656,7 @@ TEST_F(ResultsScreenTest, AfterADanceTheTableAndStatisticsAreStoredAndReadBack) 
     // The next start: the container from storage, the program's entries gone.
     Scoreboard::ForgetEntries();
     Container(true);
-    std::vector<u8> again;
-    ASSERT_TRUE(Host::Nand::ReadFile(std::string(Host::Nand::HomeDir()) + "/scoreboards", again));
-    EXPECT_EQ(stored, again);
+    EXPECT_EQ(stored, TestSupport::NewestStored());
     Scoreboard table("3", Scoreboard::ScoreboardCategory_Long, 3);
     table.Load(*box_);
     GlobalStats read;

@@ -228,6 +228,48 @@ TEST_F(PlayerDataTest, RequestsAreBatchedAndRateLimited) {
     EXPECT_EQ(3, save.flushes);
 }
 
+// A record asked to be saved is given to the save service before its save: at once when the results ask, else when
+// the request's start delay ends, while the save itself waits for the 60 s limit; until then the way to a fatal
+// screen says that the profile's latest changes are not stored.
+TEST_F(PlayerDataTest, ARecordAskedToBeSavedIsGivenOverBeforeItsSave) {
+    auto volume = [this] {
+        PlayerData::SaveData record;
+        PlayerData::ReadSaveData(save.data.data(), &record);
+        return record.prefs.musicVolume;
+    };
+    auto report = [] {
+        testing::internal::CaptureStdout();
+        PlayerData::PlayerData::ReportNotHandedOver();
+        return testing::internal::GetCapturedStdout();
+    };
+    const std::string unkept = "save: not on the console storage: the profile's latest changes, asked to be saved\n";
+    save.stored = MakeRecord(FakeToday(timer), "Ana", 0);
+    Create();
+    ASSERT_TRUE(store->IsLoaded());
+    PlayerData::gPlayerData = store.get();
+    Saved()->GetPrefs().musicVolume = 7;
+    store->RequestSave();
+    EXPECT_EQ(unkept, report());
+    store->HandOverNow();
+    EXPECT_EQ("", report());
+    EXPECT_EQ(7u, volume());
+    EXPECT_TRUE(save.needsFlush);
+    EXPECT_EQ(0, save.flushes);
+    Run(3);
+    EXPECT_EQ(1, save.flushes);
+
+    Saved()->GetPrefs().musicVolume = 8;
+    store->RequestSave();
+    Run(2.5f);
+    EXPECT_EQ(7u, volume());
+    EXPECT_EQ(unkept, report());
+    Run(0.5f);
+    EXPECT_EQ(8u, volume());
+    EXPECT_EQ("", report());
+    EXPECT_EQ(1, save.flushes);  // held back by the limit
+    PlayerData::gPlayerData = nullptr;
+}
+
 TEST_F(PlayerDataTest, SavingNotificationShownWhileTheSaveRuns) {
     ManualQueue saveQueue;
     services.saveGameQueue = &saveQueue;

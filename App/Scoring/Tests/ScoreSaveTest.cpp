@@ -9,6 +9,7 @@
 #include "App/Scoring/Tests/ScoringGlobals.h"
 #include "Core/CrossPlat/Exceptions/ExceptionQueue.h"
 #include "Core/CrossPlat/Locale/ITranslator.h"
+#include "Core/Plat/File/Wii/Tests/ScoreboardsLayout.h"
 #include "Core/Plat/File/Wii/WiiWriteableFileSystem.h"
 #include "Core/Plat/SaveGame/Wii/SaveGameHooks.h"
 #include "Core/Plat/SaveGame/Wii/Tests/SaveBannerFake.h"
@@ -98,7 +99,7 @@ TEST_F(ScoreSaveTest, TablesAndStatisticsAreStoredWithTheProfileAndLoadBack) {
     record_[0] = 0x22;
     save_->Write(record_.data(), kRecordSize, 0);
     save_->Flush(queue_, &translator_, false);
-    const std::vector<u8> stored = Stored("scoreboards");
+    const std::vector<u8> stored = TestSupport::NewestStored();
     ASSERT_EQ(box_->RequiredSpace(), stored.size());
     const u8 name[4] = {'A', 'n', 'a', 0};
     EXPECT_EQ(0, std::memcmp(name, &stored[kLong3 + 12], 4));
@@ -112,7 +113,7 @@ TEST_F(ScoreSaveTest, TablesAndStatisticsAreStoredWithTheProfileAndLoadBack) {
     save_.reset();
     box_.reset();
     Start();
-    EXPECT_EQ(stored, Stored("scoreboards"));
+    EXPECT_EQ(stored, TestSupport::NewestStored());
     Scoreboard table("3", Scoreboard::ScoreboardCategory_Long, 3);
     table.Load(*box_);
     Finish(table);

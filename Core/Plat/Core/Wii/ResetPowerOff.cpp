@@ -17,6 +17,8 @@ namespace {
 // How often a waiting Lock looks again whether the request has been withdrawn.
 const OSTime kLockPollTicks = OSMillisecondsToTicks(100);
 const int kMaxLockWaitSeconds = 5;
+// The locks the calling thread holds: a fatal error does not wait for its own thread's writes.
+thread_local u32 tLocksHeld = 0;
 }  // namespace
 
 ResetPowerOff::ResetPowerOff(bool supportWidescreen, u32 resetCode)
@@ -33,8 +35,10 @@ ResetPowerOff::ResetPowerOff(bool supportWidescreen, u32 resetCode)
       display_(nullptr),
       leaveHook_(nullptr),
       unsavedReport_(nullptr),
+      gameUnsavedReport_(nullptr),
+      fatalWriter_(nullptr),
       mainThread_(OSGetCurrentThread()),
-      fatalStop_(FATAL_NONE),
+      fatalStop_(false),
       fatalThread_(nullptr),
       hookRunning_(false) {
     gInstance = this;
@@ -74,6 +78,7 @@ void ResetPowerOff::Lock() {
             std::lock_guard<std::mutex> lock(lockMutex_);
             if (!leaving_ && (scheduledReset_.load() == RESET_NONE || savingBeforeLeaving_)) {
                 ++lockCount_;
+                ++tLocksHeld;
                 return;
             }
         }
@@ -86,6 +91,7 @@ void ResetPowerOff::Lock() {
 void ResetPowerOff::Unlock() {
     std::lock_guard<std::mutex> lock(lockMutex_);
     if (lockCount_ > 0) --lockCount_;
+    if (tLocksHeld > 0) --tLocksHeld;
 }
 
 u32 ResetPowerOff::GetLockCount() const {
@@ -175,23 +181,9 @@ void ResetPowerOff::ImmediateReset(ResetType type) {
     }
 }
 
-bool ResetPowerOff::RunFatalSave() {
-    int asked = FATAL_ASKED;
-    if (!fatalStop_.compare_exchange_strong(asked, FATAL_SAVING)) return false;
-    RunSaveHook();
-    {
-        std::lock_guard<std::mutex> lock(lockMutex_);
-        leaving_ = true;
-        savingBeforeLeaving_ = false;
-    }
-    fatalStop_ = FATAL_SAVED;
-    return true;
-}
-
 void ResetPowerOff::ServeFatalStop() {
-    if (fatalStop_.load() != FATAL_ASKED || OSGetCurrentThread() != mainThread_) return;
-    RunFatalSave();
-    // The console halts on the fatal screen, which the failing thread shows now.
+    if (!fatalStop_.load() || OSGetCurrentThread() != mainThread_) return;
+    // The console halts on the fatal screen, which the failing thread shows once its writes are over.
     for (;;) OSSleepTicks(OSSecondsToTicks(10));
 }
 
@@ -199,75 +191,73 @@ void ResetPowerOff::SaveBeforeFatalStopOfInstance() {
     if (ResetPowerOff* instance = gInstance) instance->SaveBeforeFatalStop();
 }
 
+bool ResetPowerOff::RunFatalWriter(bool& busy) {
+    // Writes in progress end first (those of this thread never will): the thread that only saves must not
+    // write a file that another write is replacing.
+    const OSTime step = OSMillisecondsToTicks(10);
+    const OSTime locksEnd = OSGetTime() + OSSecondsToTicks(kFatalWriteSeconds);
+    while (GetLockCount() > tLocksHeld && OSGetTime() < locksEnd) OSSleepTicks(step);
+    busy = GetLockCount() > tLocksHeld;
+    SaveGame::IFatalSaveWriter* const writer = fatalWriter_;
+    if (busy || writer == nullptr) return writer == nullptr;
+    writer->Start();
+    const OSTime end = OSGetTime() + OSSecondsToTicks(kFatalWriteSeconds);
+    while (!writer->Ended() && OSGetTime() < end) OSSleepTicks(step);
+    return writer->Ended();
+}
+
 void ResetPowerOff::SaveBeforeFatalStop() {
     OSThread* const self = OSGetCurrentThread();
     // Raised with interrupts off (an alarm's handler), this thread can neither wait nor let the others run.
     const BOOL interruptsOn = OSDisableInterrupts();
     OSRestoreInterrupts(interruptsOn);
-    int none = FATAL_NONE;
-    if (!fatalStop_.compare_exchange_strong(none, FATAL_ASKED)) {
+    if (fatalStop_.exchange(true)) {
         // A fatal error raised while the first one is handled: by the save itself (or on the way to the first
         // one's screen), it goes on at once; on another thread, it waits for the first one to end the program.
         if (fatalThread_.load() == self || (self == mainThread_ && hookRunning_) || !interruptsOn) return;
         for (;;) OSSleepTicks(OSSecondsToTicks(10));
     }
     fatalThread_ = self;
-    enum { SAVED, CUT_SHORT, INTERRUPTS_OFF, NOT_RUN, NOT_ENDED } outcome = SAVED;
-    if (saveHook_ == nullptr) {
-        fatalStop_ = FATAL_SAVED;  // nothing the game asked to keep
-    } else if (!interruptsOn) {
-        fatalStop_ = FATAL_GIVEN_UP;
-        outcome = INTERRUPTS_OFF;
-    } else if (self == mainThread_) {
-        if (hookRunning_) {
-            // The save before leaving raised it: what it had not written yet stays unwritten.
-            fatalStop_ = FATAL_GIVEN_UP;
-            outcome = CUT_SHORT;
-        } else {
-            RunFatalSave();
+    if (!interruptsOn) {
+        {
+            std::lock_guard<std::mutex> lock(lockMutex_);
+            leaving_ = true;
         }
-    } else {
-        // The main thread runs it as its next frame begins.
-        const OSTime step = OSMillisecondsToTicks(10);
-        const OSTime end = OSGetTime() + OSSecondsToTicks(kFatalSaveSeconds);
-        while (fatalStop_.load() != FATAL_SAVED && OSGetTime() < end) OSSleepTicks(step);
-        int asked = FATAL_ASKED;
-        if (fatalStop_.compare_exchange_strong(asked, FATAL_GIVEN_UP)) {
-            outcome = NOT_RUN;
-        } else if (fatalStop_.load() != FATAL_SAVED) {
-            outcome = NOT_ENDED;
-        }
+        // Fixed texts put as they are: the failing thread's stack may be small.
+        std::fputs("save: the game's last save did not run before the fatal error (raised with interrupts off)\n",
+                   stdout);
+        Report();
+        return;
+    }
+    const bool cutShort = self == mainThread_ && hookRunning_;
+    if (self == mainThread_ && !cutShort && saveHook_ != nullptr) {
+        // The game's last save, with what the main thread holds now; it bounds its own waits.
+        RunSaveHook();
+        std::lock_guard<std::mutex> lock(lockMutex_);
+        savingBeforeLeaving_ = false;
     }
     {
         // From here on no new write to the console storage starts.
         std::lock_guard<std::mutex> lock(lockMutex_);
         leaving_ = true;
     }
-    if (interruptsOn) {
-        for (int i = 0; i < kMaxLockWaitSeconds && GetLockCount() != 0; ++i) OSSleepTicks(OSSecondsToTicks(1));
+    bool busy = false;
+    const bool ended = RunFatalWriter(busy);
+    static_assert(kFatalWriteSeconds == 5, "the texts below name the wait");
+    if (cutShort) std::fputs("save: the save before leaving was cut short by a fatal error\n", stdout);
+    if (busy) {
+        std::fputs("save: what the game kept was not written before the fatal error (a write in progress did not "
+                   "end within 5 s)\n",
+                   stdout);
+    } else if (!ended) {
+        std::fputs("save: what the game kept was not all written before the fatal error (5 s)\n", stdout);
     }
-    // Fixed texts put as they are: the failing thread's stack may be small.
-    static_assert(kFatalSaveSeconds == 12, "the texts below name the wait");
-    switch (outcome) {
-        case SAVED:
-            return;
-        case CUT_SHORT:
-            std::fputs("save: the save before leaving was cut short by a fatal error\n", stdout);
-            break;
-        case INTERRUPTS_OFF:
-            std::fputs("save: the game's last save did not run before the fatal error (raised with interrupts off)\n",
-                       stdout);
-            break;
-        case NOT_RUN:
-            std::fputs("save: the game's last save did not run before the fatal error (the game did not take it within "
-                       "12 s)\n",
-                       stdout);
-            break;
-        case NOT_ENDED:
-            std::fputs("save: the game's last save did not end before the fatal error (12 s)\n", stdout);
-            break;
-    }
+    Report();
+}
+
+void ResetPowerOff::Report() {
     if (unsavedReport_) unsavedReport_();
+    if (gameUnsavedReport_) gameUnsavedReport_();
     std::fflush(stdout);
 }
 

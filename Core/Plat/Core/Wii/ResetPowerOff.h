@@ -53,9 +53,8 @@ class ResetPowerOff : public SaveGame::ISaveGuard {
 public:
     static constexpr float kFadeTime = 0.5f;
     static constexpr float kFadeLevel = -48.0f;
-    // How long a fatal error on another thread than the main one waits for the game's last save: the save hook
-    // bounds its own two waits (the tables, then the player's data) to five seconds each. (Its output names it.)
-    static constexpr int kFatalSaveSeconds = 12;
+    // How long the fatal path waits for the writes in progress, and then for the thread that only saves.
+    static constexpr int kFatalWriteSeconds = 5;
 
     ResetPowerOff(bool supportWidescreen, u32 resetCode);
     ~ResetPowerOff() override;
@@ -99,32 +98,39 @@ public:
     // to the storage is still granted its lock, whatever request is pending. The hook bounds its own wait.
     void SetSaveHook(void (*hook)()) { saveHook_ = hook; }
 
-    // The fatal path, on any thread, just before the console's fatal screen, which halts the console: first the
-    // game's save hook, as before a reset. A fatal error on the main thread runs it at once; one on another
-    // thread has the main thread run it at the start of its next frame (ServeFatalStop) and waits up to
-    // kFatalSaveSeconds of console time for it. Then no new write to the storage starts, and writes in progress
-    // get up to five seconds. When the save did not run (nor can on a thread with interrupts off), says so, and
-    // has the unsaved report say what is not on the storage. Another thread's fatal error meanwhile waits for
-    // good (the first one ends the program); one raised by the save itself returns at once.
+    // The fatal path, on any thread, just before the console's fatal screen, which halts the console. On the main
+    // thread (but for one raised by the save hook itself) the game's save hook runs first, as before a reset. Then,
+    // on any thread, no new write to the storage starts, the writes in progress get up to kFatalWriteSeconds
+    // (those of the failing thread itself are not waited for), and the thread that only saves stores what the game
+    // kept and the storage does not hold yet, within kFatalWriteSeconds: nothing waits for the main thread, nor
+    // for any thread the main thread may wait for. What could not be written is said, and the unsaved report says
+    // what is not on the console storage. With interrupts off nothing can run: it says so at once. Another
+    // thread's fatal error meanwhile waits for good (the first one ends the program); one raised by the save hook
+    // or on the way to the fatal screen returns at once.
     void SaveBeforeFatalStop();
     // The same for the handler there is, if any.
     static void SaveBeforeFatalStopOfInstance();
-    // Called by the main thread at the start of each frame: runs the save a fatal error on another thread waits
-    // for, and then never returns (the program ends on that error's fatal screen).
+    // Called by the main thread at the start of each frame: once a fatal error on another thread has begun its
+    // stop, the main thread stops here for good (the program ends on that error's fatal screen).
     void ServeFatalStop();
-    // Run on the failing thread when the game's save could not run before a fatal error: says what is not on the
-    // console storage. It must not touch the storage nor wait.
+    // The thread that only saves, started by the fatal path (none: the fatal path stores nothing more).
+    void SetFatalWriter(SaveGame::IFatalSaveWriter* writer) { fatalWriter_ = writer; }
+    // Run on the failing thread after the fatal path's writes: says what is not on the console storage. It must
+    // not touch the storage nor wait.
     void SetUnsavedReport(void (*report)()) { unsavedReport_ = report; }
+    // The game's own part of that report, run after it, under the same rules (none: nothing more).
+    void SetGameUnsavedReport(void (*report)()) { gameUnsavedReport_ = report; }
 
     static ResetPowerOff* GetInstance() { return gInstance; }
 
 private:
-    enum FatalStop { FATAL_NONE, FATAL_ASKED, FATAL_SAVING, FATAL_SAVED, FATAL_GIVEN_UP };
-
     // The save hook on the main thread, with a write granted its lock whatever request is pending.
     void RunSaveHook();
-    // Runs the save a fatal error asked for, unless another did or it was given up; true when it ran.
-    bool RunFatalSave();
+    // The fatal path's writes: true when the thread that only saves ended within its time; `busy` when a write in
+    // progress did not end in time, so that it was not started.
+    bool RunFatalWriter(bool& busy);
+    // The unsaved reports, the save game's and the game's.
+    void Report();
 
     static void ResetCallback();
     static void PowerCallback();
@@ -143,8 +149,10 @@ private:
     IResetDisplay* display_;
     void (*leaveHook_)();
     void (*unsavedReport_)();
+    void (*gameUnsavedReport_)();
+    SaveGame::IFatalSaveWriter* fatalWriter_;
     OSThread* mainThread_;  // the thread that made the handler: the frame loop's
-    std::atomic<int> fatalStop_;
+    std::atomic<bool> fatalStop_;         // a fatal error's stop has begun
     std::atomic<OSThread*> fatalThread_;  // the thread whose fatal error ends the program
     std::atomic<bool> hookRunning_;       // the save hook runs (on the main thread)
 

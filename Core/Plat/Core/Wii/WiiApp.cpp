@@ -26,6 +26,7 @@
 #include "Core/Plat/Locale/Wii/WiiLocale.h"
 #include "Core/Plat/Memory/Wii/WiiMemory.h"
 #include "Core/Plat/RichPresence/Wii/WiiTrophyManager.h"
+#include "Core/Plat/SaveGame/Wii/FatalSaveThread.h"
 #include "Core/Plat/SaveGame/Wii/WiiSaveGame.h"
 #include "Core/Plat/Sound/Wii/WiiSoundDevices.h"
 #include "Core/Plat/Thread/Wii/WiiScheduler.h"
@@ -86,6 +87,7 @@ WiiApp::WiiApp(int argc, char** argv, const Config::WiiConfig& config)
       locale_(nullptr),
       timer_(nullptr),
       saveGame_(nullptr),
+      fatalSaveThread_(nullptr),
       achievementManager_(nullptr),
       richPresence_(nullptr),
       dlcManager_(nullptr),
@@ -176,6 +178,8 @@ WiiApp::WiiApp(int argc, char** argv, const Config::WiiConfig& config)
                                               *resetPowerOff_);
     }
     resetPowerOff_->SetUnsavedReport(&SaveGame::WiiSaveGame::ReportUnstoredOfInstance);
+    fatalSaveThread_ = new SaveGame::FatalSaveThread(*threadScheduler_, &SaveGame::WiiSaveGame::StoreKeptOfInstance);
+    resetPowerOff_->SetFatalWriter(fatalSaveThread_);
     Note("save game");
     achievementManager_ = new RichPresence::WiiTrophyManager(*threadScheduler_, *fileSystem_);
     Note("awards");
@@ -194,6 +198,8 @@ WiiApp::~WiiApp() {
     Note("~placeholders");
     delete achievementManager_;
     Note("~awards");
+    if (resetPowerOff_) resetPowerOff_->SetFatalWriter(nullptr);
+    delete fatalSaveThread_;
     delete saveGame_;
     Note("~save game");
     delete locale_;

@@ -38,8 +38,9 @@ namespace Timer {
 class WiiTimer;
 }
 namespace SaveGame {
+class FatalSaveThread;
 class WiiSaveGame;
-}
+}  // namespace SaveGame
 namespace QZCV {
 class PlaceholderVision;
 }
@@ -129,6 +130,8 @@ private:
     Locale::WiiLocale* locale_;
     Timer::WiiTimer* timer_;
     SaveGame::WiiSaveGame* saveGame_;
+    // Stores what the game kept when a fatal error stops the program, whatever thread it stops on.
+    SaveGame::FatalSaveThread* fatalSaveThread_;
     RichPresence::WiiTrophyManager* achievementManager_;
     RichPresence::PlaceholderRichPresence* richPresence_;
     RichPresence::PlaceholderDLCManager* dlcManager_;

@@ -1,6 +1,7 @@
 #include "Core/Plat/File/Wii/WiiWriteableFileSystem.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "ConsoleSdk/OS.h"
@@ -25,24 +26,60 @@ u32 Fitting(u64 position, u32 length, u32 size) {
     return length < room ? length : static_cast<u32>(room);
 }
 
-// The check value in the spare bytes: its tag and the CRC-32 of the files' bytes.
-const u32 kCheckSize = 8;
-// A damaged stored file is copied aside through a buffer of this many bytes at a time.
+const u32 kBlockSize = 16384;
+// A damaged stored copy is copied aside through a buffer of this many bytes at a time.
 const u32 kCopyChunk = 16384;
-const char kAsideSuffix[] = ".bad";
+// The aside names, used in turn: one of them is always free, and the one after it holds the oldest copy.
+const char* const kAsideSuffixes[] = {".bad", ".ba2", ".ba3"};
+const u32 kAsideNames = sizeof(kAsideSuffixes) / sizeof(kAsideSuffixes[0]);
+static_assert(kAsideNames == QZCore::File::WiiWriteableFileSystem::kKeptCopies + 1, "one aside name stays free");
 
-u32 FilesChecksum(const u8* image, u32 length) {
+u32 Crc(const u8* bytes, u32 length) {
     Util::Crc32 crc(Util::Crc32::CRC32_KOOPMAN);
-    crc.Update(image, length);
+    crc.Update(bytes, length);
     return crc.GetValue();
 }
 
+bool AllZero(const u8* bytes, u32 length) {
+    for (u32 i = 0; i < length; ++i) {
+        if (bytes[i] != 0) return false;
+    }
+    return true;
+}
+
+// Generations in serial order: a later one wins even once the count has wrapped.
+bool Newer(u32 generation, u32 than) { return static_cast<s32>(generation - than) > 0; }
+
 }  // namespace
 
-WiiWriteableFile::WiiWriteableFile(WiiWriteableFileSystem& owner, u8* buffer, u32 size, u32* held)
-    : owner_(owner), buffer_(buffer), size_(size), held_(held) {}
+struct WiiWriteableFileSystem::Copy {
+    enum State { ABSENT, WHOLE, DAMAGED, UNREADABLE };
+    Copy() : state(ABSENT), length(0), generation(0), unchecked(false), image(nullptr) {}
+    ~Copy() { NandWrapper::FreeBuffer(image); }
+    Copy(const Copy&) = delete;
+    Copy& operator=(const Copy&) = delete;
+    // Damaged, or whole with bytes after its stored length: kept aside.
+    bool Damaged(u32 size) const { return state == DAMAGED || (state == WHOLE && length != size); }
 
-WiiWriteableFile::~WiiWriteableFile() {}
+    State state;
+    u32 length;  // on storage
+    u32 generation;
+    bool unchecked;    // whole as written before the check value
+    std::string why;   // what is wrong with a damaged copy, for the output
+    u8* image;         // its first bytes, up to a stored copy's length
+    std::string keptAs;
+};
+
+WiiWriteableFile::WiiWriteableFile(WiiWriteableFileSystem& owner, u32 index, u8* buffer, u32 size, u32* held)
+    : owner_(owner), index_(index), buffer_(buffer), size_(size), held_(held), writes_(0) {}
+
+WiiWriteableFile::~WiiWriteableFile() {
+    if (writes_ == 0) return;
+    Thread::ScopedLock lock(owner_.mutex_);
+    --owner_.openWriters_[index_];
+    owner_.keptCount_ += writes_;
+    owner_.Keep();
+}
 
 u32 WiiWriteableFile::Write(const void* data, u32 length, u64 position) {
     u32 count = Fitting(position, length, size_);
@@ -52,6 +89,7 @@ u32 WiiWriteableFile::Write(const void* data, u32 length, u64 position) {
     // What is written is the file's from now on.
     if (position + count > *held_) *held_ = static_cast<u32>(position + count);
     ++owner_.changeCount_;
+    if (writes_++ == 0) ++owner_.openWriters_[index_];
     return count;
 }
 
@@ -68,29 +106,48 @@ u32 WiiWriteableFile::Read(void* buffer, u32 length, u64 position) const {
     return count;
 }
 
+namespace {
+
+// The stored length of a container whose files take `content` bytes: room for the trailer, a multiple of 32.
+u32 StoredLength(u32 content) { return (content + WiiWriteableFileSystem::kTrailerSize + 31) & ~31u; }
+
+u32 ContentOf(const std::vector<WiiWriteableFileSystem::FileStructureInfo>& files) {
+    u32 content = 0;
+    for (const WiiWriteableFileSystem::FileStructureInfo& info : files) content += info.fileSize;
+    return content;
+}
+
+}  // namespace
+
 WiiWriteableFileSystem::WiiWriteableFileSystem(const std::vector<FileStructureInfo>& files,
                                                const std::string& nandFileName, Thread::IScheduler& threadScheduler)
     : IWriteableFileSystem("WiiWriteableFileSystem"),
       buffer_(nullptr),
-      bufferSize_(0),
-      contentSize_(0),
+      bufferSize_(static_cast<s32>(StoredLength(ContentOf(files)))),
+      contentSize_(ContentOf(files)),
       loadResult_(LOAD_NONE),
       nandFileName_(nandFileName),
+      names_{nandFileName, SecondName(nandFileName)},
       requiresCreation_(true),
       aborted_(false),
       unreadable_(false),
+      acceptUnchecked_(true),
+      newestGeneration_(0),
+      newestCopy_(-1),
+      unchecked_{{false}, {false}},
       changeCount_(0),
+      keptCount_(0),
       storedChangeCount_(0),
+      kept_(StoredLength(ContentOf(files))),
       mutex_(threadScheduler, "WiiWriteableFileSystem") {
     u32 offset = 0;
     fileStructure_.reserve(files.size());
     for (const FileStructureInfo& info : files) {
         fileStructure_.push_back(FullFileStructureInfo(info, offset));
         heldLength_.push_back(info.fileSize);
+        openWriters_.push_back(0);
         offset += info.fileSize;
     }
-    contentSize_ = offset;
-    bufferSize_ = static_cast<s32>((offset + 31) & ~31u);
     buffer_ = NandWrapper::AllocateBuffer(static_cast<u32>(bufferSize_));
 }
 
@@ -109,8 +166,8 @@ const WiiWriteableFileSystem::FullFileStructureInfo* WiiWriteableFileSystem::Fin
 IWriteableFile* WiiWriteableFileSystem::OpenWriteableFile(const std::string& name, bool) {
     const FullFileStructureInfo* info = Find(name);
     if (!info) return nullptr;
-    u32* held = &heldLength_[static_cast<size_t>(info - fileStructure_.data())];
-    return new WiiWriteableFile(*this, buffer_ + info->startOffset, info->fileSize, held);
+    const u32 index = static_cast<u32>(info - fileStructure_.data());
+    return new WiiWriteableFile(*this, index, buffer_ + info->startOffset, info->fileSize, &heldLength_[index]);
 }
 
 bool WiiWriteableFileSystem::CreateFile(const std::string& name, bool) { return Find(name) != nullptr; }
@@ -156,161 +213,299 @@ IFileSystem* WiiWriteableFileSystem::CreateMountedFileSystem(const std::string&)
 
 void WiiWriteableFileSystem::DestroyMountedFileSystem(IFileSystem*) const {}
 
-std::string WiiWriteableFileSystem::AsideName(const std::string& name) {
-    const size_t room = NAND_MAX_NAME - (sizeof(kAsideSuffix) - 1);
-    return name.substr(0, room) + kAsideSuffix;
+std::string WiiWriteableFileSystem::SecondName(const std::string& name) {
+    const std::string base = name.substr(0, NAND_MAX_NAME - 1);
+    return base + (base + "2" == name ? "1" : "2");
 }
 
-bool WiiWriteableFileSystem::CheckValueHolds(const u8* image) const {
-    const u32 spare = static_cast<u32>(bufferSize_) - contentSize_;
-    const u8* tail = image + contentSize_;
-    bool zero = true;
-    for (u32 i = 0; i < spare; ++i) zero = zero && tail[i] == 0;
-    // No check value (a file saved before there was one), or no room for one.
-    if (zero || spare < kCheckSize) return true;
-    for (u32 i = kCheckSize; i < spare; ++i) {
-        if (tail[i] != 0) return false;
+std::string WiiWriteableFileSystem::AsideName(const std::string& name, u32 slot) {
+    const char* suffix = kAsideSuffixes[slot < kAsideNames ? slot : 0];
+    return name.substr(0, NAND_MAX_NAME - std::strlen(suffix)) + suffix;
+}
+
+bool WiiWriteableFileSystem::AllCopiesChecked() const {
+    // A container that could not be read is left as it is: the save data's record of it stands.
+    if (unreadable_) return !acceptUnchecked_;
+    return !unchecked_[0] && !unchecked_[1];
+}
+
+void WiiWriteableFileSystem::Keep() {
+    u8* next = kept_.Next();
+    if (next == nullptr) return;
+    const u8* published = kept_.Published();
+    for (size_t i = 0; i < fileStructure_.size(); ++i) {
+        const FullFileStructureInfo& info = fileStructure_[i];
+        const u8* from = openWriters_[i] != 0 ? published : buffer_;
+        std::memcpy(next + info.startOffset, from + info.startOffset, info.fileSize);
     }
-    return Util::Endianness::ReadBig32(tail) == kCheckTag &&
-           Util::Endianness::ReadBig32(tail + 4) == FilesChecksum(image, contentSize_);
+    kept_.Publish(keptCount_);
 }
 
-bool WiiWriteableFileSystem::KeepAside(NandReadWrapper& file, const u8* head, u32 first) {
-    NandWriteWrapper aside(AsideName(nandFileName_), NandWriteWrapper::CREATE_SAFE);
-    if (!aside.Write(head, first)) return false;
-    u8* chunk = NandWrapper::AllocateBuffer(kCopyChunk);
-    bool copied = true;
-    for (;;) {
-        const u32 got = file.Read(chunk, kCopyChunk);
-        if (got == 0) break;
-        if (!aside.Write(chunk, got)) {
-            copied = false;
+void WiiWriteableFileSystem::Examine(const std::string& name, Copy& copy) {
+    const u32 size = static_cast<u32>(bufferSize_);
+    switch (NandWrapper::Query(name)) {
+        case NandWrapper::FILE_MISSING:
+            copy.state = Copy::ABSENT;
+            return;
+        case NandWrapper::FILE_UNREADABLE:
+            copy.state = Copy::UNREADABLE;
+            return;
+        case NandWrapper::FILE_PRESENT:
             break;
+    }
+    NandReadWrapper file(name);
+    if (!file.IsOpen()) {
+        copy.state = file.GetOpenResult() == NAND_RESULT_NOEXISTS ? Copy::ABSENT : Copy::UNREADABLE;
+        return;
+    }
+    copy.length = file.GetLength();
+    const u32 want = copy.length < size ? copy.length : size;
+    copy.image = NandWrapper::AllocateBuffer(size);
+    // The length was given, so a short read is the storage failing now, not a damaged copy.
+    if (file.Read(copy.image, want) != want) {
+        copy.state = Copy::UNREADABLE;
+        return;
+    }
+    char length[48];
+    std::snprintf(length, sizeof(length), "%u bytes, %u expected", static_cast<unsigned>(copy.length),
+                  static_cast<unsigned>(size));
+    copy.state = Copy::DAMAGED;
+    if (copy.length < size) {
+        copy.why = copy.length == 0 ? "empty" : length;
+        return;
+    }
+    // The trailer, in the spare bytes after the files'.
+    const u8* tail = copy.image + contentSize_;
+    const u32 spare = size - contentSize_;
+    if (AllZero(tail, spare)) {
+        if (!acceptUnchecked_) {
+            copy.why = "its check value is missing";
+            return;
         }
+        copy.unchecked = true;
+    } else {
+        const u32 tag = Util::Endianness::ReadBig32(tail);
+        const u32 check = Util::Endianness::ReadBig32(tail + 8);
+        bool holds = AllZero(tail + kTrailerSize, spare - kTrailerSize);
+        if (tag == kCheckTag) {
+            holds = holds && check == Crc(copy.image, contentSize_ + 8);
+            copy.generation = Util::Endianness::ReadBig32(tail + 4);
+        } else {
+            holds = holds && tag == kFirstCheckTag && Util::Endianness::ReadBig32(tail + 4) == Crc(copy.image, contentSize_) &&
+                    check == 0;
+        }
+        if (!holds) {
+            copy.why = "its check value is wrong";
+            return;
+        }
+    }
+    copy.state = Copy::WHOLE;
+    if (copy.length != size) copy.why = length;
+}
+
+std::string WiiWriteableFileSystem::KeepAside(const std::string& name, u32 length) {
+    // The aside names in turn: the free one takes the copy, and the one after it, the oldest, gives way.
+    bool taken[kAsideNames];
+    u32 count = 0;
+    for (u32 i = 0; i < kAsideNames; ++i) {
+        taken[i] = NandWrapper::Query(AsideName(nandFileName_, i)) != NandWrapper::FILE_MISSING;
+        count += taken[i] ? 1 : 0;
+    }
+    u32 target = 0;
+    for (u32 i = 0; i < kAsideNames && count > 0; ++i) {
+        // The free name after a taken one (after the newest copy); with every name taken, the second.
+        if (!taken[i] && taken[(i + kAsideNames - 1) % kAsideNames]) target = i;
+    }
+    if (count == kAsideNames) target = 1;
+    const u32 oldest = (target + 1) % kAsideNames;
+    if (count >= kKeptCopies && taken[oldest]) {
+        const std::string gone = AsideName(nandFileName_, oldest);
+        if (NandWrapper::Delete(gone)) {
+            OSReport("save: the oldest damaged copy of \"%s\", \"%s\", removed: %u are kept at most\n",
+                     nandFileName_.c_str(), gone.c_str(), static_cast<unsigned>(kKeptCopies));
+        }
+    }
+    // At most the blocks a stored copy takes.
+    const u32 limit = (static_cast<u32>(bufferSize_) + kBlockSize - 1) / kBlockSize * kBlockSize;
+    const u32 wanted = length < limit ? length : limit;
+    const std::string aside = AsideName(nandFileName_, target);
+    NandReadWrapper file(name);
+    NandWriteWrapper copy(aside, NandWriteWrapper::CREATE_SAFE);
+    u8* chunk = NandWrapper::AllocateBuffer(kCopyChunk);
+    u32 copied = 0;
+    while (copied < wanted) {
+        const u32 step = wanted - copied < kCopyChunk ? wanted - copied : kCopyChunk;
+        const u32 got = file.Read(chunk, step);
+        if (got == 0 || !copy.Write(chunk, got)) break;
+        copied += got;
     }
     NandWrapper::FreeBuffer(chunk);
     // Close moves the copy into place only when every write went through.
-    return aside.Close() && copied;
+    return copy.Close() && copied == wanted ? aside : std::string();
 }
 
 bool WiiWriteableFileSystem::Load() {
     const u32 size = static_cast<u32>(bufferSize_);
-    LoadResult result = LOAD_UNREADABLE;
-    u32 length = 0;
-    bool checkFailed = false, asideFailed = false;
-    std::vector<u32> held(heldLength_.size());
-    NandWrapper::FileState state = NandWrapper::Query(nandFileName_);
-    if (state == NandWrapper::FILE_MISSING) {
-        result = LOAD_MISSING;
-    } else if (state == NandWrapper::FILE_PRESENT) {
-        NandReadWrapper file(nandFileName_);
-        if (file.IsOpen()) {
-            length = file.GetLength();
-            const u32 want = length < size ? length : size;
-            u8* incoming = NandWrapper::AllocateBuffer(size);
-            if (file.Read(incoming, want) == want) {
-                checkFailed = length == size && !CheckValueHolds(incoming);
-                if (length == size && !checkFailed) {
-                    result = LOAD_WHOLE;
-                } else {
-                    // Damaged: what it holds is taken once a copy of it is safe beside it (an empty file
-                    // holds nothing to keep).
-                    asideFailed = length > 0 && !KeepAside(file, incoming, want);
-                    if (!asideFailed) result = LOAD_DAMAGED;
-                }
-                if (result == LOAD_WHOLE || result == LOAD_DAMAGED) {
-                    for (size_t i = 0; i < held.size(); ++i) {
-                        const FullFileStructureInfo& info = fileStructure_[i];
-                        held[i] = want >= info.startOffset + info.fileSize ? info.fileSize
-                                  : want > info.startOffset                ? want - info.startOffset
-                                                                           : 0;
-                    }
-                    // The spare bytes are the store's, not the files'.
-                    std::memset(incoming + contentSize_, 0, size - contentSize_);
-                    Thread::ScopedLock lock(mutex_);
-                    std::memcpy(buffer_, incoming, size);
-                    std::copy(held.begin(), held.end(), heldLength_.begin());
-                    storedChangeCount_ = changeCount_.load();
-                }
-            }
-            NandWrapper::FreeBuffer(incoming);
+    Copy copies[2];
+    for (int i = 0; i < 2; ++i) Examine(names_[i], copies[i]);
+    const char* name = nandFileName_.c_str();
+    LoadResult result = LOAD_WHOLE;
+    bool present = false;
+    for (int i = 0; i < 2; ++i) {
+        present = present || copies[i].state != Copy::ABSENT;
+        if (copies[i].state == Copy::UNREADABLE && result != LOAD_UNREADABLE) {
+            result = LOAD_UNREADABLE;
+            OSReport(i == 0 ? "save: \"%s\" on the console storage could not be read: left as it is, not used in this run\n"
+                            : "save: \"%s\" on the console storage, the second copy of \"%s\", could not be read: left as "
+                              "it is, \"%s\" not used in this run\n",
+                     names_[i].c_str(), name, name);
         }
     }
-    loadResult_ = result;
-    const char* name = nandFileName_.c_str();
-    switch (result) {
-        case LOAD_WHOLE:
-            requiresCreation_ = false;
-            unreadable_ = false;
-            return true;
-        case LOAD_DAMAGED:
-            // On storage, and replaced by the next save.
-            if (length == 0) {
-                OSReport("save: \"%s\" on the console storage is empty (%u bytes expected): it holds no records\n", name,
-                         static_cast<unsigned>(size));
-            } else if (checkFailed) {
-                OSReport("save: \"%s\" on the console storage is damaged (its check value is wrong): kept aside as "
-                         "\"%s\", its records read as they are\n", name, AsideName(nandFileName_).c_str());
-            } else {
-                OSReport("save: \"%s\" on the console storage is damaged (%u bytes, %u expected): kept aside as "
-                         "\"%s\", its whole records kept\n", name, static_cast<unsigned>(length),
-                         static_cast<unsigned>(size), AsideName(nandFileName_).c_str());
+    if (result != LOAD_UNREADABLE) {
+        // Each damaged copy is kept aside, a damaged one whose bytes are worth keeping before anything changes.
+        for (int i = 0; i < 2 && result != LOAD_UNREADABLE; ++i) {
+            Copy& copy = copies[i];
+            if (!copy.Damaged(size)) continue;
+            result = LOAD_DAMAGED;
+            if (copy.length == 0) continue;
+            copy.keptAs = KeepAside(names_[i], copy.length);
+            if (copy.keptAs.empty()) {
+                result = LOAD_UNREADABLE;
+                OSReport("save: \"%s\" on the console storage is damaged and could not be kept aside: left as it "
+                         "is, \"%s\" not used in this run\n",
+                         names_[i].c_str(), name);
             }
-            requiresCreation_ = false;
-            unreadable_ = false;
-            return true;
-        case LOAD_MISSING:
-            requiresCreation_ = true;
-            unreadable_ = false;
-            return false;
-        case LOAD_NONE:
-        case LOAD_UNREADABLE:
-            break;
+        }
     }
-    // The file is there but could not be read (or kept aside) this time: it is neither replaced nor used in
-    // this run.
-    OSReport(asideFailed
-                 ? "save: \"%s\" on the console storage is damaged and could not be kept aside: left as it is, not "
-                   "used in this run\n"
-                 : "save: \"%s\" on the console storage could not be read: left as it is, not used in this run\n",
-             name);
-    requiresCreation_ = true;
-    unreadable_ = true;
-    return false;
+    if (result == LOAD_UNREADABLE) {
+        loadResult_ = result;
+        requiresCreation_ = true;
+        unreadable_ = true;
+        return false;
+    }
+    if (!present) {
+        loadResult_ = LOAD_MISSING;
+        requiresCreation_ = true;
+        unreadable_ = false;
+        return false;
+    }
+    // The newest whole copy.
+    int newest = -1;
+    for (int i = 0; i < 2; ++i) {
+        if (copies[i].state != Copy::WHOLE) continue;
+        if (newest < 0 || Newer(copies[i].generation, copies[newest].generation)) newest = i;
+    }
+    for (int i = 0; i < 2; ++i) {
+        Copy& copy = copies[i];
+        if (!copy.Damaged(size)) continue;
+        const char* copyName = names_[i].c_str();
+        if (copy.length == 0) {
+            OSReport("save: \"%s\" on the console storage is empty (%u bytes expected)\n", copyName,
+                     static_cast<unsigned>(size));
+        } else if (copy.state == Copy::WHOLE) {
+            OSReport("save: \"%s\" on the console storage is damaged (%s): kept aside as \"%s\", its first %u bytes "
+                     "whole\n",
+                     copyName, copy.why.c_str(), copy.keptAs.c_str(), static_cast<unsigned>(size));
+        } else {
+            OSReport("save: \"%s\" on the console storage is damaged (%s): kept aside as \"%s\"\n", copyName,
+                     copy.why.c_str(), copy.keptAs.c_str());
+        }
+        // Told once: a damaged copy goes (what it held is kept aside); one whole in its first bytes is put right.
+        if (copy.state == Copy::WHOLE) {
+            NandWriteWrapper whole(names_[i], NandWriteWrapper::CREATE_SAFE);
+            whole.Write(copy.image, size);
+            whole.Close();
+        } else {
+            NandWrapper::Delete(names_[i]);
+        }
+    }
+    if (result == LOAD_DAMAGED) {
+        if (newest >= 0) {
+            OSReport("save: \"%s\": the records of its last whole copy are used (\"%s\", generation %u)\n", name,
+                     names_[newest].c_str(), static_cast<unsigned>(copies[newest].generation));
+        } else {
+            OSReport("save: \"%s\": no whole copy is left, no record of it is used\n", name);
+        }
+    }
+    {
+        Thread::ScopedLock lock(mutex_);
+        if (newest >= 0) {
+            // The spare bytes are the store's, not the files'.
+            std::memcpy(buffer_, copies[newest].image, contentSize_);
+            std::memset(buffer_ + contentSize_, 0, size - contentSize_);
+            for (size_t i = 0; i < heldLength_.size(); ++i) heldLength_[i] = fileStructure_[i].fileSize;
+        } else {
+            // Nothing that can be vouched for: the files hold nothing.
+            std::memset(buffer_, 0, size);
+            for (u32& held : heldLength_) held = 0;
+        }
+        keptCount_ = changeCount_.load();
+        storedChangeCount_ = keptCount_.load();
+        Keep();
+    }
+    newestGeneration_ = newest >= 0 ? copies[newest].generation : 0;
+    newestCopy_ = newest;
+    for (int i = 0; i < 2; ++i) unchecked_[i] = copies[i].state == Copy::WHOLE && copies[i].unchecked;
+    loadResult_ = result;
+    requiresCreation_ = false;
+    unreadable_ = false;
+    return true;
+}
+
+bool WiiWriteableFileSystem::StoreImage(u8* image, u64 stamp) {
+    const int target = newestCopy_ == 0 ? 1 : 0;
+    const u32 generation = newestGeneration_ + 1;
+    u8* tail = image + contentSize_;
+    std::memset(tail, 0, static_cast<u32>(bufferSize_) - contentSize_);
+    Util::Endianness::WriteBig32(tail, kCheckTag);
+    Util::Endianness::WriteBig32(tail + 4, generation);
+    Util::Endianness::WriteBig32(tail + 8, Crc(image, contentSize_ + 8));
+    bool written = false;
+    for (int attempt = 0; attempt < 2 && !written; ++attempt) {
+        NandWriteWrapper file(names_[target], NandWriteWrapper::CREATE_SAFE);
+        written = file.Write(image, static_cast<u32>(bufferSize_)) && file.Close();
+    }
+    if (!written) return false;
+    newestGeneration_ = generation;
+    newestCopy_ = target;
+    unchecked_[target] = false;
+    if (stamp > storedChangeCount_) storedChangeCount_ = stamp;
+    return true;
 }
 
 bool WiiWriteableFileSystem::Save(bool create) {
     if (unreadable_) return false;
-    if (!create && NandWrapper::Query(nandFileName_) == NandWrapper::FILE_MISSING) return false;
-    const u32 size = static_cast<u32>(bufferSize_);
-    u8* image = NandWrapper::AllocateBuffer(size);
-    u64 changes = 0;
+    if (!create && requiresCreation_) return false;
+    u8* image = NandWrapper::AllocateBuffer(static_cast<u32>(bufferSize_));
+    u64 stamp = 0;
     {
         Thread::ScopedLock lock(mutex_);
-        std::memcpy(image, buffer_, contentSize_);
-        changes = changeCount_;
+        std::memcpy(image, kept_.Published(), contentSize_);
+        stamp = kept_.PublishedStamp();
     }
-    if (size - contentSize_ >= kCheckSize) {
-        Util::Endianness::WriteBig32(image + contentSize_, kCheckTag);
-        Util::Endianness::WriteBig32(image + contentSize_ + 4, FilesChecksum(image, contentSize_));
-    }
-    bool written = false;
-    for (int attempt = 0; attempt < 2 && !written; ++attempt) {
-        NandWriteWrapper file(nandFileName_, NandWriteWrapper::CREATE_SAFE);
-        written = file.Write(image, size) && file.Close();
-    }
+    const bool written = StoreImage(image, stamp);
     NandWrapper::FreeBuffer(image);
-    if (written) {
-        requiresCreation_ = false;
-        if (changes > storedChangeCount_) storedChangeCount_ = changes;
-    }
+    if (written) requiresCreation_ = false;
     return written;
 }
 
+WiiWriteableFileSystem::KeptStore WiiWriteableFileSystem::StoreKept() {
+    if (unreadable_ || aborted_ || requiresCreation_) return KEPT_NOTHING_NEW;
+    u64 stamp = 0;
+    u8* image = kept_.Freeze(stamp);
+    if (stamp <= storedChangeCount_) return KEPT_NOTHING_NEW;
+    return StoreImage(image, stamp) ? KEPT_STORED : KEPT_NOT_STORED;
+}
+
 void WiiWriteableFileSystem::Delete() {
-    NandWrapper::Delete(nandFileName_);
+    NandWrapper::Delete(names_[0]);
+    NandWrapper::Delete(names_[1]);
     requiresCreation_ = true;
     unreadable_ = false;
+    newestGeneration_ = 0;
+    newestCopy_ = -1;
+    unchecked_[0] = false;
+    unchecked_[1] = false;
 }
 
 }  // namespace File

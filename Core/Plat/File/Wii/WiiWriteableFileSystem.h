@@ -6,46 +6,56 @@
 
 #include "Core/CrossPlat/File/IWriteableFileSystem.h"
 #include "Core/CrossPlat/Thread/Mutex.h"
+#include "Core/Plat/SaveGame/Wii/KeptImage.h"
 
 namespace QZCore {
-namespace SaveGame {
-class NandReadWrapper;
-}
 namespace File {
 
 class WiiWriteableFileSystem;
 
 // A file of a save container: a window on the container's buffer. Reads and writes only copy bytes in
-// memory, under the container's lock, and stay inside the window.
+// memory, under the container's lock, and stay inside the window. What a handle wrote counts as kept once the
+// handle is closed: from then on the container's saves, and a fatal stop, store it.
 class WiiWriteableFile : public IWriteableFile {
 public:
-    // `held` counts the bytes at the window's start that hold the file's contents (see GetLength).
-    WiiWriteableFile(WiiWriteableFileSystem& owner, u8* buffer, u32 size, u32* held);
+    // `index` is the file's place in the declaration; `held` counts the bytes at the window's start that hold
+    // the file's contents (see GetLength).
+    WiiWriteableFile(WiiWriteableFileSystem& owner, u32 index, u8* buffer, u32 size, u32* held);
 
     // Copies up to `length` bytes to `position` in the window; returns the bytes copied (those that fit).
     u32 Write(const void* data, u32 length, u64 position) override;
+    // Keeps what the handle wrote (see the class).
     ~WiiWriteableFile() override;
-    // The bytes that hold the file's contents: the whole window, except for a file that a stored container cut
-    // short ended early, up to what was stored of it or written since.
+    // The bytes that hold the file's contents: the whole window, except for a container that found no whole
+    // copy on storage, whose files hold nothing until they are written.
     u64 GetLength() const override;
     // Copies up to `length` bytes from `position` in the window; returns the bytes copied.
     u32 Read(void* buffer, u32 length, u64 position) const override;
 
 private:
     WiiWriteableFileSystem& owner_;
+    u32 index_;
     u8* buffer_;
     u32 size_;
     u32* held_;
+    u64 writes_;  // writes through this handle, not yet kept
 };
 
-// A fixed set of named files of fixed sizes, held in one zero-initialised buffer and stored as one file in
-// the title's home directory. The container never touches the storage by itself: the save game loads,
-// creates, saves and deletes it together with the save data.
+// A fixed set of named files of fixed sizes, held in one zero-initialised buffer and stored on the console
+// storage. The container never touches the storage by itself: the save game loads, creates, saves and deletes it
+// together with the save data.
 //
-// The stored file is the files back to back, then zero bytes up to a multiple of 32. When those spare bytes
-// leave room, a save puts a check value in their first eight (big-endian): the tag kCheckTag, then the CRC-32
-// of the files' bytes (the save data's checksum). A stored file whose spare bytes are all zero (as every save
-// wrote them before the check value) is taken without a check.
+// The stored file is the files back to back, then at least kTrailerSize spare bytes up to a multiple of 32,
+// which end every copy a save writes with its trailer (big-endian): the tag kCheckTag, the copy's generation and
+// a CRC-32 of the files' bytes, the tag and the generation (the save data's checksum). Two copies are kept, under
+// the container's name and SecondName, written in turn: each save writes the next generation over the older
+// copy, so that a copy damaged on storage, or cut off by the power, leaves the other one whole.
+//
+// A copy is whole when it has the stored length and its trailer holds; also taken as whole, as generation 0, are
+// a copy of the first form (kFirstCheckTag, the CRC-32 of the files' bytes, zeros) and, when the save data say
+// that no copy with a trailer was ever stored (AcceptUnchecked), one whose spare bytes are all zero, as saves
+// wrote them before the check value. Loading takes the newest whole copy; every other copy is damaged: kept aside
+// (AsideName) and told, and no record of it is used.
 class WiiWriteableFileSystem : public IWriteableFileSystem {
 public:
     struct FileStructureInfo {
@@ -74,7 +84,8 @@ public:
     bool CreateFile(const std::string& name, bool flag) override;
     // Files are never removed: does nothing.
     bool DeleteFile(const std::string& name) override;
-    // A write counts once it is in the buffer; it is stored once a save or a load took the buffer after it.
+    // A write counts once it is in the buffer; it is stored once a save or a load took the buffer after its
+    // handle was closed.
     u64 ChangeCount() const override { return changeCount_; }
     u64 StoredChangeCount() const override { return storedChangeCount_; }
 
@@ -88,40 +99,61 @@ public:
     IFileSystem* CreateMountedFileSystem(const std::string& name) const override;
     void DestroyMountedFileSystem(IFileSystem* fileSystem) const override;
 
-    static const u32 kCheckTag = 0x43484B01;  // "CHK" and the check's version, 1
+    static constexpr u32 kCheckTag = 0x43484B02;      // "CHK" and the check's version, 2: with the generation
+    static constexpr u32 kFirstCheckTag = 0x43484B01;  // version 1: no generation
+    static constexpr u32 kTrailerSize = 12;
+    // At most this many damaged copies are kept aside at a time, each at most as long as a stored copy's blocks.
+    static constexpr u32 kKeptCopies = 2;
 
     // What the last Load found.
     enum LoadResult {
-        LOAD_NONE,        // nothing loaded yet
-        LOAD_WHOLE,       // the stored file, of its length and with its check value right (or without one)
-        LOAD_MISSING,     // no stored file: the container must be created
-        // A stored file of another length, or whose check value is wrong: a copy of it is kept aside (see
-        // AsideName), the container holds what it stored (a file it cut short ends after its last stored byte)
-        // and replaces it at the next save.
+        LOAD_NONE,     // nothing loaded yet
+        LOAD_WHOLE,    // every copy on storage whole: the newest is held
+        LOAD_MISSING,  // no copy on storage: the container must be created
+        // A damaged copy was kept aside and told (and taken off its name, which the next save writes anew); the
+        // container holds the newest whole copy, or, with none left, nothing (its files are empty).
         LOAD_DAMAGED,
-        // A stored file that could not be read, or not be kept aside: left as it is on storage, and the
-        // container is neither used nor stored in this run.
+        // A copy that could not be read, or a damaged one that could not be kept aside: every copy is left as it
+        // is on storage, and the container is neither used nor stored in this run.
         LOAD_UNREADABLE,
     };
 
     // For the save game.
-    // Reads the stored file; true when the container can be used (LOAD_WHOLE or LOAD_DAMAGED). The buffer
-    // changes only when the file's bytes arrived. Says on the output what it did with a damaged file.
+    // Whether a copy whose spare bytes are all zero is taken as one written before the check value (the save
+    // data's record says that no copy with a trailer was stored yet). Before Load; true until set.
+    void AcceptUnchecked(bool accept) { acceptUnchecked_ = accept; }
+    // Whether every copy on storage carries a trailer, for the save data's record: after a load that found one
+    // without, until a save has written over it; as the save data said for a container that could not be read.
+    bool AllCopiesChecked() const;
+    // Reads the stored copies; true when the container can be used (LOAD_WHOLE or LOAD_DAMAGED). The buffer
+    // changes only when a whole copy was read, or when damage left none. Says on the output what it did with a
+    // damaged copy.
     bool Load();
     LoadResult GetLoadResult() const { return loadResult_; }
-    // The name a damaged stored file is kept under beside it, within the storage's 12-character names: the
-    // name's first characters and ".bad".
-    static std::string AsideName(const std::string& name);
-    // Stores the buffer when the stored file exists; true when it was written.
+    // The name of the second copy, within the storage's 12-character names: the name's first 11 characters and
+    // "2" ("1" for a name that already ends so).
+    static std::string SecondName(const std::string& name);
+    // The names damaged copies are kept under beside the container, within the storage's 12-character names: the
+    // name's first characters and ".bad", ".ba2" and ".ba3" for `slot` 0, 1 and 2, used in turn.
+    static std::string AsideName(const std::string& name, u32 slot = 0);
+    // Stores what the files kept as the next generation, over the older copy, when the container is on
+    // storage; true when it was written.
     bool Save() { return Save(false); }
-    // Stores the buffer, creating the file; true when it was written.
+    // The same, creating the container; true when it was written.
     bool Create() { return Save(true); }
-    // Deletes the stored file; the container must be created again. The buffer keeps its contents.
+    // Deletes both stored copies; the container must be created again. The buffer keeps its contents.
     void Delete();
+    // The length of one stored copy.
     u32 RequiredSpace() const { return static_cast<u32>(bufferSize_); }
-    // True when the stored file must be created (not for a container that could not be read).
+    // True when the stored copies must be created (not for a container that could not be read).
     bool RequiresCreate() const { return requiresCreation_ && !unreadable_; }
     void SetAborted(bool aborted) { aborted_ = aborted; }
+
+    // For the fatal stop, on any thread, once no save runs: stores what the files kept and the storage does not
+    // hold yet as the next generation, from the image made as it was kept, taking no lock of the game's code.
+    // Nothing is kept any more afterwards.
+    enum KeptStore { KEPT_NOTHING_NEW, KEPT_STORED, KEPT_NOT_STORED };
+    KeptStore StoreKept();
 
     const std::string& GetNandFileName() const { return nandFileName_; }
     const std::vector<FullFileStructureInfo>& GetFileStructure() const { return fileStructure_; }
@@ -129,28 +161,50 @@ public:
 private:
     friend class WiiWriteableFile;
 
+    // A stored copy as Load found it.
+    struct Copy;
+
     bool Save(bool create);
     const FullFileStructureInfo* Find(const std::string& name) const;
-    // Whether a stored image of the whole length carries no check value or a right one.
-    bool CheckValueHolds(const u8* image) const;
-    // Copies the stored file, whose first `first` bytes are `head` and whose handle reads on from there,
-    // to the aside name; true when the copy is on storage.
-    bool KeepAside(SaveGame::NandReadWrapper& file, const u8* head, u32 first);
+    // Reads the copy under `name` and tells whether it is whole.
+    void Examine(const std::string& name, Copy& copy);
+    // Copies the damaged stored copy `name` of `length` bytes to the next aside name, at most the blocks a
+    // stored copy takes, the oldest kept copy giving way when kKeptCopies are kept already; the aside name used,
+    // or empty when the copy could not be kept.
+    std::string KeepAside(const std::string& name, u32 length);
+    // Under mutex_: makes the kept image of what the files hold, keeping, for a file with a handle open that
+    // wrote, what the image held of it.
+    void Keep();
+    // Seals `image` (the files' bytes) as the next generation and writes it over the older copy; true when
+    // written, and then it counts as stored up to `stamp`.
+    bool StoreImage(u8* image, u64 stamp);
 
     std::vector<FullFileStructureInfo> fileStructure_;
     u8* buffer_;
     s32 bufferSize_;
     u32 contentSize_;  // the files' bytes, before the spare bytes
-    // Per file, the bytes that hold its contents (the whole file, but for a file a stored container cut short).
+    // Per file, the bytes that hold its contents (the whole file, or nothing after damage left no whole copy).
     std::vector<u32> heldLength_;
+    // Per file, the handles that wrote and are still open.
+    std::vector<u32> openWriters_;
     LoadResult loadResult_;
     std::string nandFileName_;
+    std::string names_[2];  // the two copies' names
     std::atomic<bool> requiresCreation_;
     std::atomic<bool> aborted_;
     std::atomic<bool> unreadable_;
+    bool acceptUnchecked_;
+    // The newest copy on storage: its generation and its name's index (-1: none).
+    std::atomic<u32> newestGeneration_;
+    std::atomic<int> newestCopy_;
+    std::atomic<bool> unchecked_[2];  // that copy on storage has no trailer
     std::atomic<u64> changeCount_;        // under mutex_ as it grows
+    std::atomic<u64> keptCount_;          // the writes kept (their handles closed), under mutex_
     std::atomic<u64> storedChangeCount_;
-    // Guards the buffer: file reads and writes, loads and the copy a save takes.
+    // What the files kept, ready to be stored.
+    SaveGame::KeptImage kept_;
+    // Guards the buffer, the kept image's making, the held lengths and the open writers: file reads and writes,
+    // loads and the image a save takes.
     mutable Thread::Mutex mutex_;
 };
 

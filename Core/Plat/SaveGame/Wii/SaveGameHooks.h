@@ -16,6 +16,17 @@ public:
     virtual void ScheduleDataManagerReset() = 0;
 };
 
+// What the fatal stop asks of the thread that only saves: to store what the game kept and the storage does not
+// hold yet, on its own stack and taking no lock of the game's code, while the failing thread waits for it.
+class IFatalSaveWriter {
+public:
+    virtual ~IFatalSaveWriter() {}
+    // Starts the storing; returns at once. Once only.
+    virtual void Start() = 0;
+    // Whether the storing has ended.
+    virtual bool Ended() const = 0;
+};
+
 // The save banner read from the disc, possibly still loading.
 class ISaveBannerReader {
 public:

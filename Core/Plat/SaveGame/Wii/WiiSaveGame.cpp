@@ -100,8 +100,9 @@ bool NandWrapper::CheckSpace(u32 dataSize, const std::vector<File::WiiWriteableF
     }
     for (File::WiiWriteableFileSystem* file : extraFiles) {
         if (!file->RequiresCreate()) continue;
-        blocks += Blocks(file->RequiredSpace());
-        ++entries;
+        // Its two copies.
+        blocks += 2 * Blocks(file->RequiredSpace());
+        entries += 2;
     }
     if (bannerSize) {
         blocks += Blocks(bannerSize);
@@ -131,6 +132,9 @@ WiiSaveGame::WiiSaveGame(const std::string& appName, const std::string& saveFile
       integrityCheck_(nullptr),
       needsFlush_(false),
       changeCount_(0),
+      storedChangeCount_(0),
+      formOffset_(~0u),
+      storing_(false),
       suspendFlush_(false),
       isSaving_(false) {
     gInstance = this;
@@ -171,6 +175,7 @@ void WiiSaveGame::WaitForBanner() {
 void WiiSaveGame::Load(const void* defaultData, u32 dataSize, IntegrityCheck integrityCheck,
                        Exceptions::ExceptionQueue& exceptionQueue, Locale::ITranslator* translator) {
     integrityCheck_ = integrityCheck;
+    storing_ = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         needsFlush_ = false;
@@ -193,12 +198,25 @@ void WiiSaveGame::Load(const void* defaultData, u32 dataSize, IntegrityCheck int
     bufferSize_ = FileSizeFor(dataSize);
     Free(buffer_);
     buffer_ = Allocate(bufferSize_);
+    if (!kept_ || kept_->Size() != bufferSize_) kept_.reset(new KeptImage(bufferSize_));
+    if (formOffset_ > dataSize_ || dataSize_ - formOffset_ < 4) formOffset_ = ~0u;
 
     DataState dataState = LoadAndValidateData();
     DataState bannerState = NOT_EXISTS;
     switch (dataState) {
-        case GOOD:
-            for (File::WiiWriteableFileSystem* file : extraNandFiles_) file->Load();
+        case GOOD: {
+            // What the data say of the containers' copies: a copy without check value is damage once every copy
+            // was stored with one.
+            const bool checked = formOffset_ != ~0u && ReadBig32(buffer_ + 4 + formOffset_) == kContainersChecked;
+            for (File::WiiWriteableFileSystem* file : extraNandFiles_) {
+                file->AcceptUnchecked(!checked);
+                file->Load();
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                storedChangeCount_ = changeCount_.load();
+                KeepData();
+            }
             DamagedContainerDialog(exceptionQueue);
             bannerState = LoadAndValidateBanner();
             if (bannerState == WRONG_LENGTH) {
@@ -206,11 +224,13 @@ void WiiSaveGame::Load(const void* defaultData, u32 dataSize, IntegrityCheck int
                 bannerState = NOT_EXISTS;
             }
             break;
+        }
         case NOT_EXISTS: {
             std::lock_guard<std::mutex> lock(mutex_);
             std::memcpy(buffer_ + 4, defaultData, dataSize_);
             needsFlush_ = true;
             ++changeCount_;
+            KeepData();
         }
             NandWrapper::Delete(BANNER_NAME);
             break;
@@ -220,6 +240,7 @@ void WiiSaveGame::Load(const void* defaultData, u32 dataSize, IntegrityCheck int
             std::memcpy(buffer_ + 4, defaultData, dataSize_);
             needsFlush_ = true;
             ++changeCount_;
+            KeepData();
         }
             CorruptSaveDialog(exceptionQueue, dataState, bannerState);
             break;
@@ -248,6 +269,7 @@ void WiiSaveGame::Load(const void* defaultData, u32 dataSize, IntegrityCheck int
         if (bannerState == NOT_EXISTS || bannerState == INVALID) WriteBanner();
     }
     saveGuard_.Unlock();
+    storing_ = !suspendFlush_;
 }
 
 void WiiSaveGame::Read(void* buffer, u32 size, u32 offset) const {
@@ -260,11 +282,44 @@ void WiiSaveGame::Read(void* buffer, u32 size, u32 offset) const {
 void WiiSaveGame::Write(const void* buffer, u32 size, u32 offset) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!buffer_ || offset >= dataSize_) return;
-    u32 count = size < dataSize_ - offset ? size : dataSize_ - offset;
-    if (std::memcmp(buffer_ + 4 + offset, buffer, count) == 0) return;
-    std::memcpy(buffer_ + 4 + offset, buffer, count);
+    const u32 count = size < dataSize_ - offset ? size : dataSize_ - offset;
+    const u8* from = static_cast<const u8*>(buffer);
+    u8* to = buffer_ + 4 + offset;
+    // The containers' form is the save game's own word: the caller's bytes around it are taken.
+    u32 formBegin = count, formEnd = count;
+    if (formOffset_ != ~0u && formOffset_ + 4 > offset && formOffset_ < offset + count) {
+        formBegin = formOffset_ > offset ? formOffset_ - offset : 0;
+        formEnd = formOffset_ + 4 - offset < count ? formOffset_ + 4 - offset : count;
+    }
+    bool changed = false;
+    const u32 ranges[2][2] = {{0, formBegin}, {formEnd, count}};
+    for (const auto& range : ranges) {
+        const u32 length = range[1] - range[0];
+        if (length == 0 || std::memcmp(to + range[0], from + range[0], length) == 0) continue;
+        std::memcpy(to + range[0], from + range[0], length);
+        changed = true;
+    }
+    if (!changed) return;
     needsFlush_ = true;
     ++changeCount_;
+    KeepData();
+}
+
+void WiiSaveGame::PutContainerForm(u8* image) const {
+    if (formOffset_ == ~0u) return;
+    bool checked = true;
+    for (const File::WiiWriteableFileSystem* file : extraNandFiles_) checked = checked && file->AllCopiesChecked();
+    WriteBig32(image + 4 + formOffset_, checked ? kContainersChecked : 0);
+}
+
+void WiiSaveGame::KeepData() {
+    u8* next = kept_ ? kept_->Next() : nullptr;
+    if (next == nullptr) return;
+    std::memcpy(next, buffer_, bufferSize_);
+    if (integrityCheck_ && !integrityCheck_(next + 4, dataSize_)) return;
+    PutContainerForm(next);
+    WriteBig32(next, Checksum(next + 4, dataSize_));
+    kept_->Publish(changeCount_);
 }
 
 void WiiSaveGame::Flush(Exceptions::ExceptionQueue&, Locale::ITranslator*, bool) {
@@ -280,13 +335,9 @@ bool WiiSaveGame::NeedsFlush() {
 
 void WiiSaveGame::ReportUnstored() const {
     // Fixed texts put as they are: the failing thread's stack may be small, and it may hold any lock.
-    std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
-    if (!lock.owns_lock()) {
-        std::fputs("save: perhaps not on the console storage: the profile's changes since its last save\n", stdout);
-    } else if (buffer_ != nullptr && needsFlush_) {
+    if (changeCount_ > storedChangeCount_) {
         std::fputs("save: not on the console storage: the profile's changes since its last save\n", stdout);
     }
-    if (lock.owns_lock()) lock.unlock();
     for (const File::WiiWriteableFileSystem* file : extraNandFiles_) {
         if (file->ChangeCount() > file->StoredChangeCount()) {
             std::fputs("save: not on the console storage: what was written into \"", stdout);
@@ -299,6 +350,40 @@ void WiiSaveGame::ReportUnstored() const {
 
 void WiiSaveGame::ReportUnstoredOfInstance() {
     if (const WiiSaveGame* instance = gInstance) instance->ReportUnstored();
+}
+
+void WiiSaveGame::StoreKept() {
+    // Fixed texts put as they are, as on the way to the fatal screen.
+    if (!storing_) return;
+    u64 stamp = 0;
+    u8* image = kept_ ? kept_->Freeze(stamp) : nullptr;
+    // The data first, as a save writes them.
+    if (image != nullptr && !suspendFlush_ && stamp > storedChangeCount_) {
+        bool written = false;
+        for (int attempt = 0; attempt < 2 && !written; ++attempt) {
+            NandWriteWrapper file(savegameFilename_, NandWriteWrapper::CREATE_SAFE);
+            written = file.Write(image, bufferSize_) && file.Close();
+        }
+        if (written) storedChangeCount_ = static_cast<u32>(stamp);
+        std::fputs(written ? "save: profile saved before the fatal error\n"
+                           : "save: profile not saved before the fatal error (the storage refused it)\n",
+                   stdout);
+    }
+    for (File::WiiWriteableFileSystem* file : extraNandFiles_) {
+        const File::WiiWriteableFileSystem::KeptStore stored = file->StoreKept();
+        if (stored == File::WiiWriteableFileSystem::KEPT_NOTHING_NEW) continue;
+        std::fputs("save: what the game kept in \"", stdout);
+        std::fputs(file->GetNandFileName().c_str(), stdout);
+        std::fputs(stored == File::WiiWriteableFileSystem::KEPT_STORED
+                       ? "\" saved before the fatal error\n"
+                       : "\" not saved before the fatal error (the storage refused it)\n",
+                   stdout);
+    }
+    std::fflush(stdout);
+}
+
+void WiiSaveGame::StoreKeptOfInstance() {
+    if (WiiSaveGame* instance = gInstance) instance->StoreKept();
 }
 
 void WiiSaveGame::DisableSaving() {
@@ -357,6 +442,7 @@ bool WiiSaveGame::SaveData(bool) {
             return false;
         }
         if (needsFlush_ && !suspendFlush_) {
+            PutContainerForm(buffer_);
             WriteBig32(buffer_, Checksum(buffer_ + 4, dataSize_));
             std::memcpy(image.data, buffer_, bufferSize_);
             changeCount = changeCount_;
@@ -381,6 +467,7 @@ bool WiiSaveGame::SaveData(bool) {
         std::lock_guard<std::mutex> lock(mutex_);
         // Changes made while the file was written wait for the next save.
         if (changeCount_ == changeCount) needsFlush_ = false;
+        if (changeCount > storedChangeCount_) storedChangeCount_ = changeCount;
     }
     for (File::WiiWriteableFileSystem* file : extraNandFiles_) file->Save();
     isSaving_ = false;

@@ -7,6 +7,7 @@
 
 #include "Core/CrossPlat/Locale/ILocale.h"
 #include "Core/CrossPlat/SaveGame/ISaveGame.h"
+#include "Core/Plat/SaveGame/Wii/KeptImage.h"
 #include "Core/Plat/SaveGame/Wii/SaveGameHooks.h"
 
 namespace QZCore {
@@ -78,10 +79,26 @@ public:
 
     // Says on the output what the game gave to be saved and is not on the console storage: the player's data
     // changed since their last store, and what was written into the containers since theirs. Touches neither
-    // the storage nor a lock a storage call may hold: for the way to a fatal screen.
+    // the storage nor a lock: for the way to a fatal screen.
     void ReportUnstored() const;
     // The same for the save game there is, if any.
     static void ReportUnstoredOfInstance();
+
+    // The word of the caller's data, at `offset`, in which the save game records the form of its containers'
+    // stored copies: at each save, kContainersChecked when every copy of every container carries its check
+    // value, else 0; at load, a container takes a copy whose spare bytes are all zero (as saves wrote them
+    // before the check value) only when the word is not kContainersChecked (0 in data saved before the record).
+    // The caller's writes leave the word alone. Without it (the default) such a copy is always taken.
+    void SetContainerFormOffset(u32 offset) { formOffset_ = offset; }
+    static constexpr u32 kContainersChecked = 0x43484B02;
+
+    // For a fatal stop, on a thread that only saves, once no save runs: stores the data and each container as
+    // they were last given (the data written, a container's files closed), when the storage does not hold that
+    // yet, from the images made at that moment, taking no lock of the game's code; says on the output what it
+    // stored. Nothing is kept any more afterwards. Nothing is stored before Load has allowed saving.
+    void StoreKept();
+    // The same for the save game there is, if any.
+    static void StoreKeptOfInstance();
 
     // The banner name for a console language: the language's own entry, or englishGB for the languages
     // without one. An empty name when the record has none.
@@ -128,6 +145,11 @@ private:
     };
 
     DataState LoadAndValidateData();
+    // Under mutex_: the image of the data as they are now, with the containers' form and the checksum, is what
+    // is kept (data the caller's check refuses never are).
+    void KeepData();
+    // Under mutex_: records the containers' form in the data at `image` (the file image).
+    void PutContainerForm(u8* image) const;
     DataState LoadAndValidateBanner();
     bool SaveData(bool createNew);
     void CheckSpace(Exceptions::ExceptionQueue& queue, DataState dataState, DataState bannerState);
@@ -165,8 +187,15 @@ private:
     // save-game queue.
     mutable std::mutex mutex_;
     bool needsFlush_;
-    // Counts the changes of the data, so that a save only clears needsFlush_ for what it wrote.
-    u32 changeCount_;
+    // Counts the changes of the data, so that a save only clears needsFlush_ for what it wrote; and the count
+    // the stored file holds.
+    std::atomic<u32> changeCount_;
+    std::atomic<u32> storedChangeCount_;
+    u32 formOffset_;
+    // The file image as the data were last given, ready to be stored.
+    std::unique_ptr<KeptImage> kept_;
+    // Load has ended with saving allowed: what is kept may be stored.
+    std::atomic<bool> storing_;
     std::atomic<bool> suspendFlush_;
     std::atomic<bool> isSaving_;
     std::vector<File::WiiWriteableFileSystem*> extraNandFiles_;

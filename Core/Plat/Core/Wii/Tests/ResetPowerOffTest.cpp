@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ConsoleSdk/HBM.h"
 #include "ConsoleSdk/OS.h"
@@ -370,10 +372,11 @@ TEST_F(ResetPowerOffTest, ALockAskedForAfterLeavingIsNeverGranted) {
 
 namespace {
 
-// What the save hook and the unsaved report of the fatal-stop tests below saw.
+// What the save hook, the thread that only saves and the unsaved reports of the fatal-stop tests below saw.
 std::atomic<int> gFatalSaves{0};
 std::atomic<OSThread*> gFatalSaveThread{nullptr};
 std::atomic<int> gUnsavedReports{0};
+std::atomic<int> gGameReports{0};
 ResetPowerOff* gFatalHandler = nullptr;
 
 void FatalSaveHook() {
@@ -385,6 +388,7 @@ void FatalSaveHook() {
 }
 
 void UnsavedReport() { ++gUnsavedReports; }
+void GameUnsavedReport() { ++gGameReports; }
 
 // The save hook raises a fatal error itself.
 void FailingSaveHook() {
@@ -392,22 +396,71 @@ void FailingSaveHook() {
     gFatalHandler->SaveBeforeFatalStop();
 }
 
-// The counters cleared; the handler's save hook and unsaved report set.
-void ArmFatalStop(ResetPowerOff& handler, void (*hook)()) {
+// The thread that only saves, as the fatal path sees it: started once, ending at once or never; it notes the save
+// hook's runs when it was started.
+class FakeWriter : public SaveGame::IFatalSaveWriter {
+public:
+    explicit FakeWriter(bool ends = true) : ends_(ends) {}
+    void Start() override {
+        ++starts;
+        hookRunsBefore = gFatalSaves.load();
+        ended = ends_;
+    }
+    bool Ended() const override { return ended; }
+    std::atomic<int> starts{0};
+    std::atomic<int> hookRunsBefore{-1};
+    std::atomic<bool> ended{false};
+
+private:
+    bool ends_;
+};
+
+// The counters cleared; the handler's save hook, writer and unsaved reports set.
+void ArmFatalStop(ResetPowerOff& handler, void (*hook)(), SaveGame::IFatalSaveWriter* writer) {
     gFatalSaves = 0;
     gUnsavedReports = 0;
+    gGameReports = 0;
     gFatalSaveThread = nullptr;
     gFatalHandler = &handler;
     handler.SetSaveHook(hook);
+    handler.SetFatalWriter(writer);
     handler.SetUnsavedReport(&UnsavedReport);
+    handler.SetGameUnsavedReport(&GameUnsavedReport);
 }
+
+// A console thread running `body`, which the console clock knows from its start as it knows the game's threads;
+// Join waits for it on that clock.
+class ConsoleThread {
+public:
+    explicit ConsoleThread(std::function<void()> body) : body_(std::move(body)), stack_(64 * 1024) {
+        OSCreateThread(&thread_, &Entry, this, stack_.data() + stack_.size(), static_cast<uint32_t>(stack_.size()), 16, 0);
+        OSResumeThread(&thread_);
+    }
+    ~ConsoleThread() { Join(); }
+    void Join() {
+        if (!joined_) OSJoinThread(&thread_, nullptr);
+        joined_ = true;
+    }
+
+private:
+    static void* Entry(void* self) {
+        static_cast<ConsoleThread*>(self)->body_();
+        return nullptr;
+    }
+    std::function<void()> body_;
+    std::vector<u8> stack_;
+    OSThread thread_;
+    bool joined_ = false;
+};
 
 }  // namespace
 
-// A fatal error on the main thread runs the game's save hook at once, on a black screen, before the fatal
-// screen; no new write starts afterwards, and a second fatal stop saves nothing again.
+// A fatal error on the main thread runs the game's save hook at once, on a black screen, then the thread that only
+// saves, before the fatal screen; no new write starts afterwards, the unsaved reports say what is not stored, and
+// a second fatal stop saves nothing again.
 TEST_F(ResetPowerOffTest, AFatalErrorOnTheMainThreadSavesFirst) {
-    ArmFatalStop(*resetPowerOff_, &FatalSaveHook);
+    FakeWriter writer;
+    ArmFatalStop(*resetPowerOff_, &FatalSaveHook, &writer);
     resetPowerOff_->SetDisplay(&display_);
     testing::internal::CaptureStdout();
     const int64_t start = Host::ClockTicks();
@@ -417,16 +470,21 @@ TEST_F(ResetPowerOffTest, AFatalErrorOnTheMainThreadSavesFirst) {
     EXPECT_EQ(1, gFatalSaves.load());
     EXPECT_EQ(OSGetCurrentThread(), gFatalSaveThread.load());
     EXPECT_EQ(1, display_.blackOuts);
-    EXPECT_EQ(0, gUnsavedReports.load());
+    EXPECT_EQ(1, writer.starts.load());
+    EXPECT_EQ(1, writer.hookRunsBefore.load());
+    EXPECT_EQ(1, gUnsavedReports.load());
+    EXPECT_EQ(1, gGameReports.load());
     EXPECT_TRUE(resetPowerOff_->IsLeaving());
     resetPowerOff_->SaveBeforeFatalStop();  // raised on the way to the fatal screen: straight on
     EXPECT_EQ(1, gFatalSaves.load());
+    EXPECT_EQ(1, writer.starts.load());
 }
 
-// Raised with interrupts off (an alarm's handler), the fatal error can neither wait nor let the save run: it says so
+// Raised with interrupts off (an alarm's handler), the fatal error can neither wait nor let a save run: it says so
 // at once, and what is not on the storage.
 TEST_F(ResetPowerOffTest, AFatalErrorWithInterruptsOffSaysTheSaveDidNotRun) {
-    ArmFatalStop(*resetPowerOff_, &FatalSaveHook);
+    FakeWriter writer;
+    ArmFatalStop(*resetPowerOff_, &FatalSaveHook, &writer);
     resetPowerOff_->Lock();  // a write in progress is not waited for either
     testing::internal::CaptureStdout();
     const int64_t start = Host::ClockTicks();
@@ -437,72 +495,106 @@ TEST_F(ResetPowerOffTest, AFatalErrorWithInterruptsOffSaysTheSaveDidNotRun) {
     EXPECT_EQ("save: the game's last save did not run before the fatal error (raised with interrupts off)\n",
               testing::internal::GetCapturedStdout());
     EXPECT_EQ(0, gFatalSaves.load());
+    EXPECT_EQ(0, writer.starts.load());
     EXPECT_EQ(1, gUnsavedReports.load());
+    EXPECT_EQ(1, gGameReports.load());
     EXPECT_TRUE(resetPowerOff_->IsLeaving());
     resetPowerOff_->Unlock();
 }
 
-// A fatal error raised by the save before leaving goes on to its screen at once and says the save was cut short.
+// A fatal error raised by the save before leaving goes on at once, says the save was cut short, and has the thread
+// that only saves store what was kept.
 TEST_F(ResetPowerOffTest, AFatalErrorInTheSaveBeforeLeavingCutsItShort) {
-    ArmFatalStop(*resetPowerOff_, &FailingSaveHook);
+    FakeWriter writer;
+    ArmFatalStop(*resetPowerOff_, &FailingSaveHook, &writer);
     testing::internal::CaptureStdout();
     EXPECT_THROW(resetPowerOff_->ImmediateReset(RESET_POWEROFF), LeftProgram);
     EXPECT_EQ("save: the save before leaving was cut short by a fatal error\n", testing::internal::GetCapturedStdout());
     EXPECT_EQ(1, gFatalSaves.load());
+    EXPECT_EQ(1, writer.starts.load());
     EXPECT_EQ(1, gUnsavedReports.load());
 }
 
-// A fatal error on another thread has the main thread run the save hook as its next frame begins, and waits
-// for it: the main thread then stops there and the failing thread goes on to the fatal screen. Both stay until
-// the program ends, so this runs in a child process (exit status 3: saved on the main thread, then left).
-TEST_F(ResetPowerOffTest, AFatalErrorOnAnotherThreadHasTheMainThreadSave) {
-    const std::string style = GTEST_FLAG_GET(death_test_style);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            ArmFatalStop(*resetPowerOff_, &FatalSaveHook);
-            OSThread* const main = OSGetCurrentThread();
-            std::thread failing([this, main] {
-                resetPowerOff_->SaveBeforeFatalStop();
-                const bool saved = gFatalSaves == 1 && gFatalSaveThread == main && resetPowerOff_->IsLeaving();
-                std::_Exit(saved ? 3 : 4);
-            });
-            failing.detach();
-            // The frames go on until the fatal stop takes the main thread.
-            for (int frame = 0; frame < 100000; ++frame) {
-                resetPowerOff_->ServeFatalStop();
-                OSYieldThread();
-            }
-            std::_Exit(5);
-        },
-        ::testing::ExitedWithCode(3), "");
-    GTEST_FLAG_SET(death_test_style, style);
-}
-
-// When the main thread never takes the save (it is stuck), the failing thread waits 12 s of console time, then
-// says that the save did not run and has the unsaved report say what is not on the storage.
-TEST_F(ResetPowerOffTest, AFatalErrorWaitsTwelveSecondsForASaveThatDoesNotCome) {
-    ArmFatalStop(*resetPowerOff_, &FatalSaveHook);
-    std::atomic<bool> done{false};
-    int64_t waited = 0;
+// A fatal error on a thread that the main thread waits for (the main thread here waits for the failing thread to
+// end): nothing of the main thread is waited for; the thread that only saves stores what was kept, at once, and
+// the game's save hook, which would need the main thread, does not run.
+TEST_F(ResetPowerOffTest, AFatalErrorOnAThreadTheMainThreadWaitsForStoresWhatWasKept) {
+    FakeWriter writer;
+    ArmFatalStop(*resetPowerOff_, &FatalSaveHook, &writer);
+    int64_t waited = -1;
     testing::internal::CaptureStdout();
-    std::thread failing([&] {
+    ConsoleThread failing([&] {
         const int64_t start = Host::ClockTicks();
         resetPowerOff_->SaveBeforeFatalStop();
         waited = Host::ClockTicks() - start;
-        done = true;
     });
-    EXPECT_TRUE(WaitUntil([&] { return done.load(); }));
-    failing.join();
-    EXPECT_EQ("save: the game's last save did not run before the fatal error (the game did not take it within 12 s)\n",
-              testing::internal::GetCapturedStdout());
-    EXPECT_GE(waited, OSSecondsToTicks(12));
-    EXPECT_LT(waited, OSSecondsToTicks(13));
+    failing.Join();
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    EXPECT_EQ(0, waited);
+    EXPECT_EQ(1, writer.starts.load());
     EXPECT_EQ(0, gFatalSaves.load());
     EXPECT_EQ(1, gUnsavedReports.load());
-    // Too late now: the main thread's next frame goes on as if nothing was asked.
-    resetPowerOff_->ServeFatalStop();
-    EXPECT_EQ(0, gFatalSaves.load());
+    EXPECT_TRUE(resetPowerOff_->IsLeaving());
+}
+
+// The fatal path on its own, on the virtual console clock, with no other console thread to share it with.
+class FatalStopTest : public ::testing::Test {
+protected:
+    void SetUp() override { Host::SetClockVirtual(true); }
+};
+
+// The fatal path's bounds, on a thread other than the main one: a write in progress on another thread gets 5 s of
+// console time and, not over by then, keeps the thread that only saves from starting; that thread gets 5 s; a write
+// the failing thread itself holds is not waited for. What did not end is said.
+TEST_F(FatalStopTest, TheFatalPathsWritesAreBounded) {
+    struct Case {
+        const char* what;
+        bool otherHoldsLock, failingHoldsLock, writerEnds;
+        int seconds;  // console time the stop took
+        int starts;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a write in progress that does not end", true, false, true, 5, 0,
+         "save: what the game kept was not written before the fatal error (a write in progress did not end within 5 "
+         "s)\n"},
+        {"a writer that does not end", false, false, false, 5, 1,
+         "save: what the game kept was not all written before the fatal error (5 s)\n"},
+        {"the failing thread's own write", false, true, true, 0, 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetPowerOff handler(false, 0);
+        FakeWriter writer(c.writerEnds);
+        ArmFatalStop(handler, nullptr, &writer);
+        std::atomic<bool> holding{false}, release{false};
+        std::unique_ptr<ConsoleThread> holder;
+        if (c.otherHoldsLock) {
+            holder.reset(new ConsoleThread([&] {
+                handler.Lock();
+                holding = true;
+                while (!release) OSSleepTicks(OSMillisecondsToTicks(10));
+                handler.Unlock();
+            }));
+            while (!holding) OSSleepTicks(OSMillisecondsToTicks(1));
+        }
+        int64_t waited = -1;
+        testing::internal::CaptureStdout();
+        ConsoleThread failing([&] {
+            if (c.failingHoldsLock) handler.Lock();
+            const int64_t start = Host::ClockTicks();
+            handler.SaveBeforeFatalStop();
+            waited = Host::ClockTicks() - start;
+        });
+        failing.Join();
+        EXPECT_EQ(c.said, testing::internal::GetCapturedStdout());
+        EXPECT_GE(waited, OSSecondsToTicks(c.seconds));
+        EXPECT_LT(waited, OSSecondsToTicks(c.seconds) + OSMillisecondsToTicks(100));
+        EXPECT_EQ(c.starts, writer.starts.load());
+        EXPECT_EQ(1, gUnsavedReports.load());
+        release = true;
+        holder.reset();
+    }
 }
 
 TEST_F(ResetPowerOffTest, MenuOpensOnHomeAndClosesBackToTheGame) {

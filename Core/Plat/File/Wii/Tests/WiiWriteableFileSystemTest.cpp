@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -27,11 +28,13 @@ using TestSupport::Scoreboards;
 const u32 kStoredSize = TestSupport::kScoreboardsStoredSize;
 const u32 kContentSize = TestSupport::kScoreboardsContentSize;
 
-std::vector<uint8_t> Sealed(const std::vector<uint8_t>& contents) { return TestSupport::SealedScoreboards(contents); }
+std::vector<uint8_t> Sealed(const std::vector<uint8_t>& contents, u32 generation) {
+    return TestSupport::SealedScoreboards(contents, generation);
+}
 
-const std::vector<uint8_t> kEmpty = Sealed(std::vector<uint8_t>(kContentSize, 0));
+const std::vector<uint8_t> kEmpty = Sealed(std::vector<uint8_t>(kContentSize, 0), 1);
 
-std::string Home(const char* name) { return std::string(Host::Nand::HomeDir()) + "/" + name; }
+std::string Home(const std::string& name) { return std::string(Host::Nand::HomeDir()) + "/" + name; }
 
 class WiiWriteableFileSystemTest : public ::testing::Test {
 protected:
@@ -46,9 +49,9 @@ protected:
         box_.reset();
         if (std::system(("rm -rf '" + root_ + "'").c_str()) != 0) ADD_FAILURE();
     }
-    std::vector<uint8_t> Stored() {
+    std::vector<uint8_t> Stored(const std::string& name = "scoreboards") {
         std::vector<uint8_t> bytes;
-        Host::Nand::ReadFile(Home("scoreboards"), bytes);
+        Host::Nand::ReadFile(Home(name), bytes);
         return bytes;
     }
     void WriteAll(WiiWriteableFileSystem& box, const char* name, uint8_t value) {
@@ -65,6 +68,15 @@ protected:
         if (file) file->Read(&byte, 1, 0);
         box.CloseFile(file);
         return byte;
+    }
+    // Three saves of the container, each with the statistics' bytes of its own: generations 1 ("scoreboards", 0x01),
+    // 2 ("scoreboards2", 0x02) and 3 ("scoreboards", 0x03).
+    void ThreeGenerations() {
+        ASSERT_TRUE(box_->Create());
+        for (uint8_t value : {2, 3}) {
+            WriteAll(*box_, "statistics/global", value);
+            ASSERT_TRUE(box_->Save());
+        }
     }
 
     std::string root_;
@@ -115,37 +127,73 @@ TEST_F(WiiWriteableFileSystemTest, CreateSaveAndLoadRoundTrip) {
     EXPECT_FALSE(Host::Nand::FileExists(Home("scoreboards")));
     ASSERT_TRUE(box_->Create());
     EXPECT_EQ(Stored(), kEmpty);
+    EXPECT_FALSE(Host::Nand::FileExists(Home("scoreboards2")));
     EXPECT_TRUE(box_->IsReady(nullptr));
     EXPECT_FALSE(box_->CreateFile("scoreboards/99", false));
     EXPECT_TRUE(box_->CreateFile("scoreboards/long/28", false));
     EXPECT_FALSE(box_->DeleteFile("scoreboards/0"));
 
-    // Bytes written through one handle show at once through another, and reach storage with the next save.
+    // Bytes written through one handle show at once through another, and reach storage with the next save: the
+    // next generation, over the older copy, so the first copy stays as it was.
     WriteAll(*box_, "scoreboards/short/3", 0x33);
     WriteAll(*box_, "statistics/global", 0x77);
     EXPECT_EQ(FirstByte(*box_, "scoreboards/short/3"), 0x33);
     EXPECT_EQ(Stored(), kEmpty);
     ASSERT_TRUE(box_->Save());
-    std::vector<uint8_t> stored = Stored();
+    const std::vector<uint8_t> stored = Stored("scoreboards2");
     ASSERT_EQ(stored.size(), kStoredSize);
     EXPECT_EQ(stored[320 * 3], 0x33);
     EXPECT_EQ(stored[320 * 4], 0);
     EXPECT_EQ(stored[18240 + 1139], 0x77);
-    EXPECT_EQ(stored, Sealed(std::vector<uint8_t>(stored.begin(), stored.begin() + kContentSize)));
+    const std::vector<uint8_t> contents(stored.begin(), stored.begin() + kContentSize);
+    EXPECT_EQ(stored, Sealed(contents, 2));
+    EXPECT_EQ(Stored(), kEmpty);
+    ASSERT_TRUE(box_->Save());
+    EXPECT_EQ(Stored(), Sealed(contents, 3));
 
+    // A load takes the newest copy, and the next save goes over the other.
     WiiWriteableFileSystem again(Scoreboards(), "scoreboards", scheduler_);
     ASSERT_TRUE(again.Load());
+    EXPECT_EQ(again.GetLoadResult(), WiiWriteableFileSystem::LOAD_WHOLE);
     EXPECT_FALSE(again.RequiresCreate());
     EXPECT_EQ(FirstByte(again, "scoreboards/short/3"), 0x33);
     EXPECT_EQ(FirstByte(again, "statistics/global"), 0x77);
+    ASSERT_TRUE(again.Save());
+    EXPECT_EQ(Stored("scoreboards2"), Sealed(contents, 4));
 
-    // Deleting keeps the buffer but the files can no longer be opened.
+    // Deleting removes both copies and keeps the buffer, but the files can no longer be opened.
     again.Delete();
     EXPECT_FALSE(Host::Nand::FileExists(Home("scoreboards")));
+    EXPECT_FALSE(Host::Nand::FileExists(Home("scoreboards2")));
     EXPECT_TRUE(again.RequiresCreate());
     EXPECT_FALSE(again.FileExists("scoreboards/short/3"));
     ASSERT_TRUE(again.Create());
-    EXPECT_EQ(Stored(), stored);
+    EXPECT_EQ(Stored(), Sealed(contents, 1));
+}
+
+// What a handle writes is kept when the handle is closed: a save, however it falls between the writes, stores a
+// file either as it was or whole as written, never half of it.
+TEST_F(WiiWriteableFileSystemTest, WritesAreKeptWhenTheirHandleCloses) {
+    ASSERT_TRUE(box_->Create());
+    IWriteableFile* statistics = box_->OpenWriteableFile("statistics/global", false);
+    ASSERT_NE(statistics, nullptr);
+    const std::vector<uint8_t> half(570, 0x44);
+    statistics->Write(half.data(), 570, 0);
+    WriteAll(*box_, "scoreboards/0", 0x66);
+    ASSERT_TRUE(box_->Save());
+    EXPECT_LT(box_->StoredChangeCount(), box_->ChangeCount());
+    std::vector<uint8_t> stored = TestSupport::NewestStored();
+    ASSERT_EQ(stored.size(), kStoredSize);
+    EXPECT_EQ(stored[0], 0x66);
+    EXPECT_EQ(stored[18240], 0);
+
+    statistics->Write(half.data(), 570, 570);
+    box_->CloseFile(statistics);
+    ASSERT_TRUE(box_->Save());
+    EXPECT_EQ(box_->StoredChangeCount(), box_->ChangeCount());
+    stored = TestSupport::NewestStored();
+    EXPECT_EQ(stored[18240], 0x44);
+    EXPECT_EQ(stored[18240 + 1139], 0x44);
 }
 
 TEST_F(WiiWriteableFileSystemTest, ReadsAndWritesStayInsideTheirFile) {
@@ -164,139 +212,164 @@ TEST_F(WiiWriteableFileSystemTest, ReadsAndWritesStayInsideTheirFile) {
     box_->CloseFile(nullptr);
 }
 
-// A stored file of another length is kept aside, whole, under a name of the storage's rules; the container holds
-// what it stored (a file cut short ends after its last stored byte) and the next save replaces the stored file.
-TEST_F(WiiWriteableFileSystemTest, AStoredFileOfAnotherLengthIsKeptAsideWithItsWholeRecords) {
-    EXPECT_EQ(WiiWriteableFileSystem::AsideName("scoreboards"), "scoreboa.bad");
-    EXPECT_EQ(WiiWriteableFileSystem::AsideName("stats"), "stats.bad");
-    const std::string aside = Home("scoreboa.bad");
-    ASSERT_TRUE(box_->Create());
-    WriteAll(*box_, "scoreboards/short/2", 0x22);
-    WriteAll(*box_, "scoreboards/short/3", 0x33);
-    WriteAll(*box_, "statistics/global", 0x77);
-    ASSERT_TRUE(box_->Save());
-    const std::vector<uint8_t> whole = Stored();
+// A damaged copy of any kind is told, kept aside and taken off its name, and the container holds the last whole
+// copy, never a record of the damaged one; one whole in its first bytes (bytes appended) is kept aside too, and
+// put right. The next save goes over the damaged copy's name.
+TEST_F(WiiWriteableFileSystemTest, ADamagedCopyGivesWayToTheLastWholeOne) {
+    ThreeGenerations();
+    const std::vector<uint8_t> newest = Stored();
+    ASSERT_EQ(TestSupport::GenerationOf(newest), 3u);
+    const std::vector<uint8_t> older = Stored("scoreboards2");
 
     struct Case {
         const char* what;
-        std::vector<uint8_t> stored;
-        u32 short3, statistics;  // the lengths the two files then have
+        std::function<void(std::vector<uint8_t>&)> damage;
+        uint8_t statistics;  // what the container then holds
     };
-    std::vector<uint8_t> appended = whole;
-    appended.insert(appended.end(), 100, 'x');
-    const std::vector<uint8_t> cut(whole.begin(), whole.begin() + 320 * 3 + 100);
-    const std::vector<uint8_t> lastCut(whole.begin(), whole.begin() + 18240 + 30);
     const Case cases[] = {
-        {"100 bytes appended", appended, 320, 1140},
-        {"cut inside a table", cut, 100, 0},
-        {"cut inside the statistics", lastCut, 320, 30},
-        {"one byte short", std::vector<uint8_t>(whole.begin(), whole.end() - 1), 320, 1140},
+        {"the last 4096 bytes zeroed", [](std::vector<uint8_t>& b) { std::fill(b.end() - 4096, b.end(), 0); }, 2},
+        {"the second 16 KiB block zeroed", [](std::vector<uint8_t>& b) { std::fill(b.begin() + 16384, b.end(), 0); }, 2},
+        {"a flipped byte in a file", [](std::vector<uint8_t>& b) { b[18279] ^= 0xFF; }, 2},
+        {"a flipped byte in the generation", [](std::vector<uint8_t>& b) { b[kContentSize + 7] ^= 0x01; }, 2},
+        {"a flipped byte in the check value", [](std::vector<uint8_t>& b) { b[kContentSize + 9] ^= 0x10; }, 2},
+        {"no check value's tag", [](std::vector<uint8_t>& b) { b[kContentSize + 2] = 7; }, 2},
+        {"one byte short", [](std::vector<uint8_t>& b) { b.pop_back(); }, 2},
+        {"empty", [](std::vector<uint8_t>& b) { b.clear(); }, 2},
+        {"100 bytes appended", [](std::vector<uint8_t>& b) { b.insert(b.end(), 100, 'x'); }, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(Host::Nand::WriteFile(Home("scoreboards"), c.stored));
+        std::vector<uint8_t> damaged = newest;
+        c.damage(damaged);
+        ASSERT_TRUE(Host::Nand::WriteFile(Home("scoreboards"), damaged));
+        ASSERT_TRUE(Host::Nand::WriteFile(Home("scoreboards2"), older));
         WiiWriteableFileSystem box(Scoreboards(), "scoreboards", scheduler_);
+        box.AcceptUnchecked(false);  // the profile says every copy was stored with its check value
         EXPECT_TRUE(box.Load());
         EXPECT_EQ(box.GetLoadResult(), WiiWriteableFileSystem::LOAD_DAMAGED);
         EXPECT_TRUE(box.IsReady(nullptr));
-        EXPECT_FALSE(box.RequiresCreate());
+        EXPECT_EQ(FirstByte(box, "statistics/global"), c.statistics);
         std::vector<uint8_t> kept;
-        ASSERT_TRUE(Host::Nand::ReadFile(aside, kept));
-        EXPECT_EQ(kept, c.stored);
-        EXPECT_EQ(Stored(), c.stored);  // replaced only by a save
-
-        IFile* table = box.OpenFile("scoreboards/short/3", false);
-        IFile* statistics = box.OpenFile("statistics/global", false);
-        ASSERT_NE(table, nullptr);
-        ASSERT_NE(statistics, nullptr);
-        EXPECT_EQ(table->GetLength(), c.short3);
-        EXPECT_EQ(statistics->GetLength(), c.statistics);
-        EXPECT_EQ(FirstByte(box, "scoreboards/short/2"), 0x22);
-        std::vector<uint8_t> bytes(320, 0);
-        EXPECT_EQ(table->Read(bytes.data(), 320, 0), 320u);
-        EXPECT_EQ(bytes[c.short3 > 0 ? c.short3 - 1 : 0], c.short3 > 0 ? 0x33 : 0);
-        box.CloseFile(table);
-        box.CloseFile(statistics);
-
-        // What is written into a file is its own from then on; the save stores the whole container again.
-        IWriteableFile* file = box.OpenWriteableFile("statistics/global", false);
-        const uint8_t record[20] = {0, 0, 0, 1};
-        EXPECT_EQ(file->Write(record, 20, 40), 20u);
-        EXPECT_EQ(file->GetLength(), c.statistics > 60 ? c.statistics : 60u);
-        box.CloseFile(file);
+        EXPECT_EQ(Host::Nand::ReadFile(Home("scoreboa.bad"), kept), !damaged.empty());
+        if (!damaged.empty()) {
+            EXPECT_EQ(kept, damaged);
+        }
+        // Told once: the damaged copy is gone, or put right when its first bytes are whole.
+        EXPECT_EQ(Host::Nand::FileExists(Home("scoreboards")), c.statistics == 3);
+        if (c.statistics == 3) {
+            EXPECT_EQ(Stored(), newest);
+        }
+        EXPECT_EQ(Stored("scoreboards2"), older);
         ASSERT_TRUE(box.Save());
-        EXPECT_EQ(Stored().size(), kStoredSize);
-        WiiWriteableFileSystem again(Scoreboards(), "scoreboards", scheduler_);
-        EXPECT_TRUE(again.Load());
-        EXPECT_EQ(again.GetLoadResult(), WiiWriteableFileSystem::LOAD_WHOLE);
-        NANDDelete(aside.c_str());
+        const char* next = c.statistics == 3 ? "scoreboards2" : "scoreboards";
+        EXPECT_EQ(TestSupport::GenerationOf(Stored(next)), c.statistics == 3 ? 4u : 3u);
+        NANDDelete(Home("scoreboa.bad").c_str());
     }
 
-    // An empty stored file holds nothing to keep: nothing is kept aside and every file is empty.
-    ASSERT_TRUE(Host::Nand::WriteFile(Home("scoreboards"), std::vector<uint8_t>()));
+    // With no whole copy left the container holds nothing: every file is empty.
+    std::vector<uint8_t> cut = newest;
+    cut.resize(100);
+    ASSERT_TRUE(Host::Nand::WriteFile(Home("scoreboards"), cut));
+    ASSERT_TRUE(Host::Nand::WriteFile(Home("scoreboards2"), cut));
     WiiWriteableFileSystem box(Scoreboards(), "scoreboards", scheduler_);
     EXPECT_TRUE(box.Load());
     EXPECT_EQ(box.GetLoadResult(), WiiWriteableFileSystem::LOAD_DAMAGED);
-    EXPECT_FALSE(Host::Nand::FileExists(aside));
     IFile* file = box.OpenFile("scoreboards/0", false);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->GetLength(), 0u);
     box.CloseFile(file);
+    EXPECT_TRUE(Host::Nand::FileExists(Home("scoreboa.bad")));
+    EXPECT_TRUE(Host::Nand::FileExists(Home("scoreboa.ba2")));
 }
 
-// The check value: a save seals the files' bytes with it; a stored file whose bytes no longer match it is damaged
-// (kept aside, its bytes read as they are), and one saved before there was a check value reads as it did.
-TEST_F(WiiWriteableFileSystemTest, TheCheckValueTellsAFlippedByte) {
-    ASSERT_TRUE(box_->Create());
-    WriteAll(*box_, "statistics/global", 0x01);
-    ASSERT_TRUE(box_->Save());
-    const std::vector<uint8_t> sealed = Stored();
-    std::vector<uint8_t> contents(sealed.begin(), sealed.begin() + kContentSize);
-    ASSERT_EQ(sealed, Sealed(contents));
-
+// A copy whose spare bytes are all zero was written before the check value, or had its end zeroed: taken (as the
+// oldest generation) only while the profile does not say that every copy was stored with its check value. A copy
+// of the first form, without generation, is always taken.
+TEST_F(WiiWriteableFileSystemTest, ACopyWithoutCheckValueIsTakenOnlyBeforeTheProfileSaysOtherwise) {
     struct Case {
         const char* what;
         std::vector<uint8_t> stored;
+        bool accept;
         WiiWriteableFileSystem::LoadResult result;
+        uint8_t statistics;  // what the container then holds
+        bool checked;        // AllCopiesChecked then
     };
-    std::vector<uint8_t> flipped = sealed;
-    flipped[18277] ^= 0xFF;
-    std::vector<uint8_t> unsealed = contents;
-    unsealed.resize(kStoredSize, 0);
-    std::vector<uint8_t> spareTouched = sealed;
-    spareTouched[kStoredSize - 1] = 1;
-    std::vector<uint8_t> checkFlipped = sealed;
-    checkFlipped[kContentSize + 5] ^= 0x10;
-    std::vector<uint8_t> otherTag = unsealed;
-    otherTag[kContentSize + 2] = 7;
     const Case cases[] = {
-        {"sealed", sealed, WiiWriteableFileSystem::LOAD_WHOLE},
-        {"saved before the check value", unsealed, WiiWriteableFileSystem::LOAD_WHOLE},
-        {"a flipped byte in a file", flipped, WiiWriteableFileSystem::LOAD_DAMAGED},
-        {"a flipped byte in the check value", checkFlipped, WiiWriteableFileSystem::LOAD_DAMAGED},
-        {"a last spare byte set", spareTouched, WiiWriteableFileSystem::LOAD_DAMAGED},
-        {"no check value's tag", otherTag, WiiWriteableFileSystem::LOAD_DAMAGED},
+        {"no check value, an old profile", TestSupport::UncheckedScoreboards(5), true, WiiWriteableFileSystem::LOAD_WHOLE, 5,
+         false},
+        {"no check value, the profile says otherwise", TestSupport::UncheckedScoreboards(5), false,
+         WiiWriteableFileSystem::LOAD_DAMAGED, 0, true},
+        {"the first form", TestSupport::FirstFormScoreboards(std::vector<uint8_t>(kContentSize, 6)), false,
+         WiiWriteableFileSystem::LOAD_WHOLE, 6, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(Host::Nand::WriteFile(Home("scoreboards"), c.stored));
+        NANDDelete(Home("scoreboards2").c_str());
         WiiWriteableFileSystem box(Scoreboards(), "scoreboards", scheduler_);
+        box.AcceptUnchecked(c.accept);
         EXPECT_TRUE(box.Load());
         EXPECT_EQ(box.GetLoadResult(), c.result);
-        const bool damaged = c.result == WiiWriteableFileSystem::LOAD_DAMAGED;
-        EXPECT_EQ(Host::Nand::FileExists(Home("scoreboa.bad")), damaged);
-        IFile* file = box.OpenFile("statistics/global", false);
-        ASSERT_NE(file, nullptr);
-        std::vector<uint8_t> bytes(1140, 0);
-        EXPECT_EQ(file->Read(bytes.data(), 1140, 0), 1140u);
-        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), c.stored.begin() + 18240));
-        box.CloseFile(file);
+        EXPECT_EQ(FirstByte(box, "statistics/global"), c.statistics);
+        EXPECT_EQ(box.AllCopiesChecked(), c.checked);
+        // The next generation goes to the second copy; once a save has gone over the first one too, every copy
+        // carries its check value.
+        ASSERT_TRUE(box.Save());
+        EXPECT_EQ(TestSupport::GenerationOf(TestSupport::NewestStored()), 1u);
+        EXPECT_EQ(box.AllCopiesChecked(), c.checked);
+        ASSERT_TRUE(box.Save());
+        EXPECT_TRUE(box.AllCopiesChecked());
         NANDDelete(Home("scoreboa.bad").c_str());
     }
 }
 
-// A damaged file that cannot be kept aside (no room for the copy) is left as it is and the container is not used
-// in this run; so is a folder in the stored file's place.
+// Each damaged copy is kept aside under a name of its own: two damages in a row leave both copies; a third makes
+// room by removing the oldest, so that at most two are kept. A long damaged copy is kept up to the blocks a copy
+// takes.
+TEST_F(WiiWriteableFileSystemTest, DamagedCopiesAreKeptAsideWithoutOverwritingOneAnother) {
+    EXPECT_EQ(WiiWriteableFileSystem::AsideName("scoreboards"), "scoreboa.bad");
+    EXPECT_EQ(WiiWriteableFileSystem::AsideName("scoreboards", 1), "scoreboa.ba2");
+    EXPECT_EQ(WiiWriteableFileSystem::AsideName("scoreboards", 2), "scoreboa.ba3");
+    EXPECT_EQ(WiiWriteableFileSystem::AsideName("stats"), "stats.bad");
+    EXPECT_EQ(WiiWriteableFileSystem::SecondName("scoreboards"), "scoreboards2");
+    EXPECT_EQ(WiiWriteableFileSystem::SecondName("stats"), "stats2");
+    EXPECT_EQ(WiiWriteableFileSystem::SecondName("abcdefghijk2"), "abcdefghijk1");
+
+    ThreeGenerations();
+    const char* const names[] = {"scoreboa.bad", "scoreboa.ba2", "scoreboa.ba3"};
+    // Round k damages the newest copy with bytes of its own, and the kept copies expected after it (0: none).
+    const uint8_t expected[][3] = {{1, 0, 0}, {1, 2, 0}, {0, 2, 3}, {4, 0, 3}};
+    for (uint8_t round = 1; round <= 4; ++round) {
+        SCOPED_TRACE(round);
+        const std::vector<uint8_t> newest = TestSupport::NewestStored();
+        const std::string newestName = newest == Stored() ? "scoreboards" : "scoreboards2";
+        std::vector<uint8_t> damaged(kStoredSize + 16, round);
+        ASSERT_TRUE(Host::Nand::WriteFile(Home(newestName), damaged));
+        WiiWriteableFileSystem box(Scoreboards(), "scoreboards", scheduler_);
+        EXPECT_TRUE(box.Load());
+        EXPECT_EQ(box.GetLoadResult(), WiiWriteableFileSystem::LOAD_DAMAGED);
+        ASSERT_TRUE(box.Save());
+        for (int slot = 0; slot < 3; ++slot) {
+            std::vector<uint8_t> kept;
+            const bool there = Host::Nand::ReadFile(Home(names[slot]), kept);
+            EXPECT_EQ(there, expected[round - 1][slot] != 0) << names[slot];
+            if (there) {
+                EXPECT_EQ(kept, std::vector<uint8_t>(kStoredSize + 16, expected[round - 1][slot])) << names[slot];
+            }
+        }
+    }
+
+    // A damaged copy of a megabyte is kept up to its first two blocks.
+    ASSERT_TRUE(Host::Nand::WriteFile(Home("scoreboards"), std::vector<uint8_t>(1 << 20, 9)));
+    WiiWriteableFileSystem box(Scoreboards(), "scoreboards", scheduler_);
+    EXPECT_TRUE(box.Load());
+    std::vector<uint8_t> kept;
+    ASSERT_TRUE(Host::Nand::ReadFile(Home("scoreboa.ba2"), kept));
+    EXPECT_EQ(kept, std::vector<uint8_t>(2 * 16384, 9));
+}
+
+// A damaged copy that cannot be kept aside (no room for the copy) is left as it is and the container is not used
+// in this run; so is a folder in a copy's place.
 TEST_F(WiiWriteableFileSystemTest, DamageThatCannotBeKeptAsideIsLeftAlone) {
     std::vector<uint8_t> appended(kStoredSize + 100, 0x42);
     ASSERT_TRUE(Host::Nand::WriteFile(Home("scoreboards"), appended));
@@ -310,21 +383,30 @@ TEST_F(WiiWriteableFileSystemTest, DamageThatCannotBeKeptAsideIsLeftAlone) {
     EXPECT_FALSE(box_->Create());
     EXPECT_EQ(Stored(), appended);
     EXPECT_FALSE(Host::Nand::FileExists(Home("scoreboa.bad")));
+    EXPECT_FALSE(Host::Nand::FileExists(Home("scoreboards2")));
 
-    NANDDelete(Home("scoreboards").c_str());
-    ASSERT_EQ(mkdir((root_ + Home("scoreboards")).c_str(), 0755), 0);
-    WiiWriteableFileSystem box(Scoreboards(), "scoreboards", scheduler_);
-    EXPECT_FALSE(box.Load());
-    EXPECT_EQ(box.GetLoadResult(), WiiWriteableFileSystem::LOAD_UNREADABLE);
-    EXPECT_FALSE(box.RequiresCreate());
-    EXPECT_FALSE(box.Create());
+    const char* const names[] = {"scoreboards", "scoreboards2"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(names[i]);
+        const char* name = names[i];
+        NANDDelete(Home(names[0]).c_str());
+        NANDDelete(Home(names[1]).c_str());
+        ASSERT_TRUE(Host::Nand::WriteFile(Home(names[1 - i]), kEmpty));
+        ASSERT_EQ(mkdir((root_ + Home(name)).c_str(), 0755), 0);
+        WiiWriteableFileSystem box(Scoreboards(), "scoreboards", scheduler_);
+        EXPECT_FALSE(box.Load());
+        EXPECT_EQ(box.GetLoadResult(), WiiWriteableFileSystem::LOAD_UNREADABLE);
+        EXPECT_FALSE(box.RequiresCreate());
+        EXPECT_FALSE(box.Create());
+        rmdir((root_ + Home(name)).c_str());
+    }
 }
 
 TEST_F(WiiWriteableFileSystemTest, AReadThatFailsForNowLosesNoScores) {
     ASSERT_TRUE(box_->Create());
     WriteAll(*box_, "scoreboards/0", 0x42);
     ASSERT_TRUE(box_->Save());
-    const std::vector<uint8_t> scores = Stored();
+    const std::vector<uint8_t> first = Stored(), second = Stored("scoreboards2");
 
     struct Case {
         Host::Nand::Call call;
@@ -344,12 +426,14 @@ TEST_F(WiiWriteableFileSystemTest, AReadThatFailsForNowLosesNoScores) {
         EXPECT_FALSE(box.IsReady(nullptr));
         EXPECT_FALSE(box.Create());
         EXPECT_FALSE(box.Save());
-        EXPECT_EQ(Stored(), scores);
+        EXPECT_EQ(Stored(), first);
+        EXPECT_EQ(Stored("scoreboards2"), second);
         // The buffer kept its zeros: nothing of the partial read shows.
         box.Delete();
         EXPECT_TRUE(box.Create());
         EXPECT_EQ(Stored(), kEmpty);
-        ASSERT_TRUE(Host::Nand::WriteFile(Home("scoreboards"), scores));
+        ASSERT_TRUE(Host::Nand::WriteFile(Home("scoreboards"), first));
+        ASSERT_TRUE(Host::Nand::WriteFile(Home("scoreboards2"), second));
     }
 }
 
@@ -360,26 +444,33 @@ TEST_F(WiiWriteableFileSystemTest, FailedWritesLeaveTheStoredFile) {
     Host::Nand::FailCall(Host::Nand::CALL_WRITE, 5);
     EXPECT_FALSE(box_->Save());
     EXPECT_EQ(Stored(), kEmpty);
+    EXPECT_FALSE(Host::Nand::FileExists(Home("scoreboards2")));
     // One failed attempt is followed by a second one.
     Host::Nand::FailCall(Host::Nand::CALL_WRITE, NAND_RESULT_MAXBLOCKS);
     EXPECT_TRUE(box_->Save());
-    EXPECT_EQ(Stored()[0], 0x11);
+    EXPECT_EQ(Stored("scoreboards2")[0], 0x11);
+    EXPECT_EQ(TestSupport::GenerationOf(Stored("scoreboards2")), 2u);
 }
 
+// A writer on another thread opens, writes a file whole and closes it, again and again: every save stores the
+// file as one of those writes, whole.
 TEST_F(WiiWriteableFileSystemTest, SavesNeverStoreAHalfWrittenFile) {
     ASSERT_TRUE(box_->Create());
     std::atomic<bool> stop(false);
     std::thread writer([&] {
-        IWriteableFile* file = box_->OpenWriteableFile("statistics/global", false);
-        std::vector<uint8_t> a(1140, 0xAA), b(1140, 0xBB);
-        for (int i = 0; !stop; ++i) file->Write((i & 1) ? a.data() : b.data(), 1140, 0);
-        box_->CloseFile(file);
+        std::vector<uint8_t> a(570, 0xAA), b(570, 0xBB);
+        for (int i = 0; !stop; ++i) {
+            IWriteableFile* file = box_->OpenWriteableFile("statistics/global", false);
+            file->Write((i & 1) ? a.data() : b.data(), 570, 0);
+            file->Write((i & 1) ? a.data() : b.data(), 570, 570);
+            box_->CloseFile(file);
+        }
     });
     // Failures are noted and end the loop; the writer is stopped and joined whatever happened.
     bool whole = true;
     for (int i = 0; i < 40 && whole; ++i) {
         EXPECT_TRUE(box_->Save()) << "save " << i;
-        std::vector<uint8_t> stored = Stored();
+        std::vector<uint8_t> stored = TestSupport::NewestStored();
         if (stored.size() != kStoredSize) {
             ADD_FAILURE() << "save " << i << " stored " << stored.size() << " bytes";
             break;
@@ -393,6 +484,35 @@ TEST_F(WiiWriteableFileSystemTest, SavesNeverStoreAHalfWrittenFile) {
     }
     stop = true;
     writer.join();
+}
+
+// The fatal stop stores what the files kept, from the image made as they were kept, as the next generation; a
+// handle still open has kept nothing yet, and a container given up or never created stores nothing.
+TEST_F(WiiWriteableFileSystemTest, TheFatalStopStoresWhatTheFilesKept) {
+    ASSERT_TRUE(box_->Create());
+    IWriteableFile* open = box_->OpenWriteableFile("statistics/global", false);
+    const std::vector<uint8_t> bytes(1140, 0x31);
+    open->Write(bytes.data(), 1140, 0);
+    WriteAll(*box_, "scoreboards/0", 0x41);
+    EXPECT_EQ(box_->StoreKept(), WiiWriteableFileSystem::KEPT_STORED);
+    std::vector<uint8_t> stored = Stored("scoreboards2");
+    ASSERT_EQ(stored.size(), kStoredSize);
+    EXPECT_EQ(stored, Sealed(std::vector<uint8_t>(stored.begin(), stored.begin() + kContentSize), 2));
+    EXPECT_EQ(stored[0], 0x41);
+    EXPECT_EQ(stored[18240], 0);
+    // Nothing is kept any more: what comes after the stop is not stored by it.
+    box_->CloseFile(open);
+    EXPECT_EQ(box_->StoreKept(), WiiWriteableFileSystem::KEPT_NOTHING_NEW);
+
+    WiiWriteableFileSystem given(Scoreboards(), "given", scheduler_);
+    ASSERT_TRUE(given.Create());
+    WriteAll(given, "scoreboards/0", 0x51);
+    given.SetAborted(true);
+    EXPECT_EQ(given.StoreKept(), WiiWriteableFileSystem::KEPT_NOTHING_NEW);
+    WiiWriteableFileSystem none(Scoreboards(), "none", scheduler_);
+    EXPECT_EQ(none.StoreKept(), WiiWriteableFileSystem::KEPT_NOTHING_NEW);
+    EXPECT_FALSE(Host::Nand::FileExists(Home("given2")));
+    EXPECT_FALSE(Host::Nand::FileExists(Home("none")));
 }
 
 }  // namespace

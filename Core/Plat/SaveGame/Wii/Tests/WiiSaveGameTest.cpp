@@ -18,8 +18,10 @@
 #include "Core/CrossPlat/Locale/ITranslator.h"
 #include "Core/CrossPlat/Thread/ITaskQueue.h"
 #include "Core/CrossPlat/Thread/Tests/FakeScheduler.h"
+#include "Core/CrossPlat/Thread/Tests/HostScheduler.h"
 #include "Core/Plat/File/Wii/WiiWriteableFileSystem.h"
 #include "Core/Plat/File/Wii/Tests/ScoreboardsLayout.h"
+#include "Core/Plat/SaveGame/Wii/FatalSaveThread.h"
 #include "Core/Plat/SaveGame/Wii/NandFatalErrors.h"
 #include "Core/Plat/SaveGame/Wii/Tests/SaveBannerFake.h"
 #include "StorageFixture.h"
@@ -42,7 +44,8 @@ const u32 kBoxSize = 19392;
 using TestSupport::Scoreboards;
 using TestSupport::UncheckedScoreboards;
 
-const std::vector<u8> kEmptyBox = TestSupport::SealedScoreboards(std::vector<u8>());
+// The container as the first start creates it: empty, the first generation.
+const std::vector<u8> kEmptyBox = TestSupport::SealedScoreboards(std::vector<u8>(), 1);
 
 // The reset to the data management screen ends the program: exit status 4 when the no-space dialog is still
 // queued at that moment (it stays on screen until the program ends), 5 when it was taken away.
@@ -246,7 +249,7 @@ TEST_F(WiiSaveGameTest, FirstStartThenSaveAndReloadByteExact) {
     EXPECT_FALSE(save_->NeedsFlush());
     Host::Nand::ClearCallLog();
     save_->Flush(queue_, &translator_, false);
-    EXPECT_EQ(HomeMoves(), std::vector<std::string>{"scoreboards"});
+    EXPECT_EQ(HomeMoves(), std::vector<std::string>{"scoreboards2"});
 
     std::vector<u8> record = defaults_;
     record[899] = 0x5A;
@@ -259,12 +262,12 @@ TEST_F(WiiSaveGameTest, FirstStartThenSaveAndReloadByteExact) {
     EXPECT_FALSE(save_->NeedsFlush());
     EXPECT_EQ(Stored("TavimoApp"), SaveFileOf(record));
 
-    const std::vector<u8> box = Stored("scoreboards");
+    const std::vector<u8> box = TestSupport::NewestStored();
     EXPECT_EQ(box[320 * 56], 0x99);
     EXPECT_TRUE(Boot().empty());
     EXPECT_EQ(Record(), record);
     EXPECT_EQ(Stored("TavimoApp"), SaveFileOf(record));
-    EXPECT_EQ(Stored("scoreboards"), box);
+    EXPECT_EQ(TestSupport::NewestStored(), box);
     EXPECT_EQ(Stored("banner.bin"), banner_);
     EXPECT_FALSE(save_->NeedsFlush());
 }
@@ -362,7 +365,8 @@ TEST_F(WiiSaveGameTest, ASaveThatCannotBeReadNowIsLeftAloneAndThePlayerIsTold) {
 }
 
 TEST_F(WiiSaveGameTest, NotEnoughSpaceAsksThePlayer) {
-    // The first start needs 1 block for the save file, 2 for the container and 2 for the banner.
+    // The first start needs 1 block for the save file, 2 for each of the container's two copies and 2 for the
+    // banner.
     struct Case {
         u32 freeBlocks, freeFiles;
         const char* message;
@@ -392,12 +396,12 @@ TEST_F(WiiSaveGameTest, NotEnoughSpaceAsksThePlayer) {
     Host::Nand::SetFileLimit(1000);
     Host::Nand::SetBlockLimit(Host::Nand::UsedBlocks());
     banner_ = MakeBanner(8);  // 4 blocks
-    WiiWriteableFileSystem big({{"big", 200000}}, "big", scheduler_);  // 13 blocks
+    WiiWriteableFileSystem big({{"big", 200000}}, "big", scheduler_);  // 13 blocks a copy
     extra_.push_back(&big);
     std::vector<std::string> seen = Boot(0);
     extra_.clear();
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_NE(seen[0].find("|Free 3 blocks. 100% sure.|"), std::string::npos) << seen[0];
+    EXPECT_NE(seen[0].find("|Free 5 blocks. 100% sure.|"), std::string::npos) << seen[0];
 }
 
 TEST_F(WiiSaveGameTest, NotEnoughSpaceReturnToDataManagement) {
@@ -410,6 +414,7 @@ TEST_F(WiiSaveGameTest, MissingContainerIsCreatedWithoutTouchingSaveOrBanner) {
     SetRecord(4);
     save_->Flush(queue_, &translator_, false);
     NANDDelete(Home("scoreboards").c_str());
+    NANDDelete(Home("scoreboards2").c_str());
     Host::Nand::ClearCallLog();
     EXPECT_TRUE(Boot().empty());
     EXPECT_EQ(HomeMoves(), std::vector<std::string>{"scoreboards"});
@@ -423,27 +428,25 @@ TEST_F(WiiSaveGameTest, MissingSaveStartsTheContainerAfresh) {
     ExpectFreshSave();
 }
 
-// A damaged score-table container is told with the damaged-save message; the game goes on with what it held (a
-// copy of it kept aside) and the next save stores it whole. One that cannot be used at all (a folder in its
-// place) is told as well, and its users give up on it at once.
-TEST_F(WiiSaveGameTest, ADamagedContainerIsToldAndItsRecordsKept) {
+// A damaged copy of the score-table container is told with the damaged-save message; the game goes on with the
+// last whole copy (the damaged one kept aside) and the next save goes over the damaged copy. A container that
+// cannot be used at all (a folder in its place) is told as well, and its users give up on it at once.
+TEST_F(WiiSaveGameTest, ADamagedContainerIsToldAndItsLastWholeCopyUsed) {
     const std::string told = "<NAND.TITLE_SAVE_CORRUPT>|The Tavimo save is corrupt %n.|";
     Boot();
     SetScores(0x55);
     save_->Flush(queue_, &translator_, false);
-    std::vector<u8> appended = Stored("scoreboards");
-    appended.insert(appended.end(), 100, 'x');
-    Store("scoreboards", appended);
+    std::vector<u8> flipped = Stored("scoreboards2");
+    flipped[320 * 56] ^= 0xFF;
+    Store("scoreboards2", flipped);
     EXPECT_EQ(Boot(), std::vector<std::string>{told + "<NAND.CONFIRM>|"});
-    EXPECT_EQ(Stored("scoreboa.bad"), appended);
+    EXPECT_EQ(Stored("scoreboa.bad"), flipped);
     EXPECT_TRUE(box_->IsReady(nullptr));
     EXPECT_FALSE(box_->Aborted());
     EXPECT_FALSE(save_->SavingDisabled());
     SetRecord(9);
     save_->Flush(queue_, &translator_, false);
-    const std::vector<u8> box = Stored("scoreboards");
-    EXPECT_EQ(box, TestSupport::SealedScoreboards(std::vector<u8>(appended.begin(), appended.end() - 100)));
-    EXPECT_EQ(box[320 * 56], 0x55);
+    EXPECT_EQ(Stored("scoreboards2"), TestSupport::SealedScoreboards(std::vector<u8>(), 2));
 
     NANDDelete(Home("scoreboards").c_str());
     ASSERT_EQ(mkdir((root_ + Home("scoreboards")).c_str(), 0755), 0);
@@ -455,6 +458,97 @@ TEST_F(WiiSaveGameTest, ADamagedContainerIsToldAndItsRecordsKept) {
     save_->Flush(queue_, &translator_, false);
     EXPECT_EQ(Record(), std::vector<u8>(kDataSize, 10));
     EXPECT_EQ(Stored("TavimoApp"), SaveFileOf(std::vector<u8>(kDataSize, 10)));
+}
+
+// The profile records the form of the container's copies in the word given to the save game: a copy without check
+// value is then damage, unless the profile says that such a copy may still be stored (a profile saved before the
+// record, or while a copy of the old form was still on storage). The caller's writes leave the word alone.
+TEST_F(WiiSaveGameTest, TheProfileSaysWhetherACopyWithoutCheckValueIsDamage) {
+    const u32 kForm = 896;
+    const std::string told = "<NAND.TITLE_SAVE_CORRUPT>|The Tavimo save is corrupt %n.|<NAND.CONFIRM>|";
+    auto form = [&](const std::vector<u8>& file) {
+        return (u32(file[4 + kForm]) << 24) | (u32(file[5 + kForm]) << 16) | (u32(file[6 + kForm]) << 8) |
+               file[7 + kForm];
+    };
+    auto boot = [&](u32 choice = 0) {
+        save_.reset();
+        box_.reset(new WiiWriteableFileSystem(Scoreboards(), "scoreboards", scheduler_));
+        save_.reset(new WiiSaveGame("Tavimo", "TavimoApp", "SaveGameIcons/usabanner.bin", guard_));
+        save_->SetContainerFormOffset(kForm);
+        save_->LoadBanner(new Banner(banner_));
+        save_->SpecifyExtraFiles({box_.get()});
+        Player player(queue_, choice);
+        save_->Load(defaults_.data(), kDataSize, &Integrity, queue_, &translator_);
+        return player.Seen();
+    };
+    // A first start records that every copy carries its check value; the caller's own bytes there change nothing.
+    EXPECT_TRUE(boot().empty());
+    EXPECT_EQ(form(Stored("TavimoApp")), WiiSaveGame::kContainersChecked);
+    std::vector<u8> record = Record();
+    record[kForm + 1] ^= 0x55;
+    save_->Write(record.data(), kDataSize, 0);
+    EXPECT_FALSE(save_->NeedsFlush());
+
+    // Copies written before the check value, under a profile from before the record: taken; the record follows
+    // once a save has gone over the old copy.
+    std::vector<u8> old = defaults_;
+    Store("TavimoApp", SaveFileOf(old));
+    Store("scoreboards", UncheckedScoreboards(3));
+    NANDDelete(Home("scoreboards2").c_str());
+    EXPECT_TRUE(boot().empty());
+    EXPECT_EQ(TestSupport::NewestStored()[0], 3);
+    for (u8 value : {1, 2, 3}) {
+        SetRecord(value);
+        save_->Flush(queue_, &translator_, false);
+        EXPECT_EQ(form(Stored("TavimoApp")), value < 3 ? 0u : WiiSaveGame::kContainersChecked) << int(value);
+    }
+
+    // Under a profile that says every copy carries its check value, a copy without one is damage: told, kept aside,
+    // none of its records used.
+    Store("scoreboards", UncheckedScoreboards(4));
+    NANDDelete(Home("scoreboards2").c_str());
+    EXPECT_EQ(boot(), std::vector<std::string>{told});
+    EXPECT_EQ(Stored("scoreboa.bad"), UncheckedScoreboards(4));
+    IWriteableFile* file = box_->OpenWriteableFile("scoreboards/0", false);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->GetLength(), 0u);
+    box_->CloseFile(file);
+}
+
+// The fatal stop stores the data as last written and each container as its files were last closed, when the storage
+// does not hold that yet; nothing once saving is off, or before the load has allowed it.
+TEST_F(WiiSaveGameTest, TheFatalStopStoresWhatWasGiven) {
+    Boot();
+    SetRecord(7);
+    SetScores(8);
+    testing::internal::CaptureStdout();
+    save_->StoreKept();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "save: profile saved before the fatal error\n"
+              "save: what the game kept in \"scoreboards\" saved before the fatal error\n");
+    EXPECT_EQ(Stored("TavimoApp"), SaveFileOf(std::vector<u8>(kDataSize, 7)));
+    EXPECT_EQ(TestSupport::NewestStored()[320 * 56], 8);
+    testing::internal::CaptureStdout();
+    save_->ReportUnstored();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+    // Nothing new: nothing written.
+    Boot();
+    Host::Nand::ClearCallLog();
+    testing::internal::CaptureStdout();
+    save_->StoreKept();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(HomeMoves().empty());
+
+    // Saving off (the player went on without loading a damaged save): the damaged save stays as it is.
+    std::vector<u8> damaged = SaveFileOf(std::vector<u8>(kDataSize, 7));
+    damaged[100] ^= 1;
+    Store("TavimoApp", damaged);
+    Boot(0);
+    ASSERT_TRUE(save_->SavingDisabled());
+    SetRecord(9);
+    save_->StoreKept();
+    EXPECT_EQ(Stored("TavimoApp"), damaged);
 }
 
 // A fatal error of the storage itself writes nothing more: on its way to the fatal screen it names what the game
@@ -473,6 +567,27 @@ TEST_F(WiiSaveGameTest, AFatalStorageErrorNamesWhatIsNotStored) {
     SetScores(6);
     EXPECT_EXIT(fatal(), ::testing::ExitedWithCode(1),
                 "^save: not on the console storage: what was written into \"scoreboards\" since its last save\nThe Wii");
+}
+
+// The thread that only saves runs its work once, on a thread of its own, when started; never started, it ends
+// without running it.
+TEST(FatalSaveThreadTest, RunsItsWorkOnceWhenStarted) {
+    static std::atomic<int> runs{0};
+    static std::atomic<std::thread::id> ranOn{};
+    runs = 0;
+    TestSupport::HostScheduler scheduler;
+    { QZCore::SaveGame::FatalSaveThread unstarted(scheduler, [] { ++runs; }); }
+    EXPECT_EQ(0, runs.load());
+    QZCore::SaveGame::FatalSaveThread thread(scheduler, [] {
+        ++runs;
+        ranOn = std::this_thread::get_id();
+    });
+    EXPECT_FALSE(thread.Ended());
+    thread.Start();
+    thread.Start();
+    while (!thread.Ended()) std::this_thread::yield();
+    EXPECT_EQ(1, runs.load());
+    EXPECT_NE(std::this_thread::get_id(), ranOn.load());
 }
 
 TEST_F(WiiSaveGameTest, StoredBannerIsRepaired) {
@@ -528,7 +643,8 @@ TEST_F(WiiSaveGameTest, PowerCutAtEveryStepOfASave) {
     SetRecord(0xA0);
     SetScores(0xA1);
     save_->Flush(queue_, &translator_, false);
-    const std::vector<u8> oldSave = Stored("TavimoApp"), oldBox = Stored("scoreboards");
+    const std::vector<u8> oldSave = Stored("TavimoApp"), oldBox = Stored("scoreboards"),
+                          oldSecond = Stored("scoreboards2");
     const std::vector<u8> newRecord(kDataSize, 0xB0);
 
     u32 steps = 0;
@@ -536,6 +652,7 @@ TEST_F(WiiSaveGameTest, PowerCutAtEveryStepOfASave) {
         SCOPED_TRACE("power cut after " + std::to_string(cut) + " calls");
         Store("TavimoApp", oldSave);
         Store("scoreboards", oldBox);
+        Store("scoreboards2", oldSecond);
         Boot();
         SetRecord(0xB0);
         SetScores(0xB1);
@@ -552,7 +669,7 @@ TEST_F(WiiSaveGameTest, PowerCutAtEveryStepOfASave) {
         EXPECT_FALSE(save_->SavingDisabled());
         std::vector<u8> record = Record();
         EXPECT_TRUE(record == std::vector<u8>(kDataSize, 0xA0) || record == newRecord);
-        std::vector<u8> box = Stored("scoreboards");
+        std::vector<u8> box = TestSupport::NewestStored();
         ASSERT_EQ(box.size(), kBoxSize);
         EXPECT_TRUE(box[320 * 56] == 0xA1 || box[320 * 56] == 0xB1);
         EXPECT_EQ(std::count(box.begin() + 320 * 56, box.begin() + 320 * 57, box[320 * 56]), 320);
@@ -570,7 +687,7 @@ TEST_F(WiiSaveGameTest, PowerCutAtEveryStepOfASave) {
 TEST_F(WiiSaveGameTest, PowerCutAtEveryStepOfTheFirstStart) {
     for (u32 cut = 0;; ++cut) {
         SCOPED_TRACE("power cut after " + std::to_string(cut) + " calls");
-        for (const char* name : {"TavimoApp", "scoreboards", "banner.bin"}) NANDDelete(Home(name).c_str());
+        for (const char* name : {"TavimoApp", "scoreboards", "scoreboards2", "banner.bin"}) NANDDelete(Home(name).c_str());
         Host::Nand::CutPowerAfter(cut);
         Boot();
         bool cutHappened = Host::Nand::PowerIsCut();
@@ -617,13 +734,13 @@ TEST_F(WiiSaveGameTest, EveryContainerFileComesBackByteExact) {
         box_->CloseFile(file);
     }
     save_->Flush(queue_, &translator_, false);
-    const std::vector<u8> storedBox = Stored("scoreboards");
+    const std::vector<u8> storedBox = TestSupport::NewestStored();
 
     EXPECT_TRUE(Boot().empty());
     EXPECT_EQ(Record(), record);
     EXPECT_EQ(Stored("TavimoApp"), SaveFileOf(record));
     EXPECT_EQ(Stored("banner.bin"), banner_);
-    EXPECT_EQ(Stored("scoreboards"), storedBox);
+    EXPECT_EQ(TestSupport::NewestStored(), storedBox);
     const auto& reloaded = box_->GetFileStructure();
     ASSERT_EQ(reloaded.size(), 58u);
     for (size_t f = 0; f < reloaded.size(); ++f) {
@@ -634,7 +751,7 @@ TEST_F(WiiSaveGameTest, EveryContainerFileComesBackByteExact) {
         box_->CloseFile(file);
         for (u32 i = 0; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], pattern(f, i)) << reloaded[f].fileName << " @" << i;
     }
-    EXPECT_EQ(storedBox, TestSupport::SealedScoreboards(storedBox));
+    EXPECT_EQ(storedBox, TestSupport::SealedScoreboards(storedBox, 2));
 }
 
 // The disc banner is read by the whole-file reader on the loader queue; Load waits until it has arrived.
