@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ConsoleSdk/Host.h"
+#include "ConsoleSdk/HostMemory.h"
 #include "ConsoleSdk/OS.h"
 #include "ConsoleSdk/OSInternal.h"
 
@@ -25,11 +26,8 @@ struct Alarms {
     std::atomic<int64_t> nextFire{INT64_MAX};
 };
 
-// Never freed: the delivering thread may outlive static destruction.
-Alarms& TheAlarms() {
-    static Alarms* alarms = new Alarms;
-    return *alarms;
-}
+// The delivering thread may outlive static destruction.
+Alarms& TheAlarms() { return Host::ProcessObject<Alarms>(); }
 
 // Called with the interrupt lock held whenever the armed list changed.
 void UpdateNextFire(Alarms& a) {
