@@ -154,6 +154,7 @@ void VIFlush(void) {
 }
 
 void VIWaitForRetrace(void) {
+    Host::RefuseAtInterruptTime("VIWaitForRetrace");
     VI& v = V();
     int64_t next;
     uint32_t target;

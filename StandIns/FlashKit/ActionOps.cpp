@@ -26,7 +26,8 @@ void Interpreter::Call(AsFunction* fn, const GFxValue& self, const GFxValue* arg
         m_.Stop("calls nested more than " + std::to_string(kMaxCallDepth) + " deep");
         return;
     }
-    if (!m_.Spend(kWorkPerCall + n) || !m_.Take(sizeof(Scope))) return;
+    const UInt32 registers = fn->v2 ? std::max<UInt32>(fn->registerCount, 1) : 4;
+    if (!m_.Spend(kWorkPerCall) || !m_.SpendValues(n + registers / 2) || !m_.Take(sizeof(Scope))) return;
     ++m_.depth;
     fn->AddRef();
     Scope* scope = new Scope(m_.state.account, fn->scope);
@@ -36,7 +37,7 @@ void Interpreter::Call(AsFunction* fn, const GFxValue& self, const GFxValue* arg
     f.original = f.target;
     f.self = self.IsUndefined() ? ClipValue(f.target) : self;
     f.scope = scope;
-    f.regs.resize(fn->v2 ? std::max<UInt32>(fn->registerCount, 1) : 4);
+    f.regs.resize(registers);
     // The arguments as an array, named "arguments" unless a DefineFunction2 suppresses it.
     GFxValue argsArray;
     bool wantArgs = !fn->v2 || (fn->flags & 0x04) || !(fn->flags & 0x08);
@@ -84,6 +85,7 @@ void Interpreter::Call(AsFunction* fn, const GFxValue& self, const GFxValue* arg
 
 void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) {
     const UInt32 base = m_.stacked;
+    f.stack.machine = &m_;
     UPInt pc = 0;
     while (pc < length && !m_.stopped) {
         m_.stacked = base + UInt32(f.stack.size());
@@ -93,7 +95,7 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
         }
         // A with block ends where its code ends, or when a jump leaves it.
         while (!f.withs.empty() && (pc >= f.withs.back().end || pc < f.withs.back().start)) f.withs.pop_back();
-        if (!m_.Spend(1)) break;
+        if (!m_.Spend(kWorkPerAction)) break;
         UByte op = code[pc++];
         if (op == 0) break;
         UPInt len = 0;
@@ -231,6 +233,7 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
             case 0x14: case 0x31: {
                 GString s = ToString(Pop(f));
                 bool chars = op == 0x31 || version_ >= 6;
+                if (chars) m_.SpendScan(s.size());
                 f.stack.push_back(GFxValue(Double(chars ? CharCount(s.data(), s.size()) : s.size())));
                 break;
             }
@@ -243,6 +246,8 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 double count = ToNumber(Pop(f)), index = ToNumber(Pop(f));
                 GString s = ToString(Pop(f));
                 bool chars = op == 0x35 || version_ >= 6;
+                // Counted, then walked to the start and the end.
+                if (chars) m_.SpendScan(5 * s.size());
                 double size = double(chars ? CharCount(s.data(), s.size()) : s.size());
                 double from = std::isnan(index) || index < 1 ? 0 : std::min(size, std::trunc(index) - 1);
                 double n = std::isnan(count) || count < 0 ? size : std::min(std::trunc(count), size - from);
@@ -328,7 +333,7 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
             }
             case 0x88: {
                 UInt16 count = a.U16();
-                if (!m_.SpendBytes(len) || !m_.Spend(count) || !m_.Take(sizeof(ConstantPool) + len + count * 32u)) break;
+                if (!m_.SpendBytes(len) || !m_.Spend(2 * count) || !m_.Take(sizeof(ConstantPool) + len + count * 32u)) break;
                 ConstantPool* pool = new ConstantPool(m_.state.account);
                 pool->charged = sizeof(ConstantPool) + len + count * 32u;
                 for (UInt16 i = 0; i < count && !a.Bad(); ++i) pool->strings.push_back(GString(a.String().c_str()));
@@ -442,7 +447,7 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 double index = ToNumber(Pop(f));
                 DisplayObject* clip = TargetClip(f, Pop(f));
                 GFxValue out;
-                if (clip && index >= 0 && index < 22) ClipMember(clip, kPropertyNames[int(index)], &out);
+                if (clip && index >= 0 && index < 22 && m_.Spend(kWorkPerClipCall)) ClipMember(clip, kPropertyNames[int(index)], &out);
                 f.stack.push_back(out);
                 break;
             }
@@ -450,7 +455,7 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 GFxValue value = Pop(f);
                 double index = ToNumber(Pop(f));
                 DisplayObject* clip = TargetClip(f, Pop(f));
-                if (clip && index >= 0 && index < 22) v_.SetProperty(clip, kPropertyNames[int(index)], value);
+                if (clip && index >= 0 && index < 22 && m_.Spend(kWorkPerClipCall)) v_.SetProperty(clip, kPropertyNames[int(index)], value);
                 break;
             }
             case 0x40:
@@ -459,15 +464,18 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 GString ctor = op == 0x40 ? ToString(Pop(f)) : GString();
                 double count = ToNumber(Pop(f));
                 UInt32 n = std::isnan(count) || count < 0 ? 0 : UInt32(std::min(count, 65535.0));
-                // Every element made counts, before any is made.
-                if (!m_.Spend(n * kWorkPerElement)) break;
+                // Each element is charged as it is made (ScriptNode::Put), and the values as they are popped.
                 GFxValue obj = op == 0x43 || (op == 0x40 && ctor != "Array") ? NewObject() : NewArray();
+                AsObject* o = AsObj(obj);
+                const bool elements = obj.GetType() == GFxValue::VT_Array && (op == 0x42 || n > 1);
                 for (UInt32 i = 0; i < n && !m_.stopped; ++i) {
                     GFxValue value = Pop(f);
                     if (op == 0x43) SetMember(obj, ToString(Pop(f)), value);
-                    else if (op == 0x42 || n > 1) SetMember(obj, IndexText(i), value);
-                    else if (value.IsNumber()) SetMember(obj, "length", value);  // new Array(n)
+                    else if (elements && o && !o->Put(IndexText(i), value)) m_.OutOfMemory();
+                    else if (!elements && value.IsNumber()) SetMember(obj, "length", value);  // new Array(n)
                 }
+                // The elements' count, once.
+                if (elements && o && !m_.stopped) SetMember(obj, "length", GFxValue(Double(n)));
                 f.stack.push_back(obj);
                 break;
             }

@@ -99,6 +99,22 @@ bool Machine::Spend(UInt32 units) {
     return false;
 }
 
+bool Machine::SpendValues(UPInt values) {
+    if (values < kValuesPerWork - valuesOwed) {
+        valuesOwed += UInt32(values);
+        return !stopped;
+    }
+    values += valuesOwed;
+    valuesOwed = UInt32(values % kValuesPerWork);
+    return Spend(UInt32(std::min<UPInt>(values / kValuesPerWork, 0xFFFFFFFFu)));
+}
+
+bool Machine::SpendLookup(UPInt entries, UPInt bytes) {
+    UPInt levels = 1;
+    while (entries >>= 1) ++levels;
+    return Spend(UInt32(std::min<UPInt>(1 + levels * (1 + bytes / kBytesPerWork) / 2, 0xFFFFFFFFu)));
+}
+
 bool Machine::Take(UPInt bytes) {
     if (stopped) return false;
     if (state.account->Take(bytes)) return true;
@@ -110,6 +126,10 @@ void Machine::OutOfMemory() {
     const UPInt limit = state.account->heap ? state.account->heap->GetDesc().Limit : 0;
     Stop("its strings, objects and variables would pass the " + std::to_string(limit >> 10) +
          " KiB of the kit's heap the movie may take");
+}
+
+void ChargeObjectMade(ViewImpl& view) {
+    if (view.script && view.script->account->running) view.script->account->running->Spend(kWorkPerElement);
 }
 
 void NewFrameOfWork(ViewImpl& view) {
@@ -165,6 +185,7 @@ struct Entry {
         owner = true;
         saved = gMachine;
         gMachine = machine;
+        state.account->running = machine;
         if (machine->budget == 0) machine->Spend(1);
     }
     ~Entry() {
@@ -179,6 +200,7 @@ struct Entry {
         ScriptState& s = machine->state;
         s.frameLeft -= spent;
         s.spentThisFrame += spent;
+        s.account->running = nullptr;
         gMachine = saved;
         machine->~Machine();
         GMemory::Free(machine);
@@ -189,6 +211,7 @@ struct Entry {
 
 bool TimelineMethod(ViewImpl& v, DisplayObject* clip, const char* methodIn, const GFxValue* args, UInt numArgs) {
     if (!clip || !clip->timeline) return false;
+    if (gMachine && &gMachine->view == &v && !gMachine->Spend(kWorkPerClipCall)) return true;
     std::string method(methodIn);
     auto frameOf = [&](const GFxValue& a, UInt32* f) {
         if (a.IsNumber() && a.GetNumber() >= 1) {
@@ -209,14 +232,15 @@ bool TimelineMethod(ViewImpl& v, DisplayObject* clip, const char* methodIn, cons
         }
         return false;
     };
-    // A goto inside the view's code spends the frames it walks and their tags.
+    // A goto inside the view's code spends the frames it walks and their tags (as values), and each display
+    // object it makes (ChargeObjectMade).
     auto walk = [&](UInt32 to) {
         Machine* m = gMachine;
         if (!m || &m->view != &v || to >= clip->timeline->frames.size()) return true;
         UInt32 from = to < clip->currentFrame ? 0 : clip->currentFrame + 1;
-        UInt64 cost = 1;
-        for (UInt32 f = from; f <= to; ++f) cost += 1 + clip->timeline->frames[f].size();
-        return m->Spend(UInt32(std::min<UInt64>(cost * kWorkPerFrameWalked, 0xFFFFFFFFu)));
+        UPInt walked = 0;
+        for (UInt32 f = from; f <= to; ++f) walked += 1 + clip->timeline->frames[f].size();
+        return m->SpendValues(walked);
     };
     UInt32 frame = 0;
     if (method == "play") clip->playing = true;
