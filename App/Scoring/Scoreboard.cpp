@@ -91,12 +91,17 @@ Services& Links() {
     return services;
 }
 
+// The drops said since the services were set (a run of the game sets them once).
+std::set<std::string>& ToldDrops() {
+    static std::set<std::string> told;
+    return told;
+}
+
 // Says once in a run, for each file and record, that a record was dropped as the file loaded.
 void TellDropped(const std::string& fileName, const std::vector<std::string>& dropped) {
-    static std::set<std::string> told;
     for (const std::string& what : dropped) {
         const std::string line = "scores: \"" + fileName + "\" holds a record no dance can make, dropped: " + what;
-        if (told.insert(line).second) std::printf("%s\n", line.c_str());
+        if (ToldDrops().insert(line).second) std::printf("%s\n", line.c_str());
     }
     if (!dropped.empty()) std::fflush(stdout);
 }
@@ -186,7 +191,10 @@ bool CopyRows(IBitmap& bitmap, QZCore::Graphics::LockMode mode, const std::funct
 
 }  // namespace
 
-void SetServices(const Services& services) { Links() = services; }
+void SetServices(const Services& services) {
+    Links() = services;
+    ToldDrops().clear();
+}
 
 bool ContainerFile::accessEnabled_ = true;
 

@@ -46,7 +46,8 @@ extern const double kStorageWaitSeconds;
 typedef u32 (*TrackMaximum)(u32 trackId, bool isLong);
 
 // What the tables and the statistics use of the game's services. The start-up code sets them as it creates
-// the global services and clears them (all null) at shutdown.
+// the global services and clears them (all null) at shutdown; setting them starts a run, whose dropped records
+// are said once each.
 struct Services {
     QZCore::Core::IPlatApp* app = nullptr;  // its scheduler, timer and graphics
     QZCore::Thread::ITaskQueue* saveGameQueue = nullptr;

@@ -8,6 +8,7 @@
 
 #include "ConsoleSdk/ControllerHost.h"
 #include "ConsoleSdk/Host.h"
+#include "ConsoleSdk/HostMemory.h"
 #include "ConsoleSdk/KPAD.h"
 #include "ConsoleSdk/OS.h"
 #include "ConsoleSdk/OSInternal.h"
@@ -55,8 +56,8 @@ struct Channel {
     KPADConnectCallback connectCallback = nullptr;
     WPADExtensionCallback extensionCallback = nullptr;
     int64_t lastSample = 0;
-    std::deque<Sample> pending;    // newest at the back
-    std::vector<Sample> lastRead;  // newest first
+    Host::HostDeque<Sample> pending;    // newest at the back
+    Host::HostVector<Sample> lastRead;  // newest first
     double weights[4] = {0, 0, 0, 0};
     int32_t boardError = 0;
 };
@@ -71,7 +72,7 @@ struct Deferred {
 struct Driver {
     std::recursive_mutex mutex;
     Channel chans[WPAD_MAX_CONTROLLERS];
-    std::vector<Deferred> deferred;
+    Host::HostVector<Deferred> deferred;
     WPADAlloc alloc = nullptr;
     WPADFree free = nullptr;
     bool initialised = false;
@@ -84,10 +85,7 @@ struct Driver {
     int64_t homePulseEnd = -1;
 };
 
-Driver& D() {
-    static Driver* driver = new Driver();  // never destroyed: the retrace may still advance it at exit
-    return *driver;
-}
+Driver& D() { return Host::ProcessObject<Driver>(); }  // the retrace may still advance it at exit
 
 bool ValidChan(int chan) { return chan >= 0 && chan < WPAD_MAX_CONTROLLERS; }
 
@@ -194,7 +192,7 @@ Sample MakeSample(int chan, int64_t tick) {
 
 void RunDeferred() {
     Driver& d = D();
-    std::vector<Deferred> work;
+    Host::HostVector<Deferred> work;
     work.swap(d.deferred);
     for (const Deferred& w : work) {
         Channel& c = d.chans[w.chan];

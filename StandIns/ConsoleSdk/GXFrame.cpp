@@ -22,10 +22,7 @@ struct Shown {
     bool pngWritten = false;  // TAVIMO_FRAME_PNG, by the fatal screen or on leaving
 };
 
-Shown& S() {
-    static Shown* s = new Shown();
-    return *s;
-}
+Shown& S() { return Host::ProcessObject<Shown>(); }
 
 bool WritePng(const char* path, const Host::HostVector<uint8_t>& rgb, int width, int height) {
     FILE* f = std::fopen(path, "wb");

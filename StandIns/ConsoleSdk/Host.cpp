@@ -89,6 +89,7 @@ struct ClockWaiter {
     uint32_t generation = 0;
     bool initialised = false;
     pid_t tid = 0;  // the host thread's id
+    std::thread::id id;
     int cpu = -1;   // the host processor the thread is bound to; -1: any of the process's
 };
 
@@ -167,6 +168,7 @@ Clock& TheClock() {
         main.initialised = true;
         main.participant = true;
         main.tid = static_cast<pid_t>(syscall(SYS_gettid));
+        main.id = std::this_thread::get_id();
         c->holder = &main;
         tSelf = &main;
         return c;
@@ -178,6 +180,7 @@ ClockWaiter& Self(Clock&) {
     if (!tSelf) {
         tSelf = &tWaiter;
         tWaiter.tid = static_cast<pid_t>(syscall(SYS_gettid));
+        tWaiter.id = std::this_thread::get_id();
     }
     return *tSelf;
 }
@@ -731,6 +734,23 @@ std::thread StartClockThread(std::function<void()> body) {
     });
     WaitClockThreadEntered(&entered);
     return thread;
+}
+
+bool WakeClockThread(std::thread::id thread) {
+    WakesAfterUnlock owed;
+    Clock& c = TheClock();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    if (!c.isVirtual) return false;
+    for (ClockWaiter* w = c.sleepers; w; w = w->nextSleeper) {
+        if (w->id == thread && Counts(c, *w)) {
+            Signal(c, *w);
+            return true;
+        }
+    }
+    for (ClockWaiter* w = c.readyFirst; w; w = w->nextReady) {
+        if (w->id == thread && Counts(c, *w)) return true;
+    }
+    return c.holder && c.holder->id == thread && Counts(c, *c.holder);
 }
 
 void ClockCondition::Enqueue(ClockWaiter& w) {

@@ -61,6 +61,12 @@ void AdvanceClock(int64_t ticks);
 // so the clock cannot move before the new thread gets going.
 std::thread StartClockThread(std::function<void()> body);
 
+// Ends at once the sleep on the virtual clock (WaitClockUntil) of the thread that takes part with that id, as if
+// its time had come, so that a stand-in can end its own thread without moving the clock: the thread counts as
+// running from this call, queued for the processor. True when that thread slept or waited for the processor
+// (it runs on); false with the real clock (its sleep ends by itself) or when no such thread takes part.
+bool WakeClockThread(std::thread::id thread);
+
 // Blocks the calling thread until the clock reaches the given tick count. With `leapPoint` the time is one
 // the clock may leap to (the video interface's retraces).
 void WaitClockUntil(int64_t ticks, bool leapPoint = false);

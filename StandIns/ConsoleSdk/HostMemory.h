@@ -40,4 +40,14 @@ using HostVector = std::vector<T, HostAllocator<T>>;
 template <class T>
 using HostDeque = std::deque<T, HostAllocator<T>>;
 
+// The one object of type T a stand-in keeps for the whole process: built on first use in static storage, never
+// on the heap (whose blocks may belong to the game's memory, which a test may lay out again) and never destroyed
+// (threads may still use it while the process exits).
+template <class T>
+T& ProcessObject() {
+    alignas(T) static unsigned char storage[sizeof(T)];
+    static T* object = new (storage) T();
+    return *object;
+}
+
 }  // namespace Host

@@ -389,6 +389,7 @@ void SetRoot(const std::string& folder) {
     s.cutArmed = false;
     s.powerCut = false;
     s.log.clear();
+    s.logging = false;
     s.callCount = 0;
     PrepareRoot(s);
 }

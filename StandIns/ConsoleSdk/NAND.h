@@ -98,7 +98,8 @@ const char* HomeDir();
 const char* TempDir();
 
 // Uses `folder` as the storage from now on (creating it with the home and temporary directories) and forgets
-// every limit, injected failure, power cut, open file and logged call.
+// every limit, injected failure, power cut, open file and logged call; calls are logged again from the next
+// ClearCallLog.
 void SetRoot(const std::string& folder);
 // The storage folder, from TAVIMO_STORAGE unless SetRoot chose one.
 std::string Root();

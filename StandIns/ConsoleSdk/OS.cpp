@@ -12,6 +12,7 @@
 
 #include "ConsoleSdk/GXHost.h"
 #include "ConsoleSdk/Host.h"
+#include "ConsoleSdk/HostMemory.h"
 #include "ConsoleSdk/InterruptStack.h"
 #include "ConsoleSdk/OSInternal.h"
 
@@ -21,12 +22,12 @@ bool IsMainHostThread() { return static_cast<pid_t>(syscall(SYS_gettid)) == getp
 
 namespace {
 
-// The lock that stands for "interrupts disabled". Allocated once and never freed, so that threads still
-// running while the process exits never see it destroyed.
-std::mutex& InterruptLock() {
-    static std::mutex* lock = new std::mutex;
-    return *lock;
-}
+// The lock that stands for "interrupts disabled". Never destroyed, so that threads still running while the
+// process exits never see it destroyed.
+struct Interrupts {
+    std::mutex lock;
+};
+std::mutex& InterruptLock() { return Host::ProcessObject<Interrupts>().lock; }
 
 thread_local bool interruptsHeld = false;
 std::atomic<bool> alarmsPending{false};

@@ -28,12 +28,8 @@ struct Alarms {
     std::atomic<int64_t> nextFire{INT64_MAX};
 };
 
-// Never freed: the delivering thread may outlive static destruction. In the host's memory, never the game's
-// arenas, which a program may lay out afresh while alarms stay armed.
-Alarms& TheAlarms() {
-    static Alarms* alarms = new (std::malloc(sizeof(Alarms))) Alarms;
-    return *alarms;
-}
+// The delivering thread may outlive static destruction.
+Alarms& TheAlarms() { return Host::ProcessObject<Alarms>(); }
 
 // Called with the interrupt lock held whenever the armed list changed.
 void UpdateNextFire(Alarms& a) {

@@ -85,4 +85,5 @@ namespace SCHost {
 void SetAspectRatio(int aspect) { gAspect = aspect; }
 void SetEuRgb60Mode(int mode) { gEuRgb60 = mode; }
 void SetSoundMode(int mode) { gSoundMode = mode; }
+void SetMplsMoviePlay(int played) { gMplsMoviePlayed = played; }
 }  // namespace SCHost

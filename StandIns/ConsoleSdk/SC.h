@@ -49,4 +49,5 @@ namespace SCHost {
 void SetAspectRatio(int aspect);
 void SetEuRgb60Mode(int mode);
 void SetSoundMode(int mode);  // SC_SOUND_MODE_*
+void SetMplsMoviePlay(int played);  // what SCSetMplsMoviePlay set for the run
 }  // namespace SCHost

@@ -2,12 +2,14 @@
 // Video interface stand-in: the display retrace simulated on the host clock.
 #include "ConsoleSdk/VI.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
 
 #include "ConsoleSdk/GXHost.h"
 #include "ConsoleSdk/Host.h"
+#include "ConsoleSdk/HostMemory.h"
 #include "ConsoleSdk/HostScript.h"
 #include "ConsoleSdk/OS.h"
 #include "ConsoleSdk/OSInternal.h"
@@ -18,6 +20,12 @@ struct VI {
     std::recursive_mutex mutex;  // held while a retrace runs its callback
     bool initialised = false;
     bool threadStarted = false;
+    std::thread::id thread;  // the retrace thread, while threadStarted
+    // The retrace thread of an earlier run (before VIHost::Reset) ends at its next wake.
+    std::atomic<uint32_t> threadRun{0};
+    std::mutex threadsMutex;  // guards endedRun
+    int64_t endedRun = -1;    // the latest run whose retrace thread ended
+    Host::ClockCondition threadEnded;
     bool configured = false;
     GXRenderModeObj mode = {};
     bool pal50 = false;
@@ -68,24 +76,45 @@ struct VI {
     }
 
     // The retrace thread sleeps on the console clock until each retrace and runs it (unless a thread that
-    // looked at the video interface ran it first). Its sleeps are the points the virtual clock leaps to.
-    void ThreadMain() {
+    // looked at the video interface ran it first). Its sleeps are the points the virtual clock leaps to. It
+    // runs until VIHost::Reset ends its run.
+    void ThreadMain(uint32_t run) {
         for (;;) {
+            if (threadRun != run) break;
             int64_t next;
             {
                 std::lock_guard<std::recursive_mutex> lock(mutex);
                 next = TickOf(count + 1);
             }
             Host::WaitClockUntil(next, true);
+            if (threadRun != run) break;
             Sync();
         }
+        // Told while this thread still takes part: the clock cannot move between its end and the waiter's wake.
+        std::lock_guard<std::mutex> lock(threadsMutex);
+        endedRun = std::max<int64_t>(endedRun, run);
+        threadEnded.NotifyAll();
+    }
+
+    // Ends the retrace thread (VIInit starts another). Called without the mutex held: the thread takes it.
+    void StopThread() {
+        std::thread::id running;
+        uint32_t run;
+        {
+            std::lock_guard<std::recursive_mutex> lock(mutex);
+            if (!threadStarted) return;
+            threadStarted = false;
+            running = thread;
+            run = threadRun++;
+        }
+        // With the real clock it ends once its sleep does; in the child of a fork it never ran.
+        if (!Host::WakeClockThread(running)) return;
+        std::unique_lock<std::mutex> lock(threadsMutex);
+        threadEnded.Wait(lock, [this, run] { return endedRun >= run; });
     }
 };
 
-VI& V() {
-    static VI* vi = new VI();  // never destroyed: its thread runs until the process ends
-    return *vi;
-}
+VI& V() { return Host::ProcessObject<VI>(); }  // a retrace thread may run until the process ends
 
 }  // namespace
 
@@ -101,7 +130,10 @@ void VIInit(void) {
     }
     if (!v.threadStarted) {
         v.threadStarted = true;
-        Host::StartClockThread([] { V().ThreadMain(); }).detach();
+        const uint32_t run = v.threadRun;
+        std::thread thread = Host::StartClockThread([run] { V().ThreadMain(run); });
+        v.thread = thread.get_id();
+        thread.detach();
     }
 }
 
@@ -223,6 +255,7 @@ int64_t FieldTicks() {
 
 void Reset() {
     VI& v = V();
+    v.StopThread();
     std::lock_guard<std::recursive_mutex> lock(v.mutex);
     v.Sync();
     v.postRetrace = nullptr;

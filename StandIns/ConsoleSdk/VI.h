@@ -61,7 +61,8 @@ bool IsConfigured();
 const void* ShownFrameBuffer();
 bool IsBlack();
 int64_t FieldTicks();
-// Back to power-on: no callback, nothing configured or shown (tests).
+// Back to power-on: no callback, nothing configured or shown, and the retrace thread ended (the next VIInit
+// starts one) without moving the clock (tests).
 void Reset();
 
 }  // namespace VIHost

@@ -75,9 +75,10 @@ TEST_F(GameRunTest, LeavingWritesTheLastFrameThatShowedSomething) {
     std::string script = GameProcess::MenuScript(defaultScript_);
     script += "@800 hbm open\n@900 console power\n";
     const std::string png = work_ + "/frame.png";
-    // Drawn in software from frame 880 on: the frames before cost time and show nothing this test reads.
+    // Drawn in software from frame 910 on, in the fade the power button starts: the frames before cost time (a
+    // tenth of a second each drawn in software) and show nothing this test reads.
     const GameProcess::Run run =
-        Run("picture", Write("picture.txt", script), {"TAVIMO_FRAME_PNG=" + png, "TAVIMO_FRAME_PNG_FROM=880"});
+        Run("picture", Write("picture.txt", script), {"TAVIMO_FRAME_PNG=" + png, "TAVIMO_FRAME_PNG_FROM=910"});
     ASSERT_TRUE(run.exitedCleanly) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Tavimo left the program: power off (frame ")) << run.output;
     Picture picture;
@@ -102,8 +103,9 @@ TEST_F(GameRunTest, TheMenuFrameShowsBackgroundScreenOverlayAndCursorInLayerOrde
     std::string script = GameProcess::MenuScript(defaultScript_);
     script += "@600 remote 0 battery 1\n@900 console power\n";
     const std::string png = work_ + "/menu.png";
+    // Drawn in software from frame 910 on, as above.
     const GameProcess::Run run =
-        Run("menu", Write("menu.txt", script), {"TAVIMO_FRAME_PNG=" + png, "TAVIMO_FRAME_PNG_FROM=860"});
+        Run("menu", Write("menu.txt", script), {"TAVIMO_FRAME_PNG=" + png, "TAVIMO_FRAME_PNG_FROM=910"});
     ASSERT_TRUE(run.exitedCleanly) << run.output;
     Picture picture;
     ASSERT_TRUE(ReadPng(png, &picture)) << "no picture at " << png;

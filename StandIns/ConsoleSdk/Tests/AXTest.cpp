@@ -15,6 +15,7 @@
 #include "ConsoleSdk/OSArena.h"
 #include "ConsoleSdk/OSInternal.h"
 #include "ConsoleSdk/Tests/UseStack.h"
+#include "ConsoleSdk/VI.h"
 
 namespace {
 
@@ -186,10 +187,12 @@ TEST_F(AXTest, RemoteOutputsCarryEachFramesMeansAcrossTheRingsEnd) {
     EXPECT_EQ(0u, AXRmtGetSamplesLeft());
 }
 
-// The frames as they fall due on the console clock: the DSP's interrupts, every 3 ms from AXInit on.
+// The frames as they fall due on the console clock: the DSP's interrupts, every 3 ms from AXInit on. No
+// retrace thread takes part in the clock: the threads that do are the test's own.
 class AXFramesTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        VIHost::Reset();
         Host::SetClockVirtual(true);
         AXInit();
         AXRegisterCallback(FrameCallback);
@@ -297,7 +300,10 @@ TEST_F(AXFramesTest, FramesGoOnWhenTheClockTurnsRealWhileTheyAreDue) {
     EXPECT_GE(AXHost::FramesMixed(), before + 3);
 
     Host::SetClockVirtual(true);
-    AXHost::StepFrames(1);
+    // Frames the host thread had not delivered yet when the clock turned (late on a busy host) come at once;
+    // from the first frame the clock moves to on, each comes at its time.
+    const int64_t turned = Host::ClockTicks();
+    while (Host::ClockTicks() == turned) AXHost::StepFrames(1);
     before = AXHost::FramesMixed();
     const int64_t ticks = Host::ClockTicks();
     AXHost::StepFrames(2);

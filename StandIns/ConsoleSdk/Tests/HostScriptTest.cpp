@@ -133,11 +133,14 @@ TEST(HostScript, TheLastFrameIsRead) {
 }
 
 TEST(HostScript, ReservedSubjectsPassToTheirStandIns) {
+    // A reservation lasts as long as the process: each run of the test reserves a subject of its own.
+    static int runs = 0;
+    const std::string subject = "camera" + std::to_string(++runs);
     HostScript script;
     std::string error;
-    EXPECT_FALSE(script.Parse("@1 camera snap\n", "", &error));
-    HostScript::ReserveSubject("camera");
-    EXPECT_TRUE(script.Parse("@1 camera snap \"x\"\n", "", &error)) << error;
+    EXPECT_FALSE(script.Parse("@1 " + subject + " snap\n", "", &error));
+    HostScript::ReserveSubject(subject);
+    EXPECT_TRUE(script.Parse("@1 " + subject + " snap \"x\"\n", "", &error)) << error;
 }
 
 TEST(HostScript, MotionFilesAreReadAndResampled) {

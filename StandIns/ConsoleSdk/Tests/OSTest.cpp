@@ -82,7 +82,8 @@ TEST(OSThreadDeathTest, AThreadThatOverrunsItsStackFaults) {
 
 TEST(OSMutexTest, IsRecursiveAndMakesOthersWaitUntilFullyUnlocked) {
     static OSMutex mutex;
-    static std::atomic<bool> got{false};
+    static std::atomic<bool> got;
+    got = false;
     OSInitMutex(&mutex);
     OSLockMutex(&mutex);
     OSLockMutex(&mutex);
@@ -126,6 +127,8 @@ TEST(OSSemaphoreTest, CallsReturnTheCountBeforeTheyChangedIt) {
 class OSClockTest : public ::testing::Test {
 protected:
     void SetUp() override { Host::SetClockVirtual(true); }
+    // A test that started the video interface ends its retrace thread, which would take part in the clock.
+    void TearDown() override { VIHost::Reset(); }
 };
 
 std::vector<char> gFired;
@@ -311,6 +314,8 @@ TEST_F(OSClockTest, AnAlarmIsAStopOfTheClock) {
 // end there, at once, while alarms on the way still come at their times.
 TEST_F(OSClockTest, TheMainThreadsWaitForTheRetraceLeapsOverTheOtherThreadsSleepsNotOverAlarms) {
     VIInit();
+    // From a retrace on, whatever the clock's time: the ticker's first sleep ends before the next one.
+    VIHost::StepRetraces(1);
     std::atomic<bool> stop{false};
     std::atomic<int> wakes{0};
     ConsoleThread ticker([&] {
@@ -331,6 +336,7 @@ TEST_F(OSClockTest, TheMainThreadsWaitForTheRetraceLeapsOverTheOtherThreadsSleep
                        [](OSAlarm*, OSContext*) { fired.push_back(OSGetTime()); });
     VIHost::StepRetraces(10);
     OSCancelAlarm(&alarm);
+    stop = true;  // the ticker ends as the test does, whatever it finds
     EXPECT_EQ(retraces + 10, VIGetRetraceCount());
     // One wake a field, not one a millisecond, nor one an alarm.
     EXPECT_EQ(10, wakes.load());
@@ -338,7 +344,6 @@ TEST_F(OSClockTest, TheMainThreadsWaitForTheRetraceLeapsOverTheOtherThreadsSleep
     EXPECT_LE(OSGetTime() - start, 10 * VIHost::FieldTicks() + 10);  // fields of 1013512.4 ticks
     ASSERT_GE(fired.size(), 30u);
     for (size_t i = 0; i < fired.size(); ++i) EXPECT_EQ(start + OSMillisecondsToTicks(5 * (i + 1)), fired[i]) << i;
-    stop = true;
 }
 
 // Work at interrupt time runs on a stack of its own whichever thread runs it: here a console thread of 32 KiB

@@ -46,6 +46,7 @@ TEST(SCTest, OtherConsoleSettingsFromTheHostSettings) {
 }
 
 TEST(SCTest, TheMotionPlusVideoFlagCanBeSetForTheRun) {
+    SCHost::SetMplsMoviePlay(-1);
     {
         ScopedSetting played("TAVIMO_MPLS_MOVIE_PLAYED", "1");
         EXPECT_EQ(1, SCGetMplsMoviePlay());
@@ -53,6 +54,7 @@ TEST(SCTest, TheMotionPlusVideoFlagCanBeSetForTheRun) {
     EXPECT_EQ(0, SCGetMplsMoviePlay());
     SCSetMplsMoviePlay(1);
     EXPECT_EQ(1, SCGetMplsMoviePlay());
+    SCHost::SetMplsMoviePlay(-1);
 }
 
 }  // namespace

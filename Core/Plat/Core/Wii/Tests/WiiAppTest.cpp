@@ -111,7 +111,10 @@ TEST(WiiAppMemoryTest, DestroyLeavesMemoryThatCreateDidNotLayOut) {
     std::_Exit(upWhileTheAppLives && !WiiMemory::IsInitialised() ? 0 : 2);
 }
 
+// In a process of its own: what the tests before left in the memory (the engine's objects, the pointers to them
+// its statics keep) would be among the blocks of the memory laid out again.
 TEST(WiiAppMemoryDeathTest, DestroyShutsDownTheMemoryCreateLaidOut) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(CreateThenDestroy(), ::testing::ExitedWithCode(0), "");
 }
 

@@ -9,12 +9,17 @@
 #include <thread>
 #include <vector>
 
+#include "ConsoleSdk/ControllerHost.h"
+#include "ConsoleSdk/GXHost.h"
+#include "ConsoleSdk/OS.h"
 #include "ConsoleSdk/OSArena.h"
+#include "ConsoleSdk/VI.h"
 #include "Core/CrossPlat/Memory/JpegMemory.h"
 #include "Core/CrossPlat/Memory/LibraryAlloc.h"
 #include "Core/CrossPlat/Memory/OperatorNew.h"
 #include "Core/CrossPlat/Memory/ZlibAlloc.h"
 #include "Core/CrossPlat/Thread/Tests/FakeScheduler.h"
+#include "Core/CrossPlat/Thread/Tests/HostScheduler.h"
 #include "Core/Plat/Memory/Wii/WiiMemory.h"
 
 using namespace QZCore::Memory;
@@ -72,8 +77,8 @@ TEST_F(WiiMemoryTest, PoliciesFollowTheLayout) {
     EXPECT_EQ(pool, list.firstNode_);
     EXPECT_EQ(mem1, list.lastNode_);
 
-    // Brought up on first use, the allocators guard themselves with host mutexes (until a test below
-    // replaces them with the scheduler's).
+    // Brought up on first use, the allocators guard themselves with host mutexes (a test below replaces them
+    // with a scheduler's for a while).
     EXPECT_NE(nullptr, mem1->GetMutex());
     EXPECT_NE(nullptr, pool->GetMutex());
     EXPECT_NE(nullptr, mem2->GetMutex());
@@ -219,6 +224,9 @@ TEST_F(WiiMemoryTest, MutexesAreNamedAttachedAndDestroyedInOrder) {
     EXPECT_EQ(nullptr, WiiMemory::GetMEM2Heap()->GetMutex());
     EXPECT_EQ(nullptr, WiiMemory::GetPool()->GetMutex());
     WiiMemory::DestroyMutexes();  // nothing left to destroy
+    // The tests after this one allocate from several threads: the heaps get locks again.
+    static TestSupport::HostScheduler* const host = new TestSupport::HostScheduler();
+    WiiMemory::CreateMutexes(*host);
 }
 
 std::jmp_buf gJpegJump;
@@ -362,6 +370,40 @@ TEST(WiiMemoryLifecycleDeathTest, PoliciesAfterShutdownAreFatal) {
             Policies::Normal();
         },
         ::testing::ExitedWithCode(1), "used after WiiMemory::Shutdown");
+}
+
+// The stand-ins' own records stay out of the game's heaps however late they are first used: a test that lays
+// the memory out again in a child process would otherwise find them among the game's blocks. In a process of its
+// own, where nothing used them yet, each is first used once the memory is up and leaves the heaps as they were.
+void StandInsFirstUsedLate() {
+    WiiMemory::EnsureInitialised();
+    const auto used = [] {
+        return WiiMemory::GetPool()->GetAllocatedMemory() + WiiMemory::GetMEM1Heap()->GetAllocatedMemory() +
+               WiiMemory::GetMEM2Heap()->GetAllocatedMemory();
+    };
+    u32 before = used();
+    const auto check = [&](const char* what) {
+        if (used() != before) {
+            std::fprintf(stderr, "%s took %d bytes of the game's heaps\n", what, static_cast<int>(used() - before));
+            std::_Exit(2);
+        }
+    };
+    VIGetRetraceCount();
+    check("the video interface");
+    Host::Controllers::IsConnected(0);
+    check("the controller driver");
+    OSAlarm alarm;
+    OSCreateAlarm(&alarm);
+    OSCancelAlarm(&alarm);
+    check("the alarms and the interrupt lock");
+    GXHost::SetShownFrame(nullptr, 0, 0);
+    check("the graphics processor and the frame on screen");
+    std::_Exit(0);
+}
+
+TEST(WiiMemoryLifecycleDeathTest, StandInsFirstUsedLateKeepTheirRecordsOutOfTheHeaps) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(StandInsFirstUsedLate(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(WiiMemoryLifecycleDeathTest, APoolLargerThanTheFirstMemoryIsFatal) {
