@@ -179,6 +179,23 @@ public:
             PushString(t.text);
         } else if (t.kind == Token::Op && t.text == "(") {
             if (!Expression() || !Expect(")")) return false;
+        } else if (t.kind == Token::Op && t.text == "[") {
+            // An array literal: its elements pushed last first, their count, InitArray.
+            std::vector<std::vector<uint8_t>> items;
+            if (!Accept("]")) {
+                do {
+                    std::vector<uint8_t> saved;
+                    saved.swap(code);
+                    bool ok = Expression();
+                    items.push_back(code);
+                    code.swap(saved);
+                    if (!ok) return false;
+                } while (Accept(","));
+                if (!Expect("]")) return false;
+            }
+            for (size_t i = items.size(); i-- > 0;) code.insert(code.end(), items[i].begin(), items[i].end());
+            PushNumber(double(items.size()));
+            Op(0x42);
         } else if (t.kind == Token::Name) {
             if (t.text == "true" || t.text == "false") {
                 Record(0x96, {5, uint8_t(t.text == "true")});
