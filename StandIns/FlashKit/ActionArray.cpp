@@ -10,9 +10,10 @@ namespace GFxKitInternal {
 // ---- Elements ----------------------------------------------------------------------------------------------------
 
 UInt32 Interpreter::ArrayLength(AsObject* o) {
-    const GFxValue* length = o ? o->Find("length") : nullptr;
-    if (!length) return 0;
-    double n = length->IsNumber() ? length->GetNumber() : ToNumber(*length);
+    const GFxValue* member = o ? o->Find("length") : nullptr;
+    if (!member) return 0;
+    const GFxValue length = *member;  // its valueOf may change the object
+    double n = length.IsNumber() ? length.GetNumber() : ToNumber(length);
     return !(n > 0) ? 0 : n >= 4294967295.0 ? 0xFFFFFFFFu : UInt32(n);
 }
 

@@ -157,7 +157,7 @@ void Interpreter::SetMember(const GFxValue& obj, const GString& name, const GFxV
         const GFxValue* lengthValue = o->Find("length");
         if (isNew && lengthValue && o->isArray && !name.empty() && name[0] >= '0' && name[0] <= '9') {
             double index = ParseNumber(name.c_str(), version_);
-            if (index + 1 > ToNumber(*lengthValue)) o->Put("length", GFxValue(Double(index + 1)));
+            if (index + 1 > ArrayLength(o)) o->Put("length", GFxValue(Double(index + 1)));
         }
     }
 }
@@ -336,8 +336,12 @@ GFxValue Interpreter::MethodCall(const GFxValue& obj, const GString& method, con
     if (!FindMember(obj, method, &found)) return GFxValue();
     if (found.native && found.native->kind == NativeMember::Method)
         return CallNative(found.native->fn, self, args, n, false);
+    // The holder is the method's home (its super): kept while a getter's code runs.
+    found.holder->AddRef();
     GFxValue fn = FoundValue(self, found);
-    return CallValue(fn, self, args, n, found.holder);
+    GFxValue ret = CallValue(fn, self, args, n, found.holder);
+    found.holder->Release();
+    return ret;
 }
 
 }  // namespace GFxKitInternal

@@ -407,7 +407,8 @@ GString Interpreter::ToString(const GFxValue& v, UInt32 depth) {
     }
 }
 
-GFxValue Interpreter::ToPrimitive(const GFxValue& v, bool text) {
+GFxValue Interpreter::ToPrimitive(const GFxValue& value, bool text) {
+    const GFxValue v = value;  // the code its methods run may let go of where the value lay
     AsObject* o = AsObj(v);
     if (!o) return v;
     if (!o->primitive.IsUndefined()) return o->primitive;
@@ -419,9 +420,10 @@ GFxValue Interpreter::ToPrimitive(const GFxValue& v, bool text) {
         const char* name = (pass == 0) == text ? "toString" : "valueOf";
         Found found;
         if (!FindMember(v, name, &found)) continue;
+        found.holder->AddRef();  // the method's home, kept while a getter's code runs
         GFxValue fn = FoundValue(v, found);
-        if (!AsCallable(fn)) continue;
-        GFxValue r = CallValue(fn, v, nullptr, 0, found.holder);
+        GFxValue r = AsCallable(fn) ? CallValue(fn, v, nullptr, 0, found.holder) : v;
+        found.holder->Release();
         if (!AsObj(r)) {
             out = r;
             break;

@@ -208,6 +208,11 @@ public:
                 if (t.text == "int") {
                     if (!Expression() || !Expect(")")) return false;
                     Op(0x18);
+                } else if (t.text == "trace") {
+                    // The Trace action; as an expression, undefined.
+                    if (!Expression() || !Expect(")")) return false;
+                    Op(0x26);
+                    Record(0x96, {3});
                 } else {
                     int n;
                     if (!Arguments(&n)) return false;

@@ -32,7 +32,7 @@
 //   <expr>                           a call whose value is dropped: f(a, b), clip.gotoAndStop(2), ...
 // Expressions: numbers, "strings" (\n a line break, \" a quote), true, false, undefined, null, names (locals,
 // the timeline's variables and clips, _root, _parent, this), members a.b and a[<expr>], calls f(...) and
-// a.b(...), arrays [<expr>, ...], int(<expr>) (towards zero), unary ! and -, and the binary operators (lowest first) ||, &&, == !=, < > <= >=, + - (+ joins when a
+// a.b(...), arrays [<expr>, ...], int(<expr>) (towards zero), trace(<expr>) (the Trace action), unary ! and -, and the binary operators (lowest first) ||, &&, == !=, < > <= >=, + - (+ joins when a
 // side is a string), * / %. && and || evaluate both sides. Timeline calls without an object (gotoAndStop(3),
 // play()) act on the timeline the function was defined on.
 #include <cstdint>
