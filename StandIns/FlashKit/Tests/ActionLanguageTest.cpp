@@ -314,6 +314,7 @@ TEST_F(ActionLanguage, TheBuiltInLibraryAnswersAsTheLanguageReferenceSays) {
         {"return \"MiXeD\".toLowerCase()", "string mixed"},
         {"return \"" + e + "t" + e + "\".toUpperCase()", "string " + E + "T" + E},
         {"return \"" + E + "\".toLowerCase()", "string " + e},
+        {"return \"\xCF\x89\xD1\x8F\".toUpperCase()", "string \xCE\xA9\xD0\xAF"},  // Greek omega, Cyrillic ya
         {"return \"" + e + "a\".charAt(1)", "string a"},
         {"return \"" + e + "\".charCodeAt(0)", "number 233"},
         {"return String.fromCharCode(72, 233)", "string H" + e},

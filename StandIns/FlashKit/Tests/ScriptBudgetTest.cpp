@@ -17,6 +17,12 @@ using GFxKitInternal::kMovieHeapLimit;
 
 // name = name + 1
 Asm Count(const char* name) { return Asm().Set(name, Asm().Get(name).Int(1).Op(0x47)); }
+// s = a text of 16 KiB: 16 characters doubled ten times.
+Asm LongText() {
+    Asm a = Asm().Set("s", Asm().Str("0123456789abcdef"));
+    for (int i = 0; i < 10; ++i) a.Set("s", Asm().Get("s").Get("s").Op(0x47));
+    return a;
+}
 // A function "ok" answering "ok", defined before the hostile code runs.
 Asm Ok() { return Asm().Function("ok", {}, Asm().Str("ok").Op(0x3E)); }
 
@@ -60,6 +66,14 @@ TEST_F(ScriptBudget, HostileFrameCodeIsStoppedNamingTheMovie) {
         {"undefined calls", Asm().Forever(Asm().Call("nowhere", 0).Op(0x17)), kSpent, 1},
         {"count to 1e9", Asm().Set("i", Asm().Int(0)).While(Asm().Get("i").Num(1e9).Op(0x48), Count("i")), kSpent, 1},
         {"call with 1e9 arguments", Asm().Forever(Asm().Num(1e9).Str("ok").Op(0x3D).Op(0x17)), kSpent, 1},
+        // Built-ins pay for what they visit and compare: a sort of an array 4e9 long is stopped before it reads
+        // its elements, a search of a 32 KiB text for one of 16 KiB compares 16 MiB and is stopped in its one call.
+        {"sort of 4e9 elements",
+         Asm().Set("a", Asm().Int(0).Op(0x42)).Get("a").Str("length").Num(4e9).Op(0x4F)
+             .Int(0).Get("a").Str("sort").Op(0x52).Op(0x17).Set("done", Asm().Int(1)),
+         kSpent, 1},
+        {"a search comparing 16 MiB", Asm().Code(LongText()).Set("r", Asm().Get("s").Str("z").Op(0x47).Int(1)
+             .Get("s").Get("s").Op(0x47).Str("indexOf").Op(0x52)).Set("done", Asm().Int(1)), kSpent, 1},
         // The timeline walked end to end: each frame walked counts (n counts the walks).
         {"frames walked", Asm().Set("n", Asm().Int(0)).Forever(Count("n").Rec(0x81, {0xCF, 0x07}).Rec(0x81, {1, 0})), kSpent,
          2000},
@@ -77,6 +91,7 @@ TEST_F(ScriptBudget, HostileFrameCodeIsStoppedNamingTheMovie) {
         EXPECT_LE(work.mostInAFrame, kEntryWork) << c.what;
         EXPECT_LE(work.memory, kMovieHeapLimit) << c.what;
         EXPECT_EQ(work.stops, 1u) << c.what;
+        EXPECT_EQ(Number(v, "done"), "") << c.what << ": the code after the built-in ran";
         if (std::string(c.what) == "frames walked") {
             EXPECT_LE(std::stoi(Number(v, "n")), 12) << "walks of 2,000 frames";
         }
