@@ -410,6 +410,17 @@ public:
     GFxValue NewObjectOf(BuiltinClass c);
     GFxValue NewArrayOf(const GFxValue* items, UInt n);
     GFxValue NewNative(NativeFn fn);
+    // A new object of the code (one member's work and its size charged), `proto` its prototype; the caller
+    // holds the reference new gave. Null when the entry is stopped or its work or memory is spent.
+    template <class T, class... Args>
+    T* MakeNode(AsObject* proto, Args... args) {
+        if (m_.stopped || !m_.Spend(kWorkPerElement) || !m_.Take(sizeof(T))) return nullptr;
+        T* o = new T(m_.state.account, args...);
+        o->charged = sizeof(T);
+        o->proto = proto;
+        if (proto) proto->AddRef();
+        return o;
+    }
     GFxValue ParseInt(const GString& s, const GFxValue* radix);
 
     // Names, members, scopes and calls (ActionScopes.cpp).

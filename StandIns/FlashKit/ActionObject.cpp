@@ -13,9 +13,8 @@ GFxValue ObjectAddProperty(Interpreter& in, const NativeArgs& a) {
     GString name = in.ToString(a[0]);
     if (!o || name.empty() || !AsCallable(a[1]) || !(AsCallable(a[2]) || a[2].IsNull() || a[2].IsUndefined()))
         return GFxValue(false);
-    if (!in.m_.Spend(kWorkPerElement) || !in.m_.Take(sizeof(AsAccessor))) return GFxValue();
-    AsAccessor* p = new AsAccessor(in.m_.state.account);
-    p->charged = sizeof(AsAccessor);
+    AsAccessor* p = in.MakeNode<AsAccessor>(nullptr);
+    if (!p) return GFxValue();
     p->getter = a[1];
     p->setter = a[2];
     GFxValue property = ObjectValue(p);

@@ -69,29 +69,21 @@ AsObject* Interpreter::Constructor(BuiltinClass c) {
     AsObject* objectProto = c == kObjectClass ? nullptr : Prototype(kObjectClass);
     if (c != kObjectClass && !objectProto) return nullptr;
     if (c == kMathObject) {
-        if (!m_.Spend(kWorkPerElement) || !m_.Take(sizeof(AsObject))) return nullptr;
-        AsObject* math = new AsObject(s.account);
-        math->charged = sizeof(AsObject);
-        math->natives = info.statics;
-        SetProto(math, objectProto);
-        s.constructors[c] = math;
-        return math;
+        AsObject* math = MakeNode<AsObject>(objectProto);
+        if (math) math->natives = info.statics;
+        return s.constructors[c] = math;
     }
     if (!s.prototypes[c]) {
-        if (!m_.Spend(kWorkPerElement) || !m_.Take(sizeof(AsObject))) return nullptr;
-        AsObject* proto = new AsObject(s.account);
-        proto->charged = sizeof(AsObject);
+        AsObject* proto = MakeNode<AsObject>(objectProto);
+        if (!proto) return nullptr;
         proto->natives = info.methods;
-        SetProto(proto, objectProto);
         s.prototypes[c] = proto;
     }
     AsObject* proto = s.prototypes[c];
     AsObject* functionProto = c == kFunctionClass ? proto : Prototype(kFunctionClass);
-    if (!functionProto || !m_.Spend(3 * kWorkPerElement) || !m_.Take(sizeof(AsNative))) return nullptr;
-    AsNative* ctor = new AsNative(s.account, info.constructor);
-    ctor->charged = sizeof(AsNative);
+    AsNative* ctor = functionProto && m_.Spend(2 * kWorkPerElement) ? MakeNode<AsNative>(functionProto, info.constructor) : nullptr;
+    if (!ctor) return nullptr;
     ctor->natives = info.statics;
-    SetProto(ctor, functionProto);
     s.constructors[c] = ctor;
     if (!ctor->Put("prototype", ObjectValue(proto), kDontEnum | kDontDelete) ||
         !proto->Put("constructor", ObjectValue(ctor), kDontEnum))
@@ -102,10 +94,8 @@ AsObject* Interpreter::Constructor(BuiltinClass c) {
 AsObject* Interpreter::Global() {
     ScriptState& s = m_.state;
     if (s.global || m_.stopped) return s.global;
-    if (!m_.Spend(kWorkPerElement) || !m_.Take(sizeof(AsObject))) return nullptr;
-    s.global = new AsObject(s.account);
-    s.global->charged = sizeof(AsObject);
-    s.global->natives = &kGlobalTable;
+    s.global = MakeNode<AsObject>(nullptr);
+    if (s.global) s.global->natives = &kGlobalTable;
     return s.global;
 }
 
@@ -127,11 +117,8 @@ bool Interpreter::GlobalName(const GString& name, GFxValue* out) {
 }
 
 GFxValue Interpreter::NewNative(NativeFn fn) {
-    AsObject* proto = Prototype(kFunctionClass);
-    if (m_.stopped || !m_.Spend(kWorkPerElement) || !m_.Take(sizeof(AsNative))) return GFxValue();
-    AsNative* f = new AsNative(m_.state.account, fn);
-    f->charged = sizeof(AsNative);
-    SetProto(f, proto);
+    AsNative* f = MakeNode<AsNative>(Prototype(kFunctionClass), fn);
+    if (!f) return GFxValue();
     GFxValue v = ObjectValue(f);
     f->Release();
     return v;
@@ -282,10 +269,8 @@ bool Interpreter::InstanceOf(const GFxValue& obj, const GFxValue& constructor) {
 }
 
 GFxValue Interpreter::MakeSuper(const GFxValue& self, AsObject* home) {
-    if (!home || m_.stopped || !m_.Spend(kWorkPerElement) || !m_.Take(sizeof(AsSuper))) return GFxValue();
-    AsSuper* s = new AsSuper(m_.state.account);
-    s->charged = sizeof(AsSuper);
-    SetProto(s, home->proto);
+    AsSuper* s = home ? MakeNode<AsSuper>(home->proto) : nullptr;
+    if (!s) return GFxValue();
     s->self = self;
     if (const GFxValue* c = home->Find("__constructor__")) s->constructor = *c;
     GFxValue v = ObjectValue(s);

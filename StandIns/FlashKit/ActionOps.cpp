@@ -363,11 +363,8 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
             case 0x36: {
                 // The first character's code point.
                 GString s = ToString(Pop(f));
-                UInt32 c = s.empty() ? 0 : static_cast<unsigned char>(s[0]);
-                int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-                if (more) c &= 0x3F >> more;
-                for (int k = 1; k <= more && UPInt(k) < s.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(s[k]) & 0x3F);
-                f.stack.push_back(GFxValue(Double(c)));
+                UPInt taken = 0;
+                f.stack.push_back(GFxValue(Double(s.empty() ? 0 : DecodeChar(s.data(), s.size(), 0, &taken))));
                 break;
             }
             case 0x33: {
@@ -379,22 +376,7 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 // A code point as UTF-8.
                 UInt32 c = UInt32(ToInt32(ToNumber(Pop(f)))) & 0x1FFFFF;
                 char s[4];
-                UPInt n = 0;
-                if (c < 0x80) {
-                    s[n++] = char(c);
-                } else if (c < 0x800) {
-                    s[n++] = char(0xC0 | (c >> 6));
-                    s[n++] = char(0x80 | (c & 0x3F));
-                } else if (c < 0x10000) {
-                    s[n++] = char(0xE0 | (c >> 12));
-                    s[n++] = char(0x80 | ((c >> 6) & 0x3F));
-                    s[n++] = char(0x80 | (c & 0x3F));
-                } else {
-                    s[n++] = char(0xF0 | ((c >> 18) & 0x07));
-                    s[n++] = char(0x80 | ((c >> 12) & 0x3F));
-                    s[n++] = char(0x80 | ((c >> 6) & 0x3F));
-                    s[n++] = char(0x80 | (c & 0x3F));
-                }
+                UPInt n = EncodeChar(c, s);
                 f.stack.push_back(Str(s, c ? n : 0));
                 break;
             }
@@ -577,11 +559,11 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                     registerCount = a.U8();
                     flags = a.U16();
                 }
-                AsObject* functionProto = Prototype(kFunctionClass);
+                AsObject* functionProto = Prototype(kFunctionClass);  // call, apply
                 if (!m_.Spend(kWorkPerCall + params) || !m_.Take(sizeof(AsFunction) + params * 40u)) break;
                 AsFunction* fn = new AsFunction(m_.state.account);
                 fn->charged = sizeof(AsFunction) + params * 40u;
-                fn->proto = functionProto;  // call, apply
+                fn->proto = functionProto;
                 if (functionProto) functionProto->AddRef();
                 GFxValue value = ObjectValue(fn, GFxValue::VT_Object);
                 fn->Release();
@@ -732,11 +714,7 @@ bool Interpreter::MoreActions(Frame& f, UByte op, const UByte* data, UPInt len, 
                 GFxValue obj = Pop(f);
                 ctor = method.IsUndefined() || (method.IsString() && !*method.GetString()) ? obj : GetMember(obj, ToString(method));
             }
-            double count = ToNumber(Pop(f));
-            UInt32 n = std::isnan(count) || count < 0 ? 0 : UInt32(std::min<double>(count, f.stack.size()));
-            KVector<GFxValue> args;
-            args.reserve(n);
-            for (UInt32 i = 0; i < n; ++i) args.push_back(Pop(f));
+            KVector<GFxValue> args = PopArguments(f, ToNumber(Pop(f)));
             f.stack.push_back(Construct(ctor, args.data(), UInt(args.size())));
             break;
         }
@@ -754,10 +732,7 @@ bool Interpreter::MoreActions(Frame& f, UByte op, const UByte* data, UPInt len, 
         case 0x2C: {
             // implements: the constructor, the count, the interfaces; kept on its prototype for instanceof.
             GFxValue ctor = Pop(f);
-            double count = ToNumber(Pop(f));
-            UInt32 n = std::isnan(count) || count < 0 ? 0 : UInt32(std::min<double>(count, f.stack.size()));
-            KVector<GFxValue> faces;
-            for (UInt32 i = 0; i < n; ++i) faces.push_back(Pop(f));
+            KVector<GFxValue> faces = PopArguments(f, ToNumber(Pop(f)));
             AsObject* proto = FunctionPrototype(AsCallable(ctor));
             if (!proto) break;
             GFxValue list = NewArrayOf(faces.data(), UInt(faces.size()));

@@ -27,20 +27,19 @@ struct StringText {
     double Index(UPInt at) const { return double(chars ? CharCount(s.data(), at) : at); }
 };
 
+// Whether `needle` lies in `hay` at byte p, the bytes compared counted.
+bool StringMatchAt(const GString& hay, UPInt p, const GString& needle, UPInt* compared) {
+    UPInt k = 0;
+    while (k < needle.size() && hay[p + k] == needle[k]) ++k;
+    *compared += k + 1;
+    return k == needle.size();
+}
+
 // Where `needle` first lies in `hay` at or after byte `from` (npos when not), each byte compared charged.
 UPInt StringFind(Interpreter& in, const GString& hay, const GString& needle, UPInt from) {
     UPInt compared = 0, found = GString::npos;
-    if (needle.size() <= hay.size()) {
-        for (UPInt p = from; p + needle.size() <= hay.size(); ++p) {
-            UPInt k = 0;
-            while (k < needle.size() && hay[p + k] == needle[k]) ++k;
-            compared += k + 1;
-            if (k == needle.size()) {
-                found = p;
-                break;
-            }
-        }
-    }
+    for (UPInt p = from; p + needle.size() <= hay.size() && found == GString::npos; ++p)
+        if (StringMatchAt(hay, p, needle, &compared)) found = p;
     in.m_.SpendBytes(compared);
     return found;
 }
@@ -49,17 +48,8 @@ UPInt StringFind(Interpreter& in, const GString& hay, const GString& needle, UPI
 UPInt StringFindLast(Interpreter& in, const GString& hay, const GString& needle, UPInt before) {
     UPInt compared = 0, found = GString::npos;
     if (needle.size() <= hay.size()) {
-        UPInt p = std::min(before, hay.size() - needle.size());
-        for (;; --p) {
-            UPInt k = 0;
-            while (k < needle.size() && hay[p + k] == needle[k]) ++k;
-            compared += k + 1;
-            if (k == needle.size()) {
-                found = p;
-                break;
-            }
-            if (p == 0) break;
-        }
+        for (UPInt p = std::min(before, hay.size() - needle.size()) + 1; p-- > 0 && found == GString::npos;)
+            if (StringMatchAt(hay, p, needle, &compared)) found = p;
     }
     in.m_.SpendBytes(compared);
     return found;

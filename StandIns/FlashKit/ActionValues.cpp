@@ -242,13 +242,9 @@ AsObject* AsCallable(const GFxValue& v) {
 bool IsTextField(const DisplayObject* clip) { return clip->ch && clip->ch->kind == Character::EditText; }
 
 GFxValue Interpreter::NewObjectOf(BuiltinClass c) {
-    AsObject* proto = Prototype(c);
-    if (m_.stopped || !m_.Spend(kWorkPerElement) || !m_.Take(sizeof(AsObject))) return GFxValue();
-    AsObject* o = new AsObject(m_.state.account);
-    o->charged = sizeof(AsObject);
+    AsObject* o = MakeNode<AsObject>(Prototype(c));
+    if (!o) return GFxValue();
     o->isArray = c == kArrayClass;
-    o->proto = proto;
-    if (proto) proto->AddRef();
     GFxValue v = ObjectValue(o);
     o->Release();
     if (o->isArray && !o->Put("length", GFxValue(0.0), kDontEnum | kDontDelete)) m_.OutOfMemory();

@@ -147,26 +147,27 @@ public:
     }
     bool Expect(const char* op) { return Accept(op) || Fail(std::string("expected '") + op + "'"); }
 
-    // Arguments pushed last first, then their count.
-    bool Arguments(int* count) {
-        std::vector<std::vector<uint8_t>> args;
+    // Expressions separated by commas up to `close`, pushed last first, then their count.
+    bool List(const char* close, int* count) {
+        std::vector<std::vector<uint8_t>> items;
         *count = 0;
-        if (!Accept(")")) {
+        if (!Accept(close)) {
             do {
                 std::vector<uint8_t> saved;
                 saved.swap(code);
                 bool ok = Expression();
-                args.push_back(code);
+                items.push_back(code);
                 code.swap(saved);
                 if (!ok) return false;
             } while (Accept(","));
-            if (!Expect(")")) return false;
+            if (!Expect(close)) return false;
         }
-        for (size_t i = args.size(); i-- > 0;) code.insert(code.end(), args[i].begin(), args[i].end());
-        *count = int(args.size());
+        for (size_t i = items.size(); i-- > 0;) code.insert(code.end(), items[i].begin(), items[i].end());
+        *count = int(items.size());
         PushNumber(*count);
         return true;
     }
+    bool Arguments(int* count) { return List(")", count); }
 
     // A primary with its member accesses and calls.
     bool Postfix() {
@@ -181,20 +182,8 @@ public:
             if (!Expression() || !Expect(")")) return false;
         } else if (t.kind == Token::Op && t.text == "[") {
             // An array literal: its elements pushed last first, their count, InitArray.
-            std::vector<std::vector<uint8_t>> items;
-            if (!Accept("]")) {
-                do {
-                    std::vector<uint8_t> saved;
-                    saved.swap(code);
-                    bool ok = Expression();
-                    items.push_back(code);
-                    code.swap(saved);
-                    if (!ok) return false;
-                } while (Accept(","));
-                if (!Expect("]")) return false;
-            }
-            for (size_t i = items.size(); i-- > 0;) code.insert(code.end(), items[i].begin(), items[i].end());
-            PushNumber(double(items.size()));
+            int n;
+            if (!List("]", &n)) return false;
             Op(0x42);
         } else if (t.kind == Token::Name) {
             if (t.text == "true" || t.text == "false") {
