@@ -257,6 +257,7 @@ bool Interpreter::InstanceOf(const GFxValue& obj, const GFxValue& constructor) {
         if (p->interfaces) pending.push_back(p->interfaces);
         for (UPInt k = 0; k < pending.size() && k < kMaxProtoDepth; ++k) {
             const UInt32 count = ArrayLength(pending[k]);
+            if (!SpendVisits(count)) return false;
             for (UInt32 i = 0; i < count && !m_.stopped; ++i) {
                 AsObject* face = AsCallable(ArrayGet(pending[k], i));
                 if (face == c) return true;
