@@ -170,9 +170,9 @@ bool Interpreter::DeleteMember(const GFxValue& obj, const GString& name) {
     return o->Erase(name);
 }
 
-// A name as a variable: this, _root, _parent, the open with blocks' objects (innermost first), the function's
-// locals and the scopes it was defined in, then the timeline's variables and clips. A name found nowhere is
-// undefined.
+// A name as a variable: this, _global, _root, _parent, the open with blocks' objects (innermost first), the
+// function's locals and the scopes it was defined in, then the timeline's variables and clips, then _global's
+// names (the code's and the built-in ones). A name found nowhere is undefined.
 bool Interpreter::LookupName(Frame& f, const GString& name, GFxValue* out) {
     if (name == "this") return *out = f.self, true;
     if (name == "_global") return GlobalName(name, out);
