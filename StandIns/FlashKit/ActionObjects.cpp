@@ -67,7 +67,8 @@ AsObject* Interpreter::Constructor(BuiltinClass c) {
     if (s.constructors[c] || m_.stopped) return s.constructors[c];
     const BuiltinClassInfo& info = *kClassInfos[c];
     AsObject* objectProto = c == kObjectClass ? nullptr : Prototype(kObjectClass);
-    if (c != kObjectClass && !objectProto) return nullptr;
+    // Object's class makes Function's on the way (its constructor is a function): that may be this one.
+    if (s.constructors[c] || (c != kObjectClass && !objectProto)) return s.constructors[c];
     if (c == kMathObject) {
         AsObject* math = MakeNode<AsObject>(objectProto);
         if (math) math->natives = info.statics;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "FlashKit/ActionScript.h"
+#include "FlashKit/GFxPlayerImpl.h"
 #include "StandIns/FlashKit/Tests/ActionCode.h"
 #include "StandIns/FlashKit/Tests/HostileMovies.h"
 #include "StandIns/FlashKit/Tests/KitFixture.h"
@@ -236,7 +237,8 @@ TEST_F(ScriptBudget, TextsTheProgramHandsAViewComeFromItsMoviesHeap) {
 }
 
 // Objects and scopes that hold each other (an object holding itself, a function kept in the scope it was made
-// in) are let go of with the view: every block the view took goes back.
+// in, the built-in classes and the prototypes naming their constructors) are let go of with the view: every block
+// the view took goes back, to the kit's heap and to the movie's.
 TEST_F(ScriptBudget, WhatCodeMadeInCyclesIsLetGoWithTheView) {
     // function cycle() { var o = {}; o.me = o; var f = function () { return o }; o.f = f; keep = f }
     Asm body;
@@ -248,12 +250,14 @@ TEST_F(ScriptBudget, WhatCodeMadeInCyclesIsLetGoWithTheView) {
     opener_->files["cycle.swf"] = MovieWithCode(Asm().Function("cycle", {}, body).End());
     GFxMovieDef* def = Load("cycle.swf");
     const UPInt blocks = GMemory::GetGlobalHeap()->GetStats().LiveBlocks;
+    const UPInt movieBlocks = def->GetData()->heap->GetStats().LiveBlocks;
     GFxMovieView* v = View(def);
     v->Advance(0, 0);
     for (int i = 0; i < 10; ++i) EXPECT_TRUE(v->Invoke("_root.cycle", nullptr, nullptr, 0));
     EXPECT_GT(GFxHost::GetScriptWork(v).memory, 0u);
     Drop(v);
     EXPECT_EQ(GMemory::GetGlobalHeap()->GetStats().LiveBlocks, blocks);
+    EXPECT_EQ(def->GetData()->heap->GetStats().LiveBlocks, movieBlocks);
 }
 
 }  // namespace
