@@ -140,7 +140,7 @@ bool Interpreter::CatchThrow(Frame& f, UPInt& pc) {
             m_.thrown.SetUndefined();
             t.state = Frame::Try::InCatch;
             pc = t.catchStart;
-            if (f.stack.size() > t.stackSize) f.stack.resize(t.stackSize);
+            while (f.stack.size() > t.stackSize) Pop(f);
             if (t.flags & 4) {
                 if (t.reg < f.regs.size()) f.regs[t.reg] = value;
             } else {
@@ -156,7 +156,7 @@ bool Interpreter::CatchThrow(Frame& f, UPInt& pc) {
             m_.thrown.SetUndefined();
             t.state = Frame::Try::InFinally;
             pc = t.finallyStart;
-            if (f.stack.size() > t.stackSize) f.stack.resize(t.stackSize);
+            while (f.stack.size() > t.stackSize) Pop(f);
             return true;
         }
         f.tries.pop_back();
