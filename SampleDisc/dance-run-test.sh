@@ -32,6 +32,7 @@ expect() {  # expect <file> <fixed text>: the text is on one of the file's lines
 export TAVIMO_FRAME_PNG="$work/dance-frame.png" TAVIMO_FRAME_PNG_AT=1700
 run first TAVIMO_DANCE_MOTION="$work/motion.txt" TAVIMO_TRACE_MOVIES=1 TAVIMO_AUDIO_WAV="$work/first.wav" TAVIMO_TRACE_TEXTS=1
 shown_keys "$work/first.txt" first
+missing_functions "$work/first.txt" first
 for line in 'game: 1 players, mode 0, 1 rounds, "Morning Groove" (long)' 'dance: slot 0 move 0' \
     'game: player 0 dance score' 'save: high-score table "scoreboards/long/1" written' \
     'save: statistics written' 'game: flow to Results_Game/Root' 'game: back to the menus' \
@@ -44,11 +45,14 @@ done
 expect "$work/first.txt" 'game: player 0 dance score 4425, total 4425, rank B'
 # The HUD's multiplier: "x5" after a Perfect move; none after a missed one (the game sends 0 for it, never "x0").
 expect "$work/first.txt" 'Flash: movie hud.swf shows "x5"'
+# The feedback screens count down before the first move.
+for n in 3 2 1; do expect "$work/first.txt" "Flash: movie feedback.swf shows \"$n\""; done
 grep -qF 'Flash: movie hud.swf shows "x0"' "$work/first.txt" && { echo "FAIL first.txt: the HUD shows \"x0\""; failed=1; }
 
 # The mid-dance picture: written during the dance; at probe pixels the dancer column (the video's dark
 # background at its left, the dancer's body), the stage backdrop on both sides (the sunrise picture's orange)
-# and the HUD (the left player's performance bar, red to green, and the track progress bar along the top);
+# and the HUD (the left player's performance bar, red to green, in its full colours: the overlay draws nothing
+# over it while no notice is up, and the track progress bar along the top);
 # one dancer, the video's dark background on both sides of the figure (the video drawn as its planes' rows,
 # not as narrow copies side by side).
 unset TAVIMO_FRAME_PNG TAVIMO_FRAME_PNG_AT
@@ -56,7 +60,7 @@ awk '/^dance: "Morning Groove" starts/ { d = 1 } /^dance: ends/ { d = 0 }
      /^frame picture: display copy 1700 written/ { found = d } END { exit !found }' "$work/first.txt" ||
     { echo "FAIL first.txt: no frame picture written during the dance"; failed=1; }
 "$pngprobe" "$work/dance-frame.png" 100,250=210022~24 280,250=e5d0f0~24 10,100=ffa84b~24 630,300=fe755a~24 \
-    40,378=903614~24 160,378=2c9a28~24 300,70=212121~12 140,250=001722~24 520,250=001c22~24 \
+    40,378=e95624~24 160,378=46f83f~24 300,70=212121~12 140,250=001722~24 520,250=001c22~24 \
     >"$work/dance-frame.txt" 2>&1 ||
     { echo "FAIL dance-frame.png: a probe pixel is off"; cat "$work/dance-frame.txt"; failed=1; }
 
@@ -90,6 +94,11 @@ if [ "$status" = 0 ]; then
 else
     echo "FAIL replay: exit status $status"; cat "$work/replay.err"; failed=1
 fi
+# A CDATA section in the project is text: the recorded dance replays to the same score.
+sed '164s|<start>95</start>|<start><![CDATA[95]]></start>|' "$tracks/MorningGroove/vornProject.vorn" >"$work/cdata.vorn"
+"$replay" "$work/cdata.vorn" "$work/motion.txt" >"$work/replay-cdata.txt" 2>&1
+sed 's/  */ /g' "$work/replay-cdata.txt" | grep -qx ' *dance score 4425 total 4425 rank B' ||
+    { echo "FAIL replay of a CDATA start: $(grep 'dance score\|dancereplay' "$work/replay-cdata.txt" | tail -1)"; failed=1; }
 # The second dance, quit from the pause menu, replayed from its own record: every part and move line the game
 # printed for it (the replay then finalises the last rep, which the quit game never scores).
 if "$replay" "$tracks/MorningGroove/vornProject.vorn" "$work/motion.txt" --dance 2 >"$work/replay2.txt" \
@@ -215,6 +224,7 @@ run loading TAVIMO_STORAGE="$work/nand-loading" TAVIMO_FRAME_LIMIT=1000 TAVIMO_T
 # margin, and inside it the video's dark ground and the presenter's figure.
 expect "$work/loading.txt" 'Flash: movie loading.swf load pimsa "img://pimsa_640x480": 640x480'
 expect "$work/loading.txt" "frame picture: display copy 960 written"
+missing_functions "$work/loading.txt" loading
 "$pngprobe" "$work/loading-frame.png" 100,250=10202f~8 560,250=10202f~8 155,250=ffffff~16 158,250=000000~8 \
     200,200=18013a~32 355,250=d1d9dd~32 >"$work/loading-frame.txt" 2>&1 ||
     { echo "FAIL loading-frame.png: a probe pixel is off"; cat "$work/loading-frame.txt"; failed=1; }
@@ -228,10 +238,12 @@ black=$(near "$work/loading-frame.png" 337 160 480 000000 8)
 run second TAVIMO_LANGUAGE=french TAVIMO_TRACE_MOVIES=1 TAVIMO_TRACE_TEXTS=1 \
     TAVIMO_FRAME_PNG="$work/results-frame.png" TAVIMO_FRAME_PNG_AT=4280
 shown_keys "$work/second.txt" second
+missing_functions "$work/second.txt" second
 expect "$work/second.txt" "Flash: movie trackselect.swf call GetHighscore(0) -> ${score:-none}"
 in_order "$work/second.txt" 'Flash: movie results.swf call GetResultData()' 'invoke _root.showGrade(0, 2)' \
     'frame picture: display copy 4280 written' 'Flash: movie results.swf call NavEvent("next")'
-for text in 'results.swf shows "Résultats"' 'results.swf shows "Bonus parfait"' 'results.swf shows "B"'; do
+for text in 'results.swf shows "Résultats"' 'results.swf shows "Bonus parfait"' 'results.swf shows "B"' \
+    'awards.swf shows "Obtenue"'; do
     expect "$work/second.txt" "Flash: movie $text"
 done
 # The results' total, counted up in white in the middle of the screen: wider than the one digit of 0 (which
@@ -252,24 +264,45 @@ earned=$(awk '/movie awards.swf set _root.awardNames\[0\.\.\] = / { sub(/.*= \[/
                   for (i = 1; i <= n; i++) if (states[i] == 1) printf "%s ", names[i] }' "$work/second.txt")
 [ "$earned" = "all_the_single start_the_party " ] || { echo "FAIL second.txt: the awards screen marks earned: $earned"; failed=1; }
 
-# A German console on a new storage: the whole script, its top ten written once its rows are in (display copy
-# 4395): the one place the dance took, and nothing for the four places nobody holds (they come as an empty name
-# and 0), neither in the texts drawn nor in the picture (no white below the first row, y 140 to 200).
+# A German console on a new storage: the whole script, with a picture of the end of the first dance (display
+# copy 3440, the screen fading under the text), of its top ten once its rows are in (4395) and of the quit
+# question of the second dance (6420). The end of the dance draws "Dance complete!" in German, whatever the
+# subtitles do meanwhile, and the quit question its title and message; the top ten the one place the dance took,
+# and nothing for the four places nobody holds (they come as an empty name and 0), neither in the texts drawn
+# nor in the picture (no white below the first row, y 140 to 200).
 run german TAVIMO_LANGUAGE=german TAVIMO_STORAGE="$work/nand-de" TAVIMO_TRACE_TEXTS=1 \
-    TAVIMO_FRAME_PNG="$work/top10-frame.png" TAVIMO_FRAME_PNG_AT=4395
+    TAVIMO_FRAME_PNG="$work/german.png" TAVIMO_FRAME_PNG_AT=3440,4395,6420
 shown_keys "$work/german.txt" german
 for text in 'menumain.swf shows "Hauptmenü"' 'menumain.swf shows "Spielen"' 'menumain.swf shows "Optionen"' \
-    'results.swf shows "Perfekt-Bonus"' 'results.swf shows "B"' 'top10.swf shows "1.  Spieler  4425\n"' \
-    'frame picture: display copy 4395 written'; do
+    'overlay.swf shows "Tanz geschafft!"' 'results.swf shows "Perfekt-Bonus"' 'results.swf shows "B"' \
+    'top10.swf shows "1.  Spieler  4425\n"' 'dialogmessage.swf shows "Beenden"' \
+    'dialogmessage.swf shows "Willst du diesen Tanz wirklich beenden?"' 'dialogmessage.swf shows "Ja"' \
+    'dialogmessage.swf shows "Nein"' 'pause.swf shows "Fortsetzen"' 'pause.swf shows "Kalibrieren"' \
+    'menuplayagain.swf shows "Gleicher Titel"' 'frame picture: display copy 3440 written' \
+    'frame picture: display copy 4395 written' 'frame picture: display copy 6420 written'; do
     expect "$work/german.txt" "$text"
+done
+# pixels <png> <x from> <x to> <y>...: the white pixels of those rows between the two x.
+pixels() { local png="$1" x0="$2" x1="$3" n=0 y; shift 3; for y in "$@"; do n=$((n + $(near "$png" "$y" "$x0" "$x1" ffffff 40))); done; echo "$n"; }
+# The end of the dance: the text in white across the middle of the fading screen.
+[ "$(pixels "$work/german-3440.png" 190 450 212 215 218 221)" -gt 0 ] ||
+    { echo "FAIL german-3440.png: no text at the end of the dance"; failed=1; }
+# The quit question: its panel, the title in the middle of its top row, the message under it, and the two
+# buttons' labels.
+"$pngprobe" "$work/german-6420.png" 130,200=202040~16 >/dev/null ||
+    { echo "FAIL german-6420.png: no dialog panel"; failed=1; }
+for part in "title 270 370 153 156 159" "message 140 460 182 185 188" "yes 235 265 291 294 297" "no 370 410 291 294 297"; do
+    set -- $part
+    [ "$(pixels "$work/german-6420.png" "$2" "$3" "$4" "$5" "$6")" -gt 0 ] ||
+        { echo "FAIL german-6420.png: the quit question shows no $1"; failed=1; }
 done
 grep -F 'top10.swf shows' "$work/german.txt" | grep -q '[0-9]\.  *[0-9]' &&
     { echo "FAIL german.txt: the top ten shows a place nobody holds:"; grep -F 'top10.swf shows' "$work/german.txt"; failed=1; }
 first_row=0; empty_rows=0
-for y in 130 132 134; do first_row=$((first_row + $(near "$work/top10-frame.png" $y 95 240 ffffff 40))); done
-for y in $(seq 140 4 200); do empty_rows=$((empty_rows + $(near "$work/top10-frame.png" $y 95 600 ffffff 40))); done
+for y in 130 132 134; do first_row=$((first_row + $(near "$work/german-4395.png" $y 95 240 ffffff 40))); done
+for y in $(seq 140 4 200); do empty_rows=$((empty_rows + $(near "$work/german-4395.png" $y 95 600 ffffff 40))); done
 [ "$first_row" -gt 0 ] && [ "$empty_rows" = 0 ] ||
-    { echo "FAIL top10-frame.png: $first_row white pixels in the first row, $empty_rows below it"; failed=1; }
+    { echo "FAIL german-4395.png: $first_row white pixels in the first row, $empty_rows below it"; failed=1; }
 
 # What the TV played in the first run (wavprobe, when given; the WAV starts with the console, 59.94 frames a
 # second): the title music in the menus, gone under the dance video's soundtrack (440 and 660 Hz); the

@@ -36,8 +36,9 @@ in_order() {  # in_order <name> <text>... : the first line with each text comes 
     done
 }
 
-run first "$work/nand" TAVIMO_TRACE_TEXTS=1
+run first "$work/nand" TAVIMO_TRACE_TEXTS=1 TAVIMO_TRACE_MOVIES=1
 shown_keys "$work/first.out" first
+missing_functions "$work/first.out" first
 for text in "start: wrist-strap reminder AAA/ZuzEzidoEN.swf" "start: logo played" "save: new profile created" \
             'flow: group "Intro"' "start: high-score tables on" 'flow: group "Main"' "start: menus running" \
             "save: profile saved" "menu videos: 40 collections, idle video UI_Videos/Idle" \
@@ -68,8 +69,9 @@ if [ -z "$mem2" ] || [ "$mem2" -lt $((20 * 256 * 256 * 4)) ]; then
 fi
 
 # The presenter's video in a menu: the second run writes the frame of display copy 880, after the main menu's
-# frame has loaded "img://pimsa_640x480" (default script, frame 800), for the check after its lines.
-export TAVIMO_FRAME_PNG="$work/menu-frame.png" TAVIMO_FRAME_PNG_AT=880
+# frame has loaded "img://pimsa_640x480" (default script, frame 800), for the check after its lines; and the
+# track selection's at 740, once the chosen track's cover has loaded into its frame (frame 735).
+export TAVIMO_FRAME_PNG="$work/menu.png" TAVIMO_FRAME_PNG_AT=740,880
 run second "$work/nand"
 expect second "start: profile loaded"
 refuse second "save: new profile created"
@@ -83,7 +85,7 @@ refuse second "dropped: no view of it played"
 unset TAVIMO_FRAME_PNG TAVIMO_FRAME_PNG_AT
 expect second 'Flash: movie menumain.swf load pimsa "img://pimsa_640x480": 640x480'
 expect second "frame picture: display copy 880 written"
-"$pngprobe" "$work/menu-frame.png" 250,180=020d13~32 320,180=f6c6df~48 225,180=a03120~16 600,228=213f80~16 \
+"$pngprobe" "$work/menu-880.png" 250,180=020d13~32 320,180=f6c6df~48 225,180=a03120~16 600,228=213f80~16 \
     255,275=315f9f~16 255,332=315f9f~16 >"$work/menu-frame.txt" 2>&1 ||
     { echo "FAIL menu-frame.png: a probe pixel is off"; cat "$work/menu-frame.txt"; failed=1; }
 # The title and the labels in white: the title above the frame (y 86 to 96), each label inside its button
@@ -95,9 +97,20 @@ white() {  # white <png> <x from> <x to> <y>...: the pixels near white (each cha
 }
 for part in "title 240 400 88 92 96" "Play 250 390 274 276 278 280" "Options 250 390 330 332 334 336"; do
     set -- $part
-    [ "$(white "$work/menu-frame.png" "$2" "$3" "${@:4}")" -gt 0 ] ||
-        { echo "FAIL menu-frame.png: the main menu draws no $1"; failed=1; }
+    [ "$(white "$work/menu-880.png" "$2" "$3" "${@:4}")" -gt 0 ] ||
+        { echo "FAIL menu-880.png: the main menu draws no $1"; failed=1; }
 done
+# The track selection: the cover of the track chosen fills the inside of its frame (x 526 to 616, y 128 to 214,
+# black until the cover loads), purple for "City Lights".
+expect second 'Flash: movie trackselect.swf load cover coverAddress "img://cache_albam_art_TRACK:/CityLights/cover_en-us.jpg": 256x256'
+expect second "frame picture: display copy 740 written"
+black=0; purple=0
+for y in 130 150 170 190 210; do
+    black=$((black + $(near "$work/menu-740.png" $y 526 616 000000 8)))
+    purple=$((purple + $(near "$work/menu-740.png" $y 526 616 6020c0 64)))
+done
+[ "$black" = 0 ] && [ "$purple" -gt 0 ] ||
+    { echo "FAIL menu-740.png: the cover's frame shows $black black and $purple purple pixels"; failed=1; }
 
 run restart1 "$work/nand" TAVIMO_RESTART_CODE=1
 expect restart1 "start: restarted, no wrist-strap reminder"
@@ -139,10 +152,21 @@ refuse damaged "save: new profile created, saving"
 
 # The options' statistics and awards answer from the new profile and the console's award list
 # (progress-script.txt beside the default script).
-run progress "$work/nand-progress" TAVIMO_SCRIPT="$(dirname "$script")/progress-script.txt"
+run progress "$work/nand-progress" TAVIMO_SCRIPT="$(dirname "$script")/progress-script.txt" TAVIMO_TRACE_TEXTS=1 \
+    TAVIMO_TRACE_MOVIES=1
 in_order progress 'flow: Options/Stats' 'Flash: movie stats.swf call GetStatName(11) -> "<STATS.TOTAL_GAME_TIME_PLAYED>"' \
     'Flash: movie stats.swf call GetStatValue(11) -> "0"' 'flow: Options/Awards' \
     'Flash: movie awards.swf call GetAwardsData() -> undefined' "Tavimo left the program: power off"
+missing_functions "$work/progress.out" progress
+# The screens show what they were answered: each statistic's name and its value (0 on a new profile), and each
+# of the console's 34 awards by its name, none earned yet.
+for text in 'stats.swf shows "Full songs played"' 'stats.swf shows "Time danced"' 'stats.swf shows "Best survival score"' \
+    'stats.swf shows "0"' 'awards.swf shows "Award: Start The Party"' 'awards.swf shows "Award: All The Single"'; do
+    expect progress "Flash: movie $text"
+done
+awards=$(grep -c '^Flash: movie awards.swf shows "Award: ' "$work/progress.out")
+[ "$awards" = 34 ] || { echo "FAIL progress: the awards screen shows $awards awards, not the 34 sent"; failed=1; }
+refuse progress 'awards.swf shows "Earned"'
 
 # Remote 0 goes during the introduction: the notice holds the game until it is back and the error screen closed;
 # a Nunchuk on it raises the extension notice; a remote on port 2 is let go at once.
@@ -209,7 +233,15 @@ fi
 # The options pages save what they change; the main menu's MotionPlus video: a no changes nothing, a yes saves
 # the profile and then leaves for the video with the restart code 2 (which skips the reminder and the logo).
 { grep -v "console power" "$script"; cat "$(dirname "$script")/options-script.txt"; } >"$work/options.txt"
-run options "$work/nand-options" TAVIMO_SCRIPT="$work/options.txt" TAVIMO_TRACE_MOVIES=1
+run options "$work/nand-options" TAVIMO_SCRIPT="$work/options.txt" TAVIMO_TRACE_MOVIES=1 TAVIMO_TRACE_TEXTS=1
+missing_functions "$work/options.out" options
+# The options label their pages; the sound page shows its three levels, the effects' at the 50 % set; the
+# MotionPlus offer draws its title and message over its yes and no.
+for text in 'options.swf shows "Sound"' 'options.swf shows "Back"' 'optionsaudio.swf shows "Voices"' \
+    'optionsaudio.swf shows "50%"' 'optionsgame.swf shows "Dance bar"' 'dialogmessage.swf shows "Wii MotionPlus"' \
+    'dialogmessage.swf shows "A Wii MotionPlus accessory was detected.' 'dialogmessage.swf shows "Yes"'; do
+    expect options "Flash: movie $text"
+done
 in_order options 'flow: Options/Root' 'flow: Options/Audio' 'Flash: movie optionsaudio.swf call SaveData()' \
     'Flash: movie options.swf call NavEvent("back")' 'invoke _root.setMessage(<DIALOG.MOTIONPLUS_CONFIRM>)' \
     'Flash: movie dialogmessage.swf call CloseDialog(3)' 'Flash: movie dialogmessage.swf call CloseDialog(2)' \

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the built game headless the way a careless owner or a damaged disc would: the disc taken out before
 # the archive is first read, the power switched off just after the new profile is saved, discs whose
-# archive, screen flow or UI strings are missing or refused, or whose choreography is damaged, and recorded
-# motion that cannot be played, and a HUD movie whose code spends every budget of work it has. Every run must
+# archive, screen flow or UI strings are missing or refused, or whose choreography is damaged or has values
+# left out, recorded motion that cannot be played, host scripts with no command or far beyond any real size,
+# and a HUD movie whose code spends every budget of work it has. Every run must
 # end (no silent wait), say what happened, and keep what it said it saved.
 # Usage: hostile-run-test.sh <tavimo> <pakpack> <built disc folder> <sample disc sources> <work folder> <swfmake>
 set -uo pipefail
@@ -127,13 +128,49 @@ expect nan-weight 'MorningGroove/vornProject.vorn": line 160: "weight" is "nan",
 run start-beyond "$work/start-beyond" "$dance_script" 1
 expect start-beyond 'MorningGroove/vornProject.vorn": line 164: "start" is "20000000", beyond the dance timeline, 16,777,216'
 for name in cut-project inverted-limit nan-weight start-beyond; do refuse "$name" 'dance: "Morning Groove" starts'; done
+# Values left empty or out ("<start></start>", "<start/>", no "<start>"), a way to combine outside its list
+# and a tag without its frame: refused the same way, at the line of the element (or of its evaluator or tag),
+# never danced with a default. A CDATA section is text: the project dances as the plain one, to 4425. One copy
+# of the disc, its project changed for each run.
+disc_copy choreography true
+choreography() {  # choreography <name> <sed command on the project> <expected status> [<script> VAR=value...]
+    local name="$1" change="$2" expected="$3" text="${4:-$dance_script}"
+    shift 3; [ $# -gt 0 ] && shift
+    sed "$change" "$disc/$vorn" >"$work/choreography/$vorn"
+    run "$name" "$work/choreography" "$text" "$expected" "$@"
+}
+choreography start-empty '164s|<start>95</start>|<start></start>|' 1
+expect start-empty 'MorningGroove/vornProject.vorn": line 164: "start" is empty'
+choreography start-closed '164s|<start>95</start>|<start/>|' 1
+expect start-closed 'MorningGroove/vornProject.vorn": line 164: "start" is empty'
+choreography start-missing '164s|<start>95</start>||' 1
+expect start-missing 'MorningGroove/vornProject.vorn": line 163: evaluator 2: "start" is missing'
+choreography length-empty '164s|<length>10</length>|<length></length>|' 1
+expect length-empty 'MorningGroove/vornProject.vorn": line 164: "length" is empty'
+choreography var-empty '164s|<var>ACCX</var>|<var></var>|' 1
+expect var-empty 'MorningGroove/vornProject.vorn": line 164: "var" is empty'
+choreography test-empty '164s|<test>INPUT_LIMIT</test>|<test></test>|' 1
+expect test-empty 'MorningGroove/vornProject.vorn": line 164: "test" is empty'
+choreography frame-empty '86s|<FrameNumber>100</FrameNumber>|<FrameNumber></FrameNumber>|' 1
+expect frame-empty 'MorningGroove/vornProject.vorn": line 86: "FrameNumber" is empty'
+choreography combine-average '160s|<combine>SUM</combine>|<combine>AVERAGE</combine>|' 1
+expect combine-average 'MorningGroove/vornProject.vorn": line 160: "combine" is "AVERAGE", not SUM, PRODUCT or NONE'
+for name in start-empty start-closed start-missing length-empty var-empty test-empty frame-empty combine-average; do
+    refuse "$name" 'dance: "Morning Groove" starts'
+done
+# The dance to its results, then power (as the hostile HUD's run below).
+choreography start-cdata '164s|<start>95</start>|<start><![CDATA[95]]></start>|' 0 \
+    "$(awk '/^@/ { f = substr($1, 2) + 0; if (f < 4305 && !/console power/) print } END { print "@4305 console power" }' \
+        <<<"$dance_script")" TAVIMO_FRAME_LIMIT=5000
+expect start-cdata 'game: player 0 dance score 4425'
 
-# A host script whose recorded motion holds nothing to play, or goes back in time, stops the run before
-# power-on with status 2, naming the script's line and the file.
+# A host script whose recorded motion holds nothing to play, goes back in time or mixes rows with MotionPlus rates
+# and without, stops the run before power-on with status 2, naming the script's line and the file.
 : >"$work/empty.csv"
 printf '#! dance\n# "Morning Groove", long version\n' >"$work/only-dance.csv"
 printf '0,0,1,0\n1,0,1,0\n0.5,0,1,0\n' >"$work/backwards.csv"
-for csv in empty only-dance backwards; do
+printf '0,0,1,0\n0.5,0,1,0,1,1,1\n' >"$work/mixed.csv"
+for csv in empty only-dance backwards mixed; do
     run "motion-$csv" "$disc" "@0 remote 0 connect mpls
 @300 remote 0 motion $work/$csv.csv" 2
     refuse "motion-$csv" "start:"
@@ -142,6 +179,27 @@ expect motion-empty "host script: $work/motion-empty.txt, line 2: motion file $w
 expect motion-only-dance "host script: $work/motion-only-dance.txt, line 2: motion file $work/only-dance.csv, no samples"
 expect motion-backwards \
     "host script: $work/motion-backwards.txt, line 2: motion file $work/backwards.csv, line 3: time goes backwards"
+expect motion-mixed "host script: $work/motion-mixed.txt, line 2: motion file $work/mixed.csv, line 2: 7 columns after rows of 4"
+# A script that holds no command (empty, or only comments) would leave the run waiting for ever, and one far
+# beyond any real size (a gigabyte, made sparse) is refused by its size, unread: status 2 before power-on.
+script_file() {  # script_file <name>: runs the script file $work/<name>.txt as it is; status 2 expected
+    env TAVIMO_SCRIPT="$work/$1.txt" TAVIMO_STORAGE="$work/nand-$1" TAVIMO_DISC="$disc" timeout 180 "$game" \
+        >"$work/$1.out" 2>&1
+    local status=$?
+    [ $status = 2 ] || { echo "FAIL $1: exit status $status, expected 2"; failed=1; }
+    refuse "$1" "start:"
+}
+: >"$work/script-empty.txt"
+script_file script-empty
+expect script-empty "host script: $work/script-empty.txt holds no command"
+printf '# nothing but a comment\n\n    # and another\n' >"$work/script-comments.txt"
+script_file script-comments
+expect script-comments "host script: $work/script-comments.txt holds no command"
+printf '@0 console power\n' >"$work/script-huge.txt"
+truncate -s 1G "$work/script-huge.txt"
+script_file script-huge
+expect script-huge "host script: $work/script-huge.txt is 1073741824 bytes, beyond the 64 MiB a host script may be"
+rm -f "$work/script-huge.txt"
 
 # A HUD whose every function the game calls, and a clip's code every frame, spend their whole budget of work
 # (strings doubled, counts to 1e9, calls of a name nobody defined): the dance plays at its pace to the same
@@ -157,6 +215,20 @@ expect hostile-hud 'Flash: movie hud.swf: frame 1 of _root.spender stopped: it s
 expect hostile-hud 'Flash: movie hud.swf: resetPlayer stopped: the movie'"'"'s code spent its 50000 units of work for this frame'
 expect hostile-hud 'Tavimo left the program: power off'
 refuse hostile-hud 'Out of memory'
+
+# A HUD whose frame code, every other frame, pushes 4,000 numbers and calls a name nobody defined with them, in a
+# loop without end (SampleDisc/looping-hud.awk): each value moved is work of its entry, so each entry is stopped
+# after a few rounds, and the whole dance plays, scores and saves as the plain one does.
+disc_copy looping-hud true
+awk -f "$sources/looping-hud.awk" "$sources/movies/hud.txt" >"$work/looping-hud.txt"
+"$swfmake" "$work/looping-hud.txt" "$work/looping-hud/flash/hud.swf" >/dev/null || { echo "FAIL looping-hud: swfmake"; failed=1; }
+run looping-hud "$work/looping-hud" "$dance_script" 0 TAVIMO_FRAME_LIMIT=20000
+expect looping-hud 'game: player 0 dance score 4425, total 4425, rank B'
+expect looping-hud 'Flash: movie hud.swf: frame 1 of _root.pusher stopped: it spent its 20000 units of work'
+expect looping-hud 'save: high-score table "scoreboards/long/1" written'
+expect looping-hud 'save: statistics written'
+before looping-hud 'game: player 0 dance score 4425' 'save: statistics written'
+expect looping-hud 'Tavimo left the program: power off'
 
 [ $failed -eq 0 ] && echo "hostile runs: all passed"
 exit $failed

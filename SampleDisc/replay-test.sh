@@ -2,8 +2,9 @@
 # Replays both sample tracks from the converted sample motions, long and short: each replay twice, the same
 # output byte for byte; the danced motion's parts score clearly above the resting motion's (the means are
 # printed); the danced motion without MotionPlus still completes every part; each track's maximum score is its
-# choreography's; what cannot be replayed whole is refused with status 2 (a damaged project or motion file, and
-# motion the game recorded for another track or version).
+# choreography's; what cannot be replayed whole is refused with status 2 (a damaged project or motion file, one
+# with values left empty or out or numbers not of their format's form, a file far beyond any real size, and motion
+# the game recorded for another track or version); a CDATA section in the project replays as plain text.
 # With the converters, the recordings they cannot convert are refused with status 2 too.
 # Usage: replay-test.sh <dancereplay> <tracks folder> <motion folder> <work folder> [<motion2replay> <motion2script>]
 set -uo pipefail
@@ -101,6 +102,37 @@ refused start-in-words "$work/start-in-words.vorn:164: \"start\" is \"sixty\", n
     "$work/start-in-words.vorn" "$motion/MorningGroove-dance.txt"
 refused start-beyond "$work/start-beyond.vorn:164: \"start\" is \"20000000\", beyond the dance timeline" \
     "$work/start-beyond.vorn" "$motion/MorningGroove-dance.txt"
+# Values left empty or out, a way to combine outside its list and a tag without its frame: refused at the line of
+# the element (or of its evaluator or tag), never replayed with a default.
+changed start-empty '164s|<start>95</start>|<start></start>|'
+changed start-closed '164s|<start>95</start>|<start/>|'
+changed start-missing '164s|<start>95</start>||'
+changed length-empty '164s|<length>10</length>|<length></length>|'
+changed var-empty '164s|<var>ACCX</var>|<var></var>|'
+changed test-empty '164s|<test>INPUT_LIMIT</test>|<test></test>|'
+changed frame-empty '86s|<FrameNumber>100</FrameNumber>|<FrameNumber></FrameNumber>|'
+changed frame-missing '86s|<FrameNumber>100</FrameNumber>||'
+changed combine-average '160s|<combine>SUM</combine>|<combine>AVERAGE</combine>|'
+for case in 'start-empty:164: "start" is empty' 'start-closed:164: "start" is empty' \
+    'start-missing:163: evaluator 2: "start" is missing' 'length-empty:164: "length" is empty' \
+    'var-empty:164: "var" is empty' 'test-empty:164: "test" is empty' 'frame-empty:86: "FrameNumber" is empty' \
+    'frame-missing:86: tag 1 of tag line "Parts": "FrameNumber" is missing' \
+    'combine-average:160: "combine" is "AVERAGE", not SUM, PRODUCT or NONE'; do
+    name="${case%%:*}"
+    refused "$name" "$work/$name.vorn:${case#*:}" "$work/$name.vorn" "$motion/MorningGroove-dance.txt"
+done
+# A CDATA section is text: the project replays as the plain one, byte for byte.
+changed start-cdata '164s|<start>95</start>|<start><![CDATA[95]]></start>|'
+"$replay" "$work/start-cdata.vorn" "$motion/MorningGroove-dance.txt" --json >"$work/start-cdata.json" 2>&1 &&
+    cmp -s "$work/start-cdata.json" "$work/MorningGroove-long-dance-json.1" ||
+    { echo "FAIL start-cdata: not replayed as the plain project: $(head -c 300 "$work/start-cdata.json")"; failed=1; }
+# Anything far beyond a real file's size (a gigabyte, made sparse) is refused by its size, unread.
+truncate -s 1G "$work/huge.vorn" "$work/huge.txt"
+refused huge-project "$work/huge.vorn: is 1073741824 bytes, beyond the 16 MiB a choreography project may be" \
+    "$work/huge.vorn" "$motion/MorningGroove-dance.txt"
+refused huge-motion "$work/huge.txt: is 1073741824 bytes, beyond the 256 MiB a motion file may be" "$project" \
+    "$work/huge.txt"
+rm -f "$work/huge.vorn" "$work/huge.txt"
 # Motion without frames, with frames going backwards, or recorded by the game for another track or version.
 : >"$work/empty.txt"
 printf '#! tick_dt 0.0166833\n#! dance\n' >"$work/only-dance.txt"
@@ -109,19 +141,42 @@ printf '1 0,0,1\n3 0,0,1\n2 0,0,1\n' >"$work/backwards.txt"
 refused empty-motion "$work/empty.txt: holds no motion" "$project" "$work/empty.txt"
 refused only-dance "$work/only-dance.txt: holds no motion" "$project" "$work/only-dance.txt"
 refused backwards "$work/backwards.txt:3: frame 2 after frame 3: frames go backwards" "$project" "$work/backwards.txt"
+# Numbers as the format writes them: a frame is digits from 1 to the end of the dance timeline, a reading's values
+# and the tick decimals as "%g" writes them, a tick above 0 and at most a second.
+first=$(grep -m1 -n '^[0-9]' "$motion/MorningGroove-dance.txt" | cut -d: -f1)
+motion_changed() {  # motion_changed <name> <sed command>: the converted dance changed by the command
+    sed "$2" "$motion/MorningGroove-dance.txt" >"$work/$1.txt"
+}
+motion_changed frame-plus "${first}s|^1 |+1 |"
+motion_changed frame-zero "${first}s|^1 |0 |"
+motion_changed reading-hex "${first}s|^1 [^,]*,|1 0x1p3,|"
+motion_changed tick-huge 's|^#! tick_dt .*|#! tick_dt 1e30|'
+{ cat "$motion/MorningGroove-dance.txt"; echo "16777217 0,0,1"; } >"$work/frame-beyond.txt"
+refused frame-plus "$work/frame-plus.txt:$first: frame is \"+1\", not digits alone" "$project" "$work/frame-plus.txt"
+refused frame-zero "$work/frame-zero.txt:$first: frame is \"0\", beyond the dance timeline" "$project" "$work/frame-zero.txt"
+refused reading-hex "$work/reading-hex.txt:$first: reading \"0x1p3," "$project" "$work/reading-hex.txt"
+refused tick-huge "$work/tick-huge.txt:2: \"#! tick_dt\" is \"1e30\", beyond a tick's seconds" "$project" \
+    "$work/tick-huge.txt"
+refused frame-beyond "$work/frame-beyond.txt:$(($(wc -l <"$work/frame-beyond.txt"))): frame is \"16777217\", beyond" \
+    "$project" "$work/frame-beyond.txt"
+"$replay" "$project" "$motion/MorningGroove-dance.txt" --tick-dt 1e30 >"$work/option-tick.out" 2>&1
+[ $? = 2 ] || { echo "FAIL --tick-dt 1e30: not refused"; failed=1; }
 refused another-track "$work/recorded.txt:2: dance 1 was danced to \"Morning Groove\", not to this project's track" \
     "$tracks/CityLights/vornProject.vorn" "$work/recorded.txt"
 refused another-version "$work/recorded.txt:2: dance 1 was danced to the long version" "$project" "$work/recorded.txt" \
     --short
 "$replay" "$project" "$work/recorded.txt" >"$work/recorded.out" 2>&1 ||
     { echo "FAIL recorded: the motion of its own track and version refused: $(cat "$work/recorded.out")"; failed=1; }
-# Recordings the converters cannot convert (empty, only a header, times going backwards): status 2, one line on
-# stderr naming the file, nothing written.
+# Recordings the converters cannot convert (empty, only a header, times going backwards, a row at 1e30 s, rows
+# mixing the columns with MotionPlus rates and without): status 2, one line on stderr naming the file, nothing
+# written.
 if [ -n "$to_replay" ]; then
     : >"$work/empty.csv"
     printf 'time_s,ax,ay,az\n# nothing\n' >"$work/header.csv"
     printf '0,0,1,0\n1,0,1,0\n0.5,0,1,0\n' >"$work/backwards.csv"
-    for csv in empty header backwards; do
+    printf '0,0,1,0\n1e30,0,1,0\n' >"$work/late.csv"
+    printf '0,0,1,0\n0.5,0,1,0,0,0,1\n1,0,1,0\n' >"$work/mixed.csv"
+    for csv in empty header backwards late mixed; do
         for tool in "$to_replay" "$to_script"; do
             rm -f "$work/converted.txt"
             "$tool" "$work/$csv.csv" "$work/converted.txt" >"$work/convert.out" 2>"$work/convert.err"; status=$?

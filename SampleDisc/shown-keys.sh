@@ -1,6 +1,7 @@
 # Sourced by the game-run tests: what the movies drew (the run's TAVIMO_TRACE_TEXTS lines) checked against the
-# string tables. `shown_keys`: the texts that are keys in angle brackets, e.g. "<MENU.MAIN>", which the string
-# tables did not translate; each such text fails the test.
+# string tables, and what the game sent them (its TAVIMO_TRACE_MOVIES lines). `shown_keys`: the texts that are
+# keys in angle brackets, e.g. "<MENU.MAIN>", which the string tables did not translate; each such text fails the
+# test.
 shown_keys() {  # shown_keys <run output> <run name>
     local keys
     keys=$(sed -n 's/^Flash: movie \([^ ]*\) shows "\(.*\)"$/\1 \2/p' "$1" |
@@ -28,4 +29,13 @@ shown_words() {  # shown_words <run output> <run name> <movie file> <string tabl
             grep -F "movie $movie invoke " "$out" | sed 's/.* invoke [^(]*(//; s/) -> .*//'; } | sed 's/\\n/ /g' | words_of))
     [ -n "$own" ] || return 0
     echo "FAIL $name: $movie draws words of its own:"; echo "$own" | sed 's/^/  /'; failed=1
+}
+
+# The game's calls on movies that found no function to run ("-> no such function in the movie"): each fails the
+# test.
+missing_functions() {  # missing_functions <run output> <run name>
+    local calls
+    calls=$(grep -F -- '-> no such function in the movie' "$1" | sed 's/^Flash trace: //' | sort -u)
+    [ -n "$calls" ] || return 0
+    echo "FAIL $2: calls the movies have no function for:"; echo "$calls" | sed 's/^/  /'; failed=1
 }

@@ -23,6 +23,7 @@ run() {  # run <name> <language of the string tables, e.g. en-us> [VAR=value...]
     status=$?
     [ "$status" = 0 ] || { echo "FAIL $name: exit status $status"; tail -30 "$out"; failed=1; }
     shown_keys "$out" "$name"
+    missing_functions "$out" "$name"
     for movie in roundresults.swf top10.swf; do
         shown_words "$out" "$name" "$movie" "$(dirname "$0")"/pak/language/*_"$language".xml
     done
@@ -50,9 +51,18 @@ expect 'Flash: movie playersetup.swf call ShowKeyboard(1) -> undefined'
 expect 'name entry: no keyboard free for the name of player 1, the entry ends as cancelled'
 expect_count 0 'invoke _root.updatePlayerName'
 
-# The second remote's A, held for several frames: the movie is asked once and answers yes.
+# The second remote's A, held for several frames: the movie is asked once, answers yes and says the player is
+# ready.
 expect_count 1 'Flash trace: movie secondcontroller.swf invoke _root.xPressed() -> true'
 expect_count 0 'Flash trace: movie secondcontroller.swf invoke _root.xPressed() -> false'
+expect 'Flash: movie secondcontroller.swf shows "Ready!"'
+# The menus of the game label their buttons; the results intro shows the presenter in its frame.
+for text in 'versus.swf shows "Start"' 'versus.swf shows "Players"' 'playersetup.swf shows "Enter your name"' \
+    'secondcontroller.swf shows "Player 2: press A"' 'gameresults.swf shows "Same track"' \
+    'gameresults.swf shows "Round Results"' 'menuplayagainmulti.swf shows "New track"' \
+    'resultsfeedback.swf shows "Next"' 'resultsfeedback.swf load pimsa "img://pimsa_640x480": 640x480'; do
+    expect "Flash: movie $text"
+done
 
 # Two dances, both slots scored from their own remote: the dancing player scores above the one standing still
 # (player 1 in round one, player 2 in round two).

@@ -15,8 +15,10 @@
 # called by library functions up to the first caller of ours; what it calls back of ours (a comparison, a
 # thread's body) counts as that code's. Library code no code of ours called (a thread's start and end in the
 # C library) is printed apart.
-# Printed: each side per thread kind and its groups, then the stand-ins against the game's own code, and the
-# graphics stand-in (GX*.cpp) against the game's own code on the main thread.
+# Printed: each side per thread kind and its groups (library code charged to them), then the library code's share
+# of all instructions and how it was charged, the stand-ins against the game's own code counted both ways (with
+# the library code charged to its callers, and their own functions alone), and the graphics stand-in (GX*.cpp)
+# against the game's own code on the main thread.
 # Needs valgrind and nm; use a Release build (TAVIMO_DISC as for the game), configured with -DTAVIMO_UNITY=OFF
 # for a group per source file (a unity build's batched files count as one group of their library, and the
 # graphics stand-in is not told apart then).
@@ -114,13 +116,17 @@ counts() {  # <frames>: "<thread kind>:<group> <instructions>" lines of one run,
                     if (change < 1e-9) break
                 }
                 for (f in self) {
-                    if (mine[f] != "") { sum[mine[f]] += self[f]; continue }
+                    if (mine[f] != "") { sum[mine[f]] += self[f]; own[mine[f]] += self[f]; continue }
+                    library += self[f]
                     left = self[f]
                     m = split(groups[f], gs, " ")
                     for (j = 1; j <= m; j++) { sum[gs[j]] += self[f] * share[f, gs[j]]; left -= self[f] * share[f, gs[j]] }
                     sum["(none)"] += left
                 }
                 for (g in sum) printf "%s:%s %.0f\n", kind, g, sum[g]
+                # Our functions alone, and the library code charged to them above.
+                for (g in own) printf "%s-own:%s %.0f\n", kind, g, own[g]
+                printf "%s:(library) %.0f\n", kind, library
                 printf "%s:(all) %s\n", kind, total
             }
             function Add(l, g, w) {
@@ -136,10 +142,14 @@ frames=$((long - short))
 join -a 1 -a 2 -e 0 -o 0,1.2,2.2 "$work/a.txt" "$work/b.txt" |
     awk -v frames="$frames" '{ printf "%s %.0f\n", $1, ($3 - $2) / frames }' > "$work/per.txt"
 awk -v script="$(basename "$script")" -v short="$short" -v long="$long" '
-    { split($1, k, ":"); kind = k[1]; g = substr($1, length(kind) + 2); v[kind, g] = $2; v["all", g] += $2
+    { split($1, k, ":"); kind = k[1]; g = substr($1, length(kind) + 2)
+      # "<kind>-own": our functions alone, without the library code charged to them.
+      if (kind ~ /-own$/) { o[substr(kind, 1, length(kind) - 4), g] = $2; o["all", g] += $2; next }
+      v[kind, g] = $2; v["all", g] += $2
       if (g ~ /^(standin|game)\//) { split(g, p, "/"); side[p[1]] = 1; lib[p[1] "/" p[2]] = 1; file[g] = 1 } }
     function get(kind, g) { return ((kind, g) in v) ? v[kind, g] : 0 }
     function total(kind, prefix,   g, s) { s = 0; for (g in file) if (index(g, prefix) == 1) s += get(kind, g); return s }
+    function owntotal(kind, prefix,   g, s) { s = 0; for (g in file) if (index(g, prefix) == 1 && (kind, g) in o) s += o[kind, g]; return s }
     function row(label, prefix, indent) {
         printf "%-44s %11.0f %11.0f %11.0f\n", sprintf("%" indent "s", "") label, total("main", prefix), total("other", prefix),
             total("all", prefix)
@@ -167,9 +177,17 @@ awk -v script="$(basename "$script")" -v short="$short" -v long="$long" '
             get("other", "(none)"), get("all", "(none)")
         printf "  %-42s %11.0f %11.0f %11.0f\n", "everything", get("main", "(all)"), get("other", "(all)"), get("all", "(all)")
         game = total("all", "game/"); stand = total("all", "standin/"); gameMain = total("main", "game/")
+        gameOwn = owntotal("all", "game/"); standOwn = owntotal("all", "standin/"); library = get("all", "(library)")
+        everything = get("all", "(all)")
         gx = total("main", "standin/console_sdk/GX") + total("other", "standin/console_sdk/GX")
-        printf "the stand-ins to the game'"'"'s own code, all threads: %.3f\n", stand / game
-        printf "the stand-ins off the main thread to the game'"'"'s own code, all threads: %.3f\n", total("other", "standin/") / game
+        printf "library code (every function not ours), all threads: %.0f of %.0f (%.1f %%); charged to the stand-ins %.0f (%.1f %% of it), to the game'"'"'s own code %.0f (%.1f %%), to no code of ours %.0f (%.1f %%)\n",
+            library, everything, 100 * library / everything, stand - standOwn, 100 * (stand - standOwn) / library,
+            game - gameOwn, 100 * (game - gameOwn) / library, get("all", "(none)"), 100 * get("all", "(none)") / library
+        printf "the stand-ins to the game'"'"'s own code, all threads, library code charged to its callers: %.3f\n", stand / game
+        printf "the stand-ins to the game'"'"'s own code, all threads, their own functions alone (%.0f to %.0f): %.3f\n", standOwn, gameOwn,
+            standOwn / gameOwn
+        printf "the stand-ins off the main thread to the game'"'"'s own code, all threads, library code charged to its callers: %.3f\n",
+            total("other", "standin/") / game
         seen = 0
         for (f in file) if (index(f, "standin/console_sdk/GX") == 1) seen = 1
         if (seen)

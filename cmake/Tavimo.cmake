@@ -207,18 +207,27 @@ function(tavimo_probe_threads)
 endfunction()
 
 # tavimo_game_target(): the target "game" builds what scripts/run-game.sh runs, the game and the sample disc
-# (every target named sample_disc*, with the tools they run), and nothing else. The target "all_but_tests"
-# builds everything but the test programs (scripts/run-tsan-tests.sh adds the ones it runs).
+# (every target named sample_disc*, with the tools they run), and nothing else. The target "tools" builds every
+# program of tools/ and the sample motion files (scripts/build-tools.sh). The target "all_but_tests" builds
+# everything but the test programs (scripts/run-tsan-tests.sh adds the ones it runs).
 function(tavimo_game_target)
   tavimo_all_targets(targets)
   add_custom_target(all_but_tests)
+  add_custom_target(tools)
   foreach(t ${targets})
     get_target_property(type ${t} TYPE)
     get_target_property(excluded ${t} EXCLUDE_FROM_ALL)
     if(NOT t MATCHES "^test_" AND NOT excluded AND type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY|UTILITY)$")
       add_dependencies(all_but_tests ${t})
     endif()
+    get_target_property(dir ${t} SOURCE_DIR)
+    if(type STREQUAL "EXECUTABLE" AND NOT t MATCHES "^test_|_subject$" AND dir MATCHES "^${PROJECT_SOURCE_DIR}/tools/")
+      add_dependencies(tools ${t})
+    endif()
   endforeach()
+  if(TARGET sample_motions)
+    add_dependencies(tools sample_motions)
+  endif()
   if(NOT TARGET tavimo)
     return()
   endif()

@@ -114,8 +114,9 @@ void WriteSeeds(const std::string& folder) {
                  (f % 4 == 0 ? "-" : "0,0,1") + "\n";
     }
     Fuzz::WriteFile(folder + "/dance.txt", dance.data(), dance.size());
-    // Frames only go forward in a file the replay takes: the jumps are forward, to the end of the range.
-    const std::string jumps = "-2147483647 0,0,1\n1 0,0,1\n12 0,0,1\n40 1,0,1 - 1,0,1\n2147483647 0,0,1\n";
+    // Frames only go forward in a file the replay takes, from 1 to the end of the dance timeline: the jumps are
+    // forward, to the end of the range.
+    const std::string jumps = "1 0,0,1\n12 0,0,1\n40 1,0,1 - 1,0,1\n16777216 0,0,1\n";
     Fuzz::WriteFile(folder + "/jumps.txt", jumps.data(), jumps.size());
 }
 

@@ -178,7 +178,9 @@ AppFlashMovie* FlashManager::CreateFlashMovie(const std::string& path, const std
 }
 
 void FlashManager::SetMenuBackground(FlashMenuBackgrounds type) {
-    if (!m_BackgroundMovie || !m_BackgroundMovie->IsLoaded()) return;
+    // A background that is (re)loading has not played its first frame, which defines the function: it is placed
+    // once the manager is ready again.
+    if (!m_BackgroundMovie || !m_BackgroundMovie->IsLoaded() || m_State != FM_READY) return;
     std::vector<ASValue> args{ASValue(static_cast<u32>(type))};
     m_BackgroundMovie->Invoke("_root.setBackground", args, nullptr);
 }

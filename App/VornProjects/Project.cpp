@@ -1,10 +1,8 @@
 #include "App/VornProjects/Project.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "App/ExerciseTracker/ExerciseTracker.h"
@@ -14,6 +12,7 @@
 #include "Core/CrossPlat/Debug/Assert.h"
 #include "Core/CrossPlat/Memory/Policy.h"
 #include "Core/CrossPlat/XML/MxmlBuffer.h"
+#include "TextFormats/TextNumber.h"
 
 namespace VornProjects {
 
@@ -21,102 +20,11 @@ namespace {
 
 using Task = Project::VornProjectsLoaderTask;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Digits from `*p` on, at least one; their value, held just above the 32-bit range once beyond it.
-bool Digits(const char*& p, s64* value) {
-    const char* start = p;
-    s64 v = 0;
-    for (; IsDigit(*p); ++p) v = std::min<s64>(v * 10 + (*p - '0'), s64(INT32_MAX) + 2);
-    *value = v;
-    return p != start;
-}
-
-// A whole word as the runtime library reads an integer: an optional sign and digits, within the 32-bit
-// range. Empty when it is one, else what it is not.
-std::string CheckInteger(const char* word, s32* out) {
-    const char* p = word;
-    const bool negative = *p == '-';
-    if (*p == '-' || *p == '+') ++p;
-    s64 v = 0;
-    if (!Digits(p, &v) || *p != '\0') return "not a whole number";
-    if (negative) v = -v;
-    if (v < INT32_MIN || v > INT32_MAX) return "beyond the 32-bit range";
-    *out = static_cast<s32>(v);
-    return std::string();
-}
-
-// A whole word as the editor writes decimals and fast_atof reads them: an optional '-' (no '+'), digits,
-// and after a '.' more digits and an exponent ('E' or 'e', an optional '-', digits), the integer part within
-// the 32-bit range and the value within the float range.
-std::string CheckDecimal(const char* word, f32* out) {
-    const char* p = word;
-    if (*p == '-') ++p;
-    s64 whole = 0;
-    bool digits = Digits(p, &whole);
-    if (*p == '.') {
-        ++p;
-        s64 fraction = 0;
-        digits = Digits(p, &fraction) || digits;
-        if (digits && (*p == 'E' || *p == 'e')) {
-            ++p;
-            if (*p == '-') ++p;
-            s64 exponent = 0;
-            if (!Digits(p, &exponent)) return "not a number";
-        }
-    }
-    if (!digits || *p != '\0') return "not a number";
-    if (whole > INT32_MAX) return "beyond the 32-bit range";
-    const f32 value = Project::VornProjectsLoaderTask::fast_atof(word);
-    if (!std::isfinite(value)) return "beyond the range of a float";
-    *out = value;
-    return std::string();
-}
-
-// A whole word as the runtime library reads a decimal (a sign, digits with an optional fraction, an optional
-// exponent; no hexadecimal, infinity or NaN), within the float range.
-std::string CheckRuntimeDecimal(const char* word) {
-    const char* p = word;
-    if (*p == '-' || *p == '+') ++p;
-    s64 part = 0;
-    bool digits = Digits(p, &part);
-    if (*p == '.') {
-        ++p;
-        digits = Digits(p, &part) || digits;
-    }
-    if (digits && (*p == 'E' || *p == 'e')) {
-        ++p;
-        if (*p == '-' || *p == '+') ++p;
-        if (!Digits(p, &part)) return "not a number";
-    }
-    if (!digits || *p != '\0') return "not a number";
-    const double value = std::strtod(word, nullptr);
-    if (!(std::fabs(value) <= FLT_MAX)) return "beyond the range of a float";
-    return std::string();
-}
-
 // A test's start, length and grace lie within the frames the trackers take, either side of 0
 // (ExerciseTracker::WithinTimeline): what one beyond them is told.
 using InputTracker::ExerciseTracker;
 const char* const kBeyondTimeline = "beyond the dance timeline, 16,777,216 frames either side of 0";
 static_assert(ExerciseTracker::kMaxFrame == 16777216, "the refusal names the timeline's frames");
-
-// A text as a message quotes it: at most 60 characters.
-std::string Quoted(const std::string& text) {
-    return "\"" + (text.size() > 60 ? text.substr(0, 57) + "..." : text) + "\"";
-}
-
-// Beyond this many steps of ten every float is infinity or zero, whatever it started from (the integer
-// part is at most 2^31, the smallest non-zero float 1.4e-45).
-const s32 kMaxExponentSteps = 100;
-
-// i * 10 + digit, held within the 32-bit range.
-s32 SaturatedDigitStep(s32 i, int digit) {
-    const s64 next = static_cast<s64>(i) * 10 + digit;
-    if (next > INT32_MAX) return INT32_MAX;
-    if (next < INT32_MIN) return INT32_MIN;
-    return static_cast<s32>(next);
-}
 
 struct Word {
     const char* word;
@@ -314,6 +222,8 @@ void Task::Refuse(s32 line, const std::string& reason) {
     damageLine_ = line;
 }
 
+s32 Task::WordLine() const { return emptyLeaf_ ? leaf_.line : QZCore::XML::SaxEventLine(); }
+
 void Task::TakeNumber(NumberKind kind, void* field, const char* element, const char* word) {
     // Words with no element event between them go to the same field.
     if (!number_.active) {
@@ -322,7 +232,7 @@ void Task::TakeNumber(NumberKind kind, void* field, const char* element, const c
         number_.field = field;
         number_.element = element;
         number_.text.clear();
-        number_.line = QZCore::XML::SaxEventLine();
+        number_.line = WordLine();
     } else {
         number_.text += ' ';
     }
@@ -338,61 +248,76 @@ void Task::TakeCustomNumber(TagCustomData* data, int element, const char* word) 
     }
 }
 
+void Task::TakeWord(const char* element, const char* word, bool known, const char* vocabulary) {
+    if (*word == '\0') {
+        Refuse(WordLine(), TextFormats::QuoteWord(element) + " is empty");
+    } else if (!known) {
+        Refuse(WordLine(), TextFormats::QuoteWord(element) + " is " + TextFormats::QuoteWord(word) + ", " + vocabulary);
+    }
+}
+
 void Task::FinishNumber() {
+    using TextFormats::NumberFault;
     if (!number_.active) return;
     number_.active = false;
-    const char* text = number_.text.c_str();
+    const std::string& text = number_.text;
+    const std::string what = TextFormats::QuoteWord(number_.element);
     std::string fault;
-    s32 integer = 0;
+    int64_t integer = 0;
     f32 decimal = 0.0f;
+    const char* range = "";
+    NumberFault read = NumberFault::kNone;
     switch (number_.kind) {
         case NUMBER_INTEGER:
         case NUMBER_FRAME:
-            fault = CheckInteger(text, &integer);
-            if (fault.empty() && number_.kind == NUMBER_FRAME && !ExerciseTracker::WithinTimeline(integer)) {
-                fault = kBeyondTimeline;
-            }
-            if (fault.empty()) *static_cast<s32*>(number_.field) = integer;
-            break;
         case NUMBER_COUNT:
         case NUMBER_LENGTH:
-            fault = CheckInteger(text, &integer);
-            if (fault.empty() && integer < 0) fault = "below 0";
-            if (fault.empty() && number_.kind == NUMBER_LENGTH && !ExerciseTracker::WithinTimeline(integer)) {
-                fault = kBeyondTimeline;
+            read = TextFormats::ReadInteger(text, TextFormats::kRuntimeInteger, INT32_MIN, INT32_MAX, &integer);
+            if (read != NumberFault::kNone) {
+                fault = TextFormats::NumberRefusal(what, text, read, TextFormats::kRuntimeInteger, "the 32-bit range");
+                break;
             }
-            if (!fault.empty()) break;
-            if (number_.kind == NUMBER_COUNT) {
+            if ((number_.kind == NUMBER_COUNT || number_.kind == NUMBER_LENGTH) && integer < 0) {
+                fault = what + " is " + TextFormats::QuoteWord(text) + ", below 0";
+            } else if ((number_.kind == NUMBER_FRAME || number_.kind == NUMBER_LENGTH) &&
+                       !ExerciseTracker::WithinTimeline(static_cast<s32>(integer))) {
+                fault = what + " is " + TextFormats::QuoteWord(text) + ", " + kBeyondTimeline;
+            } else if (number_.kind == NUMBER_COUNT) {
                 *static_cast<u32*>(number_.field) = static_cast<u32>(integer);
             } else {
-                *static_cast<s32*>(number_.field) = integer;
+                *static_cast<s32*>(number_.field) = static_cast<s32>(integer);
             }
             break;
         case NUMBER_DECIMAL:
-            fault = CheckDecimal(text, &decimal);
-            if (fault.empty()) *static_cast<f32*>(number_.field) = decimal;
-            break;
         case NUMBER_THRESHOLD:
-            // Only the default -1 stays negative.
-            fault = CheckDecimal(text, &decimal);
-            if (fault.empty()) {
+        case NUMBER_SECONDS:
+            read = TextFormats::ReadEditorDecimal(text, &decimal, &range);
+            if (read != NumberFault::kNone) {
+                fault = TextFormats::NumberRefusal(what, text, read, TextFormats::kEditorDecimal, range);
+            } else if (number_.kind == NUMBER_DECIMAL) {
+                *static_cast<f32*>(number_.field) = decimal;
+            } else if (number_.kind == NUMBER_THRESHOLD) {
+                // Only the default -1 stays negative.
                 *static_cast<f32*>(number_.field) = decimal < 0.0f && decimal != -1.0f ? -decimal : decimal;
+            } else if (!ExerciseTracker::WithinTimeline(SecondsToFrames(decimal))) {
+                fault = what + " is " + TextFormats::QuoteWord(text) + ", " + kBeyondTimeline;
+            } else {
+                *static_cast<s32*>(number_.field) = SecondsToFrames(decimal);
             }
             break;
-        case NUMBER_SECONDS:
-            fault = CheckDecimal(text, &decimal);
-            if (!fault.empty()) break;
-            integer = SecondsToFrames(decimal);
-            if (!ExerciseTracker::WithinTimeline(integer)) fault = kBeyondTimeline;
-            if (fault.empty()) *static_cast<s32*>(number_.field) = integer;
-            break;
         case NUMBER_CUSTOM:
-            fault = number_.customKind == TagCustomData::ELEMENT_INTEGER ? CheckInteger(text, &integer)
-                                                                         : CheckRuntimeDecimal(text);
+            // Read as the runtime library reads it, by the field's kind.
+            if (number_.customKind == TagCustomData::ELEMENT_INTEGER) {
+                read = TextFormats::ReadInteger(text, TextFormats::kRuntimeInteger, INT32_MIN, INT32_MAX, &integer);
+                fault = TextFormats::NumberRefusal(what, text, read, TextFormats::kRuntimeInteger, "the 32-bit range");
+            } else {
+                read = TextFormats::ReadDecimal(text, TextFormats::kRuntimeDecimal, &decimal);
+                fault = TextFormats::NumberRefusal(what, text, read, TextFormats::kRuntimeDecimal, "the range of a float");
+            }
             if (fault.empty()) static_cast<TagCustomData*>(number_.field)->ProcessElement(number_.customElement, text);
             break;
     }
-    if (!fault.empty()) Refuse(number_.line, Quoted(number_.element) + " is " + Quoted(number_.text) + ", " + fault);
+    if (!fault.empty()) Refuse(number_.line, fault);
 }
 
 void Task::exercise_library_vorn_project_sax_cb(mxml_node_t* node, mxml_sax_event_t event, void* userData) {
@@ -404,6 +329,7 @@ void Task::ProcessSaxEvent(mxml_node_t* node, mxml_sax_event_t event) {
         case MXML_SAX_ELEMENT_OPEN: {
             ++openElements_;
             FinishNumber();
+            leaf_.open = false;
             const char* name = mxmlGetElement(node);
             if (name != nullptr) ElementOpen(node, name);
             break;
@@ -411,6 +337,13 @@ void Task::ProcessSaxEvent(mxml_node_t* node, mxml_sax_event_t event) {
         case MXML_SAX_ELEMENT_CLOSE: {
             if (--openElements_ == 0) rootClosed_ = true;
             const char* name = mxmlGetElement(node);
+            // A leaf that closes without a word has an empty value: it goes where its words would have gone.
+            if (leaf_.open && leaf_.words == 0 && name != nullptr && leaf_.name == name) {
+                emptyLeaf_ = true;
+                CharacterData("");
+                emptyLeaf_ = false;
+            }
+            leaf_.open = false;
             // A number's text goes on after its own close tag until another element opens or closes: words
             // there still land in its field.
             if (name == nullptr || name != number_.element) FinishNumber();
@@ -420,6 +353,22 @@ void Task::ProcessSaxEvent(mxml_node_t* node, mxml_sax_event_t event) {
         case MXML_SAX_DATA: {
             const char* word = mxmlGetText(node, nullptr);
             if (word != nullptr && word[0] != '\0') CharacterData(word);
+            break;
+        }
+        case MXML_SAX_CDATA: {
+            // A CDATA section is text: its words go where the element's text goes. Mini-XML names the section
+            // "![CDATA[<text>]", the text and one of the two ']' before the '>'.
+            const char* section = mxmlGetElement(node);
+            static const char kOpen[] = "![CDATA[";
+            if (section == nullptr || std::strncmp(section, kOpen, sizeof(kOpen) - 1) != 0) break;
+            std::string text(section + sizeof(kOpen) - 1);
+            if (!text.empty() && text.back() == ']') text.pop_back();
+            size_t at = 0;
+            while ((at = text.find_first_not_of(" \t\r\n", at)) != std::string::npos) {
+                const size_t end = text.find_first_of(" \t\r\n", at);
+                CharacterData(text.substr(at, end == std::string::npos ? std::string::npos : end - at).c_str());
+                at = end;
+            }
             break;
         }
         default:
@@ -470,6 +419,8 @@ void Task::ElementOpen(mxml_node_t* node, const char* name) {
             inTag_ = true;
             currentTagEntry_ = currentTagStoreEntry_;
             currentTag_ = entry->tags.size() - 1;
+            tagLine_ = QZCore::XML::SaxEventLine();
+            tagFrameRead_ = false;
         }
     } else if (std::strcmp(name, "Evaluator") == 0) {
         projectData_.evaluators.push_back(Evaluator());
@@ -478,6 +429,8 @@ void Task::ElementOpen(mxml_node_t* node, const char* name) {
         inEvaluator_ = true;
         currentEvaluator_ = projectData_.evaluators.size() - 1;
         currentLimit_ = 0;
+        openEvaluatorId_ = projectData_.evaluators.back().id;
+        evaluatorLeaves_ = 0;
     } else if (std::strcmp(name, "AtlasMapping") == 0) {
         inAtlasMapping_ = true;
         projectData_.atlasInfos.push_back(AtlasMappingInfo());
@@ -492,7 +445,18 @@ void Task::ElementOpen(mxml_node_t* node, const char* name) {
             delete tag->customData;
             tag->customData = data;
         }
-    } else if (inAtlasMapping_) {
+    } else {
+        // A leaf: its words go to the field it names.
+        leaf_.open = true;
+        leaf_.name = name;
+        leaf_.line = QZCore::XML::SaxEventLine();
+        leaf_.words = 0;
+        LeafOpen(name);
+    }
+}
+
+void Task::LeafOpen(const char* name) {
+    if (inAtlasMapping_) {
         currentXmlTag_ = FindTagFromString(name);
         if (currentXmlTag_ >= XMLTAG_VORN_PROJECT_ATLAS_SOURCEPOSITION &&
             currentXmlTag_ <= XMLTAG_VORN_PROJECT_ATLAS_OUTPUTSCALE) {
@@ -516,6 +480,12 @@ void Task::ElementClose(const char* name) {
     } else if (std::strcmp(name, "Point") == 0) {
         ++currentPoint_;
     } else if (std::strcmp(name, "Tag") == 0) {
+        // A tag stands at the frame it names: without one it would stand at frame 0.
+        if (inTag_ && CurrentTag() != nullptr && !tagFrameRead_) {
+            const TagStoreEntry& line = projectData_.tagStoreEntries[currentTagEntry_];
+            Refuse(tagLine_, "tag " + std::to_string(currentTag_ + 1) + " of tag line " +
+                                 TextFormats::QuoteWord(line.name) + ": \"FrameNumber\" is missing");
+        }
         inTag_ = false;
         currentTagEntry_ = kNone;
         currentTag_ = kNone;
@@ -525,7 +495,7 @@ void Task::ElementClose(const char* name) {
         currentTagStoreEntry_ = kNone;
     } else if (std::strcmp(name, "Evaluator") == 0) {
         inEvaluator_ = false;
-        ValidateCurrentEvaluator();
+        if (currentEvaluator_ != kNone) ValidateCurrentEvaluator();
         currentEvaluator_ = kNone;
     } else if (std::strcmp(name, "Limit") == 0) {
         ++currentLimit_;
@@ -543,6 +513,7 @@ void Task::ElementClose(const char* name) {
 // Each word goes to the first rule whose condition holds, even when that rule then ignores it. A leaf
 // holding several words is applied once per word, so the last word wins.
 void Task::CharacterData(const char* word) {
+    if (leaf_.open && *word != '\0') ++leaf_.words;
     if (inSegment_ && CurrentSegment() != nullptr) {
         SegmentWord(*CurrentSegment(), word);
     } else if (inTagStoreEntry_ && CurrentTagStoreEntry() != nullptr) {
@@ -565,7 +536,7 @@ void Task::SegmentWord(SegmentDefinition& segment, const char* word) {
             TakeNumber(NUMBER_COUNT, &segment.numOutputFrames, gTagStrings[currentXmlTag_], word);
             break;
         case XMLTAG_VORN_PROJECT_LOOPING:
-            segment.looping = TrueOrFalse(word);
+            if (*word != '\0') segment.looping = TrueOrFalse(word);
             break;
         case XMLTAG_VORN_PROJECT_CONCURRENT:
             ReadWord(kConcurrentWords, word, &segment.concurrent);
@@ -596,17 +567,18 @@ void Task::TagLineWord(TagStoreEntry& entry, const char* word) {
         if (tag == nullptr || tag->customData == nullptr) return;
         if (tag->customData->KindOfElement(currentTagCustomDataElement_) != TagCustomData::ELEMENT_TEXT) {
             TakeCustomNumber(tag->customData, currentTagCustomDataElement_, word);
-        } else {
+        } else if (*word != '\0') {
             tag->customData->ProcessElement(currentTagCustomDataElement_, word);
         }
         return;
     }
-    if (currentXmlTag_ == XMLTAG_VORN_PROJECT_TAGLINE_NAME) entry.name = word;
+    if (currentXmlTag_ == XMLTAG_VORN_PROJECT_TAGLINE_NAME && *word != '\0') entry.name = word;
     Tag* tag = inTag_ ? CurrentTag() : nullptr;
     if (tag == nullptr) return;
     if (currentXmlTag_ == XMLTAG_VORN_PROJECT_TAG_FRAME_NUMBER) {
+        tagFrameRead_ = true;
         TakeNumber(NUMBER_INTEGER, &tag->frame, "FrameNumber", word);
-    } else if (currentXmlTag_ == XMLTAG_VORN_PROJECT_TAG_NAME) {
+    } else if (currentXmlTag_ == XMLTAG_VORN_PROJECT_TAG_NAME && *word != '\0') {
         tag->name = word;
     }
 }
@@ -614,9 +586,11 @@ void Task::TagLineWord(TagStoreEntry& entry, const char* word) {
 void Task::EvaluatorWord(Evaluator& evaluator, const char* word) {
     switch (currentXmlTag_) {
         case XMLTAG_VORN_PROJECT_EVALUATOR_START:
+            evaluatorLeaves_ |= LEAF_START;
             TakeNumber(NUMBER_FRAME, &evaluator.frame, "start", word);
             break;
         case XMLTAG_VORN_PROJECT_EVALUATOR_LENGTH:
+            evaluatorLeaves_ |= LEAF_LENGTH;
             TakeNumber(NUMBER_LENGTH, &evaluator.length, "length", word);
             break;
         case XMLTAG_VORN_PROJECT_EVALUATOR_GRACE:
@@ -624,22 +598,23 @@ void Task::EvaluatorWord(Evaluator& evaluator, const char* word) {
             break;
         case XMLTAG_VORN_PROJECT_EVALUATOR_VAR: {
             // A name the tracker does not know would test variable 0: the project is refused instead.
+            evaluatorLeaves_ |= LEAF_VAR;
             InputTracker::VarId var = InputTracker::VAR_ACCX;
-            if (!InputTracker::TrackerHistory::StringToVarId(word, &var)) {
-                Refuse(QZCore::XML::SaxEventLine(), "\"var\" is " + Quoted(word) + ", no tracker variable");
-            }
-            evaluator.var = var;
+            const bool known = *word != '\0' && InputTracker::TrackerHistory::StringToVarId(word, &var);
+            TakeWord("var", word, known, "no tracker variable");
+            if (*word != '\0') evaluator.var = var;
             break;
         }
         case XMLTAG_VORN_PROJECT_EVALUATOR_TEST:
             // A test of another name would be skipped by the tracker: the project is refused instead.
-            if (!ReadWord(kTestWords, word, &evaluator.type)) {
-                Refuse(QZCore::XML::SaxEventLine(),
-                       "\"test\" is " + Quoted(word) + ", not INPUT_LIMIT, INPUT_PEAK or INPUT_WAVE");
-            }
+            evaluatorLeaves_ |= LEAF_TEST;
+            TakeWord("test", word, ReadWord(kTestWords, word, &evaluator.type),
+                     "not INPUT_LIMIT, INPUT_PEAK or INPUT_WAVE");
             break;
         case XMLTAG_VORN_PROJECT_EVALUATOR_COMBINE:
-            ReadWord(kCombineWords, word, &evaluator.combine);
+            // A test combined in another way would count in no part: the project is refused instead.
+            evaluatorLeaves_ |= LEAF_COMBINE;
+            TakeWord("combine", word, ReadWord(kCombineWords, word, &evaluator.combine), "not SUM, PRODUCT or NONE");
             break;
         case XMLTAG_VORN_PROJECT_EVALUATOR_USER_CLASS:
             ReadWord(kClassWords, word, &evaluator.evClass);
@@ -662,7 +637,7 @@ void Task::EvaluatorWord(Evaluator& evaluator, const char* word) {
             TakeNumber(NUMBER_THRESHOLD, &evaluator.thresholdTest, "thresholdTest", word);
             break;
         case XMLTAG_VORN_PROJECT_EVALUATOR_USER_TRIGGER:
-            evaluator.trigger = word;
+            if (*word != '\0') evaluator.trigger = word;
             break;
         default:
             break;
@@ -709,13 +684,13 @@ void Task::TopLevelWord(const char* word) {
             TakeNumber(NUMBER_COUNT, &projectData_.BPM, "BPM", word);
             break;
         case XMLTAG_VORN_PROJECT_WIIREMOTE:
-            projectData_.equipment[0] = TrueOrFalse(word);
+            if (*word != '\0') projectData_.equipment[0] = TrueOrFalse(word);
             break;
         case XMLTAG_VORN_PROJECT_BALANCEBOARD:
-            projectData_.equipment[1] = TrueOrFalse(word);
+            if (*word != '\0') projectData_.equipment[1] = TrueOrFalse(word);
             break;
         case XMLTAG_VORN_PROJECT_PS3WAND:
-            projectData_.equipment[2] = TrueOrFalse(word);
+            if (*word != '\0') projectData_.equipment[2] = TrueOrFalse(word);
             break;
         case XMLTAG_VORN_PROJECT_MOVIE_WIDTH:
             TakeNumber(NUMBER_COUNT, &projectData_.movieWidth, "MovieSizeW", word);
@@ -728,36 +703,25 @@ void Task::TopLevelWord(const char* word) {
     }
 }
 
-f32 Task::fast_atof(const char* text) {
-    const char* p = text;
-    f32 sign = 1.0f;
-    if (*p == '-') {
-        sign = -1.0f;
-        ++p;
+void Task::ValidateCurrentEvaluator() {
+    // Without these the tracker would test what nobody wrote: frame 0, no frames, variable 0, no test, or a
+    // test that counts in no part. The others have defaults a test may keep (no grace, the default pass mark,
+    // a weight of 1, no class, no trigger).
+    static const struct {
+        u32 leaf;
+        const char* name;
+    } kRequired[] = {{LEAF_START, "start"}, {LEAF_LENGTH, "length"}, {LEAF_VAR, "var"}, {LEAF_TEST, "test"},
+                     {LEAF_COMBINE, "combine"}};
+    for (const auto& required : kRequired) {
+        if ((evaluatorLeaves_ & required.leaf) == 0) {
+            Refuse(GetEvaluatorLine(openEvaluatorId_),
+                   "evaluator " + std::to_string(openEvaluatorId_) + ": \"" + required.name + "\" is missing");
+            return;
+        }
     }
-    s32 i = 0;
-    while (*p != '\0' && *p != '.') i = SaturatedDigitStep(i, *p++ - '0');
-    if (*p == '\0') return sign * static_cast<f32>(i);
-    ++p;  // the '.'
-    f32 f = static_cast<f32>(i);
-    f32 scale = 1.0f;
-    while (*p != '\0' && *p != 'E' && *p != 'e') {
-        scale *= 0.1f;
-        f += static_cast<f32>(*p++ - '0') * scale;
-    }
-    if (*p == '\0') return sign * f;
-    ++p;  // the 'E'
-    bool negative = false;
-    if (*p == '-') {
-        negative = true;
-        ++p;
-    }
-    s32 exponent = 0;
-    while (*p != '\0') exponent = SaturatedDigitStep(exponent, *p++ - '0');
-    const s32 steps = std::min(exponent, kMaxExponentSteps);
-    for (s32 k = 0; k < steps; ++k) f *= negative ? 0.1f : 10.0f;
-    return sign * f;
 }
+
+f32 Task::fast_atof(const char* text) { return TextFormats::EditorDecimalValue(text); }
 
 bool Task::TrueOrFalse(const char* text) { return std::strcmp(text, "true") == 0; }
 

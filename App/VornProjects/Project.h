@@ -17,14 +17,17 @@
 //       <OutputPosition><X/><Y/></OutputPosition> <OutputScale><X/><Y/></OutputScale> </AtlasMapping>
 //   </AnyRoot>
 // Nesting is not checked: the loader keeps flags of what is open and applies each word to the element
-// opened last. Unknown elements are ignored, and so are words outside the vocabularies of "Concurrent",
-// "combine", "userClass" and a segment's "Backdrop". A document that does not close is damaged, and so is one
-// whose numbers, tests or tracker variables cannot be read as the editor writes them: a number is the whole
-// text of its element, one word (integers as the runtime library reads them, "start" -123; decimals as
-// fast_atof reads them, "weight" -1.25 or 2.5e2; the custom data's "Time" as the runtime library reads it),
-// within its field's range (a test's start, length and grace within the dance timeline, 16,777,216 frames
-// either side of 0; lengths, sizes and the tempo not below 0; decimals finite), and "test" and "var" are names
-// their lists hold. What is refused is named with its line, its element and its text.
+// opened last; a CDATA section is text like any other. Unknown elements are ignored, and so are words outside
+// the vocabularies of "Concurrent", "userClass" and a segment's "Backdrop". A document that does not close is
+// damaged, and so is one whose numbers, tests, tracker variables or ways to combine cannot be read as the
+// editor writes them: a number is the whole text of its element, one word (integers as the runtime library
+// reads them, "start" -123; decimals as fast_atof reads them, "weight" -1.25 or 2.5e2; the custom data's
+// "Time" as the runtime library reads it), within its field's range (a test's start, length and grace within
+// the dance timeline, 16,777,216 frames either side of 0; lengths, sizes and the tempo not below 0; decimals
+// finite); "test", "var" and "combine" are names their lists hold. An element of one of these with no text
+// ("<start></start>", "<start/>") is damage too, and so is an evaluator without "start", "length", "var",
+// "test" or "combine", or a tag without "FrameNumber": the tracker would test what nobody wrote. What is
+// refused is named with its line, its element and its text.
 #include <mxml.h>
 
 #include <atomic>
@@ -120,9 +123,10 @@ public:
         // reports goes to GetWarnings, not to the thread's XML error callback.
         void ParseBuffer(const char* buffer, s32 length);
         // After a parse: why the document is damaged, or empty. It does not close (an element still open at
-        // its end, or no element at all in a file that is not empty), or the first of its numbers, tests or
-        // tracker variables that cannot be read, in the file's order ("\"weight\" is \"nan\", not a
-        // number"). A missing or empty file is not damaged. Execute ends the program on the fatal screen
+        // its end, or no element at all in a file that is not empty), or the first of its numbers, tests,
+        // tracker variables or ways to combine that cannot be read, empty or missing, in the file's order
+        // ("\"weight\" is \"nan\", not a number", "\"start\" is empty", "evaluator 2: \"start\" is
+        // missing"). A missing or empty file is not damaged. Execute ends the program on the fatal screen
         // for a damaged project, naming the file and the line.
         const std::string& GetDamage() const { return damage_; }
         // The line (from 1) of what GetDamage names, or 0 when it names none (a document that does not close).
@@ -138,9 +142,10 @@ public:
         const std::string& GetFilename() const { return filename_; }
 
         // Reads a decimal number the way the choreography editor writes them: an optional '-', digits, and
-        // after a '.' a fraction and an optional exponent ("2.5e2"). Every character before the '.' is
-        // taken as a digit. The integer part saturates at the 32-bit range and the exponent stops growing
-        // once the result can only be infinity or zero, so no text overflows or takes long.
+        // after a '.' a fraction and an optional exponent ("2.5e2"), in single precision steps. Every
+        // character before the '.' is taken as a digit. The integer part saturates at the 32-bit range and
+        // the exponent stops growing once the result can only be infinity or zero, so no text overflows or
+        // takes long (TextFormats::EditorDecimalValue).
         static f32 fast_atof(const char* text);
         // Exactly "true".
         static bool TrueOrFalse(const char* text);
@@ -175,13 +180,34 @@ public:
             s32 line = 0;         // of the first word
         };
 
+        // The leaf element open last, while no other element has opened after it.
+        struct Leaf {
+            bool open = false;
+            std::string name;
+            s32 line = 0;   // of its start tag
+            u32 words = 0;  // words it has had
+        };
+        // The leaves an evaluator needs, seen since it opened.
+        enum EvaluatorLeaf : u32 {
+            LEAF_START = 1,
+            LEAF_LENGTH = 2,
+            LEAF_VAR = 4,
+            LEAF_TEST = 8,
+            LEAF_COMBINE = 16,
+        };
+
         void ProcessSaxEvent(mxml_node_t* node, mxml_sax_event_t event);
+        // The line of the word being read: of the leaf's start tag for the empty value of a leaf without words.
+        s32 WordLine() const;
         void TakeNumber(NumberKind kind, void* field, const char* element, const char* word);
         void TakeCustomNumber(TagCustomData* data, int element, const char* word);
         void FinishNumber();
+        // A word of a vocabulary ("test", "var", "combine"): refused when empty, or when `known` is false.
+        void TakeWord(const char* element, const char* word, bool known, const char* vocabulary);
         // Keeps the first thing that damages the project, with its line.
         void Refuse(s32 line, const std::string& reason);
         void ElementOpen(mxml_node_t* node, const char* name);
+        void LeafOpen(const char* name);
         void ElementClose(const char* name);
         void CharacterData(const char* word);
         void SegmentWord(SegmentDefinition& segment, const char* word);
@@ -197,7 +223,8 @@ public:
         Evaluator* CurrentEvaluator();
         AtlasMappingInfo* CurrentAtlasInfo();
         void DoVornProjectSanityChecks(const VornProjectData*) {}
-        void ValidateCurrentEvaluator() {}
+        // Refuses an evaluator that closes without the leaves every test needs.
+        void ValidateCurrentEvaluator();
 
         static const size_t kNone = static_cast<size_t>(-1);
 
@@ -227,6 +254,12 @@ public:
         bool rootClosed_;                // an element closed with nothing left open
         std::string customElementName_;  // the name of the custom-data field open
         PendingNumber number_;
+        Leaf leaf_;
+        bool emptyLeaf_ = false;     // the words are the empty value of a leaf that closed without one
+        s32 tagLine_ = 0;            // of the open tag's start tag
+        bool tagFrameRead_ = false;  // the open tag has had a "FrameNumber"
+        u32 openEvaluatorId_ = 0;    // the id of the evaluator open last
+        u32 evaluatorLeaves_ = 0;    // EvaluatorLeaf bits it has had
         std::vector<s32> evaluatorLines_;  // by id - 1
         std::string damage_;
         s32 damageLine_;

@@ -335,7 +335,10 @@ void Ax::RunFrame() {
     Host::DueWork work("AX's audio frame");
     {
         InterruptsOff off;
-        if (callback) callback();
+        if (callback) {
+            Host::DueWork inCallback("AX's audio frame callback", reinterpret_cast<const void*>(callback));
+            callback();
+        }
         // Only the voices that were started are looked at; those found stopped or freed leave the set.
         bool anyRemote = false;
         uint32_t running = 0;

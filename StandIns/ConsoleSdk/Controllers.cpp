@@ -329,14 +329,15 @@ void OnRemoteCommand(const Host::ScriptCommand& cmd) {
     std::lock_guard<std::recursive_mutex> lock(D().mutex);
     int64_t at = Host::FrameStartTicks(cmd.frame);
     GenerateUntil(at);
-    int chan = std::atoi(cmd.Word(0).c_str());
+    // The reader has checked every number: the port 0..3, the level 0..4, the others within a float.
+    int chan = static_cast<int>(cmd.Number(0));
     const std::string& what = cmd.Word(1);
     auto has = [&](const char* word) {
         for (size_t i = 2; i < cmd.words.size(); ++i)
             if (cmd.words[i].text == word) return true;
         return false;
     };
-    auto num = [&](size_t i) { return static_cast<float>(std::atof(cmd.Word(i).c_str())); };
+    auto num = [&](size_t i) { return cmd.Float(i); };
     Channel& c = D().chans[chan];
     if (what == "connect") {
         ConnectLocked(chan, false, has("mpls"), has("nunchuk"), at);
@@ -366,7 +367,7 @@ void OnRemoteCommand(const Host::ScriptCommand& cmd) {
     } else if (what == "gyro") {
         for (int i = 0; i < 3; ++i) c.gyro[i] = num(2 + i);
     } else if (what == "battery") {
-        c.battery = std::atoi(cmd.Word(2).c_str());
+        c.battery = static_cast<int>(cmd.Number(2));
     } else if (what == "motion") {
         c.motion = Host::ScriptPlayer::Instance().Motion(cmd.Word(2));
         c.motionStart = at;
@@ -385,9 +386,10 @@ void OnBoardCommand(const Host::ScriptCommand& cmd) {
         if (c.board) D().deferred.push_back(Deferred{Deferred::DISCONNECT, 3, nullptr, nullptr});
         RunDeferred();
     } else if (what == "weight") {
-        for (int i = 0; i < 4; ++i) c.weights[i] = std::atof(cmd.Word(1 + i).c_str());
+        // The reader has checked every number: the loads within a float, the error within 32 bits.
+        for (int i = 0; i < 4; ++i) c.weights[i] = cmd.Number(1 + i);
     } else if (what == "error") {
-        c.boardError = std::atoi(cmd.Word(1).c_str());
+        c.boardError = static_cast<int32_t>(cmd.Number(1));
     } else if (what == "registered") {
         D().boardRegistered = cmd.Word(1) == "yes";
     }

@@ -390,6 +390,7 @@ struct GX {
     uint32_t drawFrom = 0;            // TAVIMO_FRAME_PNG_FROM: the display copy from which software drawing starts
     uint32_t displayCopies = 0;       // counted only while waiting for it or for the picture's copy
     uint32_t pictureAt = 0;           // TAVIMO_FRAME_PNG_AT: the display copy whose picture is written; 0 none
+    Host::HostVector<uint32_t> laterPictures;  // the copies after it, in order, each drawn from a few before it
     int pictureSnapshot = -1;         // that copy's picture until it is on screen
     Host::HostVector<uint32_t> efb;   // only while drawing in software
     Host::HostVector<uint32_t> zbuf;  // its depth, 24 bits
@@ -404,8 +405,21 @@ struct GX {
         plain = !rasterize;
         if (rasterize) {
             drawFrom = static_cast<uint32_t>(std::strtoul(Host::Setting("FRAME_PNG_FROM").c_str(), nullptr, 10));
-            pictureAt = static_cast<uint32_t>(std::strtoul(Host::Setting("FRAME_PNG_AT").c_str(), nullptr, 10));
-            // One picture at a display copy: drawn from a few copies before it unless told otherwise.
+            // The display copies whose pictures are written, in rising order ("880" or "3650,4395,6470").
+            const std::string at = Host::Setting("FRAME_PNG_AT");
+            for (const char* p = at.c_str(); *p;) {
+                char* end = nullptr;
+                const unsigned long copy = std::strtoul(p, &end, 10);
+                if (end == p) break;
+                const uint32_t last = laterPictures.empty() ? pictureAt : laterPictures.back();
+                if (pictureAt == 0) {
+                    pictureAt = static_cast<uint32_t>(copy);
+                } else if (copy > last) {
+                    laterPictures.push_back(static_cast<uint32_t>(copy));
+                }
+                p = *end == ',' ? end + 1 : end;
+            }
+            // A picture at a display copy: drawn from a few copies before it unless told otherwise.
             if (pictureAt != 0 && Host::Setting("FRAME_PNG_FROM").empty())
                 drawFrom = pictureAt > kPictureLead ? pictureAt - kPictureLead : 1;
             rasterize = drawFrom == 0;
@@ -2069,6 +2083,7 @@ void SetPlain() {
     g.mutex.SetBiasAllowed(true);
     g.rasterize = false;
     g.drawFrom = g.pictureAt = 0;
+    g.laterPictures.clear();
     Host::HostVector<uint32_t>().swap(g.efb);
     Host::HostVector<uint32_t>().swap(g.zbuf);
     g.plain = true;
@@ -2424,6 +2439,12 @@ void SetShownFrame(const void* xfb, int width, int height) {
         if (pictureShown != 0) {
             g.Unref(g.pictureSnapshot);
             g.pictureSnapshot = -1;
+            // The next picture asked for, drawn from a few copies before it.
+            if (!g.laterPictures.empty()) {
+                g.pictureAt = g.laterPictures.front();
+                g.laterPictures.erase(g.laterPictures.begin());
+                g.drawFrom = std::max(g.pictureAt > kPictureLead ? g.pictureAt - kPictureLead : 1, g.displayCopies + 1);
+            }
         }
     }
     SetShownFrameImpl(xfb, width, height);

@@ -73,13 +73,19 @@ void WriteFramePngOnLeave() {
 }
 
 // The picture of a display copy asked for with TAVIMO_FRAME_PNG_AT is on screen: it is written now, and
-// nothing is written on leaving.
+// nothing is written on leaving. When several copies are asked for, each picture's file name has its copy's
+// number before the extension ("dance-3650.png").
 void WriteFramePngAt(uint32_t displayCopy) {
-    const std::string path = Host::Setting("FRAME_PNG");
+    std::string path = Host::Setting("FRAME_PNG");
     if (path.empty()) return;
+    if (Host::Setting("FRAME_PNG_AT").find(',') != std::string::npos) {
+        const size_t slash = path.find_last_of('/');
+        size_t dot = path.find_last_of('.');
+        if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = path.size();
+        path.insert(dot, "-" + std::to_string(displayCopy));
+    }
     {
         std::lock_guard<std::mutex> lock(S().mutex);
-        if (S().pngWritten) return;
         S().pngWritten = true;
     }
     const bool written = WriteShownFramePng(path.c_str());

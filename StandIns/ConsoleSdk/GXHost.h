@@ -268,8 +268,9 @@ uint32_t XfbPixel(const void* xfb, int x, int y);
 bool WriteShownFramePng(const char* path);
 // Writes TAVIMO_FRAME_PNG when it is set, once (nothing after the fatal screen wrote it).
 void WriteFramePngOnLeave();
-// With TAVIMO_FRAME_PNG_AT: the picture of that display copy is on screen; writes it as TAVIMO_FRAME_PNG (once,
-// in place of the picture on leaving) and says so.
+// With TAVIMO_FRAME_PNG_AT: the picture of one of its display copies is on screen; writes it as TAVIMO_FRAME_PNG
+// (with the copy's number before the extension when several are asked for), in place of the picture on leaving,
+// and says so.
 void WriteFramePngAt(uint32_t displayCopy);
 // The console's fatal screen: the text in the ROM font over the background, in a frame of the size on
 // screen, written as TAVIMO_FRAME_PNG when it is set.

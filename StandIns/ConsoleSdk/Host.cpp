@@ -270,24 +270,28 @@ struct OwedWakes {
 };
 thread_local OwedWakes tOwed;
 
-// The work that falls due on the clock (an alarm's handler) the calling thread runs now, if any: it runs at
-// interrupt time and may not wait.
+// The work that falls due on the clock (an alarm's handler, the audio frame) the calling thread runs now, if any:
+// it runs at interrupt time.
 thread_local const DueWork* tDueWork = nullptr;
 
-// Work that falls due runs where the clock moves, at interrupt time: were it to wait, the clock would wait
-// for it and it for the clock, and the run would hang. It stops the program instead, naming itself.
-void CheckMayWait(const char* call) {
-    const DueWork* work = tDueWork;
-    if (!work) return;
+// Work that falls due runs where the clock moves, at interrupt time, on whichever thread moved it. Were it to
+// wait, the clock would wait for it and it for the clock, and the run would hang; were it to lock a console mutex,
+// it would get one the interrupted thread holds when that thread moved the clock, and wait for it when another did.
+// It stops the program instead, naming itself and what it did, whichever thread delivers it.
+[[noreturn]] void RefuseDueWork(const char* did, const char* call, const char* after) {
     std::fflush(stdout);
-    char code[32] = "";
-    if (work->code()) std::snprintf(code, sizeof(code), " (code at %p)", work->code());
+    char work[160];
+    DescribeDueWork(work, sizeof(work));
     std::fprintf(stderr,
-                 "Console clock: %s%s tried to wait (%s): work that falls due on the clock runs at interrupt time and "
-                 "never waits\n",
-                 work->name(), code, call);
+                 "Console clock: %s %s%s%s: work that falls due on the clock runs at interrupt time, whichever thread "
+                 "delivers it, and takes no console mutex, never waits and makes no blocking call\n",
+                 work, did, call, after);
     std::fflush(stderr);
     std::_Exit(1);
+}
+
+void CheckMayWait(const char* call) {
+    if (tDueWork) RefuseDueWork("tried to wait (", call, ")");
 }
 
 void WakeNow(std::atomic<uint32_t>* baton) {
@@ -583,6 +587,36 @@ DueWork::DueWork(const char* name, const void* code) : name_(name), code_(code),
 
 DueWork::~DueWork() { tDueWork = outer_; }
 
+void RefuseAtInterruptTime(const char* call) {
+    if (tDueWork) RefuseDueWork("called ", call, " at interrupt time");
+}
+
+size_t DescribeDueWork(char* out, size_t size) {
+    if (size == 0) return 0;
+    size_t n = 0;
+    auto put = [out, size, &n](const char* text) {
+        while (*text && n + 1 < size) out[n++] = *text++;
+    };
+    const DueWork* work = tDueWork;
+    put(work ? work->name() : "work at interrupt time");
+    if (work && work->code()) {
+        // By hand: snprintf is no call for a signal handler.
+        char hex[2 * sizeof(uintptr_t) + 1];
+        size_t digits = 0;
+        for (uintptr_t v = reinterpret_cast<uintptr_t>(work->code()); v != 0 || digits == 0; v >>= 4) {
+            hex[digits++] = "0123456789abcdef"[v & 0xF];
+        }
+        char reversed[sizeof(hex)];
+        for (size_t i = 0; i < digits; ++i) reversed[i] = hex[digits - 1 - i];
+        reversed[digits] = '\0';
+        put(" (code at 0x");
+        put(reversed);
+        put(")");
+    }
+    out[n] = '\0';
+    return n;
+}
+
 void PokeClock() {
     WakesAfterUnlock owed;
     Clock& c = TheClock();
@@ -709,8 +743,9 @@ void ClockCondition::Enqueue(ClockWaiter& w) {
     last_ = &w;
 }
 
+void ClockCondition::CheckMayWait() { Host::CheckMayWait("a wait on a ClockCondition"); }
+
 void ClockCondition::WaitOnce(std::unique_lock<std::mutex>& lock) {
-    CheckMayWait("a wait on a ClockCondition");
     WakesAfterUnlock owed;
     Clock& c = TheClock();
     ClockWaiter& w = Self(c);

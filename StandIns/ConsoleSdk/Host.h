@@ -43,8 +43,10 @@ void AdvanceClock(int64_t ticks);
 // Work that falls due on the clock is an interrupt, never a thread: the console's alarms and the audio DSP's
 // frames (an alarm of the audio stand-in's own). With the virtual clock the thread that moves the clock
 // delivers it, at its time, before the threads due at that time run; with the real clock a host thread
-// does. It runs at interrupt time and never waits: a wait on the clock inside it stops the program, naming
-// it (OSInternal.h: DueWork). What the console does in hardware runs on a stack of its own (InterruptStack.h).
+// does. It runs at interrupt time under one set of rules whichever thread delivers it: it takes no console mutex,
+// never waits on the clock and makes no blocking call; breaking one stops the program, naming it (OSInternal.h:
+// DueWork). An alarm its handler sets to fall due at once falls due at the next tick. What the console does in
+// hardware runs on a stack of its own, with a guard that names the work that runs off its end (InterruptStack.h).
 //
 // A thread that takes part blocks only in ways the clock sees:
 //   - sleeping until a time: WaitClockUntil;
@@ -82,9 +84,11 @@ public:
     ClockCondition(const ClockCondition&) = delete;
     ClockCondition& operator=(const ClockCondition&) = delete;
 
-    // Blocks until pred() holds; `lock` holds the mutex that guards what pred() reads.
+    // Blocks until pred() holds; `lock` holds the mutex that guards what pred() reads. Work that falls due on the
+    // clock may not call it, whether or not pred() holds already (OSInternal.h: DueWork).
     template <class Predicate>
     void Wait(std::unique_lock<std::mutex>& lock, Predicate pred) {
+        CheckMayWait();
         while (!pred()) WaitOnce(lock);
     }
     // The caller holds the mutex the waiters use. NotifyOne wakes the longest waiter.
@@ -92,6 +96,7 @@ public:
     void NotifyAll();
 
 private:
+    static void CheckMayWait();
     void WaitOnce(std::unique_lock<std::mutex>& lock);
     void Enqueue(ClockWaiter& w);
     void Wake(bool all);

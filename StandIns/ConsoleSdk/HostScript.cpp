@@ -1,18 +1,15 @@
 #include "ConsoleSdk/HostScript.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cfloat>
-#include <climits>
-#include <cmath>
+#include <cctype>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <set>
 #include <sstream>
 
 #include "ConsoleSdk/Host.h"
 #include "ConsoleSdk/OS.h"
+#include "TextFormats/BoundedFile.h"
+#include "TextFormats/TextNumber.h"
 
 namespace Host {
 
@@ -32,24 +29,10 @@ std::mutex& ReservedMutex() {
     return m;
 }
 
-// Both parsers take the whole word: a NUL inside it (the text goes on after it) is no number.
-bool ParseNumber(const std::string& text, double* out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    double v = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !std::isfinite(v)) return false;
-    *out = v;
-    return true;
-}
-
-bool ParseInteger(const std::string& text, long long* out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    long long v = std::strtoll(text.c_str(), &end, 10);
-    if (end != text.c_str() + text.size() || errno == ERANGE) return false;
-    *out = v;
-    return true;
+// Digits alone from `min` to `max`: frames, ports, levels. The whole word: a NUL inside it (the text goes on
+// after it) is no number.
+bool ParseCount(const std::string& text, int64_t min, int64_t max, int64_t* out) {
+    return TextFormats::ReadInteger(text, TextFormats::kDigits, min, max, out) == TextFormats::NumberFault::kNone;
 }
 
 // Splits a line into words: blanks separate, "..." is one word (\" and \\ inside), '#' outside quotes
@@ -105,15 +88,20 @@ bool IsButtonName(const std::string& name) {
     return false;
 }
 
+// `count` numbers from word `from` on, each for a float of the remote or the board.
 bool Numbers(const ScriptCommand& c, size_t from, size_t count, std::string* reason) {
     if (c.words.size() != from + count) {
         *reason = c.Word(from - 1) + " needs " + std::to_string(count) + " numbers";
         return false;
     }
     for (size_t i = from; i < from + count; ++i) {
-        double v;
-        if (c.words[i].quoted || !ParseNumber(c.words[i].text, &v)) {
-            *reason = "not a number: " + c.words[i].text;
+        float v = 0.0f;
+        const TextFormats::NumberFault fault = c.words[i].quoted ? TextFormats::NumberFault::kMalformed
+                                                                 : TextFormats::ReadDecimal(c.words[i].text,
+                                                                                            TextFormats::kDecimal, &v);
+        if (fault != TextFormats::NumberFault::kNone) {
+            *reason = TextFormats::NumberRefusal(c.Word(from - 1) + " value " + std::to_string(i - from + 1),
+                                                 c.words[i].text, fault, TextFormats::kDecimal, "the range of a float");
             return false;
         }
     }
@@ -132,8 +120,8 @@ bool CheckExtensionWords(const ScriptCommand& c, size_t from, std::string* reaso
 }
 
 bool CheckRemote(const ScriptCommand& c, std::string* reason) {
-    long long port;
-    if (!ParseInteger(c.Word(0), &port) || port < 0 || port > 3) {
+    int64_t port = 0;
+    if (!ParseCount(c.Word(0), 0, 3, &port)) {
         *reason = "remote port must be 0..3";
         return false;
     }
@@ -167,8 +155,8 @@ bool CheckRemote(const ScriptCommand& c, std::string* reason) {
     }
     if (what == "accel" || what == "gyro") return Numbers(c, 2, 3, reason);
     if (what == "battery") {
-        long long level;
-        if (c.words.size() != 3 || !ParseInteger(c.Word(2), &level) || level < 0 || level > 4) {
+        int64_t level = 0;
+        if (c.words.size() != 3 || !ParseCount(c.Word(2), 0, 4, &level)) {
             *reason = "battery needs a level 0..4";
             return false;
         }
@@ -190,9 +178,14 @@ bool CheckBoard(const ScriptCommand& c, std::string* reason) {
     if ((what == "connect" || what == "disconnect") && c.words.size() == 1) return true;
     if (what == "weight") return Numbers(c, 1, 4, reason);
     if (what == "error") {
-        long long e;
-        if (c.words.size() == 2 && ParseInteger(c.Word(1), &e)) return true;
-        *reason = "error needs a number";
+        // The board's report: 0, or a negative error.
+        int64_t e = 0;
+        if (c.words.size() == 2 &&
+            TextFormats::ReadInteger(c.Word(1), TextFormats::kSignedDigits, INT32_MIN, INT32_MAX, &e) ==
+                TextFormats::NumberFault::kNone) {
+            return true;
+        }
+        *reason = "error needs a whole number within 32 bits";
         return false;
     }
     if (what == "registered" && c.words.size() == 2 && (c.Word(1) == "yes" || c.Word(1) == "no")) return true;
@@ -224,12 +217,15 @@ bool CheckCommand(const ScriptCommand& c, std::string* reason) {
     if (c.subject == "movie") {
         // A movie argument or answer: a number, true/false or a quoted string.
         auto isValue = [](const ScriptWord& w) {
-            if (w.quoted) return true;
-            if (w.text == "true" || w.text == "false") return true;
-            if (w.text.empty()) return false;
-            char* end = nullptr;
-            double d = std::strtod(w.text.c_str(), &end);
-            return end && *end == '\0' && std::isfinite(d);
+            double d = 0.0;
+            return w.quoted || w.text == "true" || w.text == "false" || ReadScriptNumber(w.text, &d);
+        };
+        // A movie's variable: a name, or names joined by points.
+        auto isName = [](const ScriptWord& w) {
+            if (w.quoted || w.text.empty() || std::isdigit(static_cast<unsigned char>(w.text[0]))) return false;
+            for (char ch : w.text)
+                if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '_' && ch != '.') return false;
+            return true;
         };
         const std::string& verb = c.Word(1);
         if ((verb == "call" || verb == "call-if-shown") && c.words.size() >= 3 && !c.words[2].quoted) {
@@ -247,24 +243,17 @@ bool CheckCommand(const ScriptCommand& c, std::string* reason) {
             *reason = "movie returns: the value is not a number, true/false or a quoted string";
             return false;
         }
-        if (verb == "load" && c.words.size() == 4 && !c.words[2].quoted && c.words[3].quoted) return true;
+        // The address quoted, or the name of the movie's variable that holds it.
+        if (verb == "load" && c.words.size() == 4 && !c.words[2].quoted && (c.words[3].quoted || isName(c.words[3])))
+            return true;
         *reason = "movie needs: <file> call|call-if-shown <name> [arguments], <file> returns <function> <value> or "
-                  "<file> load <clip> \"<address>\"";
+                  "<file> load <clip> \"<address>\"|<variable>";
         return false;
     }
     std::lock_guard<std::mutex> lock(ReservedMutex());
     if (ReservedSubjects().count(c.subject)) return true;
     *reason = "unknown command: " + c.subject;
     return false;
-}
-
-bool ReadWholeFile(const std::string& path, std::string* out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    *out = s.str();
-    return true;
 }
 
 std::string JoinPath(const std::string& dir, const std::string& name) {
@@ -293,60 +282,82 @@ const std::string& ScriptCommand::Word(size_t i) const {
     return i < words.size() ? words[i].text : empty;
 }
 
+double ScriptCommand::Number(size_t i) const {
+    double value = 0.0;
+    return ReadScriptNumber(Word(i), &value) ? value : 0.0;
+}
+
+float ScriptCommand::Float(size_t i) const {
+    float value = 0.0f;
+    return TextFormats::ReadDecimal(Word(i), TextFormats::kDecimal, &value) == TextFormats::NumberFault::kNone ? value
+                                                                                                            : 0.0f;
+}
+
+bool ReadScriptNumber(const std::string& word, double* value) {
+    return TextFormats::ReadDecimal(word, TextFormats::kDecimal, value) == TextFormats::NumberFault::kNone;
+}
+
 bool MotionRecording::Parse(const std::string& text, std::string* error) {
     samples_.clear();
-    std::istringstream in(text);
-    std::string line;
     int lineNumber = 0;
     bool firstRow = true;  // the first line that is neither blank nor a comment may be a header
-    while (std::getline(in, line)) {
+    size_t columns = 0;    // of the first row
+    auto fail = [&](const std::string& reason) {
+        *error = "line " + std::to_string(lineNumber) + ": " + reason;
+        samples_.clear();
+        return false;
+    };
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
         ++lineNumber;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.find_first_not_of(" \t") == std::string::npos || line[0] == '#') continue;
         const bool mayBeHeader = firstRow;
         firstRow = false;
-        std::vector<double> values;
-        std::stringstream cells(line);
-        std::string cell;
-        bool numeric = true;
-        while (std::getline(cells, cell, ',')) {
-            size_t a = cell.find_first_not_of(" \t"), b = cell.find_last_not_of(" \t");
-            std::string trimmed = a == std::string::npos ? std::string() : cell.substr(a, b - a + 1);
-            double v;
-            if (!ParseNumber(trimmed, &v)) {
-                numeric = false;
-                break;
-            }
-            values.push_back(v);
+        // The cells between the commas, blanks around them dropped; an empty one where two commas meet or at
+        // an end.
+        std::vector<std::string> cells;
+        size_t start = 0;
+        while (true) {
+            const size_t comma = line.find(',', start);
+            std::string cell = line.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            const size_t a = cell.find_first_not_of(" \t"), b = cell.find_last_not_of(" \t");
+            cells.push_back(a == std::string::npos ? std::string() : cell.substr(a, b - a + 1));
+            if (comma == std::string::npos) break;
+            start = comma + 1;
         }
-        if (!numeric) {
-            if (mayBeHeader) continue;  // a header
-            *error = "line " + std::to_string(lineNumber) + ": not a row of numbers";
-            samples_.clear();
-            return false;
+        // A header names the columns: it holds no number.
+        bool anyNumber = false;
+        for (const std::string& cell : cells) anyNumber = anyNumber || TextFormats::IsNumberOf(cell, TextFormats::kDecimal);
+        if (mayBeHeader && !anyNumber) continue;
+        if (cells.size() != 4 && cells.size() != 7) return fail("expected time,ax,ay,az[,gx,gy,gz]");
+        if (columns != 0 && cells.size() != columns) {
+            return fail(std::to_string(cells.size()) + " columns after rows of " + std::to_string(columns) +
+                        ": every row has the columns of the first");
         }
-        if (values.size() != 4 && values.size() != 7) {
-            *error = "line " + std::to_string(lineNumber) + ": expected time,ax,ay,az[,gx,gy,gz]";
-            samples_.clear();
-            return false;
-        }
+        columns = cells.size();
+        // The time in seconds, the others floats of the remote.
+        static const char* const kColumns[] = {"time_s", "ax", "ay", "az", "gx", "gy", "gz"};
         MotionSample s;
-        s.time = values[0];
-        if (!samples_.empty() && s.time < samples_.back().time) {
-            *error = "line " + std::to_string(lineNumber) + ": time goes backwards";
-            samples_.clear();
-            return false;
+        s.hasGyro = columns == 7;
+        float* const values[] = {nullptr, &s.acc[0], &s.acc[1], &s.acc[2], &s.gyro[0], &s.gyro[1], &s.gyro[2]};
+        for (size_t i = 0; i < cells.size(); ++i) {
+            TextFormats::NumberFault fault = i == 0 ? TextFormats::ReadDecimal(cells[i], TextFormats::kDecimal, &s.time)
+                                                    : TextFormats::ReadDecimal(cells[i], TextFormats::kDecimal, values[i]);
+            if (fault == TextFormats::NumberFault::kNone && i == 0 && !(s.time >= 0.0 && s.time <= kMaxTime)) {
+                fault = TextFormats::NumberFault::kBeyond;
+            }
+            if (fault != TextFormats::NumberFault::kNone) {
+                return fail(TextFormats::NumberRefusal(kColumns[i], cells[i], fault, TextFormats::kDecimal,
+                                                       i == 0 ? "a recording's times, 0 to 2,500,000 s"
+                                                              : "the range of a float"));
+            }
         }
-        bool inRange = true;
-        for (size_t i = 1; i < values.size(); ++i) inRange = inRange && std::fabs(values[i]) <= FLT_MAX;
-        if (!inRange) {
-            *error = "line " + std::to_string(lineNumber) + ": a value is out of range";
-            samples_.clear();
-            return false;
-        }
-        for (int i = 0; i < 3; ++i) s.acc[i] = static_cast<float>(values[1 + i]);
-        s.hasGyro = values.size() == 7;
-        for (int i = 0; s.hasGyro && i < 3; ++i) s.gyro[i] = static_cast<float>(values[4 + i]);
+        if (!samples_.empty() && s.time < samples_.back().time) return fail("time goes backwards");
         samples_.push_back(s);
     }
     if (samples_.empty()) {
@@ -398,14 +409,15 @@ bool HostScript::Parse(const std::string& text, const std::string& baseDir, std:
         if (ok && words.empty()) continue;
         ScriptCommand c;
         c.line = lineNumber;
-        long long frame = 0;
+        int64_t frame = 0;
         if (ok) {
             const std::string& first = words[0].text;
-            if (words[0].quoted || first.size() < 2 || first[0] != '@' || !ParseInteger(first.substr(1), &frame) ||
-                frame < 0) {
+            const bool digits = !words[0].quoted && first.size() >= 2 && first[0] == '@' &&
+                                TextFormats::IsNumberOf(first.substr(1), TextFormats::kDigits);
+            if (!digits) {
                 reason = "a command starts with @<frame>";
                 ok = false;
-            } else if (frame > kMaxFrame) {
+            } else if (!ParseCount(first.substr(1), 0, kMaxFrame, &frame)) {
                 reason = "frame " + first.substr(1) + " is past the last frame, " + std::to_string(kMaxFrame);
                 ok = false;
             } else if (words.size() < 2 || words[1].quoted) {
@@ -423,8 +435,11 @@ bool HostScript::Parse(const std::string& text, const std::string& baseDir, std:
             std::string data;
             auto recording = std::make_shared<MotionRecording>();
             std::string motionError;
-            if (!ReadWholeFile(JoinPath(baseDir, c.Word(2)), &data)) {
-                reason = "cannot read motion file " + c.Word(2);
+            motionError =
+                TextFormats::ReadTextFile(JoinPath(baseDir, c.Word(2)), MotionRecording::kMaxBytes, "a motion recording", &data);
+            if (!motionError.empty()) {
+                reason = motionError == TextFormats::kCannotBeRead ? "cannot read motion file " + c.Word(2)
+                                                                   : "motion file " + c.Word(2) + " " + motionError;
                 ok = false;
             } else if (!recording->Parse(data, &motionError)) {
                 reason = "motion file " + c.Word(2) + ", " + motionError;
@@ -439,6 +454,10 @@ bool HostScript::Parse(const std::string& text, const std::string& baseDir, std:
         }
         commands.push_back(c);
     }
+    if (commands.empty()) {
+        if (error) *error = "holds no command";
+        return false;
+    }
     std::stable_sort(commands.begin(), commands.end(),
                      [](const ScriptCommand& a, const ScriptCommand& b) { return a.frame < b.frame; });
     commands_.swap(commands);
@@ -448,14 +467,16 @@ bool HostScript::Parse(const std::string& text, const std::string& baseDir, std:
 
 bool HostScript::LoadFile(const std::string& path, std::string* error) {
     std::string text;
-    if (!ReadWholeFile(path, &text)) {
-        if (error) *error = "cannot read " + path;
+    std::string reason = TextFormats::ReadTextFile(path, kMaxScriptBytes, "a host script", &text);
+    if (!reason.empty()) {
+        if (error) *error = reason == TextFormats::kCannotBeRead ? "cannot read " + path : path + " " + reason;
         return false;
     }
     size_t slash = path.find_last_of('/');
     std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash);
-    if (!Parse(text, dir, error)) {
-        if (error) *error = path + ", " + *error;
+    if (!Parse(text, dir, &reason)) {
+        // "run.txt, line 3: ..." for a line; "run.txt holds no command" for the whole.
+        if (error) *error = path + (reason.compare(0, 5, "line ") == 0 ? ", " : " ") + reason;
         return false;
     }
     return true;

@@ -6,6 +6,12 @@
 //
 // The reader checks every line before the run starts; the commands are then handed, frame by frame, to the
 // stand-ins that subscribed to their first word ("remote", "board", "console", "hbm", "disc", "movie", ...).
+//
+// Numbers are read with TextFormats: frames, ports and levels are digits, the board's error a whole number
+// with an optional '-', every other number a decimal as "%g" writes it ("-0.25", ".5", "1e-05"; no '+' before
+// it, no hexadecimal, infinity or NaN), within the range of a float where it sets a float of the remote or
+// the board. A script or a motion file larger than its bound (kMaxScriptBytes, MotionRecording::kMaxBytes) is
+// refused unread.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -20,6 +26,9 @@ namespace Host {
 // The last frame a script may name (about 29 days): the largest whose start in ticks, frame x 60 750 000 x
 // 1001 / 60 000, can be computed in 64 bits without overflow.
 const int64_t kMaxFrame = 151673380;
+// The largest script read: a script of one accel and one gyro line a frame (motion2script --inline) is some
+// 20 MB an hour. Anything larger is refused unread.
+const uint64_t kMaxScriptBytes = uint64_t(64) << 20;
 int64_t FrameStartTicks(int64_t frame);
 int64_t FrameAtTicks(int64_t ticks);
 
@@ -36,7 +45,15 @@ struct ScriptCommand {
 
     // Word i as plain text ("" past the end).
     const std::string& Word(size_t i) const;
+    // Word i as the number the reader checked it to be (ReadScriptNumber), or as the float it checked it to
+    // fit; 0 past the end or for a word that is no number (or no float).
+    double Number(size_t i) const;
+    float Float(size_t i) const;
 };
+
+// A number of a script (a movie call's argument among them): a decimal as "%g" writes it, within the range
+// of a double. False for any other word.
+bool ReadScriptNumber(const std::string& word, double* value);
 
 // A recorded motion: time in seconds from the start of the recording, acceleration in g, optional
 // MotionPlus rates in turns per second (the driver's unit).
@@ -49,8 +66,17 @@ struct MotionSample {
 
 class MotionRecording {
 public:
-    // Reads "time_s,ax,ay,az[,gx,gy,gz]" rows; a first line (blank lines and "#" comments aside) that is not
-    // numbers is a header. Times must not go backwards; values must fit a float. False with the reason (and the file's line number) otherwise.
+    // The largest recording read: a recording of 200 rows a second with MotionPlus is some 45 MB an hour.
+    // Anything larger is refused unread.
+    static constexpr uint64_t kMaxBytes = uint64_t(64) << 20;
+    // The latest time a row may give, in seconds (about 29 days: a recording plays within the frames a script
+    // can name). The refusals name it as "0 to 2,500,000 s".
+    static constexpr double kMaxTime = 2500000.0;
+
+    // Reads "time_s,ax,ay,az[,gx,gy,gz]" rows of decimals as "%g" writes them, blanks around each allowed;
+    // every row has the columns of the first. A first line (blank lines and "#" comments aside) that holds no
+    // number is a header. Times run from 0 to kMaxTime and must not go backwards; values must fit a float.
+    // False with the reason (and the file's line number) otherwise.
     bool Parse(const std::string& text, std::string* error);
     // The recording resampled at a time: linear between rows, held at both ends.
     MotionSample At(double time) const;
@@ -65,7 +91,8 @@ private:
 class HostScript {
 public:
     // Reads a whole script. Motion files are read relative to baseDir. False with "line N: reason" when a
-    // line cannot be read; nothing is kept then.
+    // line cannot be read, or with "holds no command" for a script without one (empty, or only blank lines
+    // and comments: a run it drove would wait for ever); nothing is kept then.
     bool Parse(const std::string& text, const std::string& baseDir, std::string* error);
     bool LoadFile(const std::string& path, std::string* error);
 

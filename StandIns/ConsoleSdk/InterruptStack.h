@@ -4,16 +4,25 @@
 // often as not; a console thread's stack holds only the game's code, and what the console does in hardware
 // (the DSP's mixing) never runs on it, so the work runs on a stack of its own. The switch is glibc's
 // makecontext/swapcontext, of which AddressSanitizer, ThreadSanitizer and valgrind are told.
-#include <cstddef>
 #include <ucontext.h>
+
+#include <csignal>
+#include <cstddef>
 
 namespace Host {
 
 class InterruptStack {
 public:
-    // `bytes` of stack (mapped when first run, with an inaccessible page below it, and never freed: work
-    // may run on it until the process ends) and a name for the sanitizers' reports and fatal messages.
-    InterruptStack(size_t bytes, const char* name);
+    // Writes what the calling thread runs on the stack into `out` (at most `size` bytes with the end), safe in a
+    // signal handler; returns the length.
+    using DescribeWork = size_t (*)(char* out, size_t size);
+
+    // `bytes` of stack (mapped when first run, with a guard below it, and never freed: work may run on it until
+    // the process ends) and a name for the sanitizers' reports and fatal messages. Work that runs off its end
+    // lands on the guard: the program stops with "<name> overflowed in <work>", the work as `describe` tells it,
+    // written on a stack of the faulting thread's own for signals. Any other fault is left to the handler that
+    // was there before, or to the host.
+    InterruptStack(size_t bytes, const char* name, DescribeWork describe = nullptr);
     InterruptStack(const InterruptStack&) = delete;
     InterruptStack& operator=(const InterruptStack&) = delete;
 
@@ -26,8 +35,14 @@ public:
     const char* Low() const { return base_; }
     const char* High() const { return base_ ? base_ + size_ : nullptr; }
 
+    // The size of the guard below the stack: large enough that a frame of the work (a local array) cannot step
+    // over it unseen.
+    static const size_t kGuardBytes = 256 * 1024;
+
 private:
     static void Entry(unsigned high, unsigned low);
+    static void OnFault(int signal, siginfo_t* info, void* context);
+    [[noreturn]] void Overflowed() const;
     void Start();
     void Arrived();
     void Work();
@@ -35,6 +50,7 @@ private:
 
     size_t size_;
     const char* name_;
+    DescribeWork describe_;
     char* base_ = nullptr;
     ucontext_t work_;    // where the work side goes on
     ucontext_t caller_;  // where the caller goes on

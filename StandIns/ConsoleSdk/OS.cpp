@@ -40,7 +40,8 @@ namespace {
 // Never destroyed: alarms may be delivered until the process ends. Static storage, not the game's heaps.
 Host::InterruptStack& TheInterruptStack() {
     alignas(Host::InterruptStack) static unsigned char storage[sizeof(Host::InterruptStack)];
-    static Host::InterruptStack* stack = new (storage) Host::InterruptStack(1024 * 1024, "the interrupt stack");
+    static Host::InterruptStack* stack =
+        new (storage) Host::InterruptStack(1024 * 1024, "the interrupt stack", &Host::DescribeDueWork);
     return *stack;
 }
 
@@ -97,6 +98,7 @@ OSTime OSGetTime(void) { return Host::CalendarOffsetTicks() + Host::ClockTicks()
 OSTick OSGetTick(void) { return static_cast<OSTick>(OSGetTime()); }
 
 void OSSleepTicks(OSTime ticks) {
+    Host::RefuseAtInterruptTime("OSSleepTicks");
     if (ticks <= 0) return;
     OSStandIn::WaitScope waiting;
     Host::WaitClockUntil(Host::ClockTicks() + ticks);

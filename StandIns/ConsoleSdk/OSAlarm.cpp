@@ -87,11 +87,15 @@ int64_t NextAlarmTime() { return TheAlarms().nextFire.load(); }
 void DispatchAlarms() {
     Alarms& a = TheAlarms();
     OSContext context{0};
+    // An alarm set while the alarms are delivered (a handler setting its own alarm again) waits for the next
+    // delivery: with the real clock, one set to fall due at once would be due again before this one looked again,
+    // and the delivery would never end.
+    const uint64_t setBefore = a.nextOrder;
     for (;;) {
         OSTime now = OSGetTime();
         OSAlarm* due = nullptr;
         for (OSAlarm* alarm : a.armed) {
-            if (alarm->fire > now) continue;
+            if (alarm->fire > now || alarm->order >= setBefore) continue;
             if (!due || alarm->fire < due->fire || (alarm->fire == due->fire && alarm->order < due->order)) due = alarm;
         }
         if (!due) {
@@ -130,7 +134,11 @@ void OSCreateAlarm(OSAlarm* alarm) {
 }
 
 void OSSetAlarm(OSAlarm* alarm, OSTime ticks, OSAlarmHandler handler) {
-    Arm(alarm, OSGetTime() + (ticks > 0 ? ticks : 0), 0, handler);
+    // Set at interrupt time (a handler setting its own alarm again) to fall due at once, an alarm falls due at the
+    // next tick of the clock, as the hardware's timer would fire it: due now, it would be delivered again and again
+    // in one delivery while the clock stood still.
+    const OSTime soonest = OSStandIn::AtInterruptTime() ? 1 : 0;
+    Arm(alarm, OSGetTime() + std::max(ticks, soonest), 0, handler);
 }
 
 void OSSetPeriodicAlarm(OSAlarm* alarm, OSTime start, OSTime period, OSAlarmHandler handler) {

@@ -1,5 +1,7 @@
 #pragma once
 // Shared inside the console SDK stand-in only.
+#include <cstddef>
+
 #include "ConsoleSdk/OS.h"
 
 namespace OSStandIn {
@@ -69,9 +71,10 @@ void LeaveClockThread();
 void PokeClock();
 
 // Work that falls due on the console clock runs where the clock moves, at interrupt time: an alarm's handler,
-// the audio DSP's frame. For the lifetime of the scope the calling thread runs such work, and a wait on the
-// clock inside it (WaitClockUntil, a ClockCondition, YieldClock) stops the program with a message naming
-// the work: `name`, and the address of its code when one is given.
+// the audio DSP's frame and the program's callback in it. For the lifetime of the scope the calling thread runs
+// such work, under one set of rules whichever host thread delivers it: a console mutex, a wait on the clock
+// (WaitClockUntil, a ClockCondition, YieldClock) or a blocking call inside it stops the program with a message
+// naming the work: `name`, and the address of its code when one is given.
 class DueWork {
 public:
     explicit DueWork(const char* name, const void* code = nullptr);
@@ -87,5 +90,15 @@ private:
     const void* code_;
     const DueWork* outer_;
 };
+
+// Called first thing by each console call that work at interrupt time may not make (the console mutex's calls,
+// waits, blocking calls; `call` is its name): while the calling thread runs due work, stops the program naming
+// the work and the call. Costs a look at one thread-local pointer otherwise.
+void RefuseAtInterruptTime(const char* call);
+
+// Writes what the calling thread runs at interrupt time into `out` (the due work's name and code, or "work at
+// interrupt time" when it runs none), cut to `size` bytes with its end; returns the length. Safe in a signal
+// handler: the interrupt stack's guard names the work that ran off its end.
+size_t DescribeDueWork(char* out, size_t size);
 
 }  // namespace Host

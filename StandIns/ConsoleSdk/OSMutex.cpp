@@ -10,7 +10,10 @@ void OSInitMutex(OSMutex* mutex) {
     mutex->count = 0;
 }
 
+// A console mutex belongs to a thread; work at interrupt time has none of its own (the thread it interrupted
+// may hold the very mutex), so it calls none of these, nor waits on a semaphore.
 void OSLockMutex(OSMutex* mutex) {
+    Host::RefuseAtInterruptTime("OSLockMutex");
     OSThread* self = OSGetCurrentThread();
     OSThread* expected = nullptr;
     if (!mutex->owner.compare_exchange_strong(expected, self)) {
@@ -33,6 +36,7 @@ void OSLockMutex(OSMutex* mutex) {
 }
 
 BOOL OSTryLockMutex(OSMutex* mutex) {
+    Host::RefuseAtInterruptTime("OSTryLockMutex");
     OSThread* self = OSGetCurrentThread();
     OSThread* expected = nullptr;
     if (mutex->owner.compare_exchange_strong(expected, self)) {
@@ -45,6 +49,7 @@ BOOL OSTryLockMutex(OSMutex* mutex) {
 }
 
 void OSUnlockMutex(OSMutex* mutex) {
+    Host::RefuseAtInterruptTime("OSUnlockMutex");
     OSThread* self = OSGetCurrentThread();
     if (mutex->owner.load(std::memory_order_relaxed) != self || mutex->count <= 0) {
         OSFatal(GXColor{255, 255, 255, 255}, GXColor{0, 0, 0, 255},
@@ -64,6 +69,7 @@ void OSInitSemaphore(OSSemaphore* semaphore, int32_t count) {
 }
 
 int32_t OSWaitSemaphore(OSSemaphore* semaphore) {
+    Host::RefuseAtInterruptTime("OSWaitSemaphore");
     std::unique_lock<std::mutex> lock(semaphore->lock);
     if (semaphore->count <= 0) {
         OSStandIn::WaitScope waiting;

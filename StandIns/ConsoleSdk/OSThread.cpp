@@ -163,6 +163,7 @@ int32_t OSResumeThread(OSThread* thread) {
 }
 
 BOOL OSJoinThread(OSThread* thread, void** result) {
+    Host::RefuseAtInterruptTime("OSJoinThread");
     if (!thread || thread->adopted || !thread->hasHost || thread == currentThread) return FALSE;
     {
         // The clock sees the wait for the thread's end; the host join after it is brief.
@@ -206,6 +207,9 @@ BOOL OSIsThreadTerminated(OSThread* thread) {
     return state == OS_THREAD_STATE_MORIBUND || state == OS_THREAD_STATE_EXITED;
 }
 
-void OSYieldThread(void) { Host::YieldClock(); }
+void OSYieldThread(void) {
+    Host::RefuseAtInterruptTime("OSYieldThread");
+    Host::YieldClock();
+}
 
 }  // extern "C"

@@ -122,6 +122,7 @@ void VIFlush(void) {
 }
 
 void VIWaitForRetrace(void) {
+    Host::RefuseAtInterruptTime("VIWaitForRetrace");
     VI& v = V();
     int64_t next;
     uint32_t target;

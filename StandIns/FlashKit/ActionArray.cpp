@@ -54,7 +54,7 @@ GString Interpreter::Join(AsObject* o, const GString& separator, UInt32 depth) {
     const UInt32 length = ArrayLength(o);
     GString text;
     for (UInt32 i = 0; i < length && !m_.Halted(); ++i) {
-        if (!m_.Spend(kWorkPerElement)) break;
+        if (!m_.Spend(kWorkPerJoined)) break;
         if (i > 0) text += separator;
         const GFxValue* e = o->Find(IndexText(i));
         if (e) text += ToString(*e, depth + 1);

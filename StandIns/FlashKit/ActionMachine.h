@@ -12,17 +12,33 @@
 namespace GFxKitInternal {
 
 // ---- The budgets' prices -------------------------------------------------------------------------------------
+//
+// Work is charged where it is done, in the primitives every action and every built-in goes through: a value
+// pushed, popped or passed, an element or member made, bytes copied, compared or scanned, a name looked up, a
+// call, a frame walked. The prices make a unit about the same host time whatever the action and its operands
+// (bench_flash's BM_ActionWork measures each action with its costliest operands against them).
 
-const UInt32 kWorkPerElement = 16;     // an element, member or variable made (a map node), an element joined
-const UInt32 kBytesPerWork = 32;       // bytes copied, compared, joined or parsed for one unit
+const UInt32 kWorkPerAction = 1;       // an action read and dispatched
+const UInt32 kValuesPerWork = 2;       // plain values (numbers, booleans, ...) pushed, popped or passed for one unit
+const UInt32 kManagedValue = 8;        // a string, object or clip moved counts as this many plain values (its count)
+const UInt32 kWorkPerElement = 16;     // an element, member, variable or display object made (a map node)
+const UInt32 kWorkPerJoined = 2;       // an element of an array joined as text, beside its lookup and its text
+const UInt32 kWorkPerString = 4;       // a string made (its block), beside its bytes
+const UInt32 kWorkPerObject = 10;      // an object or array made (its block), beside its members
+const UInt32 kWorkPerNumberText = 6;   // a number written as text, beside its bytes
+const UInt32 kBytesPerWork = 384;      // bytes copied, compared or joined (a block at a time) for one unit
+const UInt32 kScanBytesPerWork = 64;   // bytes scanned for their characters (lengths and positions in UTF-8)
+const UInt32 kCharsPerWork = 12;       // bytes read one by one (numbers parsed; case mapped counts twice)
 const UInt32 kWorkPerCall = 8;         // a call, defined or not (its lookups, its frame)
-const UInt32 kWorkPerFrameWalked = 2;  // a frame a goto walks, and each of its tags
+const UInt32 kWorkPerClipCall = 3;     // a timeline call or a clip's property read or set, beside its lookups
 const UInt32 kWorkPerObjectLooked = 1; // a display object looked at for the fields the code's variables show
 const UInt32 kWorkPerVisit = 1;        // an element or member a built-in reads, moves or compares
 const UInt32 kMaxWithDepth = 16;       // with blocks open at once in one frame of code
 const UInt32 kMaxTryDepth = 16;        // try blocks open at once in one frame of code
 const UInt32 kMaxTextDepth = 16;       // arrays inside arrays joined as text, toString calls inside toString
 const UInt32 kMaxProtoDepth = 64;      // prototypes a member is looked up through
+
+struct Machine;
 
 // ---- Script memory -----------------------------------------------------------------------------------------
 
@@ -42,6 +58,7 @@ struct ScriptAccount : GRefCountBase {
     GMemoryHeap* heap;  // the movie's, one reference (null: a movie read without one, bounded by nothing here)
     UPInt live = 0;
     ScriptNode* nodes = nullptr;  // objects and scopes alive, for ending their cycles with the view
+    Machine* running = nullptr;   // the entry running the view's code now, which pays for what its objects do
     // Whether the movie's heap has room for `bytes` more beside the slack its own records need.
     bool HasRoom(UPInt bytes) const { return HasRoomBesideSlack(heap, bytes); }
     // The one place the interpreter asks for memory: false when the movie's heap has no room for `bytes` more.
@@ -71,16 +88,16 @@ struct ScriptNode : GRefCountBase {
     explicit ScriptNode(ScriptAccount* account);
     ~ScriptNode() override;
     // Adds or replaces a member (a new one with `flags`); false (and nothing changed) when a new member passes
-    // the script memory.
-    bool Put(const GString& name, const GFxValue& value, UByte flags = 0);
+    // the script memory or the running entry's work. Each lookup and each member made is work of the entry
+    // running the view's code.
+    bool Put(const GString& name, const GFxValue& value, UByte flags = 0, bool* made = nullptr);
     bool Erase(const GString& name);
-    const GFxValue* Find(const GString& name) const {
-        auto it = members.find(name);
-        return it == members.end() ? nullptr : &it->second.value;
-    }
-    Member* FindMember(const GString& name) {
-        auto it = members.find(name);
-        return it == members.end() ? nullptr : &it->second;
+    const GFxValue* Find(const GString& name) const;
+    Member* FindMember(const GString& name);
+    // The member's value to change in place, or null.
+    GFxValue* Slot(const GString& name) {
+        Member* m = FindMember(name);
+        return m ? &m->value : nullptr;
     }
     // Lets go of every value it holds (the view's end).
     virtual void Clear();
@@ -293,6 +310,13 @@ struct Machine {
     // Spends units of work; false (and the entry stopped, the reason printed) when they are not left.
     bool Spend(UInt32 units);
     bool SpendBytes(UPInt bytes) { return Spend(UInt32(std::min<UPInt>(bytes / kBytesPerWork + 1, 0xFFFFFFFFu))); }
+    bool SpendScan(UPInt bytes) { return Spend(UInt32(std::min<UPInt>(bytes / kScanBytesPerWork + 1, 0xFFFFFFFFu))); }
+    bool SpendChars(UPInt bytes) { return Spend(UInt32(std::min<UPInt>(bytes / kCharsPerWork + 1, 0xFFFFFFFFu))); }
+    // Values pushed, popped, passed or compared, kValuesPerWork a unit.
+    bool SpendValues(UPInt values);
+    // A name of `bytes` looked up in a map of `entries`: each level of the tree compares the name once.
+    bool SpendLookup(UPInt entries, UPInt bytes);
+    UInt32 valuesOwed = 0;  // values moved not yet a whole unit
     // Memory for what the code makes; false (and the entry stopped) when the view's script memory is spent.
     bool Take(UPInt bytes);
     void OutOfMemory();
@@ -305,6 +329,32 @@ struct Machine {
 // The machine running code on this thread, if any (a goto inside code spends the frames it walks).
 Machine* RunningMachine();
 
+// A frame's stack of values: each value pushed or popped is work of the entry that runs the frame (Run attaches
+// its machine; a frame not yet run moves its values free).
+class ValueStack {
+public:
+    Machine* machine = nullptr;
+    void push_back(const GFxValue& v) {
+        if (machine) machine->SpendValues(v.IsManagedValue() ? kManagedValue : 1);
+        values_.push_back(v);
+    }
+    // The top value taken off (undefined when the stack is empty).
+    GFxValue Pop() {
+        if (machine) machine->SpendValues(!values_.empty() && values_.back().IsManagedValue() ? kManagedValue : 1);
+        if (values_.empty()) return GFxValue();
+        GFxValue v = values_.back();
+        values_.pop_back();
+        return v;
+    }
+    const GFxValue& back() const { return values_.back(); }
+    bool empty() const { return values_.empty(); }
+    UPInt size() const { return values_.size(); }
+    void clear() { values_.clear(); }
+
+private:
+    KVector<GFxValue> values_;
+};
+
 // One frame of running code: frame code (no scope) or a function's call.
 struct Frame {
     DisplayObject* target = nullptr;    // the timeline whose variables the code sees
@@ -313,7 +363,7 @@ struct Frame {
     Scope* scope = nullptr;             // the function's locals and, through parents, the scopes it was made in
     KVector<GFxValue> regs;
     ConstantPool* pool = nullptr;  // one reference, or null
-    KVector<GFxValue> stack;
+    ValueStack stack;
     struct With {
         GFxValue object;
         UPInt start, end;  // the block's code
@@ -414,7 +464,7 @@ public:
     // holds the reference new gave. Null when the entry is stopped or its work or memory is spent.
     template <class T, class... Args>
     T* MakeNode(AsObject* proto, Args... args) {
-        if (m_.stopped || !m_.Spend(kWorkPerElement) || !m_.Take(sizeof(T))) return nullptr;
+        if (m_.stopped || !m_.Spend(kWorkPerObject) || !m_.Take(sizeof(T))) return nullptr;
         T* o = new T(m_.state.account, args...);
         o->charged = sizeof(T);
         o->proto = proto;

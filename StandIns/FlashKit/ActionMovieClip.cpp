@@ -32,14 +32,15 @@ bool ClipFrameOf(DisplayObject* clip, const GFxValue& a, UInt32* f) {
     return false;
 }
 
-// A goto inside the view's code spends the frames it walks and their tags.
+// A goto inside the view's code spends the frames it walks and their tags (as values), and each display object
+// it makes (ChargeObjectMade).
 bool ClipWalk(ViewImpl& v, DisplayObject* clip, UInt32 to) {
     Machine* m = RunningMachine();
     if (!m || &m->view != &v || to >= clip->timeline->frames.size()) return true;
     UInt32 from = to < clip->currentFrame ? 0 : clip->currentFrame + 1;
-    UInt64 cost = 1;
-    for (UInt32 f = from; f <= to; ++f) cost += 1 + clip->timeline->frames[f].size();
-    return m->Spend(UInt32(std::min<UInt64>(cost * kWorkPerFrameWalked, 0xFFFFFFFFu)));
+    UPInt walked = 0;
+    for (UInt32 f = from; f <= to; ++f) walked += 1 + clip->timeline->frames[f].size();
+    return m->SpendValues(walked);
 }
 
 bool ClipPlay(ViewImpl&, DisplayObject* clip, const GFxValue*, UInt) {
@@ -115,6 +116,8 @@ GFxValue MovieClipConstruct(Interpreter& in, const NativeArgs& a) {
 
 bool TimelineMethod(ViewImpl& v, DisplayObject* clip, const char* method, const GFxValue* args, UInt numArgs) {
     if (!clip || !clip->timeline) return false;
+    Machine* m = RunningMachine();
+    if (m && &m->view == &v && !m->Spend(kWorkPerClipCall)) return true;
     const TimelineCall* end = kTimelineCalls + sizeof(kTimelineCalls) / sizeof(kTimelineCalls[0]);
     const TimelineCall* call = std::lower_bound(kTimelineCalls, end, method, [](const TimelineCall& c, const char* name) {
         return std::strcmp(c.name, name) < 0;

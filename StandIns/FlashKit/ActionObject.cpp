@@ -19,7 +19,6 @@ GFxValue ObjectAddProperty(Interpreter& in, const NativeArgs& a) {
     p->setter = a[2];
     GFxValue property = ObjectValue(p);
     p->Release();
-    if (!o->FindMember(name) && !in.m_.Spend(kWorkPerElement)) return GFxValue();
     if (!o->Put(name, property)) {
         in.m_.OutOfMemory();
         return GFxValue();

@@ -82,7 +82,7 @@ AsObject* Interpreter::Constructor(BuiltinClass c) {
     }
     AsObject* proto = s.prototypes[c];
     AsObject* functionProto = c == kFunctionClass ? proto : Prototype(kFunctionClass);
-    AsNative* ctor = functionProto && m_.Spend(2 * kWorkPerElement) ? MakeNode<AsNative>(functionProto, info.constructor) : nullptr;
+    AsNative* ctor = functionProto ? MakeNode<AsNative>(functionProto, info.constructor) : nullptr;
     if (!ctor) return nullptr;
     ctor->natives = info.statics;
     s.constructors[c] = ctor;
@@ -132,7 +132,6 @@ AsObject* Interpreter::FunctionPrototype(AsObject* fn) {
     GFxValue proto = NewObject();
     AsObject* p = AsObj(proto);
     if (!p) return nullptr;
-    if (!m_.Spend(2 * kWorkPerElement)) return nullptr;
     if (!p->Put("constructor", ObjectValue(fn), kDontEnum) || !fn->Put("prototype", proto, kDontEnum | kDontDelete)) {
         m_.OutOfMemory();
         return nullptr;
@@ -233,7 +232,7 @@ GFxValue Interpreter::Construct(const GFxValue& constructor, const GFxValue* arg
     AsObject* o = AsObj(obj);
     if (!o) return GFxValue();
     if (proto) SetProto(o, proto);
-    if (!m_.Spend(kWorkPerElement) || !o->Put("__constructor__", constructor, kDontEnum)) {
+    if (!o->Put("__constructor__", constructor, kDontEnum)) {
         if (!m_.stopped) m_.OutOfMemory();
         return GFxValue();
     }

@@ -33,7 +33,8 @@ void Interpreter::Call(AsFunction* fn, const GFxValue& self, const GFxValue* arg
         m_.Stop("calls nested more than " + std::to_string(kMaxCallDepth) + " deep");
         return;
     }
-    if (!m_.Spend(kWorkPerCall + n) || !m_.Take(sizeof(Scope))) return;
+    const UInt32 registers = fn->v2 ? std::max<UInt32>(fn->registerCount, 1) : 4;
+    if (!m_.Spend(kWorkPerCall) || !m_.SpendValues(n + registers / 2) || !m_.Take(sizeof(Scope))) return;
     ++m_.depth;
     fn->AddRef();
     Scope* scope = new Scope(m_.state.account, fn->scope);
@@ -43,7 +44,7 @@ void Interpreter::Call(AsFunction* fn, const GFxValue& self, const GFxValue* arg
     f.original = f.target;
     f.self = self.IsUndefined() ? ClipValue(f.target) : self;
     f.scope = scope;
-    f.regs.resize(fn->v2 ? std::max<UInt32>(fn->registerCount, 1) : 4);
+    f.regs.resize(registers);
     // The arguments as an array, named "arguments" unless a DefineFunction2 suppresses it.
     GFxValue argsArray;
     bool wantArgs = !fn->v2 || (fn->flags & 0x04) || !(fn->flags & 0x08);
@@ -182,6 +183,7 @@ bool Interpreter::ReturnThrough(Frame& f, UPInt& pc, const GFxValue& value, GFxV
 
 void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) {
     const UInt32 base = m_.stacked;
+    f.stack.machine = &m_;
     UPInt pc = 0;
     for (;;) {
         if (!f.tries.empty() && FollowTries(f, pc, ret)) break;
@@ -194,7 +196,7 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
         }
         // A with block ends where its code ends, or when a jump leaves it.
         while (!f.withs.empty() && (pc >= f.withs.back().end || pc < f.withs.back().start)) f.withs.pop_back();
-        if (!m_.Spend(1)) break;
+        if (!m_.Spend(kWorkPerAction)) break;
         UByte op = code[pc++];
         if (op == 0) break;
         UPInt len = 0;
@@ -332,6 +334,7 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
             case 0x14: case 0x31: {
                 GString s = ToString(Pop(f));
                 bool chars = op == 0x31 || version_ >= 6;
+                if (chars) m_.SpendScan(s.size());
                 f.stack.push_back(GFxValue(Double(chars ? CharCount(s.data(), s.size()) : s.size())));
                 break;
             }
@@ -344,6 +347,8 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 double count = ToNumber(Pop(f)), index = ToNumber(Pop(f));
                 GString s = ToString(Pop(f));
                 bool chars = op == 0x35 || version_ >= 6;
+                // Counted, then walked to the start and the end.
+                if (chars) m_.SpendScan(5 * s.size());
                 double size = double(chars ? CharCount(s.data(), s.size()) : s.size());
                 double from = std::isnan(index) || index < 1 ? 0 : std::min(size, std::trunc(index) - 1);
                 double n = std::isnan(count) || count < 0 ? size : std::min(std::trunc(count), size - from);
@@ -411,7 +416,7 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
             }
             case 0x88: {
                 UInt16 count = a.U16();
-                if (!m_.SpendBytes(len) || !m_.Spend(count) || !m_.Take(sizeof(ConstantPool) + len + count * 32u)) break;
+                if (!m_.SpendBytes(len) || !m_.Spend(2 * count) || !m_.Take(sizeof(ConstantPool) + len + count * 32u)) break;
                 ConstantPool* pool = new ConstantPool(m_.state.account);
                 pool->charged = sizeof(ConstantPool) + len + count * 32u;
                 for (UInt16 i = 0; i < count && !a.Bad(); ++i) pool->strings.push_back(GString(a.String().c_str()));
@@ -522,7 +527,7 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 double index = ToNumber(Pop(f));
                 DisplayObject* clip = TargetClip(f, Pop(f));
                 GFxValue out;
-                if (clip && index >= 0 && index < 22) ClipMember(clip, kPropertyNames[int(index)], &out);
+                if (clip && index >= 0 && index < 22 && m_.Spend(kWorkPerClipCall)) ClipMember(clip, kPropertyNames[int(index)], &out);
                 f.stack.push_back(out);
                 break;
             }
@@ -530,21 +535,23 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 GFxValue value = Pop(f);
                 double index = ToNumber(Pop(f));
                 DisplayObject* clip = TargetClip(f, Pop(f));
-                if (clip && index >= 0 && index < 22) v_.SetProperty(clip, kPropertyNames[int(index)], value);
+                if (clip && index >= 0 && index < 22 && m_.Spend(kWorkPerClipCall)) v_.SetProperty(clip, kPropertyNames[int(index)], value);
                 break;
             }
             case 0x42:
             case 0x43: {
                 double count = ToNumber(Pop(f));
                 UInt32 n = std::isnan(count) || count < 0 ? 0 : UInt32(std::min(count, 65535.0));
-                // Every element made counts, before any is made.
-                if (!m_.Spend(n * kWorkPerElement)) break;
+                // Each element is charged as it is made (ScriptNode::Put), and the values as they are popped.
                 GFxValue obj = op == 0x43 ? NewObject() : NewArray();
+                AsObject* o = AsObj(obj);
                 for (UInt32 i = 0; i < n && !m_.stopped; ++i) {
                     GFxValue value = Pop(f);
                     if (op == 0x43) SetMember(obj, ToString(Pop(f)), value);
-                    else SetMember(obj, IndexText(i), value);
+                    else if (o && !o->Put(IndexText(i), value)) m_.OutOfMemory();
                 }
+                // The elements' count, once.
+                if (op == 0x42 && o && !m_.stopped) SetMember(obj, "length", GFxValue(Double(n)));
                 f.stack.push_back(obj);
                 break;
             }
@@ -752,7 +759,7 @@ bool Interpreter::MoreActions(Frame& f, UByte op, const UByte* data, UPInt len, 
             AsObject* p = AsObj(proto);
             if (!p) break;
             SetMember(proto, "__proto__", ObjectValue(superProto));
-            if (!m_.Spend(kWorkPerElement) || !p->Put("__constructor__", superclass, kDontEnum)) {
+            if (!p->Put("__constructor__", superclass, kDontEnum)) {
                 if (!m_.stopped) m_.OutOfMemory();
                 break;
             }

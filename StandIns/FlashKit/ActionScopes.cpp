@@ -10,11 +10,16 @@ namespace GFxKitInternal {
 
 GString Interpreter::VarKey(DisplayObject* clip, const GString& name) const {
     if (!clip || clip == v_.root || !clip->parent) return name;
+    // The clip's path, made a level at a time, and copied once more with the name.
     std::string p = clip->Path();
+    m_.Spend(clip->level);
+    m_.SpendBytes(2 * (p.size() + name.size()));
     return GString(v_.VarKey(p + "." + name.c_str()).c_str());
 }
 
 DisplayObject* Interpreter::Child(DisplayObject* clip, const GString& name) const {
+    // Each child's name compared in turn.
+    m_.SpendValues(clip->children.size());
     for (auto& c : clip->children)
         if (c.second->name == name) return c.second;
     return nullptr;
@@ -22,6 +27,7 @@ DisplayObject* Interpreter::Child(DisplayObject* clip, const GString& name) cons
 
 bool Interpreter::ClipMember(DisplayObject* clip, const GString& name, GFxValue* out) {
     if (!name.empty() && name[0] == '_') {
+        m_.SpendBytes(name.size());
         if (name == "_name") return *out = Str(clip->name), true;
         if (name == "_target") return *out = Str(ClipTarget(clip)), true;
         if (name == "_parent") return clip->parent ? (*out = ClipValue(clip->parent), true) : (out->SetUndefined(), true);
@@ -30,10 +36,12 @@ bool Interpreter::ClipMember(DisplayObject* clip, const GString& name, GFxValue*
     }
     if (name == "text" && clip->ch && clip->ch->kind == Character::EditText) return *out = Str(clip->text), true;
     GString key = VarKey(clip, name);
+    m_.SpendLookup(v_.vars.size(), key.size());
     auto it = v_.vars.find(key);
     if (it != v_.vars.end()) return *out = it->second, true;
     if (DisplayObject* c = Child(clip, name)) return *out = ClipValue(c), true;
     // An array the program set (SetVariableArray), as an array of the script's own: each element made counts.
+    m_.SpendLookup(v_.arrays.size(), key.size());
     auto a = v_.arrays.find(key);
     if (a != v_.arrays.end()) {
         ScriptState& s = m_.state;
@@ -41,10 +49,10 @@ bool Interpreter::ClipMember(DisplayObject* clip, const GString& name, GFxValue*
             s.programArrays.clear();
             s.programArraysSeen = v_.arraysSet;
         }
+        m_.SpendLookup(s.programArrays.size(), key.size());
         auto cached = s.programArrays.find(key);
         if (cached != s.programArrays.end()) return *out = cached->second, true;
         UPInt n = a->second.size();
-        if (!m_.Spend(UInt32(std::min<UPInt>(n, 1u << 24)) * kWorkPerElement + 1)) return false;
         *out = NewArray();
         for (UInt32 i = 0; i < n && !m_.stopped; ++i) SetMember(*out, IndexText(i), a->second[i]);
         if (!m_.stopped) s.programArrays[key] = *out;
@@ -70,7 +78,7 @@ GFxValue Interpreter::GetMember(const GFxValue& obj, const GString& name) {
     } else if (obj.IsString() && name == "length") {
         const char* s = obj.GetString() ? obj.GetString() : "";
         UPInt bytes = std::strlen(s);
-        m_.SpendBytes(bytes);
+        m_.SpendScan(bytes);
         return GFxValue(Double(version_ >= 6 ? CharCount(s, bytes) : bytes));
     } else if (obj.IsUndefined() || obj.IsNull()) {
         return out;
@@ -83,12 +91,13 @@ GFxValue Interpreter::GetMember(const GFxValue& obj, const GString& name) {
 
 void Interpreter::SetClipVar(DisplayObject* clip, const GString& name, const GFxValue& value) {
     GString key = VarKey(clip, name);
+    m_.SpendLookup(v_.vars.size(), key.size());
     auto it = v_.vars.find(key);
     if (it != v_.vars.end()) {
         it->second = value;
     } else {
         UPInt bytes = kMemberBytes + key.size();
-        if (!m_.Spend(kWorkPerElement) || !m_.Take(bytes)) return;
+        if (!m_.Spend(kWorkPerElement + UInt32(key.size() / kBytesPerWork)) || !m_.Take(bytes)) return;
         m_.state.varsCharged += bytes;
         v_.vars.emplace(key, value);
     }
@@ -97,6 +106,7 @@ void Interpreter::SetClipVar(DisplayObject* clip, const GString& name, const GFx
 
 bool Interpreter::EraseClipVar(DisplayObject* clip, const GString& name) {
     GString key = VarKey(clip, name);
+    m_.SpendLookup(v_.vars.size(), key.size());
     auto it = v_.vars.find(key);
     if (it == v_.vars.end()) return false;
     UPInt bytes = std::min(m_.state.varsCharged, kMemberBytes + key.size());
@@ -148,14 +158,13 @@ void Interpreter::SetMember(const GFxValue& obj, const GString& name, const GFxV
             SetArrayLength(obj, ToNumber(value));
             return;
         }
-        bool isNew = !m;
-        if (isNew && !m_.Spend(kWorkPerElement)) return;
-        if (!o->Put(name, value)) {
+        // Put charges the lookup and the member it makes.
+        bool made = false;
+        if (!o->Put(name, value, 0, &made)) {
             m_.OutOfMemory();
             return;
         }
-        const GFxValue* lengthValue = o->Find("length");
-        if (isNew && lengthValue && o->isArray && !name.empty() && name[0] >= '0' && name[0] <= '9') {
+        if (made && o->isArray && !name.empty() && name[0] >= '0' && name[0] <= '9') {
             double index = ParseNumber(name.c_str(), version_);
             if (index + 1 > ArrayLength(o)) o->Put("length", GFxValue(Double(index + 1)));
         }
@@ -179,15 +188,14 @@ bool Interpreter::LookupName(Frame& f, const GString& name, GFxValue* out) {
     if (name == "_root" || name == "_level0") return *out = ClipValue(v_.root), true;
     if (name == "_parent") return f.target->parent ? (*out = ClipValue(f.target->parent), true) : false;
     for (auto w = f.withs.rbegin(); w != f.withs.rend(); ++w) {
-        if (!m_.Spend(1)) return false;
+        if (m_.stopped) return false;
         if (DisplayObject* clip = AsClip(w->object)) {
             if (ClipMember(clip, name, out)) return true;
         } else if (AsObject* o = AsObj(w->object)) {
             if (const GFxValue* v = o->Find(name)) return *out = *v, true;
         }
     }
-    for (Scope* s = f.scope; s; s = s->parent) {
-        if (!m_.Spend(1)) return false;
+    for (Scope* s = f.scope; s && !m_.stopped; s = s->parent) {
         if (const GFxValue* v = s->Find(name)) return *out = *v, true;
     }
     if (ClipMember(f.target, name, out)) return true;
@@ -215,7 +223,8 @@ GFxValue Interpreter::Resolve(Frame& f, const GString& pathIn) {
         GString part = path.substr(pos, dot == GString::npos ? GString::npos : dot - pos);
         pos = dot == GString::npos ? path.size() + 1 : dot + 1;
         if (part.empty()) continue;
-        if (!m_.Spend(1)) break;
+        // The part, made.
+        if (!m_.Spend(2)) break;
         if (first) {
             first = false;
             if (!LookupName(f, part, &cur)) return GFxValue();
@@ -254,8 +263,7 @@ void Interpreter::SetVariable(Frame& f, const GString& name, const GFxValue& val
             if (o->Find(name)) return SetMember(w->object, name, value);
         }
     }
-    for (Scope* s = f.scope; s; s = s->parent) {
-        if (!m_.Spend(1)) return;
+    for (Scope* s = f.scope; s && !m_.stopped; s = s->parent) {
         if (s->Find(name)) {
             s->Put(name, value);
             return;
@@ -271,7 +279,6 @@ void Interpreter::DefineLocal(Frame& f, const GString& name, const GFxValue& val
         return;
     }
     if (keep && f.scope->Find(name)) return;
-    if (!m_.Spend(kWorkPerElement)) return;
     if (!f.scope->Put(name, value)) m_.OutOfMemory();
 }
 

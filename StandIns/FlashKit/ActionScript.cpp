@@ -110,6 +110,22 @@ bool Machine::Spend(UInt32 units) {
     return false;
 }
 
+bool Machine::SpendValues(UPInt values) {
+    if (values < kValuesPerWork - valuesOwed) {
+        valuesOwed += UInt32(values);
+        return !stopped;
+    }
+    values += valuesOwed;
+    valuesOwed = UInt32(values % kValuesPerWork);
+    return Spend(UInt32(std::min<UPInt>(values / kValuesPerWork, 0xFFFFFFFFu)));
+}
+
+bool Machine::SpendLookup(UPInt entries, UPInt bytes) {
+    UPInt levels = 1;
+    while (entries >>= 1) ++levels;
+    return Spend(UInt32(std::min<UPInt>(1 + levels * (1 + bytes / kBytesPerWork) / 2, 0xFFFFFFFFu)));
+}
+
 bool Machine::Take(UPInt bytes) {
     if (stopped) return false;
     if (state.account->Take(bytes)) return true;
@@ -121,6 +137,10 @@ void Machine::OutOfMemory() {
     const UPInt limit = state.account->heap ? state.account->heap->GetDesc().Limit : 0;
     Stop("its strings, objects and variables would pass the " + std::to_string(limit >> 10) +
          " KiB of the kit's heap the movie may take");
+}
+
+void ChargeObjectMade(ViewImpl& view) {
+    if (view.script && view.script->account->running) view.script->account->running->Spend(kWorkPerElement);
 }
 
 void NewFrameOfWork(ViewImpl& view) {
@@ -209,6 +229,7 @@ struct Entry {
         owner = true;
         saved = gMachine;
         gMachine = machine;
+        state.account->running = machine;
         if (machine->budget == 0) machine->Spend(1);
     }
     ~Entry() {
@@ -223,6 +244,7 @@ struct Entry {
         ScriptState& s = machine->state;
         s.frameLeft -= spent;
         s.spentThisFrame += spent;
+        s.account->running = nullptr;
         gMachine = saved;
         machine->~Machine();
         GMemory::Free(machine);

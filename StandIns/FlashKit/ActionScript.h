@@ -48,6 +48,9 @@ bool CallFunction(ViewImpl& view, const GFxValue& fn, DisplayObject* self, const
 // The function stored under the variable path in the view (e.g. "_root.setScore"), or undefined.
 GFxValue FindFunction(ViewImpl& view, const std::string& path);
 
+// A display object made while the view's code runs (a goto's placements): work of the running entry.
+void ChargeObjectMade(ViewImpl& view);
+
 // A new frame of work for the view's code (each advance of the view).
 void NewFrameOfWork(ViewImpl& view);
 // Ends the view's scripts: what its code made lets go of each other (cycles included) and its counts are

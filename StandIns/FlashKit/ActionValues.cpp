@@ -1,5 +1,6 @@
 // Flash kit stand-in, the interpreter's values: the strings, objects and arrays code makes (charged to the
 // view's script memory), and the conversions between values as the action model defines them.
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -52,7 +53,7 @@ GFxValue Interpreter::Str(const char* s, UPInt n) {
     v.SetString("");
     UPInt bytes = sizeof(ScriptString) + n + 1;
     // Stopped: the code runs no further, the empty value is only passed along until then.
-    if (!m_.SpendBytes(n) || !m_.Take(bytes)) return v;
+    if (!m_.Spend(kWorkPerString) || !m_.SpendBytes(n) || !m_.Take(bytes)) return v;
     MakeString(v, s, n, nullptr, 0, bytes);
     return v;
 }
@@ -84,7 +85,7 @@ GFxValue Interpreter::Concat(const GFxValue& x, const GFxValue& y) {
     GFxValue v;
     v.SetString("");
     UPInt bytes = sizeof(ScriptString) + na + nb + 1;
-    if (!m_.SpendBytes(na + nb) || !m_.Take(bytes)) return v;
+    if (!m_.Spend(kWorkPerString) || !m_.SpendBytes(na + nb) || !m_.Take(bytes)) return v;
     MakeString(v, a, na, b, nb, bytes);
     return v;
 }
@@ -124,23 +125,42 @@ ScriptNode::~ScriptNode() {
     account->Release();
 }
 
-bool ScriptNode::Put(const GString& name, const GFxValue& value, UByte flags) {
+const GFxValue* ScriptNode::Find(const GString& name) const {
+    if (account->running) account->running->SpendLookup(members.size(), name.size());
+    auto it = members.find(name);
+    return it == members.end() ? nullptr : &it->second.value;
+}
+
+Member* ScriptNode::FindMember(const GString& name) {
+    if (account->running) account->running->SpendLookup(members.size(), name.size());
+    auto it = members.find(name);
+    return it == members.end() ? nullptr : &it->second;
+}
+
+bool ScriptNode::Put(const GString& name, const GFxValue& value, UByte flags, bool* madeNew) {
+    Machine* m = account->running;
+    if (m) m->SpendLookup(members.size(), name.size());
+    if (madeNew) *madeNew = false;
     auto it = members.find(name);
     if (it != members.end()) {
         it->second.value = value;
         return true;
     }
+    // A member made: its node, and its name copied.
+    if (m && !m->Spend(kWorkPerElement + UInt32(name.size() / kBytesPerWork))) return false;
     UPInt bytes = kMemberBytes + name.size();
     if (!account->Take(bytes)) return false;
     charged += bytes;
-    Member& m = members[name];
-    m.value = value;
-    m.order = made++;
-    m.flags = flags;
+    Member& member = members.emplace_hint(it, name, Member())->second;
+    member.value = value;
+    member.order = made++;
+    member.flags = flags;
+    if (madeNew) *madeNew = true;
     return true;
 }
 
 bool ScriptNode::Erase(const GString& name) {
+    if (account->running) account->running->SpendLookup(members.size(), name.size());
     auto it = members.find(name);
     if (it == members.end()) return false;
     UPInt bytes = kMemberBytes + name.size();
@@ -266,8 +286,10 @@ GString NumberText(double n) {
     if (std::isnan(n)) return "NaN";
     if (std::isinf(n)) return n > 0 ? "Infinity" : "-Infinity";
     if (n == 0) return "0";
+    // As "%.15g" writes it.
     char b[40];
-    std::snprintf(b, sizeof(b), "%.15g", n);
+    const std::to_chars_result r = std::to_chars(b, b + sizeof(b) - 1, n, std::chars_format::general, 15);
+    *r.ptr = 0;
     // The player writes exponents without leading zeros ("1e-7", "1e+21").
     GString s(b);
     size_t e = s.find('e');
@@ -350,7 +372,7 @@ double Interpreter::ToNumber(const GFxValue& v) {
         case GFxValue::VT_Boolean: return v.GetBool() ? 1 : 0;
         case GFxValue::VT_String: {
             const char* s = v.GetString() ? v.GetString() : "";
-            m_.SpendBytes(std::strlen(s));
+            m_.SpendChars(std::strlen(s));
             return ParseNumber(s, version_);
         }
         case GFxValue::VT_Undefined:
@@ -380,7 +402,16 @@ double Interpreter::ToNumber4(const GFxValue& v) {
 
 GString Interpreter::ToString(const GFxValue& v, UInt32 depth) {
     switch (v.GetType()) {
-        case GFxValue::VT_Number: return NumberText(v.GetNumber());
+        case GFxValue::VT_Number: {
+            const double n = v.GetNumber();
+            // A whole number is written digit by digit; any other through the general conversion.
+            if (n == std::trunc(n) && std::fabs(n) <= 4294967295.0) {
+                m_.Spend(1);
+                return n < 0 ? "-" + IndexText(UInt32(-n)) : IndexText(UInt32(n));
+            }
+            m_.Spend(kWorkPerNumberText);
+            return NumberText(n);
+        }
         case GFxValue::VT_Boolean: return v.GetBool() ? "true" : "false";
         case GFxValue::VT_String: {
             const char* s = v.GetString() ? v.GetString() : "";
@@ -515,6 +546,7 @@ GFxValue Interpreter::ParseInt(const GString& text, const GFxValue* radixValue) 
     if (radix == 0) radix = s[0] == '0' && s[1] >= '0' && s[1] <= '9' ? 8 : 10;
     double value = 0;
     bool any = false;
+    m_.SpendChars(2 * std::strlen(s));
     for (; *s; ++s) {
         int d = *s >= '0' && *s <= '9' ? *s - '0' : *s >= 'a' && *s <= 'z' ? *s - 'a' + 10 : *s >= 'A' && *s <= 'Z' ? *s - 'A' + 10 : 99;
         if (d >= radix) break;
@@ -525,12 +557,7 @@ GFxValue Interpreter::ParseInt(const GString& text, const GFxValue* radixValue) 
     return GFxValue(Double(negative ? -value : value));
 }
 
-GFxValue Pop(Frame& f) {
-    if (f.stack.empty()) return GFxValue();
-    GFxValue v = f.stack.back();
-    f.stack.pop_back();
-    return v;
-}
+GFxValue Pop(Frame& f) { return f.stack.Pop(); }
 
 const char* const kPropertyNames[22] = {"_x",     "_y",      "_xscale",       "_yscale", "_currentframe", "_totalframes",
                                         "_alpha", "_visible", "_width",       "_height", "_rotation",     "_target",

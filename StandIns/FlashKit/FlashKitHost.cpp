@@ -60,6 +60,7 @@ struct PendingCall {
 };
 struct PendingLoad {
     HString file, clip, url;
+    bool fromVariable = false;  // url names the movie's variable that holds the address
 };
 struct InvokeReturn {
     HString file, function;
@@ -122,6 +123,9 @@ GFxValue ToGFx(const Value& v) {
     return out;
 }
 
+// What a load names: the quoted address, or the variable that holds it.
+std::string LoadedAddress(const PendingLoad& l) { return l.fromVariable ? Std(l.url) : "\"" + Std(l.url) + "\""; }
+
 std::string ArgsText(const Host::HostVector<HValue>& args) {
     std::string s;
     for (size_t i = 0; i < args.size(); ++i) s += (i ? ", " : "") + FromHost(args[i]).ToString();
@@ -178,10 +182,9 @@ bool ParseValue(const std::string& word, bool quoted, Value* out) {
         *out = Value::Bool(word == "true");
         return true;
     }
-    if (word.empty()) return false;
-    char* end = nullptr;
-    double d = std::strtod(word.c_str(), &end);
-    if (!end || *end != '\0' || !std::isfinite(d)) return false;
+    // A number as the script's reader took it.
+    double d = 0.0;
+    if (!Host::ReadScriptNumber(word, &d)) return false;
     *out = Value::Num(d);
     return true;
 }
@@ -207,9 +210,9 @@ void SetInvokeReturn(const std::string& file, const std::string& function, const
     S().returns.push_back({f, fn, ToHost(value)});
 }
 
-void QueueImageLoad(const std::string& file, const std::string& clip, const std::string& url) {
+void QueueImageLoad(const std::string& file, const std::string& clip, const std::string& url, bool fromVariable) {
     std::lock_guard<std::mutex> lock(S().mutex);
-    S().loads.push_back({H(Lower(file)), H(clip), H(url)});
+    S().loads.push_back({H(Lower(file)), H(clip), H(url), fromVariable});
 }
 
 void DropPendingCalls() {
@@ -225,7 +228,8 @@ void DropPendingCalls() {
             Print("Flash: movie " + Std(c.file) + " call " + Std(c.name) + "(" + ArgsText(c.args) +
                   ") dropped: no view of it played");
     for (const PendingLoad& l : loads)
-        Print("Flash: movie " + Std(l.file) + " load " + Std(l.clip) + " \"" + Std(l.url) + "\" dropped: no view of it played");
+        Print("Flash: movie " + Std(l.file) + " load " + Std(l.clip) + " " + LoadedAddress(l) +
+              " dropped: no view of it played");
 }
 
 size_t PendingCallCount() {
@@ -504,15 +508,23 @@ void DeliverQueued(ViewImpl& view) {
     }
     for (const PendingLoad& l : loads) {
         DisplayObject* clip = view.FindClip(Std(l.clip));
+        std::string url = Std(l.url);
+        std::string what = "movie " + view.fileKey + " load " + Std(l.clip) + " " + LoadedAddress(l);
+        if (l.fromVariable) {
+            GFxValue held;
+            url = view.view.GetVariable(&held, url.c_str()) && held.IsString() ? held.GetString() : "";
+            what += " \"" + url + "\"";
+        }
         GImageInfoBase* info = nullptr;
-        if (clip && view.movie.imageLoader) {
+        if (clip && view.movie.imageLoader && !url.empty()) {
             // The program's images are the program's: made in its heap.
             GHeapScope program(nullptr);
-            info = view.movie.imageLoader->LoadImage(Std(l.url).c_str());
+            info = view.movie.imageLoader->LoadImage(url.c_str());
         }
-        std::string what = "movie " + view.fileKey + " load " + Std(l.clip) + " \"" + Std(l.url) + "\"";
         if (!clip) {
             Print("Flash: " + what + ": no such clip");
+        } else if (url.empty()) {
+            Print("Flash: " + what + ": the movie holds no address there");
         } else if (!info) {
             Print("Flash: " + what + ": no image");
         } else {
@@ -548,6 +560,12 @@ void DeliverQueued(ViewImpl& view) {
         handler->Release();
         Value reply = FromGFx(view.retVal);
         Print("Flash: " + what + " -> " + reply.ToString());
+        // The movie's code takes the answer where it defines a function for it.
+        GFxValue answered = FindFunction(view, "_root." + name + "Answered");
+        if (!answered.IsUndefined()) {
+            args.push_back(view.retVal);
+            CallFunction(view, answered, view.root, args.data(), UInt(args.size()), nullptr);
+        }
         std::lock_guard<std::mutex> lock(S().mutex);
         if (S().recording) {
             CallReply r{view.fileKey, name, {}, reply};
@@ -578,7 +596,7 @@ void OnSystemInit() {
             if (command.words.size() >= 4 && ParseValue(command.words[3].text, command.words[3].quoted, &v))
                 SetInvokeReturn(file, command.Word(2), v);
         } else if (verb == "load") {
-            QueueImageLoad(file, command.Word(2), command.Word(3));
+            QueueImageLoad(file, command.Word(2), command.Word(3), !command.words[3].quoted);
         }
     });
 }

@@ -31,13 +31,18 @@ bool ParseValue(const std::string& word, bool quoted, Value* out);
 // ---- Calls into the program ------------------------------------------------------------------------------
 // Queued from any thread; delivered in the next Advance of the newest live view of that file (compared by the
 // last path component, in any case). A call no view takes before the next host-script frame is dropped, with a
-// line saying so unless it is `quiet` (a call for a screen that only some runs show).
+// line saying so unless it is `quiet` (a call for a screen that only some runs show). The call stands for one
+// the movie's code makes, whose value is the program's answer: a movie that defines the root function
+// "<name>Answered" gets the call's arguments and then the answer, as its code would have had them.
 void QueueCall(const std::string& file, const std::string& name, const std::vector<Value>& args, bool quiet = false);
 // What an Invoke of `function` (the last part of its path) on a view of the file answers from now on, when
 // neither a function the movie defined nor a timeline call of the clip answers it.
 void SetInvokeReturn(const std::string& file, const std::string& function, const Value& value);
-// Loads the image address into the named clip of the file's newest view at its next Advance.
-void QueueImageLoad(const std::string& file, const std::string& clip, const std::string& url);
+// Loads the image address into the named clip of the file's newest view at its next Advance. With
+// `fromVariable` the address is the text the movie holds in that variable then (the address its own code
+// made, as a movie's load of it would use).
+void QueueImageLoad(const std::string& file, const std::string& clip, const std::string& url,
+                    bool fromVariable = false);
 // Drops (and prints) what is still queued; called at each host-script frame with commands, and at shutdown.
 void DropPendingCalls();
 // Calls waiting for a view.

@@ -118,6 +118,7 @@ DisplayObject* ViewImpl::Instantiate(DisplayObject* parent, UInt16 id, UInt16 de
     }
     DisplayObject* obj = new DisplayObject();
     ++objectCount;
+    ChargeObjectMade(*this);
     obj->ch = ch;
     obj->charId = id;
     obj->depth = depth;
@@ -597,7 +598,8 @@ bool GFxMovieView::Invoke(const char* pathToMethod, GFxValue* result, const GFxV
     if (GFxHost::TraceMovies()) {
         std::string line = "movie " + v.fileKey + " invoke " + path + "(";
         for (UInt i = 0; i < numArgs && args; ++i) line += (i ? ", " : "") + ValueText(args[i]);
-        TraceLine(line + ") -> " + ValueText(answer));
+        // A function that returns nothing answers undefined; a path with no function behind it is told apart.
+        TraceLine(line + ") -> " + (handled ? ValueText(answer) : std::string("no such function in the movie")));
     }
     if (result) *result = answer;
     return handled;

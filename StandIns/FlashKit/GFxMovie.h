@@ -112,6 +112,8 @@ public:
     bool SetVariableArray(SetArrayType type, const char* pathToVar, UInt index, const void* data, UInt count,
                           SetVarType setType = SV_Sticky);
     // Calls the script function at the path; result (when given) receives its answer, undefined when it has none.
+    // False when nothing answers the path: no function of the movie, no timeline call of the clip, no answer the
+    // host script gave for it.
     bool Invoke(const char* pathToMethod, GFxValue* result, const GFxValue* args, UInt numArgs);
     // The answer of the external-interface call being handled.
     void SetExternalInterfaceRetVal(const GFxValue& value);

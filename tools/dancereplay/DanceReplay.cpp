@@ -6,24 +6,17 @@
 #include "App/Main/DanceRules.h"
 #include "App/Tracks/TrackConfigLoader.h"
 #include "Core/CrossPlat/XML/MxmlBuffer.h"
+#include "TextFormats/BoundedFile.h"
 
 namespace DanceReplay {
 
 namespace {
 
-// The whole of a regular file; false for a file that cannot be opened or read (a directory among them).
-bool ReadFile(const std::string& path, std::string* text) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    std::string data;
-    char buffer[65536];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0) data.append(buffer, n);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) return false;
-    text->swap(data);
-    return true;
+// The whole of a file of at most `bound` bytes, of the kind named; false with the reason for a file that cannot
+// be read (a folder among them) or is larger, which is refused unread.
+bool ReadFile(const std::string& path, u64 bound, const char* kind, std::string* text, std::string* error) {
+    *error = TextFormats::ReadTextFile(path, bound, kind, text);
+    return error->empty();
 }
 
 // The line on which a document's text ends.
@@ -36,8 +29,8 @@ std::string TrackOfProject(const std::string& projectPath) {
     const size_t slash = projectPath.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string() : projectPath.substr(0, slash + 1);
     const std::string file = folder + "config.xml";
-    std::string text;
-    if (!ReadFile(file, &text) || text.size() > 0x7FFFFFFF) return std::string();
+    std::string text, error;
+    if (!ReadFile(file, Replay::kMaxProjectBytes, "a track configuration", &text, &error)) return std::string();
     std::vector<Tracks::TrackConfig*> tracks;
     {
         QZCore::XML::ErrorCapture quiet;  // a damaged configuration only leaves the track unknown
@@ -60,9 +53,8 @@ const VornProjects::VornProjectData& Replay::Project() const { return project_->
 
 bool Replay::LoadProject(const std::string& path, std::string* error, int* errorLine) {
     std::string document;
-    if (!ReadFile(path, &document)) {
+    if (!ReadFile(path, kMaxProjectBytes, "a choreography project", &document, error)) {
         if (errorLine != nullptr) *errorLine = 0;
-        *error = "cannot be read";
         return false;
     }
     if (!SetProject(document, error, errorLine)) return false;
@@ -124,9 +116,8 @@ bool Replay::CheckProject(const std::string& document, std::string* error, int* 
 
 bool Replay::LoadMotion(const std::string& path, int* errorLine, std::string* error, int dance) {
     std::string text;
-    if (!ReadFile(path, &text)) {
+    if (!ReadFile(path, MotionFile::kMaxFileBytes, "a motion file", &text, error)) {
         *errorLine = 0;
-        *error = "cannot be read";
         return false;
     }
     return SetMotion(text, errorLine, error, dance);

@@ -42,18 +42,24 @@ public:
         virtual void AfterFinalise(Replay& replay, s32 frame, double tickDt) = 0;
     };
 
+    // The largest choreography project (or track configuration beside it) read: a project of a test every ten
+    // frames of a ten-minute dance is under a megabyte. Anything larger is refused unread.
+    static constexpr u64 kMaxProjectBytes = u64(16) << 20;
+
     Replay();
     ~Replay();
     Replay(const Replay&) = delete;
     Replay& operator=(const Replay&) = delete;
 
     // Reads a project through the game's project loader. False with the reason, and the line when one can
-    // be named (else 0), when the file cannot be read or the game would refuse the project: its document
+    // be named (else 0), when the file cannot be read or is larger than kMaxProjectBytes, or the game would
+    // refuse the project: its document
     // does not close (the line where it ends), a number, test or tracker variable cannot be read (its line),
     // it has no "Parts" tag line, or a test as the file gives it or as the long version unrolls it is one no
     // tracker can take (DanceRules::MarkupFault; the line of that evaluator).
     bool LoadProject(const std::string& path, std::string* error, int* errorLine = nullptr);
-    // Reads dance `dance` (from 1) of a motion file. False with the line (0 for the whole file) and the reason.
+    // Reads dance `dance` (from 1) of a motion file. False with the line (0 for the whole file) and the reason,
+    // a file larger than MotionFile::kMaxFileBytes among them (refused unread).
     bool LoadMotion(const std::string& path, int* errorLine, std::string* error, int dance = 1);
     // Both from memory.
     bool SetProject(const std::string& document, std::string* error, int* errorLine = nullptr);

@@ -1,10 +1,11 @@
 #include "tools/dancereplay/MotionFile.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <sstream>
+
+#include "App/ExerciseTracker/ExerciseTracker.h"
+#include "TextFormats/TextNumber.h"
 
 namespace DanceReplay {
 
@@ -25,16 +26,39 @@ std::vector<std::string> Words(const std::string& s) {
     return words;
 }
 
-// A whole word as a finite float.
-bool ParseFloat(const std::string& text, float* out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    // Values too small for a normal float read as the subnormal or zero they round to; too large ones are
-    // refused with every infinity and NaN.
-    const float v = std::strtof(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !std::isfinite(v)) return false;
-    *out = v;
-    return true;
+const char* const kFrames = "the dance timeline, frames 1 to 16,777,216";
+static_assert(InputTracker::ExerciseTracker::kMaxFrame == 16777216, "the refusal names the timeline's frames");
+const char* const kTickRange = "a tick's seconds, above 0 and at most 1";
+
+// The parts of a text between its separators, an empty one where two meet or at an end: a line's slots
+// (at '|'), a reading's values (at ',').
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+        const size_t at = text.find(separator, start);
+        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) break;
+        start = at + 1;
+    }
+    return parts;
+}
+
+// Why a reading cannot be read: the count of its values, or the first value that is not a decimal within the
+// float range (values too small for a normal float read as the subnormal or zero they round to).
+std::string ReadingRefusal(const std::string& word) {
+    const std::vector<std::string> parts = Split(word, ',');
+    const std::string reading = "reading " + TextFormats::QuoteWord(word);
+    if (parts.size() != 3 && parts.size() != 6) return reading + " is not \"-\" or three or six numbers";
+    for (size_t i = 0; i < parts.size(); ++i) {
+        float value = 0.0f;
+        const TextFormats::NumberFault fault = TextFormats::ReadDecimal(parts[i], TextFormats::kDecimal, &value);
+        if (fault != TextFormats::NumberFault::kNone) {
+            return reading + ": " + TextFormats::NumberRefusal("value " + std::to_string(i + 1), parts[i], fault,
+                                                               TextFormats::kDecimal, "the range of a float");
+        }
+    }
+    return std::string();
 }
 
 // The game's comment naming a dance: # "<track>", long version (or short version).
@@ -63,17 +87,17 @@ bool ParseLabel(const std::string& line, int lineNumber, DanceLabel* label) {
     return true;
 }
 
-bool ParseFrame(const std::string& text, s32* out) {
-    if (text.empty() || text.size() > 11) return false;
-    size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
-    if (i == text.size()) return false;
-    for (size_t j = i; j < text.size(); ++j) {
-        if (text[j] < '0' || text[j] > '9') return false;
+// A frame as the dance video counts them: digits, from 1 to the end of the dance timeline. Empty when it is
+// one, else why it is not.
+std::string ReadFrame(const std::string& text, s32* out) {
+    int64_t frame = 0;
+    const TextFormats::NumberFault fault =
+        TextFormats::ReadInteger(text, TextFormats::kDigits, 1, InputTracker::ExerciseTracker::kMaxFrame, &frame);
+    if (fault != TextFormats::NumberFault::kNone) {
+        return TextFormats::NumberRefusal("frame", text, fault, TextFormats::kDigits, kFrames);
     }
-    const long long v = std::strtoll(text.c_str(), nullptr, 10);
-    if (v < -2147483647LL || v > 2147483647LL) return false;
-    *out = static_cast<s32>(v);
-    return true;
+    *out = static_cast<s32>(frame);
+    return std::string();
 }
 
 }  // namespace
@@ -92,18 +116,13 @@ bool MotionFile::ParseReading(const std::string& word, Reading* out) {
         *out = r;
         return true;
     }
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (true) {
-        const size_t comma = word.find(',', start);
-        parts.push_back(word.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
+    const std::vector<std::string> parts = Split(word, ',');
     if (parts.size() != 3 && parts.size() != 6) return false;
     for (size_t i = 0; i < parts.size(); ++i) {
         float* target = i < 3 ? &r.accel[i] : &r.angvel[i - 3];
-        if (!ParseFloat(parts[i], target)) return false;
+        if (TextFormats::ReadDecimal(parts[i], TextFormats::kDecimal, target) != TextFormats::NumberFault::kNone) {
+            return false;
+        }
     }
     r.present = true;
     r.motionPlus = parts.size() == 6;
@@ -156,9 +175,15 @@ bool MotionFile::Parse(const std::string& text, int* errorLine, std::string* err
             const std::vector<std::string> words = Words(line.substr(line.size() > 1 && line[1] == '!' ? 2 : 1));
             const bool directive = line.size() > 1 && line[1] == '!' && !words.empty();
             if (directive && words[0] == "tick_dt") {
+                if (words.size() != 2) return fail("\"#! tick_dt\" needs one number of seconds");
                 float dt = 0.0f;
-                if (words.size() != 2 || !ParseFloat(words[1], &dt) || !(dt > 0.0f)) {
-                    return fail("\"#! tick_dt\" needs one number of seconds above 0");
+                TextFormats::NumberFault fault = TextFormats::ReadDecimal(words[1], TextFormats::kDecimal, &dt);
+                if (fault == TextFormats::NumberFault::kNone && !(dt > 0.0f && dt <= kMaxTickDt)) {
+                    fault = TextFormats::NumberFault::kBeyond;
+                }
+                if (fault != TextFormats::NumberFault::kNone) {
+                    return fail(TextFormats::NumberRefusal("\"#! tick_dt\"", words[1], fault, TextFormats::kDecimal,
+                                                           kTickRange));
                 }
                 recordTickDts.back() = dt;
             } else if (directive && words[0] == "dance") {
@@ -175,17 +200,12 @@ bool MotionFile::Parse(const std::string& text, int* errorLine, std::string* err
         RawLine r;
         r.lineNumber = lineNumber;
         r.record = recordTickDts.size() - 1;
-        std::vector<std::string> sections;
-        size_t s = 0;
-        while (true) {
-            const size_t bar = line.find('|', s);
-            sections.push_back(line.substr(s, bar == std::string::npos ? std::string::npos : bar - s));
-            if (bar == std::string::npos) break;
-            s = bar + 1;
-        }
+        const std::vector<std::string> sections = Split(line, '|');
         if (sections.size() > kMaxSlots) return fail("more than two slots");
         std::vector<std::string> first = Words(sections[0]);
-        if (first.empty() || !ParseFrame(first[0], &r.frame)) return fail("no frame number at the start");
+        if (first.empty()) return fail("no frame number at the start");
+        const std::string frameFault = ReadFrame(first[0], &r.frame);
+        if (!frameFault.empty()) return fail(frameFault);
         first.erase(first.begin());
         size_t ticks = 0;
         for (size_t slot = 0; slot < sections.size(); ++slot) {
@@ -193,9 +213,7 @@ bool MotionFile::Parse(const std::string& text, int* errorLine, std::string* err
             std::vector<Reading> readings;
             for (const std::string& w : words) {
                 Reading reading;
-                if (!ParseReading(w, &reading)) {
-                    return fail("reading \"" + w + "\" is not \"-\" or three or six numbers");
-                }
+                if (!ParseReading(w, &reading)) return fail(ReadingRefusal(w));
                 readings.push_back(reading);
             }
             ticks = std::max(ticks, readings.size());

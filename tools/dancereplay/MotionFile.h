@@ -18,6 +18,11 @@
 //
 // A dance is whole or refused: a file without a line of motion (empty, or only comments and directives), a
 // dance without one, and frames that go backwards within a dance are refused like a malformed line.
+//
+// Numbers are read with TextFormats: a frame is digits, from 1 to 16,777,216 (the dance timeline); the values
+// of a reading and the tick are decimals as "%g" writes them ("-0.25", "1e-05"; no '+' before them, no
+// hexadecimal, infinity or NaN), a reading's within the float range, a tick's above 0 and at most 1 s (the game
+// ticks 50 or 59.94 times a second).
 #include <string>
 #include <vector>
 
@@ -53,6 +58,11 @@ struct MotionLine {
 class MotionFile {
 public:
     static constexpr u32 kMaxSlots = 2;
+    // The longest tick a file may give, in seconds.
+    static constexpr double kMaxTickDt = 1.0;
+    // The largest motion file read: the game's record of a two-player dance with MotionPlus is some 10 KB a
+    // second of dance, so this holds over six hours of dancing. Anything larger is refused unread.
+    static constexpr u64 kMaxFileBytes = u64(256) << 20;
 
     // Reads a whole file's text and keeps the lines of dance `dance`. False with the line number and the
     // reason in `error` for a line that cannot be read or a frame before the one of the line before (line 0:
@@ -67,7 +77,7 @@ public:
     // The track and version the dance's record names, if it names them.
     const DanceLabel& Label() const { return label_; }
 
-    // Reads one reading ("-" or three or six numbers); false when it is neither.
+    // Reads one reading ("-" or three or six decimals within the float range); false when it is neither.
     static bool ParseReading(const std::string& word, Reading* out);
     // Writes a reading the way ParseReading reads it back exactly.
     static std::string FormatReading(const Reading& reading);

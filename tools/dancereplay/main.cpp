@@ -7,13 +7,10 @@
 // motion line, motion with no frame or with frames that go backwards, or motion the game recorded for another track or
 // version: one line on stderr naming the file, the line and the reason, nothing on stdout, status 2.
 // --dance N replays the N-th dance of a recording of several (each begins with a "#! dance" line).
-#include <cerrno>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
+#include "TextFormats/TextNumber.h"
 #include "tools/dancereplay/DanceReplay.h"
 #include "tools/dancereplay/ReplayScoring.h"
 
@@ -27,14 +24,9 @@ int Usage(const char* reason) {
     return 2;
 }
 
-// Whole decimal numbers from `min` to `max`.
-bool ReadNumber(const char* text, long min, long max, long* out) {
-    errno = 0;
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (*text == '\0' || *end != '\0' || errno != 0 || value < min || value > max) return false;
-    *out = value;
-    return true;
+// Digits alone, from `min` to `max`.
+bool ReadNumber(const std::string& text, int64_t min, int64_t max, int64_t* out) {
+    return TextFormats::ReadInteger(text, TextFormats::kDigits, min, max, out) == TextFormats::NumberFault::kNone;
 }
 
 // One line naming the file, the line when there is one, and the reason; status 2.
@@ -66,26 +58,26 @@ int main(int argc, char** argv) {
             if (n != "1" && n != "2") return Usage("--players needs 1 or 2");
             options.players = n[0] - '0';
         } else if (arg == "--tick-dt") {
-            if (i + 1 >= argc) return Usage("--tick-dt needs seconds");
-            errno = 0;
-            char* end = nullptr;
-            const double dt = std::strtod(argv[++i], &end);
-            if (*argv[i] == '\0' || *end != '\0' || errno != 0 || !std::isfinite(dt) || !(dt > 0.0)) {
-                return Usage("--tick-dt needs seconds above 0");
+            // A decimal as a motion file's "#! tick_dt" is written, within its range.
+            double dt = 0.0;
+            if (i + 1 >= argc ||
+                TextFormats::ReadDecimal(argv[++i], TextFormats::kDecimal, &dt) != TextFormats::NumberFault::kNone ||
+                !(dt > 0.0 && dt <= DanceReplay::MotionFile::kMaxTickDt)) {
+                return Usage("--tick-dt needs the seconds of a tick, above 0 and at most 1");
             }
             options.tickDt = dt;
         } else if (arg == "--dance") {
-            long n = 0;
+            int64_t n = 0;
             if (i + 1 >= argc || !ReadNumber(argv[++i], 1, 1000000, &n)) return Usage("--dance needs a dance from 1");
             dance = static_cast<int>(n);
         } else if (arg == "--json") {
             json = true;
         } else if (arg == "--survival") {
-            long track = 0;
+            int64_t track = 0;
             if (i + 1 >= argc || !ReadNumber(argv[++i], 0, 3, &track)) return Usage("--survival needs a track 0 to 3");
             scoring.survivalTrack = static_cast<int>(track);
         } else if (arg == "--max-score") {
-            long score = 0;
+            int64_t score = 0;
             if (i + 1 >= argc || !ReadNumber(argv[++i], 0, 0xFFFFFFFFL, &score))
                 return Usage("--max-score needs points");
             scoring.maxScoreGiven = true;
@@ -99,8 +91,8 @@ int main(int argc, char** argv) {
                 const size_t comma = list.find(',', start);
                 const std::string item =
                     list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-                long percent = 0;
-                if (!ReadNumber(item.c_str(), 0, 255, &percent)) return Usage("--ranks needs four percentages");
+                int64_t percent = 0;
+                if (!ReadNumber(item, 0, 255, &percent)) return Usage("--ranks needs four percentages");
                 scoring.ranks[n++] = static_cast<unsigned char>(percent);
                 if (comma == std::string::npos) break;
                 start = comma + 1;

@@ -13,6 +13,7 @@
 #include "Core/Plat/Input/Wii/WiiInputDevices.h"
 #include "Core/Plat/Thread/Wii/WiiScheduler.h"
 #include "Core/Plat/Timer/Wii/WiiTimer.h"
+#include "TextFormats/BoundedFile.h"
 
 namespace Motion2Replay {
 
@@ -20,6 +21,9 @@ namespace {
 
 const double kTicksPerSecond = 59.94;
 const double kFramesPerSecond = 25.0;
+// A motion file's frames run from 1 to the end of the dance timeline, 16,777,216: the longest recording it holds
+// ends on its last frame.
+const double kMaxSeconds = (16777216.0 - 1.0) / kFramesPerSecond;
 
 std::string Quoted(const std::string& text) {
     std::string out = "\"";
@@ -88,27 +92,26 @@ bool Convert(const std::vector<std::string>& recordings, const Options& options,
         return false;
     }
     // Each recording is read first, so that what is wrong with one is told with its name: a file that cannot
-    // be read, one without samples (empty, or only a header and comments), a malformed row or times that go
-    // backwards.
+    // be read or is beyond a recording's bound, one without samples (empty, or only a header and comments), a
+    // malformed row, times that go backwards, or a recording longer than a motion file's frames can hold.
     for (const std::string& recording : recordings) {
-        std::FILE* file = std::fopen(recording.c_str(), "rb");
         std::string text;
-        bool read = file != nullptr;
-        if (read) {
-            char buffer[65536];
-            size_t n = 0;
-            while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0) text.append(buffer, n);
-            read = std::ferror(file) == 0;
-            std::fclose(file);
-        }
-        Host::MotionRecording motion;
-        std::string reason;
-        if (!read) {
-            *error = recording + ": cannot be read";
+        std::string reason =
+            TextFormats::ReadTextFile(recording, Host::MotionRecording::kMaxBytes, "a motion recording", &text);
+        if (!reason.empty()) {
+            *error = recording + ": " + reason;
             return false;
         }
+        Host::MotionRecording motion;
         if (!motion.Parse(text, &reason)) {
             *error = recording + ": " + reason;
+            return false;
+        }
+        if (motion.Duration() > kMaxSeconds) {
+            char seconds[64];
+            std::snprintf(seconds, sizeof(seconds), "%.9g", motion.Duration());
+            *error = recording + ": lasts " + seconds +
+                     " s, beyond the 671,088.6 s a motion file holds (16,777,216 frames of 25 a second)";
             return false;
         }
     }
@@ -157,6 +160,12 @@ bool Convert(const std::vector<std::string>& recordings, const Options& options,
                 out += std::to_string(lineFrame) + slotText[0];
                 if (recordings.size() > 1) out += " |" + slotText[1];
                 out += "\n";
+                // Nothing the replay would refuse unread is written.
+                if (out.size() > options.maxBytes) {
+                    *error = "the motion file would be beyond the " + std::to_string(options.maxBytes) +
+                             " bytes a motion file may be by frame " + std::to_string(lineFrame);
+                    return false;
+                }
             }
             if (frame > lastFrame) break;
             lineFrame = frame;

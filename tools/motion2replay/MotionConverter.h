@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Core/CrossPlat/Util/Types.h"
+#include "dancereplay/MotionFile.h"
 
 namespace Motion2Replay {
 
@@ -21,11 +22,15 @@ struct Options {
     s32 frames = -1;
     // Display frames of warm-up before the recordings start.
     u32 warmupFrames = 60;
+    // The largest motion file written: what the replay reads (a longer one is refused, nothing written).
+    u64 maxBytes = DanceReplay::MotionFile::kMaxFileBytes;
 };
 
 // The motion file for one recording per slot (one or two host paths). False with the recording's name and the
-// reason when one cannot be read: missing, without samples (empty, or only a header and comments), a row that
-// is not numbers, or times that go backwards.
+// reason when one cannot be read (Host::MotionRecording): missing, larger than a recording's bound, without
+// samples (empty, or only a header and comments), a row that is not numbers or mixes the columns, times that go
+// backwards or lie beyond a recording's; or when it lasts longer than a motion file's frames can hold (671,088.6 s:
+// frames 1 to 16,777,216 at 25 a second).
 bool Convert(const std::vector<std::string>& recordings, const Options& options, std::string* motionFile,
              std::string* error);
 

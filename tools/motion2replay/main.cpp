@@ -1,11 +1,11 @@
 // motion2replay: turns host-script motion recordings into a dance replay motion file.
 //   motion2replay [--no-mpls] [--frames N] slot0.csv [slot1.csv] out.txt
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "TextFormats/TextNumber.h"
 #include "motion2replay/MotionConverter.h"
 
 namespace {
@@ -25,9 +25,11 @@ int main(int argc, char** argv) {
         if (a == "--no-mpls") {
             options.motionPlus = false;
         } else if (a == "--frames" && i + 1 < argc) {
-            char* end = nullptr;
-            const long v = std::strtol(argv[++i], &end, 10);
-            if (*end != '\0' || v < 1 || v > 1000000) return Usage();
+            int64_t v = 0;
+            if (TextFormats::ReadInteger(argv[++i], TextFormats::kDigits, 1, 1000000, &v) !=
+                TextFormats::NumberFault::kNone) {
+                return Usage();
+            }
             options.frames = static_cast<s32>(v);
         } else if (!a.empty() && a[0] != '-') {
             files.push_back(a);

@@ -48,14 +48,9 @@ bool Convert(const std::string& csv, const Options& options, const std::string& 
         *error = "the recording is too long for a script starting at frame " + std::to_string(options.startFrame);
         return false;
     }
+    // Every row has the columns of the first (the reader refuses a recording that mixes them).
     const auto& samples = recording.Samples();
-    bool gyro = samples.front().hasGyro;
-    for (const auto& s : samples) {
-        if (s.hasGyro != gyro) {
-            *error = "rows with and without gyro columns are mixed";
-            return false;
-        }
-    }
+    const bool gyro = samples.front().hasGyro;
 
     std::ostringstream out;
     std::string remote = "remote " + std::to_string(options.port);

@@ -3,11 +3,12 @@
 //                 [--power-off] <recording.csv> <script.txt>
 // Without --inline the normalised recording is written beside the script as <script>.motion.csv.
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
+#include "ConsoleSdk/HostScript.h"
+#include "TextFormats/BoundedFile.h"
+#include "TextFormats/TextNumber.h"
 #include "motion2script/MotionToScript.h"
 
 namespace {
@@ -19,10 +20,14 @@ int Usage() {
     return 2;
 }
 
+// Digits alone, within the range Convert checks further.
 bool ParseLong(const char* text, long long* out) {
-    char* end = nullptr;
-    *out = std::strtoll(text, &end, 10);
-    return end != text && *end == '\0';
+    int64_t value = 0;
+    if (TextFormats::ReadInteger(text, TextFormats::kDigits, 0, INT64_MAX, &value) != TextFormats::NumberFault::kNone) {
+        return false;
+    }
+    *out = value;
+    return true;
 }
 
 }  // namespace
@@ -56,19 +61,19 @@ int main(int argc, char** argv) {
         }
     }
     if (input.empty() || output.empty()) return Usage();
-    std::ifstream in(input, std::ios::binary);
-    // A recording that cannot be read, or holds no motion to convert, is refused with its name: status 2.
-    if (!in) {
-        std::fprintf(stderr, "motion2script: %s: cannot be read\n", input.c_str());
+    // A recording that cannot be read, is beyond a recording's bound (refused unread) or holds no motion to
+    // convert is refused with its name: status 2.
+    std::string csv;
+    const std::string unread = TextFormats::ReadTextFile(input, Host::MotionRecording::kMaxBytes, "a motion recording", &csv);
+    if (!unread.empty()) {
+        std::fprintf(stderr, "motion2script: %s: %s\n", input.c_str(), unread.c_str());
         return 2;
     }
-    std::stringstream csv;
-    csv << in.rdbuf();
     std::string motionPath = output + ".motion.csv";
     size_t slash = motionPath.find_last_of('/');
     std::string motionName = slash == std::string::npos ? motionPath : motionPath.substr(slash + 1);
     std::string script, motion, error;
-    if (!Motion2Script::Convert(csv.str(), options, motionName, &script, &motion, &error)) {
+    if (!Motion2Script::Convert(csv, options, motionName, &script, &motion, &error)) {
         std::fprintf(stderr, "motion2script: %s: %s\n", input.c_str(), error.c_str());
         return 2;
     }

@@ -162,8 +162,23 @@ public:
             } while (Accept(","));
             if (!Expect(close)) return false;
         }
-        for (size_t i = items.size(); i-- > 0;) code.insert(code.end(), items[i].begin(), items[i].end());
         *count = int(items.size());
+        // Items that are each one Push (constants, registers) go into one Push with their count, as the
+        // authoring tool writes them.
+        std::vector<uint8_t> values;
+        bool onePush = true;
+        for (size_t i = items.size(); i-- > 0 && onePush;) {
+            const std::vector<uint8_t>& a = items[i];
+            onePush = a.size() > 3 && a[0] == 0x96 && size_t(a[1] | (a[2] << 8)) == a.size() - 3;
+            if (onePush) values.insert(values.end(), a.begin() + 3, a.end());
+        }
+        if (onePush && items.size() > 1 && values.size() + 5 <= 0xFFFF) {
+            const uint32_t n = uint32_t(*count);
+            values.insert(values.end(), {7, uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)});
+            Record(0x96, values);
+            return true;
+        }
+        for (size_t i = items.size(); i-- > 0;) code.insert(code.end(), items[i].begin(), items[i].end());
         PushNumber(*count);
         return true;
     }

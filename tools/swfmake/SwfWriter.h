@@ -33,7 +33,8 @@
 // Expressions: numbers, "strings" (\n a line break, \" a quote), true, false, undefined, null, names (locals,
 // the timeline's variables and clips, _root, _parent, this), members a.b and a[<expr>], calls f(...) and
 // a.b(...), arrays [<expr>, ...], int(<expr>) (towards zero), trace(<expr>) (the Trace action), unary ! and -, and the binary operators (lowest first) ||, &&, == !=, < > <= >=, + - (+ joins when a
-// side is a string), * / %. && and || evaluate both sides. Timeline calls without an object (gotoAndStop(3),
+// side is a string), * / %. && and || evaluate both sides. A call's arguments (and an array's items) that are all
+// constants, parameters or locals are pushed in one Push with their count. Timeline calls without an object (gotoAndStop(3),
 // play()) act on the timeline the function was defined on.
 #include <cstdint>
 #include <string>

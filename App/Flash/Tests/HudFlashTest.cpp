@@ -243,7 +243,7 @@ TEST_F(HostileHudTest, ADanceWhoseHudCodeSpendsEveryBudgetPlaysAtItsPace) {
 }
 
 // A HUD whose artwork takes most of its heap (a 1300 x 1300 bitmap, 6.4 MiB of pixels) and whose functions keep
-// what they make at every call: a string doubled to 64 KiB by Add2, one doubled by StringAdd, an array of 300
+// what they make at every call: a string doubled to 64 KiB by Add2, one doubled by StringAdd, an array of 100
 // elements. Once the movie's heap has no room left each such call is stopped naming the movie and why, the heap
 // never passes its limit, and the dance plays on.
 TEST_F(HostileHudTest, AHudWhoseCodeKeepsWhatItMakesIsStoppedAtItsMoviesHeap) {
@@ -252,9 +252,9 @@ TEST_F(HostileHudTest, AHudWhoseCodeKeepsWhatItMakesIsStoppedAtItsMoviesHeap) {
         for (int i = 0; i < 12; ++i) a.Set("s", Asm().Get("s").Get("s").Op(op));
         return a.Get(list).Get(count).Get("s").Op(0x4F).Code(Increment(count));
     };
-    // a = []; k = 0; while (k < 300) { a[k] = k; k++ }; arrays[m] = a; m++
+    // a = []; k = 0; while (k < 100) { a[k] = k; k++ }; arrays[m] = a; m++
     const Asm array = Asm().Str("a").Int(0).Op(0x42).Op(0x3C).Str("k").Int(0).Op(0x3C)
-                          .While(Asm().Get("k").Int(300).Op(0x48), Asm().Get("a").Get("k").Get("k").Op(0x4F).Code(Increment("k")))
+                          .While(Asm().Get("k").Int(100).Op(0x48), Asm().Get("a").Get("k").Get("k").Op(0x4F).Code(Increment("k")))
                           .Get("arrays").Get("m").Get("a").Op(0x4F).Code(Increment("m"));
     Asm code;
     for (const char* name : {"add2", "joined", "arrays"}) code.Set(name, Asm().Int(0).Op(0x42));

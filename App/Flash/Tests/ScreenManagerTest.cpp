@@ -162,10 +162,17 @@ TEST_F(ScreenManagerTest, ReloadingTheBackgroundReplacesItInItsLayer) {
     EXPECT_FALSE(Globals::ActiveRenderLayers()->LayerExists(first));
     EXPECT_TRUE(Manager().IsLoading());
     Manager().SetMenuBackground(FlashMovies::FMBG_CAM_A);  // still loading: nothing
+    // Loaded, but not yet placed and played (its first frame defines the movie's functions): still nothing.
+    AppFlashMovie& reloaded = *Manager().GetBackgroundMovie();
+    ASSERT_TRUE(TestSupport::PollUntil([&] { return reloaded.IsLoaded(); }));
+    Manager().SetMenuBackground(FlashMovies::FMBG_CAM_A);
+    EXPECT_EQ(std::vector<std::string>{}, Invoked(reloaded));
     ASSERT_TRUE(TestSupport::PollUntil([&] {
         Manager().Tick(0.0f);
         return !Manager().IsLoading();
     }));
+    Manager().SetMenuBackground(FlashMovies::FMBG_CAM_C);
+    EXPECT_EQ(std::vector<std::string>{"_root.setBackground(3)"}, Invoked(reloaded));
     EXPECT_TRUE(Globals::ActiveRenderLayers()->LayerExists(Manager().GetBackgroundMovie()));
     EXPECT_EQ((std::vector<std::string>{Fill(0x0000ff), Fill(0xff0000)}), DrawOrder());
     Manager().UnloadMenuBackground();

@@ -9,34 +9,25 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "App/Common/ServiceLinks.h"
+#include "App/Common/Tests/SourceText.h"
 #include "App/Language/Language.h"
 #include "Core/CrossPlat/File/Tests/MemoryFileSystem.h"
-
-#if !defined(TAVIMO_SAMPLE_DISC_SOURCES)
-#error "The build names the sample disc's source folder"
-#endif
 
 namespace {
 
 namespace fs = std::filesystem;
+using SourceText::ReadAll;
+using SourceText::Token;
+using SourceText::Tokens;
 
-const fs::path kDiscSources(TAVIMO_SAMPLE_DISC_SOURCES);
-const fs::path kSourceTree = kDiscSources.parent_path();
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream data;
-    data << in.rdbuf();
-    return data.str();
-}
+const fs::path kDiscSources = SourceText::DiscSources();
+const fs::path kSourceTree = SourceText::SourceTree();
 
 // A namespace or a tag: capitals, digits and underscores, a namespace beginning with a capital.
 bool IsTag(const std::string& text) {
@@ -55,43 +46,6 @@ std::string KeyOf(const std::string& text) {
     const size_t point = key.find('.');
     if (point == std::string::npos || !IsNamespace(key.substr(0, point)) || !IsTag(key.substr(point + 1))) return "";
     return key;
-}
-
-// A source file as tokens: string literals (their text, escapes kept), names and single punctuation
-// characters; comments, character literals and white space are left out.
-struct Token {
-    enum Kind { String, Name, Punct } kind;
-    std::string text;
-};
-std::vector<Token> Tokens(const std::string& source) {
-    std::vector<Token> tokens;
-    size_t i = 0;
-    const size_t n = source.size();
-    while (i < n) {
-        const char c = source[i];
-        if (source.compare(i, 2, "//") == 0) {
-            i = source.find('\n', i);
-            if (i == std::string::npos) break;
-        } else if (source.compare(i, 2, "/*") == 0) {
-            i = source.find("*/", i + 2);
-            if (i == std::string::npos) break;
-            i += 2;
-        } else if (c == '"' || c == '\'') {
-            size_t j = i + 1;
-            while (j < n && source[j] != c && source[j] != '\n') j += source[j] == '\\' ? 2 : 1;
-            if (c == '"') tokens.push_back({Token::String, source.substr(i + 1, std::min(j, n) - i - 1)});
-            i = j + 1;
-        } else if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
-            size_t j = i;
-            while (j < n && (std::isalnum(static_cast<unsigned char>(source[j])) || source[j] == '_')) ++j;
-            tokens.push_back({Token::Name, source.substr(i, j - i)});
-            i = j;
-        } else {
-            if (!std::isspace(static_cast<unsigned char>(c))) tokens.push_back({Token::Punct, std::string(1, c)});
-            ++i;
-        }
-    }
-    return tokens;
 }
 
 // The attribute `name` of an XML element's text ("" when it has none).
@@ -188,11 +142,7 @@ bool ComposedKeys(const std::string& format, std::set<std::string>* keys) {
 std::set<std::string> KeysTheCodeAsksFor(std::set<std::string>* unknown) {
     std::set<std::string> keys;
     for (const char* part : {"App", "Core"}) {
-        for (const auto& entry : fs::recursive_directory_iterator(kSourceTree / part)) {
-            const fs::path& path = entry.path();
-            if (!entry.is_regular_file() || (path.extension() != ".cpp" && path.extension() != ".h") ||
-                path.string().find("/Tests/") != std::string::npos)
-                continue;
+        for (const fs::path& path : SourceText::GameSources(kSourceTree / part)) {
             const std::vector<Token> tokens = Tokens(ReadAll(path));
             for (size_t i = 0; i < tokens.size(); ++i) {
                 if (tokens[i].kind != Token::String) continue;

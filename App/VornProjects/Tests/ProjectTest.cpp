@@ -40,6 +40,7 @@ struct Case {
     const char* name;
     std::string xml;
     std::function<void(const VornProjectData&)> check;
+    bool whole = false;  // a project the game takes: nothing in it is damaged
 };
 
 TEST(ProjectTest, DocumentsAndWhatTheLoaderMakesOfThem) {
@@ -342,14 +343,42 @@ TEST(ProjectTest, DocumentsAndWhatTheLoaderMakesOfThem) {
              EXPECT_FLOAT_EQ(100.0f, dynamic_cast<PauseCustomData&>(*tag.customData).time);
              EXPECT_EQ(-3, d.atlasInfos.at(0).sourceSize.x);
          }},
-        {"an empty number element leaves its field as it was",
-         EvaluatorDoc("<start></start><length/><weight>\n  </weight>"),
+        {"CDATA sections are text: numbers, names and words, blanks around them as around any word",
+         Doc("<TagStoreEntry><TagLineName><![CDATA[Parts]]></TagLineName><Tag><FrameNumber><![CDATA[ 60\n]]>"
+             "</FrameNumber><TagName><![CDATA[Part]]></TagName></Tag></TagStoreEntry><InputMarkup><Evaluator>"
+             "<start><![CDATA[95]]></start><length> <![CDATA[10]]> </length><Grace><![CDATA[0.2]]></Grace>"
+             "<var><![CDATA[ACCZ]]></var><test><![CDATA[INPUT_PEAK]]></test><combine><![CDATA[PRODUCT]]></combine>"
+             "<userTrigger><![CDATA[clap]]></userTrigger></Evaluator></InputMarkup>"),
          [](const VornProjectData& d) {
+             const TagStoreEntry* parts = d.FindTagStoreEntry("Parts");
+             ASSERT_NE(nullptr, parts);
+             EXPECT_EQ(60, parts->tags.at(0).frame);
+             EXPECT_EQ("Part", parts->tags.at(0).name);
              const Evaluator& e = d.evaluators.at(0);
-             EXPECT_EQ(0, e.frame);
-             EXPECT_EQ(0, e.length);
-             EXPECT_FLOAT_EQ(1.0f, e.weight);
-         }},
+             EXPECT_EQ(95, e.frame);
+             EXPECT_EQ(10, e.length);
+             EXPECT_EQ(5, e.grace);
+             EXPECT_EQ(InputTracker::VAR_ACCZ, e.var);
+             EXPECT_EQ(ET_PEAK, e.type);
+             EXPECT_EQ(COMBINE_PRODUCT, e.combine);
+             EXPECT_EQ("clap", e.trigger);
+         },
+         true},
+        {"empty elements of text, flags and the vocabularies that ignore other words keep what they had",
+         Doc("<WiiRemote>true</WiiRemote><WiiRemote/><Segment><Looping>true</Looping><Looping></Looping>"
+             "<Concurrent>End</Concurrent><Concurrent/></Segment><TagStoreEntry><TagLineName>A</TagLineName>"
+             "<TagLineName/><Tag><FrameNumber>1</FrameNumber><TagName>Part</TagName><TagName></TagName>"
+             "<CustomData type=\"BackdropCustomData\"><Backdrop>x</Backdrop><Backdrop/></CustomData></Tag>"
+             "</TagStoreEntry><NumFrames/><TrainerName/>"),
+         [](const VornProjectData& d) {
+             EXPECT_TRUE(d.equipment[0]);
+             EXPECT_TRUE(d.segments.at(0).looping);
+             EXPECT_EQ(CONCURRENT_END, d.segments.at(0).concurrent);
+             EXPECT_EQ("A", d.tagStoreEntries.at(0).name);
+             EXPECT_EQ("Part", d.tagStoreEntries.at(0).tags.at(0).name);
+             EXPECT_EQ("x", dynamic_cast<BackdropCustomData&>(*d.tagStoreEntries.at(0).tags.at(0).customData).backdrop);
+         },
+         true},
         {"an empty or broken document gives an empty project", "<VornProject><BPM>1",
          [](const VornProjectData& d) { EXPECT_TRUE(d.segments.empty()); }},
     };
@@ -357,6 +386,9 @@ TEST(ProjectTest, DocumentsAndWhatTheLoaderMakesOfThem) {
         SCOPED_TRACE(c.name);
         Parsed parsed(c.xml);
         c.check(parsed.Data());
+        if (c.whole) {
+            EXPECT_EQ("", parsed.task.GetDamage());
+        }
     }
 }
 
@@ -406,7 +438,8 @@ TEST(ProjectTest, NumbersAsTheEditorWritesThem) {
 // A document that does not close is damaged, whether the XML loader says so or not (it is silent when only
 // the outermost element is open); what the loader says is kept. A missing or empty file is not damaged.
 TEST(ProjectTest, ADocumentThatDoesNotCloseIsDamaged) {
-    const std::string whole = EvaluatorDoc("<start>3</start>");
+    const std::string whole =
+        EvaluatorDoc("<start>3</start><length>5</length><var>ACCX</var><test>INPUT_LIMIT</test><combine>SUM</combine>");
     struct Case {
         const char* what;
         std::string xml;
@@ -439,12 +472,13 @@ TEST(ProjectTest, ADocumentThatDoesNotCloseIsDamaged) {
     EXPECT_EQ(3, Parsed(cases[0].xml).Data().evaluators.at(0).frame);
 }
 
-// Numbers, tests and tracker variables the project cannot be read with, written from the format: a number is
-// the whole text of its element, one word; integers as the runtime library reads them (a sign, digits, the
-// 32-bit range), lengths, sizes and the tempo not below 0; decimals as the editor writes them for fast_atof (a
-// '-', digits, after a '.' a fraction and an exponent), within the float range; the custom data's numbers as
-// the runtime library reads them; "test" and "var" from their lists. Each refuses the project at its line,
-// naming the element and its text.
+// Numbers, tests, tracker variables and ways to combine the project cannot be read with, written from the
+// format: a number is the whole text of its element, one word; integers as the runtime library reads them (a
+// sign, digits, the 32-bit range), lengths, sizes and the tempo not below 0; decimals as the editor writes them
+// for fast_atof (a '-', digits, after a '.' a fraction and an exponent), within the float range; the custom
+// data's numbers as the runtime library reads them; "test", "var" and "combine" from their lists; none of them
+// empty; an evaluator with its start, length, variable, test and way to combine, a tag with its frame. Each
+// refuses the project at its line, naming the element and its text.
 TEST(ProjectTest, NumbersTestsAndVariablesThatCannotBeReadRefuseTheProject) {
     auto evaluator = [](const std::string& leaves) {
         return "<VornProject>\n<InputMarkup>\n<Evaluator>\n" + leaves +
@@ -541,6 +575,46 @@ TEST(ProjectTest, NumbersTestsAndVariablesThatCannotBeReadRefuseTheProject) {
          "\"weight\" is \"x\", not a number"},
         {"a long text, quoted short", evaluator("<weight>" + std::string(100, 'x') + "</weight>"), 4,
          "\"weight\" is \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\", not a number"},
+        // Values left empty: the tracker would test what nobody wrote. Named at the element's start tag.
+        {"an empty start", evaluator("<start>\n</start>"), 4, "\"start\" is empty"},
+        {"a start closed on itself", evaluator("<length>5</length>\n<start/>"), 5, "\"start\" is empty"},
+        {"an empty length", evaluator("<length></length>"), 4, "\"length\" is empty"},
+        {"an empty grace", evaluator("<Grace> </Grace>"), 4, "\"Grace\" is empty"},
+        {"an empty weight", evaluator("<weight>\n  </weight>"), 4, "\"weight\" is empty"},
+        {"an empty variable", evaluator("<var></var>"), 4, "\"var\" is empty"},
+        {"an empty test", evaluator("<test></test>"), 4, "\"test\" is empty"},
+        {"an empty way to combine", evaluator("<combine/>"), 4, "\"combine\" is empty"},
+        {"an empty CDATA section", evaluator("<start><![CDATA[ ]]></start>"), 4, "\"start\" is empty"},
+        {"an empty tag frame",
+         "<VornProject><TagStoreEntry><Tag>\n<FrameNumber></FrameNumber></Tag></TagStoreEntry></VornProject>", 2,
+         "\"FrameNumber\" is empty"},
+        {"an empty cross-fade", custom("BackdropCustomData", "<CrossfadeFrames/>"), 4,
+         "\"CrossfadeFrames\" is empty"},
+        {"an empty tempo", "<VornProject><BPM></BPM></VornProject>", 1, "\"BPM\" is empty"},
+        {"an empty stage corner",
+         "<VornProject><Segment><StageOutline><Point><X></X></Point></StageOutline></Segment></VornProject>", 1,
+         "\"X\" is empty"},
+        {"an empty atlas size",
+         "<VornProject><AtlasMapping><SourceSize><Width/></SourceSize></AtlasMapping></VornProject>", 1,
+         "\"Width\" is empty"},
+        // A way to combine outside its list: the test would count in no part.
+        {"an unknown way to combine", evaluator("<combine>AVERAGE</combine>"), 4,
+         "\"combine\" is \"AVERAGE\", not SUM, PRODUCT or NONE"},
+        {"a way to combine in lower case", evaluator("<combine>sum</combine>"), 4,
+         "\"combine\" is \"sum\", not SUM, PRODUCT or NONE"},
+        // Leaves an evaluator or a tag cannot do without, named at its start tag.
+        {"an evaluator without a start",
+         evaluator("<length>5</length><var>ACCX</var><test>INPUT_LIMIT</test><combine>SUM</combine>"), 3,
+         "evaluator 1: \"start\" is missing"},
+        {"an evaluator without a way to combine",
+         "<VornProject><InputMarkup>\n<Evaluator><start>1</start><length>5</length><var>ACCX</var><test>INPUT_LIMIT"
+         "</test></Evaluator>\n<Evaluator></Evaluator></InputMarkup></VornProject>",
+         2, "evaluator 1: \"combine\" is missing"},
+        {"an evaluator of nothing", evaluator(""), 3, "evaluator 1: \"start\" is missing"},
+        {"a tag without its frame",
+         "<VornProject><TagStoreEntry><TagLineName>Parts</TagLineName><Tag><FrameNumber>4</FrameNumber></Tag>\n"
+         "<Tag><TagName>Part</TagName></Tag></TagStoreEntry></VornProject>",
+         2, "tag 2 of tag line \"Parts\": \"FrameNumber\" is missing"},
         // A document cut short is told as such, whatever is wrong before the cut.
         {"a bad number, then the end of a cut file", "<VornProject>\n<BPM>x</BPM>\n<Segment>", 0,
          "the document does not close"},
@@ -550,10 +624,12 @@ TEST(ProjectTest, NumbersTestsAndVariablesThatCannotBeReadRefuseTheProject) {
         EXPECT_EQ(c.damage, parsed.task.GetDamage()) << c.what;
         EXPECT_EQ(c.line, parsed.task.GetDamageLine()) << c.what;
     }
-    // Words outside the vocabularies of "combine" and "userClass" are still ignored.
-    const Parsed kept(evaluator("<combine>sum</combine><userClass>TIMING</userClass><var>ACCZ</var>"));
+    // Words outside the vocabulary of "userClass" are still ignored: the class only sorts a test's feedback.
+    const Parsed kept(evaluator("<start>1</start><length>5</length><combine>SUM</combine><userClass>TIMING"
+                                "</userClass><var>ACCZ</var><test>INPUT_LIMIT</test>"));
     EXPECT_EQ("", kept.task.GetDamage());
     EXPECT_EQ(InputTracker::VAR_ACCZ, kept.Data().evaluators.at(0).var);
+    EXPECT_EQ(CLASS_NONE, kept.Data().evaluators.at(0).evClass);
 }
 
 // Each evaluator's line is the line of its start tag, by id (in file order) whatever the sorting did.

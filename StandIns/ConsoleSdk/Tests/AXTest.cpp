@@ -264,7 +264,7 @@ TEST_F(AXFramesTest, FramesFallDueInOrderWithTheGamesThreadsAndAlarms) {
 }
 
 // Work that falls due runs at interrupt time and never waits: a frame whose callback waits on the clock stops
-// the program, naming the frame.
+// the program, naming the frame's callback.
 TEST(AXFramesDeathTest, AFrameThatWaitsOnTheClockStopsTheProgramNamingItself) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
@@ -275,7 +275,8 @@ TEST(AXFramesDeathTest, AFrameThatWaitsOnTheClockStopsTheProgramNamingItself) {
             AXRegisterCallback([] { OSSleepTicks(1); });
             OSSleepTicks(OSMillisecondsToTicks(10));
         },
-        ::testing::ExitedWithCode(1), "AX's audio frame tried to wait \\(WaitClockUntil\\)");
+        ::testing::ExitedWithCode(1),
+        "AX's audio frame callback \\(code at 0x[0-9a-f]+\\) called OSSleepTicks at interrupt time");
 }
 
 // The clock turns real while frames are due: those held back by disabled interrupts come when they are

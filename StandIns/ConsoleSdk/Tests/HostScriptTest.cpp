@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 
@@ -33,14 +35,16 @@ TEST(HostScript, ReadsCommandsInFrameOrder) {
         "@1000 movie menumain.swf call NavEvent \"play \\\"now\\\"\" 3 true\n"
         "@1000 movie menumain.swf returns GetCount 3\n"
         "@1000 movie menumain.swf load photo \"img://cache_covers_1\"\n"
+        "@1000 movie menumain.swf load cover coverAddress\n"
         "@1000 movie exceptionhandler.swf call-if-shown ExceptionSignal \"A\"\n"
         "@120 console power\n";
     HostScript script;
     std::string error;
     ASSERT_TRUE(script.Parse(text, "", &error)) << error;
     const auto& c = script.Commands();
-    ASSERT_EQ(7u, c.size());
-    EXPECT_EQ("call-if-shown", c[6].Word(1));
+    ASSERT_EQ(8u, c.size());
+    EXPECT_EQ("call-if-shown", c[7].Word(1));
+    EXPECT_FALSE(c[6].words[3].quoted);
     EXPECT_EQ(0, c[0].frame);
     EXPECT_EQ("connect", c[0].Word(1));
     EXPECT_EQ(3, c[1].line);  // same frame keeps the written order
@@ -83,11 +87,27 @@ TEST(HostScript, RefusesUnreadableLinesWithTheirNumber) {
         {"@5 movie a.swf returns GetCount", "movie needs"},
         {"@5 movie a.swf returns GetCount many", "the value is not"},
         {"@5 movie a.swf load clip img://x", "movie needs"},
+        {"@5 movie a.swf load clip 2cover", "movie needs"},
         {"@5 teleport 3", "unknown command: teleport"},
         {"@5 remote 0 motion missing.csv", "cannot read motion file"},
         {"@151673381 console power", "past the last frame"},
-        {"@99999999999999999999 console power", "starts with @"},
+        {"@99999999999999999999 console power", "past the last frame"},
         {"@5 remote 0 battery 99999999999999999999", "0..4"},
+        // Numbers as the format writes them: frames, ports and levels digits alone; the others decimals as
+        // "%g" writes them, within a float where they set one.
+        {"@+5 console power", "starts with @"},
+        {"@0x10 console power", "starts with @"},
+        {"@5 remote +1 connect", "0..3"},
+        {"@5 remote 0 battery 1.0", "0..4"},
+        {"@5 remote 0 accel 0x1p3 0 0", "accel value 1 is \"0x1p3\", not a number"},
+        {"@5 remote 0 accel 0 +1 0", "accel value 2 is \"+1\", not a number"},
+        {"@5 remote 0 gyro 0 0 1e39", "gyro value 3 is \"1e39\", beyond the range of a float"},
+        {"@5 remote 0 pointer inf 0", "pointer value 1 is \"inf\", not a number"},
+        {"@5 board weight 1 2 3 1e300", "weight value 4 is \"1e300\", beyond the range of a float"},
+        {"@5 board error 2147483648", "error needs a whole number within 32 bits"},
+        {"@5 board error +1", "error needs a whole number within 32 bits"},
+        {"@5 movie a.swf call NavEvent 0x10", "argument 1 (0x10) is not a number"},
+        {"@5 movie a.swf call NavEvent 1e400", "argument 1 (1e400) is not a number"},
         // Words with a NUL inside them are not the numbers in front of it.
         {std::string("@5\0x console power", 18), "starts with @"},
         {std::string("@5 remote 0 accel 1 2 3\0x", 25), "not a number"},
@@ -155,11 +175,27 @@ TEST(HostScript, MotionRowsAreReadWithTheirHeaderAndRangeChecked) {
         {"\n\ntime_s,ax,ay,az\n0,0,1,0\n0.5,0,1,0\n", 2, ""},  // blank lines before the header
         {"# take 3\ntime_s,ax,ay,az\n0,0,1,0\n", 1, ""},
         {"\r\n  \ntime_s,ax,ay,az\r\n0,0,1,0\r\n", 1, ""},
-        {"0,0,1,0\ntime_s,ax,ay,az\n", 0, "line 2: not a row of numbers"},
-        {"time_s,ax,ay,az\nagain,a,b,c\n", 0, "line 2: not a row of numbers"},
+        {"0,0,1,0\ntime_s,ax,ay,az\n", 0, "line 2: time_s is \"time_s\", not a number"},
+        {"time_s,ax,ay,az\nagain,a,b,c\n", 0, "line 2: time_s is \"again\", not a number"},
         {"0,3.4e38,1,0\n", 1, ""},
-        {"0,0.944e45,1,0\n", 0, "line 1: a value is out of range"},
-        {"0,0,1,0,0,-1e39,0\n", 0, "line 1: a value is out of range"},
+        {" 0 , .5 ,1., -0\t\n", 1, ""},  // blanks around the values
+        {"0,0.944e45,1,0\n", 0, "line 1: ax is \"0.944e45\", beyond the range of a float"},
+        {"0,0,1,0,0,-1e39,0\n", 0, "line 1: gy is \"-1e39\", beyond the range of a float"},
+        // Values as "%g" writes them: no '+' before one, no hexadecimal, nothing empty.
+        {"0,0x1p3,1,0\n", 0, "line 1: ax is \"0x1p3\", not a number"},
+        {"0,+1,1,0\n", 0, "line 1: ax is \"+1\", not a number"},
+        {"0,0,,0\n", 0, "line 1: ay is empty"},
+        {"0,0,1,0,\n", 0, "line 1: expected time,ax,ay,az[,gx,gy,gz]"},
+        // A first line with a number in it is a row, not a header.
+        {"t,0,1,0\n0,0,1,0\n", 0, "line 1: time_s is \"t\", not a number"},
+        // Times from 0 to about 29 days, the frames a script can name.
+        {"0,0,1,0\n2500000,0,1,0\n", 2, ""},
+        {"0,0,1,0\n1e9,0,1,0\n", 0, "line 2: time_s is \"1e9\", beyond a recording's times, 0 to 2,500,000 s"},
+        {"1e30,0,1,0\n", 0, "line 1: time_s is \"1e30\", beyond a recording's times, 0 to 2,500,000 s"},
+        {"-1,0,1,0\n", 0, "line 1: time_s is \"-1\", beyond a recording's times, 0 to 2,500,000 s"},
+        // Every row has the columns of the first: with MotionPlus rates or without, not both.
+        {"0,0,1,0\n0.5,0,1,0,1,1,1\n", 0, "line 2: 7 columns after rows of 4: every row has the columns of the first"},
+        {"0,0,1,0,1,1,1\n0.5,0,1,0\n", 0, "line 2: 4 columns after rows of 7: every row has the columns of the first"},
         // Nothing to play: an empty file, blank lines, only a header, only comments (a dance replay's too).
         {"", 0, "no samples"},
         {"\n\n", 0, "no samples"},
@@ -178,6 +214,37 @@ TEST(HostScript, MotionRowsAreReadWithTheirHeaderAndRangeChecked) {
             EXPECT_EQ(c.error, error) << c.text;
         }
     }
+}
+
+// A script that holds no command would leave the run waiting for ever: refused. A script or a recording far
+// beyond any real size is refused by the size the system tells for it, unread (a gigabyte, made sparse).
+TEST(HostScript, NoCommandOrFilesBeyondTheirBoundAreRefused) {
+    for (const char* text : {"", "\n\n", "# a comment\n   # another\n\t\n"}) {
+        HostScript script;
+        std::string error;
+        EXPECT_FALSE(script.Parse(text, "", &error)) << text;
+        EXPECT_EQ("holds no command", error);
+    }
+    TempFolder folder;
+    const std::string empty = folder.File("empty.txt"), big = folder.File("big.txt"), bigCsv = folder.File("big.csv");
+    std::ofstream(empty) << "# nothing to do\n";
+    std::ofstream(big) << "@0 console power\n";
+    std::ofstream(folder.File("motion.txt")) << "@0 remote 0 motion big.csv\n";
+    std::ofstream(bigCsv) << "0,0,1,0\n";
+    ASSERT_EQ(0, ::truncate(big.c_str(), 1 << 30));
+    ASSERT_EQ(0, ::truncate(bigCsv.c_str(), (64 << 20) + 1));
+    HostScript script;
+    std::string error;
+    EXPECT_FALSE(script.LoadFile(empty, &error));
+    EXPECT_EQ(empty + " holds no command", error);
+    EXPECT_FALSE(script.LoadFile(big, &error));
+    EXPECT_EQ(big + " is 1073741824 bytes, beyond the 64 MiB a host script may be", error);
+    EXPECT_FALSE(script.LoadFile(folder.File("motion.txt"), &error));
+    EXPECT_EQ(folder.File("motion.txt") +
+                  ", line 1: motion file big.csv is 67108865 bytes, beyond the 64 MiB a motion recording may be",
+              error);
+    EXPECT_FALSE(script.LoadFile(folder.File("none.txt"), &error));
+    EXPECT_EQ("cannot read " + folder.File("none.txt"), error);
 }
 
 TEST(ScriptPlayer, DeliversEachCommandOnceToItsSubscribers) {

@@ -434,9 +434,9 @@ TEST(OSClockDeathTest, AnAlarmsHandlerThatWaitsStopsTheProgramNamingItself) {
         OSAlarmHandler handler;
         const char* message;
     } cases[] = {
-        {[](OSAlarm*, OSContext*) { OSSleepTicks(1); }, "\\(WaitClockUntil\\)"},
-        {[](OSAlarm*, OSContext*) { OSWaitSemaphore(&never); }, "\\(a wait on a ClockCondition\\)"},
-        {[](OSAlarm*, OSContext*) { OSYieldThread(); }, "\\(YieldClock\\)"},
+        {[](OSAlarm*, OSContext*) { OSSleepTicks(1); }, "OSSleepTicks"},
+        {[](OSAlarm*, OSContext*) { OSWaitSemaphore(&never); }, "OSWaitSemaphore"},
+        {[](OSAlarm*, OSContext*) { OSYieldThread(); }, "OSYieldThread"},
     };
     for (const auto& c : cases) {
         EXPECT_EXIT(
@@ -449,7 +449,8 @@ TEST(OSClockDeathTest, AnAlarmsHandlerThatWaitsStopsTheProgramNamingItself) {
                 OSSetAlarm(&alarm, OSMillisecondsToTicks(1), c.handler);
                 OSSleepTicks(OSMillisecondsToTicks(2));
             },
-            ::testing::ExitedWithCode(1), std::string("an alarm's handler \\(code at 0x[0-9a-f]+\\) tried to wait ") + c.message)
+            ::testing::ExitedWithCode(1),
+            std::string("an alarm's handler \\(code at 0x[0-9a-f]+\\) called ") + c.message + " at interrupt time")
             << c.message;
     }
 }

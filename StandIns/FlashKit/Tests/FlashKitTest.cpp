@@ -313,6 +313,38 @@ TEST_F(FlashKit, ScriptedCallsReachTheNewestViewOfTheFileTyped) {
     h->Release();
 }
 
+// A scripted call stands for the movie's own: the program's answer reaches the movie's code in the function it
+// defines for it, "<call>Answered", with the call's arguments first; a call without such a function only prints.
+TEST_F(FlashKit, TheAnswerToAScriptedCallReachesTheMoviesCode) {
+    struct Handler : GFxExternalInterface {
+        void Callback(GFxMovieView* view, const char* name, const GFxValue* args, UInt n) override {
+            if (std::string(name) == "GetName" && n == 1)
+                view->SetExternalInterfaceRetVal(GFxValue(args[0].GetNumber() == 3 ? "three" : "other"));
+        }
+    };
+    std::string menu = kMenu;
+    menu.insert(menu.find("label start"),
+                "function GetNameAnswered(which, name)\n  set title = which + \" is \" + name\nend\n");
+    AddMovie("menu.swf", menu);
+    GFxMovieView* v = View(Load("menu.swf"));
+    Handler* h = new Handler();
+    v->SetState(GFxState::State_ExternalInterface, h);
+    v->Advance(0, 0);
+    testing::internal::CaptureStdout();
+    GFxHost::QueueCall("menu.swf", "GetName", {GFxHost::Value::Num(3)});
+    v->Advance(0.01f);
+    GFxHost::QueueCall("menu.swf", "GetOther", {GFxHost::Value::Num(3)});
+    v->Advance(0.01f);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out,
+              "Flash: movie menu.swf call GetName(3) -> \"three\"\n"
+              "Flash: movie menu.swf call GetOther(3) -> undefined\n");
+    std::string text;
+    ASSERT_TRUE(GFxHost::GetFieldText(v, "_root.heading", &text));
+    EXPECT_EQ(text, "3 is three");
+    h->Release();
+}
+
 TEST_F(FlashKit, ImagesLoadIntoClipsByAddress) {
     struct Images : GFxImageLoader {
         std::vector<std::string> asked;
@@ -334,35 +366,60 @@ TEST_F(FlashKit, ImagesLoadIntoClipsByAddress) {
     GFxHost::QueueImageLoad("menu.swf", "_root.box", "img://cache_covers_1");
     GFxHost::QueueImageLoad("menu.swf", "_root.box", "img://missing");
     GFxHost::QueueImageLoad("menu.swf", "_root.nothing", "img://cache_covers_1");
+    // The address the movie's code made, by the variable that holds it.
+    v->SetVariable("cover", GFxValue("img://cache_covers_1"));
+    GFxHost::QueueImageLoad("menu.swf", "_root.spinner", "cover", true);
+    GFxHost::QueueImageLoad("menu.swf", "_root.spinner", "noCover", true);
     v->Advance(0.01f);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("load _root.box \"img://cache_covers_1\": 32x16"), std::string::npos) << out;
     EXPECT_NE(out.find("\"img://missing\": no image"), std::string::npos) << out;
     EXPECT_NE(out.find("_root.nothing \"img://cache_covers_1\": no such clip"), std::string::npos) << out;
+    EXPECT_NE(out.find("load _root.spinner cover \"img://cache_covers_1\": 32x16"), std::string::npos) << out;
+    EXPECT_NE(out.find("load _root.spinner noCover \"\": the movie holds no address there"), std::string::npos) << out;
     EXPECT_NE(GFxHost::DumpDisplayList(v).find("box image 32x16"), std::string::npos);
+    const std::string list = GFxHost::DumpDisplayList(v);
+    const size_t spinner = list.find(" spinner ");
+    ASSERT_NE(spinner, std::string::npos) << list;
+    EXPECT_NE(list.substr(spinner, list.find('\n', spinner) - spinner).find("image 32x16"), std::string::npos) << list;
     v->Display();
-    EXPECT_EQ(renderer_->Count("DrawBitmaps 1 32x16"), 1u);
+    EXPECT_EQ(renderer_->Count("DrawBitmaps 1 32x16"), 2u);
     images->Release();
 }
 
+// The trace tells a call that found nothing to run from one whose function answered nothing: a function of the
+// movie or a clip's timeline call that returns nothing answers undefined; a path the movie has no function for
+// says so, and Invoke reports it unanswered.
 TEST_F(FlashKit, TheTracePrintsWhatTheProgramSendsAndWhatTheMovieAnswers) {
-    AddMovie("menu.swf", kMenu);
+    std::string menu = kMenu;
+    menu.insert(menu.find("label start"), "function SetTitle(text)\n  set title = text\nend\n"
+                                          "function Twice(n)\n  return n * 2\nend\n");
+    AddMovie("menu.swf", menu);
     GFxMovieView* v = View(Load("menu.swf"));
     v->Advance(0, 0);
     GFxHost::SetTraceMovies(true);
     testing::internal::CaptureStdout();
     v->SetVariable("_root.title", GFxValue("hello"));
-    GFxValue arg(2.0);
-    v->Invoke("_root.SetCount", nullptr, &arg, 1);
+    GFxValue arg(2.0), text("set");
+    EXPECT_FALSE(v->Invoke("_root.SetCount", nullptr, &arg, 1));
+    EXPECT_FALSE(v->Invoke("_root.nowhere.Twice", nullptr, &arg, 1));
+    EXPECT_TRUE(v->Invoke("_root.SetTitle", nullptr, &text, 1));
+    EXPECT_TRUE(v->Invoke("_root.Twice", nullptr, &arg, 1));
+    EXPECT_TRUE(v->Invoke("_root.spinner.gotoAndStop", nullptr, &arg, 1));
     const char* names[] = {"a", "b"};
     v->SetVariableArraySize("list", 2);
     v->SetVariableArray(GFxMovieView::SA_String, "list", 0, names, 2);
     GFxHost::SetTraceMovies(false);
     v->SetVariable("_root.title", GFxValue("quiet"));
+    EXPECT_FALSE(v->Invoke("_root.SetCount", nullptr, &arg, 1));
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out,
               "Flash trace: movie menu.swf set _root.title = hello\n"
-              "Flash trace: movie menu.swf invoke _root.SetCount(2) -> undefined\n"
+              "Flash trace: movie menu.swf invoke _root.SetCount(2) -> no such function in the movie\n"
+              "Flash trace: movie menu.swf invoke _root.nowhere.Twice(2) -> no such function in the movie\n"
+              "Flash trace: movie menu.swf invoke _root.SetTitle(set) -> undefined\n"
+              "Flash trace: movie menu.swf invoke _root.Twice(2) -> 4\n"
+              "Flash trace: movie menu.swf invoke _root.spinner.gotoAndStop(2) -> undefined\n"
               "Flash trace: movie menu.swf set list.length = 2\n"
               "Flash trace: movie menu.swf set list[0..] = [a, b]\n");
 }

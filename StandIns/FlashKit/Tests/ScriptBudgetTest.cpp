@@ -94,12 +94,83 @@ TEST_F(ScriptBudget, HostileFrameCodeIsStoppedNamingTheMovie) {
         EXPECT_EQ(work.stops, 1u) << c.what;
         EXPECT_EQ(Number(v, "done"), "") << c.what << ": the code after the built-in ran";
         if (std::string(c.what) == "frames walked") {
-            EXPECT_LE(std::stoi(Number(v, "n")), 12) << "walks of 2,000 frames";
+            EXPECT_LE(std::stoi(Number(v, "n")), 20) << "walks of 2,000 frames, each 1,000 units";
         }
         // The movie still answers.
         GFxValue r;
         EXPECT_TRUE(v->Invoke("_root.ok", &r, nullptr, 0)) << c.what;
         EXPECT_STREQ(r.GetString(), "ok") << c.what;
+        Drop(v);
+    }
+}
+
+// n values in one Push record (integers).
+Asm Pushed(int n) {
+    std::vector<uint8_t> d;
+    for (int i = 0; i < n; ++i) d.insert(d.end(), {7, uint8_t(i), uint8_t(i >> 8), 0, 0});
+    return Asm().Rec(0x96, d);
+}
+
+// Work is charged where it is done, whatever action does it: a loop whose every round moves 4,000 values (one
+// Push, then a call that takes them as its arguments) pays for each value pushed and popped, so that its entry
+// ends after a handful of rounds, not after thousands of rounds priced as a few actions each.
+TEST_F(ScriptBudget, EveryValueMovedIsWork) {
+    const struct {
+        const char* what;
+        Asm round;
+        int values;  // values pushed and popped in one round
+    } cases[] = {
+        {"undefined function", Pushed(4000).Int(4000).Str("nowhere").Op(0x3D).Op(0x17), 4000},
+        {"method of undefined", Pushed(4000).Int(4000).Undefined().Str("nowhere").Op(0x52).Op(0x17), 4000},
+        {"defined function", Pushed(4000).Int(4000).Str("ok").Op(0x3D).Op(0x17), 4000},
+        {"method of an object", Pushed(4000).Int(4000).Int(0).Op(0x43).Str("nowhere").Op(0x52).Op(0x17), 4000},
+        {"array literal", Pushed(2000).Int(2000).Op(0x42).Op(0x17), 2000},
+    };
+    for (const auto& c : cases) {
+        const std::string name = "moved" + std::to_string(&c - cases) + ".swf";
+        opener_->files[name] = MovieWithCode(Asm().Code(Ok()).Set("k", Asm().Int(0)).Forever(Asm().Code(Count("k")).Code(c.round)).End());
+        GFxMovieView* v = View(Load(name));
+        testing::internal::CaptureStdout();
+        v->Advance(0, 0);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("Flash: movie " + name + ": frame 1 of _root " + kSpent), std::string::npos) << c.what << ": " << out;
+        // A value pushed and popped is a unit at least.
+        EXPECT_LE(std::stoi(Number(v, "k")) * c.values, int(kEntryWork)) << c.what;
+        Drop(v);
+    }
+}
+
+// An array or object literal pays once for each element it makes: 700 elements (or 350 members) in one Push
+// fit an entry's budget.
+TEST_F(ScriptBudget, ALiteralPaysOnceForEachElement) {
+    std::vector<uint8_t> pairs;
+    for (int i = 0; i < 350; ++i) {
+        const std::string key = "k" + std::to_string(i);
+        pairs.push_back(0);
+        pairs.insert(pairs.end(), key.begin(), key.end() + 1);
+        pairs.insert(pairs.end(), {7, uint8_t(i), uint8_t(i >> 8), 0, 0});
+    }
+    const struct {
+        const char* what;
+        Asm literal;
+        const char* member;
+        const char* value;
+    } cases[] = {
+        {"array of 700", Pushed(700).Int(700).Op(0x42), "length", "700"},
+        {"array of 700, its last element", Pushed(700).Int(700).Op(0x42), "699", "0"},
+        {"object of 350", Asm().Rec(0x96, pairs).Int(350).Op(0x43), "k349", "349"},
+    };
+    for (const auto& c : cases) {
+        const std::string name = "literal" + std::to_string(&c - cases) + ".swf";
+        opener_->files[name] =
+            MovieWithCode(Asm().Set("o", c.literal).Set("r", Asm().Get("o").Str(c.member).Op(0x4E)).End());
+        GFxMovieView* v = View(Load(name));
+        testing::internal::CaptureStdout();
+        v->Advance(0, 0);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.find("stopped"), std::string::npos) << c.what << ": " << out;
+        EXPECT_EQ(Number(v, "r"), c.value) << c.what;
+        EXPECT_EQ(GFxHost::GetScriptWork(v).stops, 0u) << c.what;
         Drop(v);
     }
 }

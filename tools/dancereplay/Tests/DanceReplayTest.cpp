@@ -1,6 +1,9 @@
 // The dance replay: its motion files and a replay of a small project, long and short.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -55,30 +58,45 @@ TEST(MotionFileTest, LinesSlotsAndRepeatedReadings) {
     EXPECT_EQ(lines[2].slots[1][2], lines[3].slots[1][0]);
 }
 
+// Written from the format: a frame is digits from 1 to the end of the dance timeline; a reading "-" or three
+// or six decimals as "%g" writes them (no '+' before one, no hexadecimal, infinity or NaN), within the float
+// range; a tick above 0 and at most a second.
 TEST(MotionFileTest, MalformedLinesAreRefusedWithTheirNumber) {
     struct Case {
         std::string text;
         int line;
         const char* reason;
     } cases[] = {
-        {"1 0,0,1\nx 0,0,1\n", 2, "no frame number"},
-        {"1.5 0,0,1\n", 1, "no frame number"},
-        {"99999999999 0,0,1\n", 1, "no frame number"},
-        {"1 0,0\n", 1, "is not"},
-        {"1 0,0,1,2\n", 1, "is not"},
-        {"1 0,0,1,,2,3\n", 1, "is not"},
-        {"1 0,0,nan\n", 1, "is not"},
-        {"1 0,0,inf\n", 1, "is not"},
-        {"1 0,0,1e40\n", 1, "is not"},
-        {"1 0,0,1x\n", 1, "is not"},
-        {"1 -- \n", 1, "is not"},
+        {"1 0,0,1\nx 0,0,1\n", 2, "frame is \"x\", not digits alone"},
+        {"1.5 0,0,1\n", 1, "frame is \"1.5\", not digits alone"},
+        {"+6 0,0,1\n", 1, "frame is \"+6\", not digits alone"},
+        {"0x10 0,0,1\n", 1, "frame is \"0x10\", not digits alone"},
+        {"-5 0,0,1\n", 1, "frame is \"-5\", not digits alone"},
+        {"0 0,0,1\n", 1, "frame is \"0\", beyond the dance timeline, frames 1 to 16,777,216"},
+        {"16777217 0,0,1\n", 1, "frame is \"16777217\", beyond the dance timeline, frames 1 to 16,777,216"},
+        {"99999999999 0,0,1\n", 1, "frame is \"99999999999\", beyond the dance timeline, frames 1 to 16,777,216"},
+        {"| 0,0,1\n", 1, "no frame number at the start"},
+        {"1 0,0\n", 1, "reading \"0,0\" is not \"-\" or three or six numbers"},
+        {"1 0,0,1,2\n", 1, "reading \"0,0,1,2\" is not \"-\" or three or six numbers"},
+        {"1 0,0,1,,2,3\n", 1, "reading \"0,0,1,,2,3\": value 4 is empty"},
+        {"1 0,0,nan\n", 1, "reading \"0,0,nan\": value 3 is \"nan\", not a number"},
+        {"1 0,0,inf\n", 1, "reading \"0,0,inf\": value 3 is \"inf\", not a number"},
+        {"1 0x1p3,0,1\n", 1, "reading \"0x1p3,0,1\": value 1 is \"0x1p3\", not a number"},
+        {"1 0,+1,1\n", 1, "reading \"0,+1,1\": value 2 is \"+1\", not a number"},
+        {"1 0,0,1e40\n", 1, "reading \"0,0,1e40\": value 3 is \"1e40\", beyond the range of a float"},
+        {"1 0,0,1x\n", 1, "reading \"0,0,1x\": value 3 is \"1x\", not a number"},
+        {"1 -- \n", 1, "reading \"--\" is not \"-\" or three or six numbers"},
         {"\n\n1\n", 3, "no readings"},
         {"1 |\n", 1, "no readings"},
         {"1 0,0,1 | 0,0,1 | 0,0,1\n", 1, "more than two slots"},
-        {"#! tick_dt\n", 1, "tick_dt"},
-        {"#! tick_dt 0\n", 1, "tick_dt"},
-        {"#! tick_dt -1\n", 1, "tick_dt"},
-        {"#! tick_dt 1 2\n", 1, "tick_dt"},
+        {"#! tick_dt\n", 1, "\"#! tick_dt\" needs one number of seconds"},
+        {"#! tick_dt 1 2\n", 1, "\"#! tick_dt\" needs one number of seconds"},
+        {"#! tick_dt 0\n", 1, "\"#! tick_dt\" is \"0\", beyond a tick's seconds, above 0 and at most 1"},
+        {"#! tick_dt -1\n", 1, "\"#! tick_dt\" is \"-1\", beyond a tick's seconds, above 0 and at most 1"},
+        {"#! tick_dt 1e30\n", 1, "\"#! tick_dt\" is \"1e30\", beyond a tick's seconds, above 0 and at most 1"},
+        {"#! tick_dt 1.0000001\n", 1, "\"#! tick_dt\" is \"1.0000001\", beyond a tick's seconds, above 0 and at most 1"},
+        {"#! tick_dt 0x1p-6\n", 1, "\"#! tick_dt\" is \"0x1p-6\", not a number"},
+        {"#! tick_dt +0.02\n", 1, "\"#! tick_dt\" is \"+0.02\", not a number"},
         {"1 0,0,1\n#! dance 2\n", 2, "\"#! dance\" takes nothing"},
     };
     for (const Case& c : cases) {
@@ -87,15 +105,21 @@ TEST(MotionFileTest, MalformedLinesAreRefusedWithTheirNumber) {
         std::string error;
         EXPECT_FALSE(file.Parse(c.text, &line, &error)) << c.text;
         EXPECT_EQ(c.line, line) << c.text;
-        EXPECT_NE(std::string::npos, error.find(c.reason)) << c.text << " -> " << error;
+        EXPECT_EQ(0u, error.find(c.reason)) << c.text << " -> " << error;
         EXPECT_TRUE(file.Lines().empty());
     }
-    // Tiny values read as the subnormals they are; other "#!" lines are comments.
+    // Tiny values read as the subnormals they are; the ends of the ranges are read; other "#!" lines are
+    // comments.
     MotionFile file;
     int line = 0;
     std::string error;
-    ASSERT_TRUE(file.Parse("#! note\n1 -9.77942937e-39,0,1\n", &line, &error)) << error;
+    ASSERT_TRUE(file.Parse("#! note\n#! tick_dt 1\n1 -9.77942937e-39,.5,1.\n16777216 3.40282347e+38,0,1\n", &line,
+                           &error))
+        << error;
     EXPECT_GT(0.0f, file.Lines()[0].slots[0][0].accel[0]);
+    EXPECT_EQ(0.5f, file.Lines()[0].slots[0][0].accel[1]);
+    EXPECT_EQ(16777216, file.Lines()[1].frame);
+    EXPECT_DOUBLE_EQ(1.0, file.TickDt());
 }
 
 // A recording of several dances: each "#! dance" line starts the next, which reads alone, with its own
@@ -163,11 +187,12 @@ TEST(MotionFileTest, MotionWithoutFramesOrGoingBackwardsIsRefused) {
          "dance 2 holds no motion"},
         {"a frame before the one of the line before", "1 0,0,1\n3 0,0,1\n2 0,0,1\n", 1, 3,
          "frame 2 after frame 3: frames go backwards"},
-        {"backwards in the dance not replayed", "#! dance\n1 0,0,1\n#! dance\n9 0,0,1\n# x\n-9 0,0,1\n", 1, 6,
-         "frame -9 after frame 9: frames go backwards"},
+        {"backwards in the dance not replayed", "#! dance\n1 0,0,1\n#! dance\n9 0,0,1\n# x\n5 0,0,1\n", 1, 6,
+         "frame 5 after frame 9: frames go backwards"},
         {"a frame repeated", "1 0,0,1\n1 1,0,1\n2 0,0,1\n", 1, -1, ""},
         {"each dance from its own first frame", "#! dance\n5 0,0,1\n#! dance\n1 0,0,1\n", 2, -1, ""},
-        {"frames below 1, in order", "-3 0,0,1\n-2 0,0,1\n0 0,0,1\n", 1, -1, ""},
+        {"a frame below 1, in the dance not replayed", "#! dance\n1 0,0,1\n#! dance\n0 0,0,1\n", 1, 4,
+         "frame is \"0\", beyond the dance timeline, frames 1 to 16,777,216"},
     };
     for (const Case& c : cases) {
         MotionFile file;
@@ -352,13 +377,15 @@ TEST(DanceReplayTest, AProjectTheGameWouldRefuseIsRefusedWithItsLine) {
         "</TagLineName><Tag><FrameNumber>20</FrameNumber><TagName>Part</TagName></Tag></TagStoreEntry>\n"
         "<TagStoreEntry><TagLineName>End</TagLineName><Tag><FrameNumber>15</FrameNumber><TagName>Short</TagName>"
         "</Tag></TagStoreEntry>\n<!-- <Evaluator> --><InputMarkup>\n<Evaluator><start>2</start><length>5</length>"
-        "<test>INPUT_LIMIT</test><Limit><lower>0.5</lower><upper>1.5</upper></Limit></Evaluator>\n";
+        "<var>ACCX</var><test>INPUT_LIMIT</test><combine>SUM</combine><Limit><lower>0.5</lower><upper>1.5</upper>"
+        "</Limit></Evaluator>\n";
     auto project = [&head](const std::string& test, const std::string& limits) {
-        return head + "<Evaluator ><start>16</start><length>5</length><test>" + test + "</test>" + limits +
-               "</Evaluator>\n</InputMarkup></VornProject>\n";
+        return head + "<Evaluator ><start>16</start><length>5</length><var>ACCX</var><combine>SUM</combine><test>" +
+               test + "</test>" + limits + "</Evaluator>\n</InputMarkup></VornProject>\n";
     };
     auto second = [&head](const std::string& leaves) {
-        return head + "<Evaluator>" + leaves + "</Evaluator>\n</InputMarkup></VornProject>\n";
+        return head + "<Evaluator>" + leaves + "<var>ACCX</var><combine>SUM</combine></Evaluator>\n</InputMarkup>"
+                      "</VornProject>\n";
     };
     const std::string limit = "<Limit><lower>0.5</lower><upper>1.5</upper></Limit>";
     const std::string base = "<Limit><lower>-0.2</lower><upper>0.2</upper></Limit>";
@@ -498,6 +525,27 @@ TEST(DanceReplayTest, MotionRecordedForAnotherDanceIsRefused) {
         EXPECT_EQ(c.line, line) << c.what;
         EXPECT_EQ(c.reason, error) << c.what;
     }
+}
+
+// A file far beyond any real size of its kind (a gigabyte, made sparse) is refused by the size the system tells
+// for it: the reason names that size, which no read of it gives.
+TEST(DanceReplayTest, AFileFarBeyondAnyRealSizeIsRefusedUnread) {
+    const std::string path = ::testing::TempDir() + "/replay-gigabyte-" + std::to_string(::getpid());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(0, ::ftruncate(fd, 1 << 30));
+    ::close(fd);
+    DanceReplay::Replay replay;
+    std::string error;
+    int line = -1;
+    EXPECT_FALSE(replay.LoadProject(path, &error, &line));
+    EXPECT_EQ("is 1073741824 bytes, beyond the 16 MiB a choreography project may be", error);
+    EXPECT_EQ(0, line);
+    line = -1;
+    EXPECT_FALSE(replay.LoadMotion(path, &line, &error));
+    EXPECT_EQ("is 1073741824 bytes, beyond the 256 MiB a motion file may be", error);
+    EXPECT_EQ(0, line);
+    std::remove(path.c_str());
 }
 
 TEST(DanceReplayTest, AProjectWithoutPartsOrAFileThatCannotBeReadIsRefused) {

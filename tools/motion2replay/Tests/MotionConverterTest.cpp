@@ -68,7 +68,9 @@ TEST(MotionConverterTest, TicksFallIntoVideoFramesAndReadAsTheGameReadsTheRemote
 }
 
 // A recording that holds no motion to convert is refused with its name: missing, empty, only a header or
-// comments, times going backwards, a row that is not numbers (in either slot).
+// comments, times going backwards, a row that is not numbers (in either slot); rows mixing the columns with
+// MotionPlus rates and without (as the script's reader and motion2script refuse them); times beyond a
+// recording's, or a recording longer than a motion file's frames (which once made a file of its header alone).
 TEST(MotionConverterTest, RecordingsThatCannotBeReadAreRefusedByName) {
     const std::string good = WriteRecording("good.csv", "0,0,1,0\n1,0,1,0\n");
     struct Case {
@@ -81,7 +83,15 @@ TEST(MotionConverterTest, RecordingsThatCannotBeReadAreRefusedByName) {
         {"empty", "", ": no samples", false},
         {"only a header and comments", "time_s,ax,ay,az\n# nothing\n\n", ": no samples", false},
         {"times going backwards", "0,0,1,0\n1,0,1,0\n0.5,0,1,0\n", ": line 3: time goes backwards", true},
-        {"a row of words", "time_s,ax,ay,az\n0,0,1,0\nnan,x,1,0\n", ": line 3: not a row of numbers", false},
+        {"a row of words", "time_s,ax,ay,az\n0,0,1,0\nnan,x,1,0\n", ": line 3: time_s is \"nan\", not a number", false},
+        {"rows with and without rates", "0,0,1,0\n0.5,0,1,0,0,0,1\n",
+         ": line 2: 7 columns after rows of 4: every row has the columns of the first", true},
+        {"a row at 1e30 s", "0,0,1,0\n1e30,0,1,0\n",
+         ": line 2: time_s is \"1e30\", beyond a recording's times, 0 to 2,500,000 s", false},
+        {"a row at 1e9 s", "0,0,1,0\n1e9,0,1,0\n",
+         ": line 2: time_s is \"1e9\", beyond a recording's times, 0 to 2,500,000 s", false},
+        {"longer than a motion file's frames", "0,0,1,0\n671088.7,0,1,0\n",
+         ": lasts 671088.7 s, beyond the 671,088.6 s a motion file holds (16,777,216 frames of 25 a second)", false},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -95,6 +105,21 @@ TEST(MotionConverterTest, RecordingsThatCannotBeReadAreRefusedByName) {
         EXPECT_EQ(path + c.reason, error) << c.what;
         EXPECT_TRUE(text.empty()) << c.what;
     }
+}
+
+// A motion file the replay would refuse unread is not written: the converter stops at the replay's bound.
+TEST(MotionConverterTest, NoMotionFileBeyondTheReplaysBound) {
+    const std::string a = WriteRecording("long.csv", "0,0,1,0\n10,0,1,0\n");
+    Motion2Replay::Options options;
+    options.maxBytes = 4000;
+    std::string text, error;
+    EXPECT_FALSE(Motion2Replay::Convert({a}, options, &text, &error));
+    EXPECT_EQ(0u, error.find("the motion file would be beyond the 4000 bytes a motion file may be by frame ")) << error;
+    EXPECT_TRUE(text.empty());
+    options.maxBytes = 1 << 20;
+    EXPECT_TRUE(Motion2Replay::Convert({a}, options, &text, &error)) << error;
+    EXPECT_LT(4000u, text.size());
+    EXPECT_EQ(256u << 20, Motion2Replay::Options().maxBytes);
 }
 
 TEST(MotionConverterTest, TwoRecordingsFillTwoSlots) {

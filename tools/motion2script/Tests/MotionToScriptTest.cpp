@@ -67,7 +67,7 @@ TEST(MotionToScript, RefusesBadInput) {
     std::string script, motion, error;
     EXPECT_FALSE(Motion2Script::Convert("0,1,2\n", options, "m.csv", &script, &motion, &error));
     EXPECT_FALSE(Motion2Script::Convert("0,0,1,0\n0.1,0,1,0,1,1,1\n", options, "m.csv", &script, &motion, &error));
-    EXPECT_NE(std::string::npos, error.find("mixed"));
+    EXPECT_EQ("line 2: 7 columns after rows of 4: every row has the columns of the first", error);
     options.gyroUnit = "rpm";
     EXPECT_FALSE(Motion2Script::Convert(kRecording, options, "m.csv", &script, &motion, &error));
     options.gyroUnit = "deg";
@@ -79,8 +79,12 @@ TEST(MotionToScript, RecordingsTooLongForAScriptAreRefused) {
     Motion2Script::Options options;
     options.powerOff = true;
     std::string script, motion, error;
-    // A month: its last frame would lie past the last frame a script can name (about 29 days).
+    // A month: beyond a recording's times (about 29 days, the frames a script can name).
     EXPECT_FALSE(Motion2Script::Convert("0,0,1,0\n2600000,0,1,0\n", options, "m.csv", &script, &motion, &error));
+    EXPECT_NE(std::string::npos, error.find("beyond a recording's times")) << error;
+    // Ten seconds from ten seconds before the last frame: its last line would lie past it.
+    options.startFrame = Host::kMaxFrame - 600;
+    EXPECT_FALSE(Motion2Script::Convert("0,0,1,0\n10,0,1,0\n", options, "m.csv", &script, &motion, &error));
     EXPECT_NE(std::string::npos, error.find("too long")) << error;
     options.startFrame = Host::kMaxFrame;
     EXPECT_FALSE(Motion2Script::Convert("0,0,1,0\n", options, "m.csv", &script, &motion, &error));

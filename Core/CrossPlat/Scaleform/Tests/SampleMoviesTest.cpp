@@ -215,7 +215,7 @@ TEST_F(SampleScreens, TheOverlayAnswersFromItsOwnNotices) {
     Call("_root.ShowNotificationString", {ASValue(5u), ASValue("Award"), ASValue(30u)});
     Call("_root.ShowNotification", fade);
     EXPECT_TRUE(Call("_root.IsVisible", award).GetBool());
-    EXPECT_EQ(Field("_root.notice"), "Award");
+    EXPECT_EQ(Field("_root.awardField"), "Award");
     // An award's notice goes by itself after about 3 s; the fade stays until the game hides it.
     for (int i = 0; i < 80; ++i) player_->Advance(1.0f / 30);
     EXPECT_TRUE(Call("_root.IsVisible", award).GetBool());
@@ -224,6 +224,56 @@ TEST_F(SampleScreens, TheOverlayAnswersFromItsOwnNotices) {
     EXPECT_TRUE(Call("_root.IsVisible", fade).GetBool());
     Call("_root.HideNotification", fade);
     EXPECT_FALSE(Call("_root.IsVisible", fade).GetBool());
+}
+
+// The end of a dance: the fade's text stays drawn while the subtitles come and go in their own places (the dance
+// game shows the menu place empty and the dance's place again every frame), and the overlay answers that the
+// fade is up only once the screen has faded, about a second later; hiding it takes the text away.
+TEST_F(SampleScreens, TheFadeAtTheEndOfADanceKeepsItsTextWhateverTheSubtitlesDo) {
+    Open("flash/overlay.swf");
+    const std::vector<ASValue> fade = {ASValue(4u), ASValue(0u)};
+    Call("_root.ShowNotificationString", {ASValue(4u), ASValue("<LABEL.NORMALCOMPLETE>"), ASValue(0u)});
+    for (int frame = 0; frame < 20; ++frame) {
+        Call("_root.ShowNotificationString", {ASValue(2u), ASValue(""), ASValue(1u)});
+        Call("_root.ShowNotificationString", {ASValue(2u), ASValue(frame < 10 ? "" : "Nice moves"), ASValue(0u)});
+        player_->Advance(1.0f / 30);
+        EXPECT_EQ(Field("_root.fadeField"), "<LABEL.NORMALCOMPLETE>") << frame;
+        EXPECT_EQ(Number("_root.fadeField._visible"), 1) << frame;
+        EXPECT_FALSE(Call("_root.IsVisible", fade).GetBool()) << frame;
+    }
+    EXPECT_EQ(Field("_root.gameSubtitle"), "Nice moves");
+    EXPECT_EQ(Field("_root.menuSubtitle"), "");
+    for (int frame = 0; frame < 12; ++frame) player_->Advance(1.0f / 30);
+    EXPECT_TRUE(Call("_root.IsVisible", fade).GetBool());
+    EXPECT_EQ(Field("_root.fadeField"), "<LABEL.NORMALCOMPLETE>");
+    EXPECT_NEAR(Number("_root.blackout._alpha"), 100, 1);
+    Call("_root.HideNotification", fade);
+    EXPECT_FALSE(Call("_root.IsVisible", fade).GetBool());
+    EXPECT_EQ(Number("_root.fadeField._visible"), 0);
+    EXPECT_EQ(Field("_root.gameSubtitle"), "Nice moves");
+}
+
+// The message dialog shows what the game sets: its title and message, and the buttons of its state (yes and no
+// for a question, OK in state 1), from "showDialog" to "hideDialog".
+TEST_F(SampleScreens, TheMessageDialogShowsItsTitleMessageAndButtons) {
+    Open("flash/dialogmessage.swf");
+    EXPECT_EQ(Number("_root.panel._visible"), 0);
+    Call("_root.showDialog", {});
+    Call("_root.setMessage", {ASValue("<DIALOG.MESSAGEQUIT>")});
+    Call("_root.setTitle", {ASValue("<DIALOG.TITLEQUIT>")});
+    EXPECT_EQ(Field("_root.titleField"), "<DIALOG.TITLEQUIT>");
+    EXPECT_EQ(Field("_root.messageField"), "<DIALOG.MESSAGEQUIT>");
+    EXPECT_EQ(Field("_root.yesButton.label"), "<LABEL.YES>");
+    for (const char* shown : {"_root.panel._visible", "_root.titleField._visible", "_root.yesButton._visible",
+                              "_root.noButton._visible"})
+        EXPECT_EQ(Number(shown), 1) << shown;
+    EXPECT_EQ(Number("_root.okButton._visible"), 0);
+    Call("_root.setState", {ASValue(1u), ASValue("")});
+    EXPECT_EQ(Number("_root.okButton._visible"), 1);
+    EXPECT_EQ(Number("_root.yesButton._visible"), 0);
+    Call("_root.hideDialog", {});
+    EXPECT_EQ(Number("_root.panel._visible"), 0);
+    EXPECT_EQ(Number("_root.okButton._visible"), 0);
 }
 
 TEST_F(SampleScreens, ResultsTablesAndListsShowWhatTheGameSends) {
@@ -275,14 +325,57 @@ TEST_F(SampleScreens, ResultsTablesAndListsShowWhatTheGameSends) {
                               std::make_pair("_root.teamTotals", "3340\n2755\n")})
         EXPECT_EQ(Field(field.first), field.second) << field.first;
 
+    // The track list, and the highlighted track's artist, style, difficulty and cover address: the first of a
+    // new list, then the one the movie's own call names in the list it shows.
     Open("flash/trackselect.swf");
     player_->SetVariableArray("_root.styleList", std::vector<std::string>{"<SONG_STYLE.POP>", "<SONG_STYLE.ROCK>"});
     player_->SetVariableArray("_root.trackNames", std::vector<std::string>{"Morning Groove", "City Lights"});
+    player_->SetVariableArray("_root.trackFiles", std::vector<std::string>{"TRACK:/A/cover.jpg", "TRACK:/B/cover.jpg"});
+    player_->SetVariableArray("_root.trackArtists", std::vector<std::string>{"Band", "Neon"});
+    player_->SetVariableArray("_root.trackGenres", std::vector<std::string>{"<SONG_STYLE.POP>", "<SONG_STYLE.ROCK>"});
+    player_->SetVariableArray("_root.trackDifficulties", std::vector<unsigned long>{1, 4});
     Call("_root.updateGenreList", {});
     Call("_root.updateTrackList", {});
     EXPECT_EQ(Field("_root.style1"), "<SONG_STYLE.ROCK>");
     EXPECT_EQ(Field("_root.style2"), "");
     EXPECT_EQ(Field("_root.tracks"), "Morning Groove\nCity Lights\n");
+    EXPECT_EQ(Field("_root.artistField"), "Band");
+    GFxHost::QueueCall("trackselect.swf", "GetTracks", {GFxHost::Value::Num(-1)});
+    GFxHost::QueueCall("trackselect.swf", "SetTrack", {GFxHost::Value::Num(-1), GFxHost::Value::Num(1)});
+    player_->Advance(1.0f / 30);
+    EXPECT_EQ(Field("_root.artistField"), "Neon");
+    EXPECT_EQ(Field("_root.genreField"), "<SONG_STYLE.ROCK>");
+    EXPECT_EQ(Field("_root.difficultyField"), "* 4");
+    std::string address;
+    ASSERT_TRUE(GFxHost::GetVariableText(player_->GetMovieView(), "_root.coverAddress", &address));
+    EXPECT_EQ(address, "img://cache_albam_art_TRACK:/B/cover.jpg");
+    // A call for another list than the one shown highlights nothing of it.
+    GFxHost::QueueCall("trackselect.swf", "SetTrack", {GFxHost::Value::Num(0), GFxHost::Value::Num(0)});
+    player_->Advance(1.0f / 30);
+    EXPECT_EQ(Field("_root.artistField"), "Neon");
+    GFxHost::TakeCallReplies();
+}
+
+// The screens that ask the game with their own calls show the answers: the awards list the arrays the call
+// sets (each award's name by its key, and whether it is earned), the statistics each answer in its row.
+TEST_F(SampleScreens, TheAwardsAndStatisticsShowTheAnswersToTheirCalls) {
+    Open("flash/awards.swf");
+    player_->SetVariableArray("_root.awardNames", std::vector<std::string>{"start_the_party", "50_per_cent"});
+    player_->SetVariableArray("_root.awardStates", std::vector<bool>{false, true});
+    GFxHost::QueueCall("awards.swf", "GetAwardsData", {});
+    player_->Advance(1.0f / 30);
+    EXPECT_EQ(Field("_root.award0.nameField"), "<ACHIEVEMENT.N_START_THE_PARTY>");
+    EXPECT_EQ(Field("_root.award0.earnedField"), "");
+    EXPECT_EQ(Field("_root.award1.nameField"), "<ACHIEVEMENT.N_50_PER_CENT>");
+    EXPECT_EQ(Field("_root.award1.earnedField"), "<LABEL.EARNED>");
+    EXPECT_EQ(Field("_root.award2.nameField"), "");
+
+    Open("flash/stats.swf");
+    GFxHost::QueueCall("stats.swf", "GetStatName", {GFxHost::Value::Num(12)});
+    player_->Advance(1.0f / 30);
+    EXPECT_EQ(Field("_root.row12.nameField"), "done");
+    EXPECT_EQ(Field("_root.row11.nameField"), "");
+    GFxHost::TakeCallReplies();
 }
 
 }  // namespace

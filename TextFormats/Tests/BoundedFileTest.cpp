@@ -1,0 +1,77 @@
+// Whole-file reads with a bound: a file beyond it is refused by the size the system tells, before it is read.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "TextFormats/BoundedFile.h"
+
+namespace {
+
+using namespace TextFormats;
+
+// A file of this process's own: builds that test side by side share the folder.
+std::string PathOf(const std::string& name) {
+    return ::testing::TempDir() + "/bounded-" + std::to_string(::getpid()) + "-" + name;
+}
+
+std::string Write(const std::string& name, const std::string& text) {
+    const std::string path = PathOf(name);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    return path;
+}
+
+TEST(BoundedFileTest, ReadsUpToTheBoundAndRefusesBeyondIt) {
+    std::string text = "kept";
+    uint64_t size = 99;
+    EXPECT_EQ(FileFault::kNone, ReadBoundedFile(Write("at-bound", "0123456789"), 10, &text, &size));
+    EXPECT_EQ("0123456789", text);
+    EXPECT_EQ(FileFault::kTooLarge, ReadBoundedFile(Write("beyond", "0123456789A"), 10, &text, &size));
+    EXPECT_EQ(11u, size);
+    EXPECT_EQ("0123456789", text);  // unchanged
+    EXPECT_EQ(FileFault::kNone, ReadBoundedFile(Write("empty", ""), 10, &text));
+    EXPECT_EQ("", text);
+    EXPECT_EQ(FileFault::kCannotRead, ReadBoundedFile(PathOf("none"), 10, &text));
+    EXPECT_EQ(FileFault::kCannotRead, ReadBoundedFile(::testing::TempDir(), 10, &text));
+    // The same with its reason.
+    EXPECT_EQ("", ReadTextFile(Write("text", "abc"), 10, "a note", &text));
+    EXPECT_EQ("abc", text);
+    EXPECT_EQ("is 11 bytes, beyond the 10 bytes a note may be", ReadTextFile(PathOf("beyond"), 10, "a note", &text));
+    EXPECT_EQ(kCannotBeRead, ReadTextFile(PathOf("none"), 10, "a note", &text));
+    EXPECT_EQ("abc", text);
+}
+
+// A gigabyte, made sparse: refused by its size. The size told is the file's own, which only the system's word
+// gives before the file is read (a read stops one block beyond the bound and tells none).
+TEST(BoundedFileTest, AGigabyteIsRefusedByItsSize) {
+    const std::string path = PathOf("gigabyte");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(0, ::ftruncate(fd, 1 << 30));
+    ::close(fd);
+    std::string text;
+    uint64_t size = 0;
+    EXPECT_EQ(FileFault::kTooLarge, ReadBoundedFile(path, 64 << 20, &text, &size));
+    EXPECT_EQ(uint64_t(1) << 30, size);
+    EXPECT_EQ("is 1073741824 bytes, beyond the 64 MiB a host script may be",
+              TooLargeRefusal(size, 64 << 20, "a host script"));
+    std::remove(path.c_str());
+}
+
+// What tells no size (a device, a pipe) is read no further than one read beyond the bound: an endless one too.
+TEST(BoundedFileTest, AStreamIsReadNoFurtherThanTheBound) {
+    std::string text = "kept";
+    uint64_t size = 7;
+    EXPECT_EQ(FileFault::kTooLarge, ReadBoundedFile("/dev/zero", 100000, &text, &size));
+    EXPECT_EQ(0u, size);
+    EXPECT_EQ("kept", text);
+    EXPECT_EQ("is beyond the 9 KiB a stream may be", TooLargeRefusal(0, 9 * 1024, "a stream"));
+}
+
+}  // namespace

@@ -1,0 +1,379 @@
+// The price of a unit of movie code's work, action by action.
+// BM_ActionWork/<row>: one row of kRows, a movie whose function work() runs one action (or built-in call) in a
+// loop with the costliest operands we know for it, until the entry's budget of 20,000 units is spent and the
+// entry is stopped; the time of that call over the units it spent, in ns per 1,000 units (counter
+// ns_per_1000_units). Every row spends the same budget through the same interpreter, kit heap and view, so rows
+// compare like with like: each loop holds, beside its action, the pushes of its operands and the jump back,
+// priced as they are. What a row needs made first (a long string, a large array, 60,000 variables) is made by
+// its setup() over as many frames as it takes, outside the time.
+// BM_ActionWorkSpread: every row again (the median of 9 calls each) in one run: the dearest and the cheapest
+// row's ns per 1,000 units and their ratio (labelled with both rows' names).
+// Left out: loading the movie, the view's advances between calls, the message printed for each stop (after the
+// first 16 of a view they are only counted), and drawing.
+// Adding a row is one line of kRows: a name, the setup code (ending with ready = 1), the loop's body.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "FlashKit/ActionScript.h"
+#include "FlashKit/FlashKitHost.h"
+#include "FlashKit/GFxMovie.h"
+#include "FlashKit/NullRenderer.h"
+#include "StandIns/FlashKit/Tests/ActionCode.h"
+#include "StandIns/FlashKit/Tests/HostileMovies.h"
+
+namespace {
+
+using namespace ActionCode;
+
+class MallocPages : public GSysAllocPaged {
+public:
+    void GetInfo(Info* info) const override {
+        info->MinAlign = 16;
+        info->Granularity = 0x20000;
+    }
+    void* Alloc(UPInt size, UPInt) override { return std::malloc(size); }
+    bool Free(void* p, UPInt, UPInt) override {
+        std::free(p);
+        return true;
+    }
+};
+
+class Files : public GFxFileOpenerBase {
+public:
+    std::vector<uint8_t> movie;
+    GFile* OpenFile(const char* url, SInt, SInt) override {
+        return new GMemoryFile(url, movie.data(), SInt64(movie.size()));
+    }
+    SInt64 GetFileModifyTime(const char*) override { return 0; }
+    GFile* OpenFileEx(const char* url, GFxLog*, SInt flags, SInt mode) override { return OpenFile(url, flags, mode); }
+};
+
+// ---- Operands ------------------------------------------------------------------------------------------------
+
+// One Push record of n values of the given push type and bytes (a Push holds at most 65,535 bytes).
+Asm PushMany(int n, const std::vector<uint8_t>& value) {
+    std::vector<uint8_t> d;
+    for (int i = 0; i < n; ++i) d.insert(d.end(), value.begin(), value.end());
+    return Asm().Rec(0x96, d);
+}
+Asm Ints(int n) { return PushMany(n, {7, 0x39, 0x30, 0, 0}); }
+// Takes n values off the stack: a call of a name nobody defined with n arguments.
+Asm Drop(int n) { return Asm().Int(n).Str("nowhere").Op(0x3D).Op(0x17); }
+Asm Count(const char* name) { return Asm().Set(name, Asm().Get(name).Int(1).Op(0x47)); }
+Asm Ready() { return Asm().Set("ready", Asm().Int(1)); }
+// name = text doubled `times` times (16 << times bytes), made in place.
+Asm Doubled(const char* name, const std::string& text, int times) {
+    Asm a = Asm().Set(name, Asm().Str(text));
+    for (int i = 0; i < times; ++i) a.Set(name, Asm().Get(name).Get(name).Op(0x21));
+    return a;
+}
+// a[n] = n while n < count: an array grown over as many setup calls as it takes.
+Asm Grow(const char* array, int count) {
+    return Asm().While(Asm().Get("n").Int(count).Op(0x48), Asm().Get(array).Get("n").Get("n").Op(0x4F).Code(Count("n")));
+}
+// v<n> = n while n < count: timeline variables.
+Asm Variables(int count) {
+    return Asm().While(Asm().Get("n").Int(count).Op(0x48),
+                       Asm().Str("v").Get("n").Op(0x21).Get("n").Op(0x1D).Code(Count("n")));
+}
+// A constant pool of n strings of 12 bytes, and pushes of all of them by index.
+Asm Pool(int n) {
+    std::vector<uint8_t> d = {uint8_t(n), uint8_t(n >> 8)};
+    for (int i = 0; i < n; ++i) {
+        std::string s = "constant" + std::to_string(1000 + i);
+        d.insert(d.end(), s.begin(), s.end() + 1);
+    }
+    return Asm().Rec(0x88, d);
+}
+Asm PoolPushes(int n) {
+    std::vector<uint8_t> d;
+    for (int i = 0; i < n; ++i) d.insert(d.end(), {9, uint8_t(i), uint8_t(i >> 8)});
+    return Asm().Rec(0x96, d);
+}
+std::string Utf8Text(size_t chars) {
+    std::string s;
+    while (s.size() < chars * 2) s += "\xC3\xA9";  // é
+    return s;
+}
+
+// Definitions before the code: a square and 8,000 placements of it (a timeline with many children).
+std::vector<uint8_t> ManyChildren() {
+    std::vector<uint8_t> d = HostileMovies::Square(3, 200);
+    for (uint16_t depth = 2; depth < 8002; ++depth) HostileMovies::Append(d, HostileMovies::Place(depth, 3, depth, depth));
+    return d;
+}
+
+// obj.method(args): `args` pushes the n arguments, the last first.
+Asm Method(const Asm& obj, const char* method, int n, const Asm& args = Asm()) {
+    return Asm().Code(args).Int(n).Code(obj).Str(method).Op(0x52);
+}
+// name = function (params) { body }
+Asm SetFunction(const char* name, const std::vector<std::string>& params, const Asm& body) {
+    return Asm().Set(name, Asm().Function("", params, body));
+}
+// o.m<n> = n while n < count: an object's members.
+Asm Members(const char* object, int count) {
+    return Asm().While(Asm().Get("n").Int(count).Op(0x48),
+                       Asm().Get(object).Str("m").Get("n").Op(0x21).Get("n").Op(0x4F).Code(Count("n")));
+}
+// a[n] = {k: n} while n < count: an array of objects.
+Asm GrowObjects(const char* array, int count) {
+    return Asm().While(Asm().Get("n").Int(count).Op(0x48),
+                       Asm().Get(array).Get("n").Str("k").Get("n").Int(1).Op(0x43).Op(0x4F).Code(Count("n")));
+}
+// deep(n): calls itself n deep, then throws.
+Asm Deep() {
+    return SetFunction("deep", {"n"}, Asm().While(Asm().Get("n").Int(0).Op(0x67), Asm().Call("deep", 1, Asm().Get("n").Int(1).Op(0x0B)).Op(0x3E))
+                                          .Str("x").Op(0x2A));
+}
+Asm NewArrayIn(const char* name) { return Asm().Set(name, Asm().Int(0).Op(0x42)); }
+
+struct Row {
+    const char* name;
+    Asm setup;  // run as setup() until it sets ready
+    Asm body;   // run in a loop by work()
+    int frames = 1;
+    std::vector<uint8_t> (*definitions)() = nullptr;
+};
+
+const std::string k16 = "0123456789abcdef";
+
+// Each row: the action (and its costliest operands), its setup, the loop's body.
+const std::vector<Row>& Rows() {
+    static const std::vector<Row> rows = {
+        {"Push 4000 ints, CallFunction undefined", Ready(), Ints(4000).Code(Drop(4000))},
+        {"Push 2000 strings, CallFunction undefined", Ready(), PushMany(2000, {0, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 0}).Code(Drop(2000))},
+        {"Push 4000 registers holding an object", Ready(), Asm().Int(0).Op(0x43).Rec(0x87, {1}).Op(0x17).Code(PushMany(4000, {4, 1})).Code(Drop(4000))},
+        {"ConstantPool 2000, Push 2000 from it", Ready(), Pool(2000).Code(PoolPushes(2000)).Code(Drop(2000))},
+        {"Pop", Ready(), Ints(1000).Code([] { Asm a; for (int i = 0; i < 1000; ++i) a.Op(0x17); return a; }())},
+        {"PushDuplicate, StackSwap", Ready(), Asm().Int(1).Int(2).Op(0x4C).Op(0x4D).Op(0x17).Op(0x17).Op(0x17)},
+        {"StoreRegister", Ready(), Asm().Int(1).Rec(0x87, {1}).Op(0x17)},
+        {"Add numbers, Subtract, Multiply, Divide, Modulo", Ready(), Asm().Int(7).Int(3).Op(0x0A).Int(2).Op(0x0B).Int(3).Op(0x0C).Int(5).Op(0x0D).Int(4).Op(0x3F).Op(0x17)},
+        {"BitAnd to BitURShift, Increment, Decrement", Ready(), Asm().Int(-7).Int(3).Op(0x60).Int(5).Op(0x61).Int(6).Op(0x62).Int(3).Op(0x63).Int(1).Op(0x64).Int(1).Op(0x65).Op(0x50).Op(0x51).Op(0x17)},
+        {"Not, And, Or, ToInteger, Equals, Less", Ready(), Asm().Num(2.5).Op(0x18).Op(0x12).Int(1).Op(0x10).Int(0).Op(0x11).Int(1).Op(0x0E).Int(1).Op(0x0F).Op(0x17)},
+        {"Add2 64 KiB strings", Doubled("s", k16, 12).Code(Ready()), Asm().Get("s").Get("s").Op(0x47).Op(0x17)},
+        {"StringAdd 64 KiB strings", Doubled("s", k16, 12).Code(Ready()), Asm().Get("s").Get("s").Op(0x21).Op(0x17)},
+        {"Add2 fraction to text", Ready(), Asm().Num(1.0 / 3).Str("").Op(0x47).Op(0x17)},
+        {"ToString fraction", Ready(), Asm().Num(1.0 / 3).Op(0x4B).Op(0x17)},
+        {"ToNumber 64 KiB of digits", Doubled("d", "1111111111111111", 12).Code(Ready()), Asm().Get("d").Op(0x4A).Op(0x17)},
+        {"StringEquals 64 KiB equal strings", Doubled("s", k16, 12).Code(Doubled("t", k16, 12)).Code(Ready()), Asm().Get("s").Get("t").Op(0x13).Op(0x17)},
+        {"StringLess, StringGreater 64 KiB", Doubled("s", k16, 12).Code(Doubled("t", k16, 12)).Code(Ready()), Asm().Get("s").Get("t").Op(0x29).Get("s").Get("t").Op(0x68).Op(0x17).Op(0x17)},
+        {"Equals2, StrictEquals, Less2, Greater 64 KiB strings", Doubled("s", k16, 12).Code(Doubled("t", k16, 12)).Code(Ready()),
+         Asm().Get("s").Get("t").Op(0x49).Get("s").Get("t").Op(0x66).Get("s").Get("t").Op(0x48).Get("s").Get("t").Op(0x67).Op(0x17).Op(0x17).Op(0x17).Op(0x17)},
+        {"StringLength, MBStringLength 64 KiB UTF-8", Doubled("u", Utf8Text(8), 12).Code(Ready()), Asm().Get("u").Op(0x14).Get("u").Op(0x31).Op(0x17).Op(0x17)},
+        {"StringExtract, MBStringExtract 64 KiB UTF-8", Doubled("u", Utf8Text(8), 12).Code(Ready()),
+         Asm().Get("u").Int(16000).Int(16000).Op(0x15).Get("u").Int(16000).Int(16000).Op(0x35).Op(0x17).Op(0x17)},
+        {"CharToAscii, MBCharToAscii, AsciiToChar, MBAsciiToChar", Ready(), Asm().Str("\xC3\xA9").Op(0x32).Str("\xC3\xA9").Op(0x36).Op(0x33).Int(0x10000).Op(0x37).Op(0x17).Op(0x17)},
+        {"TypeOf", Ready(), Asm().Int(0).Op(0x43).Op(0x44).Op(0x17)},
+        {"GetVariable undefined, 8000 children", Ready(), Asm().Get("nothing").Op(0x17), 1, ManyChildren},
+        {"GetVariable of 60000 variables", Variables(60000).Code(Ready()), Asm().Str("v").Get("i").Op(0x21).Op(0x1C).Op(0x17).Code(Count("i"))},
+        {"GetVariable path _root.box.a.b", Asm().Set("box.a", Asm().Int(0).Op(0x43)).Set("box.a.b", Asm().Int(1)).Code(Ready()), Asm().Get("_root.box.a.b").Op(0x17)},
+        {"SetVariable made, Delete2", Ready(), Asm().Set("fresh", Asm().Int(1)).Str("fresh").Op(0x3B).Op(0x17)},
+        {"GetMember of 60000 elements", Asm().Set("a", Asm().Int(0).Op(0x42)).Code(Grow("a", 60000)).Code(Ready()),
+         Asm().Get("a").Get("i").Op(0x4E).Op(0x17).Set("i", Asm().Get("i").Int(7919).Op(0x47).Int(60000).Op(0x3F))},
+        {"SetMember made, Delete, of 60000 elements", Asm().Set("a", Asm().Int(0).Op(0x42)).Code(Grow("a", 60000)).Code(Ready()),
+         Asm().Get("a").Str("x").Get("i").Op(0x21).Int(1).Op(0x4F).Get("a").Str("x").Get("i").Op(0x21).Op(0x3A).Op(0x17).Code(Count("i"))},
+        {"InitArray 4000", Ready(), Ints(4000).Int(4000).Op(0x42).Op(0x17)},
+        {"InitObject 2000", Ready(), PushMany(2000, {7, 1, 0, 0, 0, 0, 'n', 'a', 'm', 'e', 0}).Int(2000).Op(0x43).Op(0x17)},
+        {"NewObject Array of 4000", Ready(), Ints(4000).Int(4000).Str("Array").Op(0x40).Op(0x17)},
+        {"DefineLocal, DefineLocal2", Ready(), Asm().Str("x").Int(1).Op(0x3C).Str("y").Op(0x41)},
+        {"With an object", Asm().Set("o", Asm().Int(0).Op(0x43)).Code(Ready()), Asm().Get("o").With(Asm().Get("missing").Op(0x17))},
+        {"GetProperty, SetProperty _rotation", Ready(), Asm().Str("box").Int(10).Str("box").Int(10).Op(0x22).Int(1).Op(0x47).Op(0x23)},
+        {"SetTarget, SetTarget2", Ready(), Asm().Rec(0x8B, {'b', 'o', 'x', 0}).Rec(0x8B, {0}).Str("box").Op(0x20).Str("").Op(0x20)},
+        {"DefineFunction, CallFunction of it with 64 arguments", Ready(),
+         Asm().Function("g", {}, Asm().Int(1).Op(0x3E)).Code(Ints(64)).Int(64).Str("g").Op(0x3D).Op(0x17)},
+        {"DefineFunction2 of 255 registers, CallFunction of it", Ready(),
+         Asm().Rec(0x8E, {'h', 0, 0, 0, 255, 0, 0, 9, 0}).Int(1).Op(0x3E).Int(0).Str("h").Op(0x3D).Op(0x17)},
+        {"CallMethod push 4000 onto an array", Ready(), Ints(4000).Int(4000).Int(0).Op(0x42).Str("push").Op(0x52).Op(0x17)},
+        {"CallMethod join of 4000 texts", Asm().Set("a", Asm().Int(0).Op(0x42)).Code(Grow("a", 4000)).Code(Ready()),
+         Asm().Int(0).Get("a").Str("join").Op(0x52).Op(0x17)},
+        {"CallMethod toUpperCase of 64 KiB", Doubled("s", k16, 12).Code(Ready()), Asm().Int(0).Get("s").Str("toUpperCase").Op(0x52).Op(0x17)},
+        {"CallFunction parseInt, parseFloat, Number 64 KiB", Doubled("d", "1111111111111111", 12).Code(Ready()),
+         Asm().Get("d").Int(1).Str("parseInt").Op(0x3D).Get("d").Int(1).Str("parseFloat").Op(0x3D).Get("d").Int(1).Str("Number").Op(0x3D).Op(0x17).Op(0x17).Op(0x17)},
+        {"CallFunction String, Boolean, isNaN, int", Ready(),
+         Asm().Num(1.0 / 3).Int(1).Str("String").Op(0x3D).Int(1).Str("Boolean").Op(0x3D).Int(1).Str("isNaN").Op(0x3D).Int(1).Str("int").Op(0x3D).Op(0x17)},
+        {"GotoFrame 2000 frames walked", Ready(), Asm().Rec(0x81, {0xCF, 0x07}).Rec(0x81, {0, 0}), 2000},
+        {"GotoFrame2 back over 8000 placements", Ready(), Asm().Int(2).Rec(0x9F, {0}).Int(1).Rec(0x9F, {0}), 2, ManyChildren},
+        {"Play, Stop, NextFrame, PreviousFrame, GoToLabel", Ready(), Asm().Op(0x06).Op(0x07).Op(0x04).Op(0x05).Rec(0x8C, {'x', 0}), 2},
+        // The language's later actions and the built-in library.
+        {"Try, Throw through 60 calls", Deep().Code(Ready()), Asm().Try(1, "e", 0, Asm().Call("deep", 1, Asm().Int(60)).Op(0x17), Asm(), Asm())},
+        {"Try, finally", Ready(), Asm().Try(2, "", 0, Asm().Int(0).Op(0x17), Asm(), Asm().Int(1).Op(0x17))},
+        {"Enumerate2 an object of 4000 members", Asm().Set("o", Asm().Int(0).Op(0x43)).Code(Members("o", 4000)).Code(Ready()),
+         Asm().Get("o").Op(0x55).Code(Drop(4001))},
+        {"Enumerate a clip's 4000 variables", Variables(4000).Code(Ready()), Asm().Str("_root").Op(0x46).Code(Drop(4001))},
+        {"NewObject of a function, InstanceOf", SetFunction("F", {}, Asm()).Code(Ready()),
+         Asm().Int(0).Str("F").Op(0x40).Get("F").Op(0x54).Op(0x17)},
+        {"Extends, ImplementsOp, CastOp", SetFunction("F", {}, Asm()).Code(SetFunction("G", {}, Asm())).Code(Ready()),
+         Asm().Get("G").Get("F").Op(0x69).Get("F").Int(1).Get("G").Op(0x2C).Get("G").Int(0).Str("F").Op(0x40).Op(0x2B).Op(0x17)},
+        {"Function apply with 4000 arguments", SetFunction("g", {}, Asm().Int(1).Op(0x3E)).Code(NewArrayIn("a")).Code(Grow("a", 4000)).Code(Ready()),
+         Method(Asm().Get("g"), "apply", 2, Asm().Get("a").Rec(0x96, {2})).Op(0x17)},
+        {"Function call with 64 arguments", SetFunction("g", {}, Asm().Int(1).Op(0x3E)).Code(Ready()),
+         Method(Asm().Get("g"), "call", 65, Ints(64).Rec(0x96, {2})).Op(0x17)},
+        {"Array sort with a compare function, 500", SetFunction("cmp", {"x", "y"}, Asm().Get("y").Get("x").Op(0x0B).Op(0x3E))
+                                                       .Code(NewArrayIn("a")).Code(Grow("a", 500)).Code(Ready()),
+         Method(Asm().Get("a"), "sort", 1, Asm().Get("cmp")).Op(0x17)},
+        {"Array sort as text of 4000 numbers", NewArrayIn("a").Code(Grow("a", 4000)).Code(Ready()), Method(Asm().Get("a"), "sort", 0).Op(0x17)},
+        {"Array sort NUMERIC DESCENDING of 4000", NewArrayIn("a").Code(Grow("a", 4000)).Code(Ready()), Method(Asm().Get("a"), "sort", 1, Asm().Int(18)).Op(0x17)},
+        {"Array sortOn of 1000 objects", NewArrayIn("a").Code(GrowObjects("a", 1000)).Code(Ready()),
+         Method(Asm().Get("a"), "sortOn", 2, Asm().Int(18).Str("k")).Op(0x17)},
+        {"Array reverse, shift, unshift of 4000", NewArrayIn("a").Code(Grow("a", 4000)).Code(Ready()),
+         Method(Asm().Get("a"), "reverse", 0).Op(0x17).Code(Method(Asm().Get("a"), "shift", 0)).Op(0x17).Code(Method(Asm().Get("a"), "unshift", 1, Asm().Int(1))).Op(0x17)},
+        {"Array splice in the middle of 4000", NewArrayIn("a").Code(Grow("a", 4000)).Code(Ready()),
+         Method(Asm().Get("a"), "splice", 3, Asm().Int(7).Int(1).Int(2000)).Op(0x17)},
+        {"Array concat, slice of 4000", NewArrayIn("a").Code(Grow("a", 4000)).Code(Ready()),
+         Method(Asm().Get("a"), "concat", 1, Asm().Get("a")).Op(0x17).Code(Method(Asm().Get("a"), "slice", 0)).Op(0x17)},
+        {"Array join with a separator of 4000", NewArrayIn("a").Code(Grow("a", 4000)).Code(Ready()),
+         Method(Asm().Get("a"), "join", 1, Asm().Str(", ")).Op(0x17)},
+        {"Array pop, push", NewArrayIn("a").Code(Grow("a", 4000)).Code(Ready()),
+         Method(Asm().Get("a"), "push", 1, Method(Asm().Get("a"), "pop", 0)).Op(0x17)},
+        {"String split 64 KiB by characters", Doubled("s", k16, 12).Code(Ready()), Method(Asm().Get("s"), "split", 1, Asm().Str("")).Op(0x17)},
+        {"String split 64 KiB UTF-8 by a separator", Doubled("u", Utf8Text(8), 12).Code(Ready()),
+         Method(Asm().Get("u"), "split", 1, Asm().Str("\xC3\xA9\xC3\xA9")).Op(0x17)},
+        {"String indexOf, lastIndexOf a near match in 64 KiB", Doubled("s", "aaaaaaaaaaaaaaaa", 12).Code(Doubled("t", "aaaaaaaaaaaaaaaa", 4)).Code(Ready()),
+         Method(Asm().Get("s"), "indexOf", 1, Asm().Get("t").Str("b").Op(0x21)).Code(Method(Asm().Get("s"), "lastIndexOf", 1, Asm().Str("b").Get("t").Op(0x21))).Op(0x17).Op(0x17)},
+        {"String charAt, charCodeAt, substr, substring, slice at the end of 64 KiB UTF-8", Doubled("u", Utf8Text(8), 12).Code(Ready()),
+         Method(Asm().Get("u"), "charAt", 1, Asm().Int(32000)).Code(Method(Asm().Get("u"), "charCodeAt", 1, Asm().Int(32000)))
+             .Code(Method(Asm().Get("u"), "substr", 2, Asm().Int(1).Int(-1))).Code(Method(Asm().Get("u"), "substring", 2, Asm().Int(32000).Int(31999)))
+             .Code(Method(Asm().Get("u"), "slice", 1, Asm().Int(-1))).Op(0x17).Op(0x17).Op(0x17).Op(0x17).Op(0x17)},
+        {"String toLowerCase of 64 KiB UTF-8", Doubled("u", Utf8Text(8), 12).Code(Ready()), Method(Asm().Get("u"), "toLowerCase", 0).Op(0x17)},
+        {"String concat, length of 64 KiB UTF-8", Doubled("u", Utf8Text(8), 12).Code(Ready()),
+         Method(Asm().Get("u"), "concat", 1, Asm().Get("u")).Op(0x17).Get("u").Str("length").Op(0x4E).Op(0x17)},
+        {"String.fromCharCode of 4000 codes", Ready(), Method(Asm().Get("String"), "fromCharCode", 4000, Ints(4000)).Op(0x17)},
+        {"escape, unescape 16 KiB UTF-8", Doubled("u", Utf8Text(8), 10).Code(Ready()),
+         Asm().Call("unescape", 1, Asm().Call("escape", 1, Asm().Get("u"))).Op(0x17)},
+        {"parseInt radix 36 of 64 KiB", Doubled("d", "zzzzzzzzzzzzzzzz", 12).Code(Ready()), Asm().Call("parseInt", 2, Asm().Int(36).Get("d")).Op(0x17)},
+        {"Number toString(2) of the largest", Ready(), Method(Asm().Num(1.7976931348623157e308), "toString", 1, Asm().Int(2)).Op(0x17)},
+        {"Math sin, pow, atan2, max of 64", Ready(),
+         Method(Asm().Get("Math"), "sin", 1, Asm().Num(0.5)).Code(Method(Asm().Get("Math"), "pow", 2, Asm().Num(0.5).Num(1.5)))
+             .Code(Method(Asm().Get("Math"), "atan2", 2, Asm().Int(1).Int(2))).Code(Method(Asm().Get("Math"), "max", 64, Ints(64))).Op(0x17).Op(0x17).Op(0x17).Op(0x17)},
+        {"Object hasOwnProperty, isPropertyEnumerable of 4000 members", Asm().Set("o", Asm().Int(0).Op(0x43)).Code(Members("o", 4000)).Code(Ready()),
+         Method(Asm().Get("o"), "hasOwnProperty", 1, Asm().Str("m3999")).Code(Method(Asm().Get("o"), "isPropertyEnumerable", 1, Asm().Str("m0"))).Op(0x17).Op(0x17)},
+        {"Trace 64 KiB", Doubled("s", k16, 12).Code(Ready()), Asm().Get("s").Op(0x26)},
+        {"An unknown action of 1000 bytes", Ready(), Asm().Rec(0xC1, std::vector<uint8_t>(1000, 0))},
+    };
+    return rows;
+}
+
+struct Bench {
+    MallocPages pages;
+    Files* files = nullptr;
+    GFxLoader* loader = nullptr;
+    NullRenderer* renderer = nullptr;
+    GFxRenderConfig* config = nullptr;
+    GFxMovieDef* def = nullptr;
+    GFxMovieView* view = nullptr;
+    std::string error;
+
+    explicit Bench(const Row& row) {
+        GSystem::Init(GMemoryHeap::HeapDesc(0, 16, 0x4000, 0x4000, 0x40000, 0, 1, 0), &pages);
+        files = new Files();
+        Asm code = Asm().Set("n", Asm().Int(0)).Set("i", Asm().Int(0)).Set("ready", Asm().Int(0));
+        code.Function("setup", {}, row.setup).Function("work", {}, Asm().Forever(row.body));
+        files->movie = MovieWithCode(code.End(), row.frames, 8, {}, row.definitions ? row.definitions() : std::vector<uint8_t>());
+        loader = new GFxLoader(files);
+        renderer = new NullRenderer();
+        config = new GFxRenderConfig(renderer);
+        loader->SetState(GFxState::State_RenderConfig, config);
+        def = loader->CreateMovie("m.swf");
+        if (!def) {
+            error = "the movie was refused";
+            return;
+        }
+        view = def->CreateInstance(GFxMovieDef::MemoryParams(), false);
+        view->Advance(0, 0);
+        for (int i = 0; i < 2000 && !Ready(); ++i) {
+            view->Invoke("_root.setup", nullptr, nullptr, 0);
+            view->Advance(1.0f / 30, 0);
+        }
+        if (!Ready()) error = "setup() did not finish";
+        // The first calls grow the heap and the stacks: not timed.
+        for (int i = 0; i < 5 && error.empty(); ++i) {
+            UInt32 units;
+            Call(&units);
+        }
+    }
+    bool Ready() {
+        std::string t;
+        return GFxHost::GetVariableText(view, "ready", &t) && t == "1";
+    }
+    // One call of work(): its seconds, and the units it spent (0 when it was not stopped at its budget).
+    double Call(UInt32* units) {
+        view->Advance(1.0f / 30, 0);
+        const UInt32 stops = GFxHost::GetScriptWork(view).stops;
+        const auto t0 = std::chrono::steady_clock::now();
+        view->Invoke("_root.work", nullptr, nullptr, 0);
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const GFxHost::ScriptWork w = GFxHost::GetScriptWork(view);
+        *units = w.stops == stops + 1 ? UInt32(GFxKitInternal::kEntryWork) : 0;
+        return s;
+    }
+    ~Bench() {
+        if (view) view->Release();
+        if (def) def->Release();
+        delete loader;
+        if (config) config->Release();
+        if (renderer) renderer->Release();
+        if (files) files->Release();
+        GSystem::Destroy();
+    }
+};
+
+void BM_ActionWork(benchmark::State& state) {
+    const Row& row = Rows()[size_t(state.range(0))];
+    state.SetLabel(row.name);
+    Bench b(row);
+    if (!b.error.empty()) {
+        state.SkipWithError(b.error.c_str());
+        return;
+    }
+    double units = 0, seconds = 0;
+    for (auto _ : state) {
+        UInt32 u = 0;
+        const double s = b.Call(&u);
+        state.SetIterationTime(s);
+        if (!u) {
+            state.SkipWithError("work() was not stopped at its budget");
+            return;
+        }
+        units += u;
+        seconds += s;
+    }
+    state.counters["ns_per_1000_units"] = seconds * 1e12 / units;
+}
+BENCHMARK(BM_ActionWork)->DenseRange(0, int(Rows().size()) - 1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_ActionWorkSpread(benchmark::State& state) {
+    for (auto _ : state) {
+        double worst = 0, cheapest = 1e30;
+        std::string worstName, cheapestName;
+        for (const Row& row : Rows()) {
+            Bench b(row);
+            if (!b.error.empty()) continue;
+            std::vector<double> ns;
+            for (int i = 0; i < 9; ++i) {
+                UInt32 u = 0;
+                const double s = b.Call(&u);
+                if (u) ns.push_back(s * 1e12 / u);
+            }
+            if (ns.empty()) continue;
+            std::nth_element(ns.begin(), ns.begin() + ns.size() / 2, ns.end());
+            const double median = ns[ns.size() / 2];
+            if (median > worst) worst = median, worstName = row.name;
+            if (median < cheapest) cheapest = median, cheapestName = row.name;
+        }
+        state.counters["worst_ns_per_1000_units"] = worst;
+        state.counters["cheapest_ns_per_1000_units"] = cheapest;
+        state.counters["ratio"] = worst / cheapest;
+        state.SetLabel("dearest: " + worstName + "; cheapest: " + cheapestName);
+    }
+}
+BENCHMARK(BM_ActionWorkSpread)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
