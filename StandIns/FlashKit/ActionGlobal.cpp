@@ -27,6 +27,8 @@ GFxValue GlobalParseInt(Interpreter& in, const NativeArgs& a) {
 // none. "Infinity" is no number here, nor "0x1A" more than 0.
 GFxValue GlobalParseFloat(Interpreter& in, const NativeArgs& a) {
     GString text = in.ToString(a[0]);
+    // Its digits read twice: here, then converted.
+    if (!in.m_.SpendChars(2 * text.size())) return GFxValue();
     const char* s = text.c_str();
     while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\r') ++s;
     const char* p = s;
@@ -50,7 +52,7 @@ GFxValue GlobalParseFloat(Interpreter& in, const NativeArgs& a) {
 // Every byte of the text but letters and digits as %XX.
 GFxValue GlobalEscape(Interpreter& in, const NativeArgs& a) {
     GString text = in.ToString(a[0]);
-    if (!RoomFor(in, text.size() * 3)) return GFxValue();
+    if (!in.m_.SpendChars(3 * text.size()) || !RoomFor(in, text.size() * 3)) return GFxValue();
     static const char kHex[] = "0123456789ABCDEF";
     GString out;
     out.reserve(text.size() * 3);
@@ -70,6 +72,7 @@ GFxValue GlobalEscape(Interpreter& in, const NativeArgs& a) {
 // Each %XX back to its byte; a % without two hexadecimal digits stays.
 GFxValue GlobalUnescape(Interpreter& in, const NativeArgs& a) {
     GString text = in.ToString(a[0]);
+    if (!in.m_.SpendChars(text.size())) return GFxValue();
     auto hex = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
     GString out;
     out.reserve(text.size());

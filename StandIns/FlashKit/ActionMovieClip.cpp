@@ -32,7 +32,7 @@ bool ClipFrameOf(DisplayObject* clip, const GFxValue& a, UInt32* f) {
     return false;
 }
 
-// A goto inside the view's code spends the frames it walks and their tags (as values), and each display object
+// A goto inside the view's code spends the frames it walks and their tags, and each display object
 // it makes (ChargeObjectMade).
 bool ClipWalk(ViewImpl& v, DisplayObject* clip, UInt32 to) {
     Machine* m = RunningMachine();
@@ -40,7 +40,7 @@ bool ClipWalk(ViewImpl& v, DisplayObject* clip, UInt32 to) {
     UInt32 from = to < clip->currentFrame ? 0 : clip->currentFrame + 1;
     UPInt walked = 0;
     for (UInt32 f = from; f <= to; ++f) walked += 1 + clip->timeline->frames[f].size();
-    return m->SpendValues(walked);
+    return m->Spend(UInt32(std::min<UPInt>(walked * kWorkPerFrameWalked, 0xFFFFFFFFu)));
 }
 
 bool ClipPlay(ViewImpl&, DisplayObject* clip, const GFxValue*, UInt) {

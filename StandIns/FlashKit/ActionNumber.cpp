@@ -29,6 +29,8 @@ GFxValue NumberToString(Interpreter& in, const NativeArgs& a) {
     char* end = buffer + sizeof(buffer);
     char* p = end;
     do {
+        // A digit's remainder takes a step for each bit of the number: its work grows with the number's size.
+        if (!in.m_.Spend(1 + UInt32(std::max(0, std::ilogb(whole))) / kBitsPerWork)) return GFxValue();
         *--p = kDigits[int(std::fmod(whole, base))];
         whole = std::floor(whole / base);
     } while (whole >= 1 && p > buffer + 2);

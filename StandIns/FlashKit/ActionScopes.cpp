@@ -224,7 +224,7 @@ GFxValue Interpreter::Resolve(Frame& f, const GString& pathIn) {
         pos = dot == GString::npos ? path.size() + 1 : dot + 1;
         if (part.empty()) continue;
         // The part, made.
-        if (!m_.Spend(2)) break;
+        if (!m_.Spend(3)) break;
         if (first) {
             first = false;
             if (!LookupName(f, part, &cur)) return GFxValue();

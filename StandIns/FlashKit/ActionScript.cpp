@@ -140,7 +140,7 @@ void Machine::OutOfMemory() {
 }
 
 void ChargeObjectMade(ViewImpl& view) {
-    if (view.script && view.script->account->running) view.script->account->running->Spend(kWorkPerElement);
+    if (view.script && view.script->account->running) view.script->account->running->Spend(kWorkPerDisplayObject);
 }
 
 void NewFrameOfWork(ViewImpl& view) {

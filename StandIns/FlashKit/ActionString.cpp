@@ -15,7 +15,9 @@ struct StringText {
     UPInt count;
     bool chars;
     StringText(Interpreter& in, const GFxValue& v) : s(in.ToString(v)), chars(in.version_ >= 6) {
-        in.m_.SpendBytes(s.size());
+        // Its count of characters, and up to two walks from its start to a position (At), a walk decoding each
+        // character as it goes.
+        if (chars) in.m_.SpendScan(6 * s.size());
         count = chars ? CharCount(s.data(), s.size()) : s.size();
     }
     // The byte where character `i` starts (the end past the last).
@@ -35,12 +37,23 @@ bool StringMatchAt(const GString& hay, UPInt p, const GString& needle, UPInt* co
     return k == needle.size();
 }
 
+// Charges the bytes compared so far once they make a block (all of them when `last`); false when the entry is
+// stopped: a search pays as it goes, and ends with its budget.
+bool StringCompared(Interpreter& in, UPInt* compared, bool last) {
+    if (*compared < 4096 && !last) return true;
+    const bool ok = in.m_.SpendSearch(*compared);
+    *compared = 0;
+    return ok;
+}
+
 // Where `needle` first lies in `hay` at or after byte `from` (npos when not), each byte compared charged.
 UPInt StringFind(Interpreter& in, const GString& hay, const GString& needle, UPInt from) {
     UPInt compared = 0, found = GString::npos;
-    for (UPInt p = from; p + needle.size() <= hay.size() && found == GString::npos; ++p)
+    for (UPInt p = from; p + needle.size() <= hay.size() && found == GString::npos; ++p) {
         if (StringMatchAt(hay, p, needle, &compared)) found = p;
-    in.m_.SpendBytes(compared);
+        if (!StringCompared(in, &compared, false)) return GString::npos;
+    }
+    StringCompared(in, &compared, true);
     return found;
 }
 
@@ -48,10 +61,12 @@ UPInt StringFind(Interpreter& in, const GString& hay, const GString& needle, UPI
 UPInt StringFindLast(Interpreter& in, const GString& hay, const GString& needle, UPInt before) {
     UPInt compared = 0, found = GString::npos;
     if (needle.size() <= hay.size()) {
-        for (UPInt p = std::min(before, hay.size() - needle.size()) + 1; p-- > 0 && found == GString::npos;)
+        for (UPInt p = std::min(before, hay.size() - needle.size()) + 1; p-- > 0 && found == GString::npos;) {
             if (StringMatchAt(hay, p, needle, &compared)) found = p;
+            if (!StringCompared(in, &compared, false)) return GString::npos;
+        }
     }
-    in.m_.SpendBytes(compared);
+    StringCompared(in, &compared, true);
     return found;
 }
 
@@ -169,7 +184,8 @@ GFxValue StringSplit(Interpreter& in, const NativeArgs& a) {
 
 GFxValue StringCase(Interpreter& in, const NativeArgs& a, bool upper) {
     StringText t(in, a.self);
-    if (!RoomFor(in, t.s.size() * 2)) return GFxValue();
+    if (!in.m_.Spend(UInt32(std::min<UPInt>(t.s.size() / kCaseBytesPerWork + 1, 0xFFFFFFFFu))) || !RoomFor(in, t.s.size() * 2))
+        return GFxValue();
     return in.Str(CaseOf(t.s, upper, t.chars));
 }
 

@@ -372,7 +372,8 @@ double Interpreter::ToNumber(const GFxValue& v) {
         case GFxValue::VT_Boolean: return v.GetBool() ? 1 : 0;
         case GFxValue::VT_String: {
             const char* s = v.GetString() ? v.GetString() : "";
-            m_.SpendChars(std::strlen(s));
+            // Its bytes, read by the runtime's conversion (about twice as fast as one by one).
+            m_.SpendChars(std::strlen(s) / 2);
             return ParseNumber(s, version_);
         }
         case GFxValue::VT_Undefined:
