@@ -1,7 +1,8 @@
 // The price of a unit of movie code's work, action by action.
 // BM_ActionWork/<row>: one row of kRows, a movie whose function work() runs one action (or built-in call) in a
 // loop with the costliest operands we know for it, until the entry's budget of 20,000 units is spent and the
-// entry is stopped; the time of that call over the units it spent, in ns per 1,000 units (counter
+// entry is stopped; the processor time of that call (the thread's, so that other work on a shared machine
+// counts less) over the units it spent, in ns per 1,000 units (counter
 // ns_per_1000_units). Every row spends the same budget through the same interpreter, kit heap and view, so rows
 // compare like with like: each loop holds, beside its action, the pushes of its operands and the jump back,
 // priced as they are. What a row needs made first (a long string, a large array, 60,000 variables) is made by
@@ -14,7 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -261,6 +262,13 @@ const std::vector<Row>& Rows() {
     return rows;
 }
 
+// The processor time this thread has used: what a call costs, whatever else the machine runs meanwhile.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 struct Bench {
     MallocPages pages;
     Files* files = nullptr;
@@ -307,9 +315,9 @@ struct Bench {
     double Call(UInt32* units) {
         view->Advance(1.0f / 30, 0);
         const UInt32 stops = GFxHost::GetScriptWork(view).stops;
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = ThreadSeconds();
         view->Invoke("_root.work", nullptr, nullptr, 0);
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double s = ThreadSeconds() - t0;
         const GFxHost::ScriptWork w = GFxHost::GetScriptWork(view);
         *units = w.stops == stops + 1 ? UInt32(GFxKitInternal::kEntryWork) : 0;
         return s;

@@ -263,7 +263,8 @@ struct ArraySorter {
         } else if (fields.empty()) {
             order = Order(x, y, options);
         } else {
-            for (UPInt k = 0; k < fields.size() && order == 0 && !in.m_.Halted(); ++k)
+            // Each field read of both, beside its lookups.
+            for (UPInt k = 0; k < fields.size() && order == 0 && in.SpendVisits(2); ++k)
                 order = Order(in.GetMember(x, fields[k]), in.GetMember(y, fields[k]), fieldOptions[k]);
         }
         return order;

@@ -27,8 +27,8 @@ GFxValue GlobalParseInt(Interpreter& in, const NativeArgs& a) {
 // none. "Infinity" is no number here, nor "0x1A" more than 0.
 GFxValue GlobalParseFloat(Interpreter& in, const NativeArgs& a) {
     GString text = in.ToString(a[0]);
-    // Its digits read twice: here, then converted.
-    if (!in.m_.SpendChars(2 * text.size())) return GFxValue();
+    // Its digits read here, then converted by the runtime (about twice as fast as one by one).
+    if (!in.m_.SpendChars(text.size() + text.size() / 2)) return GFxValue();
     const char* s = text.c_str();
     while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\r') ++s;
     const char* p = s;

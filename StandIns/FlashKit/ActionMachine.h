@@ -19,13 +19,14 @@ namespace GFxKitInternal {
 // (bench_flash's BM_ActionWork measures each action with its costliest operands against them).
 
 const UInt32 kWorkPerAction = 1;       // an action read and dispatched
-const UInt32 kValuesPerWork = 2;       // plain values (numbers, booleans, ...) pushed, popped or passed for one unit
-const UInt32 kManagedValue = 10;       // a string, object or clip moved counts as this many plain values (its count)
+const UInt32 kValuesPerWork = 3;       // value weights moved for one unit (a value pushed, popped or passed)
+const UInt32 kPlainValue = 2;          // the weight of a plain value (number, boolean, undefined, ...)
+const UInt32 kManagedValue = 15;       // a string, object or clip moved counts as this many plain values (its count)
 const UInt32 kWorkPerElement = 16;     // an element, member or variable made (a map node)
 const UInt32 kWorkPerDisplayObject = 4;  // a display object a goto places, beside its tag walked
 const UInt32 kWorkPerJoined = 2;       // an element of an array joined as text, beside its lookup and its text
 const UInt32 kWorkPerString = 4;       // a string made (its block), beside its bytes
-const UInt32 kWorkPerObject = 10;      // an object or array made (its block), beside its members
+const UInt32 kWorkPerObject = 6;       // an object or array made (its block), beside its members
 const UInt32 kWorkPerNumberText = 6;   // a number written as text, beside its bytes
 const UInt32 kBytesPerWork = 384;      // bytes copied, compared or joined (a block at a time) for one unit
 const UInt32 kScanBytesPerWork = 64;   // bytes scanned for their characters (lengths and positions in UTF-8)
@@ -34,7 +35,8 @@ const UInt32 kSearchBytesPerWork = 22; // bytes compared one by one in a search 
 const UInt32 kCaseBytesPerWork = 4;    // bytes of a text case-mapped (each character decoded, looked up, written)
 const UInt32 kBitsPerWork = 128;       // bits of a number a digit's remainder steps through (toString(radix))
 const UInt32 kWorkPerCall = 8;         // a call, defined or not (its lookups, its frame)
-const UInt32 kWorkPerFrameWalked = 1;  // a frame a goto walks, and each of its tags
+const UInt32 kFramesWalkedPerWork = 4; // frames a goto walks for one unit
+const UInt32 kTagsWalkedPerWork = 2;   // tags of those frames it runs (placements moved, removed) for one unit
 const UInt32 kWorkPerClipCall = 5;     // a timeline call or a clip's property read or set, beside its lookups
 const UInt32 kWorkPerObjectLooked = 1; // a display object looked at for the fields the code's variables show
 const UInt32 kWorkPerVisit = 1;        // an element or member a built-in reads, moves or compares
@@ -318,7 +320,7 @@ struct Machine {
     bool SpendScan(UPInt bytes) { return Spend(UInt32(std::min<UPInt>(bytes / kScanBytesPerWork + 1, 0xFFFFFFFFu))); }
     bool SpendChars(UPInt bytes) { return Spend(UInt32(std::min<UPInt>(bytes / kCharsPerWork + 1, 0xFFFFFFFFu))); }
     bool SpendSearch(UPInt bytes) { return Spend(UInt32(std::min<UPInt>(bytes / kSearchBytesPerWork + 1, 0xFFFFFFFFu))); }
-    // Values pushed, popped, passed or compared, kValuesPerWork a unit.
+    // Values pushed, popped, passed or compared, by their weights (kPlainValue, kManagedValue), kValuesPerWork a unit.
     bool SpendValues(UPInt values);
     // A name of `bytes` looked up in a map of `entries`: each level of the tree compares the name once.
     bool SpendLookup(UPInt entries, UPInt bytes);
@@ -341,12 +343,12 @@ class ValueStack {
 public:
     Machine* machine = nullptr;
     void push_back(const GFxValue& v) {
-        if (machine) machine->SpendValues(v.IsManagedValue() ? kManagedValue : 1);
+        if (machine) machine->SpendValues(v.IsManagedValue() ? kManagedValue : kPlainValue);
         values_.push_back(v);
     }
     // The top value taken off (undefined when the stack is empty).
     GFxValue Pop() {
-        if (machine) machine->SpendValues(!values_.empty() && values_.back().IsManagedValue() ? kManagedValue : 1);
+        if (machine) machine->SpendValues(!values_.empty() && values_.back().IsManagedValue() ? kManagedValue : kPlainValue);
         if (values_.empty()) return GFxValue();
         GFxValue v = values_.back();
         values_.pop_back();

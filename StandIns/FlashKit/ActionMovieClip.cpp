@@ -38,9 +38,10 @@ bool ClipWalk(ViewImpl& v, DisplayObject* clip, UInt32 to) {
     Machine* m = RunningMachine();
     if (!m || &m->view != &v || to >= clip->timeline->frames.size()) return true;
     UInt32 from = to < clip->currentFrame ? 0 : clip->currentFrame + 1;
-    UPInt walked = 0;
-    for (UInt32 f = from; f <= to; ++f) walked += 1 + clip->timeline->frames[f].size();
-    return m->Spend(UInt32(std::min<UPInt>(walked * kWorkPerFrameWalked, 0xFFFFFFFFu)));
+    UPInt tags = 0;
+    for (UInt32 f = from; f <= to; ++f) tags += clip->timeline->frames[f].size();
+    const UPInt units = (to + 1 - from) / kFramesWalkedPerWork + tags / kTagsWalkedPerWork + 1;
+    return m->Spend(UInt32(std::min<UPInt>(units, 0xFFFFFFFFu)));
 }
 
 bool ClipPlay(ViewImpl&, DisplayObject* clip, const GFxValue*, UInt) {

@@ -34,7 +34,7 @@ void Interpreter::Call(AsFunction* fn, const GFxValue& self, const GFxValue* arg
         return;
     }
     const UInt32 registers = fn->v2 ? std::max<UInt32>(fn->registerCount, 1) : 4;
-    if (!m_.Spend(kWorkPerCall) || !m_.SpendValues(n + registers / 2) || !m_.Take(sizeof(Scope))) return;
+    if (!m_.Spend(kWorkPerCall) || !m_.SpendValues((n + registers / 2) * kPlainValue) || !m_.Take(sizeof(Scope))) return;
     ++m_.depth;
     fn->AddRef();
     Scope* scope = new Scope(m_.state.account, fn->scope);

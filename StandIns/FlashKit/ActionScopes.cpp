@@ -19,7 +19,7 @@ GString Interpreter::VarKey(DisplayObject* clip, const GString& name) const {
 
 DisplayObject* Interpreter::Child(DisplayObject* clip, const GString& name) const {
     // Each child's name compared in turn.
-    m_.SpendValues(clip->children.size());
+    m_.SpendValues(clip->children.size() * kPlainValue);
     for (auto& c : clip->children)
         if (c.second->name == name) return c.second;
     return nullptr;

@@ -94,7 +94,7 @@ TEST_F(ScriptBudget, HostileFrameCodeIsStoppedNamingTheMovie) {
         EXPECT_EQ(work.stops, 1u) << c.what;
         EXPECT_EQ(Number(v, "done"), "") << c.what << ": the code after the built-in ran";
         if (std::string(c.what) == "frames walked") {
-            EXPECT_LE(std::stoi(Number(v, "n")), 20) << "walks of 2,000 frames, each 1,000 units";
+            EXPECT_LE(std::stoi(Number(v, "n")), 40) << "walks of 2,000 frames, each 500 units";
         }
         // The movie still answers.
         GFxValue r;
