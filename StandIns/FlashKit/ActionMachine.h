@@ -16,12 +16,12 @@ namespace GFxKitInternal {
 // Work is charged where it is done, in the primitives every action and every built-in goes through: a value
 // pushed, popped or passed, an element or member made, bytes copied, compared or scanned, a name looked up, a
 // call, a frame walked. The prices make a unit about the same host time whatever the action and its operands
-// (bench_flash's BM_ActionWork measures each action with its costliest operands against them).
+// (bench_action_work's BM_ActionWork measures each action and built-in with its costliest operands against them).
 
 const UInt32 kWorkPerAction = 1;       // an action read and dispatched
 const UInt32 kValuesPerWork = 3;       // value weights moved for one unit (a value pushed, popped or passed)
 const UInt32 kPlainValue = 2;          // the weight of a plain value (number, boolean, undefined, ...)
-const UInt32 kManagedValue = 15;       // a string, object or clip moved counts as this many plain values (its count)
+const UInt32 kManagedValue = 15;       // the weight of a string, object or clip moved (its count)
 const UInt32 kWorkPerElement = 16;     // an element, member or variable made (a map node)
 const UInt32 kWorkPerDisplayObject = 4;  // a display object a goto places, beside its tag walked
 const UInt32 kWorkPerJoined = 2;       // an element of an array joined as text, beside its lookup and its text
