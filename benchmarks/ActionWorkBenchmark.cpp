@@ -1,7 +1,8 @@
 // The price of a unit of movie code's work, action by action.
 // BM_ActionWork/<row>: one row of kRows, a movie whose function work() runs one action (or built-in call) in a
 // loop with the costliest operands we know for it, until the entry's budget of 20,000 units is spent and the
-// entry is stopped; the time of that call over the units it spent, in ns per 1,000 units (counter
+// entry is stopped; the processor time of that call (the thread's, so that other work on a shared machine
+// counts less) over the units it spent, in ns per 1,000 units (counter
 // ns_per_1000_units). Every row spends the same budget through the same interpreter, kit heap and view, so rows
 // compare like with like: each loop holds, beside its action, the pushes of its operands and the jump back,
 // priced as they are. What a row needs made first (a long string, a large array, 60,000 variables) is made by
@@ -14,7 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -101,12 +102,38 @@ std::string Utf8Text(size_t chars) {
     return s;
 }
 
-// Definitions before the code: a square and 8,000 placements of it (a timeline with many children).
+// Definitions before the code: a square and n placements of it (a timeline with many children).
+template <int n>
 std::vector<uint8_t> ManyChildren() {
     std::vector<uint8_t> d = HostileMovies::Square(3, 200);
-    for (uint16_t depth = 2; depth < 8002; ++depth) HostileMovies::Append(d, HostileMovies::Place(depth, 3, depth, depth));
+    for (int depth = 2; depth < n + 2; ++depth) HostileMovies::Append(d, HostileMovies::Place(uint16_t(depth), 3, depth, depth));
     return d;
 }
+
+// obj.method(args): `args` pushes the n arguments, the last first.
+Asm Method(const Asm& obj, const char* method, int n, const Asm& args = Asm()) {
+    return Asm().Code(args).Int(n).Code(obj).Str(method).Op(0x52);
+}
+// name = function (params) { body }
+Asm SetFunction(const char* name, const std::vector<std::string>& params, const Asm& body) {
+    return Asm().Set(name, Asm().Function("", params, body));
+}
+// o.m<n> = n while n < count: an object's members.
+Asm Members(const char* object, int count) {
+    return Asm().While(Asm().Get("n").Int(count).Op(0x48),
+                       Asm().Get(object).Str("m").Get("n").Op(0x21).Get("n").Op(0x4F).Code(Count("n")));
+}
+// a[n] = {k: n} while n < count: an array of objects.
+Asm GrowObjects(const char* array, int count) {
+    return Asm().While(Asm().Get("n").Int(count).Op(0x48),
+                       Asm().Get(array).Get("n").Str("k").Get("n").Int(1).Op(0x43).Op(0x4F).Code(Count("n")));
+}
+// deep(n): calls itself n deep, then throws.
+Asm Deep() {
+    return SetFunction("deep", {"n"}, Asm().While(Asm().Get("n").Int(0).Op(0x67), Asm().Call("deep", 1, Asm().Get("n").Int(1).Op(0x0B)).Op(0x3E))
+                                          .Str("x").Op(0x2A));
+}
+Asm NewArrayIn(const char* name) { return Asm().Set(name, Asm().Int(0).Op(0x42)); }
 
 struct Row {
     const char* name;
@@ -145,7 +172,7 @@ const std::vector<Row>& Rows() {
          Asm().Get("u").Int(16000).Int(16000).Op(0x15).Get("u").Int(16000).Int(16000).Op(0x35).Op(0x17).Op(0x17)},
         {"CharToAscii, MBCharToAscii, AsciiToChar, MBAsciiToChar", Ready(), Asm().Str("\xC3\xA9").Op(0x32).Str("\xC3\xA9").Op(0x36).Op(0x33).Int(0x10000).Op(0x37).Op(0x17).Op(0x17)},
         {"TypeOf", Ready(), Asm().Int(0).Op(0x43).Op(0x44).Op(0x17)},
-        {"GetVariable undefined, 8000 children", Ready(), Asm().Get("nothing").Op(0x17), 1, ManyChildren},
+        {"GetVariable undefined, 8000 children", Ready(), Asm().Get("nothing").Op(0x17), 1, ManyChildren<8000>},
         {"GetVariable of 60000 variables", Variables(60000).Code(Ready()), Asm().Str("v").Get("i").Op(0x21).Op(0x1C).Op(0x17).Code(Count("i"))},
         {"GetVariable path _root.box.a.b", Asm().Set("box.a", Asm().Int(0).Op(0x43)).Set("box.a.b", Asm().Int(1)).Code(Ready()), Asm().Get("_root.box.a.b").Op(0x17)},
         {"SetVariable made, Delete2", Ready(), Asm().Set("fresh", Asm().Int(1)).Str("fresh").Op(0x3B).Op(0x17)},
@@ -167,16 +194,79 @@ const std::vector<Row>& Rows() {
         {"CallMethod push 4000 onto an array", Ready(), Ints(4000).Int(4000).Int(0).Op(0x42).Str("push").Op(0x52).Op(0x17)},
         {"CallMethod join of 4000 texts", Asm().Set("a", Asm().Int(0).Op(0x42)).Code(Grow("a", 4000)).Code(Ready()),
          Asm().Int(0).Get("a").Str("join").Op(0x52).Op(0x17)},
-        {"CallMethod toUpperCase of 64 KiB", Doubled("s", k16, 12).Code(Ready()), Asm().Int(0).Get("s").Str("toUpperCase").Op(0x52).Op(0x17)},
+        {"CallMethod toUpperCase of 16 KiB", Doubled("s", k16, 10).Code(Ready()), Asm().Int(0).Get("s").Str("toUpperCase").Op(0x52).Op(0x17)},
         {"CallFunction parseInt, parseFloat, Number 64 KiB", Doubled("d", "1111111111111111", 12).Code(Ready()),
          Asm().Get("d").Int(1).Str("parseInt").Op(0x3D).Get("d").Int(1).Str("parseFloat").Op(0x3D).Get("d").Int(1).Str("Number").Op(0x3D).Op(0x17).Op(0x17).Op(0x17)},
         {"CallFunction String, Boolean, isNaN, int", Ready(),
          Asm().Num(1.0 / 3).Int(1).Str("String").Op(0x3D).Int(1).Str("Boolean").Op(0x3D).Int(1).Str("isNaN").Op(0x3D).Int(1).Str("int").Op(0x3D).Op(0x17)},
         {"GotoFrame 2000 frames walked", Ready(), Asm().Rec(0x81, {0xCF, 0x07}).Rec(0x81, {0, 0}), 2000},
-        {"GotoFrame2 back over 8000 placements", Ready(), Asm().Int(2).Rec(0x9F, {0}).Int(1).Rec(0x9F, {0}), 2, ManyChildren},
+        // A goto places what its frames place even past its budget: 2,000 placements fit one entry's.
+        {"GotoFrame2 back over 2000 placements", Ready(), Asm().Int(2).Rec(0x9F, {0}).Int(1).Rec(0x9F, {0}), 2, ManyChildren<2000>},
         {"Play, Stop, NextFrame, PreviousFrame, GoToLabel", Ready(), Asm().Op(0x06).Op(0x07).Op(0x04).Op(0x05).Rec(0x8C, {'x', 0}), 2},
+        // The language's later actions and the built-in library.
+        {"Try, Throw through 60 calls", Deep().Code(Ready()), Asm().Try(1, "e", 0, Asm().Call("deep", 1, Asm().Int(60)).Op(0x17), Asm(), Asm())},
+        {"Try, finally", Ready(), Asm().Try(2, "", 0, Asm().Int(0).Op(0x17), Asm(), Asm().Int(1).Op(0x17))},
+        {"Enumerate2 an object of 4000 members", Asm().Set("o", Asm().Int(0).Op(0x43)).Code(Members("o", 4000)).Code(Ready()),
+         Asm().Get("o").Op(0x55).Code(Drop(4001))},
+        {"Enumerate a clip's 4000 variables", Variables(4000).Code(Ready()), Asm().Str("_root").Op(0x46).Code(Drop(4001))},
+        {"NewObject of a function, InstanceOf", SetFunction("F", {}, Asm()).Code(Ready()),
+         Asm().Int(0).Str("F").Op(0x40).Get("F").Op(0x54).Op(0x17)},
+        {"Extends, ImplementsOp, CastOp", SetFunction("F", {}, Asm()).Code(SetFunction("G", {}, Asm())).Code(Ready()),
+         Asm().Get("G").Get("F").Op(0x69).Get("F").Int(1).Get("G").Op(0x2C).Get("G").Int(0).Str("F").Op(0x40).Op(0x2B).Op(0x17)},
+        {"Function apply with 4000 arguments", SetFunction("g", {}, Asm().Int(1).Op(0x3E)).Code(NewArrayIn("a")).Code(Grow("a", 4000)).Code(Ready()),
+         Method(Asm().Get("g"), "apply", 2, Asm().Get("a").Rec(0x96, {2})).Op(0x17)},
+        {"Function call with 64 arguments", SetFunction("g", {}, Asm().Int(1).Op(0x3E)).Code(Ready()),
+         Method(Asm().Get("g"), "call", 65, Ints(64).Rec(0x96, {2})).Op(0x17)},
+        {"Array sort with a compare function, 500", SetFunction("cmp", {"x", "y"}, Asm().Get("y").Get("x").Op(0x0B).Op(0x3E))
+                                                       .Code(NewArrayIn("a")).Code(Grow("a", 500)).Code(Ready()),
+         Method(Asm().Get("a"), "sort", 1, Asm().Get("cmp")).Op(0x17)},
+        {"Array sort as text of 4000 numbers", NewArrayIn("a").Code(Grow("a", 4000)).Code(Ready()), Method(Asm().Get("a"), "sort", 0).Op(0x17)},
+        {"Array sort NUMERIC DESCENDING of 4000", NewArrayIn("a").Code(Grow("a", 4000)).Code(Ready()), Method(Asm().Get("a"), "sort", 1, Asm().Int(18)).Op(0x17)},
+        {"Array sortOn of 1000 objects", NewArrayIn("a").Code(GrowObjects("a", 1000)).Code(Ready()),
+         Method(Asm().Get("a"), "sortOn", 2, Asm().Int(18).Str("k")).Op(0x17)},
+        {"Array reverse, shift, unshift of 4000", NewArrayIn("a").Code(Grow("a", 4000)).Code(Ready()),
+         Method(Asm().Get("a"), "reverse", 0).Op(0x17).Code(Method(Asm().Get("a"), "shift", 0)).Op(0x17).Code(Method(Asm().Get("a"), "unshift", 1, Asm().Int(1))).Op(0x17)},
+        {"Array splice in the middle of 4000", NewArrayIn("a").Code(Grow("a", 4000)).Code(Ready()),
+         Method(Asm().Get("a"), "splice", 3, Asm().Int(7).Int(1).Int(2000)).Op(0x17)},
+        {"Array concat, slice of 4000", NewArrayIn("a").Code(Grow("a", 4000)).Code(Ready()),
+         Method(Asm().Get("a"), "concat", 1, Asm().Get("a")).Op(0x17).Code(Method(Asm().Get("a"), "slice", 0)).Op(0x17)},
+        {"Array join with a separator of 4000", NewArrayIn("a").Code(Grow("a", 4000)).Code(Ready()),
+         Method(Asm().Get("a"), "join", 1, Asm().Str(", ")).Op(0x17)},
+        {"Array pop, push", NewArrayIn("a").Code(Grow("a", 4000)).Code(Ready()),
+         Method(Asm().Get("a"), "push", 1, Method(Asm().Get("a"), "pop", 0)).Op(0x17)},
+        {"String split 64 KiB by characters", Doubled("s", k16, 12).Code(Ready()), Method(Asm().Get("s"), "split", 1, Asm().Str("")).Op(0x17)},
+        {"String split 64 KiB UTF-8 by a separator", Doubled("u", Utf8Text(8), 12).Code(Ready()),
+         Method(Asm().Get("u"), "split", 1, Asm().Str("\xC3\xA9\xC3\xA9")).Op(0x17)},
+        {"String indexOf, lastIndexOf a near match in 64 KiB", Doubled("s", "aaaaaaaaaaaaaaaa", 12).Code(Doubled("t", "aaaaaaaaaaaaaaaa", 4)).Code(Ready()),
+         Method(Asm().Get("s"), "indexOf", 1, Asm().Get("t").Str("b").Op(0x21)).Code(Method(Asm().Get("s"), "lastIndexOf", 1, Asm().Str("b").Get("t").Op(0x21))).Op(0x17).Op(0x17)},
+        {"String charAt, charCodeAt, substr, substring, slice at the end of 64 KiB UTF-8", Doubled("u", Utf8Text(8), 12).Code(Ready()),
+         Method(Asm().Get("u"), "charAt", 1, Asm().Int(32000)).Code(Method(Asm().Get("u"), "charCodeAt", 1, Asm().Int(32000)))
+             .Code(Method(Asm().Get("u"), "substr", 2, Asm().Int(1).Int(-1))).Code(Method(Asm().Get("u"), "substring", 2, Asm().Int(32000).Int(31999)))
+             .Code(Method(Asm().Get("u"), "slice", 1, Asm().Int(-1))).Op(0x17).Op(0x17).Op(0x17).Op(0x17).Op(0x17)},
+        {"String toLowerCase of 16 KiB UTF-8", Doubled("u", Utf8Text(8), 10).Code(Ready()), Method(Asm().Get("u"), "toLowerCase", 0).Op(0x17)},
+        {"String concat, length of 64 KiB UTF-8", Doubled("u", Utf8Text(8), 12).Code(Ready()),
+         Method(Asm().Get("u"), "concat", 1, Asm().Get("u")).Op(0x17).Get("u").Str("length").Op(0x4E).Op(0x17)},
+        {"String.fromCharCode of 4000 codes", Ready(), Method(Asm().Get("String"), "fromCharCode", 4000, Ints(4000)).Op(0x17)},
+        {"escape, unescape 16 KiB UTF-8", Doubled("u", Utf8Text(8), 10).Code(Ready()),
+         Asm().Call("unescape", 1, Asm().Call("escape", 1, Asm().Get("u"))).Op(0x17)},
+        {"parseInt radix 36 of 64 KiB", Doubled("d", "zzzzzzzzzzzzzzzz", 12).Code(Ready()), Asm().Call("parseInt", 2, Asm().Int(36).Get("d")).Op(0x17)},
+        {"Number toString(2) of the largest", Ready(), Method(Asm().Num(1.7976931348623157e308), "toString", 1, Asm().Int(2)).Op(0x17)},
+        {"Math sin, pow, atan2, max of 64", Ready(),
+         Method(Asm().Get("Math"), "sin", 1, Asm().Num(0.5)).Code(Method(Asm().Get("Math"), "pow", 2, Asm().Num(0.5).Num(1.5)))
+             .Code(Method(Asm().Get("Math"), "atan2", 2, Asm().Int(1).Int(2))).Code(Method(Asm().Get("Math"), "max", 64, Ints(64))).Op(0x17).Op(0x17).Op(0x17).Op(0x17)},
+        {"Object hasOwnProperty, isPropertyEnumerable of 4000 members", Asm().Set("o", Asm().Int(0).Op(0x43)).Code(Members("o", 4000)).Code(Ready()),
+         Method(Asm().Get("o"), "hasOwnProperty", 1, Asm().Str("m3999")).Code(Method(Asm().Get("o"), "isPropertyEnumerable", 1, Asm().Str("m0"))).Op(0x17).Op(0x17)},
+        {"Trace 64 KiB", Doubled("s", k16, 12).Code(Ready()), Asm().Get("s").Op(0x26)},
+        {"An unknown action of 1000 bytes", Ready(), Asm().Rec(0xC1, std::vector<uint8_t>(1000, 0))},
     };
     return rows;
+}
+
+// The processor time this thread has used: what a call costs, whatever else the machine runs meanwhile.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 struct Bench {
@@ -225,9 +315,9 @@ struct Bench {
     double Call(UInt32* units) {
         view->Advance(1.0f / 30, 0);
         const UInt32 stops = GFxHost::GetScriptWork(view).stops;
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = ThreadSeconds();
         view->Invoke("_root.work", nullptr, nullptr, 0);
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double s = ThreadSeconds() - t0;
         const GFxHost::ScriptWork w = GFxHost::GetScriptWork(view);
         *units = w.stops == stops + 1 ? UInt32(GFxKitInternal::kEntryWork) : 0;
         return s;

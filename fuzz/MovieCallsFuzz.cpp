@@ -158,6 +158,13 @@ void WriteSeeds(const std::string& folder) {
          "place 1 2 name meter\nfunction setMeter(v)\n  if v > 100\n    set v = 100\n  endif\n  meter.grow(v)\n"
          "  meter.gotoAndStop(\"lit\")\n  return int(v)\nend\nframe\n",
          {{"setMeter", {"250"}}, {"_root.meter.grow", {"-3", "true", "undefined"}}, {"setMeter", {"x"}}}},
+        // The built-in library: arrays sorted by a function of the movie's, strings, Math, Number, trace.
+        {"compressed no\nfunction byNumber(a, b)\n  return a - b\nend\n"
+         "function mix(s, n)\n  var a = [n, 3, s, 1]\n  a.sort(byNumber)\n  a.sort(Array.CASEINSENSITIVE)\n"
+         "  var t = s.toUpperCase().split(\"\").reverse().join(\"-\")\n  trace(t)\n"
+         "  return t.substr(-3, 2) + Math.max(n, 9) + (255).toString(16) + a.splice(1, 2).concat(a).join()\nend\n"
+         "frame\n",
+         {{"mix", {"h\xC3\xA9llo", "4"}}, {"mix", {"", "-1"}}, {"byNumber", {"1", "x"}}}},
     };
     int n = 0;
     for (const Seed& s : seeds) {

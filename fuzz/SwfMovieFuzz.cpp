@@ -9,6 +9,7 @@
 #include "FlashKit/GFxMovie.h"
 #include "FlashKit/GFxPlayerImpl.h"
 #include "FlashKit/NullRenderer.h"
+#include "StandIns/FlashKit/Tests/ActionCode.h"
 #include "StandIns/FlashKit/Tests/HostileMovies.h"
 #include "fuzz/FlashKitFuzz.h"
 #include "fuzz/FuzzSupport.h"
@@ -112,6 +113,19 @@ void WriteSeeds(const std::string& folder) {
         std::string path, error;
         if (!SwfMake::Build(d, &bytes, &path, &error)) continue;
         Fuzz::WriteFile(folder + "/seed" + std::to_string(n++) + ".swf", bytes.data(), bytes.size());
+    }
+    // Code of the language's later actions: try blocks and throws, new, instanceof, for-in, the built-ins.
+    {
+        using namespace ActionCode;
+        Asm code;
+        code.Function("F", {}, Asm().Get("this").Str("v").Int(1).Op(0x4F))
+            .Set("o", Asm().Int(0).Str("F").Op(0x40))
+            .Try(3, "e", 0, Asm().Get("o").Get("F").Op(0x54).Op(0x2A), Asm().Set("r", Asm().Get("e")), Asm().Str("f").Op(0x26))
+            .Get("o").Op(0x55).Op(0x17).Op(0x17)
+            .Set("s", Asm().Int(0).Str("hello").Str("toUpperCase").Op(0x52))
+            .Set("a", Asm().Int(1).Int(3).Int(2).Int(3).Op(0x42).Int(0).Op(0x4D).Str("sort").Op(0x52));
+        std::vector<uint8_t> movie = MovieWithCode(code.End(), 2);
+        Fuzz::WriteFile(folder + "/seed-language.swf", movie.data(), movie.size());
     }
     // Movies that ask for all a movie may take and more, each small on disc.
     for (const HostileMovies::Movie& m : HostileMovies::All())

@@ -1,7 +1,11 @@
 #pragma once
 // Flash kit stand-in, inside the interpreter: what its parts share (ActionValues.cpp, ActionScopes.cpp,
-// ActionOps.cpp, ActionScript.cpp). Only they include this header.
+// ActionObjects.cpp, ActionOps.cpp, ActionScript.cpp and the built-in objects' files, ActionArray.cpp ...).
+// Only they include this header.
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <string>
 
 #include "FlashKit/ActionScript.h"
 
@@ -12,24 +16,34 @@ namespace GFxKitInternal {
 // Work is charged where it is done, in the primitives every action and every built-in goes through: a value
 // pushed, popped or passed, an element or member made, bytes copied, compared or scanned, a name looked up, a
 // call, a frame walked. The prices make a unit about the same host time whatever the action and its operands
-// (bench_flash's BM_ActionWork measures each action with its costliest operands against them).
+// (bench_action_work's BM_ActionWork measures each action and built-in with its costliest operands against them).
 
 const UInt32 kWorkPerAction = 1;       // an action read and dispatched
-const UInt32 kValuesPerWork = 2;       // plain values (numbers, booleans, ...) pushed, popped or passed for one unit
-const UInt32 kManagedValue = 8;        // a string, object or clip moved counts as this many plain values (its count)
-const UInt32 kWorkPerElement = 16;     // an element, member, variable or display object made (a map node)
+const UInt32 kValuesPerWork = 3;       // value weights moved for one unit (a value pushed, popped or passed)
+const UInt32 kPlainValue = 2;          // the weight of a plain value (number, boolean, undefined, ...)
+const UInt32 kManagedValue = 15;       // the weight of a string, object or clip moved (its count)
+const UInt32 kWorkPerElement = 16;     // an element, member or variable made (a map node)
+const UInt32 kWorkPerDisplayObject = 4;  // a display object a goto places, beside its tag walked
 const UInt32 kWorkPerJoined = 2;       // an element of an array joined as text, beside its lookup and its text
 const UInt32 kWorkPerString = 4;       // a string made (its block), beside its bytes
-const UInt32 kWorkPerObject = 10;      // an object or array made (its block), beside its members
+const UInt32 kWorkPerObject = 6;       // an object or array made (its block), beside its members
 const UInt32 kWorkPerNumberText = 6;   // a number written as text, beside its bytes
 const UInt32 kBytesPerWork = 384;      // bytes copied, compared or joined (a block at a time) for one unit
 const UInt32 kScanBytesPerWork = 64;   // bytes scanned for their characters (lengths and positions in UTF-8)
-const UInt32 kCharsPerWork = 12;       // bytes read one by one (numbers parsed; case mapped counts twice)
+const UInt32 kCharsPerWork = 12;       // bytes read one by one (numbers parsed, texts escaped)
+const UInt32 kSearchBytesPerWork = 22; // bytes compared one by one in a search (indexOf, lastIndexOf, split)
+const UInt32 kCaseBytesPerWork = 4;    // bytes of a text case-mapped (each character decoded, looked up, written)
+const UInt32 kBitsPerWork = 128;       // bits of a number a digit's remainder steps through (toString(radix))
 const UInt32 kWorkPerCall = 8;         // a call, defined or not (its lookups, its frame)
-const UInt32 kWorkPerClipCall = 3;     // a timeline call or a clip's property read or set, beside its lookups
+const UInt32 kFramesWalkedPerWork = 4; // frames a goto walks for one unit
+const UInt32 kTagsWalkedPerWork = 2;   // tags of those frames it runs (placements moved, removed) for one unit
+const UInt32 kWorkPerClipCall = 5;     // a timeline call or a clip's property read or set, beside its lookups
 const UInt32 kWorkPerObjectLooked = 1; // a display object looked at for the fields the code's variables show
+const UInt32 kWorkPerVisit = 1;        // an element or member a built-in reads, moves or compares
 const UInt32 kMaxWithDepth = 16;       // with blocks open at once in one frame of code
-const UInt32 kMaxTextDepth = 16;       // arrays inside arrays joined as text
+const UInt32 kMaxTryDepth = 16;        // try blocks open at once in one frame of code
+const UInt32 kMaxTextDepth = 16;       // arrays inside arrays joined as text, toString calls inside toString
+const UInt32 kMaxProtoDepth = 64;      // prototypes a member is looked up through
 
 struct Machine;
 
@@ -66,31 +80,61 @@ struct ScriptAccount : GRefCountBase {
 // Bytes charged for one member or variable beyond its name: the map node and its value.
 const UPInt kMemberBytes = 64;
 
+// A member's attributes (ASSetPropFlags): not listed by for-in, not deleted, not written.
+enum MemberFlag : UByte { kDontEnum = 1, kDontDelete = 2, kReadOnly = 4 };
+
+struct Member {
+    GFxValue value;
+    UInt32 order = 0;  // members are listed (for-in) in the order they were made
+    UByte flags = 0;
+};
+
 // An object the view's code made, with named members (arrays keep their elements as "0", "1", ... and
 // "length"; scopes their variables). Linked into the account's list while alive.
 struct ScriptNode : GRefCountBase {
     explicit ScriptNode(ScriptAccount* account);
     ~ScriptNode() override;
-    // Adds or replaces a member; false (and nothing changed) when a new member passes the script memory or the
-    // running entry's work. Each lookup and each member made is work of the entry running the view's code.
-    bool Put(const GString& name, const GFxValue& value, bool* made = nullptr);
-    // The member's value to change in place, or null.
-    GFxValue* Slot(const GString& name);
+    // Adds or replaces a member (a new one with `flags`); false (and nothing changed) when a new member passes
+    // the script memory or the running entry's work. Each lookup and each member made is work of the entry
+    // running the view's code.
+    bool Put(const GString& name, const GFxValue& value, UByte flags = 0, bool* made = nullptr);
     bool Erase(const GString& name);
     const GFxValue* Find(const GString& name) const;
+    Member* FindMember(const GString& name);
+    // The member's value to change in place, or null.
+    GFxValue* Slot(const GString& name) {
+        Member* m = FindMember(name);
+        return m ? &m->value : nullptr;
+    }
     // Lets go of every value it holds (the view's end).
     virtual void Clear();
 
-    KMap<GString, GFxValue> members;
+    KMap<GString, Member> members;
+    UInt32 made = 0;  // members made so far
     ScriptAccount* account;  // one reference
     UPInt charged = 0;
     ScriptNode* prev = nullptr;
     ScriptNode* next = nullptr;
 };
 
+struct NativeTable;
+
+// An object of the code: a plain object or array, a function (the movie's own or a built-in), the getter and
+// setter of a property (addProperty), or super. Its members are its own, then those of its built-in table
+// (a built-in prototype's methods, Math's functions), then those of its prototype (__proto__), and so on.
 struct AsObject : ScriptNode {
-    using ScriptNode::ScriptNode;
-    virtual bool IsFunction() const { return false; }
+    enum Kind : UByte { Plain, Function, Native, Accessor, Super };
+    explicit AsObject(ScriptAccount* account, Kind k = Plain) : ScriptNode(account), kind(k) {}
+    ~AsObject() override;
+    bool IsFunction() const { return kind == Function || kind == Native; }
+    void Clear() override;
+
+    Kind kind;
+    bool isArray = false;
+    AsObject* proto = nullptr;             // __proto__, one reference
+    const NativeTable* natives = nullptr;  // built-in members beside its own
+    GFxValue primitive;                    // a String, Number or Boolean object's value
+    AsObject* interfaces = nullptr;        // a prototype's interfaces (ImplementsOp), an array; one reference
 };
 
 // A function's scope while it runs (its locals), and after it, while a function defined in it lives.
@@ -115,9 +159,8 @@ struct ConstantPool : GRefCountBase {
 // A function a movie defined: where its code lies in the movie (kept alive by the view's definition), its
 // parameters, the timeline and the scope it was defined in.
 struct AsFunction : AsObject {
-    using AsObject::AsObject;
+    explicit AsFunction(ScriptAccount* a) : AsObject(a, Function) {}
     ~AsFunction() override;
-    bool IsFunction() const override { return true; }
     void Clear() override;
     const UByte* code = nullptr;
     UInt32 length = 0;
@@ -130,6 +173,85 @@ struct AsFunction : AsObject {
     DisplayObject* home = nullptr;  // one reference
     Scope* scope = nullptr;         // one reference; null when defined by frame code
     GString name;
+};
+
+// ---- The built-in library -----------------------------------------------------------------------------------
+
+class Interpreter;
+
+// What a built-in function is called with: this, the arguments, and whether `new` called it.
+struct NativeArgs {
+    const GFxValue& self;
+    const GFxValue* args;
+    UInt n;
+    bool construct;
+    const GFxValue& operator[](UInt i) const;
+};
+typedef GFxValue (*NativeFn)(Interpreter& in, const NativeArgs& a);
+
+// One member of a built-in object: a function, a number, a getter (a value made from this), or one of the
+// built-in classes (the global names Array, String, ...).
+struct NativeMember {
+    enum Kind : UByte { Method, Constant, Getter, Class };
+    const char* name;
+    Kind kind;
+    NativeFn fn;
+    double value;  // a Constant's number, a Class's BuiltinClass
+};
+// A built-in object's members, sorted by name (strcmp) and looked up by halves.
+struct NativeTable {
+    const NativeMember* members;
+    UInt count;
+};
+const NativeMember* FindNative(const NativeTable* table, const char* name);
+
+// The built-in classes; each view makes a class (its constructor and prototype) when its code first needs it.
+enum BuiltinClass : UByte {
+    kObjectClass,
+    kFunctionClass,
+    kArrayClass,
+    kStringClass,
+    kNumberClass,
+    kBooleanClass,
+    kErrorClass,
+    kMovieClipClass,
+    kTextFieldClass,
+    kMathObject,  // an object, no class: its constructor slot holds it
+    kClassCount
+};
+struct BuiltinClassInfo {
+    const char* name;
+    NativeFn constructor;     // called, or with new; null for Math
+    const NativeTable* statics;  // the constructor's members (Math's own)
+    const NativeTable* methods;  // the prototype's members
+};
+// Each class's table, in its own file (ActionObject.cpp, ActionArray.cpp, ...).
+extern const BuiltinClassInfo kObjectInfo, kFunctionInfo, kArrayInfo, kStringInfo, kNumberInfo, kBooleanInfo,
+    kErrorInfo, kMovieClipInfo, kTextFieldInfo, kMathInfo;
+// The global functions and names (ActionGlobal.cpp).
+extern const NativeTable kGlobalTable;
+// Every table, for the tests' check of their order.
+const NativeTable* const* AllNativeTables(UInt* count);
+
+// A built-in function as a value of the code (a member read, not called): made once per holder and kept there.
+struct AsNative : AsObject {
+    explicit AsNative(ScriptAccount* a, NativeFn f) : AsObject(a, Native), fn(f) {}
+    NativeFn fn;
+};
+
+// A property's getter and setter (Object.addProperty), kept as the member's value.
+struct AsAccessor : AsObject {
+    explicit AsAccessor(ScriptAccount* a) : AsObject(a, Accessor) {}
+    void Clear() override;
+    GFxValue getter, setter;
+};
+
+// super in a method: the members of the prototype above the one the method was found in, called with the
+// method's this; called itself, the constructor that prototype names (__constructor__).
+struct AsSuper : AsObject {
+    explicit AsSuper(ScriptAccount* a) : AsObject(a, Super) {}
+    void Clear() override;
+    GFxValue self, constructor;
 };
 
 // ---- The machine ---------------------------------------------------------------------------------------------
@@ -146,8 +268,28 @@ struct ScriptState {
     // program changes an array again.
     KMap<GString, GFxValue> programArrays;
     UInt32 programArraysSeen = 0;
+    // The built-in classes made so far and _global (one reference each), and Math.random's state.
+    AsObject* constructors[kClassCount] = {};
+    AsObject* prototypes[kClassCount] = {};
+    AsObject* global = nullptr;
+    bool accessors = false;  // whether the code made a property (addProperty): setters are then looked for
+    UInt64 randomState = 0x2545F4914F6CDD1DULL;
 };
 ScriptState& StateOf(ViewImpl& view);
+
+// The view's own sequence of random numbers (xorshift), the same each run.
+inline UInt64 NextRandom(ScriptState& s) {
+    UInt64& x = s.randomState;
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    return x;
+}
+// A whole number from 0 below n (0 when n is below 1).
+inline double RandomBelow(ScriptState& s, double n) {
+    const double max = std::isfinite(n) && n >= 1 ? std::min(std::floor(n), 4294967296.0) : 0;
+    return max > 0 ? double(NextRandom(s) % UInt64(max)) : 0;
+}
 
 // One entry's run: its budget, whether it was stopped, the values its stacks hold.
 struct Machine {
@@ -160,14 +302,25 @@ struct Machine {
     bool fieldsDirty = false;
     UInt32 depth = 0;
     UInt32 stacked = 0;  // values on the stacks of the entry's frames
+    UInt32 converting = 0;  // toString and valueOf calls inside a conversion
     GString what;         // the entry point, for the message
+    // A value thrown and not yet caught: the frames end until a try block of one takes it.
+    bool throwing = false;
+    GFxValue thrown;
     Machine(ViewImpl& v, ScriptState& s);
+    void Throw(const GFxValue& value) {
+        thrown = value;
+        throwing = !stopped;
+    }
+    // Whether the code runs no further for now: stopped, or a value thrown.
+    bool Halted() const { return stopped || throwing; }
     // Spends units of work; false (and the entry stopped, the reason printed) when they are not left.
     bool Spend(UInt32 units);
     bool SpendBytes(UPInt bytes) { return Spend(UInt32(std::min<UPInt>(bytes / kBytesPerWork + 1, 0xFFFFFFFFu))); }
     bool SpendScan(UPInt bytes) { return Spend(UInt32(std::min<UPInt>(bytes / kScanBytesPerWork + 1, 0xFFFFFFFFu))); }
     bool SpendChars(UPInt bytes) { return Spend(UInt32(std::min<UPInt>(bytes / kCharsPerWork + 1, 0xFFFFFFFFu))); }
-    // Values pushed, popped, passed or compared, kValuesPerWork a unit.
+    bool SpendSearch(UPInt bytes) { return Spend(UInt32(std::min<UPInt>(bytes / kSearchBytesPerWork + 1, 0xFFFFFFFFu))); }
+    // Values pushed, popped, passed or compared, by their weights (kPlainValue, kManagedValue), kValuesPerWork a unit.
     bool SpendValues(UPInt values);
     // A name of `bytes` looked up in a map of `entries`: each level of the tree compares the name once.
     bool SpendLookup(UPInt entries, UPInt bytes);
@@ -177,7 +330,12 @@ struct Machine {
     void OutOfMemory();
     // Stops the entry, printing the movie's name, the entry point and why.
     void Stop(const std::string& why);
+    // Prints that `who` was stopped and why, counted with the view's stops (the entry itself runs on).
+    void Report(const std::string& who, const std::string& why);
 };
+
+// The machine running code on this thread, if any (a goto inside code spends the frames it walks).
+Machine* RunningMachine();
 
 // A frame's stack of values: each value pushed or popped is work of the entry that runs the frame (Run attaches
 // its machine; a frame not yet run moves its values free).
@@ -185,12 +343,12 @@ class ValueStack {
 public:
     Machine* machine = nullptr;
     void push_back(const GFxValue& v) {
-        if (machine) machine->SpendValues(v.IsManagedValue() ? kManagedValue : 1);
+        if (machine) machine->SpendValues(v.IsManagedValue() ? kManagedValue : kPlainValue);
         values_.push_back(v);
     }
     // The top value taken off (undefined when the stack is empty).
     GFxValue Pop() {
-        if (machine) machine->SpendValues(!values_.empty() && values_.back().IsManagedValue() ? kManagedValue : 1);
+        if (machine) machine->SpendValues(!values_.empty() && values_.back().IsManagedValue() ? kManagedValue : kPlainValue);
         if (values_.empty()) return GFxValue();
         GFxValue v = values_.back();
         values_.pop_back();
@@ -219,6 +377,20 @@ struct Frame {
         UPInt start, end;  // the block's code
     };
     KVector<With> withs;  // innermost last
+    // An open try block (ActionTry): where its three blocks lie, which one runs, and what waits for its
+    // finally block to end (a throw, a jump out of the block, a return).
+    struct Try {
+        UPInt tryStart, catchStart, finallyStart, end;
+        UPInt stackSize;  // the stack when the block began: a caught throw leaves it so
+        UByte flags;      // the action's: 1 a catch block, 2 a finally block, 4 caught into a register
+        UByte reg;
+        GString name;     // the variable a catch block gets the value in
+        enum State : UByte { InTry, InCatch, InFinally } state;
+        enum Pending : UByte { None, Throw, Jump, Return } pending;
+        GFxValue value;   // what was thrown or returned
+        UPInt target;     // where a jump out goes
+    };
+    KVector<Try> tries;  // innermost last
     ~Frame() {
         if (pool) pool->Release();
     }
@@ -226,10 +398,13 @@ struct Frame {
 
 // Values (ActionValues.cpp).
 GFxValue ObjectValue(GRefCountBase* obj, GFxValue::ValueType type);
+GFxValue ObjectValue(AsObject* obj);  // an array's value is an array
 GFxValue ClipValue(DisplayObject* clip);
 DisplayObject* AsClip(const GFxValue& v);
 AsObject* AsObj(const GFxValue& v);
-AsFunction* AsFunc(const GFxValue& v);
+AsFunction* AsFunc(const GFxValue& v);  // a function of the movie's (not a built-in one)
+AsObject* AsCallable(const GFxValue& v);  // any function
+bool IsTextField(const DisplayObject* clip);
 GString NumberText(double n);
 GString IndexText(UInt32 i);  // an array index as text (NumberText's answer, faster)
 double ParseNumber(const char* s, UInt32 version);
@@ -237,6 +412,14 @@ GString ClipTarget(const DisplayObject* clip);
 // Characters (code points) of UTF-8 text; the byte offset of character `index` (the length when past it).
 UPInt CharCount(const char* s, UPInt bytes);
 UPInt CharOffset(const char* s, UPInt bytes, UPInt index);
+// The code point at byte `at` of UTF-8 text and the bytes it takes; a code point as UTF-8 (its bytes).
+UInt32 DecodeChar(const char* s, UPInt bytes, UPInt at, UPInt* taken);
+UPInt EncodeChar(UInt32 c, char out[4]);
+// A character's upper and lower case (Unicode's simple case mapping; ActionCase.cpp).
+UInt32 UpperCase(UInt32 c);
+UInt32 LowerCase(UInt32 c);
+// A text in upper or lower case (UTF-8 text, or bytes of which only ASCII letters change).
+GString CaseOf(const GString& s, bool upper, bool utf8);
 GFxValue Pop(Frame& f);
 extern const char* const kPropertyNames[22];
 
@@ -244,21 +427,36 @@ class Interpreter {
 public:
     explicit Interpreter(Machine& m) : m_(m), v_(m.view), version_(m.view.movie.version) {}
 
-    // Runs code until it returns (the value in *ret), ends, or the entry is stopped.
+    // Runs code until it returns (the value in *ret), ends, throws what it does not catch, or the entry is stopped.
     void Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret);
-    void Call(AsFunction* fn, const GFxValue& self, const GFxValue* args, UInt n, GFxValue* ret);
+    // Try blocks (ActionOps.cpp): where the code goes once it reaches pc (true: the frame returns, the value in
+    // *ret); a thrown value caught (false: the frame does not catch it); a return through the finally blocks
+    // (true: the frame returns now).
+    bool FollowTries(Frame& f, UPInt& pc, GFxValue* ret);
+    bool CatchThrow(Frame& f, UPInt& pc);
+    bool ReturnThrough(Frame& f, UPInt& pc, const GFxValue& value, GFxValue* ret);
+    // The actions of SWF 5 to 8 beyond the first ones (`data` the record's bytes); false for an action the
+    // interpreter does not know, which is skipped (by its length) and said once a movie in the movie trace.
+    bool MoreActions(Frame& f, UByte op, const UByte* data, UPInt len, UPInt length, UPInt& pc,
+                     bool& ended);
+    void SkipUnknown(UByte op);
+    // Calls a function of the movie; `home` is the object it was found in (its super is the prototype above).
+    void Call(AsFunction* fn, const GFxValue& self, const GFxValue* args, UInt n, GFxValue* ret,
+              AsObject* home = nullptr);
 
     // Values and their conversions (ActionValues.cpp).
     GFxValue Str(const char* s, UPInt n);
     GFxValue Str(const GString& s) { return Str(s.c_str(), s.size()); }
     GFxValue Concat(const GFxValue& x, const GFxValue& y);  // the texts of both, joined
     void MakeString(GFxValue& v, const char* a, UPInt na, const char* b, UPInt nb, UPInt bytes);
-    double ToNumber(const GFxValue& v) const;
-    double ToNumber4(const GFxValue& v) const;  // the SWF 4 actions' rule: what is no number is 0
+    double ToNumber(const GFxValue& v);
+    double ToNumber4(const GFxValue& v);  // the SWF 4 actions' rule: what is no number is 0
     GString ToString(const GFxValue& v, UInt32 depth = 0);
+    // An object as a plain value: its valueOf, else its toString (the text first when `text`); others as they are.
+    GFxValue ToPrimitive(const GFxValue& v, bool text);
     // A value's text: a string's own characters (not copied), else the text made in `holder`.
     const char* Text(const GFxValue& v, GString& holder);
-    bool ToBool(const GFxValue& v) const;
+    bool ToBool(const GFxValue& v);
     static SInt32 ToInt32(double d);
     bool LooseEquals(const GFxValue& a, const GFxValue& b);
     static bool StrictEquals(const GFxValue& a, const GFxValue& b);
@@ -266,6 +464,21 @@ public:
     GFxValue Truth(bool b) const;  // a comparison's answer: 1 or 0 in SWF 4 movies
     GFxValue NewArray();
     GFxValue NewObject();
+    // A new object whose prototype is the class's; undefined when the script memory is spent.
+    GFxValue NewObjectOf(BuiltinClass c);
+    GFxValue NewArrayOf(const GFxValue* items, UInt n);
+    GFxValue NewNative(NativeFn fn);
+    // A new object of the code (one member's work and its size charged), `proto` its prototype; the caller
+    // holds the reference new gave. Null when the entry is stopped or its work or memory is spent.
+    template <class T, class... Args>
+    T* MakeNode(AsObject* proto, Args... args) {
+        if (m_.stopped || !m_.Spend(kWorkPerObject) || !m_.Take(sizeof(T))) return nullptr;
+        T* o = new T(m_.state.account, args...);
+        o->charged = sizeof(T);
+        o->proto = proto;
+        if (proto) proto->AddRef();
+        return o;
+    }
     GFxValue ParseInt(const GString& s, const GFxValue* radix);
 
     // Names, members, scopes and calls (ActionScopes.cpp).
@@ -276,6 +489,7 @@ public:
     void SetClipVar(DisplayObject* clip, const GString& name, const GFxValue& value);
     bool EraseClipVar(DisplayObject* clip, const GString& name);
     void SetMember(const GFxValue& obj, const GString& name, const GFxValue& value);
+    bool DeleteMember(const GFxValue& obj, const GString& name);
     bool LookupName(Frame& f, const GString& name, GFxValue* out);
     GFxValue Resolve(Frame& f, const GString& path);
     GFxValue GetVariable(Frame& f, const GString& name);
@@ -283,10 +497,55 @@ public:
     void DefineLocal(Frame& f, const GString& name, const GFxValue& value, bool keep);
     bool DeleteVariable(Frame& f, const GString& name);
     DisplayObject* TargetClip(Frame& f, const GFxValue& target);
-    GFxValue CallValue(const GFxValue& fn, const GFxValue& self, const GFxValue* args, UInt n);
+    GFxValue CallValue(const GFxValue& fn, const GFxValue& self, const GFxValue* args, UInt n,
+                       AsObject* home = nullptr);
     GFxValue GlobalCall(Frame& f, const GString& name, const GFxValue* args, UInt n);
     GFxValue MethodCall(const GFxValue& obj, const GString& method, const GFxValue* args, UInt n);
     bool TimelineCall(DisplayObject* clip, const GString& method, const GFxValue* args, UInt n);
+
+    // Prototypes, classes and the built-in library (ActionObjects.cpp).
+    // Where a member was found: an own member of `holder` (or of the view's variables, for a clip), or an
+    // entry of its built-in table.
+    struct Found {
+        AsObject* holder = nullptr;
+        Member* member = nullptr;
+        const NativeMember* native = nullptr;
+        GFxValue value;  // a clip's member
+    };
+    // Looks a member up through the value's own members, built-in tables and prototypes.
+    bool FindMember(const GFxValue& obj, const GString& name, Found* out);
+    // The value of a member found (a getter called, a built-in function made a value of the code).
+    GFxValue FoundValue(const GFxValue& obj, Found& found);
+    // The prototype a value's members come from after its own (a string's is String's, a clip's MovieClip's).
+    AsObject* ProtoOf(const GFxValue& v);
+    // A built-in class of the view (made when first needed) and its prototype; null when the script memory
+    // has no room for it.
+    AsObject* Constructor(BuiltinClass c);
+    AsObject* Prototype(BuiltinClass c);
+    AsObject* Global();
+    // A name of _global (what the code put there, or a built-in name).
+    bool GlobalName(const GString& name, GFxValue* out);
+    GFxValue CallNative(NativeFn fn, const GFxValue& self, const GFxValue* args, UInt n, bool construct);
+    // new: an object of the constructor's prototype, the constructor called on it (a built-in one makes its own).
+    GFxValue Construct(const GFxValue& constructor, const GFxValue* args, UInt n);
+    bool InstanceOf(const GFxValue& obj, const GFxValue& constructor);
+    // A function's prototype, made when first asked for.
+    AsObject* FunctionPrototype(AsObject* fn);
+    // The names for-in lists, in its order (own members in the order they were made, then the prototypes').
+    void Enumerate(const GFxValue& obj, KVector<GString>* names);
+    GFxValue MakeSuper(const GFxValue& self, AsObject* home);
+    // Sets the attributes of members (ASSetPropFlags): `names` null for all, else a list or an array of names.
+    void SetMemberFlags(const GFxValue& obj, const GFxValue& names, UByte set, UByte clear);
+
+    // Array helpers: its length, elements read and written, charged per element visited (ActionArray.cpp).
+    UInt32 ArrayLength(AsObject* o);
+    GFxValue ArrayGet(AsObject* o, UInt32 i);
+    void ArraySet(const GFxValue& array, UInt32 i, const GFxValue& v);
+    void SetArrayLength(const GFxValue& array, double length);
+    GString Join(AsObject* o, const GString& separator, UInt32 depth);
+
+    // Work a built-in does beside what it makes: elements or members visited, bytes scanned or compared.
+    bool SpendVisits(UPInt n) { return m_.Spend(UInt32(std::min<UPInt>(n * kWorkPerVisit, 0xFFFFFFFFu))); }
 
     Machine& m_;
     ViewImpl& v_;

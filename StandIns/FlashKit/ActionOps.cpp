@@ -1,13 +1,19 @@
 // Flash kit stand-in, the interpreter's actions: one case per action code, each spending its work.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "FlashKit/ActionMachine.h"
+#include "FlashKit/FlashKitHost.h"
 #include "FlashKit/SwfReader.h"
 
 namespace GFxKitInternal {
 
 namespace {
+
+void DropValues(Frame& f, UInt n) {
+    for (UInt i = 0; i < n; ++i) Pop(f);
+}
 
 // The arguments of a call: `count` values popped (as many as the stacks hold).
 KVector<GFxValue> PopArguments(Frame& f, double count) {
@@ -20,14 +26,15 @@ KVector<GFxValue> PopArguments(Frame& f, double count) {
 
 }  // namespace
 
-void Interpreter::Call(AsFunction* fn, const GFxValue& self, const GFxValue* args, UInt n, GFxValue* ret) {
-    if (m_.stopped) return;
+void Interpreter::Call(AsFunction* fn, const GFxValue& self, const GFxValue* args, UInt n, GFxValue* ret,
+                       AsObject* home) {
+    if (m_.Halted()) return;
     if (m_.depth >= kMaxCallDepth) {
         m_.Stop("calls nested more than " + std::to_string(kMaxCallDepth) + " deep");
         return;
     }
     const UInt32 registers = fn->v2 ? std::max<UInt32>(fn->registerCount, 1) : 4;
-    if (!m_.Spend(kWorkPerCall) || !m_.SpendValues(n + registers / 2) || !m_.Take(sizeof(Scope))) return;
+    if (!m_.Spend(kWorkPerCall) || !m_.SpendValues((n + registers / 2) * kPlainValue) || !m_.Take(sizeof(Scope))) return;
     ++m_.depth;
     fn->AddRef();
     Scope* scope = new Scope(m_.state.account, fn->scope);
@@ -48,15 +55,20 @@ void Interpreter::Call(AsFunction* fn, const GFxValue& self, const GFxValue* arg
     }
     if (fn->v2) {
         UInt32 r = 1;
-        auto preload = [&](UInt16 flag, const GFxValue& v) {
-            if ((fn->flags & flag) && r < f.regs.size()) f.regs[r++] = v;
+        auto preload = [&](UInt16 flag, auto make) {
+            if ((fn->flags & flag) && r < f.regs.size()) f.regs[r++] = make();
         };
-        preload(0x01, f.self);
-        preload(0x04, argsArray);
-        preload(0x10, GFxValue());
-        preload(0x40, ClipValue(v_.root));
-        preload(0x80, f.target->parent ? ClipValue(f.target->parent) : GFxValue());
-        preload(0x100, GFxValue());
+        preload(0x01, [&] { return f.self; });
+        preload(0x04, [&] { return argsArray; });
+        preload(0x10, [&] { return MakeSuper(f.self, home); });
+        preload(0x40, [&] { return ClipValue(v_.root); });
+        preload(0x80, [&] { return f.target->parent ? ClipValue(f.target->parent) : GFxValue(); });
+        preload(0x100, [&] {
+            AsObject* g = Global();
+            return g ? ObjectValue(g) : GFxValue();
+        });
+        // super as a local, unless it is preloaded or suppressed.
+        if (home && !(fn->flags & 0x30)) DefineLocal(f, "super", MakeSuper(f.self, home), false);
     }
     for (UInt i = 0; i < fn->params.size() && !m_.stopped; ++i) {
         GFxValue a = i < n ? args[i] : GFxValue();
@@ -74,7 +86,7 @@ void Interpreter::Call(AsFunction* fn, const GFxValue& self, const GFxValue* arg
     // A scope that only the functions defined in it hold (each held only by the scope) is let go of whole.
     SInt held = 0;
     for (auto& m : scope->members) {
-        AsFunction* inner = AsFunc(m.second);
+        AsFunction* inner = AsFunc(m.second.value);
         if (inner && inner->scope == scope && inner->GetRefCount() == 1) ++held;
     }
     if (scope->GetRefCount() == 1 + held) scope->Clear();
@@ -83,11 +95,100 @@ void Interpreter::Call(AsFunction* fn, const GFxValue& self, const GFxValue* arg
     --m_.depth;
 }
 
+// ---- Try blocks ------------------------------------------------------------------------------------------------
+// A try block runs its try block; a value thrown in it goes to its catch block (into a register or a variable),
+// else to its finally block and on up once that ends. Leaving the try or catch block, by its end or by a jump,
+// runs the finally block first; a return runs each finally block it leaves first. A jump out of a finally block,
+// or a return or throw in it, drops what waited for it.
+
+bool Interpreter::FollowTries(Frame& f, UPInt& pc, GFxValue* ret) {
+    while (!f.tries.empty() && !m_.Halted()) {
+        Frame::Try& t = f.tries.back();
+        if (t.state == Frame::Try::InTry && pc >= t.tryStart && pc < t.catchStart) return false;
+        if (t.state == Frame::Try::InCatch && pc >= t.catchStart && pc < t.finallyStart) return false;
+        if (t.state == Frame::Try::InFinally && pc >= t.finallyStart && pc < t.end) return false;
+        if (t.state != Frame::Try::InFinally) {
+            // Its end reached (or a jump to what follows it), or a jump out: to the finally block first.
+            const UPInt after = t.state == Frame::Try::InTry ? t.catchStart : t.finallyStart;
+            if (pc < after || pc > t.end) {
+                t.pending = Frame::Try::Jump;
+                t.target = pc;
+            }
+            t.state = Frame::Try::InFinally;
+            pc = t.finallyStart;
+            continue;
+        }
+        const bool atEnd = pc == t.end;
+        const Frame::Try::Pending pending = t.pending;
+        const GFxValue value = t.value;
+        const UPInt target = t.target;
+        f.tries.pop_back();
+        if (!atEnd) continue;
+        if (pending == Frame::Try::Jump) pc = target;
+        else if (pending == Frame::Try::Throw) m_.Throw(value);
+        else if (pending == Frame::Try::Return && ReturnThrough(f, pc, value, ret)) return true;
+    }
+    return false;
+}
+
+bool Interpreter::CatchThrow(Frame& f, UPInt& pc) {
+    while (m_.throwing && !m_.stopped && !f.tries.empty()) {
+        Frame::Try& t = f.tries.back();
+        const bool hasFinally = t.finallyStart < t.end;
+        if (t.state == Frame::Try::InTry && (t.flags & 1)) {
+            const GFxValue value = m_.thrown;
+            m_.throwing = false;
+            m_.thrown.SetUndefined();
+            t.state = Frame::Try::InCatch;
+            pc = t.catchStart;
+            while (f.stack.size() > t.stackSize) Pop(f);
+            if (t.flags & 4) {
+                if (t.reg < f.regs.size()) f.regs[t.reg] = value;
+            } else {
+                const GString name = t.name;
+                DefineLocal(f, name, value, false);
+            }
+            return true;
+        }
+        if (t.state != Frame::Try::InFinally && hasFinally) {
+            t.pending = Frame::Try::Throw;
+            t.value = m_.thrown;
+            m_.throwing = false;
+            m_.thrown.SetUndefined();
+            t.state = Frame::Try::InFinally;
+            pc = t.finallyStart;
+            while (f.stack.size() > t.stackSize) Pop(f);
+            return true;
+        }
+        f.tries.pop_back();
+    }
+    return !m_.throwing;
+}
+
+bool Interpreter::ReturnThrough(Frame& f, UPInt& pc, const GFxValue& value, GFxValue* ret) {
+    while (!f.tries.empty()) {
+        Frame::Try& t = f.tries.back();
+        if (t.state != Frame::Try::InFinally && t.finallyStart < t.end) {
+            t.state = Frame::Try::InFinally;
+            t.pending = Frame::Try::Return;
+            t.value = value;
+            pc = t.finallyStart;
+            return false;
+        }
+        f.tries.pop_back();
+    }
+    if (ret) *ret = value;
+    return true;
+}
+
 void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) {
     const UInt32 base = m_.stacked;
     f.stack.machine = &m_;
     UPInt pc = 0;
-    while (pc < length && !m_.stopped) {
+    for (;;) {
+        if (!f.tries.empty() && FollowTries(f, pc, ret)) break;
+        if (m_.throwing && !CatchThrow(f, pc)) break;
+        if (pc >= length || m_.stopped) break;
         m_.stacked = base + UInt32(f.stack.size());
         if (m_.stacked > kMaxStack) {
             m_.Stop("its stack holds more than " + std::to_string(kMaxStack) + " values");
@@ -267,11 +368,8 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
             case 0x36: {
                 // The first character's code point.
                 GString s = ToString(Pop(f));
-                UInt32 c = s.empty() ? 0 : static_cast<unsigned char>(s[0]);
-                int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-                if (more) c &= 0x3F >> more;
-                for (int k = 1; k <= more && UPInt(k) < s.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(s[k]) & 0x3F);
-                f.stack.push_back(GFxValue(Double(c)));
+                UPInt taken = 0;
+                f.stack.push_back(GFxValue(Double(s.empty() ? 0 : DecodeChar(s.data(), s.size(), 0, &taken))));
                 break;
             }
             case 0x33: {
@@ -283,22 +381,7 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 // A code point as UTF-8.
                 UInt32 c = UInt32(ToInt32(ToNumber(Pop(f)))) & 0x1FFFFF;
                 char s[4];
-                UPInt n = 0;
-                if (c < 0x80) {
-                    s[n++] = char(c);
-                } else if (c < 0x800) {
-                    s[n++] = char(0xC0 | (c >> 6));
-                    s[n++] = char(0x80 | (c & 0x3F));
-                } else if (c < 0x10000) {
-                    s[n++] = char(0xE0 | (c >> 12));
-                    s[n++] = char(0x80 | ((c >> 6) & 0x3F));
-                    s[n++] = char(0x80 | (c & 0x3F));
-                } else {
-                    s[n++] = char(0xF0 | ((c >> 18) & 0x07));
-                    s[n++] = char(0x80 | ((c >> 12) & 0x3F));
-                    s[n++] = char(0x80 | ((c >> 6) & 0x3F));
-                    s[n++] = char(0x80 | (c & 0x3F));
-                }
+                UPInt n = EncodeChar(c, s);
                 f.stack.push_back(Str(s, c ? n : 0));
                 break;
             }
@@ -311,8 +394,8 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                     case GFxValue::VT_Boolean: t = "boolean"; break;
                     case GFxValue::VT_Number: t = "number"; break;
                     case GFxValue::VT_String: t = "string"; break;
-                    case GFxValue::VT_DisplayObject: t = "movieclip"; break;
-                    default: t = AsFunc(x) ? "function" : "object"; break;
+                    case GFxValue::VT_DisplayObject: t = AsClip(x) && IsTextField(AsClip(x)) ? "object" : "movieclip"; break;
+                    default: t = AsCallable(x) ? "function" : "object"; break;
                 }
                 f.stack.push_back(Str(t, std::strlen(t)));
                 break;
@@ -423,10 +506,7 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
             case 0x3A: {
                 GString name = ToString(Pop(f));
                 GFxValue obj = Pop(f);
-                bool done = false;
-                if (AsObject* o = AsObj(obj)) done = o->Erase(name);
-                else if (DisplayObject* c = AsClip(obj)) done = EraseClipVar(c, name);
-                f.stack.push_back(GFxValue(done));
+                f.stack.push_back(GFxValue(DeleteMember(obj, name)));
                 break;
             }
             case 0x3B: f.stack.push_back(GFxValue(DeleteVariable(f, ToString(Pop(f))))); break;
@@ -458,24 +538,20 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 if (clip && index >= 0 && index < 22 && m_.Spend(kWorkPerClipCall)) v_.SetProperty(clip, kPropertyNames[int(index)], value);
                 break;
             }
-            case 0x40:
             case 0x42:
             case 0x43: {
-                GString ctor = op == 0x40 ? ToString(Pop(f)) : GString();
                 double count = ToNumber(Pop(f));
                 UInt32 n = std::isnan(count) || count < 0 ? 0 : UInt32(std::min(count, 65535.0));
                 // Each element is charged as it is made (ScriptNode::Put), and the values as they are popped.
-                GFxValue obj = op == 0x43 || (op == 0x40 && ctor != "Array") ? NewObject() : NewArray();
+                GFxValue obj = op == 0x43 ? NewObject() : NewArray();
                 AsObject* o = AsObj(obj);
-                const bool elements = obj.GetType() == GFxValue::VT_Array && (op == 0x42 || n > 1);
                 for (UInt32 i = 0; i < n && !m_.stopped; ++i) {
                     GFxValue value = Pop(f);
                     if (op == 0x43) SetMember(obj, ToString(Pop(f)), value);
-                    else if (elements && o && !o->Put(IndexText(i), value)) m_.OutOfMemory();
-                    else if (!elements && value.IsNumber()) SetMember(obj, "length", value);  // new Array(n)
+                    else if (o && !o->Put(IndexText(i), value)) m_.OutOfMemory();
                 }
                 // The elements' count, once.
-                if (elements && o && !m_.stopped) SetMember(obj, "length", GFxValue(Double(n)));
+                if (op == 0x42 && o && !m_.stopped) SetMember(obj, "length", GFxValue(Double(n)));
                 f.stack.push_back(obj);
                 break;
             }
@@ -490,9 +566,12 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                     registerCount = a.U8();
                     flags = a.U16();
                 }
+                AsObject* functionProto = Prototype(kFunctionClass);  // call, apply
                 if (!m_.Spend(kWorkPerCall + params) || !m_.Take(sizeof(AsFunction) + params * 40u)) break;
                 AsFunction* fn = new AsFunction(m_.state.account);
                 fn->charged = sizeof(AsFunction) + params * 40u;
+                fn->proto = functionProto;
+                if (functionProto) functionProto->AddRef();
                 GFxValue value = ObjectValue(fn, GFxValue::VT_Object);
                 fn->Release();
                 fn->v2 = op == 0x8E;
@@ -537,14 +616,167 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 break;
             }
             case 0x3E:
-                if (ret) *ret = Pop(f);
-                ended = true;
+                ended = ReturnThrough(f, pc, Pop(f), ret);
                 break;
-            default: break;  // counted when the movie was read; skipped here
+            default:
+                if (!MoreActions(f, op, code + next - len, len, length, pc, ended)) SkipUnknown(op);
+                break;
         }
         if (ended) break;
+        if (m_.throwing && !CatchThrow(f, pc)) break;
     }
     m_.stacked = base;
+}
+
+void TraceLine(const std::string& line);  // FlashKitHost.cpp
+
+// ---- The actions added in SWF 5 to 8 beyond the first ones ------------------------------------------------------
+// Those the kit has nothing to do for (drags, sounds, URLs, waits for frames a loaded movie has) still take from
+// the stack and give what the format says they do.
+
+bool Interpreter::MoreActions(Frame& f, UByte op, const UByte* data, UPInt len, UPInt length,
+                              UPInt& pc, bool& ended) {
+    SwfFormat::Reader a(data, len);
+    const UPInt next = pc;
+    switch (op) {
+        case 0x08: case 0x09: case 0x28: case 0x83: case 0x8A: break;  // quality, sounds, drag end, URL, wait
+        case 0x25: case 0x8D: case 0x9E: DropValues(f, 1); break;  // remove a clip, wait, call a frame
+        case 0x9A: DropValues(f, 2); break;                        // URL and its target
+        case 0x24: DropValues(f, 3); break;                        // clone a clip: depth, target, source
+        case 0x27: {
+            // Drag: the target, lock to the centre, whether constrained (then four more: the rectangle).
+            DropValues(f, 2);
+            if (ToNumber(Pop(f)) != 0) DropValues(f, 4);
+            break;
+        }
+        case 0x26: {
+            GString text = ToString(Pop(f));
+            if (GFxHost::TraceMovies()) {
+                std::string shown;
+                for (char c : text) shown += c == '\n' ? std::string("\\n") : std::string(1, c);
+                TraceLine("movie " + v_.fileKey + " trace \"" + shown + "\"");
+            }
+            break;
+        }
+        case 0x2A: m_.Throw(Pop(f)); break;
+        case 0x8F: {
+            // try: the three blocks follow the record; the code runs on into the try block.
+            UByte flags = a.U8();
+            UInt16 trySize = a.U16(), catchSize = a.U16(), finallySize = a.U16();
+            Frame::Try t;
+            t.flags = flags & 7;
+            t.reg = (flags & 4) ? a.U8() : 0;
+            if (!(flags & 4)) t.name = GString(a.String().c_str());
+            if (a.Bad() || UPInt(trySize) + catchSize + finallySize > length - next) {
+                ended = true;
+                break;
+            }
+            if (f.tries.size() >= kMaxTryDepth) {
+                m_.Stop("try blocks nested more than " + std::to_string(kMaxTryDepth) + " deep");
+                break;
+            }
+            t.tryStart = next;
+            t.catchStart = next + trySize;
+            t.finallyStart = t.catchStart + catchSize;
+            t.end = t.finallyStart + finallySize;
+            t.stackSize = f.stack.size();
+            t.state = Frame::Try::InTry;
+            t.pending = Frame::Try::None;
+            t.target = 0;
+            f.tries.push_back(t);
+            break;
+        }
+        case 0x30: {
+            // random(n): a whole number from 0 below n, from the view's own sequence.
+            f.stack.push_back(GFxValue(Double(RandomBelow(m_.state, ToNumber(Pop(f))))));
+            break;
+        }
+        case 0x34: f.stack.push_back(GFxValue(Double(std::floor(v_.playedTime * 1000)))); break;
+        case 0x45: {
+            DisplayObject* clip = AsClip(Pop(f));
+            f.stack.push_back(clip ? Str(ClipTarget(clip)) : GFxValue());
+            break;
+        }
+        case 0x46:
+        case 0x55: {
+            // for-in: null, then the names, the first listed on top.
+            const UInt32 base = m_.stacked - UInt32(f.stack.size());
+            GFxValue obj = Pop(f);
+            if (op == 0x46) obj = GetVariable(f, ToString(obj));
+            KVector<GString> names;
+            Enumerate(obj, &names);
+            f.stack.push_back(GFxValue(GFxValue::VT_Null));
+            for (UPInt i = names.size(); i-- > 0 && base + f.stack.size() <= kMaxStack && !m_.stopped;)
+                f.stack.push_back(Str(names[i]));
+            break;
+        }
+        case 0x40:
+        case 0x53: {
+            // new Name(args), new obj.method(args) (new obj(args) when the method has no name).
+            GFxValue ctor;
+            if (op == 0x40) {
+                ctor = GetVariable(f, ToString(Pop(f)));
+            } else {
+                GFxValue method = Pop(f);
+                GFxValue obj = Pop(f);
+                ctor = method.IsUndefined() || (method.IsString() && !*method.GetString()) ? obj : GetMember(obj, ToString(method));
+            }
+            KVector<GFxValue> args = PopArguments(f, ToNumber(Pop(f)));
+            f.stack.push_back(Construct(ctor, args.data(), UInt(args.size())));
+            break;
+        }
+        case 0x54: {
+            GFxValue ctor = Pop(f), obj = Pop(f);
+            f.stack.push_back(GFxValue(InstanceOf(obj, ctor)));
+            break;
+        }
+        case 0x2B: {
+            // A cast: the object when it is an instance of the class, else null.
+            GFxValue obj = Pop(f), ctor = Pop(f);
+            f.stack.push_back(InstanceOf(obj, ctor) ? obj : GFxValue(GFxValue::VT_Null));
+            break;
+        }
+        case 0x2C: {
+            // implements: the constructor, the count, the interfaces; kept on its prototype for instanceof.
+            GFxValue ctor = Pop(f);
+            KVector<GFxValue> faces = PopArguments(f, ToNumber(Pop(f)));
+            AsObject* proto = FunctionPrototype(AsCallable(ctor));
+            if (!proto) break;
+            GFxValue list = NewArrayOf(faces.data(), UInt(faces.size()));
+            if (AsObject* l = AsObj(list)) {
+                l->AddRef();
+                if (proto->interfaces) proto->interfaces->Release();
+                proto->interfaces = l;
+            }
+            break;
+        }
+        case 0x69: {
+            // extends: the subclass's prototype a new object above which lies the superclass's.
+            GFxValue superclass = Pop(f), subclass = Pop(f);
+            AsObject* superProto = FunctionPrototype(AsCallable(superclass));
+            if (!AsCallable(subclass) || !superProto) break;
+            GFxValue proto = NewObject();
+            AsObject* p = AsObj(proto);
+            if (!p) break;
+            SetMember(proto, "__proto__", ObjectValue(superProto));
+            if (!p->Put("__constructor__", superclass, kDontEnum)) {
+                if (!m_.stopped) m_.OutOfMemory();
+                break;
+            }
+            SetMember(subclass, "prototype", proto);
+            break;
+        }
+        default: return false;
+    }
+    return true;
+}
+
+void Interpreter::SkipUnknown(UByte op) {
+    if (!GFxHost::TraceMovies() || v_.movie.toldUnknownAction.exchange(true)) return;
+    char hex[8];
+    std::snprintf(hex, sizeof(hex), "0x%02X", op);
+    TraceLine("movie " + v_.fileKey + " skips action " + hex +
+              ", which the kit does not know (and any other it does not know, unsaid)");
 }
 
 }  // namespace GFxKitInternal

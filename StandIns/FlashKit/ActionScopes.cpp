@@ -19,7 +19,7 @@ GString Interpreter::VarKey(DisplayObject* clip, const GString& name) const {
 
 DisplayObject* Interpreter::Child(DisplayObject* clip, const GString& name) const {
     // Each child's name compared in turn.
-    m_.SpendValues(clip->children.size());
+    m_.SpendValues(clip->children.size() * kPlainValue);
     for (auto& c : clip->children)
         if (c.second->name == name) return c.second;
     return nullptr;
@@ -64,15 +64,28 @@ bool Interpreter::ClipMember(DisplayObject* clip, const GString& name, GFxValue*
 GFxValue Interpreter::GetMember(const GFxValue& obj, const GString& name) {
     GFxValue out;
     if (DisplayObject* clip = AsClip(obj)) {
-        ClipMember(clip, name, &out);
+        if (ClipMember(clip, name, &out) || m_.stopped) return out;
     } else if (AsObject* o = AsObj(obj)) {
-        if (const GFxValue* v = o->Find(name)) out = *v;
+        if (const GFxValue* v = o->Find(name)) {
+            AsObject* accessor = AsObj(*v);
+            if (!accessor || accessor->kind != AsObject::Accessor) return *v;
+        }
+        if (name == "__proto__") return o->proto ? ObjectValue(o->proto) : out;
+        if (name == "prototype" && o->kind == AsObject::Function) {
+            AsObject* proto = FunctionPrototype(o);
+            return proto ? ObjectValue(proto) : out;
+        }
     } else if (obj.IsString() && name == "length") {
         const char* s = obj.GetString() ? obj.GetString() : "";
         UPInt bytes = std::strlen(s);
         m_.SpendScan(bytes);
-        out = GFxValue(Double(version_ >= 6 ? CharCount(s, bytes) : bytes));
+        return GFxValue(Double(version_ >= 6 ? CharCount(s, bytes) : bytes));
+    } else if (obj.IsUndefined() || obj.IsNull()) {
+        return out;
     }
+    // Up the prototypes and the built-in tables.
+    Found found;
+    if (FindMember(obj, name, &found)) out = FoundValue(obj, found);
     return out;
 }
 
@@ -118,25 +131,60 @@ void Interpreter::SetMember(const GFxValue& obj, const GString& name, const GFxV
         }
         SetClipVar(clip, name, value);
     } else if (AsObject* o = AsObj(obj)) {
+        if (name == "__proto__") {
+            AsObject* p = AsObj(value);
+            if (p) p->AddRef();
+            if (o->proto) o->proto->Release();
+            o->proto = p;
+            return;
+        }
+        Member* m = o->FindMember(name);
+        if (!m && m_.state.accessors) {
+            // A property a prototype defines (addProperty) is set through its setter.
+            Found found;
+            if (FindMember(obj, name, &found) && found.member) m = found.member;
+        }
+        if (m) {
+            AsObject* accessor = AsObj(m->value);
+            if (accessor && accessor->kind == AsObject::Accessor) {
+                GFxValue setter = static_cast<AsAccessor*>(accessor)->setter;
+                CallValue(setter, obj, &value, 1);
+                return;
+            }
+            if (m->flags & kReadOnly) return;
+            if (o->FindMember(name) != m) m = nullptr;  // found up the prototypes: the object gets its own
+        }
+        if (o->isArray && name == "length") {
+            SetArrayLength(obj, ToNumber(value));
+            return;
+        }
         // Put charges the lookup and the member it makes.
         bool made = false;
-        if (!o->Put(name, value, &made)) {
+        if (!o->Put(name, value, 0, &made)) {
             m_.OutOfMemory();
             return;
         }
-        if (made && obj.GetType() == GFxValue::VT_Array && !name.empty() && name[0] >= '0' && name[0] <= '9') {
-            GFxValue* length = o->Slot("length");
+        if (made && o->isArray && !name.empty() && name[0] >= '0' && name[0] <= '9') {
             double index = ParseNumber(name.c_str(), version_);
-            if (length && index + 1 > ToNumber(*length)) *length = GFxValue(Double(index + 1));
+            if (index + 1 > ArrayLength(o)) o->Put("length", GFxValue(Double(index + 1)));
         }
     }
 }
 
-// A name as a variable: this, _root, _parent, the open with blocks' objects (innermost first), the function's
-// locals and the scopes it was defined in, then the timeline's variables and clips. A name found nowhere is
-// undefined.
+bool Interpreter::DeleteMember(const GFxValue& obj, const GString& name) {
+    if (DisplayObject* clip = AsClip(obj)) return EraseClipVar(clip, name);
+    AsObject* o = AsObj(obj);
+    Member* m = o ? o->FindMember(name) : nullptr;
+    if (!m || (m->flags & kDontDelete)) return false;
+    return o->Erase(name);
+}
+
+// A name as a variable: this, _global, _root, _parent, the open with blocks' objects (innermost first), the
+// function's locals and the scopes it was defined in, then the timeline's variables and clips, then _global's
+// names (the code's and the built-in ones). A name found nowhere is undefined.
 bool Interpreter::LookupName(Frame& f, const GString& name, GFxValue* out) {
     if (name == "this") return *out = f.self, true;
+    if (name == "_global") return GlobalName(name, out);
     if (name == "_root" || name == "_level0") return *out = ClipValue(v_.root), true;
     if (name == "_parent") return f.target->parent ? (*out = ClipValue(f.target->parent), true) : false;
     for (auto w = f.withs.rbegin(); w != f.withs.rend(); ++w) {
@@ -150,7 +198,8 @@ bool Interpreter::LookupName(Frame& f, const GString& name, GFxValue* out) {
     for (Scope* s = f.scope; s && !m_.stopped; s = s->parent) {
         if (const GFxValue* v = s->Find(name)) return *out = *v, true;
     }
-    return ClipMember(f.target, name, out);
+    if (ClipMember(f.target, name, out)) return true;
+    return !m_.stopped && GlobalName(name, out);
 }
 
 static bool IsPath(const GString& name) { return name.find_first_of("./:") != GString::npos; }
@@ -175,7 +224,7 @@ GFxValue Interpreter::Resolve(Frame& f, const GString& pathIn) {
         pos = dot == GString::npos ? path.size() + 1 : dot + 1;
         if (part.empty()) continue;
         // The part, made.
-        if (!m_.Spend(2)) break;
+        if (!m_.Spend(3)) break;
         if (first) {
             first = false;
             if (!LookupName(f, part, &cur)) return GFxValue();
@@ -236,7 +285,8 @@ void Interpreter::DefineLocal(Frame& f, const GString& name, const GFxValue& val
 bool Interpreter::DeleteVariable(Frame& f, const GString& name) {
     for (Scope* s = f.scope; s; s = s->parent)
         if (s->Erase(name)) return true;
-    return EraseClipVar(f.target, name);
+    if (EraseClipVar(f.target, name)) return true;
+    return m_.state.global && DeleteMember(ObjectValue(m_.state.global), name);
 }
 
 DisplayObject* Interpreter::TargetClip(Frame& f, const GFxValue& target) {
@@ -252,60 +302,53 @@ bool Interpreter::TimelineCall(DisplayObject* clip, const GString& method, const
     return TimelineMethod(v_, clip, method.c_str(), args, n);
 }
 
-GFxValue Interpreter::CallValue(const GFxValue& fn, const GFxValue& self, const GFxValue* args, UInt n) {
+GFxValue Interpreter::CallValue(const GFxValue& fn, const GFxValue& self, const GFxValue* args, UInt n, AsObject* home) {
     GFxValue ret;
-    if (AsFunction* f = AsFunc(fn)) Call(f, self, args, n, &ret);
+    AsObject* o = AsCallable(fn);
+    if (!o || m_.Halted()) return ret;
+    if (o->kind == AsObject::Function) Call(static_cast<AsFunction*>(o), self, args, n, &ret, home);
+    else ret = CallNative(static_cast<AsNative*>(o)->fn, self, args, n, false);
     return ret;
 }
 
+// A call by name: a function the name finds (the code's, or a global one), else a timeline call of the clip.
 GFxValue Interpreter::GlobalCall(Frame& f, const GString& name, const GFxValue* args, UInt n) {
     if (!m_.Spend(kWorkPerCall)) return GFxValue();
     GFxValue fn = GetVariable(f, name);
-    if (AsFunc(fn)) return CallValue(fn, f.self.IsUndefined() ? ClipValue(f.target) : f.self, args, n);
-    GFxValue a0 = n ? args[0] : GFxValue();
-    if (name == "Number") return GFxValue(Double(ToNumber(a0)));
-    if (name == "String") return Str(ToString(a0));
-    if (name == "Boolean") return GFxValue(ToBool(a0));
-    if (name == "isNaN") return GFxValue(std::isnan(ToNumber(a0)));
-    if (name == "int") return GFxValue(Double(ToInt32(ToNumber(a0))));
-    if (name == "parseInt") return ParseInt(ToString(a0), n > 1 ? &args[1] : nullptr);
-    if (name == "parseFloat") {
-        GString s = ToString(a0);
-        m_.SpendChars(s.size());
-        char* end = nullptr;
-        double v = std::strtod(s.c_str(), &end);
-        return GFxValue(Double(end == s.c_str() ? NAN : v));
-    }
-    TimelineCall(f.target, name, args, n);
+    if (AsCallable(fn)) return CallValue(fn, f.self.IsUndefined() ? ClipValue(f.target) : f.self, args, n);
+    if (!m_.Halted()) TimelineCall(f.target, name, args, n);
     return GFxValue();
 }
 
+// obj.method(args): this is the object it was called on (super's this, for super); a built-in method is called
+// where its table lies, without being made a value.
 GFxValue Interpreter::MethodCall(const GFxValue& obj, const GString& method, const GFxValue* args, UInt n) {
     if (!m_.Spend(kWorkPerCall)) return GFxValue();
-    if (method.empty()) return CallValue(obj, GFxValue(), args, n);
-    GFxValue fn = GetMember(obj, method);
-    // A method's this is the object it was called on: a clip or a plain object.
-    if (AsFunc(fn)) return CallValue(fn, obj, args, n);
-    if (DisplayObject* clip = AsClip(obj)) {
-        TimelineCall(clip, method, args, n);
-    } else if (AsObject* o = AsObj(obj)) {
-        if (method == "push" && obj.GetType() == GFxValue::VT_Array) {
-            for (UInt i = 0; i < n && !m_.stopped; ++i) {
-                const GFxValue* length = o->Find("length");
-                const double at = length ? ToNumber(*length) : 0;
-                SetMember(obj, at >= 0 && at < 4294967295.0 && at == std::trunc(at) ? IndexText(UInt32(at)) : NumberText(at), args[i]);
-            }
-            const GFxValue* length = o->Find("length");
-            return length ? *length : GFxValue();
-        }
-        if (method == "join" && obj.GetType() == GFxValue::VT_Array && n == 0) return Str(ToString(obj));
-    } else if (obj.IsString() && method == "toUpperCase") {
-        GString s = ToString(obj);
-        m_.SpendChars(2 * s.size());
-        for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-        return Str(s);
+    AsObject* o = AsObj(obj);
+    AsSuper* super = o && o->kind == AsObject::Super ? static_cast<AsSuper*>(o) : nullptr;
+    if (method.empty()) {
+        // super(...): the constructor above, on this.
+        if (super) return CallValue(super->constructor, super->self, args, n, FunctionPrototype(AsObj(super->constructor)));
+        return CallValue(obj, GFxValue(), args, n);
     }
-    return GFxValue();
+    const GFxValue& self = super ? super->self : obj;
+    if (DisplayObject* clip = AsClip(obj)) {
+        GFxValue fn;
+        if (ClipMember(clip, method, &fn)) return CallValue(fn, obj, args, n);
+        if (m_.stopped) return GFxValue();
+    } else if (obj.IsUndefined() || obj.IsNull()) {
+        return GFxValue();
+    }
+    Found found;
+    if (!FindMember(obj, method, &found)) return GFxValue();
+    if (found.native && found.native->kind == NativeMember::Method)
+        return CallNative(found.native->fn, self, args, n, false);
+    // The holder is the method's home (its super): kept while a getter's code runs.
+    found.holder->AddRef();
+    GFxValue fn = FoundValue(self, found);
+    GFxValue ret = CallValue(fn, self, args, n, found.holder);
+    found.holder->Release();
+    return ret;
 }
 
 }  // namespace GFxKitInternal

@@ -24,6 +24,10 @@ bool IsKnownAction(UByte code) {
         case 0x4E: case 0x4F: case 0x50: case 0x51: case 0x52: case 0x60: case 0x61: case 0x62: case 0x63:
         case 0x64: case 0x65: case 0x66: case 0x67: case 0x68: case 0x81: case 0x87: case 0x88: case 0x8B:
         case 0x8C: case 0x8E: case 0x94: case 0x96: case 0x99: case 0x9B: case 0x9D: case 0x9F: return true;
+        // SWF 5 to 8's others (MoreActions), those with nothing for the kit to do among them.
+        case 0x08: case 0x09: case 0x24: case 0x25: case 0x26: case 0x27: case 0x28: case 0x2A: case 0x2B:
+        case 0x2C: case 0x30: case 0x34: case 0x45: case 0x46: case 0x53: case 0x54: case 0x55: case 0x69:
+        case 0x83: case 0x8A: case 0x8D: case 0x8F: case 0x9A: case 0x9E: return true;
         default: return false;
     }
 }
@@ -63,6 +67,8 @@ std::string Units(UInt32 n) { return std::to_string(n) + " units of work"; }
 
 }  // namespace
 
+Machine* RunningMachine() { return gMachine; }
+
 ScriptState& StateOf(ViewImpl& view) {
     if (!view.script) {
         view.script = new (GMemory::Alloc(sizeof(ScriptState))) ScriptState();
@@ -77,10 +83,15 @@ Machine::Machine(ViewImpl& v, ScriptState& s)
 void Machine::Stop(const std::string& why) {
     if (stopped) return;
     stopped = true;
+    throwing = false;
     left = 0;
+    Report(what.c_str(), why);
+}
+
+void Machine::Report(const std::string& who, const std::string& why) {
     ++state.stops;
     if (state.stops > kPrintedStops) return;
-    KitMessage("movie " + view.fileKey + ": " + what.c_str() + " stopped: " + why);
+    KitMessage("movie " + view.fileKey + ": " + who + " stopped: " + why);
     if (state.stops == kPrintedStops)
         KitMessage("movie " + view.fileKey + ": its code was stopped " + std::to_string(kPrintedStops) +
                    " times: further stops are counted, not printed");
@@ -129,7 +140,7 @@ void Machine::OutOfMemory() {
 }
 
 void ChargeObjectMade(ViewImpl& view) {
-    if (view.script && view.script->account->running) view.script->account->running->Spend(kWorkPerElement);
+    if (view.script && view.script->account->running) view.script->account->running->Spend(kWorkPerDisplayObject);
 }
 
 void NewFrameOfWork(ViewImpl& view) {
@@ -153,6 +164,11 @@ void EndScripts(ViewImpl& view) {
     s->programArrays.clear();
     for (ScriptNode* n : nodes) n->Clear();
     for (ScriptNode* n : nodes) n->Release();
+    for (UInt c = 0; c < kClassCount; ++c) {
+        if (s->constructors[c]) s->constructors[c]->Release();
+        if (s->prototypes[c]) s->prototypes[c]->Release();
+    }
+    if (s->global) s->global->Release();
     if (s->stops > kPrintedStops)
         KitMessage("movie " + view.fileKey + ": its code was stopped " + std::to_string(s->stops) + " times in all");
     s->account->Release();
@@ -170,6 +186,34 @@ ScriptFigures GetScriptFigures(ViewImpl& view) {
 }
 
 namespace {
+
+// A value thrown and not caught, as the stop's line tells it (no code of the movie's runs for it).
+std::string ThrownText(const GFxValue& v) {
+    if (v.IsString()) return std::string("\"") + (v.GetString() ? v.GetString() : "") + "\"";
+    if (v.IsNumber()) return NumberText(v.GetNumber()).c_str();
+    if (v.IsBool()) return v.GetBool() ? "true" : "false";
+    if (v.IsNull()) return "null";
+    if (v.IsUndefined()) return "undefined";
+    if (DisplayObject* clip = AsClip(v)) return ClipTarget(clip).c_str();
+    // An object: its message (an Error's), else what it is.
+    UInt32 depth = 0;
+    for (AsObject* o = AsObj(v); o && depth < kMaxProtoDepth; o = o->proto, ++depth) {
+        const GFxValue* m = o->Find("message");
+        if (m && m->IsString()) return std::string("an object with the message \"") + m->GetString() + "\"";
+    }
+    return AsCallable(v) ? "a function" : "an object";
+}
+
+// Ends what a value thrown and caught by no frame of the entry leaves: the entry is stopped (frame code a goto
+// reached inside other code ends alone, the code around it runs on).
+void Uncaught(Machine& m, bool owner, const std::string& who) {
+    if (!m.throwing) return;
+    const std::string why = "it threw " + ThrownText(m.thrown) + ", which nothing caught";
+    m.throwing = false;
+    m.thrown.SetUndefined();
+    if (owner) m.Stop(why);
+    else m.Report(who, why);
+}
 
 // One entry into the view's code: a machine of its own, or the one already running the view's code (frame code
 // a goto reaches, a call the program makes from a handler the code called).
@@ -209,59 +253,6 @@ struct Entry {
 
 }  // namespace
 
-bool TimelineMethod(ViewImpl& v, DisplayObject* clip, const char* methodIn, const GFxValue* args, UInt numArgs) {
-    if (!clip || !clip->timeline) return false;
-    if (gMachine && &gMachine->view == &v && !gMachine->Spend(kWorkPerClipCall)) return true;
-    std::string method(methodIn);
-    auto frameOf = [&](const GFxValue& a, UInt32* f) {
-        if (a.IsNumber() && a.GetNumber() >= 1) {
-            *f = UInt32(std::min(a.GetNumber(), 65535.0)) - 1;
-            return true;
-        }
-        if (a.IsString()) {
-            auto it = clip->timeline->labels.find(GString(a.GetString()));
-            if (it != clip->timeline->labels.end()) {
-                *f = it->second;
-                return true;
-            }
-            double n = ParseNumber(a.GetString(), 7);
-            if (n >= 1 && n < 65536) {
-                *f = UInt32(n) - 1;
-                return true;
-            }
-        }
-        return false;
-    };
-    // A goto inside the view's code spends the frames it walks and their tags (as values), and each display
-    // object it makes (ChargeObjectMade).
-    auto walk = [&](UInt32 to) {
-        Machine* m = gMachine;
-        if (!m || &m->view != &v || to >= clip->timeline->frames.size()) return true;
-        UInt32 from = to < clip->currentFrame ? 0 : clip->currentFrame + 1;
-        UPInt walked = 0;
-        for (UInt32 f = from; f <= to; ++f) walked += 1 + clip->timeline->frames[f].size();
-        return m->SpendValues(walked);
-    };
-    UInt32 frame = 0;
-    if (method == "play") clip->playing = true;
-    else if (method == "stop") clip->playing = false;
-    else if (method == "nextFrame") {
-        if (walk(clip->currentFrame + 1)) v.GotoFrame(clip, clip->currentFrame + 1);
-        clip->playing = false;
-    } else if (method == "prevFrame") {
-        if (clip->currentFrame && walk(clip->currentFrame - 1)) v.GotoFrame(clip, clip->currentFrame - 1);
-        clip->playing = false;
-    } else if ((method == "gotoAndPlay" || method == "gotoAndStop") && numArgs >= 1 && args) {
-        if (frameOf(args[0], &frame) && walk(std::min<UInt32>(frame, clip->timeline->frameCount - 1))) {
-            v.GotoFrame(clip, frame);
-            clip->playing = method == "gotoAndPlay";
-        }
-    } else {
-        return false;
-    }
-    return true;
-}
-
 void RunFrameCode(ViewImpl& view, DisplayObject* clip, const UByte* code, UPInt length) {
     if (!length) return;
     Entry entry(view, GString(("frame " + std::to_string(clip->currentFrame + 1) + " of " + clip->Path()).c_str()));
@@ -272,6 +263,7 @@ void RunFrameCode(ViewImpl& view, DisplayObject* clip, const UByte* code, UPInt 
     f.self = ClipValue(clip);
     f.regs.resize(4);
     in.Run(f, code, length, nullptr);
+    Uncaught(*entry.machine, entry.owner, "frame " + std::to_string(clip->currentFrame + 1) + " of " + clip->Path());
 }
 
 bool CallFunction(ViewImpl& view, const GFxValue& fn, DisplayObject* self, const GFxValue* args, UInt numArgs,
@@ -292,6 +284,7 @@ bool CallFunction(ViewImpl& view, const GFxValue& fn, DisplayObject* self, const
         }
         Interpreter in(*entry.machine);
         if (!entry.machine->stopped) in.Call(f, self ? ClipValue(self) : GFxValue(), own.data(), UInt(own.size()), &ret);
+        Uncaught(*entry.machine, entry.owner, f->name.empty() ? "a function" : f->name.c_str());
         if (entry.machine->stopped) ret.SetUndefined();
     }
     if (result) *result = ret;

@@ -2,14 +2,17 @@
 // Flash kit stand-in: the movies' action bytecode (SWF version 10 and below). A view runs the DoAction code of
 // the frames it reaches and the functions that code defines (DefineFunction, DefineFunction2): the stack,
 // registers, local and timeline variables, scopes (with, the scope a function was defined in), clips' members
-// and properties, objects and arrays, calls, arithmetic, comparison, strings, branches and the timeline calls.
-// Actions it does not know are counted when the movie is read and skipped when run.
+// and properties, objects with prototypes, arrays, calls, try blocks and throws, for-in, arithmetic,
+// comparison, strings, branches, the timeline calls and the built-in library. Actions it does not know are
+// counted when the movie is read and skipped (by their length) when run.
 //
 // The interpreter is split by concern: ActionValues.cpp (values and their conversions), ActionScopes.cpp
-// (names, members, scopes and calls), ActionOps.cpp (the actions), this file's ActionScript.cpp (the entry
-// points and the budgets of work). What the code makes (strings, objects, arrays, variables) is charged to the
-// view's script memory; what it does (each action, each element made, each byte copied or joined, each frame
-// walked, each call) to a budget of work per entry and per frame of the view.
+// (names, members, scopes and calls), ActionObjects.cpp (prototypes, the built-in classes, new, instanceof,
+// for-in), ActionOps.cpp (the actions), this file's ActionScript.cpp (the entry points and the budgets of work),
+// and a file per built-in object (ActionGlobal.cpp, ActionObject.cpp, ActionString.cpp, ActionArray.cpp, ...).
+// What the code makes (strings, objects, arrays, variables) is charged to the view's script memory; what it does
+// (each action, each element made, each byte copied or joined, each frame walked, each call, each element a
+// built-in visits) to a budget of work per entry and per frame of the view.
 #include "FlashKit/GFxViewImpl.h"
 
 namespace GFxKitInternal {
@@ -31,7 +34,7 @@ const UInt32 kMaxStack = 4096;
 const UInt32 kMaxCallDepth = 64;
 
 // The timeline calls a clip answers itself (play, stop, nextFrame, prevFrame, gotoAndPlay, gotoAndStop with a
-// frame number from 1 or a label); false for another name or a clip without a timeline.
+// frame number from 1 or a label; ActionMovieClip.cpp); false for another name or a clip without a timeline.
 bool TimelineMethod(ViewImpl& view, DisplayObject* clip, const char* method, const GFxValue* args, UInt numArgs);
 
 // Runs the action code of a frame on the clip (functions it defines become the clip's variables).

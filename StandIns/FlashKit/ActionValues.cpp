@@ -128,22 +128,22 @@ ScriptNode::~ScriptNode() {
 const GFxValue* ScriptNode::Find(const GString& name) const {
     if (account->running) account->running->SpendLookup(members.size(), name.size());
     auto it = members.find(name);
-    return it == members.end() ? nullptr : &it->second;
+    return it == members.end() ? nullptr : &it->second.value;
 }
 
-GFxValue* ScriptNode::Slot(const GString& name) {
+Member* ScriptNode::FindMember(const GString& name) {
     if (account->running) account->running->SpendLookup(members.size(), name.size());
     auto it = members.find(name);
     return it == members.end() ? nullptr : &it->second;
 }
 
-bool ScriptNode::Put(const GString& name, const GFxValue& value, bool* made) {
+bool ScriptNode::Put(const GString& name, const GFxValue& value, UByte flags, bool* madeNew) {
     Machine* m = account->running;
     if (m) m->SpendLookup(members.size(), name.size());
-    if (made) *made = false;
+    if (madeNew) *madeNew = false;
     auto it = members.find(name);
     if (it != members.end()) {
-        it->second = value;
+        it->second.value = value;
         return true;
     }
     // A member made: its node, and its name copied.
@@ -151,8 +151,11 @@ bool ScriptNode::Put(const GString& name, const GFxValue& value, bool* made) {
     UPInt bytes = kMemberBytes + name.size();
     if (!account->Take(bytes)) return false;
     charged += bytes;
-    members.emplace_hint(it, name, value);
-    if (made) *made = true;
+    Member& member = members.emplace_hint(it, name, Member())->second;
+    member.value = value;
+    member.order = made++;
+    member.flags = flags;
+    if (madeNew) *madeNew = true;
     return true;
 }
 
@@ -164,13 +167,13 @@ bool ScriptNode::Erase(const GString& name) {
     account->Give(bytes);
     charged -= bytes < charged ? bytes : charged;
     // The value may hold the last reference to this node's owner: let go of it after the map changed.
-    GFxValue value = it->second;
+    GFxValue value = it->second.value;
     members.erase(it);
     return true;
 }
 
 void ScriptNode::Clear() {
-    KMap<GString, GFxValue> gone;
+    KMap<GString, Member> gone;
     gone.swap(members);
 }
 
@@ -189,6 +192,33 @@ static void LetGo(T*& held) {
 void Scope::Clear() {
     ScriptNode::Clear();
     LetGo(parent);
+}
+
+AsObject::~AsObject() {
+    if (proto) proto->Release();
+    if (interfaces) interfaces->Release();
+}
+
+void AsObject::Clear() {
+    ScriptNode::Clear();
+    LetGo(proto);
+    LetGo(interfaces);
+    GFxValue gone = primitive;
+    primitive.SetUndefined();
+}
+
+void AsAccessor::Clear() {
+    AsObject::Clear();
+    GFxValue g = getter, s = setter;
+    getter.SetUndefined();
+    setter.SetUndefined();
+}
+
+void AsSuper::Clear() {
+    AsObject::Clear();
+    GFxValue a = self, b = constructor;
+    self.SetUndefined();
+    constructor.SetUndefined();
 }
 
 AsFunction::~AsFunction() {
@@ -210,6 +240,7 @@ GFxValue ObjectValue(GRefCountBase* obj, GFxValue::ValueType type) {
     obj->AddRef();  // the value's own reference
     return v;
 }
+GFxValue ObjectValue(AsObject* obj) { return ObjectValue(obj, obj->isArray ? GFxValue::VT_Array : GFxValue::VT_Object); }
 GFxValue ClipValue(DisplayObject* clip) { return ObjectValue(static_cast<GRefCountBase*>(clip), GFxValue::VT_DisplayObject); }
 
 DisplayObject* AsClip(const GFxValue& v) {
@@ -222,25 +253,31 @@ AsObject* AsObj(const GFxValue& v) {
 }
 AsFunction* AsFunc(const GFxValue& v) {
     AsObject* o = AsObj(v);
-    return o && o->IsFunction() ? static_cast<AsFunction*>(o) : nullptr;
+    return o && o->kind == AsObject::Function ? static_cast<AsFunction*>(o) : nullptr;
 }
+AsObject* AsCallable(const GFxValue& v) {
+    AsObject* o = AsObj(v);
+    return o && o->IsFunction() ? o : nullptr;
+}
+bool IsTextField(const DisplayObject* clip) { return clip->ch && clip->ch->kind == Character::EditText; }
 
-GFxValue Interpreter::NewObject() {
-    if (!m_.Spend(kWorkPerObject) || !m_.Take(sizeof(AsObject))) return GFxValue();
-    AsObject* o = new AsObject(m_.state.account);
-    o->charged = sizeof(AsObject);
-    GFxValue v = ObjectValue(o, GFxValue::VT_Object);
+GFxValue Interpreter::NewObjectOf(BuiltinClass c) {
+    AsObject* o = MakeNode<AsObject>(Prototype(c));
+    if (!o) return GFxValue();
+    o->isArray = c == kArrayClass;
+    GFxValue v = ObjectValue(o);
     o->Release();
+    if (o->isArray && !o->Put("length", GFxValue(0.0), kDontEnum | kDontDelete)) m_.OutOfMemory();
     return v;
 }
 
-GFxValue Interpreter::NewArray() {
-    GFxValue v = NewObject();
-    if (AsObject* o = AsObj(v)) {
-        v.Type = GFxValue::ValueType(GFxValue::VT_Array | GFxValue::VTC_ManagedBit);
-        if (!o->Put("length", GFxValue(0.0))) m_.OutOfMemory();
-    }
-    return v;
+GFxValue Interpreter::NewObject() { return NewObjectOf(kObjectClass); }
+GFxValue Interpreter::NewArray() { return NewObjectOf(kArrayClass); }
+
+GFxValue Interpreter::NewArrayOf(const GFxValue* items, UInt n) {
+    GFxValue a = NewArray();
+    for (UInt i = 0; i < n && !m_.stopped; ++i) SetMember(a, IndexText(i), items[i]);
+    return a;
 }
 
 // ---- Conversions ---------------------------------------------------------------------------------------------
@@ -289,6 +326,37 @@ UPInt CharCount(const char* s, UPInt bytes) {
     return n;
 }
 
+UInt32 DecodeChar(const char* s, UPInt bytes, UPInt at, UPInt* taken) {
+    UInt32 c = static_cast<unsigned char>(s[at]);
+    int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    if (more) c &= 0x3F >> more;
+    UPInt n = 1;
+    for (int k = 1; k <= more && at + n < bytes && (static_cast<unsigned char>(s[at + n]) & 0xC0) == 0x80; ++k, ++n)
+        c = (c << 6) | (static_cast<unsigned char>(s[at + n]) & 0x3F);
+    *taken = n;
+    return c;
+}
+
+UPInt EncodeChar(UInt32 c, char s[4]) {
+    UPInt n = 0;
+    if (c < 0x80) {
+        s[n++] = char(c);
+    } else if (c < 0x800) {
+        s[n++] = char(0xC0 | (c >> 6));
+        s[n++] = char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        s[n++] = char(0xE0 | (c >> 12));
+        s[n++] = char(0x80 | ((c >> 6) & 0x3F));
+        s[n++] = char(0x80 | (c & 0x3F));
+    } else {
+        s[n++] = char(0xF0 | ((c >> 18) & 0x07));
+        s[n++] = char(0x80 | ((c >> 12) & 0x3F));
+        s[n++] = char(0x80 | ((c >> 6) & 0x3F));
+        s[n++] = char(0x80 | (c & 0x3F));
+    }
+    return n;
+}
+
 UPInt CharOffset(const char* s, UPInt bytes, UPInt index) {
     UPInt seen = 0;
     for (UPInt i = 0; i < bytes; ++i) {
@@ -298,24 +366,31 @@ UPInt CharOffset(const char* s, UPInt bytes, UPInt index) {
     return bytes;
 }
 
-double Interpreter::ToNumber(const GFxValue& v) const {
+double Interpreter::ToNumber(const GFxValue& v) {
     switch (v.GetType()) {
         case GFxValue::VT_Number: return v.GetNumber();
         case GFxValue::VT_Boolean: return v.GetBool() ? 1 : 0;
         case GFxValue::VT_String: {
             const char* s = v.GetString() ? v.GetString() : "";
-            m_.SpendChars(std::strlen(s));
+            // Its bytes, read by the runtime's conversion (about twice as fast as one by one).
+            m_.SpendChars(std::strlen(s) / 2);
             return ParseNumber(s, version_);
         }
         case GFxValue::VT_Undefined:
         case GFxValue::VT_Null: return version_ >= 7 ? NAN : 0.0;
+        case GFxValue::VT_Object:
+        case GFxValue::VT_Array: {
+            // Its valueOf (a Number object's number), else its text as a number.
+            GFxValue p = ToPrimitive(v, false);
+            return AsObj(p) ? NAN : ToNumber(p);
+        }
         default: return NAN;
     }
 }
 
 // Add, Equals and Less of SWF 4 convert both sides to numbers, and what is not a number counts as 0 (a text
 // by the number it starts with).
-double Interpreter::ToNumber4(const GFxValue& v) const {
+double Interpreter::ToNumber4(const GFxValue& v) {
     if (v.IsNumber() || v.IsBool()) return ToNumber(v);
     if (!v.IsString()) return 0;
     double n = ToNumber(v);
@@ -348,31 +423,45 @@ GString Interpreter::ToString(const GFxValue& v, UInt32 depth) {
         case GFxValue::VT_Null: return "null";
         case GFxValue::VT_Undefined: return version_ >= 7 ? "undefined" : "";
         case GFxValue::VT_DisplayObject: return AsClip(v) ? ClipTarget(AsClip(v)) : "";
-        case GFxValue::VT_Array: {
-            // The elements as text joined by commas, each element's work and bytes counted.
-            AsObject* o = AsObj(v);
-            if (!o || depth >= kMaxTextDepth) return "";
-            const GFxValue* lengthValue = o->Find("length");
-            double length = lengthValue ? ToNumber(*lengthValue) : 0;
-            GString text;
-            for (double i = 0; i < length && !m_.stopped; ++i) {
-                if (!m_.Spend(kWorkPerJoined)) break;
-                if (i > 0) text += ',';
-                const GFxValue* e = o->Find(i < 4294967295.0 ? IndexText(UInt32(i)) : NumberText(i));
-                if (e) text += ToString(*e, depth + 1);
-                else if (version_ >= 7) text += "undefined";
-                if (!m_.state.account->HasRoom(text.size() + sizeof(ScriptString))) {
-                    m_.OutOfMemory();
-                    break;
-                }
-            }
-            return m_.stopped ? GString() : text;
+        case GFxValue::VT_Array:
+        case GFxValue::VT_Object: {
+            // Its toString (an array's joins its elements by commas, each element's work and bytes counted).
+            if (!AsObj(v) || depth >= kMaxTextDepth) return "";
+            GFxValue p = ToPrimitive(v, true);
+            if (AsObj(p)) return AsCallable(p) ? "[type Function]" : "[object Object]";
+            return ToString(p, depth + 1);
         }
-        default: return AsFunc(v) ? "[type Function]" : "[object Object]";
+        default: return "";
     }
 }
 
-bool Interpreter::ToBool(const GFxValue& v) const {
+GFxValue Interpreter::ToPrimitive(const GFxValue& value, bool text) {
+    const GFxValue v = value;  // the code its methods run may let go of where the value lay
+    AsObject* o = AsObj(v);
+    if (!o) return v;
+    if (!o->primitive.IsUndefined()) return o->primitive;
+    if (m_.converting >= kMaxTextDepth || m_.Halted()) return GFxValue("");
+    ++m_.converting;
+    GFxValue out = v;
+    for (int pass = 0; pass < 2 && !m_.Halted(); ++pass) {
+        // A text is asked of toString first; a number of valueOf first (which gives an object itself).
+        const char* name = (pass == 0) == text ? "toString" : "valueOf";
+        Found found;
+        if (!FindMember(v, name, &found)) continue;
+        found.holder->AddRef();  // the method's home, kept while a getter's code runs
+        GFxValue fn = FoundValue(v, found);
+        GFxValue r = AsCallable(fn) ? CallValue(fn, v, nullptr, 0, found.holder) : v;
+        found.holder->Release();
+        if (!AsObj(r)) {
+            out = r;
+            break;
+        }
+    }
+    --m_.converting;
+    return m_.Halted() ? GFxValue("") : out;
+}
+
+bool Interpreter::ToBool(const GFxValue& v) {
     switch (v.GetType()) {
         case GFxValue::VT_Number: return v.GetNumber() != 0 && !std::isnan(v.GetNumber());
         case GFxValue::VT_Boolean: return v.GetBool();
@@ -405,8 +494,11 @@ bool Interpreter::LooseEquals(const GFxValue& a, const GFxValue& b) {
     bool objB = b.mValue.pData && (tb == GFxValue::VT_Object || tb == GFxValue::VT_DisplayObject || tb == GFxValue::VT_Array);
     if (objA || objB) {
         if (objA && objB) return a.mValue.pData == b.mValue.pData;
-        // A clip or object against a plain value: compared as its text.
-        return ToString(a) == ToString(b);
+        // An object against a plain value: compared as its plain value (a clip as its text).
+        GFxValue x = ta == GFxValue::VT_DisplayObject ? Str(ToString(a)) : ToPrimitive(a, false);
+        GFxValue y = tb == GFxValue::VT_DisplayObject ? Str(ToString(b)) : ToPrimitive(b, false);
+        if (AsObj(x) || AsObj(y) || m_.Halted()) return false;
+        return LooseEquals(x, y);
     }
     double x = ToNumber(a), y = ToNumber(b);
     return x == y;

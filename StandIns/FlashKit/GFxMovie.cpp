@@ -430,7 +430,10 @@ Float GFxMovieView::Advance(Float deltaT, UInt frameCatchUpCount) {
     if (!v.started) {
         v.Start();
     } else {
-        if (deltaT > 0 && std::isfinite(deltaT)) v.timeAcc += deltaT;
+        if (deltaT > 0 && std::isfinite(deltaT)) {
+            v.timeAcc += deltaT;
+            v.playedTime += deltaT;
+        }
         UInt frames = 0;
         while (v.timeAcc >= frameTime && frames <= frameCatchUpCount) {
             v.StepFrame();
@@ -621,6 +624,7 @@ void GFxMovieView::Restart() {
     v.root->playing = true;
     v.objectCount = 0;
     v.timeAcc = 0;
+    v.playedTime = 0;
     v.started = false;
     v.Start();
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Flash player kit stand-in, inside: a parsed movie (characters and timelines) and the state of one view.
+#include <atomic>
 #include <map>
 #include <vector>
 
@@ -251,6 +252,8 @@ struct MovieData {
     // Says once, through the loader's log, that the movie is drawn without what its heap had no room for.
     void TellNoRoom(const char* what);
     bool toldNoRoom = false;
+    // Whether the movie trace has said that the movie's code holds an action the interpreter does not know.
+    std::atomic<bool> toldUnknownAction{false};
 };
 
 // The movies one load has opened: each file is read once however often it is imported, and a movie that

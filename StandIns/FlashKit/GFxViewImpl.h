@@ -59,6 +59,7 @@ public:
     DisplayObject* root = nullptr;
     bool started = false;
     Float timeAcc = 0;
+    double playedTime = 0;  // seconds the view was advanced by since it started (the code's getTimer)
     UInt32 step = 0;
     UInt32 objectCount = 0;
     UInt32 actionDepth = 0;

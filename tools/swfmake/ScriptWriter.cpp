@@ -147,41 +147,42 @@ public:
     }
     bool Expect(const char* op) { return Accept(op) || Fail(std::string("expected '") + op + "'"); }
 
-    // Arguments pushed last first, then their count.
-    bool Arguments(int* count) {
-        std::vector<std::vector<uint8_t>> args;
+    // Expressions separated by commas up to `close`, pushed last first, then their count.
+    bool List(const char* close, int* count) {
+        std::vector<std::vector<uint8_t>> items;
         *count = 0;
-        if (!Accept(")")) {
+        if (!Accept(close)) {
             do {
                 std::vector<uint8_t> saved;
                 saved.swap(code);
                 bool ok = Expression();
-                args.push_back(code);
+                items.push_back(code);
                 code.swap(saved);
                 if (!ok) return false;
             } while (Accept(","));
-            if (!Expect(")")) return false;
+            if (!Expect(close)) return false;
         }
-        *count = int(args.size());
-        // Arguments that are each one Push (constants, registers) go into one Push with their count, as the
+        *count = int(items.size());
+        // Items that are each one Push (constants, registers) go into one Push with their count, as the
         // authoring tool writes them.
         std::vector<uint8_t> values;
         bool onePush = true;
-        for (size_t i = args.size(); i-- > 0 && onePush;) {
-            const std::vector<uint8_t>& a = args[i];
+        for (size_t i = items.size(); i-- > 0 && onePush;) {
+            const std::vector<uint8_t>& a = items[i];
             onePush = a.size() > 3 && a[0] == 0x96 && size_t(a[1] | (a[2] << 8)) == a.size() - 3;
             if (onePush) values.insert(values.end(), a.begin() + 3, a.end());
         }
-        if (onePush && args.size() > 1 && values.size() + 5 <= 0xFFFF) {
+        if (onePush && items.size() > 1 && values.size() + 5 <= 0xFFFF) {
             const uint32_t n = uint32_t(*count);
             values.insert(values.end(), {7, uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)});
             Record(0x96, values);
             return true;
         }
-        for (size_t i = args.size(); i-- > 0;) code.insert(code.end(), args[i].begin(), args[i].end());
+        for (size_t i = items.size(); i-- > 0;) code.insert(code.end(), items[i].begin(), items[i].end());
         PushNumber(*count);
         return true;
     }
+    bool Arguments(int* count) { return List(")", count); }
 
     // A primary with its member accesses and calls.
     bool Postfix() {
@@ -194,6 +195,11 @@ public:
             PushString(t.text);
         } else if (t.kind == Token::Op && t.text == "(") {
             if (!Expression() || !Expect(")")) return false;
+        } else if (t.kind == Token::Op && t.text == "[") {
+            // An array literal: its elements pushed last first, their count, InitArray.
+            int n;
+            if (!List("]", &n)) return false;
+            Op(0x42);
         } else if (t.kind == Token::Name) {
             if (t.text == "true" || t.text == "false") {
                 Record(0x96, {5, uint8_t(t.text == "true")});
@@ -206,6 +212,11 @@ public:
                 if (t.text == "int") {
                     if (!Expression() || !Expect(")")) return false;
                     Op(0x18);
+                } else if (t.text == "trace") {
+                    // The Trace action; as an expression, undefined.
+                    if (!Expression() || !Expect(")")) return false;
+                    Op(0x26);
+                    Record(0x96, {3});
                 } else {
                     int n;
                     if (!Arguments(&n)) return false;

@@ -482,7 +482,7 @@ struct Builder {
             b.U16(uint32_t(w[1].size() + 1));
             b.Str(w[1]);
         } else if (w[0] == "script") {
-            // A scripted action the player does not run: push "x", trace.
+            // A scripted action: push "x", trace.
             b.U8(0x96);
             b.U16(3);
             b.U8(0);

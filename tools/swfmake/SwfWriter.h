@@ -23,7 +23,7 @@
 // Timeline commands (the root's, or the open sprite's):
 //   place <depth> <id> [name <n>] [at <x> <y>] [scale <sx> <sy>] [clip <depth>] [blend <mode>] [alpha <0..1>]
 //   move <depth> [...the same options]   remove <depth>   label <name>   frame (ends the frame)
-//   stop | play | next | previous | goto <frame from 1> | gotolabel <name> | script (an action the kit skips)
+//   stop | play | next | previous | goto <frame from 1> | gotolabel <name> | script (trace("x"))
 //   action <statement>               one statement run when the frame is reached (no if, while or var)
 //   function <name>(<param>, ...)    a function of the timeline (defined when its frame is reached), its
 //     <statement>                    statements one a line, up to a line "end":
@@ -38,10 +38,11 @@
 //   <expr>                           a call whose value is dropped: f(a, b), clip.gotoAndStop(2), ...
 // Expressions: numbers, "strings" (\n a line break, \" a quote), true, false, undefined, null, names (locals,
 // the timeline's variables and clips, _root, _parent, this), members a.b and a[<expr>], calls f(...) and
-// a.b(...), int(<expr>) (towards zero), unary ! and -, and the binary operators (lowest first) ||, &&, == !=, < > <=
-// >=, + - (+ joins when a side is a string), * / %. && and || evaluate both sides. A call's arguments that are all
-// constants, parameters or locals are pushed in one Push with their count. Timeline calls without an object
-// (gotoAndStop(3), play()) act on the timeline the function was defined on.
+// a.b(...), arrays [<expr>, ...], int(<expr>) (towards zero), trace(<expr>) (the Trace action), unary ! and -, and
+// the binary operators (lowest first) ||, &&, == !=, < > <= >=, + - (+ joins when a side is a string), * / %. && and
+// || evaluate both sides. A call's arguments (and an array's items) that are all constants, parameters or locals are
+// pushed in one Push with their count. Timeline calls without an object (gotoAndStop(3), play()) act on the timeline
+// the function was defined on.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -94,6 +94,44 @@ public:
         Append(b, body.b);
         return *this;
     }
+    // DefineFunction2 with its parameters in registers 1, 2, ... (after those `flags` preload), `registers` in all.
+    Asm& Function2(const std::string& name, const std::vector<std::string>& params, uint16_t flags, uint8_t registers,
+                   uint8_t firstParamRegister, const Asm& body) {
+        std::vector<uint8_t> d = Bytes(name);
+        d.push_back(uint8_t(params.size()));
+        d.push_back(uint8_t(params.size() >> 8));
+        d.push_back(registers);
+        d.push_back(uint8_t(flags));
+        d.push_back(uint8_t(flags >> 8));
+        for (size_t i = 0; i < params.size(); ++i) {
+            d.push_back(uint8_t(firstParamRegister + i));
+            Append(d, Bytes(params[i]));
+        }
+        d.push_back(uint8_t(body.b.size()));
+        d.push_back(uint8_t(body.b.size() >> 8));
+        Rec(0x8E, d);
+        Append(b, body.b);
+        return *this;
+    }
+    // try { body } catch { catchBody } finally { finallyBody }: the record's flags (1 a catch block, 2 a finally
+    // block, 4 the thrown value into register `reg`, else into the variable `name`), then the three blocks.
+    Asm& Try(uint8_t flags, const std::string& name, uint8_t reg, const Asm& body, const Asm& catchBody,
+             const Asm& finallyBody) {
+        std::vector<uint8_t> d = {flags};
+        for (const Asm* part : {&body, &catchBody, &finallyBody}) {
+            d.push_back(uint8_t(part->b.size()));
+            d.push_back(uint8_t(part->b.size() >> 8));
+        }
+        if (flags & 4) d.push_back(reg);
+        else Append(d, Bytes(name));
+        Rec(0x8F, d);
+        Append(b, body.b);
+        Append(b, catchBody.b);
+        Append(b, finallyBody.b);
+        return *this;
+    }
+    // A jump forward over the next `bytes` bytes of code.
+    Asm& Skip(int bytes) { return Rec(0x99, {uint8_t(bytes), uint8_t(uint16_t(bytes) >> 8)}); }
     // with (object the code before pushed) { body }
     Asm& With(const Asm& body) {
         Rec(0x94, {uint8_t(body.b.size()), uint8_t(body.b.size() >> 8)});

@@ -322,7 +322,7 @@ TEST_F(ActionScript, SwfmakeNamesTheLineOfAFunctionItCannotRead) {
 // ---- Bytecode as other tools write it -----------------------------------------------------------------
 
 // DefineFunction with a constant pool, registers, jumps, the numbered properties, pushes of every kind and
-// actions the stand-in does not run (counted, skipped).
+// actions no version of the format defines (counted, skipped).
 TEST_F(ActionScript, RunsBytecodeOfTheFormatsEveryKind) {
     std::vector<uint8_t> body;
     // r1 = arg; box._x = r1 * 2.5 (float) ; if (r1 > 3) return pool[1] + r1 else return (double 0.5) + true
@@ -341,7 +341,7 @@ TEST_F(ActionScript, RunsBytecodeOfTheFormatsEveryKind) {
     thenPart.push_back(0x47);
     thenPart.push_back(0x3E);
     std::vector<uint8_t> elsePart;
-    elsePart.push_back(0x30);                   // RandomNumber: not run, counted
+    elsePart.push_back(0x70);                   // no action: skipped, counted
     Append(elsePart, Record(0x96, {6, 0x00, 0x00, 0xE0, 0x3F, 0, 0, 0, 0, 5, 1}));  // 0.5, true
     elsePart.push_back(0x47);
     elsePart.push_back(0x3E);
@@ -356,7 +356,7 @@ TEST_F(ActionScript, RunsBytecodeOfTheFormatsEveryKind) {
     Append(def, {uint8_t(body.size()), uint8_t(body.size() >> 8)});
     Append(code, Record(0x9B, def));
     Append(code, body);
-    code.push_back(0x34);                       // GetTime: not run, counted
+    code.push_back(0x71);                       // no action: skipped, counted
     Append(code, Record(0x96, {0, 'r', 0, 0, 'a', 0}));
     code.push_back(0x1D);                       // r = "a"
     code.push_back(0);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "FlashKit/ActionScript.h"
+#include "FlashKit/GFxPlayerImpl.h"
 #include "StandIns/FlashKit/Tests/ActionCode.h"
 #include "StandIns/FlashKit/Tests/HostileMovies.h"
 #include "StandIns/FlashKit/Tests/KitFixture.h"
@@ -17,6 +18,12 @@ using GFxKitInternal::kMovieHeapLimit;
 
 // name = name + 1
 Asm Count(const char* name) { return Asm().Set(name, Asm().Get(name).Int(1).Op(0x47)); }
+// s = a text of 16 KiB: 16 characters doubled ten times.
+Asm LongText() {
+    Asm a = Asm().Set("s", Asm().Str("0123456789abcdef"));
+    for (int i = 0; i < 10; ++i) a.Set("s", Asm().Get("s").Get("s").Op(0x47));
+    return a;
+}
 // A function "ok" answering "ok", defined before the hostile code runs.
 Asm Ok() { return Asm().Function("ok", {}, Asm().Str("ok").Op(0x3E)); }
 
@@ -60,6 +67,14 @@ TEST_F(ScriptBudget, HostileFrameCodeIsStoppedNamingTheMovie) {
         {"undefined calls", Asm().Forever(Asm().Call("nowhere", 0).Op(0x17)), kSpent, 1},
         {"count to 1e9", Asm().Set("i", Asm().Int(0)).While(Asm().Get("i").Num(1e9).Op(0x48), Count("i")), kSpent, 1},
         {"call with 1e9 arguments", Asm().Forever(Asm().Num(1e9).Str("ok").Op(0x3D).Op(0x17)), kSpent, 1},
+        // Built-ins pay for what they visit and compare: a sort of an array 4e9 long is stopped before it reads
+        // its elements, a search of a 32 KiB text for one of 16 KiB compares 16 MiB and is stopped in its one call.
+        {"sort of 4e9 elements",
+         Asm().Set("a", Asm().Int(0).Op(0x42)).Get("a").Str("length").Num(4e9).Op(0x4F)
+             .Int(0).Get("a").Str("sort").Op(0x52).Op(0x17).Set("done", Asm().Int(1)),
+         kSpent, 1},
+        {"a search comparing 16 MiB", Asm().Code(LongText()).Set("r", Asm().Get("s").Str("z").Op(0x47).Int(1)
+             .Get("s").Get("s").Op(0x47).Str("indexOf").Op(0x52)).Set("done", Asm().Int(1)), kSpent, 1},
         // The timeline walked end to end: each frame walked counts (n counts the walks).
         {"frames walked", Asm().Set("n", Asm().Int(0)).Forever(Count("n").Rec(0x81, {0xCF, 0x07}).Rec(0x81, {1, 0})), kSpent,
          2000},
@@ -77,8 +92,9 @@ TEST_F(ScriptBudget, HostileFrameCodeIsStoppedNamingTheMovie) {
         EXPECT_LE(work.mostInAFrame, kEntryWork) << c.what;
         EXPECT_LE(work.memory, kMovieHeapLimit) << c.what;
         EXPECT_EQ(work.stops, 1u) << c.what;
+        EXPECT_EQ(Number(v, "done"), "") << c.what << ": the code after the built-in ran";
         if (std::string(c.what) == "frames walked") {
-            EXPECT_LE(std::stoi(Number(v, "n")), 20) << "walks of 2,000 frames, each 1,000 units";
+            EXPECT_LE(std::stoi(Number(v, "n")), 40) << "walks of 2,000 frames, each 500 units";
         }
         // The movie still answers.
         GFxValue r;
@@ -292,7 +308,8 @@ TEST_F(ScriptBudget, TextsTheProgramHandsAViewComeFromItsMoviesHeap) {
 }
 
 // Objects and scopes that hold each other (an object holding itself, a function kept in the scope it was made
-// in) are let go of with the view: every block the view took goes back.
+// in, the built-in classes and the prototypes naming their constructors) are let go of with the view: every block
+// the view took goes back, to the kit's heap and to the movie's.
 TEST_F(ScriptBudget, WhatCodeMadeInCyclesIsLetGoWithTheView) {
     // function cycle() { var o = {}; o.me = o; var f = function () { return o }; o.f = f; keep = f }
     Asm body;
@@ -304,12 +321,14 @@ TEST_F(ScriptBudget, WhatCodeMadeInCyclesIsLetGoWithTheView) {
     opener_->files["cycle.swf"] = MovieWithCode(Asm().Function("cycle", {}, body).End());
     GFxMovieDef* def = Load("cycle.swf");
     const UPInt blocks = GMemory::GetGlobalHeap()->GetStats().LiveBlocks;
+    const UPInt movieBlocks = def->GetData()->heap->GetStats().LiveBlocks;
     GFxMovieView* v = View(def);
     v->Advance(0, 0);
     for (int i = 0; i < 10; ++i) EXPECT_TRUE(v->Invoke("_root.cycle", nullptr, nullptr, 0));
     EXPECT_GT(GFxHost::GetScriptWork(v).memory, 0u);
     Drop(v);
     EXPECT_EQ(GMemory::GetGlobalHeap()->GetStats().LiveBlocks, blocks);
+    EXPECT_EQ(def->GetData()->heap->GetStats().LiveBlocks, movieBlocks);
 }
 
 }  // namespace

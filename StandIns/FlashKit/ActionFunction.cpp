@@ -1,0 +1,38 @@
+// Flash kit stand-in, the built-in Function: what every function has from Function's prototype, call and apply.
+#include "FlashKit/ActionLibrary.h"
+
+namespace GFxKitInternal {
+
+namespace {
+
+// f.call(thisObject, arguments...)
+GFxValue FunctionCall(Interpreter& in, const NativeArgs& a) {
+    return in.CallValue(a.self, a[0], a.n > 1 ? a.args + 1 : nullptr, a.n > 1 ? a.n - 1 : 0);
+}
+
+// f.apply(thisObject, argumentArray): the array's elements as the arguments (as many as the stacks hold).
+GFxValue FunctionApply(Interpreter& in, const NativeArgs& a) {
+    KVector<GFxValue> args;
+    if (AsObject* list = AsObj(a[1])) {
+        const UInt32 count = std::min<UInt32>(in.ArrayLength(list), kMaxStack);
+        if (!in.SpendVisits(count)) return GFxValue();
+        args.reserve(count);
+        for (UInt32 i = 0; i < count; ++i) args.push_back(in.ArrayGet(list, i));
+    }
+    return in.CallValue(a.self, a[0], args.data(), UInt(args.size()));
+}
+
+// Function() makes nothing: a function comes from the movie's code.
+GFxValue FunctionConstruct(Interpreter&, const NativeArgs&) { return GFxValue(); }
+
+const NativeMember kFunctionMethods[] = {
+    {"apply", NativeMember::Method, FunctionApply, 0},
+    {"call", NativeMember::Method, FunctionCall, 0},
+};
+const NativeTable kFunctionMethodTable = Table(kFunctionMethods);
+
+}  // namespace
+
+const BuiltinClassInfo kFunctionInfo = {"Function", FunctionConstruct, nullptr, &kFunctionMethodTable};
+
+}  // namespace GFxKitInternal

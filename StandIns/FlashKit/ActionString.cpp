@@ -1,0 +1,252 @@
+// Flash kit stand-in, the built-in String: the String function and constructor, String.fromCharCode and the
+// methods of a string. Positions and lengths count characters from SWF 6 (the text is UTF-8), bytes before; case
+// follows Unicode's simple case mapping. Each method charges the bytes it scans, compares and makes.
+#include <cstring>
+
+#include "FlashKit/ActionLibrary.h"
+
+namespace GFxKitInternal {
+
+namespace {
+
+// A string's text with its count of characters (bytes before SWF 6), read once per call.
+struct StringText {
+    GString s;
+    UPInt count;
+    bool chars;
+    StringText(Interpreter& in, const GFxValue& v) : s(in.ToString(v)), chars(in.version_ >= 6) {
+        // Its count of characters, and up to two walks from its start to a position (At), a walk decoding each
+        // character as it goes.
+        if (chars) in.m_.SpendScan(6 * s.size());
+        count = chars ? CharCount(s.data(), s.size()) : s.size();
+    }
+    // The byte where character `i` starts (the end past the last).
+    UPInt At(double i) const {
+        UPInt index = i <= 0 ? 0 : i >= double(count) ? count : UPInt(i);
+        return chars ? CharOffset(s.data(), s.size(), index) : index;
+    }
+    // The character index of byte `at`.
+    double Index(UPInt at) const { return double(chars ? CharCount(s.data(), at) : at); }
+};
+
+// Whether `needle` lies in `hay` at byte p, the bytes compared counted.
+bool StringMatchAt(const GString& hay, UPInt p, const GString& needle, UPInt* compared) {
+    UPInt k = 0;
+    while (k < needle.size() && hay[p + k] == needle[k]) ++k;
+    *compared += k + 1;
+    return k == needle.size();
+}
+
+// Charges the bytes compared so far once they make a block (all of them when `last`); false when the entry is
+// stopped: a search pays as it goes, and ends with its budget.
+bool StringCompared(Interpreter& in, UPInt* compared, bool last) {
+    if (*compared < 4096 && !last) return true;
+    const bool ok = in.m_.SpendSearch(*compared);
+    *compared = 0;
+    return ok;
+}
+
+// Where `needle` first lies in `hay` at or after byte `from` (npos when not), each byte compared charged.
+UPInt StringFind(Interpreter& in, const GString& hay, const GString& needle, UPInt from) {
+    UPInt compared = 0, found = GString::npos;
+    for (UPInt p = from; p + needle.size() <= hay.size() && found == GString::npos; ++p) {
+        if (StringMatchAt(hay, p, needle, &compared)) found = p;
+        if (!StringCompared(in, &compared, false)) return GString::npos;
+    }
+    StringCompared(in, &compared, true);
+    return found;
+}
+
+// The last place of `needle` starting at or before byte `before`.
+UPInt StringFindLast(Interpreter& in, const GString& hay, const GString& needle, UPInt before) {
+    UPInt compared = 0, found = GString::npos;
+    if (needle.size() <= hay.size()) {
+        for (UPInt p = std::min(before, hay.size() - needle.size()) + 1; p-- > 0 && found == GString::npos;) {
+            if (StringMatchAt(hay, p, needle, &compared)) found = p;
+            if (!StringCompared(in, &compared, false)) return GString::npos;
+        }
+    }
+    StringCompared(in, &compared, true);
+    return found;
+}
+
+GFxValue StringPart(Interpreter& in, const StringText& t, double from, double to) {
+    if (to <= from) return in.Str("", 0);
+    UPInt a = t.At(from), b = t.At(to);
+    return in.Str(t.s.data() + a, b - a);
+}
+
+// A negative position counts back from the end; both kept within the text.
+double StringClamp(double i, double count) {
+    if (i < 0) i += count;
+    return i < 0 ? 0 : i > count ? count : i;
+}
+
+GFxValue StringCharAt(Interpreter& in, const NativeArgs& a) {
+    StringText t(in, a.self);
+    double i = IntegerArg(in, a, 0, 0);
+    if (i < 0 || i >= double(t.count)) return in.Str("", 0);
+    return StringPart(in, t, i, i + 1);
+}
+
+GFxValue StringCharCodeAt(Interpreter& in, const NativeArgs& a) {
+    StringText t(in, a.self);
+    double i = IntegerArg(in, a, 0, 0);
+    if (i < 0 || i >= double(t.count)) return GFxValue(Double(NAN));
+    UPInt at = t.At(i), taken = 1;
+    UInt32 c = t.chars ? DecodeChar(t.s.data(), t.s.size(), at, &taken) : static_cast<unsigned char>(t.s[at]);
+    return GFxValue(Double(c));
+}
+
+GFxValue StringConcat(Interpreter& in, const NativeArgs& a) {
+    GString text = in.ToString(a.self);
+    for (UInt i = 0; i < a.n && !in.m_.Halted(); ++i) {
+        GString more = in.ToString(a[i]);
+        if (!RoomFor(in, text.size() + more.size())) return GFxValue();
+        text += more;
+    }
+    return in.Str(text);
+}
+
+GFxValue StringIndexOf(Interpreter& in, const NativeArgs& a) {
+    StringText t(in, a.self);
+    GString needle = in.ToString(a[0]);
+    double from = IntegerArg(in, a, 1, 0);
+    if (from > double(t.count)) return GFxValue(Double(needle.empty() ? double(t.count) : -1));
+    UPInt at = StringFind(in, t.s, needle, t.At(from));
+    return GFxValue(Double(at == GString::npos ? -1 : t.Index(at)));
+}
+
+GFxValue StringLastIndexOf(Interpreter& in, const NativeArgs& a) {
+    StringText t(in, a.self);
+    GString needle = in.ToString(a[0]);
+    double from = IntegerArg(in, a, 1, double(t.count));
+    if (from < 0) return GFxValue(Double(needle.empty() ? 0 : -1));
+    UPInt at = StringFindLast(in, t.s, needle, t.At(from));
+    return GFxValue(Double(at == GString::npos ? -1 : t.Index(at)));
+}
+
+GFxValue StringSlice(Interpreter& in, const NativeArgs& a) {
+    StringText t(in, a.self);
+    const double count = double(t.count);
+    return StringPart(in, t, StringClamp(IntegerArg(in, a, 0, 0), count), StringClamp(IntegerArg(in, a, 1, count), count));
+}
+
+GFxValue StringSubstr(Interpreter& in, const NativeArgs& a) {
+    StringText t(in, a.self);
+    const double count = double(t.count);
+    double from = StringClamp(IntegerArg(in, a, 0, 0), count);
+    double length = IntegerArg(in, a, 1, count - from);
+    return StringPart(in, t, from, from + std::min(std::max(length, 0.0), count - from));
+}
+
+GFxValue StringSubstring(Interpreter& in, const NativeArgs& a) {
+    StringText t(in, a.self);
+    const double count = double(t.count);
+    double from = std::min(std::max(IntegerArg(in, a, 0, 0), 0.0), count);
+    double to = std::min(std::max(IntegerArg(in, a, 1, count), 0.0), count);
+    return from > to ? StringPart(in, t, to, from) : StringPart(in, t, from, to);
+}
+
+GFxValue StringSplit(Interpreter& in, const NativeArgs& a) {
+    StringText t(in, a.self);
+    GFxValue parts = in.NewArray();
+    if (!AsObj(parts)) return parts;
+    // At most `limit` parts.
+    double limit = IntegerArg(in, a, 1, 4294967295.0);
+    if (limit < 0) limit = 4294967295.0;
+    UInt32 made = 0;
+    if (a[0].IsUndefined()) {
+        if (limit >= 1) in.ArraySet(parts, 0, in.Str(t.s));
+        return parts;
+    }
+    const GString separator = in.ToString(a[0]);
+    if (separator.empty()) {
+        // Each character.
+        for (UPInt at = 0; at < t.s.size() && made < limit && !in.m_.Halted(); ++made) {
+            UPInt taken = 1;
+            if (t.chars) DecodeChar(t.s.data(), t.s.size(), at, &taken);
+            in.ArraySet(parts, made, in.Str(t.s.data() + at, taken));
+            at += taken;
+        }
+        return parts;
+    }
+    UPInt at = 0;
+    while (made < limit && !in.m_.Halted()) {
+        UPInt next = StringFind(in, t.s, separator, at);
+        UPInt end = next == GString::npos ? t.s.size() : next;
+        in.ArraySet(parts, made++, in.Str(t.s.data() + at, end - at));
+        if (next == GString::npos) break;
+        at = next + separator.size();
+    }
+    return parts;
+}
+
+GFxValue StringCase(Interpreter& in, const NativeArgs& a, bool upper) {
+    StringText t(in, a.self);
+    if (!in.m_.Spend(UInt32(std::min<UPInt>(t.s.size() / kCaseBytesPerWork + 1, 0xFFFFFFFFu))) || !RoomFor(in, t.s.size() * 2))
+        return GFxValue();
+    return in.Str(CaseOf(t.s, upper, t.chars));
+}
+
+GFxValue StringToUpperCase(Interpreter& in, const NativeArgs& a) { return StringCase(in, a, true); }
+GFxValue StringToLowerCase(Interpreter& in, const NativeArgs& a) { return StringCase(in, a, false); }
+
+// toString and valueOf: the string itself (a String object's); nothing of other objects.
+GFxValue StringValueOf(Interpreter& in, const NativeArgs& a) {
+    GFxValue v = PlainSelf(a);
+    return v.IsString() ? v : in.Str("", 0);
+}
+
+GFxValue StringLength(Interpreter& in, const NativeArgs& a) {
+    StringText t(in, PlainSelf(a).IsString() ? PlainSelf(a) : GFxValue(""));
+    return GFxValue(Double(t.count));
+}
+
+// String.fromCharCode(code, ...): the characters of those codes.
+GFxValue StringFromCharCode(Interpreter& in, const NativeArgs& a) {
+    if (!RoomFor(in, UPInt(a.n) * 4)) return GFxValue();
+    GString out;
+    for (UInt i = 0; i < a.n && !in.m_.Halted(); ++i) {
+        UInt32 c = UInt32(Interpreter::ToInt32(in.ToNumber(a[i]))) & 0xFFFF;
+        if (c == 0) continue;  // a text ends at its first zero
+        char bytes[4];
+        if (in.version_ >= 6) out.append(bytes, EncodeChar(c, bytes));
+        else out += char(c & 0xFF);
+    }
+    return in.Str(out);
+}
+
+// String(value) is its text; new String(value) a String object holding it.
+GFxValue StringConstruct(Interpreter& in, const NativeArgs& a) {
+    GFxValue text = a.n ? in.Str(in.ToString(a[0])) : in.Str("", 0);
+    return a.construct ? NewWrapper(in, kStringClass, text) : text;
+}
+
+const NativeMember kStringMethods[] = {
+    {"charAt", NativeMember::Method, StringCharAt, 0},
+    {"charCodeAt", NativeMember::Method, StringCharCodeAt, 0},
+    {"concat", NativeMember::Method, StringConcat, 0},
+    {"indexOf", NativeMember::Method, StringIndexOf, 0},
+    {"lastIndexOf", NativeMember::Method, StringLastIndexOf, 0},
+    {"length", NativeMember::Getter, StringLength, 0},
+    {"slice", NativeMember::Method, StringSlice, 0},
+    {"split", NativeMember::Method, StringSplit, 0},
+    {"substr", NativeMember::Method, StringSubstr, 0},
+    {"substring", NativeMember::Method, StringSubstring, 0},
+    {"toLowerCase", NativeMember::Method, StringToLowerCase, 0},
+    {"toString", NativeMember::Method, StringValueOf, 0},
+    {"toUpperCase", NativeMember::Method, StringToUpperCase, 0},
+    {"valueOf", NativeMember::Method, StringValueOf, 0},
+};
+const NativeMember kStringStatics[] = {
+    {"fromCharCode", NativeMember::Method, StringFromCharCode, 0},
+};
+const NativeTable kStringMethodTable = Table(kStringMethods);
+const NativeTable kStringStaticTable = Table(kStringStatics);
+
+}  // namespace
+
+const BuiltinClassInfo kStringInfo = {"String", StringConstruct, &kStringStaticTable, &kStringMethodTable};
+
+}  // namespace GFxKitInternal
