@@ -27,6 +27,25 @@ int LastLine(const std::string& document) {
     return 1 + static_cast<int>(std::count(document.begin(), document.end(), '\n'));
 }
 
+// Whether an XML document closes: every element opened is closed, and one was (Mini-XML says nothing when only
+// the outermost element is left open).
+bool DocumentCloses(const std::string& text) {
+    struct Count {
+        int open = 0;
+        bool rootClosed = false;
+    } count;
+    auto event = [](mxml_node_t*, mxml_sax_event_t e, void* data) {
+        Count& c = *static_cast<Count*>(data);
+        if (e == MXML_SAX_ELEMENT_OPEN) ++c.open;
+        if (e == MXML_SAX_ELEMENT_CLOSE && --c.open == 0) c.rootClosed = true;
+    };
+    QZCore::XML::ErrorCapture quiet;  // the loader's reading reports what Mini-XML finds
+    mxml_node_t* tree = QZCore::XML::mxmlSAXLoadBuffer(nullptr, text.data(), static_cast<s32>(text.size()),
+                                                       MXML_NO_CALLBACK, event, &count);
+    if (tree != nullptr) mxmlDelete(tree);
+    return count.open == 0 && count.rootClosed;
+}
+
 // Reads the "config.xml" beside a project for the name it gives its track (the game's own reading) into `name`.
 // A project alone, with no "config.xml" beside it, has no known track: true with `name` empty. False with the
 // reason for one that cannot be read (a folder), is larger than a project may be, is damaged (Mini-XML reports
@@ -51,6 +70,10 @@ bool TrackOfProject(const std::string& projectPath, std::string* name, std::stri
     for (Tracks::TrackConfig* track : tracks) delete track;
     if (!reports.empty()) {
         *error = "is damaged (" + reports.front() + ")";
+        return false;
+    }
+    if (!DocumentCloses(text)) {
+        *error = "is damaged (the document does not close)";
         return false;
     }
     if (name->empty()) {
