@@ -341,8 +341,14 @@ void Task::FinishNumber() {
             } else if (number_.kind == NUMBER_DECIMAL) {
                 *static_cast<f32*>(number_.field) = decimal;
             } else if (number_.kind == NUMBER_THRESHOLD) {
-                // Only the default -1 stays negative.
-                *static_cast<f32*>(number_.field) = decimal < 0.0f && decimal != -1.0f ? -decimal : decimal;
+                // Only the default -1 stays negative; another negative pass mark is read as its size, and one
+                // above 1 that way is told as written (the tracker's own refusal would show it without its sign).
+                const bool flipped = decimal < 0.0f && decimal != -1.0f;
+                *static_cast<f32*>(number_.field) = flipped ? -decimal : decimal;
+                if (flipped && -decimal > 1.0f) {
+                    fault = what + " is " + TextFormats::QuoteWord(text) + ", read as the pass mark " +
+                            TextFormats::Visible(text.substr(1)) + ", above 1";
+                }
             } else if (!ExerciseTracker::WithinTimeline(SecondsToFrames(decimal))) {
                 fault = what + " is " + TextFormats::QuoteWord(text) + ", " + kBeyondTimelineSeconds;
             } else {

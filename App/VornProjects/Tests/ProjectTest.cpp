@@ -619,6 +619,9 @@ TEST(ProjectTest, NumbersTestsAndVariablesThatCannotBeReadRefuseTheProject) {
         {"an empty cross-fade", custom("BackdropCustomData", "<CrossfadeFrames/>"), 4,
          "\"CrossfadeFrames\" is empty"},
         {"an empty tempo", "<VornProject><BPM></BPM></VornProject>", 1, "\"BPM\" is empty"},
+        // A negative pass mark is read as its size: above 1 that way, it is told with its sign.
+        {"a pass mark of -5", evaluator("<thresholdTest>-5</thresholdTest>"), 4,
+         "\"thresholdTest\" is \"-5\", read as the pass mark 5, above 1"},
         {"an empty stage corner",
          "<VornProject><Segment><StageOutline><Point><X></X></Point></StageOutline></Segment></VornProject>", 1,
          "\"X\" is empty"},
