@@ -222,13 +222,14 @@ if [ -n "$to_replay" ]; then
     done
 fi
 if [ -n "$to_replay" ]; then
-    # Inputs within motion2replay's bounds convert: many frames of a short recording, and a recording of half a
-    # recording's 64 MiB (both once ran out of the console's memory, holding the recording and the whole file).
+    # Inputs within motion2replay's bounds convert: many frames of a short recording (a motion file of some 75 MB,
+    # more than the console's 64 MiB arena), and a recording of half a recording's 64 MiB (both once ran out of the
+    # console's memory, which held the recording and the whole file).
     printf 'time_s,ax,ay,az,gx,gy,gz\n0,0,1,0,0,0,0\n1,0,1,0,0,0,0\n' >"$work/short.csv"
     awk 'BEGIN { print "time_s,ax,ay,az,gx,gy,gz"
                  for (i = 0; i < 580000; i++) printf "%g,0.125,1.0625,0.03125,0.0625,0.015625,0.25\n", i / 200 }' \
         >"$work/large.csv"
-    for case in "short 300000" "large 10"; do
+    for case in "short 500000" "large 10"; do
         set -- $case
         rm -f "$work/converted.txt"
         if ! "$to_replay" --frames "$2" "$work/$1.csv" "$work/converted.txt" >"$work/convert.out" 2>"$work/convert.err"; then
