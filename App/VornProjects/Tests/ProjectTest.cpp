@@ -44,6 +44,21 @@ struct Case {
 };
 
 TEST(ProjectTest, DocumentsAndWhatTheLoaderMakesOfThem) {
+    // What the CDATA documents below read: the plain sample's part and test.
+    const auto plainSample = [](const VornProjectData& d) {
+        const TagStoreEntry* parts = d.FindTagStoreEntry("Parts");
+        ASSERT_NE(nullptr, parts);
+        EXPECT_EQ(60, parts->tags.at(0).frame);
+        EXPECT_EQ("Part", parts->tags.at(0).name);
+        const Evaluator& e = d.evaluators.at(0);
+        EXPECT_EQ(95, e.frame);
+        EXPECT_EQ(10, e.length);
+        EXPECT_EQ(5, e.grace);
+        EXPECT_EQ(InputTracker::VAR_ACCZ, e.var);
+        EXPECT_EQ(ET_PEAK, e.type);
+        EXPECT_EQ(COMBINE_PRODUCT, e.combine);
+        EXPECT_EQ("clap", e.trigger);
+    };
     const Case cases[] = {
         {"top-level values, equipment and the leaves that are not kept",
          Doc("<NumFrames>900</NumFrames><TrainerName>Mia</TrainerName><BPM>118</BPM><WiiRemote>true</WiiRemote>"
@@ -349,39 +364,15 @@ TEST(ProjectTest, DocumentsAndWhatTheLoaderMakesOfThem) {
              "<start><![CDATA[95]]></start><length> <![CDATA[10]]> </length><Grace><![CDATA[0.2]]></Grace>"
              "<var><![CDATA[ACCZ]]></var><test><![CDATA[INPUT_PEAK]]></test><combine><![CDATA[PRODUCT]]></combine>"
              "<userTrigger><![CDATA[clap]]></userTrigger></Evaluator></InputMarkup>"),
-         [](const VornProjectData& d) {
-             const TagStoreEntry* parts = d.FindTagStoreEntry("Parts");
-             ASSERT_NE(nullptr, parts);
-             EXPECT_EQ(60, parts->tags.at(0).frame);
-             EXPECT_EQ("Part", parts->tags.at(0).name);
-             const Evaluator& e = d.evaluators.at(0);
-             EXPECT_EQ(95, e.frame);
-             EXPECT_EQ(10, e.length);
-             EXPECT_EQ(5, e.grace);
-             EXPECT_EQ(InputTracker::VAR_ACCZ, e.var);
-             EXPECT_EQ(ET_PEAK, e.type);
-             EXPECT_EQ(COMBINE_PRODUCT, e.combine);
-             EXPECT_EQ("clap", e.trigger);
-         },
+         plainSample,
          true},
         {"text broken by CDATA sections or comments is the text of its pieces: one word where no blank parts them",
          Doc("<TagStoreEntry><TagLineName>Pa<!-- x -->rts</TagLineName><Tag><FrameNumber>6<![CDATA[0]]>"
              "</FrameNumber><TagName><![CDATA[Pa]]><![CDATA[rt]]></TagName></Tag></TagStoreEntry><InputMarkup>"
              "<Evaluator><start>\n 9<!-- x -->5 </start><length><![CDATA[1]]>0</length><Grace>0.<![CDATA[2 ]]>"
              "</Grace><var>AC<![CDATA[CZ]]></var><test>INPUT_<!-- - -->PEAK</test><combine>PRODUCT</combine>"
-             "</Evaluator></InputMarkup>"),
-         [](const VornProjectData& d) {
-             const TagStoreEntry* parts = d.FindTagStoreEntry("Parts");
-             ASSERT_NE(nullptr, parts);
-             EXPECT_EQ(60, parts->tags.at(0).frame);
-             EXPECT_EQ("Part", parts->tags.at(0).name);
-             const Evaluator& e = d.evaluators.at(0);
-             EXPECT_EQ(95, e.frame);
-             EXPECT_EQ(10, e.length);
-             EXPECT_EQ(5, e.grace);
-             EXPECT_EQ(InputTracker::VAR_ACCZ, e.var);
-             EXPECT_EQ(ET_PEAK, e.type);
-         },
+             "<userTrigger>cl<![CDATA[a]]>p</userTrigger></Evaluator></InputMarkup>"),
+         plainSample,
          true},
         {"empty elements of text, flags and the vocabularies that ignore other words keep what they had",
          Doc("<WiiRemote>true</WiiRemote><WiiRemote/><Segment><Looping>true</Looping><Looping></Looping>"
