@@ -123,9 +123,42 @@ for case in 'start-empty:164: "start" is empty' 'start-closed:164: "start" is em
 done
 # A CDATA section is text: the project replays as the plain one, byte for byte.
 changed start-cdata '164s|<start>95</start>|<start><![CDATA[95]]></start>|'
-"$replay" "$work/start-cdata.vorn" "$motion/MorningGroove-dance.txt" --json >"$work/start-cdata.json" 2>&1 &&
+"$replay" "$work/start-cdata.vorn" "$motion/MorningGroove-dance.txt" --json >"$work/start-cdata.json" \
+    2>"$work/start-cdata.err" &&
     cmp -s "$work/start-cdata.json" "$work/MorningGroove-long-dance-json.1" ||
     { echo "FAIL start-cdata: not replayed as the plain project: $(head -c 300 "$work/start-cdata.json")"; failed=1; }
+# The "config.xml" beside a project names its track: one that is too large, a folder, damaged or of no track is
+# refused naming it; a project alone replays, and says that its track is not checked.
+config="$tracks/MorningGroove/config.xml"
+for case in large folder cut none alone; do
+    rm -rf "$work/config-$case"; mkdir -p "$work/config-$case"; cp "$project" "$work/config-$case/vornProject.vorn"
+    case $case in
+        large) cp "$config" "$work/config-$case/config.xml"; truncate -s 17M "$work/config-$case/config.xml" ;;
+        folder) mkdir "$work/config-$case/config.xml" ;;
+        cut) head -c $(( $(wc -c <"$config") / 2 )) "$config" >"$work/config-$case/config.xml" ;;
+        none) echo '<?xml version="1.0"?><Tracks></Tracks>' >"$work/config-$case/config.xml" ;;
+    esac
+done
+refused config-large "$work/config-large/config.xml: is 17825792 bytes, beyond the 16 MiB a track configuration" \
+    "$work/config-large/vornProject.vorn" "$motion/MorningGroove-dance.txt"
+refused config-folder "$work/config-folder/config.xml: cannot be read" "$work/config-folder/vornProject.vorn" \
+    "$motion/MorningGroove-dance.txt"
+refused config-cut "$work/config-cut/config.xml: is damaged" "$work/config-cut/vornProject.vorn" \
+    "$motion/MorningGroove-dance.txt"
+refused config-none "$work/config-none/config.xml: names no track" "$work/config-none/vornProject.vorn" \
+    "$motion/MorningGroove-dance.txt"
+"$replay" "$work/config-alone/vornProject.vorn" "$motion/MorningGroove-dance.txt" >"$work/config-alone.out" \
+    2>"$work/config-alone.err" && grep -qF "warning: no config.xml beside it" "$work/config-alone.err" ||
+    { echo "FAIL config-alone: $(cat "$work/config-alone.err")"; failed=1; }
+rm -rf "$work"/config-*
+# --ranks takes four percentages, nothing more or less.
+for ranks in 95,85,70,50,abc 95,85,70,50,10 95,85,70,50, 95,85,70 ,95,85,70,50; do
+    "$replay" "$project" "$motion/MorningGroove-dance.txt" --ranks "$ranks" >"$work/ranks.out" 2>"$work/ranks.err"
+    status=$?
+    [ $status = 2 ] && [ ! -s "$work/ranks.out" ] || { echo "FAIL --ranks $ranks: status $status"; failed=1; }
+done
+"$replay" "$project" "$motion/MorningGroove-dance.txt" --ranks 95,85,70,50 >"$work/ranks.out" 2>"$work/ranks.err" ||
+    { echo "FAIL --ranks 95,85,70,50: $(cat "$work/ranks.err")"; failed=1; }
 # Anything far beyond a real file's size (a gigabyte, made sparse) is refused by its size, unread.
 truncate -s 1G "$work/huge.vorn" "$work/huge.txt"
 refused huge-project "$work/huge.vorn: is 1073741824 bytes, beyond the 16 MiB a choreography project may be" \
@@ -168,15 +201,16 @@ refused another-version "$work/recorded.txt:2: dance 1 was danced to the long ve
 "$replay" "$project" "$work/recorded.txt" >"$work/recorded.out" 2>&1 ||
     { echo "FAIL recorded: the motion of its own track and version refused: $(cat "$work/recorded.out")"; failed=1; }
 # Recordings the converters cannot convert (empty, only a header, times going backwards, a row at 1e30 s, rows
-# mixing the columns with MotionPlus rates and without): status 2, one line on stderr naming the file, nothing
-# written.
+# mixing the columns with MotionPlus rates and without, a first line of numbers parted by semicolons, which is no
+# header): status 2, one line on stderr naming the file, nothing written.
 if [ -n "$to_replay" ]; then
     : >"$work/empty.csv"
     printf 'time_s,ax,ay,az\n# nothing\n' >"$work/header.csv"
     printf '0,0,1,0\n1,0,1,0\n0.5,0,1,0\n' >"$work/backwards.csv"
     printf '0,0,1,0\n1e30,0,1,0\n' >"$work/late.csv"
     printf '0,0,1,0\n0.5,0,1,0,0,0,1\n1,0,1,0\n' >"$work/mixed.csv"
-    for csv in empty header backwards late mixed; do
+    printf '0;0;1;0\n0,0,1,0\n1,0,1,0\n' >"$work/separator.csv"
+    for csv in empty header backwards late mixed separator; do
         for tool in "$to_replay" "$to_script"; do
             rm -f "$work/converted.txt"
             "$tool" "$work/$csv.csv" "$work/converted.txt" >"$work/convert.out" 2>"$work/convert.err"; status=$?
@@ -186,6 +220,25 @@ if [ -n "$to_replay" ]; then
             fi
         done
     done
+fi
+if [ -n "$to_replay" ]; then
+    # Inputs within motion2replay's bounds convert: many frames of a short recording (a motion file of some 75 MB,
+    # more than the console's 64 MiB arena), and a recording of half a recording's 64 MiB (both once ran out of the
+    # console's memory, which held the recording and the whole file).
+    printf 'time_s,ax,ay,az,gx,gy,gz\n0,0,1,0,0,0,0\n1,0,1,0,0,0,0\n' >"$work/short.csv"
+    awk 'BEGIN { print "time_s,ax,ay,az,gx,gy,gz"
+                 for (i = 0; i < 580000; i++) printf "%g,0.125,1.0625,0.03125,0.0625,0.015625,0.25\n", i / 200 }' \
+        >"$work/large.csv"
+    for case in "short 500000" "large 10"; do
+        set -- $case
+        rm -f "$work/converted.txt"
+        if ! "$to_replay" --frames "$2" "$work/$1.csv" "$work/converted.txt" >"$work/convert.out" 2>"$work/convert.err"; then
+            echo "FAIL motion2replay --frames $2 $1.csv: $(head -c 300 "$work/convert.err")"; failed=1
+        elif [ "$(grep -c '^[0-9]' "$work/converted.txt")" != "$2" ] || [ -e "$work/converted.txt.part" ]; then
+            echo "FAIL motion2replay --frames $2 $1.csv: not $2 frames written"; failed=1
+        fi
+    done
+    rm -f "$work/large.csv" "$work/converted.txt"
 fi
 [ $failed -eq 0 ] && echo "replays: all well"
 exit $failed

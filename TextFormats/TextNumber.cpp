@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace TextFormats {
@@ -161,8 +162,24 @@ float EditorDecimalValue(const char* text) {
     return sign * f;
 }
 
+std::string Visible(const std::string& text) {
+    std::string shown;
+    for (char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        // A control byte (a NUL among them, which would end the printed message) is shown by its value.
+        if (byte < 0x20 || byte == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof(escaped), "\\x%02X", byte);
+            shown += escaped;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 std::string QuoteWord(const std::string& word) {
-    return "\"" + (word.size() > 60 ? word.substr(0, 57) + "..." : word) + "\"";
+    return "\"" + Visible(word.size() > 60 ? word.substr(0, 57) + "..." : word) + "\"";
 }
 
 std::string NumberRefusal(const std::string& what, const std::string& word, NumberFault fault,

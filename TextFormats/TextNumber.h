@@ -71,7 +71,10 @@ NumberFault ReadEditorDecimal(const std::string& word, float* value, const char*
 // overflows or takes long.
 float EditorDecimalValue(const char* text);
 
-// A word as a refusal quotes it: in double quotes, cut to 60 characters ("...").
+// A text as a message shows it: control bytes (a NUL, which would end a printed message, among them) shown by
+// their values ("\x00"), the rest as it is.
+std::string Visible(const std::string& text);
+// A word as a refusal quotes it: in double quotes, cut to 60 characters ("..."), control bytes shown as "\x00".
 std::string QuoteWord(const std::string& word);
 // The refusal of `word` read as `what`: "<what> is empty", "<what> is "<word>", not <form.what>" or
 // "<what> is "<word>", beyond <range>".

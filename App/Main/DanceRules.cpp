@@ -59,6 +59,9 @@ u32 StyleItem(Tracks::TrackStyle style) {
     }
 }
 
+// The last frame of the dance timeline.
+const s32 kLastTimelineFrame = 16777216;
+
 }  // namespace
 
 void UnrollDance(const VornProjects::VornProjectData& data, const VornProjects::TagStoreEntry& parts,
@@ -108,6 +111,18 @@ std::string MarkupFault(const VornProjects::VornProjectData& data, const VornPro
                         const std::vector<VornProjects::Tag>& partTags, u32* evaluatorId) {
     const std::string fault = InputTracker::ExerciseTracker::MarkupFault(data.evaluators, parts.tags, evaluatorId);
     if (!fault.empty()) return fault;
+    // The short version ends on the "End" line's "Short" tag: a frame of the dance, or the short version would
+    // quietly be the long one (or end beyond any frame).
+    if (const VornProjects::TagStoreEntry* end = data.FindTagStoreEntry("End")) {
+        for (const VornProjects::Tag& tag : end->tags) {
+            if (tag.name != "Short") continue;
+            if (tag.frame < 1 || tag.frame > kLastTimelineFrame) {
+                return "tag \"Short\" of tag line \"End\" at frame " + std::to_string(tag.frame) +
+                       " is beyond the dance timeline, frames 1 to 16,777,216";
+            }
+            break;
+        }
+    }
     return InputTracker::ExerciseTracker::MarkupFault(evaluators, partTags, evaluatorId);
 }
 

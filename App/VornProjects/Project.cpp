@@ -8,10 +8,12 @@
 #include "App/ExerciseTracker/ExerciseTracker.h"
 #include "App/File/AppFileSystem.h"
 #include "App/Main/Globals.h"
-#include "Core/CrossPlat/ByteStream/WholeBufferedFileReader.h"
 #include "Core/CrossPlat/Debug/Assert.h"
+#include "Core/CrossPlat/File/IFile.h"
+#include "Core/CrossPlat/File/IFileSystem.h"
 #include "Core/CrossPlat/Memory/Policy.h"
 #include "Core/CrossPlat/XML/MxmlBuffer.h"
+#include "TextFormats/BoundedFile.h"
 #include "TextFormats/TextNumber.h"
 
 namespace VornProjects {
@@ -25,6 +27,9 @@ using Task = Project::VornProjectsLoaderTask;
 using InputTracker::ExerciseTracker;
 const char* const kBeyondTimeline = "beyond the dance timeline, 16,777,216 frames either side of 0";
 static_assert(ExerciseTracker::kMaxFrame == 16777216, "the refusal names the timeline's frames");
+// The same for a number of seconds (25 frames a second).
+const char* const kBeyondTimelineSeconds =
+    "beyond the dance timeline, 671,088.6 s either side of 0 (16,777,216 frames of 25 a second)";
 
 struct Word {
     const char* word;
@@ -178,10 +183,24 @@ Task::~VornProjectsLoaderTask() { projectData_.Clear(); }
 
 void Task::Execute() {
     if (aborted_) return;
-    {
-        QZCore::ByteStream::WholeBufferedFileReader reader(*Globals::FileSystem(), filename_, nullptr,
-                                                           QZCore::Memory::Policies::Temp());
-        ParseBuffer(static_cast<const char*>(reader.GetBuffer()), static_cast<s32>(reader.GetLength()));
+    // The file is read whole into temporary memory; one far beyond any real project is refused by its size,
+    // before a byte of it is read.
+    QZCore::File::IFileSystem& files = *Globals::FileSystem();
+    if (QZCore::File::IFile* file = files.OpenFile(filename_, false)) {
+        const u64 size = file->GetLength();
+        if (size > Project::kMaxFileBytes) {
+            files.CloseFile(file);
+            QZ_FATAL("Choreography \"%s\": %s", filename_.c_str(),
+                     TextFormats::TooLargeRefusal(size, Project::kMaxFileBytes, "a choreography project").c_str());
+        }
+        void* buffer = size > 0 ? QZCore::Memory::Policies::Temp().Alloc(static_cast<u32>(size)) : nullptr;
+        const bool whole = buffer != nullptr && file->Read(buffer, static_cast<u32>(size), 0) == size;
+        files.CloseFile(file);
+        if (buffer != nullptr && !whole) {
+            std::fprintf(stderr, "Choreography \"%s\": could not be read whole\n", filename_.c_str());
+        }
+        if (whole) ParseBuffer(static_cast<const char*>(buffer), static_cast<s32>(size));
+        QZCore::Memory::Policy::Free(buffer);
     }
     for (const std::string& warning : warnings_) {
         std::fprintf(stderr, "Choreography \"%s\": %s\n", filename_.c_str(), warning.c_str());
@@ -222,7 +241,32 @@ void Task::Refuse(s32 line, const std::string& reason) {
     damageLine_ = line;
 }
 
-s32 Task::WordLine() const { return emptyLeaf_ ? leaf_.line : QZCore::XML::SaxEventLine(); }
+s32 Task::WordLine() const {
+    if (emptyLeaf_) return leaf_.line;
+    return endingWord_ ? wordLine_ : QZCore::XML::SaxEventLine();
+}
+
+void Task::TextPiece(const std::string& piece, bool spaceBefore) {
+    if (spaceBefore) EndWord();
+    if (piece.empty()) {
+        wordEnded_ = wordEnded_ || spaceBefore;
+        return;
+    }
+    if (wordEnded_) EndWord();
+    if (word_.empty()) wordLine_ = QZCore::XML::SaxEventLine();
+    word_ += piece;
+    wordEnded_ = false;
+}
+
+void Task::EndWord() {
+    wordEnded_ = true;
+    if (word_.empty()) return;
+    std::string word;
+    word.swap(word_);
+    endingWord_ = true;
+    CharacterData(word.c_str());
+    endingWord_ = false;
+}
 
 void Task::TakeNumber(NumberKind kind, void* field, const char* element, const char* word) {
     // Words with no element event between them go to the same field.
@@ -297,10 +341,16 @@ void Task::FinishNumber() {
             } else if (number_.kind == NUMBER_DECIMAL) {
                 *static_cast<f32*>(number_.field) = decimal;
             } else if (number_.kind == NUMBER_THRESHOLD) {
-                // Only the default -1 stays negative.
-                *static_cast<f32*>(number_.field) = decimal < 0.0f && decimal != -1.0f ? -decimal : decimal;
+                // Only the default -1 stays negative; another negative pass mark is read as its size, and one
+                // above 1 that way is told as written (the tracker's own refusal would show it without its sign).
+                const bool flipped = decimal < 0.0f && decimal != -1.0f;
+                *static_cast<f32*>(number_.field) = flipped ? -decimal : decimal;
+                if (flipped && -decimal > 1.0f) {
+                    fault = what + " is " + TextFormats::QuoteWord(text) + ", read as the pass mark " +
+                            TextFormats::Visible(text.substr(1)) + ", above 1";
+                }
             } else if (!ExerciseTracker::WithinTimeline(SecondsToFrames(decimal))) {
-                fault = what + " is " + TextFormats::QuoteWord(text) + ", " + kBeyondTimeline;
+                fault = what + " is " + TextFormats::QuoteWord(text) + ", " + kBeyondTimelineSeconds;
             } else {
                 *static_cast<s32*>(number_.field) = SecondsToFrames(decimal);
             }
@@ -327,6 +377,7 @@ void Task::exercise_library_vorn_project_sax_cb(mxml_node_t* node, mxml_sax_even
 void Task::ProcessSaxEvent(mxml_node_t* node, mxml_sax_event_t event) {
     switch (event) {
         case MXML_SAX_ELEMENT_OPEN: {
+            EndWord();
             ++openElements_;
             FinishNumber();
             leaf_.open = false;
@@ -335,6 +386,7 @@ void Task::ProcessSaxEvent(mxml_node_t* node, mxml_sax_event_t event) {
             break;
         }
         case MXML_SAX_ELEMENT_CLOSE: {
+            EndWord();
             if (--openElements_ == 0) rootClosed_ = true;
             const char* name = mxmlGetElement(node);
             // A leaf that closes without a word has an empty value: it goes where its words would have gone.
@@ -351,24 +403,35 @@ void Task::ProcessSaxEvent(mxml_node_t* node, mxml_sax_event_t event) {
             break;
         }
         case MXML_SAX_DATA: {
-            const char* word = mxmlGetText(node, nullptr);
-            if (word != nullptr && word[0] != '\0') CharacterData(word);
+            // Mini-XML gives the text a word at a time, each with whether whitespace stood before it (the
+            // whitespace at the end of a text comes as an empty word).
+            int whitespace = 0;
+            const char* word = mxmlGetText(node, &whitespace);
+            TextPiece(word != nullptr ? word : "", whitespace != 0);
             break;
         }
         case MXML_SAX_CDATA: {
-            // A CDATA section is text: its words go where the element's text goes. Mini-XML names the section
-            // "![CDATA[<text>]", the text and one of the two ']' before the '>'.
+            // A CDATA section is text: its words go where the element's text goes, joined to the text around it
+            // where no whitespace stands between. Mini-XML names the section "![CDATA[<text>", and with some
+            // versions one of the two ']' before the '>' after the text.
             const char* section = mxmlGetElement(node);
             static const char kOpen[] = "![CDATA[";
             if (section == nullptr || std::strncmp(section, kOpen, sizeof(kOpen) - 1) != 0) break;
             std::string text(section + sizeof(kOpen) - 1);
             if (!text.empty() && text.back() == ']') text.pop_back();
+            static const char kSpace[] = " \t\r\n";
             size_t at = 0;
-            while ((at = text.find_first_not_of(" \t\r\n", at)) != std::string::npos) {
-                const size_t end = text.find_first_of(" \t\r\n", at);
-                CharacterData(text.substr(at, end == std::string::npos ? std::string::npos : end - at).c_str());
+            bool spaceBefore = false;
+            while (at < text.size()) {
+                const size_t begin = text.find_first_not_of(kSpace, at);
+                spaceBefore = spaceBefore || begin != at;
+                if (begin == std::string::npos) break;
+                const size_t end = std::min(text.find_first_of(kSpace, begin), text.size());
+                TextPiece(text.substr(begin, end - begin), spaceBefore);
+                spaceBefore = false;
                 at = end;
             }
+            if (spaceBefore || (!text.empty() && std::strchr(kSpace, text.back()) != nullptr)) TextPiece("", true);
             break;
         }
         default:

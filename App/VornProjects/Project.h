@@ -43,6 +43,9 @@ namespace VornProjects {
 
 class Project {
 public:
+    // The largest project (or track configuration beside it) read: a project of a test every ten frames of a
+    // ten-minute dance is under a megabyte. A larger one is refused by its size before a byte is read.
+    static constexpr u64 kMaxFileBytes = u64(16) << 20;
     // Starts loading `filename` through the application file system on `queue` (at once without one).
     Project(const char* filename, QZCore::Thread::ITaskQueue* queue);
     // Lets go of the load: a load still queued or running is told to stop and is deleted by its queue.
@@ -210,6 +213,11 @@ public:
         void LeafOpen(const char* name);
         void ElementClose(const char* name);
         void CharacterData(const char* word);
+        // A piece of an element's text (a word, or a CDATA section's text); `spaceBefore`: whitespace stands
+        // between it and the piece before. Pieces with no whitespace between them (a word broken by a comment or
+        // a CDATA section) are one word, given to CharacterData when the word ends.
+        void TextPiece(const std::string& piece, bool spaceBefore);
+        void EndWord();
         void SegmentWord(SegmentDefinition& segment, const char* word);
         void TagLineWord(TagStoreEntry& entry, const char* word);
         void EvaluatorWord(Evaluator& evaluator, const char* word);
@@ -256,6 +264,10 @@ public:
         PendingNumber number_;
         Leaf leaf_;
         bool emptyLeaf_ = false;     // the words are the empty value of a leaf that closed without one
+        std::string word_;           // the word being read, its pieces joined
+        s32 wordLine_ = 0;           // the line of its first piece
+        bool wordEnded_ = true;      // whitespace came after the word's last piece: the next piece starts a word
+        bool endingWord_ = false;    // EndWord is handing the word on (WordLine answers wordLine_)
         s32 tagLine_ = 0;            // of the open tag's start tag
         bool tagFrameRead_ = false;  // the open tag has had a "FrameNumber"
         u32 openEvaluatorId_ = 0;    // the id of the evaluator open last

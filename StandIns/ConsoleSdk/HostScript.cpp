@@ -252,7 +252,7 @@ bool CheckCommand(const ScriptCommand& c, std::string* reason) {
     }
     std::lock_guard<std::mutex> lock(ReservedMutex());
     if (ReservedSubjects().count(c.subject)) return true;
-    *reason = "unknown command: " + c.subject;
+    *reason = "unknown command: " + TextFormats::Visible(c.subject);
     return false;
 }
 
@@ -330,10 +330,9 @@ bool MotionRecording::Parse(const std::string& text, std::string* error) {
             if (comma == std::string::npos) break;
             start = comma + 1;
         }
-        // A header names the columns: it holds no number.
-        bool anyNumber = false;
-        for (const std::string& cell : cells) anyNumber = anyNumber || TextFormats::IsNumberOf(cell, TextFormats::kDecimal);
-        if (mayBeHeader && !anyNumber) continue;
+        // A header names the columns: it holds no number, not a digit of one. A line of numbers parted otherwise
+        // ("0;0;1;0") is a row that cannot be read, not a header.
+        if (mayBeHeader && line.find_first_of("0123456789") == std::string::npos) continue;
         if (cells.size() != 4 && cells.size() != 7) return fail("expected time,ax,ay,az[,gx,gy,gz]");
         if (columns != 0 && cells.size() != columns) {
             return fail(std::to_string(cells.size()) + " columns after rows of " + std::to_string(columns) +

@@ -75,7 +75,7 @@ public:
 
     // Reads "time_s,ax,ay,az[,gx,gy,gz]" rows of decimals as "%g" writes them, blanks around each allowed;
     // every row has the columns of the first. A first line (blank lines and "#" comments aside) that holds no
-    // number is a header. Times run from 0 to kMaxTime and must not go backwards; values must fit a float.
+    // number (no digit) is a header. Times run from 0 to kMaxTime and must not go backwards; values must fit a float.
     // False with the reason (and the file's line number) otherwise.
     bool Parse(const std::string& text, std::string* error);
     // The recording resampled at a time: linear between rows, held at both ends.

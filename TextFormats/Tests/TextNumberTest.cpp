@@ -190,6 +190,8 @@ TEST(TextNumberTest, RefusalsNameTheWordAndWhatIsWrong) {
     EXPECT_EQ("tick_dt is \"1e30\", beyond 0 to 1 s",
               NumberRefusal("tick_dt", "1e30", NumberFault::kBeyond, kDecimal, "0 to 1 s"));
     EXPECT_EQ("\"" + std::string(57, 'x') + "...\"", QuoteWord(std::string(100, 'x')));
+    // Control bytes are shown by their values, a NUL among them: printed, it would end the message.
+    EXPECT_EQ("\"1\\x00\\x1F\\x7F\xC3\xA9\"", QuoteWord(std::string("1\0\x1F\x7F\xC3\xA9", 6)));
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "tools/dancereplay/DanceReplay.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+
+#include <sys/stat.h>
 
 #include "App/Main/DanceRules.h"
 #include "App/Tracks/TrackConfigLoader.h"
@@ -24,21 +27,60 @@ int LastLine(const std::string& document) {
     return 1 + static_cast<int>(std::count(document.begin(), document.end(), '\n'));
 }
 
-// The name the "config.xml" beside a project gives its track (the game's own reading), or empty.
-std::string TrackOfProject(const std::string& projectPath) {
+// Whether an XML document closes: every element opened is closed, and one was (Mini-XML says nothing when only
+// the outermost element is left open).
+bool DocumentCloses(const std::string& text) {
+    struct Count {
+        int open = 0;
+        bool rootClosed = false;
+    } count;
+    auto event = [](mxml_node_t*, mxml_sax_event_t e, void* data) {
+        Count& c = *static_cast<Count*>(data);
+        if (e == MXML_SAX_ELEMENT_OPEN) ++c.open;
+        if (e == MXML_SAX_ELEMENT_CLOSE && --c.open == 0) c.rootClosed = true;
+    };
+    QZCore::XML::ErrorCapture quiet;  // the loader's reading reports what Mini-XML finds
+    mxml_node_t* tree = QZCore::XML::mxmlSAXLoadBuffer(nullptr, text.data(), static_cast<s32>(text.size()),
+                                                       MXML_NO_CALLBACK, event, &count);
+    if (tree != nullptr) mxmlDelete(tree);
+    return count.open == 0 && count.rootClosed;
+}
+
+// Reads the "config.xml" beside a project for the name it gives its track (the game's own reading) into `name`.
+// A project alone, with no "config.xml" beside it, has no known track: true with `name` empty. False with the
+// reason for one that cannot be read (a folder), is larger than a project may be, is damaged (Mini-XML reports
+// on it) or names no track; `file` is its path.
+bool TrackOfProject(const std::string& projectPath, std::string* name, std::string* file, std::string* error) {
     const size_t slash = projectPath.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string() : projectPath.substr(0, slash + 1);
-    const std::string file = folder + "config.xml";
-    std::string text, error;
-    if (!ReadFile(file, Replay::kMaxProjectBytes, "a track configuration", &text, &error)) return std::string();
+    *file = folder + "config.xml";
+    name->clear();
+    struct stat info;
+    if (::stat(file->c_str(), &info) != 0 && errno == ENOENT) return true;
+    std::string text;
+    if (!ReadFile(*file, Replay::kMaxProjectBytes, "a track configuration", &text, error)) return false;
     std::vector<Tracks::TrackConfig*> tracks;
+    std::vector<std::string> reports;
     {
-        QZCore::XML::ErrorCapture quiet;  // a damaged configuration only leaves the track unknown
-        Tracks::TrackConfigLoader(tracks, folder, file).ParseBuffer(text.data(), static_cast<s32>(text.size()));
+        QZCore::XML::ErrorCapture capture;
+        Tracks::TrackConfigLoader(tracks, folder, *file).ParseBuffer(text.data(), static_cast<s32>(text.size()));
+        reports = capture.Messages();
     }
-    const std::string name = tracks.empty() ? std::string() : tracks.front()->GetName();
+    if (!tracks.empty()) *name = tracks.front()->GetName();
     for (Tracks::TrackConfig* track : tracks) delete track;
-    return name;
+    if (!reports.empty()) {
+        *error = "is damaged (" + reports.front() + ")";
+        return false;
+    }
+    if (!DocumentCloses(text)) {
+        *error = "is damaged (the document does not close)";
+        return false;
+    }
+    if (name->empty()) {
+        *error = "names no track";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -52,13 +94,23 @@ Replay::~Replay() {
 const VornProjects::VornProjectData& Replay::Project() const { return project_->GetProjectData(); }
 
 bool Replay::LoadProject(const std::string& path, std::string* error, int* errorLine) {
+    errorFile_ = path;
     std::string document;
     if (!ReadFile(path, kMaxProjectBytes, "a choreography project", &document, error)) {
         if (errorLine != nullptr) *errorLine = 0;
         return false;
     }
     if (!SetProject(document, error, errorLine)) return false;
-    projectTrack_ = TrackOfProject(path);
+    std::string track, config;
+    if (!TrackOfProject(path, &track, &config, error)) {
+        errorFile_ = config;
+        if (errorLine != nullptr) *errorLine = 0;
+        return false;
+    }
+    if (track.empty()) {
+        projectWarnings_.push_back("no config.xml beside it: the track its motion was danced to is not checked");
+    }
+    projectTrack_ = track;
     return true;
 }
 

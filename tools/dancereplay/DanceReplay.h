@@ -42,9 +42,9 @@ public:
         virtual void AfterFinalise(Replay& replay, s32 frame, double tickDt) = 0;
     };
 
-    // The largest choreography project (or track configuration beside it) read: a project of a test every ten
-    // frames of a ten-minute dance is under a megabyte. Anything larger is refused unread.
-    static constexpr u64 kMaxProjectBytes = u64(16) << 20;
+    // The largest choreography project (or track configuration beside it) read, the game's bound: anything
+    // larger is refused unread.
+    static constexpr u64 kMaxProjectBytes = VornProjects::Project::kMaxFileBytes;
 
     Replay();
     ~Replay();
@@ -57,7 +57,12 @@ public:
     // does not close (the line where it ends), a number, test or tracker variable cannot be read (its line),
     // it has no "Parts" tag line, or a test as the file gives it or as the long version unrolls it is one no
     // tracker can take (DanceRules::MarkupFault; the line of that evaluator).
+    // The track is read from the "config.xml" beside the project: a project alone has no known track (a warning
+    // says so); one whose "config.xml" cannot be read, is larger than kMaxProjectBytes, is damaged or names no
+    // track is refused, the reason being about that file (ErrorFile).
     bool LoadProject(const std::string& path, std::string* error, int* errorLine = nullptr);
+    // The file LoadProject's last refusal is about: the project, or the "config.xml" beside it.
+    const std::string& ErrorFile() const { return errorFile_; }
     // Reads dance `dance` (from 1) of a motion file. False with the line (0 for the whole file) and the reason,
     // a file larger than MotionFile::kMaxFileBytes among them (refused unread).
     bool LoadMotion(const std::string& path, int* errorLine, std::string* error, int dance = 1);
@@ -97,6 +102,7 @@ private:
     std::unique_ptr<VornProjects::Project::VornProjectsLoaderTask> project_;
     std::vector<std::string> projectWarnings_;
     std::string projectTrack_;
+    std::string errorFile_;
     MotionFile motion_;
     int motionDance_;
     InputTracker::DanceTracker tracker_;

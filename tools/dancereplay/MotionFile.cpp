@@ -257,7 +257,17 @@ bool MotionFile::Parse(const std::string& text, int* errorLine, std::string* err
     // Every slot gets every tick of every line: fewer readings repeat the slot's last one.
     std::vector<MotionLine> lines;
     std::vector<Reading> last(slotCount);
+    std::vector<bool> read(slotCount, false);
     for (const RawLine& r : raw) {
+        // A slot written empty ("1 | 0,0,1") repeats its last reading; before its first it has none to repeat.
+        for (size_t slot = 0; slot < r.slots.size(); ++slot) {
+            if (r.slots[slot].empty() && !read[slot]) {
+                lineNumber = r.lineNumber;
+                return fail("slot " + std::to_string(slot) +
+                            " holds no reading, and none before it to repeat (a reading or \"-\" a tick)");
+            }
+            if (!r.slots[slot].empty()) read[slot] = true;
+        }
         MotionLine l;
         l.frame = r.frame;
         l.lineNumber = r.lineNumber;

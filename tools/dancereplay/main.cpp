@@ -7,6 +7,7 @@
 // motion line, motion with no frame or with frames that go backwards, or motion the game recorded for another track or
 // version: one line on stderr naming the file, the line and the reason, nothing on stdout, status 2.
 // --dance N replays the N-th dance of a recording of several (each begins with a "#! dance" line).
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -84,20 +85,19 @@ int main(int argc, char** argv) {
             scoring.maxScore = static_cast<u32>(score);
         } else if (arg == "--ranks") {
             if (i + 1 >= argc) return Usage("--ranks needs four percentages");
-            std::string list = argv[++i];
-            int n = 0;
+            // Four items exactly, each digits alone: nothing before, between or after them is left unread.
+            const std::string list = argv[++i];
+            if (std::count(list.begin(), list.end(), ',') != 3) return Usage("--ranks needs four percentages");
             size_t start = 0;
-            while (n < 4) {
+            for (int n = 0; n < 4; ++n) {
                 const size_t comma = list.find(',', start);
                 const std::string item =
                     list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
                 int64_t percent = 0;
                 if (!ReadNumber(item, 0, 255, &percent)) return Usage("--ranks needs four percentages");
-                scoring.ranks[n++] = static_cast<unsigned char>(percent);
-                if (comma == std::string::npos) break;
+                scoring.ranks[n] = static_cast<unsigned char>(percent);
                 start = comma + 1;
             }
-            if (n != 4 || list.find(',', start) != std::string::npos) return Usage("--ranks needs four percentages");
         } else if (arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
             return Usage(("unknown option " + arg).c_str());
         } else if (numFiles < 2) {
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     DanceReplay::Replay replay;
     std::string error;
     int line = 0;
-    if (!replay.LoadProject(files[0], &error, &line)) return Refused(files[0], line, error);
+    if (!replay.LoadProject(files[0], &error, &line)) return Refused(replay.ErrorFile(), line, error);
     for (const std::string& warning : replay.ProjectWarnings()) {
         std::fprintf(stderr, "dancereplay: %s: warning: %s\n", files[0].c_str(), warning.c_str());
     }

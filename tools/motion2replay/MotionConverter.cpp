@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <sstream>
 
 #include "ConsoleSdk/ControllerHost.h"
 #include "ConsoleSdk/Host.h"
@@ -43,7 +44,13 @@ std::string Number(float v) {
 // The input devices of the console, stepped one display frame at a time on the virtual clock.
 class Console {
 public:
-    Console() {
+    // The display frame the next one to start on the virtual clock: the base of a console made next.
+    static int64_t NextFrame() {
+        Host::SetClockVirtual(true);
+        return Host::FrameAtTicks(Host::ClockTicks()) + 1;
+    }
+
+    explicit Console(int64_t base) : base_(base) {
         Host::SetClockVirtual(true);
         Host::ScriptPlayer::Instance().Clear();
         Host::Controllers::Reset();
@@ -53,7 +60,6 @@ public:
         QZCore::Input::WiiInputDevices::Settings settings;
         settings.supportMotionPlus = QZCore::Input::WiiInputDevices::MPLUS_SUPPORTED;
         devices_.reset(new QZCore::Input::WiiInputDevices(settings, *resetPowerOff_, 640, 456, *scheduler_, timer_));
-        base_ = Host::FrameAtTicks(Host::ClockTicks()) + 1;
     }
     ~Console() {
         devices_.reset();
@@ -80,12 +86,12 @@ private:
     QZCore::Timer::WiiTimer timer_;
     std::unique_ptr<QZCore::Core::ResetPowerOff> resetPowerOff_;
     std::unique_ptr<QZCore::Input::WiiInputDevices> devices_;
-    int64_t base_ = 0;
+    int64_t base_;
 };
 
 }  // namespace
 
-bool Convert(const std::vector<std::string>& recordings, const Options& options, std::string* motionFile,
+bool Convert(const std::vector<std::string>& recordings, const Options& options, std::ostream& motionFile,
              std::string* error) {
     if (recordings.empty() || recordings.size() > 2) {
         *error = "one or two recordings are needed";
@@ -115,13 +121,16 @@ bool Convert(const std::vector<std::string>& recordings, const Options& options,
             return false;
         }
     }
-    Console console;
+    // The script, and the recordings it reads, are read before the console's devices are made: the input
+    // devices bring up the game's memory, and a recording is the host's (up to 64 MiB, as large as the game's
+    // second arena), not the game's.
+    const int64_t base = Console::NextFrame();
     std::string script;
     const int64_t start = static_cast<int64_t>(options.warmupFrames);
     for (size_t slot = 0; slot < recordings.size(); ++slot) {
-        script += "@" + std::to_string(console.Base()) + " remote " + std::to_string(slot) + " connect" +
+        script += "@" + std::to_string(base) + " remote " + std::to_string(slot) + " connect" +
                   (options.motionPlus ? " mpls" : "") + "\n";
-        script += "@" + std::to_string(console.Base() + start) + " remote " + std::to_string(slot) + " motion " +
+        script += "@" + std::to_string(base + start) + " remote " + std::to_string(slot) + " motion " +
                   Quoted(recordings[slot]) + "\n";
     }
     Host::HostScript parsed;
@@ -135,6 +144,7 @@ bool Convert(const std::vector<std::string>& recordings, const Options& options,
         const std::shared_ptr<const Host::MotionRecording> motion = parsed.Motion(recording);
         if (motion) duration = std::max(duration, motion->Duration());
     }
+    Console console(base);
     Host::ScriptPlayer::Instance().Load(parsed);
 
     // Warm-up: the game asks for MotionPlus every frame, which keeps it switched on.
@@ -147,9 +157,17 @@ bool Convert(const std::vector<std::string>& recordings, const Options& options,
 
     const s32 lastFrame =
         options.frames > 0 ? options.frames : static_cast<s32>(std::ceil(duration * kFramesPerSecond)) + 1;
-    std::string out = "# Converted from";
-    for (const std::string& recording : recordings) out += " " + recording;
-    out += "\n#! tick_dt " + Number(static_cast<float>(1.0 / kTicksPerSecond)) + "\n";
+    // The file is written a line at a time as it is made, counted as it goes: only the line at hand is held.
+    std::string head = "# Converted from";
+    for (const std::string& recording : recordings) head += " " + recording;
+    head += "\n#! tick_dt " + Number(static_cast<float>(1.0 / kTicksPerSecond)) + "\n";
+    u64 written = 0;
+    if (head.size() > options.maxBytes) {
+        *error = "the motion file would be beyond the " + std::to_string(options.maxBytes) + " bytes a motion file may be";
+        return false;
+    }
+    motionFile << head;
+    written += head.size();
     std::string line;
     s32 lineFrame = 0;
     std::string slotText[2];
@@ -157,13 +175,19 @@ bool Convert(const std::vector<std::string>& recordings, const Options& options,
         const s32 frame = 1 + static_cast<s32>(std::floor(kFramesPerSecond * static_cast<double>(k) / kTicksPerSecond));
         if (frame != lineFrame) {
             if (lineFrame != 0) {
-                out += std::to_string(lineFrame) + slotText[0];
-                if (recordings.size() > 1) out += " |" + slotText[1];
-                out += "\n";
+                line = std::to_string(lineFrame) + slotText[0];
+                if (recordings.size() > 1) line += " |" + slotText[1];
+                line += "\n";
                 // Nothing the replay would refuse unread is written.
-                if (out.size() > options.maxBytes) {
+                if (written + line.size() > options.maxBytes) {
                     *error = "the motion file would be beyond the " + std::to_string(options.maxBytes) +
                              " bytes a motion file may be by frame " + std::to_string(lineFrame);
+                    return false;
+                }
+                motionFile << line;
+                written += line.size();
+                if (!motionFile) {
+                    *error = "the motion file cannot be written";
                     return false;
                 }
             }
@@ -187,7 +211,14 @@ bool Convert(const std::vector<std::string>& recordings, const Options& options,
             slotText[slot] += " " + reading;
         }
     }
-    *motionFile = out;
+    return true;
+}
+
+bool Convert(const std::vector<std::string>& recordings, const Options& options, std::string* motionFile,
+             std::string* error) {
+    std::ostringstream out;
+    if (!Convert(recordings, options, out, error)) return false;
+    *motionFile = out.str();
     return true;
 }
 

@@ -8,6 +8,7 @@
 // otherwise) and are read for a warm-up second, so MotionPlus is switched on and the filters have settled,
 // before the recordings start. Then tick k (59.94 a second, from 0 as the recordings start) is read in video
 // frame 1 + floor(25 k / 59.94), with the recordings' time k / 59.94 seconds.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,12 @@ struct Options {
 // samples (empty, or only a header and comments), a row that is not numbers or mixes the columns, times that go
 // backwards or lie beyond a recording's; or when it lasts longer than a motion file's frames can hold (671,088.6 s:
 // frames 1 to 16,777,216 at 25 a second).
+// The file is written to `motionFile` as it is made; on a refusal part of it may have been written (the tool
+// writes beside its output and renames the file once whole). Memory: the recordings' text and samples (the host's,
+// read before the game's memory is up in the tool) and one line of the file.
+bool Convert(const std::vector<std::string>& recordings, const Options& options, std::ostream& motionFile,
+             std::string* error);
+// The same, the file held whole in `motionFile` (for small conversions: tests).
 bool Convert(const std::vector<std::string>& recordings, const Options& options, std::string* motionFile,
              std::string* error);
 

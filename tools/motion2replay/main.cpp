@@ -40,14 +40,29 @@ int main(int argc, char** argv) {
     if (files.size() < 2 || files.size() > 3) return Usage();
     const std::string output = files.back();
     files.pop_back();
-    std::string text, error;
-    if (!Motion2Replay::Convert(files, options, &text, &error)) {
+    // Written beside the output as it is made and renamed once whole: a refusal leaves no file.
+    const std::string partial = output + ".part";
+    std::string error;
+    bool converted = false;
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            std::fprintf(stderr, "motion2replay: cannot write %s\n", partial.c_str());
+            return 2;
+        }
+        converted = Motion2Replay::Convert(files, options, out, &error);
+        if (converted && !out.flush()) {
+            error = "cannot write " + partial;
+            converted = false;
+        }
+    }
+    if (!converted) {
+        std::remove(partial.c_str());
         std::fprintf(stderr, "motion2replay: %s\n", error.c_str());
         return 2;
     }
-    std::ofstream out(output, std::ios::binary);
-    out << text;
-    if (!out.flush()) {
+    if (std::rename(partial.c_str(), output.c_str()) != 0) {
+        std::remove(partial.c_str());
         std::fprintf(stderr, "motion2replay: cannot write %s\n", output.c_str());
         return 2;
     }

@@ -44,6 +44,21 @@ struct Case {
 };
 
 TEST(ProjectTest, DocumentsAndWhatTheLoaderMakesOfThem) {
+    // What the CDATA documents below read: the plain sample's part and test.
+    const auto plainSample = [](const VornProjectData& d) {
+        const TagStoreEntry* parts = d.FindTagStoreEntry("Parts");
+        ASSERT_NE(nullptr, parts);
+        EXPECT_EQ(60, parts->tags.at(0).frame);
+        EXPECT_EQ("Part", parts->tags.at(0).name);
+        const Evaluator& e = d.evaluators.at(0);
+        EXPECT_EQ(95, e.frame);
+        EXPECT_EQ(10, e.length);
+        EXPECT_EQ(5, e.grace);
+        EXPECT_EQ(InputTracker::VAR_ACCZ, e.var);
+        EXPECT_EQ(ET_PEAK, e.type);
+        EXPECT_EQ(COMBINE_PRODUCT, e.combine);
+        EXPECT_EQ("clap", e.trigger);
+    };
     const Case cases[] = {
         {"top-level values, equipment and the leaves that are not kept",
          Doc("<NumFrames>900</NumFrames><TrainerName>Mia</TrainerName><BPM>118</BPM><WiiRemote>true</WiiRemote>"
@@ -349,20 +364,15 @@ TEST(ProjectTest, DocumentsAndWhatTheLoaderMakesOfThem) {
              "<start><![CDATA[95]]></start><length> <![CDATA[10]]> </length><Grace><![CDATA[0.2]]></Grace>"
              "<var><![CDATA[ACCZ]]></var><test><![CDATA[INPUT_PEAK]]></test><combine><![CDATA[PRODUCT]]></combine>"
              "<userTrigger><![CDATA[clap]]></userTrigger></Evaluator></InputMarkup>"),
-         [](const VornProjectData& d) {
-             const TagStoreEntry* parts = d.FindTagStoreEntry("Parts");
-             ASSERT_NE(nullptr, parts);
-             EXPECT_EQ(60, parts->tags.at(0).frame);
-             EXPECT_EQ("Part", parts->tags.at(0).name);
-             const Evaluator& e = d.evaluators.at(0);
-             EXPECT_EQ(95, e.frame);
-             EXPECT_EQ(10, e.length);
-             EXPECT_EQ(5, e.grace);
-             EXPECT_EQ(InputTracker::VAR_ACCZ, e.var);
-             EXPECT_EQ(ET_PEAK, e.type);
-             EXPECT_EQ(COMBINE_PRODUCT, e.combine);
-             EXPECT_EQ("clap", e.trigger);
-         },
+         plainSample,
+         true},
+        {"text broken by CDATA sections or comments is the text of its pieces: one word where no blank parts them",
+         Doc("<TagStoreEntry><TagLineName>Pa<!-- x -->rts</TagLineName><Tag><FrameNumber>6<![CDATA[0]]>"
+             "</FrameNumber><TagName><![CDATA[Pa]]><![CDATA[rt]]></TagName></Tag></TagStoreEntry><InputMarkup>"
+             "<Evaluator><start>\n 9<!-- x -->5 </start><length><![CDATA[1]]>0</length><Grace>0.<![CDATA[2 ]]>"
+             "</Grace><var>AC<![CDATA[CZ]]></var><test>INPUT_<!-- - -->PEAK</test><combine>PRODUCT</combine>"
+             "<userTrigger>cl<![CDATA[a]]>p</userTrigger></Evaluator></InputMarkup>"),
+         plainSample,
          true},
         {"empty elements of text, flags and the vocabularies that ignore other words keep what they had",
          Doc("<WiiRemote>true</WiiRemote><WiiRemote/><Segment><Looping>true</Looping><Looping></Looping>"
@@ -517,6 +527,13 @@ TEST(ProjectTest, NumbersTestsAndVariablesThatCannotBeReadRefuseTheProject) {
         {"words after a number's close tag", evaluator("<start>10</start> 20"), 4,
          "\"start\" is \"10 20\", not a whole number"},
         {"a start with a fraction", evaluator("<start>1.5</start>"), 4, "\"start\" is \"1.5\", not a whole number"},
+        // Pieces of text with blanks between them stay two words, whether CDATA or a comment parts them.
+        {"a blank before a CDATA section", evaluator("<start>6 <![CDATA[0]]></start>"), 4,
+         "\"start\" is \"6 0\", not a whole number"},
+        {"a blank inside a CDATA section", evaluator("<start><![CDATA[6 ]]>0</start>"), 4,
+         "\"start\" is \"6 0\", not a whole number"},
+        {"a blank after a comment", evaluator("<start>6<!-- x --> 0</start>"), 4,
+         "\"start\" is \"6 0\", not a whole number"},
         {"a start beyond 32 bits", evaluator("<start>99999999999</start>"), 4,
          "\"start\" is \"99999999999\", beyond the 32-bit range"},
         {"a start below 32 bits", evaluator("<start>-2147483649</start>"), 4,
@@ -534,9 +551,11 @@ TEST(ProjectTest, NumbersTestsAndVariablesThatCannotBeReadRefuseTheProject) {
         {"a length one frame beyond the timeline", evaluator("<length>16777217</length>"), 4,
          "\"length\" is \"16777217\", beyond the dance timeline, 16,777,216 frames either side of 0"},
         {"a grace of eight days", evaluator("<Grace>700000.0</Grace>"), 4,
-         "\"Grace\" is \"700000.0\", beyond the dance timeline, 16,777,216 frames either side of 0"},
+         "\"Grace\" is \"700000.0\", beyond the dance timeline, 671,088.6 s either side of 0 (16,777,216 frames of 25 "
+         "a second)"},
         {"a grace beyond the timeline before 0", evaluator("<Grace>-700000</Grace>"), 4,
-         "\"Grace\" is \"-700000\", beyond the dance timeline, 16,777,216 frames either side of 0"},
+         "\"Grace\" is \"-700000\", beyond the dance timeline, 671,088.6 s either side of 0 (16,777,216 frames of 25 "
+         "a second)"},
         {"an unknown test", evaluator("<test>INPUT_LIMITS</test>"), 4,
          "\"test\" is \"INPUT_LIMITS\", not INPUT_LIMIT, INPUT_PEAK or INPUT_WAVE"},
         {"an unknown variable", evaluator("<var>accx</var>"), 4, "\"var\" is \"accx\", no tracker variable"},
@@ -591,6 +610,9 @@ TEST(ProjectTest, NumbersTestsAndVariablesThatCannotBeReadRefuseTheProject) {
         {"an empty cross-fade", custom("BackdropCustomData", "<CrossfadeFrames/>"), 4,
          "\"CrossfadeFrames\" is empty"},
         {"an empty tempo", "<VornProject><BPM></BPM></VornProject>", 1, "\"BPM\" is empty"},
+        // A negative pass mark is read as its size: above 1 that way, it is told with its sign.
+        {"a pass mark of -5", evaluator("<thresholdTest>-5</thresholdTest>"), 4,
+         "\"thresholdTest\" is \"-5\", read as the pass mark 5, above 1"},
         {"an empty stage corner",
          "<VornProject><Segment><StageOutline><Point><X></X></Point></StageOutline></Segment></VornProject>", 1,
          "\"X\" is empty"},
@@ -671,6 +693,16 @@ TEST(ProjectDeathTest, ADamagedProjectFromTheDiscStopsTheProgramNamingTheFile) {
             TestSupport::PollUntil([&] { return project.IsLoaded(); });
         },
         "Choreography \"tracks/T/vornProject.vorn\": line 3: \"weight\" is \"nan\", not a number");
+    // A file beyond any real project (a whole one, padded past 16 MiB) is refused by its size, unread.
+    EXPECT_DEATH(
+        {
+            TestSupport::ContentGlobals globals;
+            globals.Files().Add("tracks/T/vornProject.vorn", whole + std::string((16u << 20) + 1, ' '));
+            Project project("tracks/T/vornProject.vorn", Globals::FileLoaderQueue());
+            TestSupport::PollUntil([&] { return project.IsLoaded(); });
+        },
+        "Choreography \"tracks/T/vornProject.vorn\": is [0-9]+ bytes, beyond the 16 MiB a choreography project "
+        "may be");
 }
 
 // Custom data belongs to the project: what a second "CustomData" replaces is freed, and everything goes

@@ -88,6 +88,13 @@ TEST(MotionFileTest, MalformedLinesAreRefusedWithTheirNumber) {
         {"1 -- \n", 1, "reading \"--\" is not \"-\" or three or six numbers"},
         {"\n\n1\n", 3, "no readings"},
         {"1 |\n", 1, "no readings"},
+        // A slot written empty before its first reading has none to repeat.
+        {"1 | 0,1,0\n", 1, "slot 0 holds no reading, and none before it to repeat"},
+        {"1 0,1,0 |\n", 1, "slot 1 holds no reading, and none before it to repeat"},
+        {"1 0,1,0\n2 0,1,0 | \t\n3 - | -\n", 2, "slot 1 holds no reading, and none before it to repeat"},
+        // A control byte in a word is shown by its value: a NUL would end the printed message.
+        {std::string("1\0 0,1,0\n", 9), 1, "frame is \"1\\x00\", not digits alone"},
+        {std::string("1 0,1\0010\n", 8), 1, "reading \"0,1\\x010\""},
         {"1 0,0,1 | 0,0,1 | 0,0,1\n", 1, "more than two slots"},
         {"#! tick_dt\n", 1, "\"#! tick_dt\" needs one number of seconds"},
         {"#! tick_dt 1 2\n", 1, "\"#! tick_dt\" needs one number of seconds"},
@@ -391,6 +398,12 @@ TEST(DanceReplayTest, AProjectTheGameWouldRefuseIsRefusedWithItsLine) {
     const std::string base = "<Limit><lower>-0.2</lower><upper>0.2</upper></Limit>";
     const std::string up = "<Limit><lower>1</lower><upper>2</upper></Limit>";
     const std::string whole = project("INPUT_LIMIT", limit);
+    auto shortEnd = [](const std::string& frame) {
+        return "<VornProject>\n<Segment><OutputLength>100</OutputLength></Segment>\n<TagStoreEntry><TagLineName>"
+               "Parts</TagLineName><Tag><FrameNumber>20</FrameNumber><TagName>Part</TagName></Tag></TagStoreEntry>"
+               "<TagStoreEntry><TagLineName>End</TagLineName><Tag><FrameNumber>" +
+               frame + "</FrameNumber><TagName>Short</TagName></Tag></TagStoreEntry></VornProject>";
+    };
     struct Case {
         const char* what;
         std::string document;
@@ -439,6 +452,13 @@ TEST(DanceReplayTest, AProjectTheGameWouldRefuseIsRefusedWithItsLine) {
          "</TagLineName><Tag><FrameNumber>20000000</FrameNumber><TagName>Part</TagName></Tag></TagStoreEntry>"
          "</VornProject>",
          0, "tag \"Part\" at frame 20000000 is beyond the dance timeline"},
+        // The short version's end: a frame of the dance, or --short would replay the long version (or no end).
+        {"the short version ending at frame 16777217", shortEnd("16777217"), 0,
+         "tag \"Short\" of tag line \"End\" at frame 16777217 is beyond the dance timeline, frames 1 to 16,777,216"},
+        {"the short version ending at frame 0", shortEnd("0"), 0,
+         "tag \"Short\" of tag line \"End\" at frame 0 is beyond the dance timeline, frames 1 to 16,777,216"},
+        {"the short version ending at frame -1", shortEnd("-1"), 0,
+         "tag \"Short\" of tag line \"End\" at frame -1 is beyond the dance timeline, frames 1 to 16,777,216"},
         {"a pass mark of 1.5", project("INPUT_LIMIT", limit + "<thresholdTest>1.5</thresholdTest>"), 7,
          "evaluator 2: Limit test: pass mark 1.5 is above 1"},
         {"a peak band touching its base",
