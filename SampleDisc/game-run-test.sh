@@ -5,7 +5,8 @@
 # the game and go again (controllers-script.txt beside the default script). The track catalogue is listed and
 # the covers of the console language are read (English, then French). A first start in each language a console
 # can run shows the reminder in its language and the clock question's labels each in its own button (a frame
-# picture); the options, controllers and progress scripts run again on Spanish, German and Dutch consoles. No
+# picture), and the default script on a Japanese console; the options, controllers and progress scripts run
+# again on Spanish, German and Dutch consoles. No
 # run draws a text its field cuts, and no call of a run's script finds no view of its movie.
 # With wavprobe, the title music and the HOME Button Menu's silence are checked in a recording of the TV.
 # Usage: game-run-test.sh <tavimo> <default script> <work folder> [<wavprobe>]
@@ -142,6 +143,12 @@ in_order french "start: track catalogue loaded, 2 tracks, easiest first" '  trac
     "image cache albam_art: read TRACK:/CityLights/cover_fr-fr.jpg" "start: menus running"
 refuse french "cover_en-us.jpg"
 refuse french "is refused"
+
+# A console language the disc has no texts for (Japanese: the US English ones) shows its own wrist-strap
+# reminder; the default script dismisses it and runs to its end, every call taken (`run`).
+run japanese "$work/nand-ja" TAVIMO_LANGUAGE=japanese
+in_order japanese "start: wrist-strap reminder AAA/ZuzEzidoJP.swf" "start: wrist-strap reminder finished" \
+    'flow: group "Main"' "flow: Main/TrackSelect" "Tavimo left the program: power off"
 
 # Every language of the disc a console can run (British English needs a PAL television, which the game does
 # not drive), from a first start: the wrist-strap reminder in the console's language (no placeholder), dismissed;
