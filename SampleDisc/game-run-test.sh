@@ -5,7 +5,8 @@
 # the game and go again (controllers-script.txt beside the default script). The track catalogue is listed and
 # the covers of the console language are read (English, then French). A first start in each language a console
 # can run shows the reminder in its language and the clock question's labels each in its own button (a frame
-# picture); the options, controllers and progress scripts run again on Spanish, German and Dutch consoles. No
+# picture), and the default script on a Japanese console; the options, controllers and progress scripts run
+# again on Spanish, German and Dutch consoles. No
 # run draws a text its field cuts, and no call of a run's script finds no view of its movie.
 # With wavprobe, the title music and the HOME Button Menu's silence are checked in a recording of the TV.
 # Usage: game-run-test.sh <tavimo> <default script> <work folder> [<wavprobe>]
@@ -143,6 +144,12 @@ in_order french "start: track catalogue loaded, 2 tracks, easiest first" '  trac
 refuse french "cover_en-us.jpg"
 refuse french "is refused"
 
+# A console language the disc has no texts for (Japanese: the US English ones) shows its own wrist-strap
+# reminder; the default script dismisses it and runs to its end, every call taken (`run`).
+run japanese "$work/nand-ja" TAVIMO_LANGUAGE=japanese
+in_order japanese "start: wrist-strap reminder AAA/ZuzEzidoJP.swf" "start: wrist-strap reminder finished" \
+    'flow: group "Main"' "flow: Main/TrackSelect" "Tavimo left the program: power off"
+
 # Every language of the disc a console can run (British English needs a PAL television, which the game does
 # not drive), from a first start: the wrist-strap reminder in the console's language (no placeholder), dismissed;
 # the clock question, whose picture (display copy 600; the question waits for its answer until frame 700, in case
@@ -226,8 +233,9 @@ labels=$(near_rows "$work/controllers-de.rows" 0 640 ffcc00 60 $(seq 280 350))
 [ "$message" -gt 0 ] && [ "$labels" = 0 ] ||
     { echo "FAIL controllers-de.png: the reconnect notice: $message pixels of its message, $labels of labels"; failed=1; }
 
-# No remote until frame 100: nothing is raised before port 0 is required, after the wrist-strap reminder.
-printf '@40 movie ZuzEzidoEN.swf call CloseStrapScreen\n@100 remote 0 connect\n@110 movie exceptionhandler.swf call ExceptionClosed\n@160 movie exceptionhandler.swf call ExceptionSignal "A"\n@165 movie exceptionhandler.swf call ExceptionClosed\n@200 movie logointro.swf call finished\n@240 movie logointro.swf call finished\n@600 console power\n' >"$work/late.txt"
+# No remote until frame 100: nothing is raised before port 0 is required, after the wrist-strap reminder (the
+# logo's end given again in case it comes late).
+printf '@40 movie ZuzEzidoEN.swf call CloseStrapScreen\n@100 remote 0 connect\n@110 movie exceptionhandler.swf call ExceptionClosed\n@160 movie exceptionhandler.swf call ExceptionSignal "A"\n@165 movie exceptionhandler.swf call ExceptionClosed\n@200 movie logointro.swf call finished\n@240 movie logointro.swf call-if-shown finished\n@600 console power\n' >"$work/late.txt"
 run late "$work/nand-late" TAVIMO_SCRIPT="$work/late.txt"
 in_order late "start: wrist-strap reminder finished" "controllers: reconnect notice for player 1 raised" "controllers: reconnect notice for player 1 withdrawn" \
     'flow: group "Intro"' "Tavimo left the program: power off"

@@ -57,13 +57,15 @@ disc_repacked() {  # disc_repacked <name> <command run in a copy of the archive'
 # The movies' part every 30 frames from the given frame to frame 1500, whenever the start-up gets there (loads
 # run in real time beside the frames, so a busy host gets there later): the wrist-strap reminder dismissed,
 # the logo played to its end, and the error screen's first button, then its closing (each call some fields
-# after the one before: a call no movie took by the script's next frame is dropped).
+# after the one before: a call no movie took by the script's next frame is dropped). Calls given in case their
+# screen is up: those that find none are let go ("call-if-shown"), and the run does not fail for them.
 press_a() {  # press_a <first frame>
     local f
     for ((f = $1; f < 1500; f += 30)); do
-        printf '@%d movie ZuzEzidoEN.swf call CloseStrapScreen\n@%d movie logointro.swf call finished\n' $f $((f + 5))
-        printf '@%d movie exceptionhandler.swf call ExceptionSignal "A"\n' $((f + 10))
-        printf '@%d movie exceptionhandler.swf call ExceptionClosed\n' $((f + 15))
+        printf '@%d movie ZuzEzidoEN.swf call-if-shown CloseStrapScreen\n' $f
+        printf '@%d movie logointro.swf call-if-shown finished\n' $((f + 5))
+        printf '@%d movie exceptionhandler.swf call-if-shown ExceptionSignal "A"\n' $((f + 10))
+        printf '@%d movie exceptionhandler.swf call-if-shown ExceptionClosed\n' $((f + 15))
     done
 }
 
@@ -233,6 +235,23 @@ expect looping-hud 'save: high-score table "scoreboards/long/1" written'
 expect looping-hud 'save: statistics written'
 before looping-hud 'game: player 0 dance score 4425' 'save: statistics written'
 expect looping-hud 'Tavimo left the program: power off'
+
+# A run that could not do what its script asks fails: a call for a screen that never comes (the main menu
+# during the reminder), and a movie line given before the Flash kit is up, are each said where they happen;
+# after leaving, the run counts them, names the first with its line, and ends with status 3.
+run not-done "$disc" "@0 remote 0 connect mpls
+@0 movie logointro.swf call finished
+@20 movie ZuzEzidoEN.swf call-if-shown CloseStrapScreen
+@30 movie menumain.swf call GetPlatform
+@40 console power" 3
+expect not-done 'host script: line 2: movie logointro.swf call finished not done: nothing in the run takes it at frame 0'
+expect not-done 'Flash: movie menumain.swf call GetPlatform() dropped: no view of it played'
+expect not-done "host script: 2 of the script's commands could not be done, the first: line 2: movie logointro.swf call finished not done"
+before not-done 'Tavimo left the program: power off' "host script: 2 of the script's commands could not be done"
+# A list of picture copies that cannot be done stops the run before power-on with status 2.
+run frames-unreadable "$disc" "@0 console power" 2 TAVIMO_FRAME_PNG="$work/frame.png" TAVIMO_FRAME_PNG_AT=700,x
+expect frames-unreadable 'host settings: TAVIMO_FRAME_PNG_AT=700,x: a display copy is "x", not digits alone'
+refuse frames-unreadable "start:"
 
 [ $failed -eq 0 ] && echo "hostile runs: all passed"
 exit $failed

@@ -405,19 +405,13 @@ struct GX {
         plain = !rasterize;
         if (rasterize) {
             drawFrom = static_cast<uint32_t>(std::strtoul(Host::Setting("FRAME_PNG_FROM").c_str(), nullptr, 10));
-            // The display copies whose pictures are written, in rising order ("880" or "3650,4395,6470").
-            const std::string at = Host::Setting("FRAME_PNG_AT");
-            for (const char* p = at.c_str(); *p;) {
-                char* end = nullptr;
-                const unsigned long copy = std::strtoul(p, &end, 10);
-                if (end == p) break;
-                const uint32_t last = laterPictures.empty() ? pictureAt : laterPictures.back();
-                if (pictureAt == 0) {
-                    pictureAt = static_cast<uint32_t>(copy);
-                } else if (copy > last) {
-                    laterPictures.push_back(static_cast<uint32_t>(copy));
-                }
-                p = *end == ',' ? end + 1 : end;
+            // The display copies whose pictures are written ("880" or "3650,4395,6470"), taken in rising order;
+            // a run checks the setting before power-on (CheckPictureSettings).
+            Host::HostVector<uint32_t> copies;
+            std::string error;
+            if (GXHost::ReadPictureCopies(Host::Setting("FRAME_PNG_AT"), &copies, &error) && !copies.empty()) {
+                pictureAt = copies.front();
+                laterPictures.assign(copies.begin() + 1, copies.end());
             }
             // A picture at a display copy: drawn from a few copies before it unless told otherwise.
             if (pictureAt != 0 && Host::Setting("FRAME_PNG_FROM").empty())

@@ -2,6 +2,7 @@
 // screen.
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include "ConsoleSdk/HostMemory.h"
 #include "ConsoleSdk/HostScript.h"
 #include "ConsoleSdk/OSFont.h"
+#include "TextFormats/TextNumber.h"
 
 namespace {
 
@@ -90,6 +92,46 @@ void WriteFramePngAt(uint32_t displayCopy) {
                 written ? "written" : "could not be written",
                 static_cast<long long>(Host::FrameAtTicks(Host::ClockTicks())));
     std::fflush(stdout);
+}
+
+bool ReadPictureCopies(const std::string& text, Host::HostVector<uint32_t>* copies, std::string* error) {
+    copies->clear();
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = text.find(',', start);
+        const std::string word = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        int64_t copy = 0;
+        const TextFormats::NumberFault fault =
+            TextFormats::ReadInteger(word, TextFormats::kDigits, 1, UINT32_MAX, &copy);
+        if (fault != TextFormats::NumberFault::kNone) {
+            *error = TextFormats::NumberRefusal("a display copy", word, fault, TextFormats::kDigits,
+                                                "1 to 4294967295");
+            copies->clear();
+            return false;
+        }
+        copies->push_back(static_cast<uint32_t>(copy));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    std::sort(copies->begin(), copies->end());
+    copies->erase(std::unique(copies->begin(), copies->end()), copies->end());
+    return true;
+}
+
+bool CheckPictureSettings(std::string* error) {
+    const std::string at = Host::Setting("FRAME_PNG_AT");
+    if (at.empty()) return true;
+    Host::HostVector<uint32_t> copies;
+    std::string why;
+    if (!ReadPictureCopies(at, &copies, &why)) {
+        *error = "TAVIMO_FRAME_PNG_AT=" + at + ": " + why;
+        return false;
+    }
+    if (Host::Setting("FRAME_PNG").empty()) {
+        *error = "TAVIMO_FRAME_PNG_AT=" + at + " without TAVIMO_FRAME_PNG: no picture would be written";
+        return false;
+    }
+    return true;
 }
 
 void DrawFatalScreen(GXColor foreground, GXColor background, const char* message) {

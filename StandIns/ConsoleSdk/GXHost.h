@@ -272,6 +272,13 @@ void WriteFramePngOnLeave();
 // (with the copy's number before the extension when several are asked for), in place of the picture on leaving,
 // and says so.
 void WriteFramePngAt(uint32_t displayCopy);
+// The display copies TAVIMO_FRAME_PNG_AT asks pictures of: whole numbers from 1 to 4294967295 separated by
+// commas, in any order, kept rising (a copy named twice is one picture). False with the reason for a list
+// that cannot be done: an empty item, a word that is no number or 0.
+bool ReadPictureCopies(const std::string& text, Host::HostVector<uint32_t>* copies, std::string* error);
+// The picture settings as a run reads them: false with the reason when TAVIMO_FRAME_PNG_AT cannot be read or
+// is given without TAVIMO_FRAME_PNG (no picture would be written). The run stops before power-on then.
+bool CheckPictureSettings(std::string* error);
 // The console's fatal screen: the text in the ROM font over the background, in a frame of the size on
 // screen, written as TAVIMO_FRAME_PNG when it is set.
 void DrawFatalScreen(GXColor foreground, GXColor background, const char* message);

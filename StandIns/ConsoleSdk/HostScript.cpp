@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <mutex>
 #include <set>
 #include <sstream>
 
@@ -525,8 +526,20 @@ void ScriptPlayer::RunUntil(int64_t frame) {
     while (next_ < commands_.size() && commands_[next_].frame <= frame) {
         ScriptCommand c = commands_[next_++];
         std::vector<Subscription> subs = subscriptions_;
+        bool taken = false;
         for (const Subscription& s : subs)
-            if (s.subject == c.subject) s.handler(c);
+            if (s.subject == c.subject) {
+                s.handler(c);
+                taken = true;
+            }
+        // A command nothing in the run handles at its frame (a movie line before the Flash kit is up or after
+        // it is shut down) is not done; a call-if-shown is let go as it is when no view takes it.
+        if (!taken && !(c.subject == "movie" && c.Word(1) == "call-if-shown")) {
+            const std::string what = "line " + std::to_string(c.line) + ": " + CommandText(c) +
+                                     " not done: nothing in the run takes it at frame " + std::to_string(c.frame);
+            std::printf("host script: %s\n", what.c_str());
+            NoteCommandNotDone(what);
+        }
     }
 }
 
@@ -569,6 +582,66 @@ std::shared_ptr<const MotionRecording> ScriptPlayer::Motion(const std::string& n
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     auto it = motions_.find(name);
     return it == motions_.end() ? nullptr : it->second;
+}
+
+namespace {
+
+struct NotDone {
+    std::mutex mutex;
+    size_t count = 0;
+    std::string first;
+};
+
+NotDone& TheNotDone() {
+    static NotDone n;
+    return n;
+}
+
+}  // namespace
+
+std::string CommandText(const ScriptCommand& command) {
+    std::string text = command.subject;
+    for (const ScriptWord& w : command.words) {
+        text += ' ';
+        if (!w.quoted) {
+            text += w.text;
+            continue;
+        }
+        text += '"';
+        for (char ch : w.text) {
+            if (ch == '"' || ch == '\\') text += '\\';
+            text += ch;
+        }
+        text += '"';
+    }
+    return text;
+}
+
+void NoteCommandNotDone(const std::string& what) {
+    NotDone& n = TheNotDone();
+    std::lock_guard<std::mutex> lock(n.mutex);
+    if (n.count++ == 0) n.first = what;
+}
+
+size_t CommandsNotDone() {
+    NotDone& n = TheNotDone();
+    std::lock_guard<std::mutex> lock(n.mutex);
+    return n.count;
+}
+
+std::string ClosingLineOfCommandsNotDone() {
+    NotDone& n = TheNotDone();
+    std::lock_guard<std::mutex> lock(n.mutex);
+    if (n.count == 0) return std::string();
+    return "host script: " + std::to_string(n.count) + " of the script's commands could not be done" +
+           ", the first: " + n.first;
+}
+
+void ClearCommandsNotDone() {
+    NotDone& n = TheNotDone();
+    std::lock_guard<std::mutex> lock(n.mutex);
+    n.count = 0;
+    n.first.clear();
 }
 
 bool LoadScriptFromSettings(std::string* error) {

@@ -51,6 +51,9 @@ struct ScriptCommand {
     float Float(size_t i) const;
 };
 
+// A command as a script line writes it, without its frame ("movie menumain.swf call NavEvent \"play\"").
+std::string CommandText(const ScriptCommand& command);
+
 // A number of a script (a movie call's argument among them): a decimal as "%g" writes it, within the range
 // of a double. False for any other word.
 bool ReadScriptNumber(const std::string& word, double* value);
@@ -153,6 +156,18 @@ private:
     std::vector<std::pair<int, TimeKeeper>> timeKeepers_;
     int nextId_ = 1;
 };
+
+// What the run's script asked that could not be done (a movie call no view took, an image no clip could
+// load, a command nothing in the run handles when it comes): each is printed where it happens and noted here.
+// A run that leaves with any noted ends with kExitScriptNotDone and a closing line that counts them and names
+// the first (ClosingLineOfCommandsNotDone).
+const int kExitScriptNotDone = 3;
+void NoteCommandNotDone(const std::string& what);
+size_t CommandsNotDone();
+// "host script: N of the script's commands could not be done, the first: <what>"; empty when none was noted.
+std::string ClosingLineOfCommandsNotDone();
+// Forgets what was noted (a test's own run).
+void ClearCommandsNotDone();
 
 // Loads the script named by the host setting TAVIMO_SCRIPT into the player. True when there is none; false
 // with the reason when it cannot be read (the run must stop before power-on).

@@ -57,9 +57,12 @@ void Subscribe() {
     for (const std::string& a : record.arguments) line += " \"" + a + "\"";
     line += " (frame " + std::to_string(Host::FrameAtTicks(Host::ClockTicks())) + ")";
     std::printf("%s\n", line.c_str());
+    // A run that could not do all its script asked has not shown what the script was written for: it fails.
+    const std::string notDone = Host::ClosingLineOfCommandsNotDone();
     std::fflush(stdout);
+    if (!notDone.empty()) std::fprintf(stderr, "%s\n", notDone.c_str());
     std::fflush(stderr);
-    std::_Exit(0);
+    std::_Exit(notDone.empty() ? 0 : Host::kExitScriptNotDone);
 }
 
 }  // namespace

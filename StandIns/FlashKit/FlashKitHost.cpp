@@ -14,6 +14,7 @@
 #include "ConsoleSdk/Host.h"
 #include "ConsoleSdk/HostMemory.h"
 #include "ConsoleSdk/HostScript.h"
+#include "ConsoleSdk/OSReset.h"
 #include "FlashKit/ActionScript.h"
 #include "FlashKit/GFxViewImpl.h"
 #include "FlashKit/TextLayout.h"
@@ -58,10 +59,12 @@ struct PendingCall {
     HString file, name;
     Host::HostVector<HValue> args;
     bool quiet = false;  // dropped without a line
+    int scriptLine = 0;
 };
 struct PendingLoad {
     HString file, clip, url;
     bool fromVariable = false;  // url names the movie's variable that holds the address
+    int scriptLine = 0;
 };
 struct InvokeReturn {
     HString file, function;
@@ -102,6 +105,12 @@ std::string Lower(std::string s) {
 void Print(const std::string& line) {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
+}
+
+// A script's movie line that could not be done: said, and noted for the run's end.
+void NotDone(int scriptLine, const std::string& what) {
+    Print("Flash: " + what);
+    Host::NoteCommandNotDone(scriptLine > 0 ? "line " + std::to_string(scriptLine) + ": " + what : what);
 }
 
 Value FromGFx(const GFxValue& v) {
@@ -190,11 +199,13 @@ bool ParseValue(const std::string& word, bool quoted, Value* out) {
     return true;
 }
 
-void QueueCall(const std::string& file, const std::string& name, const std::vector<Value>& args, bool quiet) {
+void QueueCall(const std::string& file, const std::string& name, const std::vector<Value>& args, bool quiet,
+               int scriptLine) {
     PendingCall call;
     call.file = H(Lower(file));
     call.name = H(name);
     call.quiet = quiet;
+    call.scriptLine = scriptLine;
     for (const Value& a : args) call.args.push_back(ToHost(a));
     std::lock_guard<std::mutex> lock(S().mutex);
     S().calls.push_back(call);
@@ -211,9 +222,10 @@ void SetInvokeReturn(const std::string& file, const std::string& function, const
     S().returns.push_back({f, fn, ToHost(value)});
 }
 
-void QueueImageLoad(const std::string& file, const std::string& clip, const std::string& url, bool fromVariable) {
+void QueueImageLoad(const std::string& file, const std::string& clip, const std::string& url, bool fromVariable,
+                    int scriptLine) {
     std::lock_guard<std::mutex> lock(S().mutex);
-    S().loads.push_back({H(Lower(file)), H(clip), H(url), fromVariable});
+    S().loads.push_back({H(Lower(file)), H(clip), H(url), fromVariable, scriptLine});
 }
 
 void DropPendingCalls() {
@@ -226,11 +238,11 @@ void DropPendingCalls() {
     }
     for (const PendingCall& c : calls)
         if (!c.quiet)
-            Print("Flash: movie " + Std(c.file) + " call " + Std(c.name) + "(" + ArgsText(c.args) +
-                  ") dropped: no view of it played");
+            NotDone(c.scriptLine, "movie " + Std(c.file) + " call " + Std(c.name) + "(" + ArgsText(c.args) +
+                                      ") dropped: no view of it played");
     for (const PendingLoad& l : loads)
-        Print("Flash: movie " + Std(l.file) + " load " + Std(l.clip) + " " + LoadedAddress(l) +
-              " dropped: no view of it played");
+        NotDone(l.scriptLine, "movie " + Std(l.file) + " load " + Std(l.clip) + " " + LoadedAddress(l) +
+                                  " dropped: no view of it played");
 }
 
 size_t PendingCallCount() {
@@ -581,11 +593,11 @@ void DeliverQueued(ViewImpl& view) {
             info = view.movie.imageLoader->LoadImage(url.c_str());
         }
         if (!clip) {
-            Print("Flash: " + what + ": no such clip");
+            NotDone(l.scriptLine, what + ": no such clip");
         } else if (url.empty()) {
-            Print("Flash: " + what + ": the movie holds no address there");
+            NotDone(l.scriptLine, what + ": the movie holds no address there");
         } else if (!info) {
-            Print("Flash: " + what + ": no image");
+            NotDone(l.scriptLine, what + ": no image");
         } else {
             if (clip->image) clip->image->Release();
             clip->image = info;
@@ -601,7 +613,7 @@ void DeliverQueued(ViewImpl& view) {
         }
         std::string what = "movie " + view.fileKey + " call " + Std(c.name) + "(" + ArgsText(c.args) + ")";
         if (!handler) {
-            Print("Flash: " + what + " dropped: no handler");
+            if (!c.quiet) NotDone(c.scriptLine, what + " dropped: no handler");
             continue;
         }
         KVector<GFxValue> args;
@@ -635,6 +647,9 @@ void DeliverQueued(ViewImpl& view) {
 }
 
 void OnSystemInit() {
+    // What no view took before the program leaves was not done either.
+    static std::once_flag leaveHook;
+    std::call_once(leaveHook, [] { Host::AddLeaveHook(&DropPendingCalls); });
     State& s = S();
     s.traceSetting = -1;
     s.textSetting = -1;
@@ -649,13 +664,13 @@ void OnSystemInit() {
                 Value v;
                 if (ParseValue(command.words[i].text, command.words[i].quoted, &v)) args.push_back(v);
             }
-            QueueCall(file, command.Word(2), args, verb == "call-if-shown");
+            QueueCall(file, command.Word(2), args, verb == "call-if-shown", command.line);
         } else if (verb == "returns") {
             Value v;
             if (command.words.size() >= 4 && ParseValue(command.words[3].text, command.words[3].quoted, &v))
                 SetInvokeReturn(file, command.Word(2), v);
         } else if (verb == "load") {
-            QueueImageLoad(file, command.Word(2), command.Word(3), !command.words[3].quoted);
+            QueueImageLoad(file, command.Word(2), command.Word(3), !command.words[3].quoted, command.line);
         }
     });
 }

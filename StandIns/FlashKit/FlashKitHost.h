@@ -35,7 +35,9 @@ bool ParseValue(const std::string& word, bool quoted, Value* out);
 // line saying so unless it is `quiet` (a call for a screen that only some runs show). The call stands for one
 // the movie's code makes, whose value is the program's answer: a movie that defines the root function
 // "<name>Answered" gets the call's arguments and then the answer, as its code would have had them.
-void QueueCall(const std::string& file, const std::string& name, const std::vector<Value>& args, bool quiet = false);
+// `scriptLine` is the host script's line that asked for it (0: none), named when it cannot be done.
+void QueueCall(const std::string& file, const std::string& name, const std::vector<Value>& args, bool quiet = false,
+               int scriptLine = 0);
 // What an Invoke of `function` (the last part of its path) on a view of the file answers from now on, when
 // neither a function the movie defined nor a timeline call of the clip answers it.
 void SetInvokeReturn(const std::string& file, const std::string& function, const Value& value);
@@ -43,8 +45,10 @@ void SetInvokeReturn(const std::string& file, const std::string& function, const
 // `fromVariable` the address is the text the movie holds in that variable then (the address its own code
 // made, as a movie's load of it would use).
 void QueueImageLoad(const std::string& file, const std::string& clip, const std::string& url,
-                    bool fromVariable = false);
-// Drops (and prints) what is still queued; called at each host-script frame with commands, and at shutdown.
+                    bool fromVariable = false, int scriptLine = 0);
+// Drops (and prints) what is still queued; called at each host-script frame with commands, at shutdown and
+// when the program leaves. A call (not a quiet one) or a load that could not be done, dropped or refused, is
+// noted as a script command not done (Host::NoteCommandNotDone).
 void DropPendingCalls();
 // Calls waiting for a view.
 size_t PendingCallCount();

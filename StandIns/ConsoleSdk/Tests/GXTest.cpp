@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "ConsoleSdk/GX.h"
+#include "ConsoleSdk/GXHost.h"
 
 namespace {
 
@@ -323,6 +326,50 @@ TEST(GXTest, APlainRunCountsEveryByteAsARecordingDoes) {
     EXPECT_EQ(beforeThread + 8 * 8, GXHost::WritePosition());
     GXHost::Reset();
     GXHost::SetRecording(false);
+}
+
+// The display copies a run writes pictures of: taken in any order, written rising, each once; a list that
+// cannot be done is refused with the reason before the run starts.
+TEST(GXTest, ThePictureCopiesAreReadInAnyOrderAndAListThatCannotBeDoneIsRefused) {
+    const struct {
+        const char* text;
+        std::vector<uint32_t> copies;  // empty: refused
+        const char* reason;
+    } cases[] = {
+        {"880", {880}, ""},
+        {"3650,4395,6470", {3650, 4395, 6470}, ""},
+        {"700,500", {500, 700}, ""},
+        {"700,500,700", {500, 700}, ""},
+        {"4294967295", {4294967295u}, ""},
+        {"", {}, "a display copy is empty"},
+        {"700,", {}, "a display copy is empty"},
+        {"0,5", {}, "a display copy is \"0\", beyond 1 to 4294967295"},
+        {"4294967296", {}, "a display copy is \"4294967296\", beyond 1 to 4294967295"},
+        {"700;500", {}, "a display copy is \"700;500\", not "},
+        {"-5", {}, "a display copy is \"-5\", not "},
+        {"700, 500", {}, "a display copy is \" 500\", not "},
+    };
+    for (const auto& c : cases) {
+        Host::HostVector<uint32_t> copies;
+        std::string error;
+        const bool read = GXHost::ReadPictureCopies(c.text, &copies, &error);
+        EXPECT_EQ(!c.copies.empty(), read) << c.text;
+        EXPECT_EQ(c.copies, std::vector<uint32_t>(copies.begin(), copies.end())) << c.text;
+        EXPECT_EQ(0u, error.find(c.reason)) << c.text << ": " << error;
+    }
+    // The run's check: the list read, and a picture file to write it to.
+    setenv("TAVIMO_FRAME_PNG_AT", "700,x", 1);
+    setenv("TAVIMO_FRAME_PNG", "frame.png", 1);
+    std::string error;
+    EXPECT_FALSE(GXHost::CheckPictureSettings(&error));
+    EXPECT_EQ("TAVIMO_FRAME_PNG_AT=700,x: a display copy is \"x\", not digits alone", error);
+    setenv("TAVIMO_FRAME_PNG_AT", "700,500", 1);
+    EXPECT_TRUE(GXHost::CheckPictureSettings(&error));
+    unsetenv("TAVIMO_FRAME_PNG");
+    EXPECT_FALSE(GXHost::CheckPictureSettings(&error));
+    EXPECT_EQ("TAVIMO_FRAME_PNG_AT=700,500 without TAVIMO_FRAME_PNG: no picture would be written", error);
+    unsetenv("TAVIMO_FRAME_PNG_AT");
+    EXPECT_TRUE(GXHost::CheckPictureSettings(&error));
 }
 
 }  // namespace

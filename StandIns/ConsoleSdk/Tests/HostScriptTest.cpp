@@ -7,6 +7,7 @@
 
 #include "ConsoleSdk/HostScript.h"
 #include "ConsoleSdk/OS.h"
+#include "ConsoleSdk/OSReset.h"
 #include "ConsoleSdk/Tests/TempFolder.h"
 
 using namespace Host;
@@ -270,6 +271,61 @@ TEST(ScriptPlayer, DeliversEachCommandOnceToItsSubscribers) {
     player.Unsubscribe(a);
     player.Unsubscribe(b);
     player.Clear();
+    ClearCommandsNotDone();
+}
+
+// A command nothing in the run takes at its frame was not done: said, counted, the first named at the end; a
+// call-if-shown is let go.
+TEST(ScriptPlayer, ACommandNothingTakesIsNotDone) {
+    // A subject of its own, which no stand-in of this program takes.
+    HostScript::ReserveSubject("lamp");
+    HostScript script;
+    std::string error;
+    ASSERT_TRUE(script.Parse("@5 lamp on\n@6 movie a.swf call-if-shown Close\n@7 lamp off\n"
+                             "@8 lamp say \"x \\\"y\\\"\" 2\n",
+                             "", &error))
+        << error;
+    ScriptPlayer& player = ScriptPlayer::Instance();
+    player.Load(script);
+    ClearCommandsNotDone();
+    int a = player.Subscribe("lamp", [](const ScriptCommand& c) { EXPECT_EQ("on", c.Word(0)); });
+    player.RunUntil(5);
+    player.Unsubscribe(a);
+    testing::internal::CaptureStdout();
+    player.RunUntil(100);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ("host script: line 3: lamp off not done: nothing in the run takes it at frame 7\n"
+              "host script: line 4: lamp say \"x \\\"y\\\"\" 2 not done: nothing in the run takes it at frame 8\n",
+              out);
+    EXPECT_EQ(2u, CommandsNotDone());
+    EXPECT_EQ("host script: 2 of the script's commands could not be done, the first: line 3: lamp off not done: "
+              "nothing in the run takes it at frame 7",
+              ClosingLineOfCommandsNotDone());
+    ClearCommandsNotDone();
+    EXPECT_EQ("", ClosingLineOfCommandsNotDone());
+    player.Clear();
+}
+
+// The program leaves with status 0 when its script was done, and with kExitScriptNotDone and the closing line
+// when some of it could not be.
+TEST(ScriptPlayerDeathTest, ARunThatCouldNotDoItsScriptLeavesWithAFailure) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ClearCommandsNotDone();
+            OSShutdownSystem();
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            ClearCommandsNotDone();
+            NoteCommandNotDone("line 9: movie a.swf call Go() dropped: no view of it played");
+            NoteCommandNotDone("line 12: disc eject not done");
+            OSShutdownSystem();
+        },
+        testing::ExitedWithCode(kExitScriptNotDone),
+        "host script: 2 of the script's commands could not be done, the first: line 9: movie a.swf call Go\\(\\) "
+        "dropped: no view of it played");
 }
 
 TEST(ScriptPlayer, AdvanceBringsTimeKeepersToEachCommandsFrameFirst) {

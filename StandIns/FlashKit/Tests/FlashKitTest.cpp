@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "StandIns/FlashKit/Tests/KitFixture.h"
+#include "ConsoleSdk/HostScript.h"
 #include "FlashKit/GFxViewImpl.h"
 
 namespace {
@@ -385,6 +386,40 @@ TEST_F(FlashKit, ImagesLoadIntoClipsByAddress) {
     v->Display();
     EXPECT_EQ(renderer_->Count("DrawBitmaps 1 32x16"), 2u);
     images->Release();
+}
+
+// What a script's movie lines asked and could not be done is noted for the run's end, with the script's line:
+// a call no view took, a load into a clip the movie does not have or from a variable that holds no address; a
+// call-if-shown no view took is let go, and what was done is not noted.
+TEST_F(FlashKit, TheScriptsMovieLinesThatCouldNotBeDoneAreNoted) {
+    struct Handler : GFxExternalInterface {
+        void Callback(GFxMovieView*, const char*, const GFxValue*, UInt) override {}
+    };
+    AddMovie("menu.swf", kMenu);
+    GFxMovieView* v = View(Load("menu.swf"));
+    Handler* h = new Handler();
+    v->SetState(GFxState::State_ExternalInterface, h);
+    v->Advance(0, 0);
+    Host::ClearCommandsNotDone();
+    testing::internal::CaptureStdout();
+    GFxHost::QueueCall("menu.swf", "Taken", {}, false, 3);
+    GFxHost::QueueImageLoad("menu.swf", "_root.nothing", "img://cover", false, 4);
+    GFxHost::QueueImageLoad("menu.swf", "_root.spinner", "noCover", true, 5);
+    v->Advance(0.01f);
+    EXPECT_EQ(2u, Host::CommandsNotDone());
+    GFxHost::QueueCall("other.swf", "Shown", {}, true, 6);
+    GFxHost::QueueCall("other.swf", "Go", {GFxHost::Value::Num(2)}, false, 7);
+    GFxHost::QueueImageLoad("other.swf", "_root.box", "img://cover", false, 8);
+    v->Advance(0.01f);
+    GFxHost::DropPendingCalls();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Flash: movie other.swf call Go(2) dropped: no view of it played\n"), std::string::npos) << out;
+    EXPECT_EQ(4u, Host::CommandsNotDone()) << out;
+    EXPECT_EQ("host script: 4 of the script's commands could not be done, the first: line 4: movie menu.swf load "
+              "_root.nothing \"img://cover\": no such clip",
+              Host::ClosingLineOfCommandsNotDone());
+    Host::ClearCommandsNotDone();
+    h->Release();
 }
 
 // The trace tells a call that found nothing to run from one whose function answered nothing: a function of the

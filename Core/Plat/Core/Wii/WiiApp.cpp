@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "ConsoleSdk/GXHost.h"
 #include "ConsoleSdk/Host.h"
 #include "ConsoleSdk/HostScript.h"
 #include "ConsoleSdk/OSReset.h"
@@ -323,6 +324,11 @@ IPlatApp* IPlatApp::Create(int argc, char** argv, const Config::PlatConfig& conf
     std::string error;
     if (!Host::LoadScriptFromSettings(&error)) {
         std::fprintf(stderr, "host script: %s\n", error.c_str());
+        std::exit(2);
+    }
+    // So does a picture setting that cannot be done.
+    if (!GXHost::CheckPictureSettings(&error)) {
+        std::fprintf(stderr, "host settings: %s\n", error.c_str());
         std::exit(2);
     }
     Input::WiiInputDevices::PreallocWPADBuffer();
