@@ -13,6 +13,7 @@
 
 #include "ConsoleSdk/GX.h"
 #include "ConsoleSdk/GXHost.h"
+#include "StandIns/ConsoleSdk/Tests/TexturedQuads.h"
 
 namespace {
 
@@ -40,21 +41,8 @@ void BM_TexturedQuad(benchmark::State& state) {
     GXInitTexObj(&tex, image, kSide, kSide, GX_TF_I8, GX_CLAMP, GX_CLAMP, mip ? GX_TRUE : GX_FALSE);
     GXInitTexObjLOD(&tex, filter, mip ? GX_LINEAR : filter, 0.0f, mip ? 9.0f : 0.0f, 0.0f, GX_FALSE, GX_FALSE,
                     GX_ANISO_1);
-    Mtx44 projection;
-    C_MTXOrtho(projection, 0, 528, 0, 640, 0, 1);
-    GXSetProjection(projection, GX_ORTHOGRAPHIC);
-    GXSetNumChans(0);
-    GXSetNumTexGens(1);
-    GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, GX_FALSE, GX_PTIDENTITY);
-    GXSetNumTevStages(1);
-    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
-    GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
+    SetUpTexturedQuads();
     GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
-    GXClearVtxDesc();
-    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XY, GX_F32, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
     for (auto _ : state) {
         GXLoadTexObj(&tex, GX_TEXMAP0);
         GXBegin(GX_QUADS, GX_VTXFMT0, 4);

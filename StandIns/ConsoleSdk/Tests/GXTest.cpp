@@ -37,6 +37,7 @@ TEST(GXTest, TextureBufferSizeCountsWholeTilesOfEachFormat) {
 #include <vector>
 
 #include "ConsoleSdk/GXHost.h"
+#include "ConsoleSdk/Tests/TexturedQuads.h"
 
 namespace {
 
@@ -345,21 +346,8 @@ std::vector<int> DrawOneRowTexture(GXTexFilter filter, int row, float height) {
     GXInitTexObj(&tex, texels, 8, 12, GX_TF_I8, GX_CLAMP, GX_CLAMP, GX_FALSE);
     GXInitTexObjLOD(&tex, filter, filter, 0.0f, 0.0f, 0.0f, GX_FALSE, GX_FALSE, GX_ANISO_1);
     GXLoadTexObj(&tex, GX_TEXMAP0);
-    Mtx44 projection;
-    C_MTXOrtho(projection, 0, 528, 0, 640, 0, 1);
-    GXSetProjection(projection, GX_ORTHOGRAPHIC);
-    GXSetNumChans(0);
-    GXSetNumTexGens(1);
-    GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, GX_FALSE, GX_PTIDENTITY);
-    GXSetNumTevStages(1);
-    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
-    GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
+    SetUpTexturedQuads();
     GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
-    GXClearVtxDesc();
-    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XY, GX_F32, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
     GXBegin(GX_QUADS, GX_VTXFMT0, 4);
     GXPosition2f32(0, 0);
     GXTexCoord2f32(0, 0);
