@@ -288,12 +288,13 @@ pixels() { local png="$1" x0="$2" x1="$3" n=0 y; shift 3; for y in "$@"; do n=$(
 [ "$(pixels "$work/german-3440.png" 190 450 212 215 218 221)" -gt 0 ] ||
     { echo "FAIL german-3440.png: no text at the end of the dance"; failed=1; }
 # The quit question: its panel, the title in the middle of its top row, the message under it, and the two
-# buttons' labels.
+# buttons' labels (every row of the labels: drawn smaller than its glyphs, the text is filtered, and a row
+# where a stroke falls between two pixels is lighter than white).
 "$pngprobe" "$work/german-6420.png" 130,200=202040~16 >/dev/null ||
     { echo "FAIL german-6420.png: no dialog panel"; failed=1; }
-for part in "title 270 370 153 156 159" "message 140 460 182 185 188" "yes 235 265 291 294 297" "no 370 410 291 294 297"; do
+for part in "title 270 370 153 156 159" "message 140 460 182 185 188" "yes 235 265 $(seq -s ' ' 290 298)" "no 370 410 $(seq -s ' ' 290 298)"; do
     set -- $part
-    [ "$(pixels "$work/german-6420.png" "$2" "$3" "$4" "$5" "$6")" -gt 0 ] ||
+    [ "$(pixels "$work/german-6420.png" "${@:2}")" -gt 0 ] ||
         { echo "FAIL german-6420.png: the quit question shows no $1"; failed=1; }
 done
 grep -F 'top10.swf shows' "$work/german.txt" | grep -q '[0-9]\.  *[0-9]' &&

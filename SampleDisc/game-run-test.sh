@@ -297,7 +297,7 @@ run options "$work/nand-options" TAVIMO_SCRIPT="$work/options.txt"
 # MotionPlus offer draws its title and message over its yes and no.
 for text in 'options.swf shows "Sound"' 'options.swf shows "Back"' 'optionsaudio.swf shows "Voices"' \
     'optionsaudio.swf shows "50%"' 'optionsgame.swf shows "Dance bar"' 'dialogmessage.swf shows "Wii MotionPlus"' \
-    'dialogmessage.swf shows "A Wii MotionPlus accessory was detected.' 'dialogmessage.swf shows "Yes"'; do
+    'dialogmessage.swf shows "Watch the Wii MotionPlus video?' 'dialogmessage.swf shows "Yes"'; do
     expect options "Flash: movie $text"
 done
 in_order options 'flow: Options/Root' 'flow: Options/Audio' 'Flash: movie optionsaudio.swf call SaveData()' \

@@ -624,6 +624,8 @@ struct GX {
     }
 
     // ---- software drawing ----
+    // The texture coordinates' steps of the primitive being drawn: [coordinate][right, down][s, t].
+    float tcStep_[GX_MAX_TEXCOORD][2][2] = {};
     struct ScreenVertex {
         float x, y, z;  // z: depth 0..1
         float c[2][4];
@@ -775,9 +777,10 @@ struct GX {
                 if (st.texScaleManual[coord]) scaleS = st.texScale[coord][0], scaleT = st.texScale[coord][1];
                 float offset[2] = {0.0f, 0.0f};
                 if (ts.indirect) IndirectOffset(ts, tc, offset);
-                const uint32_t c =
-                    GXHost::SampleTexel(t, TexelIndex(tc[coord][0] * scaleS + offset[0]),
-                                        TexelIndex(tc[coord][1] * scaleT + offset[1]));
+                const GXHost::TexSamplePoint sp = {tc[coord][0] * scaleS + offset[0], tc[coord][1] * scaleT + offset[1],
+                                                   tcStep_[coord][0][0] * scaleS, tcStep_[coord][0][1] * scaleT,
+                                                   tcStep_[coord][1][0] * scaleS, tcStep_[coord][1][1] * scaleT};
+                const uint32_t c = GXHost::SampleFiltered(t, sp);
                 tex[s] = GXColor{uint8_t(c >> 24), uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)};
             }
             ras[s] = GXColor{0, 0, 0, 0};
@@ -839,6 +842,14 @@ struct GX {
         // A flat primitive keeps its depth exactly, so equal depths compare equal.
         const bool flat = a.z == b.z && b.z == c.z;
         const uint32_t flatDepth = DepthBits(a.z);
+        // How far the texture coordinates move one pixel right and one down (they are interpolated linearly
+        // over the screen, so the steps hold over the whole triangle): the texture unit's level of detail.
+        for (int i = 0; i < texGens; ++i)
+            for (int k = 0; k < 2; ++k) {
+                const float e1 = b.tc[i][k] - a.tc[i][k], e2 = c.tc[i][k] - a.tc[i][k];
+                tcStep_[i][0][k] = (e1 * (c.y - a.y) - e2 * (b.y - a.y)) / area;
+                tcStep_[i][1][k] = (e2 * (b.x - a.x) - e1 * (c.x - a.x)) / area;
+            }
         for (int y = y0; y <= y1; ++y) {
             for (int x = x0; x <= x1; ++x) {
                 const float px = x + 0.5f, py = y + 0.5f;
@@ -868,6 +879,7 @@ struct GX {
     // Lines cover the pixels whose centres lie between the ends along the longer axis.
     void Line(const ScreenVertex& a, const ScreenVertex& b) {
         if (!a.valid || !b.valid) return;
+        std::memset(tcStep_, 0, sizeof(tcStep_));
         const float dx = b.x - a.x, dy = b.y - a.y;
         const bool xMajor = std::fabs(dx) >= std::fabs(dy);
         const float from = xMajor ? std::min(a.x, b.x) : std::min(a.y, b.y);
@@ -892,6 +904,7 @@ struct GX {
         const size_t n = v.size();
         switch (prim.type) {
             case GX_POINTS:
+                std::memset(tcStep_, 0, sizeof(tcStep_));
                 for (const auto& p : v)
                     if (p.valid)
                         Shade(static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.y)), p.c, p.tc,
@@ -2339,6 +2352,79 @@ uint32_t SampleTexel(const GXTexObj& tex, int x, int y) {
         default:
             return 0xFFFFFFFFu;
     }
+}
+
+namespace {
+
+// Texture level `level` of a mipmapped texture: the levels follow each other in the texture's memory, each half
+// the one before (never below one texel).
+GXTexObj Level(const GXTexObj& tex, int level) {
+    GXTexObj out = tex;
+    uint8_t* at = static_cast<uint8_t*>(tex.image);
+    uint16_t w = tex.width, h = tex.height;
+    for (int i = 0; i < level; ++i) {
+        at += GXGetTexBufferSize(w, h, tex.format, GX_FALSE, 0);
+        w = uint16_t(std::max(1, w / 2));
+        h = uint16_t(std::max(1, h / 2));
+    }
+    out.image = at;
+    out.width = w;
+    out.height = h;
+    return out;
+}
+
+// One level sampled at (s, t) in its texels: the nearest texel, or the four around the point weighed by
+// their distance from it.
+uint32_t SampleLevel(const GXTexObj& tex, float s, float t, bool linear, float nearS, float nearT) {
+    if (!linear)
+        return SampleTexel(tex, static_cast<int>(std::floor(nearS + 1.0f / 512.0f)),
+                           static_cast<int>(std::floor(nearT + 1.0f / 512.0f)));
+    const float fs = s - 0.5f, ft = t - 0.5f;
+    const int x = static_cast<int>(std::floor(fs)), y = static_cast<int>(std::floor(ft));
+    // Weights in 1/128ths, as the unit's fixed point keeps them.
+    const int ws = std::clamp(static_cast<int>((fs - x) * 128.0f + 0.5f), 0, 128);
+    const int wt = std::clamp(static_cast<int>((ft - y) * 128.0f + 0.5f), 0, 128);
+    const uint32_t c00 = SampleTexel(tex, x, y), c10 = SampleTexel(tex, x + 1, y);
+    const uint32_t c01 = SampleTexel(tex, x, y + 1), c11 = SampleTexel(tex, x + 1, y + 1);
+    uint32_t out = 0;
+    for (int sh = 0; sh < 32; sh += 8) {
+        const int top = int((c00 >> sh) & 0xFF) * (128 - ws) + int((c10 >> sh) & 0xFF) * ws;
+        const int bottom = int((c01 >> sh) & 0xFF) * (128 - ws) + int((c11 >> sh) & 0xFF) * ws;
+        out |= uint32_t((top * (128 - wt) + bottom * wt + 8192) >> 14) << sh;
+    }
+    return out;
+}
+
+uint32_t Mix(uint32_t a, uint32_t b, int w) {
+    uint32_t out = 0;
+    for (int sh = 0; sh < 32; sh += 8)
+        out |= uint32_t((int((a >> sh) & 0xFF) * (256 - w) + int((b >> sh) & 0xFF) * w + 128) >> 8) << sh;
+    return out;
+}
+
+}  // namespace
+
+uint32_t SampleFiltered(const GXTexObj& tex, const TexSamplePoint& p) {
+    const float rho = std::max(std::hypot(p.dsdx, p.dtdx), std::hypot(p.dsdy, p.dtdy));
+    float lod = (rho > 0.0f ? std::log2(rho) : -16.0f) + tex.lodBias;
+    const bool minifying = lod > 0.0f;
+    const GXTexFilter filter = minifying ? tex.minFilter : tex.magFilter;
+    // Where the pixel's centre falls, for the filters that weigh texels around it.
+    const float cs = p.s + 0.5f * (p.dsdx + p.dsdy), ct = p.t + 0.5f * (p.dtdx + p.dtdy);
+    const bool linear = filter == GX_LINEAR || filter == GX_LIN_MIP_NEAR || filter == GX_LIN_MIP_LIN;
+    const bool mip = tex.mipmap && minifying && filter >= GX_NEAR_MIP_NEAR;
+    if (!mip) return SampleLevel(tex, cs, ct, linear, p.s, p.t);
+    lod = std::clamp(lod, std::max(0.0f, tex.minLod), std::max(0.0f, tex.maxLod));
+    auto at = [&](int level) {
+        const GXTexObj l = Level(tex, level);
+        const float ks = float(l.width) / tex.width, kt = float(l.height) / tex.height;
+        return SampleLevel(l, cs * ks, ct * kt, linear, p.s * ks, p.t * kt);
+    };
+    if (filter == GX_NEAR_MIP_NEAR || filter == GX_LIN_MIP_NEAR) return at(static_cast<int>(lod + 0.5f));
+    const int lower = static_cast<int>(lod);
+    const int w = static_cast<int>((lod - lower) * 256.0f + 0.5f);
+    if (w == 0 || lower + 1 > static_cast<int>(tex.maxLod)) return at(lower);
+    return Mix(at(lower), at(lower + 1), w);
 }
 
 std::vector<TexCopy> TexCopies() {

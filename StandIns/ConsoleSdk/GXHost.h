@@ -239,6 +239,19 @@ GXColor CombinePixel(const Combiner& combiner, const GXColor* texel, const GXCol
 // The texel of a texture at texel coordinates (x, y), wrapped or clamped as the descriptor says, as 0xRRGGBBAA
 // (intensity formats give I in every channel). RGBA8, I8, I4, C8 and CMPR tiles; level 0.
 uint32_t SampleTexel(const GXTexObj& tex, int x, int y);
+// Where a pixel samples a texture: (s, t) in level 0's texels at the pixel's top-left corner, and how far they
+// move one pixel right (dsdx, dtdx) and one pixel down (dsdy, dtdy).
+struct TexSamplePoint {
+    float s, t;
+    float dsdx, dtdx, dsdy, dtdy;
+};
+// What the texture unit gives there with the descriptor's filters: the level of detail from how far the
+// coordinates move in a pixel (plus the bias, within the descriptor's LOD range); at or below 0 the
+// magnification filter, above it the minification filter. GX_NEAR takes the texel under the corner;
+// GX_LINEAR weighs the four texels around the pixel's centre (so a texture drawn texel for pixel is drawn as
+// it is); the mipmap filters take the nearest level or blend the two around the level of detail, when the
+// texture has levels.
+uint32_t SampleFiltered(const GXTexObj& tex, const TexSamplePoint& p);
 
 // The processor's positions in the command FIFO (bytes since GXInit).
 uint64_t WritePosition();

@@ -1,5 +1,6 @@
-// ROM font stand-in: glyphs for codes 32 to 126 from our own pixel font, Latin-1 letters composed from a
-// base letter and an accent.
+// ROM font stand-in: glyphs for codes 32 to 126 from our own pixel font; Latin-1 letters composed from a
+// base letter and an accent, and the Latin-1 signs and letters that are no accented letter (such as the
+// inverted marks, the sharp s, the ligatures) from glyphs of their own in the same font.
 #include "ConsoleSdk/OSFont.h"
 
 #include <atomic>
@@ -8,6 +9,8 @@
 #include "ConsoleSdk/GX.h"
 
 extern const uint8_t kRomFontGlyphRows[95][8];
+extern const bool kRomFontLatin1Own[96];
+extern const uint8_t kRomFontLatin1Rows[96][8];
 
 namespace {
 
@@ -42,7 +45,7 @@ struct Composed {
     Accent accent;
 };
 
-// Codes 0xA0 to 0xFF.
+// Codes 0xA0 to 0xFF (those with a glyph of their own, kRomFontLatin1Own, do not use their entry).
 const Composed kLatin1[96] = {
     {' ', NONE},   {'!', NONE},  {'c', STROKE}, {'L', NONE},   {'o', NONE},   {'Y', STROKE}, {'|', NONE},
     {'S', NONE},   {'"', NONE},  {'C', NONE},   {'a', NONE},   {'<', NONE},   {'-', NONE},   {'-', NONE},
@@ -73,6 +76,11 @@ uint8_t GlyphTexel(uint8_t code, int x, int y) {
     if (x < 0 || x >= kCellWidth || y < 0 || y >= kCellHeight) return 0;
     if (code < kFirst || (code > 126 && code < 0xA0)) code = '?';
     if (code <= 126) return BaseInk(code, x, y - kGlyphTop) ? 255 : 0;
+    if (kRomFontLatin1Own[code - 0xA0]) {
+        const int glyphRow = y - kGlyphTop;
+        if (x > 4 || glyphRow < 0 || glyphRow > 7) return 0;
+        return (kRomFontLatin1Rows[code - 0xA0][glyphRow] >> (4 - x)) & 1 ? 255 : 0;
+    }
     const Composed c = kLatin1[code - 0xA0];
     const bool upper = c.base >= 'A' && c.base <= 'Z';
     const int glyphRow = y - kGlyphTop;

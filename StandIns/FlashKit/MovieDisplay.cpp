@@ -23,6 +23,10 @@ namespace {
 
 const UInt32 kCacheSide = 512;
 const int kCellW = kGlyphCellW, kCellH = kGlyphCellH;
+// A glyph's quad covers the first 6 columns of its cell: the ink is at most 5 wide and the rest of the cell is
+// blank, so a texture filter that weighs the texels around a pixel (the renderer asks for a linear one) never
+// reaches the next cell's glyph. The cell's blank rows above and below keep the rows apart the same way.
+const int kQuadW = 6;
 
 GTexture* MakeTexture(GRenderer* r, GImage* img) {
     GTexture* t = r->CreateTexture();
@@ -251,8 +255,8 @@ private:
                 UInt16 code = g.code < 256 ? g.code : UInt16('?');
                 Float u = Float((code % 64) * kCellW) / kCacheSide, v = Float((code / 64) * kCellH) / kCacheSide;
                 GRenderer::BitmapDesc d;
-                d.Coords = GRectF(g.x, g.y - height * 0.8f, g.x + kCellW * scale, g.y + height * 0.2f);
-                d.TextureCoords = GRectF(u, v, u + Float(kCellW) / kCacheSide, v + Float(kCellH) / kCacheSide);
+                d.Coords = GRectF(g.x, g.y - height * 0.8f, g.x + kQuadW * scale, g.y + height * 0.2f);
+                d.TextureCoords = GRectF(u, v, u + Float(kQuadW) / kCacheSide, v + Float(kCellH) / kCacheSide);
                 d.Color = cx.Transform(color);
                 quads_.push_back(d);
             }

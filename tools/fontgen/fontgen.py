@@ -51,19 +51,34 @@ def debug_text_font(glyphs):
     return ''.join(out)
 
 
+def row_bits(rows):
+    vals = []
+    for row in rows:
+        v = 0
+        for x, ch in enumerate(row):
+            if ch == '#':
+                v |= 1 << (4 - x)
+        vals.append('0x%02X' % v)
+    return '{' + ', '.join(vals) + '}'
+
+
 def rom_font_rows(glyphs):
     out = [HEADER, '#include <cstdint>\n\n',
            '// Rows of the ROM font stand-in\'s glyphs for codes 32 to 126: 8 rows, bit 4 the leftmost pixel.\n',
            'extern const uint8_t kRomFontGlyphRows[95][8] = {\n']
     for c in range(32, 127):
-        vals = []
-        for row in glyphs[c]:
-            v = 0
-            for x, ch in enumerate(row):
-                if ch == '#':
-                    v |= 1 << (4 - x)
-            vals.append('0x%02X' % v)
-        out.append('    {' + ', '.join(vals) + '},  // %r\n' % chr(c))
+        out.append('    ' + row_bits(glyphs[c]) + ',  // %r\n' % chr(c))
+    out.append('};\n\n')
+    out.append('// The same for codes 0xA0 to 0xFF that have a glyph of their own (kRomFontLatin1Own); the others are\n'
+               '// drawn as a letter of codes 32 to 126 with an accent.\n')
+    out.append('extern const bool kRomFontLatin1Own[96] = {\n')
+    own = ['true' if c in glyphs else 'false' for c in range(0xA0, 0x100)]
+    for i in range(0, 96, 16):
+        out.append('    ' + ', '.join(own[i:i + 16]) + ',\n')
+    out.append('};\nextern const uint8_t kRomFontLatin1Rows[96][8] = {\n')
+    for c in range(0xA0, 0x100):
+        rows = glyphs.get(c, ['.....'] * 8)
+        out.append('    ' + row_bits(rows) + ',  // 0x%02X\n' % c)
     out.append('};\n')
     return ''.join(out)
 

@@ -272,7 +272,7 @@ TEST_P(SampleDiscTest, StringsOfEveryLanguageWithTheirFallbacks) {
     loaderQueue_.RunAll();
     ASSERT_TRUE(us.IsLoaded());
     EXPECT_EQ("Loading, please wait...", us.GetIngameString("LABEL.LOADING"));
-    EXPECT_EQ("A Wii MotionPlus accessory was detected.\nUse it for this dance?",
+    EXPECT_EQ("Watch the Wii MotionPlus video?\nThe game closes and starts again after the video.",
               us.GetIngameString("DIALOG.MOTIONPLUS_CONFIRM"));
 
     ServiceLinks::SetLanguage(&us);

@@ -96,7 +96,8 @@ TEST_F(GameRunTest, LeavingWritesTheLastFrameThatShowedSomething) {
 }
 
 // The main menu's frame, drawn in layer order: the menu background at the sides, the screen's panel over it,
-// the overlay's strip over both at the top (the low battery of remote 0) and the cursor on top in the middle.
+// the overlay's strip over the background at the top right (the low battery of remote 0) and the cursor on top
+// in the middle.
 // The sample console is 4:3: the 1280 x 720 movies cover x 0..639, y 57..399. The power-off fade has darkened
 // the picture: colours are compared, not matched.
 TEST_F(GameRunTest, TheMenuFrameShowsBackgroundScreenOverlayAndCursorInLayerOrder) {
@@ -113,13 +114,12 @@ TEST_F(GameRunTest, TheMenuFrameShowsBackgroundScreenOverlayAndCursorInLayerOrde
     const auto blue = [](unsigned c) { return int(c & 0xff); };
     const auto sum = [](unsigned c) { return int(c >> 16) + int((c >> 8) & 0xff) + int(c & 0xff); };
     const unsigned background = picture.At(50, 228), panel = picture.At(200, 150), cursor = picture.At(320, 228);
-    const unsigned stripOnBackground = picture.At(50, 64), stripOnPanel = picture.At(200, 64);
+    const unsigned backgroundTop = picture.At(50, 64), stripOnBackground = picture.At(600, 64);
     EXPECT_EQ(0u, picture.At(320, 20));                  // above the letterboxed movies
     EXPECT_GT(blue(background), red(background));        // the menu background (layer 2)
     EXPECT_GT(red(panel), blue(panel));                  // the screen (layer 11) over it
-    EXPECT_LT(sum(stripOnBackground), sum(background));  // the overlay (layer 13) over both
-    EXPECT_LT(sum(stripOnPanel), sum(panel));
-    EXPECT_GT(red(stripOnPanel), blue(stripOnPanel));
+    EXPECT_LT(sum(stripOnBackground), sum(backgroundTop));  // the overlay (layer 13) over it
+    EXPECT_GT(blue(stripOnBackground), red(stripOnBackground));
     EXPECT_GT(sum(cursor), 2 * sum(panel));  // the cursor (layer 16) on top
 }
 

@@ -32,12 +32,15 @@ TEST(GXTest, TextureBufferSizeCountsWholeTilesOfEachFormat) {
 
 }  // namespace
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <thread>
 #include <vector>
 
 #include "ConsoleSdk/GXHost.h"
+#include "ConsoleSdk/Tests/TexturedQuads.h"
 
 namespace {
 
@@ -370,6 +373,77 @@ TEST(GXTest, ThePictureCopiesAreReadInAnyOrderAndAListThatCannotBeDoneIsRefused)
     EXPECT_EQ("TAVIMO_FRAME_PNG_AT=700,500 without TAVIMO_FRAME_PNG: no picture would be written", error);
     unsetenv("TAVIMO_FRAME_PNG_AT");
     EXPECT_TRUE(GXHost::CheckPictureSettings(&error));
+}
+
+}  // namespace
+
+namespace {
+
+// An 8 x 12 intensity texture (like a glyph of the ROM font) black but for one white row, drawn through one
+// stage as a quad `height` pixels high; returns the intensity of column 2 of each drawn row.
+std::vector<int> DrawOneRowTexture(GXTexFilter filter, int row, float height) {
+    GXHost::Reset();
+    GXHost::SetRasterize(true);
+    GXHost::FillEfb(0x000000FFu, 0xFFFFFF);
+    alignas(32) static uint8_t texels[8 * 12];
+    std::memset(texels, 0, sizeof(texels));
+    // I8 tiles are 8 x 4: row r is bytes (r / 4) * 32 + (r % 4) * 8 onwards.
+    std::memset(texels + (row / 4) * 32 + (row % 4) * 8, 255, 8);
+    GXTexObj tex;
+    GXInitTexObj(&tex, texels, 8, 12, GX_TF_I8, GX_CLAMP, GX_CLAMP, GX_FALSE);
+    GXInitTexObjLOD(&tex, filter, filter, 0.0f, 0.0f, 0.0f, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    GXLoadTexObj(&tex, GX_TEXMAP0);
+    SetUpTexturedQuads();
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    GXPosition2f32(0, 0);
+    GXTexCoord2f32(0, 0);
+    GXPosition2f32(8, 0);
+    GXTexCoord2f32(1, 0);
+    GXPosition2f32(8, height);
+    GXTexCoord2f32(1, 1);
+    GXPosition2f32(0, height);
+    GXTexCoord2f32(0, 1);
+    GXEnd();
+    std::vector<int> rows;
+    for (int y = 0; y < static_cast<int>(height); ++y) rows.push_back(int(GXHost::EfbPixel(2, y) >> 24));
+    GXHost::SetRecording(false);
+    return rows;
+}
+
+// A glyph drawn smaller than its texels: a linear filter weighs every texel row into the pixels, the nearest
+// texel drops rows; drawn texel for pixel, both filters draw the texture as it is.
+TEST(GXTest, TheLinearFilterKeepsEveryRowOfATextureDrawnSmallerAndNearestDropsSome) {
+    for (int row = 0; row < 12; ++row) {
+        const std::vector<int> linear = DrawOneRowTexture(GX_LINEAR, row, 6.0f);
+        EXPECT_GT(*std::max_element(linear.begin(), linear.end()), 60) << "row " << row << " drawn at half height";
+    }
+    int dropped = 0;
+    for (int row = 0; row < 12; ++row) {
+        const std::vector<int> nearest = DrawOneRowTexture(GX_NEAR, row, 6.0f);
+        if (*std::max_element(nearest.begin(), nearest.end()) == 0) ++dropped;
+    }
+    EXPECT_EQ(6, dropped) << "the nearest texel of every other row";
+    for (GXTexFilter filter : {GX_NEAR, GX_LINEAR}) {
+        const std::vector<int> same = DrawOneRowTexture(filter, 5, 12.0f);
+        for (int y = 0; y < 12; ++y) EXPECT_EQ(y == 5 ? 255 : 0, same[y]) << "filter " << filter << " row " << y;
+    }
+}
+
+// A mipmapped texture drawn at half its size is read from its second level.
+TEST(GXTest, AMipmappedTextureDrawnAtHalfSizeIsReadFromItsSecondLevel) {
+    GXHost::Reset();
+    // 8 x 8 I8 level 0 (two 8 x 4 tiles) all 40, then the 4 x 4 level 1 (one tile) all 200.
+    alignas(32) static uint8_t texels[64 + 32];
+    std::memset(texels, 40, 64);
+    std::memset(texels + 64, 200, 32);
+    GXTexObj tex;
+    GXInitTexObj(&tex, texels, 8, 8, GX_TF_I8, GX_CLAMP, GX_CLAMP, GX_TRUE);
+    GXInitTexObjLOD(&tex, GX_LIN_MIP_NEAR, GX_LINEAR, 0.0f, 1.0f, 0.0f, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    const GXHost::TexSamplePoint half = {2.0f, 2.0f, 2.0f, 0.0f, 0.0f, 2.0f};
+    const GXHost::TexSamplePoint same = {2.0f, 2.0f, 1.0f, 0.0f, 0.0f, 1.0f};
+    EXPECT_EQ(200u, GXHost::SampleFiltered(tex, half) >> 24);
+    EXPECT_EQ(40u, GXHost::SampleFiltered(tex, same) >> 24);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ConsoleSdk/Host.h"
+#include "ConsoleSdk/OSFont.h"
 #include "ConsoleSdk/OS.h"
 #include "ConsoleSdk/OSInternal.h"
 #include "ConsoleSdk/Tests/UseStack.h"
@@ -491,6 +492,36 @@ TEST(OSCalendarTest, CountsFromTheConsoleEpoch) {
     Host::SetLocalTimeSeconds(Host::CalendarSeconds(2001, 1, 1, 0, 0, 0));
     EXPECT_EQ(31622400, OSTicksToSeconds(OSGetTime()));
     EXPECT_EQ(31622400, Host::LocalTimeSeconds());
+}
+
+}  // namespace
+
+namespace {
+
+// Latin-1 signs and letters that are no accented letter have glyphs of their own, never the ASCII character
+// they resemble.
+TEST(OSFontTest, Latin1SignsAndLettersAreDrawnWithTheirOwnGlyphs) {
+    struct Case {
+        uint8_t code;
+        char lookalike;
+    } cases[] = {
+        {0xA1, '!'}, {0xBF, '?'}, {0xDF, 'B'}, {0xC6, 'E'}, {0xE6, 'e'}, {0xD7, 'x'}, {0xDE, 'P'}, {0xFE, 'p'},
+        {0xAB, '<'}, {0xBB, '>'}, {0xB0, 'o'}, {0xBA, 'o'}, {0xAA, 'a'}, {0xA7, 'S'}, {0xA9, 'C'}, {0xAE, 'R'},
+        {0xB2, '2'}, {0xB5, 'u'}, {0xB7, '.'}, {0xF7, '/'},
+    };
+    auto glyph = [](uint8_t code) {
+        std::string cells;
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 8; ++x) cells += OSFontHost::GlyphTexel(code, x, y) ? '#' : '.';
+        return cells;
+    };
+    for (const Case& c : cases) {
+        EXPECT_NE(glyph(uint8_t(c.lookalike)), glyph(c.code)) << std::hex << int(c.code);
+        EXPECT_NE(std::string(96, '.'), glyph(c.code)) << std::hex << int(c.code);
+    }
+    // Accented letters keep their base letter and add the accent.
+    EXPECT_NE(glyph('e'), glyph(0xE9));
+    EXPECT_NE(glyph(0xE9), glyph(0xE8));
 }
 
 }  // namespace

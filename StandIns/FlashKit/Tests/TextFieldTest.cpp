@@ -104,7 +104,10 @@ TEST_F(TextField, LinesWrapBreakAndStopAsTheFieldsFlagsSay) {
 TEST_F(TextField, LinesAlignWithinTheFieldAndAreNeverMovedOutOfIt) {
     using Edges = std::vector<std::pair<double, double>>;
     auto first = [](const Edges& e) { return e.empty() ? -1.0 : e.front().first; };
-    auto last = [](const Edges& e) { return e.empty() ? -1.0 : e.back().second; };
+    // A glyph's cell is 8 pixels wide at this size; its quad covers only the part of the cell with ink, so a
+    // cell's right edge is its quad's left edge and 8.
+    auto cellEnd = [](const std::pair<double, double>& quad) { return quad.first + 8; };
+    auto last = [&cellEnd](const Edges& e) { return e.empty() ? -1.0 : cellEnd(e.back()); };
     for (const char* align : {"left", "center", "right", "justify"}) {
         const std::string field = std::string("100 50 84 20 align ") + align;
         const Edges wide = Drawn(field, "Continue without loading");
@@ -119,9 +122,9 @@ TEST_F(TextField, LinesAlignWithinTheFieldAndAreNeverMovedOutOfIt) {
     // last line stays at the left.
     const Edges justified = Drawn("100 50 84 100 multiline wordwrap align justify", "aa bb cc dd ee");
     ASSERT_EQ(justified.size(), 13u);                       // the space at the wrap is not drawn
-    EXPECT_DOUBLE_EQ(justified[7].second, 182);             // the first line's last "c"
+    EXPECT_DOUBLE_EQ(cellEnd(justified[7]), 182);           // the first line's last "c"
     EXPECT_DOUBLE_EQ(justified[3].first, 102 + 8 * 3 + 8);  // its second word moved by one cell
-    EXPECT_DOUBLE_EQ(justified[12].second, 102 + 8 * 5);    // the last line: "dd ee" from the left
+    EXPECT_DOUBLE_EQ(cellEnd(justified[12]), 102 + 8 * 5);  // the last line: "dd ee" from the left
 }
 
 // The trace prints each text as drawn, line by line, and says when a text does not fit its field.
