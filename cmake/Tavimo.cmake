@@ -1,6 +1,15 @@
 # Build helpers shared by every part of the tree.
 
 set(TAVIMO_WARNINGS -Wall -Wextra)
+# Every function whose frame is larger than a page touches each page of it as it takes it
+# (-fstack-clash-protection): work at interrupt time whose frame reaches past the end of the interrupt stack lands
+# on the stack's guard and is named (StandIns/ConsoleSdk/InterruptStack.h), however large the frame, instead of
+# writing beyond the guard. The game's own handlers run there, so the whole program is built so.
+include(CheckCXXCompilerFlag)
+check_cxx_compiler_flag(-fstack-clash-protection TAVIMO_HAS_STACK_CLASH_PROTECTION)
+if(TAVIMO_HAS_STACK_CLASH_PROTECTION)
+  add_compile_options(-fstack-clash-protection)
+endif()
 # The sanitizer builds keep every call a call (-fno-optimize-sibling-calls): whole stack traces, and a
 # recursion stays a recursion there, so the tests that measure stack depth see it. Their debug information is
 # line tables only (-g1): the sanitizers' reports keep file and line, the build writes a fraction of the bytes.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang into build-fuzz and runs each one for the given seconds (default 60).
-# Usage: scripts/run-fuzz.sh [seconds] [target...]   (targets by name: archive, xml_buffer, ...; default all)
+# Usage: scripts/run-fuzz.sh [seconds] [target...]   (targets by name: archive, xml_buffer, ...; default every
+# target the build has, <build>/fuzz/fuzz-targets.txt)
 #
 # Each target starts from its committed inputs (fuzz/corpus/<target>, every finding's input among them), the
 # sample disc's files it reads and the seeds it makes itself; what it learns stays in
@@ -23,9 +24,8 @@ fi
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(archive xml_buffer ui_strings flow save_record save_containers jpeg host_script award_list ogg vorn_project
-    track_config video dance_replay score_tables swf_movie sound_pack award_rules menu_lists)
-  targets+=(music_config speech_config subtitle_text movie_calls)
+  # Every target the build has, as fuzz/CMakeLists.txt lists them.
+  mapfile -t targets < "$dir/fuzz/fuzz-targets.txt"
 fi
 
 # The sample disc's files each target reads.

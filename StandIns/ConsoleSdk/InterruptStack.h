@@ -35,8 +35,10 @@ public:
     const char* Low() const { return base_; }
     const char* High() const { return base_ ? base_ + size_ : nullptr; }
 
-    // The size of the guard below the stack: large enough that a frame of the work (a local array) cannot step
-    // over it unseen.
+    // The size of the guard below the stack. The program is built to touch each page of a frame larger than a page
+    // as it takes it (-fstack-clash-protection, cmake/Tavimo.cmake), so a frame of the work, however large its
+    // local arrays, lands on the guard before it reaches past it; the size is there for code built without
+    // (the host's libraries) that takes a frame of less than it.
     static const size_t kGuardBytes = 256 * 1024;
 
 private:

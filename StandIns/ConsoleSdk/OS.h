@@ -174,7 +174,8 @@ BOOL OSRestoreInterrupts(BOOL level);
 void OSCreateAlarm(OSAlarm* alarm);
 // Fires once, the given ticks from now.
 void OSSetAlarm(OSAlarm* alarm, OSTime ticks, OSAlarmHandler handler);
-// Fires at start (a time-base value) and every period after it; times already past are skipped.
+// Fires at start (a time-base value) and every period after it; times already past are skipped. Either call made at
+// interrupt time for an alarm due at once (a handler setting its alarm again) fires it at the next tick.
 void OSSetPeriodicAlarm(OSAlarm* alarm, OSTime start, OSTime period, OSAlarmHandler handler);
 void OSCancelAlarm(OSAlarm* alarm);
 void OSSetAlarmUserData(OSAlarm* alarm, void* data);

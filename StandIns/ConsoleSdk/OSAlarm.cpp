@@ -78,6 +78,11 @@ void Arm(OSAlarm* alarm, OSTime fire, OSTime period, OSAlarmHandler handler) {
     a.wake.notify_all();
 }
 
+// The soonest an alarm armed now may fall due. Armed at interrupt time (a handler setting its own alarm again, once
+// or periodically) to fall due at once, an alarm falls due at the next tick of the clock, as the hardware's timer
+// would fire it: due now, it would be delivered again and again while the clock stood still.
+OSTime SoonestFire(OSTime now) { return OSStandIn::AtInterruptTime() ? now + 1 : now; }
+
 }  // namespace
 
 namespace OSStandIn {
@@ -134,21 +139,18 @@ void OSCreateAlarm(OSAlarm* alarm) {
 }
 
 void OSSetAlarm(OSAlarm* alarm, OSTime ticks, OSAlarmHandler handler) {
-    // Set at interrupt time (a handler setting its own alarm again) to fall due at once, an alarm falls due at the
-    // next tick of the clock, as the hardware's timer would fire it: due now, it would be delivered again and again
-    // in one delivery while the clock stood still.
-    const OSTime soonest = OSStandIn::AtInterruptTime() ? 1 : 0;
-    Arm(alarm, OSGetTime() + std::max(ticks, soonest), 0, handler);
+    const OSTime now = OSGetTime();
+    Arm(alarm, std::max(now + ticks, SoonestFire(now)), 0, handler);
 }
 
 void OSSetPeriodicAlarm(OSAlarm* alarm, OSTime start, OSTime period, OSAlarmHandler handler) {
     if (period <= 0) {
         OSFatal(GXColor{255, 255, 255, 255}, GXColor{0, 0, 0, 255}, "OSSetPeriodicAlarm: the period must be positive");
     }
-    OSTime now = OSGetTime();
+    const OSTime now = OSGetTime();
     OSTime fire = start;
     if (fire < now) fire += ((now - fire + period - 1) / period) * period;
-    Arm(alarm, fire, period, handler);
+    Arm(alarm, std::max(fire, SoonestFire(now)), period, handler);
 }
 
 void OSCancelAlarm(OSAlarm* alarm) {

@@ -314,14 +314,31 @@ struct Machine {
     }
     // Whether the code runs no further for now: stopped, or a value thrown.
     bool Halted() const { return stopped || throwing; }
-    // Spends units of work; false (and the entry stopped, the reason printed) when they are not left.
-    bool Spend(UInt32 units);
+    // Spends units of work; false (and the entry stopped, the reason printed) when they are not left. What is left
+    // is taken here, with a compare and a subtraction; only running out calls on.
+    bool Spend(UInt32 units) {
+        if (units <= left && !stopped) {
+            left -= units;
+            return true;
+        }
+        return OutOfWork(units);
+    }
+    bool OutOfWork(UInt32 units);
     bool SpendBytes(UPInt bytes) { return Spend(UInt32(std::min<UPInt>(bytes / kBytesPerWork + 1, 0xFFFFFFFFu))); }
     bool SpendScan(UPInt bytes) { return Spend(UInt32(std::min<UPInt>(bytes / kScanBytesPerWork + 1, 0xFFFFFFFFu))); }
     bool SpendChars(UPInt bytes) { return Spend(UInt32(std::min<UPInt>(bytes / kCharsPerWork + 1, 0xFFFFFFFFu))); }
     bool SpendSearch(UPInt bytes) { return Spend(UInt32(std::min<UPInt>(bytes / kSearchBytesPerWork + 1, 0xFFFFFFFFu))); }
-    // Values pushed, popped, passed or compared, by their weights (kPlainValue, kManagedValue), kValuesPerWork a unit.
-    bool SpendValues(UPInt values);
+    // Values pushed, popped, passed or compared, by their weights (kPlainValue, kManagedValue), kValuesPerWork a
+    // unit: owed until they make a whole unit.
+    bool SpendValues(UPInt values) {
+        if (values < kValuesPerWork - valuesOwed) {
+            valuesOwed += UInt32(values);
+            return !stopped;
+        }
+        values += valuesOwed;
+        valuesOwed = UInt32(values % kValuesPerWork);
+        return Spend(UInt32(std::min<UPInt>(values / kValuesPerWork, 0xFFFFFFFFu)));
+    }
     // A name of `bytes` looked up in a map of `entries`: each level of the tree compares the name once.
     bool SpendLookup(UPInt entries, UPInt bytes);
     UInt32 valuesOwed = 0;  // values moved not yet a whole unit

@@ -97,27 +97,14 @@ void Machine::Report(const std::string& who, const std::string& why) {
                    " times: further stops are counted, not printed");
 }
 
-bool Machine::Spend(UInt32 units) {
+// Spend's way when what is left does not cover the units (or the entry was stopped already).
+bool Machine::OutOfWork(UInt32) {
     if (stopped) return false;
-    if (units <= left) {
-        left -= units;
-        return true;
-    }
     if (byFrame)
         Stop("the movie's code spent its " + Units(kFrameWork) + " for this frame");
     else
         Stop("it spent its " + Units(kEntryWork) + " (it runs too long or makes too much)");
     return false;
-}
-
-bool Machine::SpendValues(UPInt values) {
-    if (values < kValuesPerWork - valuesOwed) {
-        valuesOwed += UInt32(values);
-        return !stopped;
-    }
-    values += valuesOwed;
-    valuesOwed = UInt32(values % kValuesPerWork);
-    return Spend(UInt32(std::min<UPInt>(values / kValuesPerWork, 0xFFFFFFFFu)));
 }
 
 bool Machine::SpendLookup(UPInt entries, UPInt bytes) {

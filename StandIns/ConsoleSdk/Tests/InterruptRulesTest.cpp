@@ -202,6 +202,40 @@ TEST(InterruptRulesTest, AnAlarmSetAgainToFallDueAtOnceComesAtTheNextTick) {
     EXPECT_EQ(start + OSMillisecondsToTicks(2), OSGetTime());
 }
 
+// The same for a periodic alarm its handler sets again starting now or at a time already past that falls due now:
+// it comes at the next tick, and its period runs from there.
+TEST(InterruptRulesTest, APeriodicAlarmSetAgainToFallDueAtOnceComesAtTheNextTick) {
+    Host::SetClockVirtual(true);
+    static std::vector<OSTime> delivered;
+    static OSTime startBack, period;
+    const struct {
+        OSTime startBack, period;
+    } cases[] = {{0, OSMillisecondsToTicks(1)}, {100, 1}, {100, 50}};
+    for (const auto& c : cases) {
+        startBack = c.startBack;
+        period = c.period;
+        delivered.clear();
+        static OSAlarm alarm;
+        OSCreateAlarm(&alarm);
+        OSSetAlarm(&alarm, OSMillisecondsToTicks(1), [](OSAlarm* a, OSContext*) {
+            delivered.push_back(OSGetTime());
+            if (delivered.size() < 5) {
+                OSSetPeriodicAlarm(a, OSGetTime() - startBack, period, a->handler);
+            } else if (delivered.size() >= 6) {
+                OSCancelAlarm(a);
+            }
+        });
+        OSSleepTicks(OSMillisecondsToTicks(3));
+        OSCancelAlarm(&alarm);
+        ASSERT_EQ(6u, delivered.size()) << "start " << c.startBack << " ticks back, period " << c.period;
+        for (size_t i = 1; i < 5; ++i) {
+            EXPECT_EQ(delivered[0] + static_cast<OSTime>(i), delivered[i])
+                << i << ": start " << c.startBack << " ticks back, period " << c.period;
+        }
+        EXPECT_EQ(delivered[4] + c.period, delivered[5]) << "start " << c.startBack << " ticks back, period " << c.period;
+    }
+}
+
 // A handler that sets itself again for ever holds nothing up: with the virtual clock the main thread's sleep ends
 // at its time; with the real clock the thread that delivers the alarms lets the others disable interrupts between
 // two deliveries (cancelling the alarm does).
@@ -239,18 +273,25 @@ TEST(InterruptRulesDeathTest, AnAlarmSetAgainForEverLetsTheClockGoOn) {
 // fault, at interrupt time or on a console thread's own stack, is the host's as before.
 bool DiedOtherwise(int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); }
 
+// One frame larger than the interrupt stack and its guard together, written at its far end first.
+__attribute__((noinline)) int UseOneLargeFrame() {
+    volatile char frame[1536 * 1024];
+    frame[0] = 1;
+    frame[sizeof(frame) - 1] = 2;
+    return frame[0] + frame[sizeof(frame) - 1];
+}
+
 TEST(InterruptRulesDeathTest, OverrunningTheInterruptStackSaysSoNamingTheWork) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            Host::SetClockVirtual(true);
-            OSAlarm alarm;
-            OSCreateAlarm(&alarm);
-            OSSetAlarm(&alarm, OSMillisecondsToTicks(1), [](OSAlarm*, OSContext*) { UseStack(64 * 1024 * 1024); });
-            OSSleepTicks(OSMillisecondsToTicks(2));
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(1), "the interrupt stack overflowed in an alarm's handler \\(code at 0x[0-9a-f]+\\)");
+    // Frame by frame, and in one frame that would reach past the guard, from each kind of work.
+    for (void (*call)() : {+[] { UseStack(64 * 1024 * 1024); }, +[] { UseOneLargeFrame(); }}) {
+        gCall = call;
+        for (const auto& w : kWorks) {
+            EXPECT_EXIT(w.run(), ::testing::ExitedWithCode(1),
+                        "the interrupt stack overflowed in " + std::string(w.name) + " \\(code at 0x[0-9a-f]+\\)")
+                << w.name;
+        }
+    }
     // A console thread that ran work at interrupt time, then overflows its own stack.
     EXPECT_EXIT(
         {
