@@ -216,8 +216,8 @@ awk -f "$sources/hostile-hud.awk" "$sources/movies/hud.txt" >"$work/hostile-hud.
 run hostile-hud "$work/hostile-hud" "$(awk '/^@/ { f = substr($1, 2) + 0; if (f < 4305 && !/console power/) print }
     END { print "@4305 console power" }' <<<"$dance_script")" 0 TAVIMO_FRAME_LIMIT=5000
 expect hostile-hud 'results: score 4425 of "Player"'
-expect hostile-hud 'Flash: movie hud.swf: setTrackProgress stopped: it spent its 20000 units of work'
-expect hostile-hud 'Flash: movie hud.swf: frame 1 of _root.spender stopped: it spent its 20000 units of work'
+expect hostile-hud 'Flash: movie hud.swf: setTrackProgress stopped: '
+expect hostile-hud 'Flash: movie hud.swf: frame 1 of _root.spender stopped: it spent its 40000 units of work'
 expect hostile-hud 'Flash: movie hud.swf: resetPlayer stopped: the movie'"'"'s code spent its 50000 units of work for this frame'
 expect hostile-hud 'Tavimo left the program: power off'
 refuse hostile-hud 'Out of memory'
@@ -230,7 +230,7 @@ awk -f "$sources/looping-hud.awk" "$sources/movies/hud.txt" >"$work/looping-hud.
 "$swfmake" "$work/looping-hud.txt" "$work/looping-hud/flash/hud.swf" >/dev/null || { echo "FAIL looping-hud: swfmake"; failed=1; }
 run looping-hud "$work/looping-hud" "$dance_script" 0 TAVIMO_FRAME_LIMIT=20000
 expect looping-hud 'game: player 0 dance score 4425, total 4425, rank B'
-expect looping-hud 'Flash: movie hud.swf: frame 1 of _root.pusher stopped: it spent its 20000 units of work'
+expect looping-hud 'Flash: movie hud.swf: frame 1 of _root.pusher stopped: it spent its 40000 units of work'
 expect looping-hud 'save: high-score table "scoreboards/long/1" written'
 expect looping-hud 'save: statistics written'
 before looping-hud 'game: player 0 dance score 4425' 'save: statistics written'

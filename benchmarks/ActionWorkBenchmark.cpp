@@ -1,6 +1,6 @@
 // The price of a unit of movie code's work, action by action.
 // BM_ActionWork/<row>: one row of kRows, a movie whose function work() runs one action (or built-in call) in a
-// loop with the costliest operands we know for it, until the entry's budget of 20,000 units is spent and the
+// loop with the costliest operands we know for it, until the entry's budget of 40,000 units is spent and the
 // entry is stopped; the processor time of that call (the thread's, so that other work on a shared machine
 // counts less) over the units it spent, in ns per 1,000 units (counter
 // ns_per_1000_units). Every row spends the same budget through the same interpreter, kit heap and view, so rows

@@ -24,7 +24,7 @@ UInt32 CountUnknownActions(const UByte* code, UPInt length);
 
 // Units of work one entry may spend: the code of one frame of one clip, or one call from the program (nested
 // calls and the frame code they reach included). A unit is about one simple action's time.
-const UInt32 kEntryWork = 20000;
+const UInt32 kEntryWork = 40000;
 // Units of work all the view's code may spend between two advances of the view: the frame's code and the
 // program's calls together. An entry that finds it spent does not run.
 const UInt32 kFrameWork = 50000;

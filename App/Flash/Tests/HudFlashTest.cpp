@@ -234,7 +234,7 @@ TEST_F(HostileHudTest, ADanceWhoseHudCodeSpendsEveryBudgetPlaysAtItsPace) {
     EXPECT_GT(work.stops, unsigned(2 * kFrames)) << "every call and every frame's code was stopped";
     EXPECT_LE(work.memory, GFxKitInternal::kMovieHeapLimit);
     EXPECT_TRUE(view->IsPlaying());
-    EXPECT_NE(out.find("Flash: movie hud.swf: setPlayerName stopped: it spent its 20000 units of work"),
+    EXPECT_NE(out.find("Flash: movie hud.swf: setPlayerName stopped: it spent its 40000 units of work"),
               std::string::npos)
         << out.substr(0, 4000);
     EXPECT_NE(out.find("Flash: movie hud.swf: its code was stopped 16 times: further stops are counted, not printed"),

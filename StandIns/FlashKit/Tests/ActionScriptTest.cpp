@@ -289,9 +289,11 @@ frame
     EXPECT_TRUE(v->Invoke("_root.again", &r, &zero, 1));
     EXPECT_TRUE(r.IsUndefined());
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Flash: movie forever.swf: spin stopped: it spent its 20000 units of work"), std::string::npos)
+    EXPECT_NE(out.find("Flash: movie forever.swf: spin stopped: it spent its 40000 units of work"), std::string::npos)
         << out;
     EXPECT_NE(out.find("Flash: movie forever.swf: again stopped"), std::string::npos) << out;
+    // The two spent most of this frame's work; the next frame's calls run.
+    v->Advance(1.0f / 60, 0);
     EXPECT_EQ(Typed(Call(v, "_root.ok", {})), "string ok");
 }
 

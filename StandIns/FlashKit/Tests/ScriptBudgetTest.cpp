@@ -43,11 +43,11 @@ protected:
     }
 };
 
-const char* kSpent = "stopped: it spent its 20000 units of work (it runs too long or makes too much)";
+const char* kSpent = "stopped: it spent its 40000 units of work (it runs too long or makes too much)";
 const char* kMemory = "stopped: its strings, objects and variables would pass the 8192 KiB of the kit's heap the movie may take";
 
 TEST_F(ScriptBudget, HostileFrameCodeIsStoppedNamingTheMovie) {
-    ASSERT_EQ(kEntryWork, 20000u) << "the lines below name the budget";
+    ASSERT_EQ(kEntryWork, 40000u) << "the lines below name the budget";
     ASSERT_EQ(kMovieHeapLimit, size_t(8) << 20);
     const std::vector<Hostile> cases = {
         // Arrays and objects of 65,535 elements made in a loop.
@@ -94,7 +94,7 @@ TEST_F(ScriptBudget, HostileFrameCodeIsStoppedNamingTheMovie) {
         EXPECT_EQ(work.stops, 1u) << c.what;
         EXPECT_EQ(Number(v, "done"), "") << c.what << ": the code after the built-in ran";
         if (std::string(c.what) == "frames walked") {
-            EXPECT_LE(std::stoi(Number(v, "n")), 40) << "walks of 2,000 frames, each 500 units";
+            EXPECT_LE(std::stoi(Number(v, "n")), int(kEntryWork / 500)) << "walks of 2,000 frames, each 500 units";
         }
         // The movie still answers.
         GFxValue r;
