@@ -23,6 +23,7 @@
 #include "FlashKit/ActionScript.h"
 #include "FlashKit/FlashKitHost.h"
 #include "FlashKit/GFxMovie.h"
+#include "FlashKit/MallocPages.h"
 #include "FlashKit/NullRenderer.h"
 #include "StandIns/FlashKit/Tests/ActionCode.h"
 #include "StandIns/FlashKit/Tests/HostileMovies.h"
@@ -31,18 +32,6 @@ namespace {
 
 using namespace ActionCode;
 
-class MallocPages : public GSysAllocPaged {
-public:
-    void GetInfo(Info* info) const override {
-        info->MinAlign = 16;
-        info->Granularity = 0x20000;
-    }
-    void* Alloc(UPInt size, UPInt) override { return std::malloc(size); }
-    bool Free(void* p, UPInt, UPInt) override {
-        std::free(p);
-        return true;
-    }
-};
 
 class Files : public GFxFileOpenerBase {
 public:

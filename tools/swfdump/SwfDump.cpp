@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "FlashKit/GFxMovie.h"
+#include "FlashKit/MallocPages.h"
 #include "StandIns/FlashKit/SwfReader.h"
 
 namespace SwfDump {
@@ -73,19 +74,6 @@ struct Dumper {
 
 // ---- The kit's verdict ---------------------------------------------------------------------------------------
 
-// The kit's heaps take their pages from malloc here.
-class MallocPages : public GSysAllocPaged {
-public:
-    void GetInfo(Info* info) const override {
-        info->MinAlign = 16;
-        info->Granularity = 0x20000;
-    }
-    void* Alloc(UPInt size, UPInt) override { return std::malloc(size); }
-    bool Free(void* p, UPInt, UPInt) override {
-        std::free(p);
-        return true;
-    }
-};
 
 const char kName[] = "movie.swf";
 
