@@ -276,12 +276,15 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
             case 0x4B: f.stack.push_back(Str(ToString(Pop(f)))); break;
             case 0x50: case 0x51: f.stack.push_back(GFxValue(Double(ToNumber(Pop(f)) + (op == 0x50 ? 1 : -1)))); break;
             case 0x47: {
+                // Each side as a primitive first (an object's valueOf, then its toString; a clip is its path):
+                // text when either is text, else the sum of the numbers.
                 GFxValue y = Pop(f), x = Pop(f);
-                bool text = x.IsString() || y.IsString() || AsObj(x) || AsObj(y) || AsClip(x) || AsClip(y);
-                if (text) {
-                    f.stack.push_back(Concat(x, y));
+                GFxValue px = AsClip(x) ? Str(ToString(x)) : ToPrimitive(x, false);
+                GFxValue py = AsClip(y) ? Str(ToString(y)) : ToPrimitive(y, false);
+                if (px.IsString() || py.IsString()) {
+                    f.stack.push_back(Concat(px, py));
                 } else {
-                    f.stack.push_back(GFxValue(Double(ToNumber(x) + ToNumber(y))));
+                    f.stack.push_back(GFxValue(Double(ToNumber(px) + ToNumber(py))));
                 }
                 break;
             }

@@ -78,6 +78,17 @@ TEST_F(ActionModel, CodeAsToolsWriteItAnswersAsTheFormatSays) {
          Asm().Set("o", Asm().Int(0).Op(0x43)).Get("o").Str("v").Int(9).Op(0x4F).Get("o").Str("m")
              .Function("", {}, Member("this", "v").Op(0x3E)).Op(0x4F).Set("r", Method("o", "m")),
          "number 9", 8},
+        // Add2 takes each side as a primitive, valueOf first: o = { valueOf: 41 }; r = 1 + o. With toString too, its
+        // valueOf still decides: r = o + "bar".
+        {"Add2 of an object's valueOf",
+         Asm().Set("o", Asm().Int(0).Op(0x43)).Get("o").Str("valueOf")
+             .Function("", {}, Asm().Int(41).Op(0x3E)).Op(0x4F).Set("r", Asm().Int(1).Get("o").Op(0x47)),
+         "number 42", 8},
+        {"Add2 of valueOf before toString",
+         Asm().Set("o", Asm().Int(0).Op(0x43)).Get("o").Str("valueOf").Function("", {}, Asm().Int(5).Op(0x3E)).Op(0x4F)
+             .Get("o").Str("toString").Function("", {}, Asm().Str("foo").Op(0x3E)).Op(0x4F)
+             .Set("r", Asm().Get("o").Str("bar").Op(0x47)),
+         "string 5bar", 8},
         // "" + [1, 2], [[1, 2], 3] joined by StringAdd
         {"array as text", Asm().Set("r", Asm().Str("").Int(2).Int(1).Int(2).Op(0x42).Op(0x47)), "string 1,2", 8},
         {"arrays in arrays", Asm().Set("r", Asm().Str("").Int(3).Int(2).Int(1).Int(2).Op(0x42).Int(2).Op(0x42).Op(0x21)),
