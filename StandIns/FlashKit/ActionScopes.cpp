@@ -78,7 +78,8 @@ GFxValue Interpreter::GetMember(const GFxValue& obj, const GString& name) {
     } else if (obj.IsString() && name == "length") {
         const char* s = obj.GetString() ? obj.GetString() : "";
         UPInt bytes = std::strlen(s);
-        m_.SpendScan(bytes);
+        // Stopped: the entry runs no further, and the text is not walked.
+        if (!m_.SpendScan(bytes)) return out;
         return GFxValue(Double(version_ >= 6 ? CharCount(s, bytes) : bytes));
     } else if (obj.IsUndefined() || obj.IsNull()) {
         return out;

@@ -17,7 +17,8 @@ struct StringText {
     StringText(Interpreter& in, const GFxValue& v) : s(in.ToString(v)), chars(in.version_ >= 6) {
         // Its count of characters, and up to two walks from its start to a position (At), a walk decoding each
         // character as it goes.
-        if (chars) in.m_.SpendScan(6 * s.size());
+        // Stopped: the entry runs no further, and the text is not walked (an empty text stands in).
+        if (chars && !in.m_.SpendScan(6 * s.size())) s.clear();
         count = chars ? CharCount(s.data(), s.size()) : s.size();
     }
     // The byte where character `i` starts (the end past the last).

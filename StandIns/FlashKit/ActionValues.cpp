@@ -2,6 +2,7 @@
 // view's script memory), and the conversions between values as the action model defines them.
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -319,9 +320,20 @@ GString ClipTarget(const DisplayObject* clip) {
     return GString(("_level0" + p.substr(5)).c_str());
 }
 
+namespace {
+// The UTF-8 continuation bytes (10xxxxxx) among the eight of `w`: bit 7 set and bit 6 clear in each byte.
+inline UPInt Continuations(const char* s) {
+    std::uint64_t w;
+    std::memcpy(&w, s, sizeof w);
+    return UPInt(__builtin_popcountll(w & ~(w << 1) & 0x8080808080808080ull));
+}
+}  // namespace
+
 UPInt CharCount(const char* s, UPInt bytes) {
-    UPInt n = 0;
-    for (UPInt i = 0; i < bytes; ++i)
+    // Eight bytes at a time, then the rest one by one.
+    UPInt n = 0, i = 0;
+    for (; i + 8 <= bytes; i += 8) n += 8 - Continuations(s + i);
+    for (; i < bytes; ++i)
         if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) ++n;
     return n;
 }
@@ -358,8 +370,14 @@ UPInt EncodeChar(UInt32 c, char s[4]) {
 }
 
 UPInt CharOffset(const char* s, UPInt bytes, UPInt index) {
-    UPInt seen = 0;
-    for (UPInt i = 0; i < bytes; ++i) {
+    // Whole words of eight bytes passed while the character sought starts beyond them, then byte by byte.
+    UPInt seen = 0, i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        const UPInt starts = 8 - Continuations(s + i);
+        if (seen + starts > index) break;
+        seen += starts;
+    }
+    for (; i < bytes; ++i) {
         if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
         if (seen++ == index) return i;
     }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "FlashKit/ActionMachine.h"
 #include "StandIns/FlashKit/Tests/ActionCode.h"
 #include "StandIns/FlashKit/Tests/KitFixture.h"
 
@@ -142,3 +143,20 @@ TEST_F(ActionModel, AFunctionLongerThanItsCodeEndsTheBlock) {
 }
 
 }  // namespace
+
+// Characters counted and found eight bytes at a time agree with a count byte by byte, wherever the multi-byte
+// characters fall against the words.
+TEST(ActionText, CharactersCountedAndFoundAsTheBytesSay) {
+    const std::string pieces[] = {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x8E\xB5"};  // 1, 2, 3 and 4 bytes
+    for (int seed = 0; seed < 64; ++seed) {
+        std::string s;
+        for (int k = 0; k < 3 + seed; ++k) s += pieces[(k * 7 + seed) % 4];
+        std::vector<size_t> starts;
+        for (size_t i = 0; i < s.size(); ++i)
+            if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) starts.push_back(i);
+        ASSERT_EQ(GFxKitInternal::CharCount(s.data(), s.size()), starts.size()) << seed;
+        for (size_t c = 0; c <= starts.size(); ++c)
+            ASSERT_EQ(GFxKitInternal::CharOffset(s.data(), s.size(), c), c < starts.size() ? starts[c] : s.size())
+                << seed << " character " << c;
+    }
+}
