@@ -236,6 +236,19 @@ expect looping-hud 'save: statistics written'
 before looping-hud 'game: player 0 dance score 4425' 'save: statistics written'
 expect looping-hud 'Tavimo left the program: power off'
 
+# A HUD whose frame code reads the length and the last character of a 1 MiB text of UTF-8 in a loop without end
+# (SampleDisc/long-text-hud.awk): each walk over the text is paid before it is made, so each entry is stopped
+# after a few, and the dance scores and saves as the plain one does.
+disc_copy long-text-hud true
+awk -f "$sources/long-text-hud.awk" "$sources/movies/hud.txt" >"$work/long-text-hud.txt"
+"$swfmake" "$work/long-text-hud.txt" "$work/long-text-hud/flash/hud.swf" >/dev/null || { echo "FAIL long-text-hud: swfmake"; failed=1; }
+run long-text-hud "$work/long-text-hud" "$dance_script" 0 TAVIMO_FRAME_LIMIT=20000
+expect long-text-hud 'game: player 0 dance score 4425, total 4425, rank B'
+expect long-text-hud 'Flash: movie hud.swf: frame 1 of _root.measurer stopped: it spent its 40000 units of work'
+expect long-text-hud 'save: high-score table "scoreboards/long/1" written'
+expect long-text-hud 'save: statistics written'
+expect long-text-hud 'Tavimo left the program: power off'
+
 # A run that could not do what its script asks fails: a call for a screen that never comes (the main menu
 # during the reminder), and a movie line given before the Flash kit is up, are each said where they happen;
 # after leaving, the run counts them, names the first with its line, and ends with status 3.

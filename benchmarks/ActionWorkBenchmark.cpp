@@ -2,13 +2,17 @@
 // BM_ActionWork/<row>: one row of kRows, a movie whose function work() runs one action (or built-in call) in a
 // loop with the costliest operands we know for it, until the entry's budget of 40,000 units is spent and the
 // entry is stopped; the processor time of that call (the thread's, so that other work on a shared machine
-// counts less) over the units it spent, in ns per 1,000 units (counter
-// ns_per_1000_units). Every row spends the same budget through the same interpreter, kit heap and view, so rows
+// counts less) over the units it spent, in ns per 1,000 units (counter ns_per_1000_units). The units are those
+// the entry paid (the kit's count for the frame): an entry stopped by a price it could not pay counts only what
+// it paid before, so that work done ahead of its price shows as a dear unit. Every row spends the same budget through the same interpreter, kit heap and view, so rows
 // compare like with like: each loop holds, beside its action, the pushes of its operands and the jump back,
 // priced as they are. What a row needs made first (a long string, a large array, 60,000 variables) is made by
 // its setup() over as many frames as it takes, outside the time.
-// BM_ActionWorkSpread: every row again (the median of 9 calls each) in one run: the dearest and the cheapest
-// row's ns per 1,000 units and their ratio (labelled with both rows' names).
+// BM_ActionWorkSpread: every row again in one run, three rounds of the median of 9 calls each, a row's figure the
+// least of its three: the dearest and the cheapest row's ns per 1,000 units and their ratio (labelled with both
+// rows' names); it fails naming any row it could not
+// measure (its setup unfinished, or a call not stopped at its budget). A row whose action asks more than an entry
+// may spend (refused) counts for the dearest, not for the cheapest.
 // Left out: loading the movie, the view's advances between calls, the message printed for each stop (after the
 // first 16 of a view they are only counted), and drawing.
 // Adding a row is one line of kRows: a name, the setup code (ending with ready = 1), the loop's body.
@@ -16,6 +20,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -123,6 +128,12 @@ Asm Deep() {
                                           .Str("x").Op(0x2A));
 }
 Asm NewArrayIn(const char* name) { return Asm().Set(name, Asm().Int(0).Op(0x42)); }
+// name = name + name + name.
+Asm Times3(const char* name) { return Asm().Set(name, Asm().Get(name).Get(name).Op(0x21).Get(name).Op(0x21)); }
+// v and w: texts one byte longer than name's, each a string of its own.
+Asm ThreeTexts(const char* name) {
+    return Asm().Set("v", Asm().Get(name).Str("v").Op(0x21)).Set("w", Asm().Get(name).Str("w").Op(0x21));
+}
 
 struct Row {
     const char* name;
@@ -130,6 +141,9 @@ struct Row {
     Asm body;   // run in a loop by work()
     int frames = 1;
     std::vector<uint8_t> (*definitions)() = nullptr;
+    // The row's action asks more than an entry may spend: the entry is stopped at once, its budget spent on
+    // nothing done (so its unit is cheap by design, and no measure of the cheapest work).
+    bool refused = false;
 };
 
 const std::string k16 = "0123456789abcdef";
@@ -245,6 +259,35 @@ const std::vector<Row>& Rows() {
              .Code(Method(Asm().Get("Math"), "atan2", 2, Asm().Int(1).Int(2))).Code(Method(Asm().Get("Math"), "max", 64, Ints(64))).Op(0x17).Op(0x17).Op(0x17).Op(0x17)},
         {"Object hasOwnProperty, isPropertyEnumerable of 4000 members", Asm().Set("o", Asm().Int(0).Op(0x43)).Code(Members("o", 4000)).Code(Ready()),
          Method(Asm().Get("o"), "hasOwnProperty", 1, Asm().Str("m3999")).Code(Method(Asm().Get("o"), "isPropertyEnumerable", 1, Asm().Str("m0"))).Op(0x17).Op(0x17)},
+        // The largest texts a movie's heap holds (8 MiB, what it makes while it works counted): walks, copies and
+        // searches that leave the processor's nearer caches, and texts dearer than an entry may pay for.
+        {"length of 1 MiB UTF-8", Doubled("u", Utf8Text(8), 16).Code(Ready()), Asm().Get("u").Str("length").Op(0x4E).Op(0x17)},
+        {"length of three 1 MiB UTF-8 texts in turn", Doubled("u", Utf8Text(8), 16).Code(ThreeTexts("u")).Code(Ready()),
+         Asm().Get("u").Str("length").Op(0x4E).Get("v").Str("length").Op(0x4E).Get("w").Str("length").Op(0x4E).Op(0x17).Op(0x17).Op(0x17)},
+        {"length of 4 MiB, more than an entry pays for", Doubled("u", k16, 18).Code(Ready()),
+         Asm().Get("u").Str("length").Op(0x4E).Op(0x17), 1, nullptr, true},
+        {"charAt of 4 MiB, more than an entry pays for", Doubled("u", k16, 18).Code(Ready()),
+         Method(Asm().Get("u"), "charAt", 1, Asm().Int(7)).Op(0x17), 1, nullptr, true},
+        {"StringLength, MBStringLength of three 1 MiB UTF-8 texts", Doubled("u", Utf8Text(8), 16).Code(ThreeTexts("u")).Code(Ready()),
+         Asm().Get("u").Op(0x14).Get("v").Op(0x31).Get("w").Op(0x31).Op(0x17).Op(0x17).Op(0x17)},
+        {"charAt, charCodeAt at the end of three 384 KiB UTF-8 texts", Doubled("u", Utf8Text(8), 13).Code(Times3("u")).Code(ThreeTexts("u")).Code(Ready()),
+         Method(Asm().Get("u"), "charAt", 1, Asm().Int(196000)).Code(Method(Asm().Get("v"), "charCodeAt", 1, Asm().Int(196000)))
+             .Code(Method(Asm().Get("w"), "charAt", 1, Asm().Int(196000))).Op(0x17).Op(0x17).Op(0x17)},
+        {"substr, slice, lastIndexOf in three 384 KiB UTF-8 texts", Doubled("u", Utf8Text(8), 13).Code(Times3("u")).Code(ThreeTexts("u")).Code(Ready()),
+         Method(Asm().Get("u"), "substr", 2, Asm().Int(1).Int(-1)).Code(Method(Asm().Get("v"), "slice", 1, Asm().Int(-1)))
+             .Code(Method(Asm().Get("w"), "lastIndexOf", 1, Asm().Str("x"))).Op(0x17).Op(0x17).Op(0x17)},
+        {"indexOf a near match in three 384 KiB texts", Doubled("s", "aaaaaaaaaaaaaaaa", 13).Code(Times3("s")).Code(ThreeTexts("s"))
+             .Code(Doubled("t", "aaaaaaaaaaaaaaaa", 2)).Code(Ready()),
+         Method(Asm().Get("s"), "indexOf", 1, Asm().Get("t").Str("b").Op(0x21)).Code(Method(Asm().Get("v"), "indexOf", 1, Asm().Get("t").Str("b").Op(0x21)))
+             .Code(Method(Asm().Get("w"), "indexOf", 1, Asm().Get("t").Str("b").Op(0x21))).Op(0x17).Op(0x17).Op(0x17)},
+        {"split 1 MiB UTF-8 by a separator found nowhere", Doubled("u", Utf8Text(8), 16).Code(Ready()),
+         Method(Asm().Get("u"), "split", 1, Asm().Str("x")).Op(0x17)},
+        {"toUpperCase of three 32 KiB UTF-8 texts", Doubled("u", Utf8Text(8), 11).Code(ThreeTexts("u")).Code(Ready()),
+         Method(Asm().Get("u"), "toUpperCase", 0).Code(Method(Asm().Get("v"), "toUpperCase", 0)).Code(Method(Asm().Get("w"), "toUpperCase", 0))
+             .Op(0x17).Op(0x17).Op(0x17)},
+        {"StringEquals of 2 MiB equal texts", Doubled("s", k16, 17).Code(Doubled("t", k16, 17)).Code(Ready()), Asm().Get("s").Get("t").Op(0x13).Op(0x17)},
+        {"Add2 of 1 MiB texts", Doubled("s", k16, 16).Code(Ready()), Asm().Get("s").Get("s").Op(0x47).Op(0x17)},
+        {"ToNumber of 256 KiB of digits", Doubled("d", "1111111111111111", 14).Code(Ready()), Asm().Get("d").Op(0x4A).Op(0x17)},
         {"Trace 64 KiB", Doubled("s", k16, 12).Code(Ready()), Asm().Get("s").Op(0x26)},
         {"An unknown action of 1000 bytes", Ready(), Asm().Rec(0xC1, std::vector<uint8_t>(1000, 0))},
     };
@@ -300,15 +343,16 @@ struct Bench {
         std::string t;
         return GFxHost::GetVariableText(view, "ready", &t) && t == "1";
     }
-    // One call of work(): its seconds, and the units it spent (0 when it was not stopped at its budget).
+    // One call of work(): its seconds, and the units it spent (0 when it was not stopped). A call stopped by a
+    // price it could not pay has spent only what it paid before: work done ahead of its charge shows here.
     double Call(UInt32* units) {
         view->Advance(1.0f / 30, 0);
-        const UInt32 stops = GFxHost::GetScriptWork(view).stops;
+        const GFxHost::ScriptWork before = GFxHost::GetScriptWork(view);
         const double t0 = ThreadSeconds();
         view->Invoke("_root.work", nullptr, nullptr, 0);
         const double s = ThreadSeconds() - t0;
         const GFxHost::ScriptWork w = GFxHost::GetScriptWork(view);
-        *units = w.stops == stops + 1 ? UInt32(GFxKitInternal::kEntryWork) : 0;
+        *units = w.stops == before.stops + 1 ? std::max(1u, w.thisFrame - before.thisFrame) : 0;
         return s;
     }
     ~Bench() {
@@ -336,7 +380,7 @@ void BM_ActionWork(benchmark::State& state) {
         const double s = b.Call(&u);
         state.SetIterationTime(s);
         if (!u) {
-            state.SkipWithError("work() was not stopped at its budget");
+            state.SkipWithError("work() was not stopped");
             return;
         }
         units += u;
@@ -347,28 +391,48 @@ void BM_ActionWork(benchmark::State& state) {
 BENCHMARK(BM_ActionWork)->DenseRange(0, int(Rows().size()) - 1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_ActionWorkSpread(benchmark::State& state) {
+    // Three rounds over every row; each row's figure is the least of its three medians, so that a stretch in
+    // which the shared machine ran this thread slowly does not make one row look dear.
+    const int kRounds = 3;
+    const std::vector<Row>& rows = Rows();
     for (auto _ : state) {
+        std::vector<double> best(rows.size(), 1e30);
+        std::string unmeasured;
+        for (int round = 0; round < kRounds; ++round) {
+            for (size_t r = 0; r < rows.size(); ++r) {
+                Bench b(rows[r]);
+                std::vector<double> ns;
+                for (int i = 0; i < 9 && b.error.empty(); ++i) {
+                    UInt32 u = 0;
+                    const double s = b.Call(&u);
+                    if (u) ns.push_back(s * 1e12 / u);
+                }
+                if (ns.size() < 9) {
+                    if (round == 0)
+                        unmeasured += std::string(unmeasured.empty() ? "" : "; ") + rows[r].name + ": " +
+                                      (b.error.empty() ? "work() was not stopped" : b.error);
+                    best[r] = -1;
+                    continue;
+                }
+                std::nth_element(ns.begin(), ns.begin() + ns.size() / 2, ns.end());
+                if (best[r] >= 0) best[r] = std::min(best[r], ns[ns.size() / 2]);
+            }
+        }
         double worst = 0, cheapest = 1e30;
         std::string worstName, cheapestName;
-        for (const Row& row : Rows()) {
-            Bench b(row);
-            if (!b.error.empty()) continue;
-            std::vector<double> ns;
-            for (int i = 0; i < 9; ++i) {
-                UInt32 u = 0;
-                const double s = b.Call(&u);
-                if (u) ns.push_back(s * 1e12 / u);
-            }
-            if (ns.empty()) continue;
-            std::nth_element(ns.begin(), ns.begin() + ns.size() / 2, ns.end());
-            const double median = ns[ns.size() / 2];
-            if (median > worst) worst = median, worstName = row.name;
-            if (median < cheapest) cheapest = median, cheapestName = row.name;
+        for (size_t r = 0; r < rows.size(); ++r) {
+            if (best[r] < 0) continue;
+            // TAVIMO_BENCH_ROWS=1 prints every row's figure.
+            if (std::getenv("TAVIMO_BENCH_ROWS")) std::fprintf(stderr, "%8.2f  %s\n", best[r] / 1000, rows[r].name);
+            if (best[r] > worst) worst = best[r], worstName = rows[r].name;
+            if (best[r] < cheapest && !rows[r].refused) cheapest = best[r], cheapestName = rows[r].name;
         }
         state.counters["worst_ns_per_1000_units"] = worst;
         state.counters["cheapest_ns_per_1000_units"] = cheapest;
         state.counters["ratio"] = worst / cheapest;
         state.SetLabel("dearest: " + worstName + "; cheapest: " + cheapestName);
+        // A spread that left rows out says which, and is no spread of every row.
+        if (!unmeasured.empty()) state.SkipWithError(("rows not measured: " + unmeasured).c_str());
     }
 }
 BENCHMARK(BM_ActionWorkSpread)->Iterations(1)->Unit(benchmark::kMillisecond);

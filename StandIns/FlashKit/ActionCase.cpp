@@ -26,12 +26,12 @@ UInt32 MapCase(const CaseRun (&runs)[N], UInt32 c) {
 UInt32 UpperCase(UInt32 c) { return c < 0x80 ? (c >= 'a' && c <= 'z' ? c - 32 : c) : MapCase(kUpperRuns, c); }
 UInt32 LowerCase(UInt32 c) { return c < 0x80 ? (c >= 'A' && c <= 'Z' ? c + 32 : c) : MapCase(kLowerRuns, c); }
 
-GString CaseOf(const GString& s, bool upper, bool utf8) {
+GString CaseOf(const char* s, UPInt bytes, bool upper, bool utf8) {
     GString out;
-    out.reserve(s.size());
-    for (UPInt at = 0; at < s.size();) {
+    out.reserve(bytes);
+    for (UPInt at = 0; at < bytes;) {
         UPInt taken = 1;
-        const UInt32 c = utf8 ? DecodeChar(s.data(), s.size(), at, &taken) : static_cast<unsigned char>(s[at]);
+        const UInt32 c = utf8 ? DecodeChar(s, bytes, at, &taken) : static_cast<unsigned char>(s[at]);
         if (!utf8 && c >= 0x80) {
             out += s[at];  // a byte of a text before SWF 6: its case only when it is ASCII
         } else {

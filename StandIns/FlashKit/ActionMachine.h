@@ -22,22 +22,23 @@ const UInt32 kWorkPerAction = 1;       // an action read and dispatched
 const UInt32 kValuesPerWork = 3;       // value weights moved for one unit (a value pushed, popped or passed)
 const UInt32 kPlainValue = 2;          // the weight of a plain value (number, boolean, undefined, ...)
 const UInt32 kManagedValue = 15;       // the weight of a string, object or clip moved (its count)
-const UInt32 kWorkPerElement = 16;     // an element, member or variable made (a map node)
-const UInt32 kWorkPerDisplayObject = 4;  // a display object a goto places, beside its tag walked
+const UInt32 kWorkPerElement = 20;     // an element, member or variable made (a map node)
+const UInt32 kWorkPerDisplayObject = 6;  // a display object a goto places, beside its tag walked
 const UInt32 kWorkPerJoined = 2;       // an element of an array joined as text, beside its lookup and its text
 const UInt32 kWorkPerString = 4;       // a string made (its block), beside its bytes
 const UInt32 kWorkPerObject = 6;       // an object or array made (its block), beside its members
 const UInt32 kWorkPerNumberText = 6;   // a number written as text, beside its bytes
-const UInt32 kBytesPerWork = 384;      // bytes copied, compared or joined (a block at a time) for one unit
-const UInt32 kScanBytesPerWork = 64;   // bytes scanned for their characters (lengths and positions in UTF-8)
-const UInt32 kCharsPerWork = 12;       // bytes read one by one (numbers parsed, texts escaped)
-const UInt32 kSearchBytesPerWork = 22; // bytes compared one by one in a search (indexOf, lastIndexOf, split)
-const UInt32 kCaseBytesPerWork = 4;    // bytes of a text case-mapped (each character decoded, looked up, written)
+const UInt32 kBytesPerWork = 448;      // bytes copied, compared or joined (a block at a time) for one unit
+const UInt32 kScanBytesPerWork = 32;   // bytes scanned for their characters (lengths and positions in UTF-8)
+const UInt32 kCharsPerWork = 10;       // bytes read one by one (numbers parsed, texts escaped)
+const UInt32 kSearchBytesPerWork = 18; // bytes compared one by one in a search (indexOf, lastIndexOf, split)
+const UInt32 kCaseBytesPerWork = 2;    // bytes of a text case-mapped (each character decoded, looked up, written)
 const UInt32 kBitsPerWork = 128;       // bits of a number a digit's remainder steps through (toString(radix))
 const UInt32 kWorkPerCall = 8;         // a call, defined or not (its lookups, its frame)
-const UInt32 kFramesWalkedPerWork = 4; // frames a goto walks for one unit
+const UInt32 kWorkPerTry = 3;          // a try block opened (its record read, its place on the frame) and left
+const UInt32 kFramesWalkedPerWork = 3; // frames a goto walks for one unit
 const UInt32 kTagsWalkedPerWork = 2;   // tags of those frames it runs (placements moved, removed) for one unit
-const UInt32 kWorkPerClipCall = 5;     // a timeline call or a clip's property read or set, beside its lookups
+const UInt32 kWorkPerClipCall = 7;     // a timeline call or a clip's property read or set, beside its lookups
 const UInt32 kWorkPerObjectLooked = 1; // a display object looked at for the fields the code's variables show
 const UInt32 kWorkPerVisit = 1;        // an element or member a built-in reads, moves or compares
 const UInt32 kMaxWithDepth = 16;       // with blocks open at once in one frame of code
@@ -436,7 +437,11 @@ UPInt EncodeChar(UInt32 c, char out[4]);
 UInt32 UpperCase(UInt32 c);
 UInt32 LowerCase(UInt32 c);
 // A text in upper or lower case (UTF-8 text, or bytes of which only ASCII letters change).
-GString CaseOf(const GString& s, bool upper, bool utf8);
+GString CaseOf(const char* s, UPInt bytes, bool upper, bool utf8);
+inline GString CaseOf(const GString& s, bool upper, bool utf8) { return CaseOf(s.data(), s.size(), upper, utf8); }
+// The bytes of a string value's text (0 for other values): a string the movie's code made knows its size, any
+// other is measured. A text ends at its first zero: no string the code makes holds one.
+UPInt TextBytes(const GFxValue& v);
 GFxValue Pop(Frame& f);
 extern const char* const kPropertyNames[22];
 
@@ -471,8 +476,9 @@ public:
     GString ToString(const GFxValue& v, UInt32 depth = 0);
     // An object as a plain value: its valueOf, else its toString (the text first when `text`); others as they are.
     GFxValue ToPrimitive(const GFxValue& v, bool text);
-    // A value's text: a string's own characters (not copied), else the text made in `holder`.
+    // A value's text: a string's own characters (not copied), else the text made in `holder`; and its bytes.
     const char* Text(const GFxValue& v, GString& holder);
+    const char* Text(const GFxValue& v, GString& holder, UPInt* bytes);
     bool ToBool(const GFxValue& v);
     static SInt32 ToInt32(double d);
     bool LooseEquals(const GFxValue& a, const GFxValue& b);

@@ -305,7 +305,7 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
             }
             case 0x66: {
                 GFxValue y = Pop(f), x = Pop(f);
-                if (x.IsString() && y.IsString()) m_.SpendBytes(std::strlen(x.GetString() ? x.GetString() : ""));
+                if (x.IsString() && y.IsString() && !m_.SpendBytes(TextBytes(x))) break;
                 f.stack.push_back(GFxValue(StrictEquals(x, y)));
                 break;
             }
@@ -327,18 +327,23 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
             case 0x13: case 0x29: case 0x68: {
                 GFxValue yv = Pop(f), xv = Pop(f);
                 GString xt, yt;
-                const char* x = Text(xv, xt);
-                const char* y = Text(yv, yt);
-                m_.SpendBytes(std::strlen(x));
-                int order = std::strcmp(x, y);
+                UPInt nx = 0, ny = 0;
+                const char* x = Text(xv, xt, &nx);
+                const char* y = Text(yv, yt, &ny);
+                if (!m_.SpendBytes(std::min(nx, ny))) break;
+                int order = std::memcmp(x, y, std::min(nx, ny));
+                if (order == 0) order = nx < ny ? -1 : nx > ny ? 1 : 0;
                 f.stack.push_back(Truth(op == 0x13 ? order == 0 : op == 0x29 ? order < 0 : order > 0));
                 break;
             }
             case 0x14: case 0x31: {
-                GString s = ToString(Pop(f));
+                GFxValue v = Pop(f);
+                GString held;
+                UPInt n = 0;
+                const char* s = Text(v, held, &n);
                 bool chars = op == 0x31 || version_ >= 6;
-                if (chars) m_.SpendScan(s.size());
-                f.stack.push_back(GFxValue(Double(chars ? CharCount(s.data(), s.size()) : s.size())));
+                if (chars && !m_.SpendScan(n)) break;
+                f.stack.push_back(GFxValue(Double(chars ? CharCount(s, n) : n)));
                 break;
             }
             case 0x21: {
@@ -348,31 +353,43 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
             }
             case 0x15: case 0x35: {
                 double count = ToNumber(Pop(f)), index = ToNumber(Pop(f));
-                GString s = ToString(Pop(f));
+                GFxValue v = Pop(f);
+                GString held;
+                UPInt bytes = 0;
+                const char* s = Text(v, held, &bytes);
                 bool chars = op == 0x35 || version_ >= 6;
-                // Counted, then walked to the start and the end.
-                if (chars) m_.SpendScan(5 * s.size());
-                double size = double(chars ? CharCount(s.data(), s.size()) : s.size());
+                // Counted, then walked to the start and on to the end (each walk at most four bytes a
+                // character, and none in a text of one byte a character).
+                if (chars && !m_.SpendScan(bytes)) break;
+                const UPInt counted = chars ? CharCount(s, bytes) : bytes;
+                double size = double(counted);
                 double from = std::isnan(index) || index < 1 ? 0 : std::min(size, std::trunc(index) - 1);
                 double n = std::isnan(count) || count < 0 ? size : std::min(std::trunc(count), size - from);
                 UPInt begin = UPInt(from), end = UPInt(from + n);
-                if (chars) {
-                    begin = CharOffset(s.data(), s.size(), begin);
-                    end = CharOffset(s.data(), s.size(), end);
+                if (counted != bytes) {
+                    if (!m_.SpendScan(std::min(bytes, 4 * begin))) break;
+                    const UPInt n = end - begin;
+                    begin = CharOffset(s, bytes, begin);
+                    if (!m_.SpendScan(std::min(bytes - begin, 4 * n))) break;
+                    end = begin + CharOffset(s + begin, bytes - begin, n);
                 }
-                f.stack.push_back(Str(s.data() + begin, end - begin));
+                f.stack.push_back(Str(s + begin, end - begin));
                 break;
             }
             case 0x32: {
-                GString s = ToString(Pop(f));
-                f.stack.push_back(GFxValue(Double(s.empty() ? 0 : static_cast<unsigned char>(s[0]))));
+                GFxValue v = Pop(f);
+                GString held;
+                const char* s = Text(v, held);
+                f.stack.push_back(GFxValue(Double(static_cast<unsigned char>(s[0]))));
                 break;
             }
             case 0x36: {
                 // The first character's code point.
-                GString s = ToString(Pop(f));
-                UPInt taken = 0;
-                f.stack.push_back(GFxValue(Double(s.empty() ? 0 : DecodeChar(s.data(), s.size(), 0, &taken))));
+                GFxValue v = Pop(f);
+                GString held;
+                UPInt n = 0, taken = 0;
+                const char* s = Text(v, held, &n);
+                f.stack.push_back(GFxValue(Double(n == 0 ? 0 : DecodeChar(s, n, 0, &taken))));
                 break;
             }
             case 0x33: {
@@ -664,6 +681,7 @@ bool Interpreter::MoreActions(Frame& f, UByte op, const UByte* data, UPInt len, 
         case 0x2A: m_.Throw(Pop(f)); break;
         case 0x8F: {
             // try: the three blocks follow the record; the code runs on into the try block.
+            if (!m_.Spend(kWorkPerTry)) break;
             UByte flags = a.U8();
             UInt16 trySize = a.U16(), catchSize = a.U16(), finallySize = a.U16();
             Frame::Try t;

@@ -77,7 +77,7 @@ GFxValue Interpreter::GetMember(const GFxValue& obj, const GString& name) {
         }
     } else if (obj.IsString() && name == "length") {
         const char* s = obj.GetString() ? obj.GetString() : "";
-        UPInt bytes = std::strlen(s);
+        UPInt bytes = TextBytes(obj);
         // Stopped: the entry runs no further, and the text is not walked.
         if (!m_.SpendScan(bytes)) return out;
         return GFxValue(Double(version_ >= 6 ? CharCount(s, bytes) : bytes));

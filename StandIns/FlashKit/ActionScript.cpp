@@ -110,7 +110,7 @@ bool Machine::OutOfWork(UInt32) {
 bool Machine::SpendLookup(UPInt entries, UPInt bytes) {
     UPInt levels = 1;
     while (entries >>= 1) ++levels;
-    return Spend(UInt32(std::min<UPInt>(1 + levels * (1 + bytes / kBytesPerWork) / 2, 0xFFFFFFFFu)));
+    return Spend(UInt32(std::min<UPInt>(1 + levels * (1 + bytes / kBytesPerWork) * 2 / 3, 0xFFFFFFFFu)));
 }
 
 bool Machine::Take(UPInt bytes) {
@@ -167,6 +167,7 @@ ScriptFigures GetScriptFigures(ViewImpl& view) {
     ScriptFigures out;
     if (!view.script) return out;
     out.mostWorkInAFrame = std::max(view.script->mostInAFrame, view.script->spentThisFrame);
+    out.workThisFrame = view.script->spentThisFrame;
     out.stops = view.script->stops;
     out.memory = view.script->account->live;
     return out;

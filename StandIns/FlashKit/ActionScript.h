@@ -57,10 +57,11 @@ void NewFrameOfWork(ViewImpl& view);
 // printed when code was stopped more often than printed.
 void EndScripts(ViewImpl& view);
 
-// What the view's code has spent: the most work of one frame so far, the entries stopped, the script memory
-// held now.
+// What the view's code has spent: the most work of one frame so far, the work of its current frame, the entries
+// stopped, the script memory held now.
 struct ScriptFigures {
     UInt32 mostWorkInAFrame = 0;
+    UInt32 workThisFrame = 0;
     UInt32 stops = 0;
     UPInt memory = 0;
 };

@@ -9,29 +9,47 @@ namespace GFxKitInternal {
 
 namespace {
 
-// A string's text with its count of characters (bytes before SWF 6), read once per call.
+// A string's text where it lies (another value's text made once), with its count of characters (bytes before
+// SWF 6). Each walk over its bytes is paid before it is made: the count, then a walk to a position (none in a text
+// of one byte a character).
 struct StringText {
-    GString s;
+    Interpreter& in;
+    GFxValue held;   // holds the string while its text is read
+    GString made;    // the text of a value that is no string
+    const char* s;
+    UPInt size;
     UPInt count;
     bool chars;
-    StringText(Interpreter& in, const GFxValue& v) : s(in.ToString(v)), chars(in.version_ >= 6) {
-        // Its count of characters, and up to two walks from its start to a position (At), a walk decoding each
-        // character as it goes.
+    StringText(Interpreter& interp, const GFxValue& v) : in(interp), chars(interp.version_ >= 6) {
+        if (v.IsString()) held = v;
+        s = in.Text(held.IsString() ? held : v, made, &size);
         // Stopped: the entry runs no further, and the text is not walked (an empty text stands in).
-        if (chars && !in.m_.SpendScan(6 * s.size())) s.clear();
-        count = chars ? CharCount(s.data(), s.size()) : s.size();
+        if (chars && !in.m_.SpendScan(size)) s = "", size = 0;
+        count = chars ? CharCount(s, size) : size;
     }
-    // The byte where character `i` starts (the end past the last).
+    bool Wide() const { return chars && count != size; }
+    // The byte where character `i` starts (the end past the last); the end when the walk cannot be paid.
     UPInt At(double i) const {
-        UPInt index = i <= 0 ? 0 : i >= double(count) ? count : UPInt(i);
-        return chars ? CharOffset(s.data(), s.size(), index) : index;
+        if (i >= double(count)) return size;
+        return After(0, i <= 0 ? 0 : UPInt(i));
+    }
+    // The byte `n` characters after byte `from` (the end past the last): a walk of at most four bytes a character.
+    UPInt After(UPInt from, UPInt n) const {
+        if (!Wide()) return std::min(size, from + n);
+        if (n == 0) return from;
+        if (from >= size || !in.m_.SpendScan(std::min(size - from, 4 * n))) return size;
+        return from + CharOffset(s + from, size - from, n);
     }
     // The character index of byte `at`.
-    double Index(UPInt at) const { return double(chars ? CharCount(s.data(), at) : at); }
+    double Index(UPInt at) const {
+        if (!Wide()) return double(at);
+        if (!in.m_.SpendScan(at)) return 0;
+        return double(CharCount(s, at));
+    }
 };
 
 // Whether `needle` lies in `hay` at byte p, the bytes compared counted.
-bool StringMatchAt(const GString& hay, UPInt p, const GString& needle, UPInt* compared) {
+bool StringMatchAt(const char* hay, UPInt p, const GString& needle, UPInt* compared) {
     UPInt k = 0;
     while (k < needle.size() && hay[p + k] == needle[k]) ++k;
     *compared += k + 1;
@@ -47,11 +65,11 @@ bool StringCompared(Interpreter& in, UPInt* compared, bool last) {
     return ok;
 }
 
-// Where `needle` first lies in `hay` at or after byte `from` (npos when not), each byte compared charged.
-UPInt StringFind(Interpreter& in, const GString& hay, const GString& needle, UPInt from) {
+// Where `needle` first lies in the text at or after byte `from` (npos when not), each byte compared charged.
+UPInt StringFind(Interpreter& in, const StringText& t, const GString& needle, UPInt from) {
     UPInt compared = 0, found = GString::npos;
-    for (UPInt p = from; p + needle.size() <= hay.size() && found == GString::npos; ++p) {
-        if (StringMatchAt(hay, p, needle, &compared)) found = p;
+    for (UPInt p = from; p + needle.size() <= t.size && found == GString::npos; ++p) {
+        if (StringMatchAt(t.s, p, needle, &compared)) found = p;
         if (!StringCompared(in, &compared, false)) return GString::npos;
     }
     StringCompared(in, &compared, true);
@@ -59,11 +77,11 @@ UPInt StringFind(Interpreter& in, const GString& hay, const GString& needle, UPI
 }
 
 // The last place of `needle` starting at or before byte `before`.
-UPInt StringFindLast(Interpreter& in, const GString& hay, const GString& needle, UPInt before) {
+UPInt StringFindLast(Interpreter& in, const StringText& t, const GString& needle, UPInt before) {
     UPInt compared = 0, found = GString::npos;
-    if (needle.size() <= hay.size()) {
-        for (UPInt p = std::min(before, hay.size() - needle.size()) + 1; p-- > 0 && found == GString::npos;) {
-            if (StringMatchAt(hay, p, needle, &compared)) found = p;
+    if (needle.size() <= t.size) {
+        for (UPInt p = std::min(before, t.size - needle.size()) + 1; p-- > 0 && found == GString::npos;) {
+            if (StringMatchAt(t.s, p, needle, &compared)) found = p;
             if (!StringCompared(in, &compared, false)) return GString::npos;
         }
     }
@@ -73,8 +91,10 @@ UPInt StringFindLast(Interpreter& in, const GString& hay, const GString& needle,
 
 GFxValue StringPart(Interpreter& in, const StringText& t, double from, double to) {
     if (to <= from) return in.Str("", 0);
-    UPInt a = t.At(from), b = t.At(to);
-    return in.Str(t.s.data() + a, b - a);
+    // The start, then the end walked on from it.
+    UPInt a = t.At(from), b = t.After(a, UPInt(to) - UPInt(from));
+    if (in.m_.Halted() || b < a) return in.Str("", 0);
+    return in.Str(t.s + a, b - a);
 }
 
 // A negative position counts back from the end; both kept within the text.
@@ -95,7 +115,8 @@ GFxValue StringCharCodeAt(Interpreter& in, const NativeArgs& a) {
     double i = IntegerArg(in, a, 0, 0);
     if (i < 0 || i >= double(t.count)) return GFxValue(Double(NAN));
     UPInt at = t.At(i), taken = 1;
-    UInt32 c = t.chars ? DecodeChar(t.s.data(), t.s.size(), at, &taken) : static_cast<unsigned char>(t.s[at]);
+    if (at >= t.size) return GFxValue(Double(NAN));
+    UInt32 c = t.chars ? DecodeChar(t.s, t.size, at, &taken) : static_cast<unsigned char>(t.s[at]);
     return GFxValue(Double(c));
 }
 
@@ -114,7 +135,7 @@ GFxValue StringIndexOf(Interpreter& in, const NativeArgs& a) {
     GString needle = in.ToString(a[0]);
     double from = IntegerArg(in, a, 1, 0);
     if (from > double(t.count)) return GFxValue(Double(needle.empty() ? double(t.count) : -1));
-    UPInt at = StringFind(in, t.s, needle, t.At(from));
+    UPInt at = StringFind(in, t, needle, t.At(from));
     return GFxValue(Double(at == GString::npos ? -1 : t.Index(at)));
 }
 
@@ -123,7 +144,7 @@ GFxValue StringLastIndexOf(Interpreter& in, const NativeArgs& a) {
     GString needle = in.ToString(a[0]);
     double from = IntegerArg(in, a, 1, double(t.count));
     if (from < 0) return GFxValue(Double(needle.empty() ? 0 : -1));
-    UPInt at = StringFindLast(in, t.s, needle, t.At(from));
+    UPInt at = StringFindLast(in, t, needle, t.At(from));
     return GFxValue(Double(at == GString::npos ? -1 : t.Index(at)));
 }
 
@@ -158,25 +179,26 @@ GFxValue StringSplit(Interpreter& in, const NativeArgs& a) {
     if (limit < 0) limit = 4294967295.0;
     UInt32 made = 0;
     if (a[0].IsUndefined()) {
-        if (limit >= 1) in.ArraySet(parts, 0, in.Str(t.s));
+        if (limit >= 1) in.ArraySet(parts, 0, in.Str(t.s, t.size));
         return parts;
     }
     const GString separator = in.ToString(a[0]);
     if (separator.empty()) {
         // Each character.
-        for (UPInt at = 0; at < t.s.size() && made < limit && !in.m_.Halted(); ++made) {
+        for (UPInt at = 0; at < t.size && made < limit && !in.m_.Halted(); ++made) {
             UPInt taken = 1;
-            if (t.chars) DecodeChar(t.s.data(), t.s.size(), at, &taken);
-            in.ArraySet(parts, made, in.Str(t.s.data() + at, taken));
+            if (t.chars) DecodeChar(t.s, t.size, at, &taken);
+            in.ArraySet(parts, made, in.Str(t.s + at, taken));
             at += taken;
         }
         return parts;
     }
     UPInt at = 0;
     while (made < limit && !in.m_.Halted()) {
-        UPInt next = StringFind(in, t.s, separator, at);
-        UPInt end = next == GString::npos ? t.s.size() : next;
-        in.ArraySet(parts, made++, in.Str(t.s.data() + at, end - at));
+        UPInt next = StringFind(in, t, separator, at);
+        if (in.m_.Halted()) break;
+        UPInt end = next == GString::npos ? t.size : next;
+        in.ArraySet(parts, made++, in.Str(t.s + at, end - at));
         if (next == GString::npos) break;
         at = next + separator.size();
     }
@@ -185,9 +207,9 @@ GFxValue StringSplit(Interpreter& in, const NativeArgs& a) {
 
 GFxValue StringCase(Interpreter& in, const NativeArgs& a, bool upper) {
     StringText t(in, a.self);
-    if (!in.m_.Spend(UInt32(std::min<UPInt>(t.s.size() / kCaseBytesPerWork + 1, 0xFFFFFFFFu))) || !RoomFor(in, t.s.size() * 2))
+    if (!in.m_.Spend(UInt32(std::min<UPInt>(t.size / kCaseBytesPerWork + 1, 0xFFFFFFFFu))) || !RoomFor(in, t.size * 2))
         return GFxValue();
-    return in.Str(CaseOf(t.s, upper, t.chars));
+    return in.Str(CaseOf(t.s, t.size, upper, t.chars));
 }
 
 GFxValue StringToUpperCase(Interpreter& in, const NativeArgs& a) { return StringCase(in, a, true); }

@@ -80,9 +80,9 @@ GFxValue Interpreter::Concat(const GFxValue& x, const GFxValue& y) {
     // Strings are read where they lie; other values as their text. The joined text is made once, in place, and
     // asked for before it is made, so that no text past the script memory is ever built.
     GString xt, yt;
-    const char* a = Text(x, xt);
-    const char* b = Text(y, yt);
-    UPInt na = std::strlen(a), nb = std::strlen(b);
+    UPInt na = 0, nb = 0;
+    const char* a = Text(x, xt, &na);
+    const char* b = Text(y, yt, &nb);
     GFxValue v;
     v.SetString("");
     UPInt bytes = sizeof(ScriptString) + na + nb + 1;
@@ -95,6 +95,24 @@ const char* Interpreter::Text(const GFxValue& v, GString& holder) {
     if (!v.IsString()) return (holder = ToString(v)).c_str();
     const char* s = v.GetString() ? v.GetString() : "";
     return s;
+}
+
+const char* Interpreter::Text(const GFxValue& v, GString& holder, UPInt* bytes) {
+    if (!v.IsString()) {
+        holder = ToString(v);
+        *bytes = holder.size();
+        return holder.c_str();
+    }
+    *bytes = TextBytes(v);
+    return v.GetString() ? v.GetString() : "";
+}
+
+UPInt TextBytes(const GFxValue& v) {
+    const char* s = v.GetString();
+    if (!s) return 0;
+    if ((v.Type & GFxValue::VTC_ManagedBit) && v.pObjectInterface == &gScriptStrings && v.mValue.pData)
+        return static_cast<const ScriptString*>(v.mValue.pData)->bytes - sizeof(ScriptString) - 1;
+    return std::strlen(s);
 }
 
 GString IndexText(UInt32 i) {
@@ -391,7 +409,7 @@ double Interpreter::ToNumber(const GFxValue& v) {
         case GFxValue::VT_String: {
             const char* s = v.GetString() ? v.GetString() : "";
             // Its bytes, read by the runtime's conversion (about twice as fast as one by one).
-            m_.SpendChars(std::strlen(s) / 2);
+            if (!m_.SpendChars(TextBytes(v) / 2)) return NAN;
             return ParseNumber(s, version_);
         }
         case GFxValue::VT_Undefined:
@@ -433,10 +451,10 @@ GString Interpreter::ToString(const GFxValue& v, UInt32 depth) {
         }
         case GFxValue::VT_Boolean: return v.GetBool() ? "true" : "false";
         case GFxValue::VT_String: {
-            const char* s = v.GetString() ? v.GetString() : "";
-            GString out(s);
-            m_.SpendBytes(out.size());
-            return out;
+            // Paid for before it is copied: a stopped entry's text is empty.
+            const UPInt n = TextBytes(v);
+            if (!m_.SpendBytes(n)) return GString();
+            return GString(v.GetString(), n);
         }
         case GFxValue::VT_Null: return "null";
         case GFxValue::VT_Undefined: return version_ >= 7 ? "undefined" : "";
@@ -505,7 +523,10 @@ bool Interpreter::LooseEquals(const GFxValue& a, const GFxValue& b) {
     bool nullishB = tb == GFxValue::VT_Undefined || tb == GFxValue::VT_Null;
     if (nullishA || nullishB) return nullishA && nullishB;
     if (ta == tb) {
-        if (ta == GFxValue::VT_String) m_.SpendBytes(std::strlen(a.GetString() ? a.GetString() : ""));
+        if (ta == GFxValue::VT_String) {
+            const UPInt na = TextBytes(a);
+            return m_.SpendBytes(na) && na == TextBytes(b) && StrictEquals(a, b);
+        }
         return StrictEquals(a, b);
     }
     bool objA = a.mValue.pData && (ta == GFxValue::VT_Object || ta == GFxValue::VT_DisplayObject || ta == GFxValue::VT_Array);
@@ -529,7 +550,10 @@ bool Interpreter::StrictEquals(const GFxValue& a, const GFxValue& b) {
         case GFxValue::VT_Null: return true;
         case GFxValue::VT_Number: return a.GetNumber() == b.GetNumber();
         case GFxValue::VT_Boolean: return a.GetBool() == b.GetBool();
-        case GFxValue::VT_String: return std::strcmp(a.GetString() ? a.GetString() : "", b.GetString() ? b.GetString() : "") == 0;
+        case GFxValue::VT_String: {
+            const UPInt n = TextBytes(a);
+            return n == TextBytes(b) && std::memcmp(a.GetString() ? a.GetString() : "", b.GetString() ? b.GetString() : "", n) == 0;
+        }
         default: return a.mValue.pData == b.mValue.pData;
     }
 }
@@ -538,7 +562,7 @@ bool Interpreter::StrictEquals(const GFxValue& a, const GFxValue& b) {
 GFxValue Interpreter::Less(const GFxValue& a, const GFxValue& b) {
     if (a.IsString() && b.IsString()) {
         const char* x = a.GetString() ? a.GetString() : "";
-        m_.SpendBytes(std::strlen(x));
+        if (!m_.SpendBytes(TextBytes(a))) return GFxValue();
         return GFxValue(std::strcmp(x, b.GetString() ? b.GetString() : "") < 0);
     }
     double x = ToNumber(a), y = ToNumber(b);

@@ -386,6 +386,7 @@ ScriptWork GetScriptWork(GFxMovieView* view) {
     GFxKitInternal::ScriptFigures f = GFxKitInternal::GetScriptFigures(*view->GetImpl());
     ScriptWork out;
     out.mostInAFrame = f.mostWorkInAFrame;
+    out.thisFrame = f.workThisFrame;
     out.stops = f.stops;
     out.memory = f.memory;
     return out;

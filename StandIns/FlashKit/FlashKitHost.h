@@ -93,9 +93,11 @@ bool GetClipState(GFxMovieView* view, const std::string& path, unsigned* frame, 
 // Timeline actions read and not obeyed (scripts) by the view's movie, and tags skipped.
 unsigned SkippedActions(GFxMovieView* view);
 // What a view's movie code has spent: the most units of work of one frame (one advance and the calls before
-// it), the times its code was stopped, the bytes of script memory it holds now.
+// it), the units spent since its last advance, the times its code was stopped, the bytes of script memory it
+// holds now.
 struct ScriptWork {
     unsigned mostInAFrame = 0;
+    unsigned thisFrame = 0;
     unsigned stops = 0;
     size_t memory = 0;
 };

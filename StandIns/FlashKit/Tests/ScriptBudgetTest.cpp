@@ -58,11 +58,11 @@ TEST_F(ScriptBudget, HostileFrameCodeIsStoppedNamingTheMovie) {
         // An array grown one element at a time: a[i] = i; i = i + 1.
         {"array grown", Asm().Set("a", Asm().Int(0).Op(0x42)).Set("i", Asm().Int(0))
              .Forever(Asm().Get("a").Get("i").Get("i").Op(0x4F).Code(Count("i"))), kSpent, 1},
-        // A string doubled by Add2 and by StringAdd.
+        // A string doubled by Add2 and by StringAdd: the copies are work, and the heap's 8 MiB come first.
         {"Add2 doubling", Asm().Set("s", Asm().Str("0123456789abcdef")).Forever(Asm().Set("s", Asm().Get("s").Get("s").Op(0x47))),
-         kSpent, 1},
+         kMemory, 1},
         {"StringAdd doubling", Asm().Set("s", Asm().Str("0123456789abcdef")).Forever(Asm().Set("s", Asm().Get("s").Get("s").Op(0x21))),
-         kSpent, 1},
+         kMemory, 1},
         // Calls of a name nothing defines, and a count of 1e9.
         {"undefined calls", Asm().Forever(Asm().Call("nowhere", 0).Op(0x17)), kSpent, 1},
         {"count to 1e9", Asm().Set("i", Asm().Int(0)).While(Asm().Get("i").Num(1e9).Op(0x48), Count("i")), kSpent, 1},
@@ -171,6 +171,48 @@ TEST_F(ScriptBudget, ALiteralPaysOnceForEachElement) {
         EXPECT_EQ(out.find("stopped"), std::string::npos) << c.what << ": " << out;
         EXPECT_EQ(Number(v, "r"), c.value) << c.what;
         EXPECT_EQ(GFxHost::GetScriptWork(v).stops, 0u) << c.what;
+        Drop(v);
+    }
+}
+
+// A built-in pays for the walks it makes over a text, where it makes them: the count of its characters, and a
+// walk to a position only in a text of characters wider than a byte. A character near the end of a 512 KiB text,
+// and a search from there, fit one entry's budget.
+TEST_F(ScriptBudget, ALongTextIsPaidForByTheWalksMade) {
+    // s = text doubled 15 times (32,768 copies): 512 KiB, made over the first frame.
+    auto text = [](const char* t) {
+        Asm a = Asm().Set("s", Asm().Str(t));
+        for (int i = 0; i < 15; ++i) a.Set("s", Asm().Get("s").Get("s").Op(0x21));
+        return a;
+    };
+    auto method = [](const char* m, const Asm& args, int n) { return Asm().Code(args).Int(n).Get("s").Str(m).Op(0x52).Op(0x3E); };
+    const struct {
+        const char* what;
+        const char* text;  // 16 bytes
+        Asm call;          // the body of the function called
+        const char* answer;
+    } cases[] = {
+        {"charAt(524287) of 512 KiB", "0123456789abcdef", method("charAt", Asm().Int(524287), 1), "f"},
+        {"indexOf(\"f\", 524280) in 512 KiB", "0123456789abcdef", method("indexOf", Asm().Int(524280).Str("f"), 2), "524287"},
+        {"lastIndexOf(\"0\") in 512 KiB", "0123456789abcdef", method("lastIndexOf", Asm().Str("0"), 1), "524272"},
+        {"charAt(262143) of 256 Ki characters of UTF-8", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+         method("charAt", Asm().Int(262143), 1), "\xC3\xA9"},
+        {"substr(262142, 1) of 256 Ki characters of UTF-8", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+         method("substr", Asm().Int(1).Int(262142), 2), "\xC3\xA9"},
+    };
+    for (const auto& c : cases) {
+        const std::string name = "walked" + std::to_string(&c - cases) + ".swf";
+        opener_->files[name] = MovieWithCode(Asm().Code(text(c.text)).Function("read", {}, c.call).End());
+        GFxMovieView* v = View(Load(name));
+        testing::internal::CaptureStdout();
+        v->Advance(0, 0);
+        v->Advance(1.0f / 30, 0);
+        GFxValue r;
+        EXPECT_TRUE(v->Invoke("_root.read", &r, nullptr, 0)) << c.what;
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.find("stopped"), std::string::npos) << c.what << ": " << out;
+        std::string answer = r.IsNumber() ? std::to_string(int(r.GetNumber())) : r.GetString() ? r.GetString() : "(not a text)";
+        EXPECT_EQ(answer, c.answer) << c.what;
         Drop(v);
     }
 }
