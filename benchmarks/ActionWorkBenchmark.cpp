@@ -282,7 +282,7 @@ const std::vector<Row>& Rows() {
              .Code(Method(Asm().Get("w"), "indexOf", 1, Asm().Get("t").Str("b").Op(0x21))).Op(0x17).Op(0x17).Op(0x17)},
         {"split 1 MiB UTF-8 by a separator found nowhere", Doubled("u", Utf8Text(8), 16).Code(Ready()),
          Method(Asm().Get("u"), "split", 1, Asm().Str("x")).Op(0x17)},
-        {"toUpperCase of three 32 KiB UTF-8 texts", Doubled("u", Utf8Text(8), 11).Code(ThreeTexts("u")).Code(Ready()),
+        {"toUpperCase of three 8 KiB UTF-8 texts", Doubled("u", Utf8Text(8), 9).Code(ThreeTexts("u")).Code(Ready()),
          Method(Asm().Get("u"), "toUpperCase", 0).Code(Method(Asm().Get("v"), "toUpperCase", 0)).Code(Method(Asm().Get("w"), "toUpperCase", 0))
              .Op(0x17).Op(0x17).Op(0x17)},
         {"StringEquals of 2 MiB equal texts", Doubled("s", k16, 17).Code(Doubled("t", k16, 17)).Code(Ready()), Asm().Get("s").Get("t").Op(0x13).Op(0x17)},

@@ -17,7 +17,8 @@ UInt32 MapCase(const CaseRun (&runs)[N], UInt32 c) {
                                           [](UInt32 v, const CaseRun& r) { return v < r.first; });
     if (run == std::begin(runs)) return c;
     --run;
-    if (c > run->last || (c - run->first) % run->stride != 0) return c;
+    // Strides are 1 or 2: every character of the run, or every other one.
+    if (c > run->last || (run->stride != 1 && ((c - run->first) & 1) != 0)) return c;
     return UInt32(SInt32(c) + run->delta);
 }
 
@@ -27,19 +28,29 @@ UInt32 UpperCase(UInt32 c) { return c < 0x80 ? (c >= 'a' && c <= 'z' ? c - 32 : 
 UInt32 LowerCase(UInt32 c) { return c < 0x80 ? (c >= 'A' && c <= 'Z' ? c + 32 : c) : MapCase(kLowerRuns, c); }
 
 GString CaseOf(const char* s, UPInt bytes, bool upper, bool utf8) {
+    // A character's other case takes at most half as many bytes again (two bytes to three): written in place.
     GString out;
-    out.reserve(bytes);
+    out.resize(bytes + bytes / 2 + 4);
+    char* o = &out[0];
     for (UPInt at = 0; at < bytes;) {
-        UPInt taken = 1;
-        const UInt32 c = utf8 ? DecodeChar(s, bytes, at, &taken) : static_cast<unsigned char>(s[at]);
-        if (!utf8 && c >= 0x80) {
-            out += s[at];  // a byte of a text before SWF 6: its case only when it is ASCII
-        } else {
-            char bytes[4];
-            out.append(bytes, EncodeChar(upper ? UpperCase(c) : LowerCase(c), bytes));
+        const unsigned char b = static_cast<unsigned char>(s[at]);
+        if (b < 0x80) {
+            // ASCII, the most of most texts: its case by its letter.
+            *o++ = char(upper ? (b >= 'a' && b <= 'z' ? b - 32 : b) : (b >= 'A' && b <= 'Z' ? b + 32 : b));
+            ++at;
+            continue;
         }
+        if (!utf8) {
+            *o++ = char(b);  // a byte of a text before SWF 6: its case only when it is ASCII
+            ++at;
+            continue;
+        }
+        UPInt taken = 1;
+        const UInt32 c = DecodeChar(s, bytes, at, &taken);
+        o += EncodeChar(upper ? UpperCase(c) : LowerCase(c), o);
         at += taken;
     }
+    out.resize(UPInt(o - out.data()));
     return out;
 }
 

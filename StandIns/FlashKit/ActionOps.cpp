@@ -364,7 +364,8 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 const UPInt counted = chars ? CharCount(s, bytes) : bytes;
                 double size = double(counted);
                 double from = std::isnan(index) || index < 1 ? 0 : std::min(size, std::trunc(index) - 1);
-                double n = std::isnan(count) || count < 0 ? size : std::min(std::trunc(count), size - from);
+                // A count that is no number or below 0 takes the rest of the text.
+                double n = std::isnan(count) || count < 0 ? size - from : std::min(std::trunc(count), size - from);
                 UPInt begin = UPInt(from), end = UPInt(from + n);
                 if (counted != bytes) {
                     if (!m_.SpendScan(std::min(bytes, 4 * begin))) break;

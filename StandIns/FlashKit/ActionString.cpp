@@ -48,11 +48,11 @@ struct StringText {
     }
 };
 
-// Whether `needle` lies in `hay` at byte p, the bytes compared counted.
+// Whether `needle` lies in `hay` at byte p, the bytes compared counted (a place tried counts as two).
 bool StringMatchAt(const char* hay, UPInt p, const GString& needle, UPInt* compared) {
     UPInt k = 0;
     while (k < needle.size() && hay[p + k] == needle[k]) ++k;
-    *compared += k + 1;
+    *compared += k + 2;
     return k == needle.size();
 }
 
@@ -207,7 +207,9 @@ GFxValue StringSplit(Interpreter& in, const NativeArgs& a) {
 
 GFxValue StringCase(Interpreter& in, const NativeArgs& a, bool upper) {
     StringText t(in, a.self);
-    if (!in.m_.Spend(UInt32(std::min<UPInt>(t.size / kCaseBytesPerWork + 1, 0xFFFFFFFFu))) || !RoomFor(in, t.size * 2))
+    const UPInt wide = t.size - t.count;  // bytes past the first of each character wider than a byte
+    const UPInt units = t.size / kCaseBytesPerWork + wide * kWorkPerCaseWide / kCaseWidePerWork + 1;
+    if (!in.m_.Spend(UInt32(std::min<UPInt>(units, 0xFFFFFFFFu))) || !RoomFor(in, t.size * 2))
         return GFxValue();
     return in.Str(CaseOf(t.s, t.size, upper, t.chars));
 }

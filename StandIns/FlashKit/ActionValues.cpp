@@ -343,7 +343,10 @@ namespace {
 inline UPInt Continuations(const char* s) {
     std::uint64_t w;
     std::memcpy(&w, s, sizeof w);
-    return UPInt(__builtin_popcountll(w & ~(w << 1) & 0x8080808080808080ull));
+    // One bit a byte, summed by a multiply into the top byte (a processor without a population count
+    // instruction would call a library routine for each word).
+    const std::uint64_t ones = (w & ~(w << 1) & 0x8080808080808080ull) >> 7;
+    return UPInt((ones * 0x0101010101010101ull) >> 56);
 }
 }  // namespace
 

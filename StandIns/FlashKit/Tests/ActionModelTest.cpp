@@ -111,6 +111,11 @@ TEST_F(ActionModel, CodeAsToolsWriteItAnswersAsTheFormatSays) {
         {"length member", Asm().Set("r", Asm().Str(e).Str("length").Op(0x4E)), "number 1", 8},
         {"StringLength", Asm().Set("r", Asm().Str("a" + e + "b").Op(0x14)), "number 3", 8},
         {"StringExtract", Asm().Set("r", Asm().Str("a" + e + "b").Int(2).Int(1).Op(0x15)), "string " + e, 8},
+        // A count below 0 takes the rest of the text, from any start, in bytes (SWF 4) or characters; the text made
+        // is that rest and no more (joined to "|" after it).
+        {"StringExtract the rest", Asm().Set("r", Asm().Str("abcdef").Int(3).Int(-1).Op(0x15).Str("|").Op(0x21)), "string cdef|", 8},
+        {"StringExtract the rest of bytes", Asm().Set("r", Asm().Str("abcdef").Int(3).Int(-1).Op(0x15).Str("|").Op(0x21)), "string cdef|", 4},
+        {"MBStringExtract the rest", Asm().Set("r", Asm().Str(e + e + "ab").Int(2).Int(-1).Op(0x35).Str("|").Op(0x21)), "string " + e + "ab|", 8},
         {"MBStringLength", Asm().Set("r", Asm().Str(e + e).Op(0x31)), "number 2", 6},
         {"MBCharToAscii", Asm().Set("r", Asm().Str(e).Op(0x36)), "number 233", 8},
         {"MBAsciiToChar", Asm().Set("r", Asm().Int(233).Op(0x37)), "string " + e, 8},
