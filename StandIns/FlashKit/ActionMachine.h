@@ -33,8 +33,8 @@ const UInt32 kScanBytesPerWork = 80;   // bytes scanned for their characters (le
 const UInt32 kCharsPerWork = 10;       // bytes read one by one (numbers parsed, texts escaped)
 const UInt32 kSearchBytesPerWork = 18; // bytes compared one by one in a search (indexOf, lastIndexOf, split)
 const UInt32 kCaseBytesPerWork = 8;    // bytes of a text case-mapped (an ASCII byte by its letter)
-const UInt32 kCaseWidePerWork = 2;     // and for each of its characters wider than a byte (decoded, looked up,
-const UInt32 kWorkPerCaseWide = 3;     // written), 3 units for each 2 of their bytes past the first
+const UInt32 kWorkPerWideCaseByte = 1; // and each byte past the first of a character wider than a byte (decoded,
+                                       // looked up, written)
 const UInt32 kBitsPerWork = 128;       // bits of a number a digit's remainder steps through (toString(radix))
 const UInt32 kWorkPerCall = 8;         // a call, defined or not (its lookups, its frame)
 const UInt32 kWorkPerTry = 3;          // a try block opened (its record read, its place on the frame) and left
