@@ -130,6 +130,8 @@ Asm Deep() {
 Asm NewArrayIn(const char* name) { return Asm().Set(name, Asm().Int(0).Op(0x42)); }
 // name = name + name + name.
 Asm Times3(const char* name) { return Asm().Set(name, Asm().Get(name).Get(name).Op(0x21).Get(name).Op(0x21)); }
+// [s + "B", s + "A"]: two texts that differ in their last letter.
+Asm SortedPair() { return Asm().Get("s").Str("A").Op(0x47).Get("s").Str("B").Op(0x47).Int(2).Op(0x42); }
 // v and w: texts one byte longer than name's, each a string of its own.
 Asm ThreeTexts(const char* name) {
     return Asm().Set("v", Asm().Get(name).Str("v").Op(0x21)).Set("w", Asm().Get(name).Str("w").Op(0x21));
@@ -287,6 +289,20 @@ const std::vector<Row>& Rows() {
              .Op(0x17).Op(0x17).Op(0x17)},
         {"StringEquals of 2 MiB equal texts", Doubled("s", k16, 17).Code(Doubled("t", k16, 17)).Code(Ready()), Asm().Get("s").Get("t").Op(0x13).Op(0x17)},
         {"Add2 of 1 MiB texts", Doubled("s", k16, 16).Code(Ready()), Asm().Get("s").Get("s").Op(0x47).Op(0x17)},
+        // Long names, paths and labels, and comparisons without case, from a tester's movies.
+        {"GetVariable of a 1 MiB path of dots", Doubled("s", "................", 16).Code(Ready()), Asm().Get("s").Op(0x1C).Op(0x17)},
+        {"GetVariable of a 1 MiB name", Doubled("s", k16, 16).Code(Ready()), Asm().Get("s").Op(0x1C).Op(0x17)},
+        {"sort without case of two 64 KiB texts", Doubled("s", k16, 12).Code(Asm().Set("a", SortedPair())).Code(Ready()),
+         Method(Asm().Get("a"), "sort", 1, Asm().Int(1)).Op(0x17)},
+        {"sort without case of two 8 KiB UTF-8 texts", Doubled("s", Utf8Text(8), 9).Code(Asm().Set("a", SortedPair())).Code(Ready()),
+         Method(Asm().Get("a"), "sort", 1, Asm().Int(1)).Op(0x17)},
+        {"sort without case of two 1 MiB texts, more than an entry pays for", Doubled("s", k16, 16).Code(Asm().Set("a", SortedPair())).Code(Ready()),
+         Method(Asm().Get("a"), "sort", 1, Asm().Int(1)).Op(0x17), 1, nullptr, true},
+        {"gotoAndStop of a 256 KiB label", Doubled("s", k16, 14).Code(Ready()), Method(Asm().Str("_root").Op(0x1C), "gotoAndStop", 1, Asm().Get("s")).Op(0x17)},
+        {"gotoAndStop of a 1 MiB label, more than an entry pays for", Doubled("s", k16, 16).Code(Ready()),
+         Method(Asm().Str("_root").Op(0x1C), "gotoAndStop", 1, Asm().Get("s")).Op(0x17), 1, nullptr, true},
+        {"parseInt radix 36 of 1 MiB, more than an entry pays for", Doubled("d", "zzzzzzzzzzzzzzzz", 16).Code(Ready()),
+         Asm().Call("parseInt", 2, Asm().Int(36).Get("d")).Op(0x17), 1, nullptr, true},
         {"ToNumber of 256 KiB of digits", Doubled("d", "1111111111111111", 14).Code(Ready()), Asm().Get("d").Op(0x4A).Op(0x17)},
         {"Trace 64 KiB", Doubled("s", k16, 12).Code(Ready()), Asm().Get("s").Op(0x26)},
         {"An unknown action of 1000 bytes", Ready(), Asm().Rec(0xC1, std::vector<uint8_t>(1000, 0))},
@@ -430,6 +446,7 @@ void BM_ActionWorkSpread(benchmark::State& state) {
         state.counters["worst_ns_per_1000_units"] = worst;
         state.counters["cheapest_ns_per_1000_units"] = cheapest;
         state.counters["ratio"] = worst / cheapest;
+        state.counters["rows"] = double(std::count_if(best.begin(), best.end(), [](double b) { return b >= 0; }));
         state.SetLabel("dearest: " + worstName + "; cheapest: " + cheapestName);
         // A spread that left rows out says which, and is no spread of every row.
         if (!unmeasured.empty()) state.SkipWithError(("rows not measured: " + unmeasured).c_str());

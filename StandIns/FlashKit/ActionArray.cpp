@@ -240,10 +240,11 @@ struct ArraySorter {
             order = a < b ? -1 : a > b ? 1 : 0;
         } else {
             GString a = in.ToString(x), b = in.ToString(y);
-            in.m_.SpendBytes(std::min(a.size(), b.size()));
+            if (!in.m_.SpendBytes(std::min(a.size(), b.size()))) return 0;
             if (options & kCaseInsensitive) {
-                a = CaseOf(a, false, in.version_ >= 6);
-                b = CaseOf(b, false, in.version_ >= 6);
+                // Both texts case-mapped for each comparison: paid for each time.
+                a = PaidCaseOf(in, a, false);
+                b = PaidCaseOf(in, b, false);
             }
             const int c = a.compare(b);
             order = c < 0 ? -1 : c > 0 ? 1 : 0;

@@ -28,9 +28,10 @@ UInt32 UpperCase(UInt32 c) { return c < 0x80 ? (c >= 'a' && c <= 'z' ? c - 32 : 
 UInt32 LowerCase(UInt32 c) { return c < 0x80 ? (c >= 'A' && c <= 'Z' ? c + 32 : c) : MapCase(kLowerRuns, c); }
 
 GString CaseOf(const char* s, UPInt bytes, bool upper, bool utf8) {
-    // A character's other case takes at most half as many bytes again (two bytes to three): written in place.
+    // Written in place: a byte becomes at most two (a byte that continues no character is read as the character
+    // of its value, written in two bytes; a character of two bytes may take three in its other case).
     GString out;
-    out.resize(bytes + bytes / 2 + 4);
+    out.resize(2 * bytes + 4);
     char* o = &out[0];
     for (UPInt at = 0; at < bytes;) {
         const unsigned char b = static_cast<unsigned char>(s[at]);

@@ -29,6 +29,22 @@ inline bool RoomFor(Interpreter& in, UPInt bytes) {
     return false;
 }
 
+// Pays for a text of `bytes` holding `chars` characters case-mapped: each kCaseBytesPerWork bytes, and each byte
+// past the first of its characters wider than a byte.
+inline bool SpendCase(Interpreter& in, UPInt bytes, UPInt chars) {
+    const UPInt units = bytes / kCaseBytesPerWork + (bytes - chars) * kWorkPerWideCaseByte + 1;
+    return in.m_.Spend(UInt32(std::min<UPInt>(units, 0xFFFFFFFFu)));
+}
+
+// A text in lower or upper case, its characters counted and its mapping paid before it is made (empty when the
+// entry cannot pay).
+inline GString PaidCaseOf(Interpreter& in, const GString& s, bool upper) {
+    const bool utf8 = in.version_ >= 6;
+    if (utf8 && !in.m_.SpendScan(s.size())) return GString();
+    if (!SpendCase(in, s.size(), utf8 ? CharCount(s.data(), s.size()) : s.size())) return GString();
+    return CaseOf(s, upper, utf8);
+}
+
 // A String, Number or Boolean object holding `value`.
 inline GFxValue NewWrapper(Interpreter& in, BuiltinClass c, const GFxValue& value) {
     GFxValue o = in.NewObjectOf(c);

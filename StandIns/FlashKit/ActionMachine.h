@@ -517,6 +517,7 @@ public:
     bool DeleteMember(const GFxValue& obj, const GString& name);
     bool LookupName(Frame& f, const GString& name, GFxValue* out);
     GFxValue Resolve(Frame& f, const GString& path);
+    bool IsPath(const GString& name);
     GFxValue GetVariable(Frame& f, const GString& name);
     void SetVariable(Frame& f, const GString& name, const GFxValue& value);
     void DefineLocal(Frame& f, const GString& name, const GFxValue& value, bool keep);

@@ -68,6 +68,13 @@ bool ClipPrevFrame(ViewImpl& v, DisplayObject* clip, const GFxValue*, UInt) {
 
 bool ClipGoto(ViewImpl& v, DisplayObject* clip, const GFxValue* args, UInt n, bool play) {
     if (n < 1 || !args) return false;
+    // A label: copied, looked up among the clip's and read as a number, paid before.
+    Machine* m = RunningMachine();
+    if (m && &m->view == &v && args[0].IsString()) {
+        const UPInt bytes = TextBytes(args[0]);
+        if (!m->SpendBytes(bytes) || !m->SpendLookup(clip->timeline->labels.size(), bytes) || !m->SpendChars(bytes / 2))
+            return true;
+    }
     UInt32 frame = 0;
     if (ClipFrameOf(clip, args[0], &frame) && ClipWalk(v, clip, std::min<UInt32>(frame, clip->timeline->frameCount - 1))) {
         v.GotoFrame(clip, frame);

@@ -203,12 +203,16 @@ bool Interpreter::LookupName(Frame& f, const GString& name, GFxValue* out) {
     return !m_.stopped && GlobalName(name, out);
 }
 
-static bool IsPath(const GString& name) { return name.find_first_of("./:") != GString::npos; }
+// Whether a name is a path ("a.b", "/a", "a:b"): its bytes scanned for a separator, paid before.
+bool Interpreter::IsPath(const GString& name) {
+    return m_.SpendScan(name.size()) && std::strpbrk(name.c_str(), "./:") != nullptr;
+}
 
-// "a.b.c", "/a/b:c", "_root.a": the value the path names.
+// "a.b.c", "/a/b:c", "_root.a": the value the path names. Its copy and its separators are paid before they are
+// made, and each part as it is reached (an empty part too: "a....b" pays for each dot).
 GFxValue Interpreter::Resolve(Frame& f, const GString& pathIn) {
+    if (!m_.SpendBytes(pathIn.size()) || !m_.SpendScan(pathIn.size())) return GFxValue();
     GString path = pathIn;
-    m_.SpendBytes(path.size());
     GFxValue cur;
     bool absolute = !path.empty() && path[0] == '/';
     for (char& c : path)
@@ -223,7 +227,10 @@ GFxValue Interpreter::Resolve(Frame& f, const GString& pathIn) {
         size_t dot = path.find('.', pos);
         GString part = path.substr(pos, dot == GString::npos ? GString::npos : dot - pos);
         pos = dot == GString::npos ? path.size() + 1 : dot + 1;
-        if (part.empty()) continue;
+        if (part.empty()) {
+            if (!m_.Spend(1)) break;
+            continue;
+        }
         // The part, made.
         if (!m_.Spend(3)) break;
         if (first) {
@@ -251,7 +258,10 @@ GFxValue Interpreter::GetVariable(Frame& f, const GString& name) {
 // A name set as a variable: where the lookup finds it (a with block's object, a scope), else on the timeline.
 void Interpreter::SetVariable(Frame& f, const GString& name, const GFxValue& value) {
     if (IsPath(name)) {
-        size_t cut = name.find_last_of("./:");
+        // Its last separator, read back from its end (paid as another scan).
+        if (!m_.SpendScan(name.size())) return;
+        size_t cut = name.size() - 1;
+        while (name[cut] != '.' && name[cut] != '/' && name[cut] != ':') --cut;
         GFxValue owner = cut == 0 ? ClipValue(v_.root) : Resolve(f, name.substr(0, cut));
         SetMember(owner, name.substr(cut + 1), value);
         return;

@@ -207,9 +207,7 @@ GFxValue StringSplit(Interpreter& in, const NativeArgs& a) {
 
 GFxValue StringCase(Interpreter& in, const NativeArgs& a, bool upper) {
     StringText t(in, a.self);
-    const UPInt wide = t.size - t.count;  // bytes past the first of each character wider than a byte
-    const UPInt units = t.size / kCaseBytesPerWork + wide * kWorkPerWideCaseByte + 1;
-    if (!in.m_.Spend(UInt32(std::min<UPInt>(units, 0xFFFFFFFFu))) || !RoomFor(in, t.size * 2))
+    if (!SpendCase(in, t.size, t.count) || !RoomFor(in, t.size * 2))
         return GFxValue();
     return in.Str(CaseOf(t.s, t.size, upper, t.chars));
 }

@@ -440,6 +440,11 @@ double Interpreter::ToNumber4(const GFxValue& v) {
     return end == s || std::isnan(n) ? 0 : n;
 }
 
+// The stop of a value whose text or plain value asks for itself (an array holding itself, a toString of this).
+static std::string TooDeepConversions() {
+    return "texts or plain values of objects asked inside each other more than " + std::to_string(kMaxTextDepth) + " deep";
+}
+
 GString Interpreter::ToString(const GFxValue& v, UInt32 depth) {
     switch (v.GetType()) {
         case GFxValue::VT_Number: {
@@ -465,7 +470,11 @@ GString Interpreter::ToString(const GFxValue& v, UInt32 depth) {
         case GFxValue::VT_Array:
         case GFxValue::VT_Object: {
             // Its toString (an array's joins its elements by commas, each element's work and bytes counted).
-            if (!AsObj(v) || depth >= kMaxTextDepth) return "";
+            if (!AsObj(v)) return "";
+            if (depth >= kMaxTextDepth) {
+                m_.Stop(TooDeepConversions());
+                return "";
+            }
             GFxValue p = ToPrimitive(v, true);
             if (AsObj(p)) return AsCallable(p) ? "[type Function]" : "[object Object]";
             return ToString(p, depth + 1);
@@ -479,7 +488,8 @@ GFxValue Interpreter::ToPrimitive(const GFxValue& value, bool text) {
     AsObject* o = AsObj(v);
     if (!o) return v;
     if (!o->primitive.IsUndefined()) return o->primitive;
-    if (m_.converting >= kMaxTextDepth || m_.Halted()) return GFxValue("");
+    if (m_.converting >= kMaxTextDepth) m_.Stop(TooDeepConversions());
+    if (m_.Halted()) return GFxValue("");
     ++m_.converting;
     GFxValue out = v;
     for (int pass = 0; pass < 2 && !m_.Halted(); ++pass) {
@@ -578,6 +588,8 @@ GFxValue Interpreter::Truth(bool b) const { return version_ >= 5 ? GFxValue(b) :
 // parseInt: leading blanks, a sign, "0x" for hexadecimal and a leading "0" before a digit for octal when no radix
 // says otherwise ("0777" is 511); NaN without a digit.
 GFxValue Interpreter::ParseInt(const GString& text, const GFxValue* radixValue) {
+    // Its blanks and digits read one by one, paid before: an entry that cannot pay reads none.
+    if (!m_.SpendChars(2 * text.size())) return GFxValue(Double(NAN));
     const char* s = text.c_str();
     while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\r') ++s;
     bool negative = *s == '-';
@@ -592,7 +604,6 @@ GFxValue Interpreter::ParseInt(const GString& text, const GFxValue* radixValue) 
     if (radix == 0) radix = s[0] == '0' && s[1] >= '0' && s[1] <= '9' ? 8 : 10;
     double value = 0;
     bool any = false;
-    m_.SpendChars(2 * std::strlen(s));
     for (; *s; ++s) {
         int d = *s >= '0' && *s <= '9' ? *s - '0' : *s >= 'a' && *s <= 'z' ? *s - 'a' + 10 : *s >= 'A' && *s <= 'Z' ? *s - 'A' + 10 : 99;
         if (d >= radix) break;

@@ -75,6 +75,10 @@ TEST_F(ScriptBudget, HostileFrameCodeIsStoppedNamingTheMovie) {
          kSpent, 1},
         {"a search comparing 16 MiB", Asm().Code(LongText()).Set("r", Asm().Get("s").Str("z").Op(0x47).Int(1)
              .Get("s").Get("s").Op(0x47).Str("indexOf").Op(0x52)).Set("done", Asm().Int(1)), kSpent, 1},
+        // A toString that asks for its own object's text, without end.
+        {"toString of this", Asm().Set("o", Asm().Int(0).Op(0x43)).Get("o").Str("toString")
+             .Function("", {}, Asm().Str("x").Get("this").Op(0x47).Op(0x3E)).Op(0x4F).Set("r", Asm().Str("").Get("o").Op(0x47)),
+         "stopped: texts or plain values of objects asked inside each other more than 16 deep", 1},
         // The timeline walked end to end: each frame walked counts (n counts the walks).
         {"frames walked", Asm().Set("n", Asm().Int(0)).Forever(Count("n").Rec(0x81, {0xCF, 0x07}).Rec(0x81, {1, 0})), kSpent,
          2000},
@@ -213,6 +217,38 @@ TEST_F(ScriptBudget, ALongTextIsPaidForByTheWalksMade) {
         EXPECT_EQ(out.find("stopped"), std::string::npos) << c.what << ": " << out;
         std::string answer = r.IsNumber() ? std::to_string(int(r.GetNumber())) : r.GetString() ? r.GetString() : "(not a text)";
         EXPECT_EQ(answer, c.answer) << c.what;
+        Drop(v);
+    }
+}
+
+// A long name, path or label is paid for before it is read: a path of a million dots pays for each, a name for
+// the scan that finds it is no path, a sort without case for both texts mapped at each comparison, a goto for the
+// label it looks up and reads as a number. Each round of these loops costs more than the entry may spend.
+TEST_F(ScriptBudget, ALongNameOrLabelIsPaidBeforeItIsRead) {
+    const struct {
+        const char* what;
+        const char* letter;  // s is this doubled 20 times: 1 MiB
+        Asm round;
+        int rounds;  // at most, of the rounds begun
+    } cases[] = {
+        {"GetVariable of a path of 1 MiB of dots", ".", Asm().Get("s").Op(0x1C).Op(0x17), 1},
+        {"GetVariable of a name of 1 MiB", "x", Asm().Get("s").Op(0x1C).Op(0x17), 3},
+        {"sort without case of two 1 MiB texts", "a",
+         Asm().Int(1).Int(1).Get("s").Str("A").Op(0x21).Get("s").Str("B").Op(0x21).Int(2).Op(0x42).Str("sort").Op(0x52).Op(0x17), 1},
+        {"gotoAndStop of a 1 MiB label", "x", Asm().Get("s").Rec(0x9F, {0}), 1},
+    };
+    for (const auto& c : cases) {
+        const std::string name = "long" + std::to_string(&c - cases) + ".swf";
+        Asm code = Asm().Set("s", Asm().Str(c.letter));
+        for (int i = 0; i < 20; ++i) code.Set("s", Asm().Get("s").Get("s").Op(0x21));
+        code.Set("k", Asm().Int(0)).Forever(Asm().Code(Count("k")).Code(c.round));
+        opener_->files[name] = MovieWithCode(code.End(), 2);
+        GFxMovieView* v = View(Load(name));
+        testing::internal::CaptureStdout();
+        v->Advance(0, 0);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("Flash: movie " + name + ": frame 1 of _root " + kSpent), std::string::npos) << c.what << ": " << out;
+        EXPECT_LE(std::stoi(Number(v, "k")), c.rounds) << c.what;
         Drop(v);
     }
 }
