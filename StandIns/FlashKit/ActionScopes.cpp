@@ -227,12 +227,9 @@ GFxValue Interpreter::Resolve(Frame& f, const GString& pathIn) {
         size_t dot = path.find('.', pos);
         GString part = path.substr(pos, dot == GString::npos ? GString::npos : dot - pos);
         pos = dot == GString::npos ? path.size() + 1 : dot + 1;
-        if (part.empty()) {
-            if (!m_.Spend(1)) break;
-            continue;
-        }
-        // The part, made.
+        // The part, made (an empty one too: the search for its end and its copy).
         if (!m_.Spend(3)) break;
+        if (part.empty()) continue;
         if (first) {
             first = false;
             if (!LookupName(f, part, &cur)) return GFxValue();
