@@ -17,6 +17,7 @@
 // first 16 of a view they are only counted), and drawing.
 // Adding a row is one line of kRows: a name, the setup code (ending with ready = 1), the loop's body.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <ctime>
@@ -36,6 +37,14 @@
 namespace {
 
 using namespace ActionCode;
+
+// The kit's pages come from malloc here (the game hands the kit pages of its own arenas): without these settings
+// glibc maps and unmaps each large block a row makes and drops, and a row's figure would time the kernel.
+const int kMallocSettings = [] {
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    return 0;
+}();
 
 
 class Files : public GFxFileOpenerBase {
@@ -127,7 +136,11 @@ Asm Deep() {
     return SetFunction("deep", {"n"}, Asm().While(Asm().Get("n").Int(0).Op(0x67), Asm().Call("deep", 1, Asm().Get("n").Int(1).Op(0x0B)).Op(0x3E))
                                           .Str("x").Op(0x2A));
 }
-Asm NewArrayIn(const char* name) { return Asm().Set(name, Asm().Int(0).Op(0x42)); }
+// name = value, the first time only: setup() runs again until it is ready, and what it grows must stay.
+Asm Once(const char* name, const Asm& value) {
+    return Asm().While(Asm().Get(name).Op(0x44).Str("undefined").Op(0x49), Asm().Set(name, value));
+}
+Asm NewArrayIn(const char* name) { return Once(name, Asm().Int(0).Op(0x42)); }
 // name = name + name + name.
 Asm Times3(const char* name) { return Asm().Set(name, Asm().Get(name).Get(name).Op(0x21).Get(name).Op(0x21)); }
 // [s + "B", s + "A"]: two texts that differ in their last letter.
@@ -181,15 +194,15 @@ const std::vector<Row>& Rows() {
         {"GetVariable of 60000 variables", Variables(60000).Code(Ready()), Asm().Str("v").Get("i").Op(0x21).Op(0x1C).Op(0x17).Code(Count("i"))},
         {"GetVariable path _root.box.a.b", Asm().Set("box.a", Asm().Int(0).Op(0x43)).Set("box.a.b", Asm().Int(1)).Code(Ready()), Asm().Get("_root.box.a.b").Op(0x17)},
         {"SetVariable made, Delete2", Ready(), Asm().Set("fresh", Asm().Int(1)).Str("fresh").Op(0x3B).Op(0x17)},
-        {"GetMember of 60000 elements", Asm().Set("a", Asm().Int(0).Op(0x42)).Code(Grow("a", 60000)).Code(Ready()),
+        {"GetMember of 60000 elements", Once("a", Asm().Int(0).Op(0x42)).Code(Grow("a", 60000)).Code(Ready()),
          Asm().Get("a").Get("i").Op(0x4E).Op(0x17).Set("i", Asm().Get("i").Int(7919).Op(0x47).Int(60000).Op(0x3F))},
-        {"SetMember made, Delete, of 60000 elements", Asm().Set("a", Asm().Int(0).Op(0x42)).Code(Grow("a", 60000)).Code(Ready()),
+        {"SetMember made, Delete, of 60000 elements", Once("a", Asm().Int(0).Op(0x42)).Code(Grow("a", 60000)).Code(Ready()),
          Asm().Get("a").Str("x").Get("i").Op(0x21).Int(1).Op(0x4F).Get("a").Str("x").Get("i").Op(0x21).Op(0x3A).Op(0x17).Code(Count("i"))},
         {"InitArray 4000", Ready(), Ints(4000).Int(4000).Op(0x42).Op(0x17)},
         {"InitObject 2000", Ready(), PushMany(2000, {7, 1, 0, 0, 0, 0, 'n', 'a', 'm', 'e', 0}).Int(2000).Op(0x43).Op(0x17)},
         {"NewObject Array of 4000", Ready(), Ints(4000).Int(4000).Str("Array").Op(0x40).Op(0x17)},
         {"DefineLocal, DefineLocal2", Ready(), Asm().Str("x").Int(1).Op(0x3C).Str("y").Op(0x41)},
-        {"With an object", Asm().Set("o", Asm().Int(0).Op(0x43)).Code(Ready()), Asm().Get("o").With(Asm().Get("missing").Op(0x17))},
+        {"With an object", Once("o", Asm().Int(0).Op(0x43)).Code(Ready()), Asm().Get("o").With(Asm().Get("missing").Op(0x17))},
         {"GetProperty, SetProperty _rotation", Ready(), Asm().Str("box").Int(10).Str("box").Int(10).Op(0x22).Int(1).Op(0x47).Op(0x23)},
         {"SetTarget, SetTarget2", Ready(), Asm().Rec(0x8B, {'b', 'o', 'x', 0}).Rec(0x8B, {0}).Str("box").Op(0x20).Str("").Op(0x20)},
         {"DefineFunction, CallFunction of it with 64 arguments", Ready(),
@@ -197,7 +210,7 @@ const std::vector<Row>& Rows() {
         {"DefineFunction2 of 255 registers, CallFunction of it", Ready(),
          Asm().Rec(0x8E, {'h', 0, 0, 0, 255, 0, 0, 9, 0}).Int(1).Op(0x3E).Int(0).Str("h").Op(0x3D).Op(0x17)},
         {"CallMethod push 4000 onto an array", Ready(), Ints(4000).Int(4000).Int(0).Op(0x42).Str("push").Op(0x52).Op(0x17)},
-        {"CallMethod join of 4000 texts", Asm().Set("a", Asm().Int(0).Op(0x42)).Code(Grow("a", 4000)).Code(Ready()),
+        {"CallMethod join of 4000 texts", Once("a", Asm().Int(0).Op(0x42)).Code(Grow("a", 4000)).Code(Ready()),
          Asm().Int(0).Get("a").Str("join").Op(0x52).Op(0x17)},
         {"CallMethod toUpperCase of 16 KiB", Doubled("s", k16, 10).Code(Ready()), Asm().Int(0).Get("s").Str("toUpperCase").Op(0x52).Op(0x17)},
         {"CallFunction parseInt, parseFloat, Number 64 KiB", Doubled("d", "1111111111111111", 12).Code(Ready()),
@@ -211,7 +224,7 @@ const std::vector<Row>& Rows() {
         // The language's later actions and the built-in library.
         {"Try, Throw through 60 calls", Deep().Code(Ready()), Asm().Try(1, "e", 0, Asm().Call("deep", 1, Asm().Int(60)).Op(0x17), Asm(), Asm())},
         {"Try, finally", Ready(), Asm().Try(2, "", 0, Asm().Int(0).Op(0x17), Asm(), Asm().Int(1).Op(0x17))},
-        {"Enumerate2 an object of 4000 members", Asm().Set("o", Asm().Int(0).Op(0x43)).Code(Members("o", 4000)).Code(Ready()),
+        {"Enumerate2 an object of 4000 members", Once("o", Asm().Int(0).Op(0x43)).Code(Members("o", 4000)).Code(Ready()),
          Asm().Get("o").Op(0x55).Code(Drop(4001))},
         {"Enumerate a clip's 4000 variables", Variables(4000).Code(Ready()), Asm().Str("_root").Op(0x46).Code(Drop(4001))},
         {"NewObject of a function, InstanceOf", SetFunction("F", {}, Asm()).Code(Ready()),
@@ -256,10 +269,13 @@ const std::vector<Row>& Rows() {
          Asm().Call("unescape", 1, Asm().Call("escape", 1, Asm().Get("u"))).Op(0x17)},
         {"parseInt radix 36 of 64 KiB", Doubled("d", "zzzzzzzzzzzzzzzz", 12).Code(Ready()), Asm().Call("parseInt", 2, Asm().Int(36).Get("d")).Op(0x17)},
         {"Number toString(2) of the largest", Ready(), Method(Asm().Num(1.7976931348623157e308), "toString", 1, Asm().Int(2)).Op(0x17)},
+        {"Number toString(7), toString(36) of the largest", Ready(),
+         Method(Asm().Num(1.7976931348623157e308), "toString", 1, Asm().Int(7)).Op(0x17)
+             .Code(Method(Asm().Num(1.7976931348623157e308), "toString", 1, Asm().Int(36))).Op(0x17)},
         {"Math sin, pow, atan2, max of 64", Ready(),
          Method(Asm().Get("Math"), "sin", 1, Asm().Num(0.5)).Code(Method(Asm().Get("Math"), "pow", 2, Asm().Num(0.5).Num(1.5)))
              .Code(Method(Asm().Get("Math"), "atan2", 2, Asm().Int(1).Int(2))).Code(Method(Asm().Get("Math"), "max", 64, Ints(64))).Op(0x17).Op(0x17).Op(0x17).Op(0x17)},
-        {"Object hasOwnProperty, isPropertyEnumerable of 4000 members", Asm().Set("o", Asm().Int(0).Op(0x43)).Code(Members("o", 4000)).Code(Ready()),
+        {"Object hasOwnProperty, isPropertyEnumerable of 4000 members", Once("o", Asm().Int(0).Op(0x43)).Code(Members("o", 4000)).Code(Ready()),
          Method(Asm().Get("o"), "hasOwnProperty", 1, Asm().Str("m3999")).Code(Method(Asm().Get("o"), "isPropertyEnumerable", 1, Asm().Str("m0"))).Op(0x17).Op(0x17)},
         // The largest texts a movie's heap holds (8 MiB, what it makes while it works counted): walks, copies and
         // searches that leave the processor's nearer caches, and texts dearer than an entry may pay for.

@@ -1,6 +1,7 @@
 // Flash kit stand-in, the interpreter's case mapping: a character's upper and lower case by Unicode's simple
 // case mapping (one character to one), from the runs of ActionCaseTable.h, whatever the process's locale.
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "FlashKit/ActionCaseTable.h"
@@ -28,8 +29,9 @@ UInt32 UpperCase(UInt32 c) { return c < 0x80 ? (c >= 'a' && c <= 'z' ? c - 32 : 
 UInt32 LowerCase(UInt32 c) { return c < 0x80 ? (c >= 'A' && c <= 'Z' ? c + 32 : c) : MapCase(kLowerRuns, c); }
 
 GString CaseOf(const char* s, UPInt bytes, bool upper, bool utf8) {
-    // Written in place: a byte becomes at most two (a byte that continues no character is read as the character
-    // of its value, written in two bytes; a character of two bytes may take three in its other case).
+    // Written in place: a character of two bytes may take three in its other case; bytes that make no character
+    // (a byte that continues none, a first byte without the bytes it needs) are kept as they are, as the text's
+    // length and positions count them.
     GString out;
     out.resize(2 * bytes + 4);
     char* o = &out[0];
@@ -48,7 +50,13 @@ GString CaseOf(const char* s, UPInt bytes, bool upper, bool utf8) {
         }
         UPInt taken = 1;
         const UInt32 c = DecodeChar(s, bytes, at, &taken);
-        o += EncodeChar(upper ? UpperCase(c) : LowerCase(c), o);
+        const UPInt needs = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+        if (taken != needs) {
+            std::memcpy(o, s + at, taken);
+            o += taken;
+        } else {
+            o += EncodeChar(upper ? UpperCase(c) : LowerCase(c), o);
+        }
         at += taken;
     }
     out.resize(UPInt(o - out.data()));

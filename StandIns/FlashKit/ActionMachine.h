@@ -36,6 +36,7 @@ const UInt32 kCaseBytesPerWork = 8;    // bytes of a text case-mapped (an ASCII 
 const UInt32 kWorkPerWideCaseByte = 1; // and each byte past the first of a character wider than a byte (decoded,
                                        // looked up, written)
 const UInt32 kBitsPerWork = 128;       // bits of a number a digit's remainder steps through (toString(radix))
+const UInt32 kBitsPerWorkOtherBase = 12;  // the same in a base that is no power of two
 const UInt32 kWorkPerCall = 8;         // a call, defined or not (its lookups, its frame)
 const UInt32 kWorkPerTry = 3;          // a try block opened (its record read, its place on the frame) and left
 const UInt32 kFramesWalkedPerWork = 3; // frames a goto walks for one unit
@@ -441,9 +442,6 @@ UInt32 LowerCase(UInt32 c);
 // A text in upper or lower case (UTF-8 text, or bytes of which only ASCII letters change).
 GString CaseOf(const char* s, UPInt bytes, bool upper, bool utf8);
 inline GString CaseOf(const GString& s, bool upper, bool utf8) { return CaseOf(s.data(), s.size(), upper, utf8); }
-// The bytes of a string value's text (0 for other values): a string the movie's code made knows its size, any
-// other is measured. A text ends at its first zero: no string the code makes holds one.
-UPInt TextBytes(const GFxValue& v);
 GFxValue Pop(Frame& f);
 extern const char* const kPropertyNames[22];
 

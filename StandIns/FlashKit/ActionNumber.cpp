@@ -28,9 +28,11 @@ GFxValue NumberToString(Interpreter& in, const NativeArgs& a) {
     char buffer[1200];
     char* end = buffer + sizeof(buffer);
     char* p = end;
+    // A digit's remainder takes a step for each bit of the number: its work grows with the number's size, and a
+    // base no power of two has no short way.
+    const UInt32 bitsPerWork = (base & (base - 1)) == 0 ? kBitsPerWork : kBitsPerWorkOtherBase;
     do {
-        // A digit's remainder takes a step for each bit of the number: its work grows with the number's size.
-        if (!in.m_.Spend(1 + UInt32(std::max(0, std::ilogb(whole))) / kBitsPerWork)) return GFxValue();
+        if (!in.m_.Spend(1 + UInt32(std::max(0, std::ilogb(whole))) / bitsPerWork)) return GFxValue();
         *--p = kDigits[int(std::fmod(whole, base))];
         whole = std::floor(whole / base);
     } while (whole >= 1 && p > buffer + 2);

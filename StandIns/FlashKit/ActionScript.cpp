@@ -110,7 +110,9 @@ bool Machine::OutOfWork(UInt32) {
 bool Machine::SpendLookup(UPInt entries, UPInt bytes) {
     UPInt levels = 1;
     while (entries >>= 1) ++levels;
-    return Spend(UInt32(std::min<UPInt>(1 + levels * (1 + bytes / kBytesPerWork) * 2 / 3, 0xFFFFFFFFu)));
+    // Past ten levels (a thousand names) the tree's nodes leave the processor's nearer caches: two units more each.
+    const UPInt deep = levels > 10 ? 2 * (levels - 10) : 0;
+    return Spend(UInt32(std::min<UPInt>(1 + levels * (1 + bytes / kBytesPerWork) * 2 / 3 + deep, 0xFFFFFFFFu)));
 }
 
 bool Machine::Take(UPInt bytes) {

@@ -67,4 +67,8 @@ struct ScriptFigures {
 };
 ScriptFigures GetScriptFigures(ViewImpl& view);
 
+// The bytes of a string value's text (0 for other values): a string the movie's code made knows its size, any
+// other is measured. A text ends at its first zero: no string the code makes holds one.
+UPInt TextBytes(const GFxValue& v);
+
 }  // namespace GFxKitInternal

@@ -339,7 +339,13 @@ UInt32 ViewImpl::RefreshFields(DisplayObject* clip) {
         DisplayObject* o = c.second;
         if (o->ch && o->ch->kind == Character::EditText && !o->variable.empty()) {
             auto it = vars.find(o->variable);
-            if (it != vars.end()) {
+            if (it != vars.end() && it->second.IsString()) {
+                // A text compared where it lies, and copied only when it changed (a long one is looked at
+                // after each entry that set variables).
+                const char* s = it->second.GetString() ? it->second.GetString() : "";
+                const UPInt n = TextBytes(it->second);
+                if (n != o->text.size() || std::memcmp(s, o->text.data(), n) != 0) ShowText(o, GString(s, n));
+            } else if (it != vars.end()) {
                 GString t(ValueText(it->second).c_str());
                 if (t != o->text) ShowText(o, t);
             }

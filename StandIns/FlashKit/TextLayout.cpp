@@ -1,6 +1,8 @@
 // Flash kit stand-in: a text field's lines (TextLayout.h).
 #include "FlashKit/TextLayout.h"
 
+#include <cstring>
+
 #include "FlashKit/GFxPlayerImpl.h"
 
 namespace GFxKitInternal {
@@ -78,6 +80,15 @@ const char* CutName(FieldCut cut) {
 FieldLines::FieldLines(const FieldFormat& format, const char* text, size_t length)
     : format_(format), text_(text), length_(length), more_(length > 0) {}
 
+size_t FieldLines::BreakAfter(size_t from) const {
+    const char* p = text_ + from;
+    const size_t n = length_ - from;
+    const void* lf = std::memchr(p, '\n', n);
+    const size_t limit = lf ? size_t(static_cast<const char*>(lf) - p) : n;
+    const void* cr = std::memchr(p, '\r', limit);
+    return from + (cr ? size_t(static_cast<const char*>(cr) - p) : limit);
+}
+
 bool FieldLines::RestHoldsText() const {
     for (size_t i = pos_; i < length_; ++i)
         if (!IsBlank(text_[i])) return true;
@@ -153,8 +164,9 @@ bool FieldLines::Next(LaidLine* out) {
         end = cellsEnd;
         while (end > pos_ && text_[end - 1] == ' ') --end;
         if (cut_ == Cut_None) cut_ = Cut_RightEdge;
-        next = i;
-        while (next < length_ && !IsBreak(text_[next])) ++next;
+        // A field of one line draws nothing past it; a field of lines goes on after the line's break, found a
+        // block at a time (a long line is drawn every frame).
+        next = format_.multiline ? BreakAfter(i) : length_;
     }
 
     out->begin = pos_;

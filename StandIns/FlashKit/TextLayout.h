@@ -63,6 +63,7 @@ public:
 
 private:
     bool RestHoldsText() const;
+    size_t BreakAfter(size_t from) const;  // the first line break at or after `from` (the length when none)
     void Stop(FieldCut cut);
 
     FieldFormat format_;

@@ -282,10 +282,9 @@ struct LibraryCase {
 
 TEST_F(ActionLanguage, TheBuiltInLibraryAnswersAsTheLanguageReferenceSays) {
     const std::string e = "\xC3\xA9", E = "\xC3\x89";  // é, É
-    // 64 bytes that continue no character: each read as the character of its value (U+00A8), two bytes each.
+    // Bytes that make no character (64 that continue none; a first byte without the byte it needs) are kept as
+    // they are by case mapping, as length and charAt count them.
     const std::string lone(64, '\xA8');
-    std::string loneAsCharacters;
-    for (int i = 0; i < 64; ++i) loneAsCharacters += "\xC2\xA8";
     const std::vector<LibraryCase> cases = {
         // Global functions.
         {"return Number(\"12\") + 1", "number 13"},
@@ -319,7 +318,8 @@ TEST_F(ActionLanguage, TheBuiltInLibraryAnswersAsTheLanguageReferenceSays) {
         {"return \"" + e + "t" + e + "\".toUpperCase()", "string " + E + "T" + E},
         {"return \"" + E + "\".toLowerCase()", "string " + e},
         {"return \"\xCF\x89\xD1\x8F\".toUpperCase()", "string \xCE\xA9\xD0\xAF"},  // Greek omega, Cyrillic ya
-        {"return \"" + lone + "\".toUpperCase()", "string " + loneAsCharacters},
+        {"return \"a" + lone + "b\".toUpperCase()", "string A" + lone + "B"},
+        {"return \"\xC3" "A\xA9" "b\".toLowerCase()", "string \xC3" "a\xA9" "b"},
         {"return \"" + e + "a\".charAt(1)", "string a"},
         {"return \"" + e + "\".charCodeAt(0)", "number 233"},
         {"return String.fromCharCode(72, 233)", "string H" + e},
