@@ -325,6 +325,12 @@ TEST_F(ActionLanguage, TheBuiltInLibraryAnswersAsTheLanguageReferenceSays) {
         {"return String.fromCharCode(72, 233)", "string H" + e},
         // Number and Boolean.
         {"return (255).toString(16)", "string ff"},
+        // Past 2^53 a number is its 53 bits shifted: its digits in any base are those of that whole number.
+        {"return (100000000000000000000).toString(3)", "string 220200020122120112010222022122002000100201"},
+        {"return (100000000000000000000).toString(7)", "string 344015313561621001452562"},
+        {"return (2000000000000000000).toString(7)", "string 3403121616421660113362"},
+        {"return (-2000000000000000000).toString(7)", "string -3403121616421660113362"},
+        {"return (0).toString(7) + (0.5).toString(2)", "string 00.1"},
         {"return (10).toString(2)", "string 1010"},
         {"return (-255).toString(16)", "string -ff"},
         {"return (255).toString()", "string 255"},

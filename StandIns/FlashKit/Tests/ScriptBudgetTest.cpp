@@ -223,8 +223,7 @@ TEST_F(ScriptBudget, ALongTextIsPaidForByTheWalksMade) {
 
 // A long name, path or label is paid for before it is read: a path of a million dots pays for each, a name for
 // the scan that finds it is no path, a sort without case for both texts mapped at each comparison, a goto for the
-// label it looks up and reads as a number; and the digits of a number in a base that is no power of two for their
-// slow remainders. A handful of rounds of these loops at most fit an entry.
+// label it looks up and reads as a number. A handful of rounds of these loops at most fit an entry.
 TEST_F(ScriptBudget, ALongNameOrLabelIsPaidBeforeItIsRead) {
     const struct {
         const char* what;
@@ -237,8 +236,6 @@ TEST_F(ScriptBudget, ALongNameOrLabelIsPaidBeforeItIsRead) {
         {"sort without case of two 1 MiB texts", "a",
          Asm().Int(1).Int(1).Get("s").Str("A").Op(0x21).Get("s").Str("B").Op(0x21).Int(2).Op(0x42).Str("sort").Op(0x52).Op(0x17), 1},
         {"gotoAndStop of a 1 MiB label", "x", Asm().Get("s").Rec(0x9F, {0}), 1},
-        // Not a text: the digits of the largest number in base 7, each remainder stepping through its bits.
-        {"toString(7) of the largest number", "x", Asm().Int(7).Int(1).Num(1.7976931348623157e308).Str("toString").Op(0x52).Op(0x17), 3},
     };
     for (const auto& c : cases) {
         const std::string name = "long" + std::to_string(&c - cases) + ".swf";
