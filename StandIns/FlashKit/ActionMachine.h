@@ -35,8 +35,8 @@ const UInt32 kSearchBytesPerWork = 18; // bytes compared one by one in a search 
 const UInt32 kCaseBytesPerWork = 8;    // bytes of a text case-mapped (an ASCII byte by its letter)
 const UInt32 kWorkPerWideCaseByte = 1; // and each byte past the first of a character wider than a byte (decoded,
                                        // looked up, written)
-const UInt32 kWorkPerWordDivided = 1;  // a 32-bit word of a number divided for its digits (toString(radix)), a pass
-                                       // giving as many digits as a word holds
+const UInt32 kWordsDividedPerWork = 2; // 32-bit words of a number divided for its digits (toString(radix)), a pass
+const UInt32 kDigitsPerWork = 3;       // giving as many digits as a word holds, and those digits written
 const UInt32 kWorkPerCall = 8;         // a call, defined or not (its lookups, its frame)
 const UInt32 kWorkPerTry = 3;          // a try block opened (its record read, its place on the frame) and left
 const UInt32 kFramesWalkedPerWork = 3; // frames a goto walks for one unit

@@ -56,7 +56,7 @@ GFxValue NumberToString(Interpreter& in, const NativeArgs& a) {
     char* p = end;
     do {
         // Each word divided is work: a pass over a large number pays for its length.
-        if (!in.m_.Spend(1 + used * kWorkPerWordDivided)) return GFxValue();
+        if (!in.m_.Spend(1 + used / kWordsDividedPerWork + perChunk / kDigitsPerWork)) return GFxValue();
         std::uint64_t rest = 0;
         for (UInt32 i = used; i-- > 0;) {
             const std::uint64_t current = (rest << 32) | words[i];
