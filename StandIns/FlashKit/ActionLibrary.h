@@ -45,6 +45,45 @@ inline GString PaidCaseOf(Interpreter& in, const GString& s, bool upper) {
     return CaseOf(s, upper, utf8);
 }
 
+// A string's text where it lies (another value's text made once), with its count of characters (bytes when
+// `characters` is false: before SWF 6, or SWF 4's byte actions). Each walk over its bytes is paid before it is
+// made: the count, then a walk to a position (none in a text of one byte a character).
+struct StringText {
+    Interpreter& in;
+    GFxValue held;  // holds the string while its text is read
+    GString made;   // the text of a value that is no string
+    const char* s;
+    UPInt size;
+    UPInt count;
+    bool chars;
+    StringText(Interpreter& interp, const GFxValue& v) : StringText(interp, v, interp.version_ >= 6) {}
+    StringText(Interpreter& interp, const GFxValue& v, bool characters) : in(interp), held(v), chars(characters) {
+        s = in.Text(held, made, &size);
+        // Stopped: the entry runs no further, and the text is not walked (an empty text stands in).
+        if (chars && !in.m_.SpendScan(size)) s = "", size = 0;
+        count = chars ? CharCount(s, size) : size;
+    }
+    bool Wide() const { return chars && count != size; }
+    // The byte where character `i` starts (the end past the last); the end when the walk cannot be paid.
+    UPInt At(double i) const {
+        if (i >= double(count)) return size;
+        return After(0, i <= 0 ? 0 : UPInt(i));
+    }
+    // The byte `n` characters after byte `from` (the end past the last): a walk of at most four bytes a character.
+    UPInt After(UPInt from, UPInt n) const {
+        if (!Wide()) return std::min(size, from + n);
+        if (n == 0) return from;
+        if (from >= size || !in.m_.SpendScan(std::min(size - from, 4 * n))) return size;
+        return from + CharOffset(s + from, size - from, n);
+    }
+    // The character index of byte `at`.
+    double Index(UPInt at) const {
+        if (!Wide()) return double(at);
+        if (!in.m_.SpendScan(at)) return 0;
+        return double(CharCount(s, at));
+    }
+};
+
 // A String, Number or Boolean object holding `value`.
 inline GFxValue NewWrapper(Interpreter& in, BuiltinClass c, const GFxValue& value) {
     GFxValue o = in.NewObjectOf(c);

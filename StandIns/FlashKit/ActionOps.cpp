@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "FlashKit/ActionMachine.h"
+#include "FlashKit/ActionLibrary.h"
 #include "FlashKit/FlashKitHost.h"
 #include "FlashKit/SwfReader.h"
 
@@ -337,13 +337,8 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 break;
             }
             case 0x14: case 0x31: {
-                GFxValue v = Pop(f);
-                GString held;
-                UPInt n = 0;
-                const char* s = Text(v, held, &n);
-                bool chars = op == 0x31 || version_ >= 6;
-                if (chars && !m_.SpendScan(n)) break;
-                f.stack.push_back(GFxValue(Double(chars ? CharCount(s, n) : n)));
+                const StringText t(*this, Pop(f), op == 0x31 || version_ >= 6);
+                if (!m_.Halted()) f.stack.push_back(GFxValue(Double(t.count)));
                 break;
             }
             case 0x21: {
@@ -353,28 +348,15 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
             }
             case 0x15: case 0x35: {
                 double count = ToNumber(Pop(f)), index = ToNumber(Pop(f));
-                GFxValue v = Pop(f);
-                GString held;
-                UPInt bytes = 0;
-                const char* s = Text(v, held, &bytes);
-                bool chars = op == 0x35 || version_ >= 6;
-                // Counted, then walked to the start and on to the end (each walk at most four bytes a
-                // character, and none in a text of one byte a character).
-                if (chars && !m_.SpendScan(bytes)) break;
-                const UPInt counted = chars ? CharCount(s, bytes) : bytes;
-                double size = double(counted);
+                // Counted, then walked to the start and on to the end.
+                const StringText t(*this, Pop(f), op == 0x35 || version_ >= 6);
+                const double size = double(t.count);
                 double from = std::isnan(index) || index < 1 ? 0 : std::min(size, std::trunc(index) - 1);
                 // A count that is no number or below 0 takes the rest of the text.
                 double n = std::isnan(count) || count < 0 ? size - from : std::min(std::trunc(count), size - from);
-                UPInt begin = UPInt(from), end = UPInt(from + n);
-                if (counted != bytes) {
-                    if (!m_.SpendScan(std::min(bytes, 4 * begin))) break;
-                    const UPInt n = end - begin;
-                    begin = CharOffset(s, bytes, begin);
-                    if (!m_.SpendScan(std::min(bytes - begin, 4 * n))) break;
-                    end = begin + CharOffset(s + begin, bytes - begin, n);
-                }
-                f.stack.push_back(Str(s + begin, end - begin));
+                const UPInt begin = t.At(from), end = t.After(begin, UPInt(n));
+                if (m_.Halted()) break;
+                f.stack.push_back(Str(t.s + begin, end - begin));
                 break;
             }
             case 0x32: {

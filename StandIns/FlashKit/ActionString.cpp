@@ -9,45 +9,6 @@ namespace GFxKitInternal {
 
 namespace {
 
-// A string's text where it lies (another value's text made once), with its count of characters (bytes before
-// SWF 6). Each walk over its bytes is paid before it is made: the count, then a walk to a position (none in a text
-// of one byte a character).
-struct StringText {
-    Interpreter& in;
-    GFxValue held;   // holds the string while its text is read
-    GString made;    // the text of a value that is no string
-    const char* s;
-    UPInt size;
-    UPInt count;
-    bool chars;
-    StringText(Interpreter& interp, const GFxValue& v) : in(interp), chars(interp.version_ >= 6) {
-        if (v.IsString()) held = v;
-        s = in.Text(held.IsString() ? held : v, made, &size);
-        // Stopped: the entry runs no further, and the text is not walked (an empty text stands in).
-        if (chars && !in.m_.SpendScan(size)) s = "", size = 0;
-        count = chars ? CharCount(s, size) : size;
-    }
-    bool Wide() const { return chars && count != size; }
-    // The byte where character `i` starts (the end past the last); the end when the walk cannot be paid.
-    UPInt At(double i) const {
-        if (i >= double(count)) return size;
-        return After(0, i <= 0 ? 0 : UPInt(i));
-    }
-    // The byte `n` characters after byte `from` (the end past the last): a walk of at most four bytes a character.
-    UPInt After(UPInt from, UPInt n) const {
-        if (!Wide()) return std::min(size, from + n);
-        if (n == 0) return from;
-        if (from >= size || !in.m_.SpendScan(std::min(size - from, 4 * n))) return size;
-        return from + CharOffset(s + from, size - from, n);
-    }
-    // The character index of byte `at`.
-    double Index(UPInt at) const {
-        if (!Wide()) return double(at);
-        if (!in.m_.SpendScan(at)) return 0;
-        return double(CharCount(s, at));
-    }
-};
-
 // Whether `needle` lies in `hay` at byte p, the bytes compared counted (a place tried counts as two).
 bool StringMatchAt(const char* hay, UPInt p, const GString& needle, UPInt* compared) {
     UPInt k = 0;

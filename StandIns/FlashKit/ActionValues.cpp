@@ -462,7 +462,7 @@ GString Interpreter::ToString(const GFxValue& v, UInt32 depth) {
             // Paid for before it is copied: a stopped entry's text is empty.
             const UPInt n = TextBytes(v);
             if (!m_.SpendBytes(n)) return GString();
-            return GString(v.GetString(), n);
+            return GString(v.GetString() ? v.GetString() : "", n);
         }
         case GFxValue::VT_Null: return "null";
         case GFxValue::VT_Undefined: return version_ >= 7 ? "undefined" : "";
