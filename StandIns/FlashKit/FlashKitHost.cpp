@@ -75,6 +75,12 @@ struct Recorded {
     std::vector<Invocation> invocations;
     std::vector<Event> events;
 };
+// A send of the program to a view, to be weighed at the view's next display: what the view would have drawn
+// before it.
+struct PendingSend {
+    std::uint64_t before = 0;
+    HString path, what;
+};
 
 struct State {
     std::mutex mutex;
@@ -89,6 +95,13 @@ struct State {
     int traceSetting = -1;
     int textSetting = -1;
     std::set<HString, std::less<HString>, Host::HostAllocator<HString>> textsShown;  // the trace's lines printed
+    // Sends waiting for their view's next display, while they are weighed; what a test takes of the verdicts.
+    bool weighing = false;
+    std::map<GFxMovieView*, Host::HostVector<PendingSend>, std::less<GFxMovieView*>,
+             Host::HostAllocator<std::pair<GFxMovieView* const, Host::HostVector<PendingSend>>>>
+        sends;
+    std::set<HString, std::less<HString>, Host::HostAllocator<HString>> unchangedTold;  // movie and path, traced
+    std::map<GFxMovieView*, std::vector<std::string>> unchanged;
 };
 
 // Made once in the host's memory and kept for the life of the process.
@@ -436,6 +449,22 @@ bool TraceMovies() {
 }
 
 void SetTraceMovies(bool on) { S().traceSetting = on ? 1 : 0; }
+
+void SetWeighingSends(bool on) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().weighing = on;
+    if (!on) {
+        S().sends.clear();
+        S().unchanged.clear();
+    }
+}
+
+std::vector<std::string> TakeSendsThatChangedNothing(GFxMovieView* view) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    std::vector<std::string> out;
+    out.swap(S().unchanged[view]);
+    return out;
+}
 void SetTraceTexts(bool on) { S().textSetting = on ? 1 : 0; }
 
 }  // namespace GFxHost
@@ -493,6 +522,53 @@ void NoteDrawnText(const ViewImpl& view, const DisplayObject& field, const std::
     Print(line);
 }
 
+// The sends to one view weighed at its next display, at most.
+const size_t kMostSendsWeighed = 256;
+
+bool WeighingSends() {
+    if (TraceMovies()) return true;
+    std::lock_guard<std::mutex> lock(S().mutex);
+    return S().weighing;
+}
+
+void NoteSend(ViewImpl& view, std::uint64_t before, const std::string& path, const std::string& what) {
+    PendingSend send;
+    send.before = before;
+    send.path = H(path);
+    send.what = H(what);
+    std::lock_guard<std::mutex> lock(S().mutex);
+    // A view that is not drawn for a while keeps the first of its sends only.
+    Host::HostVector<PendingSend>& sends = S().sends[&view.view];
+    if (sends.size() < kMostSendsWeighed) sends.push_back(send);
+}
+
+void WeighSends(ViewImpl& view) {
+    Host::HostVector<PendingSend> sends;
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        auto it = S().sends.find(&view.view);
+        if (it == S().sends.end()) return;
+        sends.swap(it->second);
+        S().sends.erase(it);
+    }
+    if (sends.empty()) return;
+    // A send after which the view draws what it drew before it changed nothing drawn. One after which it draws
+    // otherwise may or may not have: other sends, its frames and images may have changed the drawing too.
+    const std::uint64_t now = DrawnDigest(view);
+    for (const PendingSend& send : sends) {
+        if (send.before != now) continue;
+        const bool tracing = TraceMovies();
+        bool told = false;
+        {
+            std::lock_guard<std::mutex> lock(S().mutex);
+            if (S().weighing) S().unchanged[&view.view].push_back(Std(send.what));
+            if (tracing) told = !S().unchangedTold.insert(H(view.fileKey + " ") + send.path).second;
+        }
+        // Said once a movie and path.
+        if (tracing && !told) TraceLine("movie " + view.fileKey + " " + Std(send.what) + " changed nothing drawn");
+    }
+}
+
 void RegisterView(GFxMovieView* view) {
     std::lock_guard<std::mutex> lock(S().mutex);
     S().views.push_back(view);
@@ -503,6 +579,8 @@ void UnregisterView(GFxMovieView* view) {
     auto& v = S().views;
     v.erase(std::remove(v.begin(), v.end(), view), v.end());
     S().recorded.erase(view);
+    S().sends.erase(view);
+    S().unchanged.erase(view);
 }
 
 void RecordInvocation(GFxMovieView* view, const char* path, const GFxValue* args, UInt n, const GFxValue& answer) {
@@ -683,6 +761,7 @@ void OnSystemDestroy() {
     std::lock_guard<std::mutex> lock(S().mutex);
     S().returns.clear();
     S().textsShown.clear();
+    S().unchangedTold.clear();
     S().recorded.clear();
     S().replies.clear();
 }

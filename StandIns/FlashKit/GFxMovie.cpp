@@ -20,9 +20,32 @@ bool FindInvokeReturn(const std::string& file, const std::string& function, GFxV
 void TraceLine(const std::string& line);
 void KitMessage(const std::string& line);
 std::string ValueText(const GFxValue& v);
+bool WeighingSends();
+void NoteSend(ViewImpl& view, UInt64 before, const std::string& path, const std::string& what);
 }  // namespace GFxKitInternal
 
 using namespace GFxKitInternal;
+
+namespace {
+
+// One send of the program to a view (a variable or array set, a call), weighed at the view's next display while
+// sends are weighed (the movie trace, or a test): what the view would draw before it is taken now.
+class WeighedSend {
+public:
+    explicit WeighedSend(ViewImpl& view) : view_(view), on_(WeighingSends()), before_(on_ ? DrawnDigest(view) : 0) {}
+    bool On() const { return on_; }
+    // The send was taken: `what` as the trace says it.
+    void Taken(const std::string& path, const std::string& what) {
+        if (on_) NoteSend(view_, before_, path, what);
+    }
+
+private:
+    ViewImpl& view_;
+    bool on_;
+    UInt64 before_;
+};
+
+}  // namespace
 
 // ---- Definitions -----------------------------------------------------------------------------------------
 
@@ -492,9 +515,14 @@ bool GFxMovieView::SetVariable(const char* pathToVar, const GFxValue& value, Set
     std::string path(pathToVar), prefix, last;
     if (GFxHost::TraceMovies())
         TraceLine("movie " + v.fileKey + " set " + path + " = " + ValueText(value));
+    WeighedSend send(v);
+    const std::string what = send.On() ? "set " + path + " = " + ValueText(value) : std::string();
     if (SplitLast(path, &prefix, &last) && last[0] == '_') {
         DisplayObject* clip = v.FindClip(prefix);
-        if (clip && v.SetProperty(clip, last, value)) return true;
+        if (clip && v.SetProperty(clip, last, value)) {
+            send.Taken(path, what);
+            return true;
+        }
     }
     GFxValue stored = value;
     if (value.IsString()) {
@@ -503,6 +531,7 @@ bool GFxMovieView::SetVariable(const char* pathToVar, const GFxValue& value, Set
     }
     v.vars[GString(v.VarKey(path).c_str())] = stored;
     v.RefreshFields(v.root);
+    send.Taken(path, what);
     return true;
 }
 
@@ -539,9 +568,12 @@ bool GFxMovieView::SetVariableArraySize(const char* pathToVar, UInt count, SetVa
     if (count > 1u << 20) return false;
     ViewImpl& v = *impl_;
     GHeapScope scope(v.movie.heap);
-    if (GFxHost::TraceMovies()) TraceLine("movie " + v.fileKey + " set " + pathToVar + ".length = " + std::to_string(count));
+    const std::string what = std::string("set ") + pathToVar + ".length = " + std::to_string(count);
+    if (GFxHost::TraceMovies()) TraceLine("movie " + v.fileKey + " " + what);
+    WeighedSend send(v);
     v.arrays[GString(v.VarKey(pathToVar).c_str())].resize(count);
     ++v.arraysSet;
+    send.Taken(pathToVar, what);
     return true;
 }
 
@@ -550,6 +582,7 @@ bool GFxMovieView::SetVariableArray(SetArrayType type, const char* pathToVar, UI
     if (!pathToVar || (count && !data)) return false;
     ViewImpl& v = *impl_;
     GHeapScope scope(v.movie.heap);
+    WeighedSend send(v);
     KVector<GFxValue>& a = v.arrays[GString(v.VarKey(pathToVar).c_str())];
     ++v.arraysSet;
     if (UPInt(index) + count > (1u << 20)) return false;
@@ -577,11 +610,12 @@ bool GFxMovieView::SetVariableArray(SetArrayType type, const char* pathToVar, UI
             }
             default: return false;
         }
-        if (GFxHost::TraceMovies()) trace += (i ? ", " : "") + ValueText(e);
+        if (GFxHost::TraceMovies() || send.On()) trace += (i ? ", " : "") + ValueText(e);
         a[index + i] = e;
     }
-    if (GFxHost::TraceMovies())
-        TraceLine("movie " + v.fileKey + " set " + pathToVar + "[" + std::to_string(index) + "..] = [" + trace + "]");
+    const std::string what = std::string("set ") + pathToVar + "[" + std::to_string(index) + "..] = [" + trace + "]";
+    if (GFxHost::TraceMovies()) TraceLine("movie " + v.fileKey + " " + what);
+    send.Taken(pathToVar, what);
     return true;
 }
 
@@ -590,6 +624,7 @@ bool GFxMovieView::Invoke(const char* pathToMethod, GFxValue* result, const GFxV
     if (!pathToMethod) return false;
     ViewImpl& v = *impl_;
     GHeapScope scope(v.movie.heap);
+    WeighedSend send(v);
     std::string path(pathToMethod), prefix, method;
     SplitLast(path, &prefix, &method);
     DisplayObject* clip = v.FindClip(prefix);
@@ -601,11 +636,15 @@ bool GFxMovieView::Invoke(const char* pathToMethod, GFxValue* result, const GFxV
     if (!handled && clip) handled = TimelineMethod(v, clip, method.c_str(), args, args ? numArgs : 0);
     if (!handled) handled = FindInvokeReturn(v.fileKey, method, &answer);
     RecordInvocation(this, pathToMethod, args, numArgs, answer);
-    if (GFxHost::TraceMovies()) {
-        std::string line = "movie " + v.fileKey + " invoke " + path + "(";
-        for (UInt i = 0; i < numArgs && args; ++i) line += (i ? ", " : "") + ValueText(args[i]);
+    if (GFxHost::TraceMovies() || send.On()) {
+        std::string call = "invoke " + path + "(";
+        for (UInt i = 0; i < numArgs && args; ++i) call += (i ? ", " : "") + ValueText(args[i]);
+        call += ")";
         // A function that returns nothing answers undefined; a path with no function behind it is told apart.
-        TraceLine(line + ") -> " + (handled ? ValueText(answer) : std::string("no such function in the movie")));
+        if (GFxHost::TraceMovies())
+            TraceLine("movie " + v.fileKey + " " + call + " -> " +
+                      (handled ? ValueText(answer) : std::string("no such function in the movie")));
+        send.Taken(path, call);
     }
     if (result) *result = answer;
     return handled;

@@ -287,5 +287,10 @@ GFxMovieDef* LoadMovieDef(GFxLoader& loader, const char* url, UInt32 importDepth
 
 // Drawing a view through its movie's renderer (MovieDisplay.cpp).
 void DisplayView(ViewImpl& view);
+// A number for what the view would draw now, walked as its drawing walks it: the stage part shown and its
+// background, then every shape, text, field's glyphs and image drawn, each with where it goes and its colour
+// transform; what draws nothing visible (fully transparent, or squashed to no area) counts as nothing. Two
+// drawings with the same number draw the same (but for a hash collision); no renderer is needed.
+UInt64 DrawnDigest(ViewImpl& view);
 
 }  // namespace GFxKitInternal

@@ -1,5 +1,6 @@
 // The Flash kit stand-in: movies read from real movie files, views that play them, the program's calls.
 #include <cstring>
+#include <functional>
 
 #include "StandIns/FlashKit/Tests/KitFixture.h"
 #include "ConsoleSdk/HostScript.h"
@@ -457,6 +458,88 @@ TEST_F(FlashKit, TheTracePrintsWhatTheProgramSendsAndWhatTheMovieAnswers) {
               "Flash trace: movie menu.swf invoke _root.spinner.gotoAndStop(2) -> undefined\n"
               "Flash trace: movie menu.swf set list.length = 2\n"
               "Flash trace: movie menu.swf set list[0..] = [a, b]\n");
+}
+
+// A send of the program is weighed at the view's next display against what the view drew before it: one that
+// changes no text, shape or place drawn changed nothing drawn, whatever it set; one whose change does not show
+// (a hidden clip's, a transparent shape's) too. A send followed by frames that move the drawing is not told.
+TEST_F(FlashKit, ASendThatChangesNothingDrawnIsToldAtTheViewsNextDisplay) {
+    AddMovie("weigh.swf", R"(
+compressed no
+rate 10
+font 1 _sans
+field 2 0 0 300 30 size 20 color #ffffff font 1 var title
+field 3 0 0 300 30 size 20 color #ffffff font 1 var caption
+shape 4 rect 0 0 50 50 fill #ff0000
+sprite 5
+  place 1 3 name captionField
+  frame
+end
+sprite 6
+  place 1 4 name dot
+  frame
+  move 1 at 10 0
+  frame
+end
+place 1 2 name titleField
+place 2 5 name panel
+place 3 4 name box at 100 100
+place 4 6 name spinner at 200 0
+function count()
+  set moves = moves + 1
+end
+function showPanel(shown)
+  set panel._visible = shown
+end
+action set panel._visible = false
+stop
+frame
+)");
+    GFxMovieView* v = View(Load("weigh.swf"));
+    v->Advance(0, 0);
+    GFxHost::SetWeighingSends(true);
+    const GFxValue yes(true);
+    const struct {
+        std::function<void()> send;
+        const char* unchanged;  // the send told, or "" for none
+    } cases[] = {
+        {[&] { v->SetVariable("_root.title", GFxValue("hello")); }, ""},
+        {[&] { v->SetVariable("_root.title", GFxValue("hello")); }, "set _root.title = hello"},
+        {[&] { v->Invoke("_root.count", nullptr, nullptr, 0); }, "invoke _root.count()"},
+        {[&] { v->SetVariable("_root.panel.caption", GFxValue("under cover")); }, "set _root.panel.caption = under cover"},
+        {[&] { v->Invoke("_root.showPanel", nullptr, &yes, 1); }, ""},
+        {[&] { v->SetVariable("_root.box._alpha", GFxValue(0.0)); }, ""},
+        {[&] { v->SetVariable("_root.box._xscale", GFxValue(50.0)); }, "set _root.box._xscale = 50"},
+        {[&] { v->SetVariableArraySize("list", 3); }, "set list.length = 3"},
+        {[&] { v->Invoke("_root.nowhere", nullptr, nullptr, 0); }, "invoke _root.nowhere()"},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        SCOPED_TRACE(i);
+        cases[i].send();
+        EXPECT_TRUE(GFxHost::TakeSendsThatChangedNothing(v).empty()) << "told before the display";
+        v->Display();
+        const std::vector<std::string> told = GFxHost::TakeSendsThatChangedNothing(v);
+        EXPECT_EQ(*cases[i].unchanged ? std::vector<std::string>{cases[i].unchanged} : std::vector<std::string>{}, told);
+    }
+    // A clip that moves between the send and the display changes the drawing: the send is not told.
+    v->Invoke("_root.count", nullptr, nullptr, 0);
+    v->Advance(0.1f);
+    v->Display();
+    EXPECT_TRUE(GFxHost::TakeSendsThatChangedNothing(v).empty());
+    GFxHost::SetWeighingSends(false);
+
+    // The trace says it once a movie and path.
+    GFxHost::SetTraceMovies(true);
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 2; ++i) {
+        v->Invoke("_root.count", nullptr, nullptr, 0);
+        v->Display();
+    }
+    GFxHost::SetTraceMovies(false);
+    EXPECT_EQ("Flash trace: movie weigh.swf invoke _root.count() -> undefined\n"
+              "Flash trace: movie weigh.swf invoke _root.count() changed nothing drawn\n"
+              "Flash trace: movie weigh.swf invoke _root.count() -> undefined\n",
+              testing::internal::GetCapturedStdout());
 }
 
 TEST_F(FlashKit, ReadsAndRejectsScriptArguments) {
