@@ -74,6 +74,34 @@ for y in 359 362 365; do digits=$((digits + $(near "$work/dance-frame.png" $y 35
 [ "$digits" -gt 0 ] || { echo "FAIL dance-frame.png: the HUD's score shows one digit, not the dance's score"; failed=1; }
 "$pngprobe" "$work/dance-frame.png" 600,345=8f454e~16 >/dev/null ||
     { echo "FAIL dance-frame.png: the second player's panel shows in a one-player dance"; failed=1; }
+# hud_texts <png> <rows from> <rows to> <x from> <x to> <rrggbb> <tolerance>: the pixels of a text's colour in
+# that box of a picture (the HUD's texts, drawn at half their size, are lighter than their colour).
+hud_texts() { local n=0 y; for y in $(seq "$2" "$3"); do n=$((n + $(near "$1" "$y" "$4" "$5" "$6" "$7"))); done; echo "$n"; }
+# The last move's bonus over the score, in green ("+800" after a Perfect move; the game sends it with each move);
+# no lives in a dance without them (the game sends 0: no red mark at the panel's top right).
+expect "$work/first.txt" 'Flash: movie hud.swf shows "+800"'
+[ "$(hud_texts "$work/dance-frame.png" 317 331 20 120 80ff80 64)" -gt 0 ] ||
+    { echo "FAIL dance-frame.png: no bonus over the HUD's score"; failed=1; }
+"$pngprobe" "$work/dance-frame.png" 129,324=ff3050~48 >/dev/null &&
+    { echo "FAIL dance-frame.png: the HUD shows lives in a dance without them"; failed=1; }
+
+# Survival: the same dance as the first of a survival game, on a new storage, up to the same picture (display
+# copy 1700): the HUD shows the lives the game sends (a red mark and "4" at the top right of the panel) and the
+# marker of the survival limit on the bar.
+# (The script's motion is read beside it.)
+sed 's/call SetGamemode 0$/call SetGamemode 1/' "$script" >"$work/survival-script.txt"
+ln -sfn "$(cd "$(dirname "$script")" && pwd)/motion" "$work/motion"
+run survival TAVIMO_SCRIPT="$work/survival-script.txt" TAVIMO_STORAGE="$work/nand-survival" TAVIMO_FRAME_LIMIT=1750 \
+    TAVIMO_FRAME_PNG="$work/survival-frame.png" TAVIMO_FRAME_PNG_AT=1700
+for text in 'game: 1 players, mode 1, 1 rounds, "Morning Groove" (long)' \
+    'Flash trace: movie hud.swf invoke _root.setPlayerLives(0, 4) -> undefined' 'Flash: movie hud.swf shows "4"' \
+    'frame picture: display copy 1700 written'; do
+    expect "$work/survival.txt" "$text"
+done
+"$pngprobe" "$work/survival-frame.png" 129,324=ff3050~48 >/dev/null ||
+    { echo "FAIL survival-frame.png: no lives' mark at the top right of the HUD's panel"; failed=1; }
+[ "$(hud_texts "$work/survival-frame.png" 317 331 136 170 ffffff 111)" -gt 0 ] ||
+    { echo "FAIL survival-frame.png: no number of lives beside their mark"; failed=1; }
 
 # The recorded motion replayed: the same move lines and the same score as the game printed.
 # The game prints each move after its parts, the replay all parts first: compare them sorted.

@@ -316,5 +316,32 @@ in_order options-es 'flow: Options/Root' 'flow: Options/Audio' 'Flash: movie opt
 run options2 "$work/nand-options" TAVIMO_RESTART_CODE=2 TAVIMO_SCRIPT="$work/no-logo.txt"
 in_order options2 "start: restarted, no wrist-strap reminder" "start: profile loaded" "start: restarted, logo skipped"
 
+# Subtitles: the options' game page turns them on (its "SetSubtitles") and saves, and the next start's
+# introduction, held there (its moves left out, the run ending at frame 380), says its long line in four pieces
+# cut after each sentence. The menus' subtitle draws each piece centred along the bottom, without the space that
+# parted it from the piece before: in the picture of display copy 350, while the second piece shows, its text's
+# cells start as far left of the middle (x 320) as they end right of it.
+{ grep -v "console power" "$script"
+  printf '%s\n' '@810    movie menumain.swf call NavEvent "options"' '@815    movie menumain.swf call NavEvent "go"' \
+      '@900    movie options.swf call NavEvent "game"' '@905    movie options.swf call NavEvent "go"' \
+      '@950    movie optionsgame.swf call SetSubtitles true' '@955    movie optionsgame.swf call SaveData' \
+      '@1200   console power'; } >"$work/subtitles-on.txt"
+grep -v 'movie intro.swf call NavEvent' "$script" >"$work/intro.txt"
+run subtitles-on "$work/nand-subtitles" TAVIMO_SCRIPT="$work/subtitles-on.txt"
+expect subtitles-on 'Flash: movie optionsgame.swf call SetSubtitles(true) -> undefined'
+run subtitles "$work/nand-subtitles" TAVIMO_SCRIPT="$work/intro.txt" TAVIMO_FRAME_LIMIT=380 \
+    TAVIMO_FRAME_PNG="$work/subtitle.png" TAVIMO_FRAME_PNG_AT=350
+piece="Grab your remote and follow the dancer on the screen."
+in_order subtitles 'speech: menu line UI_Speech/Speech/en-us/INTRO001.spx plays' \
+    'Flash: movie overlay.swf shows "Welcome to the dance floor!"' "Flash: movie overlay.swf shows \"$piece\"" \
+    'frame picture: display copy 350 written'
+grep -q 'Flash: movie overlay.swf shows " ' "$work/subtitles.out" &&
+    { echo "FAIL subtitles: a subtitle drawn with a space before it"; failed=1; }
+# The cells of the menus' subtitle: 8 pixels each (24 px type, half size); its first ink is its first cell's left.
+left=$("$pngprobe" "$work/subtitle.png" --rows 372 388 | awk '$2 >= 20 && $2 < 620 && $3 >= "#c0c0c0" { if (min == "" || $2 < min) min = $2 } END { print min + 0 }')
+offset=$(( (left + 8 * ${#piece}) - 320 - (320 - left) ))
+[ "$left" -gt 20 ] && [ "$offset" -ge -2 ] && [ "$offset" -le 2 ] ||
+    { echo "FAIL subtitle.png: the subtitle's cells run from x $left, $offset pixels right of the middle"; failed=1; }
+
 [ $failed -eq 0 ] && echo "game runs: all passed"
 exit $failed

@@ -28,7 +28,8 @@ run() {  # run <name> <language of the string tables, e.g. en-us> [VAR=value...]
         shown_words "$out" "$name" "$movie" "$(dirname "$0")"/pak/language/*_"$language".xml
     done
 }
-run versus en-us TAVIMO_STORAGE="$work/nand"
+# The run writes the loading screen of round one once it lists the players (display copy 1150).
+run versus en-us TAVIMO_STORAGE="$work/nand" TAVIMO_FRAME_PNG="$work/loading-frame.png" TAVIMO_FRAME_PNG_AT=1150
 
 expect() {  # expect <fixed text>: the text is on one of the run's lines (the run's output in $out)
     grep -qF -- "$1" "$out" || { echo "FAIL $(basename "$out"): no line with: $1"; failed=1; }
@@ -63,6 +64,25 @@ for text in 'versus.swf shows "Start"' 'versus.swf shows "Players"' 'playersetup
     'resultsfeedback.swf shows "Next"' 'resultsfeedback.swf load pimsa "img://pimsa_640x480": 640x480'; do
     expect "Flash: movie $text"
 done
+
+# The two-player loading screen lists the players it asks about, a row each under its headings: the names and
+# the teams (counted from 1) the game answers, in the picture too (the white of each row's name and team, and
+# nothing under the second row; the boxes keep inside the panel's border).
+for text in 'call GetPlayerName(1) -> "Guest"' 'call GetPlayerTeam(2) -> 1' 'shows "Player"' 'shows "Team"' \
+    'shows "Guest\nGuest 2"' 'shows "1\n2"'; do
+    expect "Flash: movie loadingmulti.swf $text"
+done
+expect 'frame picture: display copy 1150 written'
+box() {  # box <png> <rows from> <rows to> <x from> <x to>: the white pixels of a text in that box
+    local n=0 y; for y in $(seq "$2" "$3"); do n=$((n + $(near "$1" "$y" "$4" "$5" ffffff 111))); done; echo "$n"
+}
+for row in "first 140 149" "second 152 161"; do
+    set -- $row
+    [ "$(box "$work/loading-frame.png" "$2" "$3" 395 540)" -gt 0 ] && [ "$(box "$work/loading-frame.png" "$2" "$3" 545 595)" -gt 0 ] ||
+        { echo "FAIL loading-frame.png: the $1 player's row shows no name or no team"; failed=1; }
+done
+[ "$(box "$work/loading-frame.png" 163 185 395 595)" = 0 ] ||
+    { echo "FAIL loading-frame.png: the players' panel shows a row past the two players"; failed=1; }
 
 # Two dances, both slots scored from their own remote: the dancing player scores above the one standing still
 # (player 1 in round one, player 2 in round two).

@@ -565,7 +565,10 @@ void WeighSends(ViewImpl& view) {
             if (tracing) told = !S().unchangedTold.insert(H(view.fileKey + " ") + send.path).second;
         }
         // Said once a movie and path.
-        if (tracing && !told) TraceLine("movie " + view.fileKey + " " + Std(send.what) + " changed nothing drawn");
+        if (tracing && !told) {
+            const std::string what = Std(send.what);
+            TraceLine("movie " + view.fileKey + " " + OneLine(what.data(), what.size()) + " changed nothing drawn");
+        }
     }
 }
 

@@ -1,10 +1,12 @@
-// The contract between the game and its movies, checked whole: every script function the game's code calls on
-// a movie (Invoke and the helpers that call it for a screen) and every script variable it sets (SetVariable,
-// SetVariableArray) is gathered from the sources, sent to the movies that receive it (the screen builders'
-// tables, the movies the code makes itself, the objects it calls them through), and each movie of the sample
-// disc must define the function on its root timeline, or read the variable (a field bound to it, or its code
-// naming it). A call whose path the code computes is followed to where the path comes from, or named below as
-// one this test cannot see.
+// The contract between the game and its movies, checked whole: every path the game's code sends a movie (the
+// script functions it calls with Invoke, the variables and arrays it sets with SetVariable, SetVariableArray and
+// SetVariableArraySize, and through every helper that hands a parameter of its own on as the path) is gathered
+// from the sources, sent to the movies that receive it (the screen builders' tables, the movies the code makes
+// itself, the objects it calls them through), and each movie of the sample disc must define the function on its
+// root timeline, or read the variable (a field bound to it, or its code naming it). A path the code computes is
+// followed to where it comes from (a name given literals, a condition, an array of literals), or named below as
+// one this test cannot see; any other fails. Then each movie is played with the sends of its table in
+// docs/flash-movies.md, and each must change what it draws unless the table says it shows nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>

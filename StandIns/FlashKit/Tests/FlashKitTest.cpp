@@ -505,6 +505,7 @@ frame
     } cases[] = {
         {[&] { v->SetVariable("_root.title", GFxValue("hello")); }, ""},
         {[&] { v->SetVariable("_root.title", GFxValue("hello")); }, "set _root.title = hello"},
+        {[&] { v->SetVariable("_root.title", GFxValue("world")); }, ""},
         {[&] { v->Invoke("_root.count", nullptr, nullptr, 0); }, "invoke _root.count()"},
         {[&] { v->SetVariable("_root.panel.caption", GFxValue("under cover")); }, "set _root.panel.caption = under cover"},
         {[&] { v->Invoke("_root.showPanel", nullptr, &yes, 1); }, ""},

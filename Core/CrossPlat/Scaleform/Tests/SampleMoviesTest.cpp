@@ -190,6 +190,28 @@ TEST_F(SampleScreens, TheHudShowsNoMultiplierForAMoveWithoutBonus) {
     EXPECT_EQ(Field("_root.player0.multiplier"), "");
 }
 
+// A move's bonus shows over the score, none for the 0 of a move without one; the survival lives show as a mark
+// and their number, none for the 0 of a dance without lives; a reset of the slot takes the bonus, not the lives.
+TEST_F(SampleScreens, TheHudShowsTheMovesBonusAndTheLives) {
+    Open("flash/hud.swf");
+    EXPECT_EQ(Field("_root.player0.bonusField"), "");
+    EXPECT_EQ(Number("_root.player0.lifeMark._visible"), 0);
+    Call("_root.setPlayerBonusScore", {ASValue(0u), ASValue(250u)});
+    Call("_root.setPlayerLives", {ASValue(0u), ASValue(3u)});
+    EXPECT_EQ(Field("_root.player0.bonusField"), "+250");
+    EXPECT_EQ(Field("_root.player0.livesField"), "3");
+    EXPECT_EQ(Number("_root.player0.lifeMark._visible"), 1);
+    EXPECT_EQ(Field("_root.player1.bonusField"), "");
+    Call("_root.resetPlayer", {ASValue(0u)});
+    EXPECT_EQ(Field("_root.player0.bonusField"), "");
+    EXPECT_EQ(Field("_root.player0.livesField"), "3");
+    Call("_root.setPlayerBonusScore", {ASValue(0u), ASValue(0u)});
+    Call("_root.setPlayerLives", {ASValue(0u), ASValue(0u)});
+    EXPECT_EQ(Field("_root.player0.bonusField"), "");
+    EXPECT_EQ(Field("_root.player0.livesField"), "");
+    EXPECT_EQ(Number("_root.player0.lifeMark._visible"), 0);
+}
+
 // The main menu's title and both buttons carry their keys, which the translator turns into the texts.
 TEST_F(SampleMovies, TheMainMenuLabelsItsTitleAndBothButtons) {
     Keys keys;
@@ -251,6 +273,55 @@ TEST_F(SampleScreens, TheFadeAtTheEndOfADanceKeepsItsTextWhateverTheSubtitlesDo)
     EXPECT_FALSE(Call("_root.IsVisible", fade).GetBool());
     EXPECT_EQ(Number("_root.fadeField._visible"), 0);
     EXPECT_EQ(Field("_root.gameSubtitle"), "Nice moves");
+}
+
+// A long line's pieces come with the spaces that parted them from the piece before: each is shown without them
+// (in either place), and a piece of spaces alone shows no subtitle and no box.
+TEST_F(SampleScreens, TheOverlayShowsASubtitlePieceWithoutTheSpacesAroundIt) {
+    Open("flash/overlay.swf");
+    Call("_root.ShowNotificationString", {ASValue(2u), ASValue(" Grab your remote. "), ASValue(1u)});
+    EXPECT_EQ(Field("_root.menuSubtitle"), "Grab your remote.");
+    EXPECT_EQ(Number("_root.menuBox._visible"), 1);
+    Call("_root.ShowNotificationString", {ASValue(2u), ASValue("  Are you ready?"), ASValue(0u)});
+    EXPECT_EQ(Field("_root.gameSubtitle"), "Are you ready?");
+    Call("_root.ShowNotificationString", {ASValue(2u), ASValue("   "), ASValue(1u)});
+    EXPECT_EQ(Field("_root.menuSubtitle"), "");
+    EXPECT_EQ(Number("_root.menuBox._visible"), 0);
+}
+
+// The two-player loading screen lists the players its code asks about, a row each in the order the answers come
+// (the answers reach the movie's "<call>Answered" functions): a name the game has not for a player makes no row,
+// no team (255) shows none, and a player asked about again keeps its row.
+TEST_F(SampleScreens, TheTwoPlayerLoadingScreenListsThePlayersItAsksAbout) {
+    Open("flash/loadingmulti.swf");
+    EXPECT_EQ(Field("_root.playerNamesField"), "");
+    Call("_root.GetPlayerNameAnswered", {ASValue(2u), ASValue("Guest 2")});
+    Call("_root.GetPlayerNameAnswered", {ASValue(5u), ASValue()});
+    Call("_root.GetPlayerNameAnswered", {ASValue(1u), ASValue("Guest")});
+    Call("_root.GetPlayerTeamAnswered", {ASValue(1u), ASValue(0u)});
+    Call("_root.GetPlayerTeamAnswered", {ASValue(2u), ASValue(255u)});
+    EXPECT_EQ(Field("_root.playerNamesField"), "Guest 2\nGuest");
+    EXPECT_EQ(Field("_root.playerTeamsField"), "\n1");
+    Call("_root.GetPlayerTeamAnswered", {ASValue(2u), ASValue(1u)});
+    EXPECT_EQ(Field("_root.playerTeamsField"), "2\n1");
+}
+
+// The error screen takes its panel away when the game closes it, and shows it again after the game's reset for
+// the next error.
+TEST_F(SampleScreens, TheErrorScreenClosesAndComesBackForTheNextError) {
+    Open("flash/exceptionhandler.swf");
+    player_->SetVariable("_root.numButtons", ASValue(2u));
+    player_->Advance(1.0f / 30);
+    EXPECT_EQ(Number("_root.panel._visible"), 1);
+    EXPECT_EQ(Number("_root.buttonB._visible"), 1);
+    player_->SetVariable("_root.closeMenu", ASValue(true));
+    player_->Advance(1.0f / 30);
+    for (const char* gone : {"_root.dim._visible", "_root.panel._visible", "_root.titleField._visible", "_root.buttonA._visible"})
+        EXPECT_EQ(Number(gone), 0) << gone;
+    player_->Reset();
+    player_->Advance(1.0f / 30);
+    EXPECT_EQ(Number("_root.panel._visible"), 1);
+    EXPECT_EQ(Number("_root.buttonB._visible"), 1);
 }
 
 // The message dialog shows what the game sets: its title and message, and the buttons of its state (yes and no
