@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <new>
@@ -75,11 +76,12 @@ struct Recorded {
     std::vector<Invocation> invocations;
     std::vector<Event> events;
 };
-// A send of the program to a view, to be weighed at the view's next display: what the view would have drawn
-// before it.
+// A send of the program to a view, to be weighed at the view's first display after its next frame: what the view
+// would have drawn before it, and whether that frame has run.
 struct PendingSend {
     std::uint64_t before = 0;
     HString path, what;
+    bool framed = false;
 };
 
 struct State {
@@ -95,7 +97,7 @@ struct State {
     int traceSetting = -1;
     int textSetting = -1;
     std::set<HString, std::less<HString>, Host::HostAllocator<HString>> textsShown;  // the trace's lines printed
-    // Sends waiting for their view's next display, while they are weighed; what a test takes of the verdicts.
+    // Sends waiting to be weighed at their view's display, while they are weighed; what a test takes of the verdicts.
     bool weighing = false;
     std::map<GFxMovieView*, Host::HostVector<PendingSend>, std::less<GFxMovieView*>,
              Host::HostAllocator<std::pair<GFxMovieView* const, Host::HostVector<PendingSend>>>>
@@ -522,7 +524,7 @@ void NoteDrawnText(const ViewImpl& view, const DisplayObject& field, const std::
     Print(line);
 }
 
-// The sends to one view weighed at its next display, at most.
+// The sends to one view waiting to be weighed, at most.
 const size_t kMostSendsWeighed = 256;
 
 bool WeighingSends() {
@@ -537,19 +539,32 @@ void NoteSend(ViewImpl& view, std::uint64_t before, const std::string& path, con
     send.path = H(path);
     send.what = H(what);
     std::lock_guard<std::mutex> lock(S().mutex);
-    // A view that is not drawn for a while keeps the first of its sends only.
+    // A view that is not drawn or moved on for a while keeps the first of its sends only.
     Host::HostVector<PendingSend>& sends = S().sends[&view.view];
     if (sends.size() < kMostSendsWeighed) sends.push_back(send);
 }
 
+void NoteFrameRun(ViewImpl& view) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    auto it = S().sends.find(&view.view);
+    if (it == S().sends.end()) return;
+    for (PendingSend& send : it->second) send.framed = true;
+}
+
 void WeighSends(ViewImpl& view) {
+    // The sends whose next frame has run (what the movie's frame code does with them shows by then); the others
+    // wait.
     Host::HostVector<PendingSend> sends;
     {
         std::lock_guard<std::mutex> lock(S().mutex);
         auto it = S().sends.find(&view.view);
         if (it == S().sends.end()) return;
-        sends.swap(it->second);
-        S().sends.erase(it);
+        Host::HostVector<PendingSend>& pending = it->second;
+        auto waiting =
+            std::stable_partition(pending.begin(), pending.end(), [](const PendingSend& s) { return !s.framed; });
+        sends.assign(std::make_move_iterator(waiting), std::make_move_iterator(pending.end()));
+        pending.erase(waiting, pending.end());
+        if (pending.empty()) S().sends.erase(it);
     }
     if (sends.empty()) return;
     // A send after which the view draws what it drew before it changed nothing drawn. One after which it draws

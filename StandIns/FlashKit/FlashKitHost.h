@@ -124,16 +124,17 @@ struct FieldLayout {
 bool LayOutField(GFxMovieDef* movie, unsigned id, const std::string& text, FieldLayout* out);
 
 // Whether TAVIMO_TRACE_MOVIES asked for a trace of what the program sends movies. While it does, each send (a
-// variable, array or array length set, a call) is also weighed at the view's next display: when the view then
-// draws what it drew before the send (the same shapes, texts as laid out, images, each where it was and in its
-// colours), the send changed nothing drawn, and the trace says so once a movie and path: "Flash trace: movie
-// <file> invoke <path>(<args>) changed nothing drawn" (or "set <path> = <value> ..."). A send after which the
-// view draws otherwise is not told, whether it or something else since (another send, a frame) changed it; nor
-// are the sends past the first 256 a view takes between two displays.
+// variable, array or array length set, a call) is also weighed at the view's first display after its next frame
+// (by when the movie's frame code has done what it does with it): when the view then draws what it drew before
+// the send (the same shapes, texts as laid out, images, each where it was and in its colours), the send changed
+// nothing drawn, and the trace says so once a movie and path: "Flash trace: movie <file> invoke <path>(<args>)
+// changed nothing drawn" (or "set <path> = <value> ..."). A send after which the view draws otherwise is not told,
+// whether it or something else since (another send, the frame) changed it; nor are the sends past the first 256 a
+// view holds waiting.
 bool TraceMovies();
 void SetTraceMovies(bool on);
-// Sends weighed without the trace, for tests: each that changed nothing drawn by its view's next display, in the
-// trace's words ("invoke _root.f(1)", "set _root.v = 2"), every time. Off by default; off forgets them.
+// Sends weighed without the trace, for tests: each that changed nothing drawn, in the trace's words ("invoke
+// _root.f(1)", "set _root.v = 2"), every time. Off by default; off forgets them.
 void SetWeighingSends(bool on);
 std::vector<std::string> TakeSendsThatChangedNothing(GFxMovieView* view);
 // Whether TAVIMO_TRACE_TEXTS asked for the texts the movies' fields draw: each as laid out, its lines joined by

@@ -22,14 +22,16 @@ void KitMessage(const std::string& line);
 std::string ValueText(const GFxValue& v);
 bool WeighingSends();
 void NoteSend(ViewImpl& view, UInt64 before, const std::string& path, const std::string& what);
+void NoteFrameRun(ViewImpl& view);
 }  // namespace GFxKitInternal
 
 using namespace GFxKitInternal;
 
 namespace {
 
-// One send of the program to a view (a variable or array set, a call), weighed at the view's next display while
-// sends are weighed (the movie trace, or a test): what the view would draw before it is taken now.
+// One send of the program to a view (a variable or array set, a call), weighed at the view's first display after
+// its next frame while sends are weighed (the movie trace, or a test): what the view would draw before it is taken
+// now.
 class WeighedSend {
 public:
     explicit WeighedSend(ViewImpl& view) : view_(view), on_(WeighingSends()), before_(on_ ? DrawnDigest(view) : 0) {}
@@ -456,14 +458,15 @@ Float GFxMovieView::Advance(Float deltaT, UInt frameCatchUpCount) {
     // The view may be released by a handler during the calls below: hold it for this call.
     AddRef();
     NewFrameOfWork(v);
+    UInt frames = 0;
     if (!v.started) {
         v.Start();
+        frames = 1;
     } else {
         if (deltaT > 0 && std::isfinite(deltaT)) {
             v.timeAcc += deltaT;
             v.playedTime += deltaT;
         }
-        UInt frames = 0;
         while (v.timeAcc >= frameTime && frames <= frameCatchUpCount) {
             v.StepFrame();
             v.timeAcc -= frameTime;
@@ -471,6 +474,9 @@ Float GFxMovieView::Advance(Float deltaT, UInt frameCatchUpCount) {
         }
         if (v.timeAcc >= frameTime) v.timeAcc = std::fmod(v.timeAcc, frameTime);
     }
+    // The sends before this frame are weighed at the next display; those the queued calls' answers make wait for
+    // the next frame.
+    if (frames > 0 && WeighingSends()) NoteFrameRun(v);
     DeliverQueued(v);
     Float next = frameTime - v.timeAcc;
     Release();

@@ -1232,7 +1232,7 @@ std::vector<std::string> PlayRows(SampleMoviePlayer& player, const std::string& 
 }
 
 // Each row of the movies' tables does what it says on the screen: a send that changes nothing drawn, by the
-// kit's weighing at the view's next display, fails unless its row says it shows nothing (and one that says so
+// kit's weighing after the movie's next frame, fails unless its row says it shows nothing (and one that says so
 // must change nothing).
 TEST_F(MovieContractTest, EverySendShowsWhatItsTableSays) {
     const std::vector<ShownRow> rows = ShownRows(ReadAll(kMoviesDoc));

@@ -460,9 +460,10 @@ TEST_F(FlashKit, TheTracePrintsWhatTheProgramSendsAndWhatTheMovieAnswers) {
               "Flash trace: movie menu.swf set list[0..] = [a, b]\n");
 }
 
-// A send of the program is weighed at the view's next display against what the view drew before it: one that
-// changes no text, shape or place drawn changed nothing drawn, whatever it set; one whose change does not show
-// (a hidden clip's, a transparent shape's) too. A send followed by frames that move the drawing is not told.
+// A send of the program is weighed at the view's first display after its next frame against what the view drew
+// before it: one that changes no text, shape or place drawn changed nothing drawn, whatever it set; one whose
+// change does not show (a hidden clip's, a transparent shape's) too; one whose change the movie's frame code makes
+// on the next frame did change it. A send followed by a frame that moves the drawing is not told.
 TEST_F(FlashKit, ASendThatChangesNothingDrawnIsToldAtTheViewsNextDisplay) {
     AddMovie("weigh.swf", R"(
 compressed no
@@ -477,21 +478,34 @@ sprite 5
 end
 sprite 6
   place 1 4 name dot
+  stop
   frame
   move 1 at 10 0
+  frame
+end
+sprite 7
+  action _root.poll()
+  frame
+  action _root.poll()
   frame
 end
 place 1 2 name titleField
 place 2 5 name panel
 place 3 4 name box at 100 100
 place 4 6 name spinner at 200 0
+place 5 7 name clock
 function count()
   set moves = moves + 1
+end
+# What the frame code shows of a variable the program sets.
+function poll()
+  set panel._alpha = 100 - fade
 end
 function showPanel(shown)
   set panel._visible = shown
 end
 action set panel._visible = false
+action set fade = 0
 stop
 frame
 )");
@@ -513,20 +527,25 @@ frame
         {[&] { v->SetVariable("_root.box._xscale", GFxValue(50.0)); }, "set _root.box._xscale = 50"},
         {[&] { v->SetVariableArraySize("list", 3); }, "set list.length = 3"},
         {[&] { v->Invoke("_root.nowhere", nullptr, nullptr, 0); }, "invoke _root.nowhere()"},
+        {[&] { v->SetVariable("_root.fade", GFxValue(50.0)); }, ""},
     };
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         SCOPED_TRACE(i);
         cases[i].send();
-        EXPECT_TRUE(GFxHost::TakeSendsThatChangedNothing(v).empty()) << "told before the display";
+        v->Display();
+        EXPECT_TRUE(GFxHost::TakeSendsThatChangedNothing(v).empty()) << "told before the next frame";
+        v->Advance(0.1f);
         v->Display();
         const std::vector<std::string> told = GFxHost::TakeSendsThatChangedNothing(v);
         EXPECT_EQ(*cases[i].unchanged ? std::vector<std::string>{cases[i].unchanged} : std::vector<std::string>{}, told);
     }
     // A clip that moves between the send and the display changes the drawing: the send is not told.
+    v->Invoke("_root.spinner.play", nullptr, nullptr, 0);
     v->Invoke("_root.count", nullptr, nullptr, 0);
     v->Advance(0.1f);
     v->Display();
     EXPECT_TRUE(GFxHost::TakeSendsThatChangedNothing(v).empty());
+    v->Invoke("_root.spinner.stop", nullptr, nullptr, 0);
     GFxHost::SetWeighingSends(false);
 
     // The trace says it once a movie and path.
@@ -534,6 +553,7 @@ frame
     testing::internal::CaptureStdout();
     for (int i = 0; i < 2; ++i) {
         v->Invoke("_root.count", nullptr, nullptr, 0);
+        v->Advance(0.1f);
         v->Display();
     }
     GFxHost::SetTraceMovies(false);
