@@ -2,6 +2,7 @@
 #include "FlashKit/FlashKitHost.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -98,7 +99,7 @@ struct State {
     int textSetting = -1;
     std::set<HString, std::less<HString>, Host::HostAllocator<HString>> textsShown;  // the trace's lines printed
     // Sends waiting to be weighed at their view's display, while they are weighed; what a test takes of the verdicts.
-    bool weighing = false;
+    std::atomic<bool> weighing{false};  // read without the lock by every send
     std::map<GFxMovieView*, Host::HostVector<PendingSend>, std::less<GFxMovieView*>,
              Host::HostAllocator<std::pair<GFxMovieView* const, Host::HostVector<PendingSend>>>>
         sends;
@@ -527,11 +528,7 @@ void NoteDrawnText(const ViewImpl& view, const DisplayObject& field, const std::
 // The sends to one view waiting to be weighed, at most.
 const size_t kMostSendsWeighed = 256;
 
-bool WeighingSends() {
-    if (TraceMovies()) return true;
-    std::lock_guard<std::mutex> lock(S().mutex);
-    return S().weighing;
-}
+bool WeighingSends() { return TraceMovies() || S().weighing; }
 
 void NoteSend(ViewImpl& view, std::uint64_t before, const std::string& path, const std::string& what) {
     PendingSend send;

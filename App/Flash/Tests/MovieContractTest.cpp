@@ -1221,7 +1221,7 @@ std::vector<std::string> PlayRows(SampleMoviePlayer& player, const std::string& 
         GFxHost::TakeSendsThatChangedNothing(view);
         const size_t sends = Perform(view, send);
         // One frame of the movie, then its display, which weighs the sends.
-        view->Advance(1.0f / 30.0f, 0);
+        view->Advance(1.0f / view->GetMovieDef()->GetFrameRate(), 0);
         view->Display();
         const bool nothing = GFxHost::TakeSendsThatChangedNothing(view).size() == sends;
         const bool saysNothing = row->shows.compare(0, 7, "nothing") == 0;
