@@ -320,6 +320,11 @@ TEST_F(WiiWriteableFileSystemTest, ACopyWithoutCheckValueIsTakenOnlyBeforeThePro
         EXPECT_TRUE(box.AllCopiesChecked());
         EXPECT_EQ(Stored().size(), kStoredSize);
         EXPECT_NE(TestSupport::GenerationOf(Stored()), 0u);
+        // What the save left is whole at the next start.
+        WiiWriteableFileSystem next(Scoreboards(), "scoreboards", scheduler_);
+        next.AcceptUnchecked(c.accept);
+        EXPECT_TRUE(next.Load());
+        EXPECT_EQ(next.GetLoadResult(), WiiWriteableFileSystem::LOAD_WHOLE);
         NANDDelete(Home("scoreboa.bad").c_str());
     }
 }
