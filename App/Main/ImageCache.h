@@ -4,8 +4,9 @@
 // Each file is read once on the loader queue and stays compressed in memory; a fixed number of slots hold
 // decoded pictures (bitmaps of JPEG files, or Flash textures of DXT1 files), reused least recently used
 // first. A JPEG picture is decoded ahead of use on the general purpose queue (PreFetchImage) or at once on
-// the main thread when a movie asks for it. A file must have the cache's image size; one that has not,
-// cannot be decoded or was not read is refused with a message naming it and never served.
+// the main thread when a movie asks for it. A file must have the cache's image size; one that has not, is
+// damaged (a texture that is not a DDS file of one whole DXT1 picture, a JPEG file libjpeg decodes only past
+// damage), cannot be decoded or was not read is refused with a message naming it and never served.
 //
 // Everything runs on the main thread except the file reads and the prefetch decodes; completion is
 // learned by polling in Tick. A read hands its bytes over when it completes, so the cache never shares an
