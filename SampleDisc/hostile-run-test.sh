@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the built game headless the way a careless owner or a damaged disc would: the disc taken out before
 # the archive is first read, the power switched off just after the new profile is saved, discs whose
-# archive, screen flow or UI strings are missing or refused, or whose choreography is damaged or has values
-# left out, recorded motion that cannot be played, host scripts with no command or far beyond any real size,
-# and a HUD movie whose code spends every budget of work it has. Every run must
+# archive, screen flow or UI strings are missing or refused, whose choreography is damaged or has values
+# left out, or whose pictures and lists are damaged, recorded motion that cannot be played, host scripts with no
+# command, far beyond any real size or saved with a byte-order mark, and a HUD movie whose code spends every
+# budget of work it has. Every run must
 # end (no silent wait), say what happened, and keep what it said it saved.
 # Usage: hostile-run-test.sh <tavimo> <pakpack> <built disc folder> <sample disc sources> <work folder> <swfmake>
 set -uo pipefail
