@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the built game headless the way a careless owner or a damaged disc would: the disc taken out before
 # the archive is first read, the power switched off just after the new profile is saved, discs whose
-# archive, screen flow or UI strings are missing or refused, or whose choreography is damaged or has values
-# left out, recorded motion that cannot be played, host scripts with no command or far beyond any real size,
-# and a HUD movie whose code spends every budget of work it has. Every run must
+# archive, screen flow or UI strings are missing or refused, whose choreography is damaged or has values
+# left out, or whose pictures and lists are damaged, recorded motion that cannot be played, host scripts with no
+# command, far beyond any real size or saved with a byte-order mark, and a HUD movie whose code spends every
+# budget of work it has. Every run must
 # end (no silent wait), say what happened, and keep what it said it saved.
 # Usage: hostile-run-test.sh <tavimo> <pakpack> <built disc folder> <sample disc sources> <work folder> <swfmake>
 set -uo pipefail
@@ -170,6 +171,23 @@ choreography start-cdata '164s|<start>95</start>|<start><![CDATA[95]]></start>|'
         <<<"$dance_script")" TAVIMO_FRAME_LIMIT=5000
 expect start-cdata 'game: player 0 dance score 4425'
 
+# Damaged pictures and lists are refused by name, never drawn or read without a word: the first track's list of
+# backdrops cut inside its last closing tag (what comes before the cut is kept), its first backdrop's "DDS " zeroed, and its
+# cover zeroed from its middle on. The track is chosen, its cover asked for, and its dance prepared up to the
+# stage's first backdrop; the two pictures the run asks for are not there, so the run ends with status 3.
+list=tracks/MorningGroove/Backdrops/files.xml
+disc_copy damaged-pictures "head -c \$((\$(grep -bo '</Height>' $list | cut -d: -f1) + 2)) $list >cut.xml && mv cut.xml $list
+    printf '\\000\\000\\000\\000' | dd of=tracks/MorningGroove/Backdrops/sunrise.dds conv=notrunc 2>/dev/null
+    cover=tracks/MorningGroove/cover_en-us.jpg; size=\$(stat -c %s \$cover)
+    head -c \$((size - size / 2)) /dev/zero | dd of=\$cover bs=1 seek=\$((size / 2)) conv=notrunc 2>/dev/null"
+run damaged-pictures "$work/damaged-pictures" "$(awk '/^@/ { f = substr($1, 2) + 0; if (f < 1150 && !/console power/) print }
+    END { print "@791 movie trackselect.swf call GetTracks -1"; print "@795 movie trackselect.swf load cover coverAddress"
+          print "@1150 console power" }' <<<"$dance_script")" 3
+expect damaged-pictures 'mxml: "TRACK:/MorningGroove/Backdrops/files.xml": '
+expect damaged-pictures 'ImageCache backdrop_image: TRACK:/MorningGroove/Backdrops/sunrise.dds is refused: it does not start with "DDS " (00 00 00 00): not a DDS texture'
+expect damaged-pictures 'ImageCache albam_art: TRACK:/MorningGroove/cover_en-us.jpg is refused: its picture data are damaged (Premature end of JPEG file)'
+expect damaged-pictures 'image cache backdrop_image: read TRACK:/MorningGroove/Backdrops/sunset.dds'
+
 # A host script whose recorded motion holds nothing to play, goes back in time or mixes rows with MotionPlus rates
 # and without, stops the run before power-on with status 2, naming the script's line and the file.
 : >"$work/empty.csv"
@@ -201,6 +219,12 @@ expect script-empty "host script: $work/script-empty.txt holds no command"
 printf '# nothing but a comment\n\n    # and another\n' >"$work/script-comments.txt"
 script_file script-comments
 expect script-comments "host script: $work/script-comments.txt holds no command"
+# A script saved in UTF-16 is refused as such; a UTF-8 byte-order mark is the start of the file, and the run goes.
+printf '\377\376@\0000\000 \000c\000' >"$work/script-utf16.txt"
+script_file script-utf16
+expect script-utf16 "host script: $work/script-utf16.txt, line 1: a UTF-16 byte-order mark (FF FE): a host script is UTF-8 text"
+run script-utf8-mark "$disc" $'\xEF\xBB\xBF# saved with a byte-order mark\n@30 console power' 0
+expect script-utf8-mark 'Tavimo left the program: power off'
 printf '@0 console power\n' >"$work/script-huge.txt"
 truncate -s 1G "$work/script-huge.txt"
 script_file script-huge

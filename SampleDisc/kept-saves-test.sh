@@ -12,8 +12,11 @@
 # 4. On copies of that storage (two copies of the high scores, "scoreboards" and "scoreboards2"): "scoreboards"
 #    with 100 bytes appended, with its last 4096 bytes zeroed and then "scoreboards2" with its second 16 KiB block
 #    zeroed (each kept aside, none over the other), its check value zeroed and the best score's third byte
-#    changed, its best score's last byte flipped: each told, and the best score is the other copy's, never one no
-#    dance made; and a folder in its place (told, and the main menu's "Play" still leads to the tracks).
+#    changed, its best score's last byte flipped, its best score raised past what any dance makes and sealed with
+#    a right check value, and its check value zeroed under a profile from before the record of the copies' form:
+#    each told, kept aside, and the best score is the other copy's, never one no dance made; with every name for a
+#    kept copy taken, a damaged copy is left as it is and told, no kept copy written over; and a folder in its
+#    place (told, and the main menu's "Play" still leads to the tracks).
 # Usage: kept-saves-test.sh <tavimo> <dance script> <built disc folder> <work folder>
 set -uo pipefail
 game="$1"; script="$2"; disc="$3"; work="$4"
@@ -163,6 +166,62 @@ cp -r "$nand" "$work/nand-flipped"
 printf '\266' | dd of="$work/nand-flipped/$home/scoreboards" bs=1 seek=18279 conv=notrunc 2>/dev/null
 start flipped "$work/nand-flipped"
 told "$work/flipped.out" scoreboards "its check value is wrong"
+
+# Words and check values as the saves write them: big-endian, under the CRC-32 of Koopman's polynomial (reflected
+# 0xEB31D82E, started at 0xFFFFFFFF and inverted at the end).
+put32() {  # put32 <file> <offset> <value>
+    printf "$(printf '\\%03o\\%03o\\%03o\\%03o' $(($3 >> 24 & 255)) $(($3 >> 16 & 255)) $(($3 >> 8 & 255)) $(($3 & 255)))" |
+        dd of="$1" bs=1 seek="$2" conv=notrunc 2>/dev/null
+}
+crc32() {  # crc32 <file> <offset> <count>
+    local -a table; local n k c b crc=$((0xFFFFFFFF))
+    for ((n = 0; n < 256; n++)); do
+        c=$n; for ((k = 0; k < 8; k++)); do c=$((c & 1 ? (c >> 1) ^ 0xEB31D82E : c >> 1)); done; table[n]=$c
+    done
+    for b in $(od -An -v -tu1 -j "$2" -N "$3" "$1"); do crc=$((table[(crc ^ b) & 255] ^ (crc >> 8))); done
+    echo $((crc ^ 0xFFFFFFFF))
+}
+
+# The best score raised to 16777215 and the copy sealed again with its right check value (over the files' 19380
+# bytes, the tag and the generation): a record no dance can make is damage all the same.
+cp -r "$nand" "$work/nand-impossible"
+stored="$work/nand-impossible/$home/scoreboards"
+put32 "$stored" 18276 16777215
+put32 "$stored" 19388 "$(crc32 "$stored" 0 19388)"
+cp "$stored" "$work/impossible.bin"
+start impossible "$work/nand-impossible"
+told "$work/impossible.out" scoreboards \
+    '"statistics/global" holds a record no dance can make: record 1, track 1: long best score 16777215 above the track'"'"'s maximum 6180'
+cmp -s "$work/impossible.bin" "$work/nand-impossible/$home/scoreboa.bad" ||
+    { echo "FAIL impossible.out: the copy was not kept aside as it was"; failed=1; }
+refuse "$work/impossible.out" "GetHighscore(0) -> 16777215"
+
+# The profile's record of the copies' form zeroed (as a profile saved before that record has it, its checksum made
+# again) and the check value of "scoreboards" zeroed: beside a second copy, a copy without check value is damage,
+# never taken as one an earlier version wrote.
+cp -r "$nand" "$work/nand-window"
+profile="$work/nand-window/$home/TavimoApp"
+put32 "$profile" 900 0
+put32 "$profile" 0 "$(crc32 "$profile" 4 900)"
+zero "$work/nand-window" scoreboards 19380 12
+start window "$work/nand-window"
+told "$work/window.out" scoreboards "its check value is missing"
+expect "$work/window.out" "start: profile loaded"
+
+# Every name for a kept copy taken (a removal that failed): the damaged copy is left as it is and told, none of
+# the kept copies is written over or removed, and the high scores are not used in this run.
+cp -r "$nand" "$work/nand-taken"
+for kept in bad ba2 ba3; do head -c 100 /dev/zero | tr '\0' "${kept:2}" >"$work/nand-taken/$home/scoreboa.$kept"; done
+cp -r "$work/nand-taken/$home" "$work/taken-before"
+printf '\266' | dd of="$work/nand-taken/$home/scoreboards" bs=1 seek=18279 conv=notrunc 2>/dev/null
+cp "$work/nand-taken/$home/scoreboards" "$work/taken-before/scoreboards"
+start taken "$work/nand-taken"
+expect "$work/taken.out" 'save: "scoreboards" on the console storage is damaged and could not be kept aside (every name for a kept copy is taken: "scoreboa.bad", "scoreboa.ba2" and "scoreboa.ba3"): left as it is, "scoreboards" not used in this run'
+expect "$work/taken.out" 'error: The Tavimo save data is corrupted and cannot be used.'
+for kept in scoreboa.bad scoreboa.ba2 scoreboa.ba3 scoreboards scoreboards2; do
+    cmp -s "$work/taken-before/$kept" "$work/nand-taken/$home/$kept" ||
+        { echo "FAIL taken.out: \"$kept\" changed"; failed=1; }
+done
 
 # A folder in the stored file's place: told, and "Play" leads to the track selection.
 cp -r "$nand" "$work/nand-folder"

@@ -810,4 +810,33 @@ bool GlobalStats::WriteStats(IWriteableFile& file, const std::vector<Entry>& ent
     return all;
 }
 
+std::string RecordNoDanceCanMake(const std::string& fileName, const u8* bytes, u32 length) {
+    std::vector<std::string> dropped;
+    if (fileName == "statistics/global") {
+        std::vector<GlobalStats::Entry> entries;
+        GlobalStats::ParseStats(bytes, length, entries, Links().trackMaximum, &dropped);
+    } else {
+        // The tables: survival's "scoreboards/0", and "scoreboards/short/<id>" and "scoreboards/long/<id>", each
+        // against its track's maximum. Other files (photos) hold no records.
+        const bool isLong = fileName.compare(0, 17, "scoreboards/long/") == 0;
+        const bool isShort = fileName.compare(0, 18, "scoreboards/short/") == 0;
+        const std::string id = isLong ? fileName.substr(17) : isShort ? fileName.substr(18) : std::string();
+        u32 track = 0;
+        bool digits = !id.empty() && id.size() <= 2;
+        for (const char c : id) {
+            digits = digits && c >= '0' && c <= '9';
+            track = track * 10 + static_cast<u32>(c - '0');
+        }
+        if (fileName == "scoreboards/0" || digits) {
+            u32 maximum = 0;
+            if (digits && track < Scoreboard::kTrackIds && Links().trackMaximum != nullptr) {
+                maximum = Links().trackMaximum(track, isLong);
+            }
+            std::vector<Scoreboard::Entry> entries;
+            Scoreboard::ParseTable(bytes, length, entries, maximum, &dropped);
+        }
+    }
+    return dropped.empty() ? std::string() : "a record no dance can make: " + dropped.front();
+}
+
 }  // namespace Score

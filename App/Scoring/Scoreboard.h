@@ -56,6 +56,10 @@ struct Services {
 };
 void SetServices(const Services& services);
 
+// For the save container's check of a stored copy: what is wrong with the bytes of one of its files, the first
+// record that a table or the statistics drop as they load ("a record no dance can make: record 3, ..."), or empty.
+std::string RecordNoDanceCanMake(const std::string& fileName, const u8* bytes, u32 length);
+
 // What a table and the statistics share: one file of the save container, read into and written from a
 // program-wide list of entries by tasks on a queue, one operation at a time. A save asked for while another
 // operation runs, or before the container is on storage, waits and starts from OperationComplete; it is

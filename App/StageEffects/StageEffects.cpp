@@ -76,7 +76,7 @@ void BackdropListLoaderTask::ParseBuffer(const char* buffer, s32 length) {
     if (buffer == nullptr || length <= 0) return;
     elementType = 3;
     mxml_node_t* result =
-        QZCore::XML::mxmlSAXLoadBuffer(nullptr, buffer, length, MXML_NO_CALLBACK, static_XMLCallback, this);
+        QZCore::XML::mxmlSAXLoadBuffer(filename, nullptr, buffer, length, MXML_NO_CALLBACK, static_XMLCallback, this);
     if (result != nullptr) mxmlDelete(result);
 }
 

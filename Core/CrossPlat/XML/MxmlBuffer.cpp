@@ -1,5 +1,6 @@
 #include "Core/CrossPlat/XML/MxmlBuffer.h"
 
+#include <cstdio>
 #include <string>
 
 #include "Core/CrossPlat/XML/MxmlBufferReader.h"
@@ -199,15 +200,50 @@ int mxml_buffer_getc(buf_info* buf, int* encoding) {
 
 namespace {
 
-// This thread's callback as set through SetErrorCallback, and the capture that holds its reports now.
+// This thread's callback as set through SetErrorCallback, the capture that holds its reports now, and the
+// document a named load reads now (null outside one).
 thread_local mxml_error_cb_t gThreadCallback = nullptr;
 thread_local ErrorCapture* gCapture = nullptr;
+thread_local const std::string* gDocument = nullptr;
+
+// A report made during a named load, with the document's name.
+void NamedReport(const char* message) {
+    const std::string named =
+        "\"" + (gDocument != nullptr ? *gDocument : std::string()) + "\": " + (message != nullptr ? message : "");
+    if (gThreadCallback != nullptr) {
+        gThreadCallback(named.c_str());
+    } else {
+        std::fprintf(stderr, "mxml: %s\n", named.c_str());
+    }
+}
+
+// Where Mini-XML's reports go while no capture is alive.
+mxml_error_cb_t Uncaptured() { return gDocument != nullptr ? &NamedReport : gThreadCallback; }
+
+// While one lives, the loads on this thread read `document` (a load started from a callback of another one
+// names its own, and the outer one's comes back after it).
+class NamedLoad {
+public:
+    explicit NamedLoad(const std::string& document) : outer_(gDocument) {
+        gDocument = &document;
+        if (gCapture == nullptr) mxmlSetErrorCallback(Uncaptured());
+    }
+    ~NamedLoad() {
+        gDocument = outer_;
+        if (gCapture == nullptr) mxmlSetErrorCallback(Uncaptured());
+    }
+    NamedLoad(const NamedLoad&) = delete;
+    NamedLoad& operator=(const NamedLoad&) = delete;
+
+private:
+    const std::string* outer_;
+};
 
 }  // namespace
 
 void SetErrorCallback(mxml_error_cb_t cb) {
     gThreadCallback = cb;
-    if (gCapture == nullptr) mxmlSetErrorCallback(cb);
+    if (gCapture == nullptr) mxmlSetErrorCallback(Uncaptured());
 }
 
 ErrorCapture::ErrorCapture() : outer_(gCapture) {
@@ -217,7 +253,7 @@ ErrorCapture::ErrorCapture() : outer_(gCapture) {
 
 ErrorCapture::~ErrorCapture() {
     gCapture = outer_;
-    if (gCapture == nullptr) mxmlSetErrorCallback(gThreadCallback);
+    if (gCapture == nullptr) mxmlSetErrorCallback(Uncaptured());
 }
 
 void ErrorCapture::Collect(const char* message) {
@@ -269,6 +305,24 @@ mxml_node_t* mxmlSAXLoadBufferLines(mxml_node_t* top, const char* buffer, s32 si
 }
 
 s32 SaxEventLine() { return gRelay != nullptr ? gRelay->line : 0; }
+
+mxml_node_t* mxmlLoadBuffer(const std::string& document, mxml_node_t* top, const char* buffer, s32 size,
+                            mxml_load_cb_t cb) {
+    NamedLoad named(document);
+    return mxmlLoadBuffer(top, buffer, size, cb);
+}
+
+mxml_node_t* mxmlSAXLoadBuffer(const std::string& document, mxml_node_t* top, const char* buffer, s32 size,
+                               mxml_load_cb_t cb, mxml_sax_cb_t sax, void* saxData) {
+    NamedLoad named(document);
+    return mxmlSAXLoadBuffer(top, buffer, size, cb, sax, saxData);
+}
+
+mxml_node_t* mxmlSAXLoadBufferLines(const std::string& document, mxml_node_t* top, const char* buffer, s32 size,
+                                    mxml_load_cb_t cb, mxml_sax_cb_t sax, void* saxData) {
+    NamedLoad named(document);
+    return mxmlSAXLoadBufferLines(top, buffer, size, cb, sax, saxData);
+}
 
 }  // namespace XML
 }  // namespace QZCore

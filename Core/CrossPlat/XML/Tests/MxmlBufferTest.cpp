@@ -325,4 +325,48 @@ TEST(ErrorCaptureTest, ReportsGoToTheCaptureThenBackToTheThreadsCallback) {
     SetErrorCallback(nullptr);
 }
 
+// A named load's reports name the document: on stderr after "mxml: ", or to the thread's callback; a load started
+// from a callback of another names its own document, and the outer one's comes back after it. A capture keeps
+// the reports as Mini-XML makes them, and a load without a name reports as before.
+TEST(ErrorCaptureTest, NamedLoadsNameTheirDocument) {
+    const std::string cut = "<a><b>text</b><c>";
+    testing::internal::CaptureStderr();
+    mxml_node_t* tree = mxmlLoadBuffer("Backdrops/files.xml", nullptr, cut.data(), static_cast<s32>(cut.size()),
+                                       MXML_NO_CALLBACK);
+    if (tree != nullptr) mxmlDelete(tree);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(0u, errors.find("mxml: \"Backdrops/files.xml\": ")) << errors;
+
+    gErrors.clear();
+    SetErrorCallback(CollectError);
+    struct Nested {
+        static void Sax(mxml_node_t* node, mxml_sax_event_t event, void*) {
+            if (event != MXML_SAX_ELEMENT_OPEN || std::string(mxmlGetElement(node)) != "b") return;
+            const std::string inner = "<q></r>";
+            mxml_node_t* t = mxmlSAXLoadBuffer("inner.xml", nullptr, inner.data(), static_cast<s32>(inner.size()),
+                                               MXML_NO_CALLBACK, [](mxml_node_t*, mxml_sax_event_t, void*) {}, nullptr);
+            if (t != nullptr) mxmlDelete(t);
+        }
+    };
+    const std::string outer = "<a><b/></x>";
+    tree = mxmlSAXLoadBufferLines("outer.xml", nullptr, outer.data(), static_cast<s32>(outer.size()), MXML_NO_CALLBACK,
+                                  &Nested::Sax, nullptr);
+    if (tree != nullptr) mxmlDelete(tree);
+    ASSERT_EQ(2u, gErrors.size());
+    EXPECT_EQ(0u, gErrors[0].find("\"inner.xml\": Mismatched close tag </r>")) << gErrors[0];
+    EXPECT_EQ(0u, gErrors[1].find("\"outer.xml\": Mismatched close tag </x>")) << gErrors[1];
+    {
+        ErrorCapture capture;
+        tree = mxmlLoadBuffer("kept.xml", nullptr, outer.data(), static_cast<s32>(outer.size()), MXML_NO_CALLBACK);
+        if (tree != nullptr) mxmlDelete(tree);
+        ASSERT_EQ(1u, capture.Messages().size());
+        EXPECT_EQ(0u, capture.Messages()[0].find("Mismatched close tag </x>")) << capture.Messages()[0];
+    }
+    tree = mxmlLoadBuffer(nullptr, outer.data(), static_cast<s32>(outer.size()), MXML_NO_CALLBACK);
+    if (tree != nullptr) mxmlDelete(tree);
+    ASSERT_EQ(3u, gErrors.size());
+    EXPECT_EQ(0u, gErrors[2].find("Mismatched close tag </x>")) << gErrors[2];
+    SetErrorCallback(nullptr);
+}
+
 }  // namespace

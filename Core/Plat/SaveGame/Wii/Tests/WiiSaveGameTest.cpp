@@ -489,8 +489,8 @@ TEST_F(WiiSaveGameTest, TheProfileSaysWhetherACopyWithoutCheckValueIsDamage) {
     save_->Write(record.data(), kDataSize, 0);
     EXPECT_FALSE(save_->NeedsFlush());
 
-    // Copies written before the check value, under a profile from before the record: taken; the record follows
-    // once a save has gone over the old copy.
+    // Copies written before the check value, under a profile from before the record: taken; the first save goes
+    // over both copies, and the record follows with the profile's next save (a save writes the profile first).
     std::vector<u8> old = defaults_;
     Store("TavimoApp", SaveFileOf(old));
     Store("scoreboards", UncheckedScoreboards(3));
@@ -500,7 +500,7 @@ TEST_F(WiiSaveGameTest, TheProfileSaysWhetherACopyWithoutCheckValueIsDamage) {
     for (u8 value : {1, 2, 3}) {
         SetRecord(value);
         save_->Flush(queue_, &translator_, false);
-        EXPECT_EQ(form(Stored("TavimoApp")), value < 3 ? 0u : WiiSaveGame::kContainersChecked) << int(value);
+        EXPECT_EQ(form(Stored("TavimoApp")), value < 2 ? 0u : WiiSaveGame::kContainersChecked) << int(value);
     }
 
     // Under a profile that says every copy carries its check value, a copy without one is damage: told, kept aside,
