@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "TextFormats/BoundedFile.h"
+
 namespace CoverMake {
 
 namespace {
@@ -145,6 +147,12 @@ std::vector<uint8_t> EncodeJpeg(uint32_t width, uint32_t height, const std::vect
     std::vector<uint8_t> bytes(out, out + outSize);
     std::free(out);
     return bytes;
+}
+
+bool ReadListFile(const std::string& path, std::vector<Cover>& covers, std::string& error) {
+    return TextFormats::ParseTextFile(
+        path, kMaxListBytes, "a cover list", &error,
+        [&covers](const std::string& text, std::string* why) { return ParseList(text, covers, *why); });
 }
 
 }  // namespace CoverMake

@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
+#include "TextFormats/BoundedFile.h"
 #include "tools/oggmake/OggMake.h"
 
 namespace OggMake {
@@ -77,18 +77,11 @@ std::vector<int16_t> MakeToneSound(const ToneSound& sound, uint32_t rate) {
 }
 
 bool WriteToneList(const std::string& listPath, const std::string& outDir, uint32_t rate, std::string* error) {
-    std::ifstream in(listPath);
-    if (!in) {
-        if (error) *error = "cannot read " + listPath;
-        return false;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
     std::vector<ToneSound> sounds;
-    if (!ReadToneList(text.str(), sounds, error)) {
-        if (error) *error = listPath + ": " + *error;
+    if (!TextFormats::ParseTextFile(
+            listPath, kMaxToneListBytes, "a tone list", error,
+            [&sounds](const std::string& text, std::string* why) { return ReadToneList(text, sounds, why); }))
         return false;
-    }
     for (const ToneSound& s : sounds) {
         const std::string path = outDir + "/" + s.path;
         VorbisOptions options;

@@ -4,10 +4,10 @@
 
 #include <cerrno>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "Core/CrossPlat/Util/Crc32.h"
+#include "TextFormats/BoundedFile.h"
 
 namespace SoundBankTool {
 
@@ -30,13 +30,6 @@ std::string Escape(const std::string& text) {
             out += c;
     }
     return out;
-}
-
-bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
 }
 
 bool WriteFile(const std::string& path, const void* data, size_t size) {
@@ -119,24 +112,19 @@ std::string BuildDescription(const BankList& list, const std::vector<uint32_t>& 
 
 bool WriteBankFiles(const std::string& listPath, const std::string& inDir, const std::string& outDir,
                     std::string* error) {
-    std::ifstream in(listPath);
-    if (!in) {
-        if (error) *error = "cannot read " + listPath;
-        return false;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
     BankList list;
-    if (!ReadBankList(text.str(), list, error)) {
-        if (error) *error = listPath + ": " + *error;
+    if (!TextFormats::ParseTextFile(
+            listPath, kMaxListBytes, "a sound bank list", error,
+            [&list](const std::string& text, std::string* why) { return ReadBankList(text, list, why); }))
         return false;
-    }
     std::vector<PackedSample> packed;
     std::vector<uint32_t> lengths;
     for (const Sample& s : list.samples) {
+        const std::string path = inDir + "/" + s.name;
         std::vector<uint8_t> bytes;
-        if (!ReadFile(inDir + "/" + s.name, bytes)) {
-            if (error) *error = "cannot read " + inDir + "/" + s.name;
+        const std::string unread = TextFormats::ReadWholeFile(path, kMaxSampleBytes, "a sample", &bytes);
+        if (!unread.empty()) {
+            if (error) *error = path + ": " + unread;
             return false;
         }
         lengths.push_back(static_cast<uint32_t>(bytes.size()));
