@@ -8,6 +8,7 @@
 
 #include "Core/CrossPlat/Util/Crc32.h"
 #include "TextFormats/BoundedFile.h"
+#include "TextFormats/ListLines.h"
 
 namespace SoundBankTool {
 
@@ -50,28 +51,26 @@ uint32_t NameHash(const std::string& name) {
 }
 
 bool ReadBankList(const std::string& text, BankList& list, std::string* error) {
-    std::istringstream in(text);
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
-        std::string first, second, extra;
-        if (!(words >> first)) continue;
-        if (first == "bank" || first == "title") {
-            std::getline(words >> std::ws, second);
-            while (!second.empty() && (second.back() == ' ' || second.back() == '\r')) second.pop_back();
-            (first == "bank" ? list.bank : list.title) = second;
-            continue;
-        }
-        words >> second >> extra;
-        if ((!second.empty() && second != "loose") || !extra.empty() || first[0] == '/' ||
-            first.find("..") != std::string::npos) {
-            if (error) *error = "line " + std::to_string(number) + ": cannot read \"" + line + "\"";
-            return false;
-        }
-        list.samples.push_back(Sample{first, second == "loose"});
-    }
+    const bool read =
+        TextFormats::ForEachListLine(text, [&](int number, const std::string& line, std::istringstream& words) {
+            std::string first, second, extra;
+            words >> first;
+            if (first == "bank" || first == "title") {
+                std::getline(words >> std::ws, second);
+                while (!second.empty() && (second.back() == ' ' || second.back() == '\r')) second.pop_back();
+                (first == "bank" ? list.bank : list.title) = second;
+                return true;
+            }
+            words >> second >> extra;
+            if ((!second.empty() && second != "loose") || !extra.empty() || first[0] == '/' ||
+                first.find("..") != std::string::npos) {
+                if (error) *error = "line " + std::to_string(number) + ": cannot read \"" + line + "\"";
+                return false;
+            }
+            list.samples.push_back(Sample{first, second == "loose"});
+            return true;
+        });
+    if (!read) return false;
     if (list.bank.empty() || list.bank.find('/') != std::string::npos || list.bank.find("..") != std::string::npos) {
         if (error) *error = "the list names no usable bank";
         return false;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "TextFormats/BoundedFile.h"
+#include "TextFormats/ListLines.h"
 
 namespace TexMake {
 
@@ -88,15 +89,10 @@ std::vector<uint8_t> MakeDxt1File(uint32_t width, uint32_t height, Rgb top, Rgb 
 }
 
 bool ParseList(const std::string& text, std::vector<Picture>& pictures, std::string& error) {
-    std::istringstream list(text);
-    std::string line;
-    for (int number = 1; std::getline(list, line); ++number) {
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
+    return TextFormats::ForEachListLine(text, [&](int number, const std::string&, std::istringstream& words) {
         Picture p;
         std::string top, bottom, extra;
-        if (!(words >> p.path)) continue;
+        words >> p.path;
         if (!(words >> p.width >> p.height >> top >> bottom) || p.width == 0 || p.height == 0 || p.width > 4096 ||
             p.height > 4096 || !ParseColour(top, &p.top) || !ParseColour(bottom, &p.bottom)) {
             error = "line " + std::to_string(number) + ": expected path width height RRGGBB RRGGBB [bands]";
@@ -104,8 +100,8 @@ bool ParseList(const std::string& text, std::vector<Picture>& pictures, std::str
         }
         p.bands = (words >> extra) && extra == "bands";
         pictures.push_back(p);
-    }
-    return true;
+        return true;
+    });
 }
 
 bool ReadListFile(const std::string& path, std::vector<Picture>& pictures, std::string& error) {
