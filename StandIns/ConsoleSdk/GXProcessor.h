@@ -45,7 +45,6 @@ struct GX : GXRecording, GXCopies, GXRasterizer {
     bool skipVertices = false;
     GXHost::Primitive current;
     GXHost::Vertex vertex;
-    int attrsSeen = 0;
     bool rasterize = false;
     // Nothing reads the state: no picture is asked for and no test has looked (Watch). Never set again once off.
     bool plain = true;
