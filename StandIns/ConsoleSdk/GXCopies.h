@@ -66,6 +66,8 @@ inline uint32_t YuvPixel(const uint8_t* xfb, int stride, int x, int y) {
     return YuvToRgb((x & 1) ? p[2] : p[0], p[1], p[3]);
 }
 
+// The pictures of the copies queued and carried out, the last frame shown, and which display copies the picture
+// settings (TAVIMO_FRAME_PNG_FROM, TAVIMO_FRAME_PNG_AT) wait for.
 struct GXCopies {
     uint32_t drawFrom = 0;       // TAVIMO_FRAME_PNG_FROM: the display copy from which software drawing starts
     uint32_t displayCopies = 0;  // counted only while waiting for it or for the picture's copy

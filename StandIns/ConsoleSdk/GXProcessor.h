@@ -28,6 +28,8 @@ struct Pending {
     int snapshot = -1;  // copies drawn in software: the picture copied
 };
 
+// The processor: its lock, FIFO, syncs, state and the primitive in progress; what it records, copies and draws
+// are the parts it is made of.
 struct GX : GXRecording, GXCopies, GXRasterizer {
     static GXLock mutex;  // set up before any code runs
     GXFifoObj fifo = {};

@@ -12,6 +12,7 @@ namespace GXInternal {
 const int kEfbWidth = 640;
 const int kEfbHeight = 528;
 
+// The embedded frame buffer's picture and depth while drawing in software, and the drawing into them.
 struct GXRasterizer {
     Host::HostVector<uint32_t> efb;   // only while drawing in software
     Host::HostVector<uint32_t> zbuf;  // its depth, 24 bits

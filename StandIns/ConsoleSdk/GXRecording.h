@@ -10,6 +10,7 @@
 
 namespace GXInternal {
 
+// The recording; a call keeps nothing of it while `recording` is off.
 struct GXRecording {
     std::atomic<bool> recording{false};  // read without the lock by the calls that only record
     Host::HostVector<const char*> calls;
