@@ -102,7 +102,7 @@ struct ShapeChar : Character {
     KVector<FillStyle> fills;
     KVector<LineStyle> lines;
     // Its vertices to its twips: the identity when every point lies within +-32,767 twips; otherwise a step of
-    // a power of two and the middle of its points (see VertexSpace in SwfParser.cpp).
+    // a power of two and the middle of its points (see VertexSpace in Tessellation.h).
     GMatrix2D vertexToTwips;
     KVector<Mesh> meshes;
     KVector<Strip> strips;
