@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "FlashKit/ActionMachine.h"
+#include "FlashKit/TextLayout.h"
 
 namespace GFxKitInternal {
 
@@ -96,5 +97,10 @@ inline GFxValue PlainSelf(const NativeArgs& a) {
     AsObject* o = AsObj(a.self);
     return o && !o->primitive.IsUndefined() ? o->primitive : a.self;
 }
+
+// TextFormat (ActionTextFormat.cpp): a new TextFormat of a text's style; a style changed by the fields a TextFormat
+// sets (those not null).
+GFxValue NewTextFormat(Interpreter& in, const TextStyle& style);
+void ApplyTextFormat(Interpreter& in, const GFxValue& format, TextStyle* style);
 
 }  // namespace GFxKitInternal
