@@ -41,25 +41,14 @@ FieldFormat FormatOf(const EditTextChar& field) {
 
 TextStyle StyleOf(const EditTextChar& field, const GString& fontName) {
     TextStyle s;
-    const FieldFormat f = FormatOf(field);
-    s.height = f.height;
-    s.align = f.align;
-    s.leftMargin = f.leftMargin;
-    s.rightMargin = f.rightMargin;
-    s.indent = f.indent;
-    s.leading = f.leading;
+    static_cast<ParagraphFormat&>(s) = FormatOf(field);
     s.color = field.color;
     s.font = fontName;
     return s;
 }
 
 FieldFormat WithStyle(FieldFormat f, const TextStyle& s) {
-    f.height = s.height;
-    f.align = s.align;
-    f.leftMargin = s.leftMargin;
-    f.rightMargin = s.rightMargin;
-    f.indent = s.indent;
-    f.leading = s.leading;
+    static_cast<ParagraphFormat&>(f) = s;
     return f;
 }
 

@@ -18,23 +18,23 @@ namespace GFxKitInternal {
 
 struct EditTextChar;
 
-// What of a field's record places its text (twips).
-struct FieldFormat {
-    GRectF bounds;
+// How a text's lines are placed (twips): its font's height, alignment, margins, indent and leading.
+struct ParagraphFormat {
     Float height = 240;  // the font's
     UByte align = 0;     // 0 left, 1 right, 2 centre, 3 justify
     Float leftMargin = 0, rightMargin = 0, indent = 0, leading = 0;
+};
+// What of a field's record places its text: that, its bounds (twips) and its flags.
+struct FieldFormat : ParagraphFormat {
+    GRectF bounds;
     bool wordWrap = false, multiline = false;
 };
 FieldFormat FormatOf(const EditTextChar& field);
 
-// What the text of a field looks like, as a movie's code reads and sets it (TextFormat): the layout's part of it
-// (its height, alignment, margins, indent and leading, twips) and what the kit keeps without drawing it
-// differently (the font's name: the ROM font draws every text; bold, italic, underline; a link).
-struct TextStyle {
-    Float height = 240;
-    UByte align = 0;  // 0 left, 1 right, 2 centre, 3 justify
-    Float leftMargin = 0, rightMargin = 0, indent = 0, leading = 0;
+// What the text of a field looks like, as a movie's code reads and sets it (TextFormat): the layout's part of it,
+// its colour, and what the kit keeps without drawing it differently (the font's name: the ROM font draws every
+// text; bold, italic, underline; a link).
+struct TextStyle : ParagraphFormat {
     GColor color = GColor(0, 0, 0, 255);
     GString font;
     bool bold = false, italic = false, underline = false;
