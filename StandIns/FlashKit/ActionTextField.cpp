@@ -15,6 +15,8 @@ namespace GFxKitInternal {
 
 namespace {
 
+// A tag or entity of HTML read (its name, its attributes before the first character, what it gives).
+const UInt32 kVisitsPerMarkup = 2;
 const char* const kAutoSizeNames[4] = {"none", "left", "center", "right"};
 const char* const kHtmlAligns[4] = {"LEFT", "RIGHT", "CENTER", "JUSTIFY"};
 
@@ -57,8 +59,7 @@ TextStyle StyleNow(Interpreter& in, DisplayObject* field, bool forNewText) {
 // The size of the field's text as laid out (its lines not cut at the field's bottom, nor at its right edge when
 // they do not wrap), each of its characters read.
 TextExtent FieldExtent(Interpreter& in, DisplayObject* field) {
-    if (!in.m_.SpendChars(field->text.size())) return TextExtent();
-    return MeasureText(FieldFormatOf(*field), field->text.data(), field->text.size());
+    return PaidExtent(in, FieldFormatOf(*field), field->text.data(), field->text.size());
 }
 
 // The characters of the field's text.
@@ -160,24 +161,30 @@ UPInt Entity(const char* s, UPInt n, UPInt at, UInt32 version, GString* out) {
     return semi + 1 - at;
 }
 
-// The value of attribute `name` in a tag's text (lower case names; "..." or '...'), entities read; false for none.
-bool Attribute(const GString& tag, const char* name, UInt32 version, GString* value) {
-    GString lower = tag;
-    for (char& ch : lower) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+// Whether the bytes at s match `lower` (lower case) whatever their case.
+bool SameLetters(const char* s, const char* lower, UPInt n) {
+    for (UPInt i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(s[i])) != lower[i]) return false;
+    return true;
+}
+
+// The value of attribute `name` (lower case) in a tag's text of n bytes ("..." or '...' or a word), entities read;
+// false for none.
+bool Attribute(const char* tag, UPInt n, const char* name, UInt32 version, GString* value) {
     const UPInt len = std::strlen(name);
-    for (UPInt at = lower.find(name); at != GString::npos; at = lower.find(name, at + 1)) {
-        if (at == 0 || !std::isspace(static_cast<unsigned char>(lower[at - 1]))) continue;
+    for (UPInt at = 1; at + len <= n; ++at) {
+        if (!std::isspace(static_cast<unsigned char>(tag[at - 1])) || !SameLetters(tag + at, name, len)) continue;
         UPInt p = at + len;
-        while (p < tag.size() && tag[p] == ' ') ++p;
-        if (p >= tag.size() || tag[p] != '=') continue;
+        while (p < n && tag[p] == ' ') ++p;
+        if (p >= n || tag[p] != '=') continue;
         ++p;
-        while (p < tag.size() && tag[p] == ' ') ++p;
-        const char quote = p < tag.size() && (tag[p] == '"' || tag[p] == '\'') ? tag[p++] : ' ';
+        while (p < n && tag[p] == ' ') ++p;
+        const char quote = p < n && (tag[p] == '"' || tag[p] == '\'') ? tag[p++] : ' ';
         UPInt end = p;
-        while (end < tag.size() && tag[end] != quote && (quote != ' ' || tag[end] != '>')) ++end;
+        while (end < n && tag[end] != quote) ++end;
         value->clear();
         for (UPInt i = p; i < end;) {
-            const UPInt took = tag[i] == '&' ? Entity(tag.data(), end, i, version, value) : 0;
+            const UPInt took = tag[i] == '&' ? Entity(tag, end, i, version, value) : 0;
             if (took) i += took;
             else *value += tag[i++];
         }
@@ -189,9 +196,13 @@ bool Attribute(const GString& tag, const char* name, UInt32 version, GString* va
 // The text of HTML as the field shows it, and the style of its first character: tags are left out (<br> and each
 // paragraph after the first, <p> or <li>, start a line: "\r"), entities read, and what the tags before the first
 // character say of its look (<p align>, <font face size color>, <b>, <i>, <u>, <a href target>, <textformat
-// leftmargin rightmargin indent leading>) goes into `style`.
-GString HtmlToText(const char* s, UPInt n, UInt32 version, TextStyle* style) {
+// leftmargin rightmargin indent leading>) goes into `style`. A '<' without its '>' is text. Its bytes are paid as
+// searched (for the next tag or entity) before, each tag and entity as it is read.
+GString HtmlToText(Interpreter& in, const char* s, UPInt n, TextStyle* style) {
+    const UInt32 version = in.version_;
     GString out;
+    if (!in.m_.SpendSearch(n)) return out;
+    out.reserve(n);
     bool pendingBreak = false;
     auto text = [&](const char* from, UPInt count) {
         if (pendingBreak) out += '\r';
@@ -199,32 +210,41 @@ GString HtmlToText(const char* s, UPInt n, UInt32 version, TextStyle* style) {
         out.append(from, count);
     };
     for (UPInt i = 0; i < n;) {
+        if (s[i] != '<' && s[i] != '&') {
+            // A run of text up to the next tag or entity.
+            UPInt end = i + 1;
+            while (end < n && s[end] != '<' && s[end] != '&') ++end;
+            text(s + i, end - i);
+            i = end;
+            continue;
+        }
+        if (!in.SpendVisits(kVisitsPerMarkup)) return out;
         if (s[i] == '&') {
             GString ch;
             const UPInt took = Entity(s, n, i, version, &ch);
-            if (took) {
-                text(ch.data(), ch.size());
-                i += took;
-                continue;
-            }
-        }
-        const char* close = s[i] == '<' ? static_cast<const char*>(std::memchr(s + i, '>', n - i)) : nullptr;
-        if (!close) {
-            text(s + i, 1);
-            ++i;
+            text(took ? ch.data() : s + i, took ? ch.size() : 1);
+            i += took ? took : 1;
             continue;
         }
-        const GString tag(s + i + 1, UPInt(close - s) - i - 1);
+        const char* close = static_cast<const char*>(std::memchr(s + i, '>', n - i));
+        if (!close) {
+            text(s + i, n - i);
+            break;
+        }
+        const char* tag = s + i + 1;
+        const UPInt length = UPInt(close - tag);
         i = UPInt(close - s) + 1;
-        const bool closing = !tag.empty() && tag[0] == '/';
-        GString name;
-        for (UPInt k = closing ? 1 : 0; k < tag.size() && std::isalpha(static_cast<unsigned char>(tag[k])); ++k)
-            name += char(std::tolower(static_cast<unsigned char>(tag[k])));
-        if (name == "br" && !closing) {
+        const bool closing = length && tag[0] == '/';
+        UPInt nameEnd = closing ? 1 : 0;
+        while (nameEnd < length && std::isalpha(static_cast<unsigned char>(tag[nameEnd]))) ++nameEnd;
+        const char* name = tag + (closing ? 1 : 0);
+        const UPInt nameLength = nameEnd - (closing ? 1 : 0);
+        auto is = [&](const char* lower) { return std::strlen(lower) == nameLength && SameLetters(name, lower, nameLength); };
+        if (is("br") && !closing) {
             text("\r", 1);
             continue;
         }
-        if (name == "p" || name == "li") {
+        if (is("p") || is("li")) {
             if (closing) pendingBreak = !out.empty() || pendingBreak;
             else if (!out.empty() && out.back() != '\r') pendingBreak = true;
         }
@@ -232,29 +252,29 @@ GString HtmlToText(const char* s, UPInt n, UInt32 version, TextStyle* style) {
         // What the tags before the first character say of its look.
         GString v;
         auto px = [&](double low) { return Float(std::min(std::max(std::atof(v.c_str()), low), 1638.0) * 20); };
-        if (name == "p" && Attribute(tag, "align", version, &v)) {
-            for (char& ch : v) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        if (is("p") && Attribute(tag, length, "align", version, &v)) {
+            static const char* const kAligns[4] = {"left", "right", "center", "justify"};
             for (UByte k = 0; k < 4; ++k)
-                if (v == kHtmlAligns[k]) style->align = k;
-        } else if (name == "font") {
-            if (Attribute(tag, "face", version, &v)) style->font = v;
-            if (Attribute(tag, "size", version, &v) && std::atof(v.c_str()) >= 1) style->height = px(1);
-            if (Attribute(tag, "color", version, &v) && v.size() == 7 && v[0] == '#')
+                if (v.size() == std::strlen(kAligns[k]) && SameLetters(v.c_str(), kAligns[k], v.size())) style->align = k;
+        } else if (is("font")) {
+            if (Attribute(tag, length, "face", version, &v)) style->font = v;
+            if (Attribute(tag, length, "size", version, &v) && std::atof(v.c_str()) >= 1) style->height = px(1);
+            if (Attribute(tag, length, "color", version, &v) && v.size() == 7 && v[0] == '#')
                 style->color = GColor(UInt32(std::strtoul(v.c_str() + 1, nullptr, 16) & 0xFFFFFF) | 0xFF000000u);
-        } else if (name == "b") {
+        } else if (is("b")) {
             style->bold = true;
-        } else if (name == "i") {
+        } else if (is("i")) {
             style->italic = true;
-        } else if (name == "u") {
+        } else if (is("u")) {
             style->underline = true;
-        } else if (name == "a") {
-            if (Attribute(tag, "href", version, &v)) style->url = v;
-            if (Attribute(tag, "target", version, &v)) style->target = v;
-        } else if (name == "textformat") {
-            if (Attribute(tag, "leftmargin", version, &v)) style->leftMargin = px(0);
-            if (Attribute(tag, "rightmargin", version, &v)) style->rightMargin = px(0);
-            if (Attribute(tag, "indent", version, &v)) style->indent = px(0);
-            if (Attribute(tag, "leading", version, &v)) style->leading = px(-1638);
+        } else if (is("a")) {
+            if (Attribute(tag, length, "href", version, &v)) style->url = v;
+            if (Attribute(tag, length, "target", version, &v)) style->target = v;
+        } else if (is("textformat")) {
+            if (Attribute(tag, length, "leftmargin", version, &v)) style->leftMargin = px(0);
+            if (Attribute(tag, length, "rightmargin", version, &v)) style->rightMargin = px(0);
+            if (Attribute(tag, length, "indent", version, &v)) style->indent = px(0);
+            if (Attribute(tag, length, "leading", version, &v)) style->leading = px(-1638);
         }
     }
     return out;
@@ -262,39 +282,53 @@ GString HtmlToText(const char* s, UPInt n, UInt32 version, TextStyle* style) {
 
 // A text in HTML's characters: & < > as entities.
 void AppendEscaped(GString* out, const char* s, UPInt n) {
-    for (UPInt i = 0; i < n; ++i) {
-        switch (s[i]) {
-            case '&': *out += "&amp;"; break;
-            case '<': *out += "&lt;"; break;
-            case '>': *out += "&gt;"; break;
-            default: *out += s[i]; break;
-        }
+    for (UPInt i = 0; i < n;) {
+        UPInt run = i;
+        while (run < n && s[run] != '&' && s[run] != '<' && s[run] != '>') ++run;
+        out->append(s + i, run - i);
+        if (run == n) break;
+        *out += s[run] == '&' ? "&amp;" : s[run] == '<' ? "&lt;" : "&gt;";
+        i = run + 1;
     }
 }
 
 // The field's text as HTML, as the player writes it: each paragraph (each line its text breaks) a P of its
-// alignment holding a FONT of its face, size and colour (and B, I, U when the style says so).
-GString TextToHtml(const GString& text, const TextStyle& s) {
+// alignment holding a FONT of its face, size and colour (and B, I, U when the style says so). Its paragraphs are
+// counted first (the text scanned), so that what it makes is paid and given room before it is written; empty when
+// the entry cannot pay.
+GString TextToHtml(Interpreter& in, const GString& text, const TextStyle& s) {
     char font[96];
     std::snprintf(font, sizeof(font), "\" SIZE=\"%s\" COLOR=\"#%06X\" LETTERSPACING=\"0\" KERNING=\"0\">",
                   NumberText(s.height / 20.0).c_str(), unsigned(s.color.Raw & 0xFFFFFF));
+    GString open = "<P ALIGN=\"", close;
+    open += kHtmlAligns[s.align & 3];
+    open += "\"><FONT FACE=\"";
+    AppendEscaped(&open, s.font.data(), s.font.size());
+    open += font;
+    if (s.bold) open += "<B>", close += "</B>";
+    if (s.italic) open += "<I>", close.insert(0, "</I>");
+    if (s.underline) open += "<U>", close.insert(0, "</U>");
+    close += "</FONT></P>";
+    if (!in.m_.SpendScan(text.size())) return GString();
+    UPInt paragraphs = 1, escapes = 0;
+    for (UPInt i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if ((c == '\r' && !(i + 1 < text.size() && text[i + 1] == '\n')) || c == '\n') ++paragraphs;
+        escapes += c == '&' ? 4 : c == '<' || c == '>' ? 3 : 0;
+    }
+    // Each paragraph's pieces appended (a visit), its bytes copied, its text's characters read for escapes.
+    const UPInt bytes = paragraphs * (open.size() + close.size()) + text.size() + escapes;
+    if (!in.SpendVisits(paragraphs) || !in.m_.SpendBytes(bytes) || !in.m_.SpendChars(text.size()) ||
+        !RoomFor(in, 2 * bytes))
+        return GString();
     GString out;
+    out.reserve(bytes);
     for (UPInt at = 0;;) {
         UPInt end = at;
         while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
-        out += "<P ALIGN=\"";
-        out += kHtmlAligns[s.align & 3];
-        out += "\"><FONT FACE=\"";
-        AppendEscaped(&out, s.font.data(), s.font.size());
-        out += font;
-        if (s.bold) out += "<B>";
-        if (s.italic) out += "<I>";
-        if (s.underline) out += "<U>";
+        out += open;
         AppendEscaped(&out, text.data() + at, end - at);
-        if (s.underline) out += "</U>";
-        if (s.italic) out += "</I>";
-        if (s.bold) out += "</B>";
-        out += "</FONT></P>";
+        out += close;
         if (end >= text.size()) break;
         at = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
     }
@@ -307,8 +341,8 @@ GFxValue TextFieldGetHtmlText(Interpreter& in, const NativeArgs& a) {
     if (!field) return GFxValue();
     const bool html = field->field ? field->field->html : (RecordOf(field).flags & EditTextChar::Flag_Html) != 0;
     if (!html) return in.Str(field->text);
-    if (!in.m_.SpendChars(field->text.size()) || !RoomFor(in, 2 * field->text.size() + 256)) return GFxValue();
-    return in.Str(TextToHtml(field->text, StyleNow(in, field, false)));
+    const GString markup = TextToHtml(in, field->text, StyleNow(in, field, false));
+    return in.m_.Halted() ? GFxValue() : in.Str(markup);
 }
 GFxValue TextFieldSetHtmlText(Interpreter& in, const NativeArgs& a) {
     DisplayObject* field = FieldOf(a);
@@ -320,9 +354,10 @@ GFxValue TextFieldSetHtmlText(Interpreter& in, const NativeArgs& a) {
         return GFxValue();
     }
     FieldState* s = ChangeField(in, field);
-    if (!s || !in.m_.SpendChars(source.size()) || !RoomFor(in, source.size())) return GFxValue();
+    if (!s || !RoomFor(in, source.size())) return GFxValue();
     TextStyle style = s->newStyle;
-    const GString text = HtmlToText(source.data(), source.size(), in.version_, &style);
+    const GString text = HtmlToText(in, source.data(), source.size(), &style);
+    if (in.m_.Halted()) return GFxValue();
     in.SetFieldText(field, text);
     s->style = style;
     return GFxValue();

@@ -62,7 +62,6 @@ GFxValue TextFormatConstruct(Interpreter& in, const NativeArgs& a) {
 // a field that holds it (its 2 pixels of gutter each side).
 GFxValue TextFormatGetTextExtent(Interpreter& in, const NativeArgs& a) {
     const GString text = in.ToString(a[0]);
-    if (!in.m_.SpendChars(text.size())) return GFxValue();
     TextStyle style;
     style.height = 12 * 20;
     ApplyTextFormat(in, a.self, &style);
@@ -71,7 +70,8 @@ GFxValue TextFormatGetTextExtent(Interpreter& in, const NativeArgs& a) {
     const double wrapAt = a.n > 1 ? in.ToNumber(a[1]) : NAN;
     f.wordWrap = std::isfinite(wrapAt) && wrapAt > 0;
     f.bounds = GRectF(0, 0, f.wordWrap ? Float(wrapAt * 20 + 2 * kFieldGutter) : 0, 0);
-    const TextExtent e = MeasureText(f, text.data(), text.size());
+    const TextExtent e = PaidExtent(in, f, text.data(), text.size());
+    if (in.m_.Halted()) return GFxValue();
     GFxValue out = in.NewObject();
     const double values[6] = {e.width / 20.0, e.height / 20.0, 0.8 * f.height / 20.0, 0.2 * f.height / 20.0,
                               (e.width + 2 * kFieldGutter) / 20.0, (e.height + 2 * kFieldGutter) / 20.0};

@@ -335,41 +335,24 @@ double ParseNumber(const char* s, UInt32 version) {
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     while (blank(*s)) ++s;
     if (!*s) return version >= 7 ? NAN : 0.0;
-    const char* p = s;
+    char* end = nullptr;
     double v;
-    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && std::isxdigit(static_cast<unsigned char>(p[2]))) {
-        char* end = nullptr;
-        v = double(std::strtoull(p + 2, &end, 16));
-        p = end;
+    const char* digits = *s == '+' || *s == '-' ? s + 1 : s;
+    if (s[0] == '0' && (s[1] == 'x' || s[1] == 'X') && std::isxdigit(static_cast<unsigned char>(s[2]))) {
+        v = double(std::strtoull(s + 2, &end, 16));
+    } else if (std::strncmp(digits, "Infinity", 8) == 0) {
+        v = *s == '-' ? -HUGE_VAL : HUGE_VAL;
+        end = const_cast<char*>(digits + 8);
+    } else if ((*digits >= '0' && *digits <= '9' && !(digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))) ||
+               (*digits == '.' && digits[1] >= '0' && digits[1] <= '9')) {
+        // A decimal number: the runtime's conversion reads no more than one (its other forms, "inf", "nan" and
+        // hexadecimal ones, start with no digit or with "0x").
+        v = std::strtod(s, &end);
     } else {
-        const char* sign = p;
-        if (*p == '+' || *p == '-') ++p;
-        if (std::strncmp(p, "Infinity", 8) == 0) {
-            v = *sign == '-' ? -HUGE_VAL : HUGE_VAL;
-            p += 8;
-        } else {
-            const char* digits = p;
-            while (*p >= '0' && *p <= '9') ++p;
-            bool any = p != digits;
-            if (*p == '.') {
-                const char* fraction = ++p;
-                while (*p >= '0' && *p <= '9') ++p;
-                any = any || p != fraction;
-            }
-            if (!any) return NAN;
-            if (*p == 'e' || *p == 'E') {
-                const char* e = p + 1;
-                if (*e == '+' || *e == '-') ++e;
-                const char* exponent = e;
-                while (*e >= '0' && *e <= '9') ++e;
-                if (e == exponent) return NAN;
-                p = e;
-            }
-            v = std::strtod(sign, nullptr);
-        }
+        return NAN;
     }
-    while (blank(*p)) ++p;
-    return *p ? NAN : v;
+    while (blank(*end)) ++end;
+    return *end ? NAN : v;
 }
 
 GString ClipTarget(const DisplayObject* clip) {

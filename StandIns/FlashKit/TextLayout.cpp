@@ -52,7 +52,7 @@ FieldFormat WithStyle(FieldFormat f, const TextStyle& s) {
     return f;
 }
 
-TextExtent MeasureText(const FieldFormat& format, const char* text, size_t length) {
+TextExtent MeasureText(const FieldFormat& format, const char* text, size_t length, const std::function<bool()>& payLine) {
     // The field as tall as any text, and as wide when it does not wrap: no line is cut.
     const Float far = 1e9f;
     FieldFormat f = format;
@@ -62,7 +62,7 @@ TextExtent MeasureText(const FieldFormat& format, const char* text, size_t lengt
     TextExtent e;
     LaidLine line;
     const Float advance = GlyphAdvance(f.height);
-    while (lines.Next(&line)) {
+    while ((!payLine || payLine()) && lines.Next(&line)) {
         e.width = std::max(e.width, Float(CountChars(text, line.begin, line.end)) * advance);
         ++e.lines;
     }

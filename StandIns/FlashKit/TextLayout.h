@@ -10,6 +10,7 @@
 // cell of the console's ROM font, as wide as two thirds of the font height; a character beyond Latin-1 is
 // drawn as '?'.
 #include <cstddef>
+#include <functional>
 
 #include "FlashKit/GMemory.h"
 #include "FlashKit/GTypes.h"
@@ -105,6 +106,8 @@ struct TextExtent {
     Float width = 0, height = 0;
     UInt32 lines = 0;
 };
-TextExtent MeasureText(const FieldFormat& format, const char* text, size_t length);
+// `payLine`, when given, is asked before each line is laid out, and a false answer ends the measure there.
+TextExtent MeasureText(const FieldFormat& format, const char* text, size_t length,
+                       const std::function<bool()>& payLine = nullptr);
 
 }  // namespace GFxKitInternal
