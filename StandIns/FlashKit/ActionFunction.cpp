@@ -46,10 +46,19 @@ GFxValue ArgumentsCaller(Interpreter&, const NativeArgs& a) {
     AsArguments* list = ArgumentsOf(a);
     return list ? list->caller : GFxValue();
 }
+// Both may be written over, as any member of the arguments.
+GFxValue ArgumentsSetCallee(Interpreter&, const NativeArgs& a) {
+    if (AsArguments* list = ArgumentsOf(a)) list->callee = a[0];
+    return GFxValue();
+}
+GFxValue ArgumentsSetCaller(Interpreter&, const NativeArgs& a) {
+    if (AsArguments* list = ArgumentsOf(a)) list->caller = a[0];
+    return GFxValue();
+}
 
 const NativeMember kArgumentsMembers[] = {
-    {"callee", NativeMember::Getter, ArgumentsCallee, 0},
-    {"caller", NativeMember::Getter, ArgumentsCaller, 0},
+    {"callee", NativeMember::Getter, ArgumentsCallee, 0, ArgumentsSetCallee},
+    {"caller", NativeMember::Getter, ArgumentsCaller, 0, ArgumentsSetCaller},
 };
 
 }  // namespace

@@ -26,6 +26,13 @@ DisplayObject* FieldOf(const NativeArgs& a) {
 }
 const EditTextChar& RecordOf(const DisplayObject* field) { return *static_cast<const EditTextChar*>(field->ch); }
 
+// The style its record gives the field's text, in its font's name ("_sans" when it names none).
+TextStyle RecordStyle(Interpreter& in, const DisplayObject* field) {
+    const EditTextChar& e = RecordOf(field);
+    const Character* font = in.v_.movie.Find(e.fontId);
+    return StyleOf(e, font && font->kind == Character::Font ? static_cast<const FontChar*>(font)->name : GString("_sans"));
+}
+
 // The field's state its code changes, made from its record when first needed (null: no room in the movie's heap).
 FieldState* ChangeField(Interpreter& in, DisplayObject* field) {
     if (field->field) {
@@ -37,10 +44,8 @@ FieldState* ChangeField(Interpreter& in, DisplayObject* field) {
         return nullptr;
     }
     const EditTextChar& e = RecordOf(field);
-    const Character* font = in.v_.movie.Find(e.fontId);
     FieldState* s = new FieldState();
-    s->style = s->newStyle =
-        StyleOf(e, font && font->kind == Character::Font ? static_cast<const FontChar*>(font)->name : GString("_sans"));
+    s->style = s->newStyle = RecordStyle(in, field);
     s->wordWrap = (e.flags & EditTextChar::Flag_WordWrap) != 0;
     s->multiline = (e.flags & EditTextChar::Flag_Multiline) != 0;
     s->html = (e.flags & EditTextChar::Flag_Html) != 0;
@@ -51,9 +56,7 @@ FieldState* ChangeField(Interpreter& in, DisplayObject* field) {
 // The field's style now (its record's until its code changes it).
 TextStyle StyleNow(Interpreter& in, DisplayObject* field, bool forNewText) {
     if (field->field) return forNewText ? field->field->newStyle : field->field->style;
-    const EditTextChar& e = RecordOf(field);
-    const Character* font = in.v_.movie.Find(e.fontId);
-    return StyleOf(e, font && font->kind == Character::Font ? static_cast<const FontChar*>(font)->name : GString("_sans"));
+    return RecordStyle(in, field);
 }
 
 // The size of the field's text as laid out (its lines not cut at the field's bottom, nor at its right edge when
