@@ -1,6 +1,7 @@
 // Flash player kit stand-in: movie definitions and views, the timelines they play, their variables.
 #include "FlashKit/GFxMovie.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -199,10 +200,31 @@ void ViewImpl::RunActions(DisplayObject* clip, const ControlTag& tag) {
     --actionDepth;
 }
 
+void ViewImpl::RunInitActions(DisplayObject* clip, const KVector<ControlTag>& tags) {
+    // A sprite's init code runs once: every block of it in the first frame that holds one, none after.
+    // Marked before it runs, so that a goto in it that comes back to this frame does not run it again.
+    KVector<UInt16> running;
+    for (const ControlTag& tag : tags) {
+        if (tag.kind != ControlTag::InitAction || actionDepth > 8) continue;
+        const bool here = std::find(running.begin(), running.end(), tag.characterId) != running.end();
+        if (!here) {
+            if (initRun.count(tag.characterId)) continue;
+            initRun[tag.characterId] = true;
+            running.push_back(tag.characterId);
+        }
+        ++actionDepth;
+        RunInitCode(*this, clip, tag.characterId, tag.code.data(), tag.code.size());
+        --actionDepth;
+    }
+}
+
 void ViewImpl::ExecuteFrame(DisplayObject* clip, UInt32 frame, bool runActions) {
     if (!clip->timeline || frame >= clip->timeline->frames.size()) return;
     clip->currentFrame = frame;
     const KVector<ControlTag>& tags = clip->timeline->frames[frame];
+    // Init code first, whether or not the frame's own code runs (a goto passing the frame reaches it too), before
+    // the clips the frame places run theirs.
+    RunInitActions(clip, tags);
     for (const ControlTag& tag : tags) {
         if (tag.kind == ControlTag::Place) {
             Place(clip, tag);
@@ -604,8 +626,12 @@ bool GFxMovieView::Invoke(const char* pathToMethod, GFxValue* result, const GFxV
     if (GFxHost::TraceMovies()) {
         std::string line = "movie " + v.fileKey + " invoke " + path + "(";
         for (UInt i = 0; i < numArgs && args; ++i) line += (i ? ", " : "") + ValueText(args[i]);
-        // A function that returns nothing answers undefined; a path with no function behind it is told apart.
-        TraceLine(line + ") -> " + (handled ? ValueText(answer) : std::string("no such function in the movie")));
+        // A function that returns nothing answers undefined; a path with no function behind it is told apart, and
+        // so is a function of code stopped for good.
+        const bool notRun = !fn.IsUndefined() && CodeStoppedForGood(v);
+        TraceLine(line + ") -> " + (notRun    ? std::string("not run: the movie's code was stopped for good")
+                                    : handled ? ValueText(answer)
+                                              : std::string("no such function in the movie")));
     }
     if (result) *result = answer;
     return handled;

@@ -4,6 +4,7 @@
 
 #include "StandIns/FlashKit/Tests/ActionCode.h"
 #include "StandIns/FlashKit/Tests/KitFixture.h"
+#include "FlashKit/ActionScript.h"
 #include "FlashKit/GFxViewImpl.h"
 
 namespace {
@@ -289,7 +290,9 @@ frame
     EXPECT_TRUE(v->Invoke("_root.again", &r, &zero, 1));
     EXPECT_TRUE(r.IsUndefined());
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Flash: movie forever.swf: spin stopped: it spent its 40000 units of work"), std::string::npos)
+    EXPECT_NE(out.find("Flash: movie forever.swf: spin stopped: it spent its " + std::to_string(GFxKitInternal::kEntryWork) +
+                       " units of work"),
+              std::string::npos)
         << out;
     EXPECT_NE(out.find("Flash: movie forever.swf: again stopped"), std::string::npos) << out;
     // The two spent most of this frame's work; the next frame's calls run.

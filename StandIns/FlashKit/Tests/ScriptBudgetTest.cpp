@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "FlashKit/ActionScript.h"
+#include "FlashKit/ActionMachine.h"
 #include "FlashKit/GFxPlayerImpl.h"
 #include "StandIns/FlashKit/Tests/ActionCode.h"
 #include "StandIns/FlashKit/Tests/HostileMovies.h"
@@ -30,7 +30,7 @@ Asm Ok() { return Asm().Function("ok", {}, Asm().Str("ok").Op(0x3E)); }
 struct Hostile {
     const char* what;
     Asm code;
-    const char* why;  // the end of the stop line
+    std::string why;  // the end of the stop line
     int frames;
 };
 
@@ -43,11 +43,13 @@ protected:
     }
 };
 
-const char* kSpent = "stopped: it spent its 40000 units of work (it runs too long or makes too much)";
+const std::string kSpent =
+    "stopped: it spent its " + std::to_string(kEntryWork) + " units of work (it runs too long or makes too much)";
+const std::string kFrameSpent =
+    "stopped: the movie's code spent its " + std::to_string(kFrameWork) + " units of work for this frame";
 const char* kMemory = "stopped: its strings, objects and variables would pass the 8192 KiB of the kit's heap the movie may take";
 
 TEST_F(ScriptBudget, HostileFrameCodeIsStoppedNamingTheMovie) {
-    ASSERT_EQ(kEntryWork, 40000u) << "the lines below name the budget";
     ASSERT_EQ(kMovieHeapLimit, size_t(8) << 20);
     const std::vector<Hostile> cases = {
         // Arrays and objects of 65,535 elements made in a loop.
@@ -223,19 +225,23 @@ TEST_F(ScriptBudget, ALongTextIsPaidForByTheWalksMade) {
 
 // A long name, path or label is paid for before it is read: a path of a million dots pays for each, a name for
 // the scan that finds it is no path, a sort without case for both texts mapped at each comparison, a goto for the
-// label it looks up and reads as a number. A handful of rounds of these loops at most fit an entry.
+// label it looks up and reads as a number. No more rounds of these loops fit an entry than what each round pays
+// before its read allows.
 TEST_F(ScriptBudget, ALongNameOrLabelIsPaidBeforeItIsRead) {
+    using namespace GFxKitInternal;
+    const UInt32 kMiB = 1u << 20;
     const struct {
         const char* what;
         const char* letter;  // s is this doubled 20 times: 1 MiB
         Asm round;
-        int rounds;  // at most, of the rounds begun
+        UInt32 paid;  // units a round pays at least, before it reads the text
     } cases[] = {
-        {"GetVariable of a path of 1 MiB of dots", ".", Asm().Get("s").Op(0x1C).Op(0x17), 1},
-        {"GetVariable of a name of 1 MiB", "x", Asm().Get("s").Op(0x1C).Op(0x17), 3},
+        {"GetVariable of a path of 1 MiB of dots", ".", Asm().Get("s").Op(0x1C).Op(0x17), kMiB},
+        {"GetVariable of a name of 1 MiB", "x", Asm().Get("s").Op(0x1C).Op(0x17), kMiB / kScanBytesPerWork},
         {"sort without case of two 1 MiB texts", "a",
-         Asm().Int(1).Int(1).Get("s").Str("A").Op(0x21).Get("s").Str("B").Op(0x21).Int(2).Op(0x42).Str("sort").Op(0x52).Op(0x17), 1},
-        {"gotoAndStop of a 1 MiB label", "x", Asm().Get("s").Rec(0x9F, {0}), 1},
+         Asm().Int(1).Int(1).Get("s").Str("A").Op(0x21).Get("s").Str("B").Op(0x21).Int(2).Op(0x42).Str("sort").Op(0x52).Op(0x17),
+         2 * kMiB / kCaseBytesPerWork},
+        {"gotoAndStop of a 1 MiB label", "x", Asm().Get("s").Rec(0x9F, {0}), kMiB / 2 / kCharsPerWork},
     };
     for (const auto& c : cases) {
         const std::string name = "long" + std::to_string(&c - cases) + ".swf";
@@ -248,7 +254,7 @@ TEST_F(ScriptBudget, ALongNameOrLabelIsPaidBeforeItIsRead) {
         v->Advance(0, 0);
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_NE(out.find("Flash: movie " + name + ": frame 1 of _root " + kSpent), std::string::npos) << c.what << ": " << out;
-        EXPECT_LE(std::stoi(Number(v, "k")), c.rounds) << c.what;
+        EXPECT_LE(UInt32(std::stoi(Number(v, "k"))), kEntryWork / c.paid + 1) << c.what << ": rounds begun";
         Drop(v);
     }
 }
@@ -267,10 +273,8 @@ TEST_F(ScriptBudget, TheCodeOfOneFrameIsBoundedWhateverTheProgramCalls) {
         v->Advance(1.0f / 30, 0);
     }
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Flash: movie spin.swf: spin " + std::string(kSpent)), std::string::npos) << out;
-    EXPECT_NE(out.find("Flash: movie spin.swf: spin stopped: the movie's code spent its 50000 units of work for this frame"),
-              std::string::npos)
-        << out;
+    EXPECT_NE(out.find("Flash: movie spin.swf: spin " + kSpent), std::string::npos) << out;
+    EXPECT_NE(out.find("Flash: movie spin.swf: spin " + kFrameSpent), std::string::npos) << out;
     GFxHost::ScriptWork work = GFxHost::GetScriptWork(v);
     EXPECT_LE(work.mostInAFrame, kFrameWork);
     EXPECT_GE(work.mostInAFrame, kFrameWork - 100) << "the frame's work was spent";
@@ -327,7 +331,7 @@ TEST_F(ScriptBudget, WhatCodeKeepsIsBoundedByTheMoviesHeap) {
 
 // The fields a view shows follow the variables its code sets, after each entry: each display object looked at
 // then is work of the frame. A program calling a setter many times in one frame over 5,000 display objects finds
-// the frame's work spent after a few calls; the rest wait for the next frame.
+// the frame's work spent after as many calls as it pays for; the rest wait for the next frame.
 TEST_F(ScriptBudget, ShowingWhatTheCodeSetIsWorkOfTheFrame) {
     std::vector<uint8_t> objects = HostileMovies::Field(3, "0");
     for (uint16_t depth = 2; depth < 5002; ++depth) HostileMovies::Append(objects, HostileMovies::Place(depth, 3, 0, 0));
@@ -338,14 +342,14 @@ TEST_F(ScriptBudget, ShowingWhatTheCodeSetIsWorkOfTheFrame) {
     v->Advance(1.0f / 30, 0);
     testing::internal::CaptureStdout();
     GFxValue r;
-    for (int call = 0; call < 100; ++call) v->Invoke("_root.set", &r, nullptr, 0);
+    // Each call looks at the 5,001 display objects (the root's 5,000 and the sprite "box"), beside its own code.
+    const int looked = 5001, most = int(kFrameWork) / looked;
+    for (int call = 0; call < 2 * most; ++call) v->Invoke("_root.set", &r, nullptr, 0);
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Flash: movie fields.swf: set stopped: the movie's code spent its 50000 units of work for this frame"),
-              std::string::npos)
-        << out;
+    EXPECT_NE(out.find("Flash: movie fields.swf: set " + kFrameSpent), std::string::npos) << out;
     const int ran = std::stoi(Number(v, "n"));
-    EXPECT_GE(ran, 9);
-    EXPECT_LE(ran, 11);
+    EXPECT_GE(ran, most * 9 / 10);
+    EXPECT_LE(ran, most + 1);
     EXPECT_LE(GFxHost::GetScriptWork(v).mostInAFrame, kFrameWork);
     // The next frame's calls run.
     v->Advance(1.0f / 30, 0);
