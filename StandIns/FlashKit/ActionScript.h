@@ -24,12 +24,12 @@ UInt32 CountUnknownActions(const UByte* code, UPInt length);
 
 // Units of work one entry may spend: the code of one frame of one clip, or one call from the program (nested
 // calls and the frame code they reach included). The prices (ActionMachine.h) make a unit at most about 13 ns of
-// this host's processor time whatever the code does, so an entry takes at most about 4 ms.
-const UInt32 kEntryWork = 300000;
+// this host's processor time whatever the code does, so an entry takes at most about 6.5 ms.
+const UInt32 kEntryWork = 500000;
 // Units of work all the view's code may spend between two advances of the view: the frame's code and the
-// program's calls together, at most about 5 ms, under a third of a frame at 60 Hz. An entry that finds it
-// spent does not run.
-const UInt32 kFrameWork = 400000;
+// program's calls together, at most about 8 ms, under half a frame at 60 Hz. An entry that finds it spent does
+// not run.
+const UInt32 kFrameWork = 600000;
 // A view whose code is stopped for its work frame after frame (each such frame within kStretchGap seconds of the
 // view's time after the one before) is stopped for good, as a player stops a slow script, once kStretchFrames
 // such frames have come, or once they have gone on for its movie's script timeout (ScriptLimits, 15 s by
