@@ -295,7 +295,9 @@ TEST_F(ScriptBudget, OrdinaryLoopsRunWholeInOneFrame) {
         int lines = 0;
         for (size_t at = out.find("trace \"line "); at != std::string::npos; at = out.find("trace \"line ", at + 1)) ++lines;
         EXPECT_EQ(lines, c.lines) << c.what;
-        if (c.lines) EXPECT_NE(out.find("trace \"line 999\""), std::string::npos) << c.what;
+        if (c.lines) {
+            EXPECT_NE(out.find("trace \"line 999\""), std::string::npos) << c.what;
+        }
         Drop(v);
     }
     GFxHost::SetTraceMovies(false);
@@ -361,7 +363,9 @@ TEST_F(ScriptBudget, CodeStoppedFrameAfterFrameIsStoppedForGood) {
         EXPECT_EQ(r.IsString() ? std::string(r.GetString()) : std::string("(not run)"), c.forGoodAt ? "(not run)" : "ok")
             << c.what;
         EXPECT_EQ(Number(v, "calls"), c.forGoodAt ? "0" : "1") << c.what;
-        if (c.forGoodAt) EXPECT_EQ(GFxHost::GetScriptWork(v).thisFrame, 0u) << c.what;
+        if (c.forGoodAt) {
+            EXPECT_EQ(GFxHost::GetScriptWork(v).thisFrame, 0u) << c.what;
+        }
         unsigned frame = 0;
         bool playing = false;
         ASSERT_TRUE(GFxHost::GetClipState(v, "_root", &frame, &playing));
