@@ -202,6 +202,8 @@ void ViewImpl::RunActions(DisplayObject* clip, const ControlTag& tag) {
 
 void ViewImpl::RunInitActions(DisplayObject* clip, const KVector<ControlTag>& tags) {
     // A sprite's init code runs once: every block of it in the first frame that holds one, none after.
+    if (std::none_of(tags.begin(), tags.end(), [](const ControlTag& t) { return t.kind == ControlTag::InitAction; }))
+        return;
     // Marked before it runs, so that a goto in it that comes back to this frame does not run it again.
     KVector<UInt16> running;
     for (const ControlTag& tag : tags) {
@@ -224,7 +226,7 @@ void ViewImpl::ExecuteFrame(DisplayObject* clip, UInt32 frame, bool runActions) 
     const KVector<ControlTag>& tags = clip->timeline->frames[frame];
     // Init code first, whether or not the frame's own code runs (a goto passing the frame reaches it too), before
     // the clips the frame places run theirs.
-    RunInitActions(clip, tags);
+    if (clip->timeline->initCode) RunInitActions(clip, tags);
     for (const ControlTag& tag : tags) {
         if (tag.kind == ControlTag::Place) {
             Place(clip, tag);

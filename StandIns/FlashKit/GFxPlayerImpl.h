@@ -201,6 +201,7 @@ struct ControlTag {
 
 struct Timeline {
     UInt32 frameCount = 0;
+    bool initCode = false;  // whether a frame holds init code (DoInitAction)
     KVector<KVector<ControlTag>> frames;
     KMap<GString, UInt32> labels;  // name to 0-based frame
 };

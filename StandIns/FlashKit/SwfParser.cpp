@@ -318,6 +318,7 @@ public:
                     movie_.skippedActions += action.skippedActions;
                     if (!Grow(current)) return false;
                     current.push_back(std::move(action));
+                    timeline.initCode = true;
                     break;
                 }
                 case SwfFormat::Tag_ScriptLimits: {
