@@ -23,12 +23,15 @@ bool IsKnownAction(UByte code);
 UInt32 CountUnknownActions(const UByte* code, UPInt length);
 
 // Units of work one entry may spend: the code of one frame of one clip, or one call from the program (nested
-// calls and the frame code they reach included). The prices (ActionMachine.h) make a unit at most about 13 ns of
-// this host's processor time whatever the code does, so an entry takes at most about 6.5 ms.
+// calls and the frame code they reach included). The prices (ActionMachine.h) make a unit about the same host
+// time whatever the code does, at most about 13 ns of this host's processor time (bench_action_work), so an entry
+// takes at most about 6.5 ms: enough for loops of the size ordinary movies run (5,000 statements, 1,000 lines
+// traced), twenty times what the heaviest screen of the game spends.
 const UInt32 kEntryWork = 500000;
 // Units of work all the view's code may spend between two advances of the view: the frame's code and the
-// program's calls together, at most about 8 ms, under half a frame at 60 Hz. An entry that finds it spent does
-// not run.
+// program's calls together, at most about 8 ms, under half of a frame at 60 Hz; a fifth more than an entry, so
+// that the program's calls still run in a frame whose own code spent its entry. An entry that finds it spent
+// does not run.
 const UInt32 kFrameWork = 600000;
 // A view whose code is stopped for its work frame after frame (each such frame within kStretchGap seconds of the
 // view's time after the one before) is stopped for good, as a player stops a slow script, once kStretchFrames
