@@ -204,14 +204,21 @@ void ViewImpl::RunInitActions(DisplayObject* clip, const KVector<ControlTag>& ta
     // A sprite's init code runs once: every block of it in the first frame that holds one, none after.
     if (std::none_of(tags.begin(), tags.end(), [](const ControlTag& t) { return t.kind == ControlTag::InitAction; }))
         return;
-    // Marked before it runs, so that a goto in it that comes back to this frame does not run it again.
+    // Marked before it runs, so that a goto in it that comes back to this frame does not run it again; a view
+    // whose movie's heap has no room to mark it goes without it.
     KVector<UInt16> running;
     for (const ControlTag& tag : tags) {
         if (tag.kind != ControlTag::InitAction || actionDepth > 8) continue;
         const bool here = std::find(running.begin(), running.end(), tag.characterId) != running.end();
         if (!here) {
-            if (initRun.count(tag.characterId)) continue;
-            initRun[tag.characterId] = true;
+            auto at = std::lower_bound(initRun.begin(), initRun.end(), tag.characterId);
+            if (at != initRun.end() && *at == tag.characterId) continue;
+            GMemoryHeap& heap = *GMemory::GetCurrentHeap();
+            if (!GrowWithin(heap, initRun, 1, kMovieHeapSlack) || !GrowWithin(heap, running, 1, kMovieHeapSlack)) {
+                movie.TellNoRoom("its code");
+                continue;
+            }
+            initRun.insert(std::lower_bound(initRun.begin(), initRun.end(), tag.characterId), tag.characterId);
             running.push_back(tag.characterId);
         }
         ++actionDepth;

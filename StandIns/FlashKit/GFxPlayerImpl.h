@@ -30,9 +30,10 @@ const UPInt kMovieHeapSlack = 64u << 10;
 const UPInt kMovieHeapPage = 8u << 10;
 // The script limits a movie without a ScriptLimits tag (or with zeros in it) runs under, as players give them:
 // calls nested 256 deep, a script stopped after 15 seconds. The deepest nesting a ScriptLimits tag may ask for
-// is what the host thread's stack holds with room to spare (each call nests the interpreter's own frames).
+// is what the host thread's stack holds with room to spare: each call nests the interpreter's own frames, about
+// 1.2 KiB of stack, 16 KiB in the sanitizers' build, where 320 calls take 5 of the main thread's 8 MiB.
 const UInt32 kDefaultCallDepth = 256;
-const UInt32 kMaxScriptCallDepth = 1024;
+const UInt32 kMaxScriptCallDepth = 320;
 const UInt32 kDefaultScriptTimeout = 15;
 
 // Whether `heap` (null: a movie read without one, bounded by nothing here) still has `bytes` beside the reader's

@@ -74,7 +74,7 @@ public:
     bool inCallback = false;
     bool retValSet = false;
     ScriptState* script = nullptr;  // the interpreter's (ActionScript.h), made when code first runs
-    KMap<UInt16, bool> initRun;     // the sprites whose init code (DoInitAction) has run
+    KVector<UInt16> initRun;        // the sprites whose init code (DoInitAction) has run, in order
 
     void Start();
     void StepFrame();

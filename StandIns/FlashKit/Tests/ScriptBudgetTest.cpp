@@ -358,8 +358,16 @@ TEST_F(ScriptBudget, CodeStoppedFrameAfterFrameIsStoppedForGood) {
         }
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(forGoodAt, c.forGoodAt) << c.what;
-        // The cheap call runs, or, stopped for good, not at all; the frame's work is nothing then.
+        // The cheap call runs, or, stopped for good, not at all (the movie trace says so); the frame's work is
+        // nothing then.
+        GFxHost::SetTraceMovies(true);
+        testing::internal::CaptureStdout();
         EXPECT_TRUE(v->Invoke("_root.ok", &r, nullptr, 0)) << c.what;
+        GFxHost::SetTraceMovies(false);
+        EXPECT_EQ(testing::internal::GetCapturedStdout().find("invoke _root.ok() -> not run: the movie's code was stopped for good") !=
+                      std::string::npos,
+                  c.forGoodAt != 0)
+            << c.what;
         EXPECT_EQ(r.IsString() ? std::string(r.GetString()) : std::string("(not run)"), c.forGoodAt ? "(not run)" : "ok")
             << c.what;
         EXPECT_EQ(Number(v, "calls"), c.forGoodAt ? "0" : "1") << c.what;
@@ -386,7 +394,7 @@ TEST_F(ScriptBudget, CallsNestAsDeepAsTheMoviesScriptLimitsSay) {
         int depth;  // the tag's, -1 for no tag
         int deepest;
     } cases[] = {
-        {-1, 256}, {0, 256}, {10, 10}, {1000, 1000}, {65535, int(GFxKitInternal::kMaxScriptCallDepth)},
+        {-1, 256}, {0, 256}, {10, 10}, {300, 300}, {65535, int(GFxKitInternal::kMaxScriptCallDepth)},
     };
     for (const auto& c : cases) {
         const std::string name = "deep" + std::to_string(&c - cases) + ".swf";
