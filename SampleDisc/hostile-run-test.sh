@@ -42,6 +42,17 @@ before() {  # before <name> <first text> <second text>: both printed, the first 
     b=$(grep -nF -- "$3" "$work/$1.out" | head -1 | cut -d: -f1)
     if [ -z "$a" ] || [ -z "$b" ] || [ "$a" -ge "$b" ]; then echo "FAIL $1: \"$2\" does not come before \"$3\""; failed=1; fi
 }
+# A HUD whose code runs past its budget frame after frame is stopped for good, said once for each view of it, the
+# dance's end scored after the first: stopped_for_good <name> <views> [<stops of each view in all>]
+stopped_for_good() {
+    local said
+    said=$(grep -cF 'Flash: movie hud.swf: its code ran past its budget in 30 frames on end' "$work/$1.out")
+    if [ "$said" != "$2" ]; then echo "FAIL $1: its code stopped for good $said times, expected $2"; failed=1; fi
+    before "$1" 'Flash: movie hud.swf: its code ran past its budget in 30 frames on end' 'game: player 0 dance score 4425'
+    if [ -n "${3:-}" ] && [ "$(grep -cF "Flash: movie hud.swf: its code was stopped $3 times in all" "$work/$1.out")" != "$2" ]; then
+        echo "FAIL $1: not every view's code was stopped $3 times in all"; failed=1
+    fi
+}
 # A copy of the built disc, changed by a command run inside it.
 disc_copy() {  # disc_copy <name> <command>
     rm -rf "$work/$1"; cp -r "$disc" "$work/$1"
@@ -232,8 +243,9 @@ expect script-huge "host script: $work/script-huge.txt is 1073741824 bytes, beyo
 rm -f "$work/script-huge.txt"
 
 # A HUD whose every function the game calls, and a clip's code every frame, spend their whole budget of work
-# (strings doubled, counts to 1e9, calls of a name nobody defined): the dance plays at its pace to the same
-# score on its results, each stop names the movie, and nothing runs out of memory.
+# (strings doubled, counts to 1e9, calls of a name nobody defined): each stop names the movie, its code is stopped
+# for good once it has run past its budget frame after frame (said once for each of the dance's views), the dance
+# plays at its pace to the same score on its results, and nothing runs out of memory.
 disc_copy hostile-hud true
 awk -f "$sources/hostile-hud.awk" "$sources/movies/hud.txt" >"$work/hostile-hud.txt"
 "$swfmake" "$work/hostile-hud.txt" "$work/hostile-hud/flash/hud.swf" >/dev/null || { echo "FAIL hostile-hud: swfmake"; failed=1; }
@@ -241,34 +253,39 @@ run hostile-hud "$work/hostile-hud" "$(awk '/^@/ { f = substr($1, 2) + 0; if (f 
     END { print "@4305 console power" }' <<<"$dance_script")" 0 TAVIMO_FRAME_LIMIT=5000
 expect hostile-hud 'results: score 4425 of "Player"'
 expect hostile-hud 'Flash: movie hud.swf: setTrackProgress stopped: '
-expect hostile-hud 'Flash: movie hud.swf: frame 1 of _root.spender stopped: it spent its 40000 units of work'
-expect hostile-hud 'Flash: movie hud.swf: resetPlayer stopped: the movie'"'"'s code spent its 50000 units of work for this frame'
+expect hostile-hud 'Flash: movie hud.swf: frame 1 of _root.spender stopped: it spent its 500000 units of work'
+expect hostile-hud 'Flash: movie hud.swf: resetPlayer stopped: the movie'"'"'s code spent its 600000 units of work for this frame'
+stopped_for_good hostile-hud 1
 expect hostile-hud 'Tavimo left the program: power off'
 refuse hostile-hud 'Out of memory'
 
 # A HUD whose frame code, every other frame, pushes 4,000 numbers and calls a name nobody defined with them, in a
-# loop without end (SampleDisc/looping-hud.awk): each value moved is work of its entry, so each entry is stopped
-# after a few rounds, and the whole dance plays, scores and saves as the plain one does.
+# loop without end (SampleDisc/looping-hud.awk): each value moved is work of its entry, so each entry is stopped at
+# its budget, the HUD's code is stopped for good after 30 such frames on end (in each of the two dances' HUDs), and
+# the whole dance plays, scores and saves as the plain one does.
 disc_copy looping-hud true
 awk -f "$sources/looping-hud.awk" "$sources/movies/hud.txt" >"$work/looping-hud.txt"
 "$swfmake" "$work/looping-hud.txt" "$work/looping-hud/flash/hud.swf" >/dev/null || { echo "FAIL looping-hud: swfmake"; failed=1; }
 run looping-hud "$work/looping-hud" "$dance_script" 0 TAVIMO_FRAME_LIMIT=20000
 expect looping-hud 'game: player 0 dance score 4425, total 4425, rank B'
-expect looping-hud 'Flash: movie hud.swf: frame 1 of _root.pusher stopped: it spent its 40000 units of work'
+expect looping-hud 'Flash: movie hud.swf: frame 1 of _root.pusher stopped: it spent its 500000 units of work'
+stopped_for_good looping-hud 2 30
 expect looping-hud 'save: high-score table "scoreboards/long/1" written'
 expect looping-hud 'save: statistics written'
 before looping-hud 'game: player 0 dance score 4425' 'save: statistics written'
 expect looping-hud 'Tavimo left the program: power off'
 
 # A HUD whose frame code reads the length and the last character of a 1 MiB text of UTF-8 in a loop without end
-# (SampleDisc/long-text-hud.awk): each walk over the text is paid before it is made, so each entry is stopped
-# after a few, and the dance scores and saves as the plain one does.
+# (SampleDisc/long-text-hud.awk): each walk over the text is paid before it is made, so each entry is stopped at its
+# budget, the HUD's code is stopped for good after 30 such frames on end, and the dance scores and saves as the
+# plain one does.
 disc_copy long-text-hud true
 awk -f "$sources/long-text-hud.awk" "$sources/movies/hud.txt" >"$work/long-text-hud.txt"
 "$swfmake" "$work/long-text-hud.txt" "$work/long-text-hud/flash/hud.swf" >/dev/null || { echo "FAIL long-text-hud: swfmake"; failed=1; }
 run long-text-hud "$work/long-text-hud" "$dance_script" 0 TAVIMO_FRAME_LIMIT=20000
 expect long-text-hud 'game: player 0 dance score 4425, total 4425, rank B'
-expect long-text-hud 'Flash: movie hud.swf: frame 1 of _root.measurer stopped: it spent its 40000 units of work'
+expect long-text-hud 'Flash: movie hud.swf: frame 1 of _root.measurer stopped: it spent its 500000 units of work'
+stopped_for_good long-text-hud 2 30
 expect long-text-hud 'save: high-score table "scoreboards/long/1" written'
 expect long-text-hud 'save: statistics written'
 expect long-text-hud 'Tavimo left the program: power off'

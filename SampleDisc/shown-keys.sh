@@ -42,7 +42,7 @@ shown_words() {  # shown_words <run output> <run name> <movie file> <string tabl
 # movie that found no function to run ("-> no such function in the movie", which the run prints with
 # TAVIMO_TRACE_MOVIES).
 whole_run() {  # whole_run <run output> <run name>
-    local cut dropped missing
+    local cut dropped missing heavy
     cut=$(grep -F '(does not fit ' "$1")
     [ -z "$cut" ] || { echo "FAIL $2: $(echo "$cut" | wc -l) texts cut at their fields' edges, among them:"
                        echo "$cut" | head -10 | sed 's/^/  /'; failed=1; }
@@ -51,4 +51,8 @@ whole_run() {  # whole_run <run output> <run name>
     missing=$(grep -F -- '-> no such function in the movie' "$1" | sed 's/^Flash trace: //' | sort -u)
     [ -z "$missing" ] || { echo "FAIL $2: calls the movies have no function for:"; echo "$missing" | sed 's/^/  /'
                            failed=1; }
+    # Every screen's code keeps far inside its budget: under a tenth of an entry's in any one entry.
+    heavy=$(sed -n "s/^Flash trace: movie \([^ ]*\) ends: its code's most work was \([0-9]*\) units in one entry (of its \([0-9]*\)).*/\1 \2 \3/p" \
+        "$1" | awk '$2 * 10 >= $3 { print "  " $1 ": " $2 " units of " $3 }' | sort -u)
+    [ -z "$heavy" ] || { echo "FAIL $2: movie code that took a tenth of an entry's budget or more:"; echo "$heavy"; failed=1; }
 }

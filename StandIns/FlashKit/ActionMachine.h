@@ -306,7 +306,14 @@ struct ScriptState {
     UInt32 frameLeft = kFrameWork;     // what this frame of the view still may spend
     UInt32 spentThisFrame = 0;
     UInt32 mostInAFrame = 0;
+    UInt32 mostInAnEntry = 0;
     UInt32 stops = 0;
+    // Frames whose code was stopped for its work, each within kStretchGap of the one before: how many, the view's
+    // time at the first and the last, whether this frame is one; and whether the view's code was stopped for good.
+    UInt32 stretchFrames = 0;
+    double stretchStart = 0, lastStopAt = 0;
+    bool stoppedThisFrame = false;
+    bool stoppedForGood = false;
     UPInt varsCharged = 0;  // bytes of the view's variables charged by the code
     // The program's arrays (SetVariableArray) as the code's own arrays, made when first read, until the
     // program changes an array again.
@@ -368,6 +375,8 @@ struct Machine {
         return OutOfWork(units);
     }
     bool OutOfWork(UInt32 units);
+    // A call one deeper: false (and the entry stopped) past the movie's depth (ScriptLimits, 256 by default).
+    bool Deeper();
     bool SpendBytes(UPInt bytes) { return Spend(UInt32(std::min<UPInt>(bytes / kBytesPerWork + 1, 0xFFFFFFFFu))); }
     bool SpendScan(UPInt bytes) { return Spend(UInt32(std::min<UPInt>(bytes / kScanBytesPerWork + 1, 0xFFFFFFFFu))); }
     bool SpendChars(UPInt bytes) { return Spend(UInt32(std::min<UPInt>(bytes / kCharsPerWork + 1, 0xFFFFFFFFu))); }

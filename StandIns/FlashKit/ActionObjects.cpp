@@ -241,10 +241,7 @@ GFxValue Interpreter::FoundValue(const GFxValue& obj, Found& found) {
 
 GFxValue Interpreter::CallNative(NativeFn fn, const GFxValue& self, const GFxValue* args, UInt n, bool construct) {
     if (m_.Halted()) return GFxValue();
-    if (m_.depth >= kMaxCallDepth) {
-        m_.Stop("calls nested more than " + std::to_string(kMaxCallDepth) + " deep");
-        return GFxValue();
-    }
+    if (!m_.Deeper()) return GFxValue();
     if (!m_.Spend(n)) return GFxValue();
     ++m_.depth;
     GFxValue r = fn(*this, NativeArgs{self, args, n, construct});

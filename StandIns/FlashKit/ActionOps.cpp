@@ -29,10 +29,7 @@ KVector<GFxValue> PopArguments(Frame& f, double count) {
 void Interpreter::Call(AsFunction* fn, const GFxValue& self, const GFxValue* args, UInt n, GFxValue* ret,
                        AsObject* home) {
     if (m_.Halted()) return;
-    if (m_.depth >= kMaxCallDepth) {
-        m_.Stop("calls nested more than " + std::to_string(kMaxCallDepth) + " deep");
-        return;
-    }
+    if (!m_.Deeper()) return;
     const UInt32 registers = fn->v2 ? std::max<UInt32>(fn->registerCount, 1) : 4;
     if (!m_.Spend(kWorkPerCall) || !m_.SpendValues((n + registers / 2) * kPlainValue) || !m_.Take(sizeof(Scope))) return;
     ++m_.depth;

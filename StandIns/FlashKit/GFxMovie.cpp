@@ -1,6 +1,7 @@
 // Flash player kit stand-in: movie definitions and views, the timelines they play, their variables.
 #include "FlashKit/GFxMovie.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -225,10 +226,40 @@ void ViewImpl::RunActions(DisplayObject* clip, const ControlTag& tag) {
     --actionDepth;
 }
 
+void ViewImpl::RunInitActions(DisplayObject* clip, const KVector<ControlTag>& tags) {
+    // A sprite's init code runs once: every block of it in the first frame that holds one, none after.
+    if (std::none_of(tags.begin(), tags.end(), [](const ControlTag& t) { return t.kind == ControlTag::InitAction; }))
+        return;
+    // Marked before it runs, so that a goto in it that comes back to this frame does not run it again; a view
+    // whose movie's heap has no room to mark it goes without it.
+    KVector<UInt16> running;
+    for (const ControlTag& tag : tags) {
+        if (tag.kind != ControlTag::InitAction || actionDepth > 8) continue;
+        const bool here = std::find(running.begin(), running.end(), tag.characterId) != running.end();
+        if (!here) {
+            auto at = std::lower_bound(initRun.begin(), initRun.end(), tag.characterId);
+            if (at != initRun.end() && *at == tag.characterId) continue;
+            GMemoryHeap& heap = *GMemory::GetCurrentHeap();
+            if (!GrowWithin(heap, initRun, 1, kMovieHeapSlack) || !GrowWithin(heap, running, 1, kMovieHeapSlack)) {
+                movie.TellNoRoom("its code");
+                continue;
+            }
+            initRun.insert(std::lower_bound(initRun.begin(), initRun.end(), tag.characterId), tag.characterId);
+            running.push_back(tag.characterId);
+        }
+        ++actionDepth;
+        RunInitCode(*this, clip, tag.characterId, tag.code.data(), tag.code.size());
+        --actionDepth;
+    }
+}
+
 void ViewImpl::ExecuteFrame(DisplayObject* clip, UInt32 frame, bool runActions) {
     if (!clip->timeline || frame >= clip->timeline->frames.size()) return;
     clip->currentFrame = frame;
     const KVector<ControlTag>& tags = clip->timeline->frames[frame];
+    // Init code first, whether or not the frame's own code runs (a goto passing the frame reaches it too), before
+    // the clips the frame places run theirs.
+    if (clip->timeline->initCode) RunInitActions(clip, tags);
     for (const ControlTag& tag : tags) {
         if (tag.kind == ControlTag::Place) {
             Place(clip, tag);
@@ -652,10 +683,15 @@ bool GFxMovieView::Invoke(const char* pathToMethod, GFxValue* result, const GFxV
         std::string call = "invoke " + path + "(";
         for (UInt i = 0; i < numArgs && args; ++i) call += (i ? ", " : "") + ValueText(args[i]);
         call += ")";
-        // A function that returns nothing answers undefined; a path with no function behind it is told apart.
-        if (GFxHost::TraceMovies())
+        // A function that returns nothing answers undefined; a path with no function behind it is told apart, and
+        // so is a function of code stopped for good.
+        if (GFxHost::TraceMovies()) {
+            const bool notRun = !fn.IsUndefined() && CodeStoppedForGood(v);
             TraceLine("movie " + v.fileKey + " " + call + " -> " +
-                      (handled ? ValueText(answer) : std::string("no such function in the movie")));
+                      (notRun    ? std::string("not run: the movie's code was stopped for good")
+                       : handled ? ValueText(answer)
+                                 : std::string("no such function in the movie")));
+        }
         send.Taken(path, call);
     }
     if (result) *result = answer;

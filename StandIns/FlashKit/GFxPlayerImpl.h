@@ -28,6 +28,13 @@ const UPInt kMovieHeapLimit = 8u << 20;
 const UPInt kMovieHeapSlack = 64u << 10;
 // A movie heap's pages.
 const UPInt kMovieHeapPage = 8u << 10;
+// The script limits a movie without a ScriptLimits tag (or with zeros in it) runs under, as players give them:
+// calls nested 256 deep, a script stopped after 15 seconds. The deepest nesting a ScriptLimits tag may ask for
+// is what the host thread's stack holds with room to spare: each call nests the interpreter's own frames, about
+// 1.2 KiB of stack, 16 KiB in the sanitizers' build, where 320 calls take 5 of the main thread's 8 MiB.
+const UInt32 kDefaultCallDepth = 256;
+const UInt32 kMaxScriptCallDepth = 320;
+const UInt32 kDefaultScriptTimeout = 15;
 
 // Whether `heap` (null: a movie read without one, bounded by nothing here) still has `bytes` beside the reader's
 // slack.
@@ -172,9 +179,9 @@ struct ButtonChar : Character {
 
 // What one frame of a timeline does, in file order.
 struct ControlTag {
-    enum Kind { Place, Remove, Action };
+    enum Kind { Place, Remove, Action, InitAction };
     Kind kind = Place;
-    // Place
+    // Place; InitAction: characterId is the sprite its code is for
     UInt16 depth = 0;
     UInt16 characterId = 0;
     bool hasCharacter = false, hasMatrix = false, hasCxform = false, hasName = false, hasClipDepth = false;
@@ -187,13 +194,15 @@ struct ControlTag {
     UByte blendMode = 0;
     UByte visible = 1;
     UInt32 filterCount = 0;
-    // Action: the tag's action code (run by the interpreter, ActionScript.h); actions it does not run are counted.
+    // Action, InitAction: the tag's action code (run by the interpreter, ActionScript.h); actions it does not run
+    // are counted.
     KVector<UByte> code;
     UInt32 skippedActions = 0;
 };
 
 struct Timeline {
     UInt32 frameCount = 0;
+    bool initCode = false;  // whether a frame holds init code (DoInitAction)
     KVector<KVector<ControlTag>> frames;
     KMap<GString, UInt32> labels;  // name to 0-based frame
 };
@@ -237,6 +246,10 @@ struct MovieData {
     GMemoryHeap* heap = nullptr;
     UInt32 skippedTags = 0;
     UInt32 skippedActions = 0;
+    // Its ScriptLimits tag's, or the player's defaults: calls nested at most this deep (kMaxScriptCallDepth at
+    // most), and the seconds a runaway's stops may go on before its code is stopped for good (ActionScript.h).
+    UInt32 maxCallDepth = kDefaultCallDepth;
+    UInt32 scriptTimeout = kDefaultScriptTimeout;
     UInt64 tessellationSteps = 0;  // segments looked at while filling its shapes
 
     // Textures made for this movie on the main thread: a bitmap's by id, a gradient's by (shape id << 16 | fill),

@@ -90,6 +90,7 @@ public:
     bool inCallback = false;
     bool retValSet = false;
     ScriptState* script = nullptr;  // the interpreter's (ActionScript.h), made when code first runs
+    KVector<UInt16> initRun;        // the sprites whose init code (DoInitAction) has run, in order
 
     void Start();
     void StepFrame();
@@ -99,6 +100,8 @@ public:
     void Place(DisplayObject* clip, const ControlTag& tag);
     DisplayObject* Instantiate(DisplayObject* parent, UInt16 id, UInt16 depth);
     void RunActions(DisplayObject* clip, const ControlTag& tag);
+    // The frame's init code (DoInitAction) for sprites whose init code has not run yet, in the frame's order.
+    void RunInitActions(DisplayObject* clip, const KVector<ControlTag>& tags);
     void ClearChildren(DisplayObject* clip);
 
     DisplayObject* FindClip(const std::string& path) const;

@@ -161,6 +161,28 @@ public:
                     current.push_back(std::move(action));
                     break;
                 }
+                case SwfFormat::Tag_DoInitAction: {
+                    // Code for a sprite, run once, before the rest of the frame's (ViewImpl::ExecuteFrame).
+                    ControlTag action;
+                    action.kind = ControlTag::InitAction;
+                    action.characterId = t.U16();
+                    if (t.Bad()) return Fail("bad init action");
+                    if (!Charge(t.Remaining())) return false;
+                    ParseActions(t, action);
+                    movie_.skippedActions += action.skippedActions;
+                    if (!Grow(current)) return false;
+                    current.push_back(std::move(action));
+                    timeline.initCode = true;
+                    break;
+                }
+                case SwfFormat::Tag_ScriptLimits: {
+                    // The limits the movie's code runs under; a zero keeps the player's default.
+                    const UInt16 depth = t.U16(), timeout = t.U16();
+                    if (t.Bad()) return Fail("bad script limits");
+                    if (depth) movie_.maxCallDepth = std::min<UInt32>(depth, kMaxScriptCallDepth);
+                    if (timeout) movie_.scriptTimeout = timeout;
+                    break;
+                }
                 case SwfFormat::Tag_FrameLabel: {
                     std::string name = t.String();
                     if (t.Bad()) return Fail("bad frame label");

@@ -13,6 +13,12 @@ namespace SwfMake {
 bool CompileFunction(const std::string& header, const std::vector<std::string>& body, int firstLine,
                      std::vector<uint8_t>* out, std::string* error);
 
+// A class ("class <id> <name> [extends <base>]" and its lines up to its "end", see SwfWriter.h) as the usual tools
+// compile it: the init code (the body of a DoInitAction tag after its sprite id) that defines _global.<name>,
+// its constructor, prototype methods, statics and base class. `firstLine` is the header's line.
+bool CompileClass(const std::string& name, const std::string& base, const std::vector<std::string>& body,
+                  int firstLine, std::vector<uint8_t>* out, std::string* error);
+
 // One statement run when its frame is reached ("action <statement>"), as a DoAction tag's body.
 bool CompileStatement(const std::string& statement, std::vector<uint8_t>* out, std::string* error);
 

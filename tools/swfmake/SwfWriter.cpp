@@ -567,6 +567,53 @@ bool Build(const std::string& description, std::vector<uint8_t>* out, std::strin
             Tag(b.Timeline(), 12, code);
             continue;
         }
+        if (c == "class") {
+            // class <id> <name> [extends <base>]: an exported sprite "__Packages.<name>" with no frames, and its
+            // init code (DoInitAction) in this frame, as the usual tools write a class.
+            if (w.size() != 3 && !(w.size() == 5 && w[3] == "extends"))
+                return fail("class needs <id> <name> [extends <base>]");
+            if (b.timelines.size() > 1) return fail("a class inside a sprite");
+            const unsigned id = unsigned(std::atoi(w[1].c_str()));
+            const int first = lineNo;
+            std::vector<std::string> bodyLines;
+            int depth = 0;
+            bool closed = false;
+            std::string l;
+            while (std::getline(in, l)) {
+                ++lineNo;
+                std::vector<std::string> lw = Words(l);
+                if (!lw.empty() && lw[0] == "end" && depth-- == 0) {
+                    closed = true;
+                    break;
+                }
+                if (!lw.empty() && (lw[0] == "function" || (lw[0] == "static" && lw.size() > 1 && lw[1] == "function")))
+                    ++depth;
+                bodyLines.push_back(l);
+            }
+            if (!closed) return fail("a class has no end");
+            std::vector<uint8_t> code;
+            std::string why;
+            if (!CompileClass(w[2], w.size() == 5 ? w[4] : std::string(), bodyLines, first, &code, &why)) {
+                if (error) *error = why;
+                for (Bits* s : spriteBodies) delete s;
+                return false;
+            }
+            Bits sprite;
+            sprite.U16(id);
+            sprite.U16(0);
+            Tag(sprite, 0, {});
+            Tag(b.defs, 39, sprite.bytes);
+            Bits exports;
+            exports.U16(1);
+            exports.U16(id);
+            exports.Str("__Packages." + w[2]);
+            Tag(b.defs, 56, exports.bytes);
+            Bits init;
+            init.U16(id);
+            init.Raw(code);
+            Tag(b.Timeline(), 59, init.bytes);
+            continue;
+        }
         if (c == "file" && w.size() >= 2) {
             if (path) *path = w[1];
         } else if (c == "compressed" && w.size() >= 2) {

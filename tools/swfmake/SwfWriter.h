@@ -29,6 +29,16 @@
 //     <statement>                    statements one a line, up to a line "end":
 //     ...
 //   end
+//   class <id> <name> [extends <base>]   an ActionScript 2 class as the usual tools write one: an exported sprite
+//     function <name>(<param>, ...)      <id> ("__Packages.<name>", no frames) and, in the current frame of the
+//       <statement> ...                  root, its init code (DoInitAction) defining _global.<name> when it is not
+//     end                                defined yet: the constructor (the function named as the class; none: an
+//     function <method>(<param>, ...)    empty one; a subclass's calls super() first unless it calls super), the
+//       ...                              methods on its prototype (hidden from for-in), `static function` and
+//     end                                `static <name> = <expr>` on the class, Extends for the base class. In its
+//     static <name> = <expr>             functions `this` and `super` are the object and its base class (this
+//   end                                  and super preloaded into registers): super(...) calls the base class's
+//                                        constructor, super.<method>(...) its method
 // Statements:
 //   set <target> = <expr>            target: a parameter or local, a timeline variable (name), or a member of
 //                                    a clip or object: a.b.c, a[<expr>] (clip members: _x, _y, _xscale,
@@ -38,7 +48,8 @@
 //   <expr>                           a call whose value is dropped: f(a, b), clip.gotoAndStop(2), ...
 // Expressions: numbers, "strings" (\n a line break, \" a quote), true, false, undefined, null, names (locals,
 // the timeline's variables and clips, _root, _parent, this), members a.b and a[<expr>], calls f(...) and
-// a.b(...), arrays [<expr>, ...], int(<expr>) (towards zero), trace(<expr>) (the Trace action), unary ! and -, and
+// a.b(...), new <name>(...) (NewObject: a class of _global, or a built-in one), arrays [<expr>, ...], int(<expr>)
+// (towards zero), trace(<expr>) (the Trace action), unary ! and -, and
 // the binary operators (lowest first) ||, &&, == !=, < > <= >=, + - (+ joins when a side is a string), * / %. && and
 // || evaluate both sides. A call's arguments (and an array's items) that are all constants, parameters or locals are
 // pushed in one Push with their count. Timeline calls without an object (gotoAndStop(3), play()) act on the timeline
