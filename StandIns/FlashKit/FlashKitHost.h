@@ -123,6 +123,10 @@ struct FieldLayout {
 // False when the movie has no text field `id`.
 bool LayOutField(GFxMovieDef* movie, unsigned id, const std::string& text, FieldLayout* out);
 
+// Called by an external-interface handler that took none of its handlers for the call it is handling: the call
+// gets the kit's default answer (undefined), and the movie trace says that no handler took it.
+void NoteCallNotTaken(GFxMovieView* view);
+
 // Whether TAVIMO_TRACE_MOVIES asked for a trace of what the program sends movies.
 bool TraceMovies();
 void SetTraceMovies(bool on);

@@ -161,6 +161,11 @@ public:
         if (maskEnd) r_->DisableMask();
     }
 
+    // A level's clip (loadMovieNum), above the root and the levels below it.
+    void DrawLevel(const DisplayObject* o) {
+        if (o->visible) DrawObject(o, o->matrix, o->cxform, 0);
+    }
+
 private:
     void DrawObject(const DisplayObject* o, const GMatrix2D& m, const GRenderer::Cxform& cx, int level) {
         if (level > int(kMaxNesting)) return;
@@ -349,7 +354,9 @@ void DisplayView(ViewImpl& view) {
     Float a = view.bgAlpha * bg.GetAlpha();
     bg.SetAlpha(UByte(a < 0 ? 0 : a > 255 ? 255 : a));
     r->BeginDisplay(bg, view.viewport, x0, x1, y0, y1);
-    Drawer(view, r).DrawChildren(view.root, GMatrix2D(), GRenderer::Cxform(), 0);
+    Drawer drawer(view, r);
+    drawer.DrawChildren(view.root, GMatrix2D(), GRenderer::Cxform(), 0);
+    for (auto& level : view.levels) drawer.DrawLevel(level.second);
     r->EndDisplay();
 }
 
