@@ -106,8 +106,8 @@ void ViewImpl::ClearChildren(DisplayObject* clip) {
     KMap<UInt16, DisplayObject*> gone;
     gone.swap(clip->children);
     for (auto& c : gone) {
-        c.second->parent = nullptr;
         Removed(c.second);
+        c.second->parent = nullptr;
         c.second->Release();
     }
 }
@@ -154,8 +154,8 @@ void ViewImpl::Place(DisplayObject* clip, const ControlTag& tag) {
         }
         clip->children[tag.depth] = obj;
         if (old) {
-            old->parent = nullptr;
             Removed(old);
+            old->parent = nullptr;
             old->Release();
         }
         if (tag.clipActions && clip->timeline && tag.clipActions <= clip->timeline->clipActions.size()) {
@@ -220,8 +220,8 @@ void ViewImpl::ExecuteFrame(DisplayObject* clip, UInt32 frame, bool runActions) 
             if (it != clip->children.end()) {
                 DisplayObject* gone = it->second;
                 clip->children.erase(it);
-                gone->parent = nullptr;
                 Removed(gone);
+                gone->parent = nullptr;
                 gone->Release();
             }
         }

@@ -131,7 +131,8 @@ public:
     DisplayObject* Instantiate(DisplayObject* parent, UInt16 id, UInt16 depth);
     void RunActions(DisplayObject* clip, const ControlTag& tag);
     void ClearChildren(DisplayObject* clip);
-    // A display object leaves its parent (removed, replaced, a timeline going back): its unload events.
+    // A display object taken off its parent's list (removed, replaced, a timeline going back), before it lets go
+    // of its parent: its unload events, and those of what it holds.
     void Removed(DisplayObject* obj);
     // Runs the first frame (its load and initialize events, then its code) of each clip placed since `from`, in
     // the order placed.

@@ -372,7 +372,8 @@ void RunClipEvent(ViewImpl& v, DisplayObject* clip, UInt32 event, UInt32 key = 0
     if (!(clip->clipEvents & event) || !clip->clipActions) return;
     for (const ClipAction& a : clip->clipActions->actions) {
         if (!(a.events & event) || (event == kEventKeyPress && a.key != key)) continue;
-        if (!clip->parent && clip != v.root) return;  // its code took it away
+        // Its code took it away (its unload code runs as it goes).
+        if (event != kEventUnload && !OnStage(v, clip)) return;
         RunEventCode(v, clip, a.code.data(), a.code.size(),
                      GString(("onClipEvent(" + std::string(ClipEventName(event)) + ") of " + clip->Path()).c_str()));
     }
