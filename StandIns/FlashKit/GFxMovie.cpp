@@ -434,10 +434,11 @@ bool ViewImpl::GetProperty(DisplayObject* clip, const std::string& prop, GFxValu
     else if (prop == "_currentframe") *v = GFxValue(Double(clip->currentFrame + 1));
     else if (prop == "_totalframes") *v = GFxValue(Double(clip->timeline ? clip->timeline->frameCount : 1));
     else if (prop == "_xmouse" || prop == "_ymouse") {
-        // The first mouse in the clip's own coordinates.
+        // The mouse of the event being handled (else the first) in the clip's own coordinates.
         GMatrix2D inverse;
         inverse.SetInverse(clip->GetWorldMatrix());
-        const GPointF p = inverse.Transform(GPointF(mice[0].x * 20, mice[0].y * 20));
+        const Mouse& m = mice[eventMouse < kMice ? eventMouse : 0];
+        const GPointF p = inverse.Transform(GPointF(m.x * 20, m.y * 20));
         *v = GFxValue(Double((prop == "_xmouse" ? p.x : p.y) / 20.0));
     } else return false;
     return true;

@@ -91,6 +91,7 @@ public:
     };
     static const UInt kMice = 4;
     Mouse mice[kMice];
+    UInt eventMouse = 0;  // the mouse of the event being handled (_xmouse and _ymouse answer for it), else 0
     UInt32 keysDown[8] = {};  // key codes 0-255 held
     UInt lastKey = 0, lastAscii = 0;
     UInt32 handlers = 0;      // every handler bit the code set on a clip (DisplayObject::handlers OR-ed)

@@ -533,6 +533,13 @@ bool HandleMouse(ViewImpl& v, const GFxMouseEvent& e) {
         v.inputEvent = GString(("mouse " + std::to_string(mouse) + " " + what + " at " + Number(m.x) + ", " + Number(m.y)).c_str());
     }
     ForgetGone(v, m);
+    // The code run for this mouse reads its position.
+    struct EventMouse {
+        ViewImpl& v;
+        UInt saved;
+        ~EventMouse() { v.eventMouse = saved; }
+    } eventMouse{v, v.eventMouse};
+    v.eventMouse = mouse;
     switch (e.Type) {
         case GFxEvent::MouseMove:
             MouseEverywhere(v, kEventMouseMove, kOnMouseMove, "onMouseMove", mouse);
