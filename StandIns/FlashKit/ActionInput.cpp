@@ -300,17 +300,17 @@ GFxValue ClipHitTest(Interpreter& in, const NativeArgs& a) {
         if (!std::isfinite(x) || !std::isfinite(y)) return GFxValue(false);
         const GPointF p(Float(x * 20), Float(y * 20));
         const bool exact = a.n >= 3 && in.ToBool(a[2]);
-        // Each display object the test looks at (and, for a shape's fill, each 64 of its triangles) is work, paid
-        // before.
+        // Each display object the test looks at (its matrix to the stage inverted: as much as a call) and, for a
+        // shape's fill, each of its triangles tested is work, paid before.
         UPInt work = 0;
         KVector<const DisplayObject*> stack;
         stack.push_back(clip);
         while (!stack.empty()) {
             const DisplayObject* o = stack.back();
             stack.pop_back();
-            ++work;
+            work += kWorkPerCall;
             if (exact && o->ch && o->ch->kind == Character::Shape)
-                for (const Mesh& m : static_cast<const ShapeChar*>(o->ch)->meshes) work += m.indices.size() / 192;
+                for (const Mesh& m : static_cast<const ShapeChar*>(o->ch)->meshes) work += m.indices.size() / 3;
             for (auto& c : o->children) stack.push_back(c.second);
         }
         if (!in.SpendVisits(work)) return GFxValue(false);
