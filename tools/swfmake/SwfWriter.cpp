@@ -729,6 +729,17 @@ bool Build(const std::string& description, std::vector<uint8_t>* out, std::strin
         }
         return false;
     };
+    // A block's statements compiled as event code (false, the error said, when it cannot be).
+    auto blockCode = [&](const char* what, std::vector<uint8_t>* code) {
+        std::vector<std::string> lines;
+        const int first = lineNo + 1;
+        if (!block(&lines)) return fail(std::string(what) + " has no end");
+        std::string why;
+        if (CompileBlock(lines, first, code, &why)) return true;
+        if (error) *error = why;
+        for (Bits* s : spriteBodies) delete s;
+        return false;
+    };
     while (std::getline(in, line)) {
         ++lineNo;
         std::vector<std::string> w = Words(line);
@@ -741,16 +752,8 @@ bool Build(const std::string& description, std::vector<uint8_t>* out, std::strin
             if (!b.placePending) return fail("onClipEvent follows the place line of its clip");
             uint32_t events = 0;
             if (!b.ClipEvents(w, &events)) return fail(b.error);
-            std::vector<std::string> lines;
-            const int first = lineNo + 1;
-            if (!block(&lines)) return fail("an onClipEvent block has no end");
             std::vector<uint8_t> code;
-            std::string why;
-            if (!CompileBlock(lines, first, &code, &why)) {
-                if (error) *error = why;
-                for (Bits* s : spriteBodies) delete s;
-                return false;
-            }
+            if (!blockCode("an onClipEvent block", &code)) return false;
             b.clipActions.push_back({events, code});
             continue;
         }
@@ -775,16 +778,8 @@ bool Build(const std::string& description, std::vector<uint8_t>* out, std::strin
                 }
                 uint16_t conditions = 0;
                 if (!b.Conditions(lw, &conditions)) return fail(b.error);
-                std::vector<std::string> lines;
-                const int first = lineNo + 1;
-                if (!block(&lines)) return fail("an on block has no end");
                 std::vector<uint8_t> code;
-                std::string why;
-                if (!CompileBlock(lines, first, &code, &why)) {
-                    if (error) *error = why;
-                    for (Bits* s : spriteBodies) delete s;
-                    return false;
-                }
+                if (!blockCode("an on block", &code)) return false;
                 actions.push_back({conditions, code});
             }
             if (!closed) return fail("a button has no end");

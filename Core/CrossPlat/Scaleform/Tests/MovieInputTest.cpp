@@ -18,19 +18,8 @@ using QZCore::Scaleform::ASValue;
 using MovieFile = QZCore::Scaleform::Movie;
 using QZCore::Scaleform::MoviePlayer;
 
-struct Button : QZCore::Input::IButton {
-    bool down = false;
-    bool IsPressed() const override { return down; }
-};
-struct Pointer : QZCore::Input::IPointer {
-    bool valid = true;
-    float x = 0, y = 0;
-    bool GetScreenPosition(QZCore::Math::Point2<float>* p) const override {
-        p->x = x;
-        p->y = y;
-        return valid;
-    }
-};
+using Button = TestButton;
+using Pointer = TestPointer;
 
 // A screen: answers "ScreenAsk" (its argument doubled) and "Inner", and runs what the test gives it for a call.
 class Screen : public MoviePlayer {
