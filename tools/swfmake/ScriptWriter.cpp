@@ -78,6 +78,8 @@ public:
     std::map<std::string, uint8_t> registers;  // parameters and locals
     uint8_t nextRegister = 1;
     bool method = false;  // a class's function: this and super in registers 1 and 2
+    // Code of a frame or an event (no function around it): `var` makes a variable of the timeline.
+    bool frameCode = false;
 
     bool Fail(const std::string& why) {
         if (error.empty()) error = why;
@@ -185,6 +187,82 @@ public:
     }
     bool Arguments(int* count) { return List(")", count); }
 
+    // new Name(args) (NewObject), new a.b.Name(args) (NewMethod on a.b).
+    bool New() {
+        std::vector<std::string> names;
+        do {
+            if (Peek().kind != Token::Name) return Fail("new needs a class name");
+            names.push_back(toks[pos++].text);
+        } while (Accept("."));
+        if (!Expect("(")) return false;
+        int n;
+        if (!Arguments(&n)) return false;
+        if (names.size() == 1) {
+            PushString(names[0]);
+            Op(0x40);
+            return true;
+        }
+        PushString(names[0]);
+        Op(0x1C);
+        for (size_t i = 1; i + 1 < names.size(); ++i) {
+            PushString(names[i]);
+            Op(0x4E);
+        }
+        PushString(names.back());
+        Op(0x53);
+        return true;
+    }
+
+    // fscommand(command, arguments), loadMovie(address, target), loadMovieNum(address, level) as the authoring
+    // tools compile them: GetURL "FSCommand:<command>" for constant ones, else GetURL2 with the address and the
+    // target (0x40: a clip's path, for loadMovie). Their value, as expressions, is undefined.
+    bool UrlCall(const std::string& which) {
+        std::vector<uint8_t> saved;
+        saved.swap(code);
+        bool ok = Expression() && Expect(",");
+        std::vector<uint8_t> first;
+        first.swap(code);
+        ok = ok && Expression() && Expect(")");
+        std::vector<uint8_t> second;
+        second.swap(code);
+        code.swap(saved);
+        if (!ok) return false;
+        auto constant = [](const std::vector<uint8_t>& c, std::string* text) {
+            if (c.size() < 5 || c[0] != 0x96 || c[3] != 0 || size_t(c[1] | (c[2] << 8)) != c.size() - 3) return false;
+            text->assign(c.begin() + 4, c.end() - 1);
+            return text->find('\0') == std::string::npos;
+        };
+        std::string command, argument;
+        if (which == "fscommand" && constant(first, &command) && constant(second, &argument)) {
+            std::vector<uint8_t> d;
+            const std::string url = "FSCommand:" + command;
+            d.insert(d.end(), url.begin(), url.end());
+            d.push_back(0);
+            d.insert(d.end(), argument.begin(), argument.end());
+            d.push_back(0);
+            Record(0x83, d);
+        } else if (which == "fscommand") {
+            PushString("FSCommand:");
+            code.insert(code.end(), first.begin(), first.end());
+            Op(0x47);
+            code.insert(code.end(), second.begin(), second.end());
+            Record(0x9A, {0});
+        } else if (which == "loadMovie") {
+            code.insert(code.end(), first.begin(), first.end());
+            code.insert(code.end(), second.begin(), second.end());
+            Record(0x9A, {0x40});
+        } else {
+            code.insert(code.end(), first.begin(), first.end());
+            PushString("_level");
+            code.insert(code.end(), second.begin(), second.end());
+            Op(0x47);
+            Record(0x9A, {0});
+        }
+        Record(0x96, {3});
+        return true;
+    }
+
+
     // A primary with its member accesses and calls.
     bool Postfix() {
         const Token t = Peek();
@@ -202,19 +280,25 @@ public:
             if (!List("]", &n)) return false;
             Op(0x42);
         } else if (t.kind == Token::Name) {
-            if (t.text == "true" || t.text == "false") {
+            if (t.text == "new") {
+                if (!New()) return false;
+            } else if (t.text == "ExternalInterface" && !registers.count(t.text)) {
+                // As the authoring tools compile the class imported from flash.external: its whole path.
+                PushString("flash");
+                Op(0x1C);
+                PushString("external");
+                Op(0x4E);
+                PushString("ExternalInterface");
+                Op(0x4E);
+            } else if ((t.text == "fscommand" || t.text == "loadMovie" || t.text == "loadMovieNum") && IsOp("(")) {
+                ++pos;
+                if (!UrlCall(t.text)) return false;
+            } else if (t.text == "true" || t.text == "false") {
                 Record(0x96, {5, uint8_t(t.text == "true")});
             } else if (t.text == "undefined") {
                 Record(0x96, {3});
             } else if (t.text == "null") {
                 Record(0x96, {2});
-            } else if (t.text == "new" && Peek().kind == Token::Name) {
-                // new Name(args): the arguments, their count, the constructor's name, NewObject.
-                const std::string name = toks[pos++].text;
-                int n;
-                if (!Expect("(") || !Arguments(&n)) return false;
-                PushString(name);
-                Op(0x40);
             } else if (method && t.text == "super" && IsOp("(")) {
                 // super(args): the base class's constructor called on this, as a method of super with no name.
                 ++pos;
@@ -382,6 +466,19 @@ public:
         std::string word = line.substr(0, line.find(' '));
         std::string rest = word.size() < line.size() ? line.substr(word.size() + 1) : std::string();
         if (word == "set") return Set(rest);
+        if (word == "var" && frameCode) {
+            // A variable of the timeline (DefineLocal there), given a value or left as it is.
+            if (!Parse(rest) || Peek().kind != Token::Name) return Fail("var needs a name");
+            std::string name = toks[pos++].text;
+            PushString(name);
+            if (Peek().kind == Token::End) {
+                Op(0x41);
+                return true;
+            }
+            if (!Expect("=") || !Expression() || !AtEnd()) return false;
+            Op(0x3C);
+            return true;
+        }
         if (word == "var") {
             if (!Parse(rest) || Peek().kind != Token::Name) return Fail("var needs a name");
             std::string name = toks[pos++].text;
@@ -446,12 +543,20 @@ namespace {
 
 // A function's header "function <name>(<param>, ...)" (the word before the name already taken off `h`): its name
 // and parameters; false with the reason.
-bool ReadHeader(const std::string& h, std::string* name, std::vector<std::string>* params, std::string* error) {
+bool ReadHeader(const std::string& h, std::string* name, std::vector<std::string>* params, std::string* error,
+                std::vector<std::string>* owner = nullptr) {
     std::vector<Token> toks;
     if (!Tokenize(h, &toks, error)) return false;
     size_t i = 0;
     if (toks[i].kind != Token::Name) return (*error = "function needs a name"), false;
     *name = toks[i++].text;
+    // function a.b.onPress(...): an anonymous function set as that member (a handler), as `a.b.onPress =
+    // function(...) {...}` compiles.
+    while (owner && toks[i].kind == Token::Op && toks[i].text == "." && toks[i + 1].kind == Token::Name) {
+        owner->push_back(*name);
+        *name = toks[i + 1].text;
+        i += 2;
+    }
     if (toks[i].kind != Token::Op || toks[i].text != "(") return (*error = "function needs '('"), false;
     ++i;
     while (toks[i].kind == Token::Name) {
@@ -524,13 +629,27 @@ std::string AfterFirstWord(const std::string& line) {
 bool CompileFunction(const std::string& header, const std::vector<std::string>& body, int firstLine,
                      std::vector<uint8_t>* out, std::string* error) {
     std::string name, why;
-    std::vector<std::string> params;
-    if (!ReadHeader(AfterFirstWord(header), &name, &params, &why)) {
+    std::vector<std::string> params, owner;
+    if (!ReadHeader(AfterFirstWord(header), &name, &params, &why, &owner)) {
         *error = "line " + std::to_string(firstLine) + ": " + why;
         return false;
     }
     out->clear();
-    if (!FunctionRecord(name, params, body, firstLine, false, {}, out, error)) return false;
+    if (!owner.empty()) {
+        // The owner (a.b), the member's name, then the function (no name of its own): SetMember.
+        Compiler o;
+        o.PushString(owner[0]);
+        o.Op(0x1C);
+        for (size_t k = 1; k < owner.size(); ++k) {
+            o.PushString(owner[k]);
+            o.Op(0x4E);
+        }
+        o.PushString(name);
+        *out = o.code;
+    }
+    if (!FunctionRecord(owner.empty() ? name : std::string(), params, body, firstLine, false, {}, out, error))
+        return false;
+    if (!owner.empty()) out->push_back(0x4F);
     out->push_back(0);
     return true;
 }
@@ -651,6 +770,26 @@ bool CompileClass(const std::string& name, const std::string& base, const std::v
     c.Op(0x17);
     c.Patch(skip, c.code.size());
     if (c.code.size() > 0xFFFF) return fail(firstLine, "the class is too long");
+    *out = c.code;
+    out->push_back(0);
+    return true;
+}
+
+bool CompileBlock(const std::vector<std::string>& lines, int firstLine, std::vector<uint8_t>* out, std::string* error) {
+    Compiler c;
+    c.frameCode = true;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        std::string line = Trim(lines[k]);
+        if (line.empty() || line[0] == '#') continue;
+        if (!c.Statement(line)) {
+            *error = "line " + std::to_string(firstLine + int(k)) + ": " + c.error;
+            return false;
+        }
+    }
+    if (!c.blocks.empty()) {
+        *error = "line " + std::to_string(firstLine + int(lines.size())) + ": an if or while has no end";
+        return false;
+    }
     *out = c.code;
     out->push_back(0);
     return true;
