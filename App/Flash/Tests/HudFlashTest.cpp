@@ -259,9 +259,10 @@ TEST_F(HostileHudTest, AHudWhoseCodeKeepsWhatItMakesIsStoppedAtItsMoviesHeap) {
         for (int i = 0; i < 12; ++i) a.Set("s", Asm().Get("s").Get("s").Op(op));
         return a.Get(list).Get(count).Get("s").Op(0x4F).Code(Increment(count));
     };
-    // a = []; k = 0; while (k < 100) { a[k] = k; k++ }; arrays[m] = a; m++
+    // a = []; k = 0; while (k < 1000) { a[k] = k; k++ }; arrays[m] = a; m++ (each array larger than what a
+    // stopped doubling leaves free, so that it too meets the full heap)
     const Asm array = Asm().Str("a").Int(0).Op(0x42).Op(0x3C).Str("k").Int(0).Op(0x3C)
-                          .While(Asm().Get("k").Int(100).Op(0x48), Asm().Get("a").Get("k").Get("k").Op(0x4F).Code(Increment("k")))
+                          .While(Asm().Get("k").Int(1000).Op(0x48), Asm().Get("a").Get("k").Get("k").Op(0x4F).Code(Increment("k")))
                           .Get("arrays").Get("m").Get("a").Op(0x4F).Code(Increment("m"));
     Asm code;
     for (const char* name : {"add2", "joined", "arrays"}) code.Set(name, Asm().Int(0).Op(0x42));
