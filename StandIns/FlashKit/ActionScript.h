@@ -28,10 +28,10 @@ UInt32 CountUnknownActions(const UByte* code, UPInt length);
 // takes at most about 6.5 ms: enough for loops of the size ordinary movies run (5,000 statements, 1,000 lines
 // traced), twenty times what the heaviest screen of the game spends.
 const UInt32 kEntryWork = 500000;
-// Units of work all the view's code may spend between two advances of the view: the frame's code and the
-// program's calls together, at most about 8 ms, under half of a frame at 60 Hz; a fifth more than an entry, so
-// that the program's calls still run in a frame whose own code spent its entry. An entry that finds it spent
-// does not run.
+// Units of work all the view's code may spend between two advances of the view (or from a restart, which shows its
+// first frame again, to the next advance): the frame's code and the program's calls together, at most about 8 ms,
+// under half of a frame at 60 Hz; a fifth more than an entry, so that the program's calls still run in a frame
+// whose own code spent its entry. An entry that finds it spent does not run.
 const UInt32 kFrameWork = 600000;
 // A view whose code is stopped for its work frame after frame (each such frame within kStretchGap seconds of the
 // view's time after the one before) is stopped for good, as a player stops a slow script, once kStretchFrames
@@ -87,7 +87,7 @@ GFxValue FindFunction(ViewImpl& view, const std::string& path);
 // A display object made while the view's code runs (a goto's placements): work of the running entry.
 void ChargeObjectMade(ViewImpl& view);
 
-// A new frame of work for the view's code (each advance of the view).
+// A new frame of work for the view's code (each advance of the view, and its restart).
 void NewFrameOfWork(ViewImpl& view);
 // Ends the view's scripts: what its code made lets go of each other (cycles included) and its counts are
 // printed when code was stopped more often than printed.

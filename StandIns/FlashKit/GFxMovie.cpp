@@ -786,6 +786,9 @@ void GFxMovieView::Restart() {
     v.timeAcc = 0;
     v.playedTime = 0;
     v.started = false;
+    // The first frame shown again is a frame of the view as its first advance's is: its code, and the program's
+    // calls until the next advance, have a frame's work of their own.
+    NewFrameOfWork(v);
     v.Start();
 }
 

@@ -7,6 +7,7 @@
 #include "FlashKit/GFxPlayerImpl.h"
 #include "StandIns/FlashKit/Tests/ActionCode.h"
 #include "StandIns/FlashKit/Tests/HostileMovies.h"
+#include "StandIns/FlashKit/Tests/InputMovies.h"
 #include "StandIns/FlashKit/Tests/KitFixture.h"
 
 namespace {
@@ -443,6 +444,35 @@ TEST_F(ScriptBudget, TheCodeOfOneFrameIsBoundedWhateverTheProgramCalls) {
     // A new frame of work: the cheap call runs.
     EXPECT_TRUE(v->Invoke("_root.ok", &r, nullptr, 0));
     EXPECT_STREQ(r.GetString(), "ok");
+}
+
+// A view the program restarts shows its first frame again, a frame of the view as its first advance's is: the
+// clip that frame places runs its first frame's code once, after the frame's code, with an entry's whole budget,
+// and the program's calls that follow still run.
+TEST_F(ScriptBudget, ARestartedViewsFirstFrameIsAFrameOfItsOwn) {
+    namespace M = InputMovies;
+    // function spin() { runs = runs + 1; while (true) {} }  function ok() { return "ok" }  runs = 0
+    const Asm root = Asm().Function("spin", {}, Asm().Code(Count("runs")).Forever(Asm())).Code(Ok()).Set("runs", Asm().Int(0));
+    // A clip of two frames whose first calls _root.spin(), placed by the root's first frame after its code.
+    const M::Bytes spinning = M::Code(M::Method(Asm().Get("_root"), "spin", 0).Op(0x17).End());
+    M::Bytes first = M::Code(root.End());
+    M::Append(first, M::Place(1, 2, "pusher"));
+    opener_->files["restart.swf"] = M::Movie({M::Sprite(2, {spinning, M::Bytes()})}, {first});
+    GFxMovieView* v = View(Load("restart.swf"));
+    ASSERT_NE(v, nullptr);
+    for (const char* start : {"the first advance", "a restart"}) {
+        testing::internal::CaptureStdout();
+        if (start[0] == 't') v->Advance(0, 0);
+        else v->Restart();
+        GFxValue r;
+        EXPECT_TRUE(v->Invoke("_root.ok", &r, nullptr, 0)) << start;
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("Flash: movie restart.swf: frame 1 of _root.pusher " + kSpent), std::string::npos) << start << ": " << out;
+        EXPECT_EQ(out.find(kFrameSpent), std::string::npos) << start << ": " << out;
+        EXPECT_EQ(Number(v, "runs"), "1") << start;
+        EXPECT_EQ(r.IsString() ? std::string(r.GetString()) : std::string("(not run)"), "ok") << start;
+    }
+    EXPECT_EQ(GFxHost::GetScriptWork(v).stops, 2u);
 }
 
 // What a function keeps between calls comes from its movie's heap, which the movie's own bitmap mostly fills:
