@@ -107,7 +107,7 @@ namespace {
 void NoteWorkStop(ViewImpl& view, ScriptState& s) {
     if (s.stoppedThisFrame || s.stoppedForGood) return;
     s.stoppedThisFrame = true;
-    const double now = view.playedTime;
+    const double now = view.viewTime;
     if (s.stretchFrames == 0 || now - s.lastStopAt > kStretchGap) {
         s.stretchFrames = 0;
         s.stretchStart = now;

@@ -553,6 +553,7 @@ Float GFxMovieView::Advance(Float deltaT, UInt frameCatchUpCount) {
         if (deltaT > 0 && std::isfinite(deltaT)) {
             v.timeAcc += deltaT;
             v.playedTime += deltaT;
+            v.viewTime += deltaT;
         }
         while (v.timeAcc >= frameTime && frames <= frameCatchUpCount) {
             v.StepFrame();

@@ -84,6 +84,7 @@ public:
     bool started = false;
     Float timeAcc = 0;
     double playedTime = 0;  // seconds the view was advanced by since it started (the code's getTimer)
+    double viewTime = 0;    // seconds the view was advanced by since it was made: a restart does not turn it back
     UInt32 step = 0;
     UInt32 objectCount = 0;
     UInt32 actionDepth = 0;

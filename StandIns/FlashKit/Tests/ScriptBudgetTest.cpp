@@ -383,6 +383,27 @@ TEST_F(ScriptBudget, CodeStoppedFrameAfterFrameIsStoppedForGood) {
     }
 }
 
+// Stops further apart than a second of the view's time never add up, whatever restarts come between them: a
+// restart starts the code's getTimer again, not the view's time the stops are measured in.
+TEST_F(ScriptBudget, StopsFarApartNeverAddUpAcrossRestarts) {
+    const Asm code = Asm().Function("spin", {}, Asm().Forever(Asm())).Code(Ok());
+    opener_->files["apart.swf"] = MovieWithCode(code.End(), 2);
+    GFxMovieView* v = View(Load("apart.swf"));
+    v->Advance(0, 0);
+    testing::internal::CaptureStdout();
+    GFxValue r;
+    for (unsigned call = 0; call < 2 * GFxKitInternal::kStretchFrames; ++call) {
+        v->Invoke("_root.spin", &r, nullptr, 0);
+        v->Advance(1.5f, 0);
+        v->Restart();
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("its code ran past its budget"), std::string::npos) << out;
+    EXPECT_EQ(GFxHost::GetScriptWork(v).stops, 2 * GFxKitInternal::kStretchFrames);
+    EXPECT_TRUE(v->Invoke("_root.ok", &r, nullptr, 0));
+    EXPECT_EQ(r.IsString() ? std::string(r.GetString()) : std::string("(not run)"), "ok");
+}
+
 // Calls nest as deep as the movie's ScriptLimits tag says, 256 without one (or with a depth of 0), and at most
 // kMaxScriptCallDepth whatever the tag asks: function f(n) { if (n > 0) return f(n - 1) + 1; return 0 } nests n + 1
 // calls.
