@@ -78,6 +78,14 @@ std::vector<Call> ReadCalls(Input& in) {
     return calls;
 }
 
+// The game's answer to each call the movie's code makes of it: the name's length.
+class Answers : public GFxExternalInterface {
+public:
+    void Callback(GFxMovieView* view, const char* name, const GFxValue*, UInt) override {
+        view->SetExternalInterfaceRetVal(GFxValue(Double(std::strlen(name))));
+    }
+};
+
 void Run(const uint8_t* data, size_t size) {
     FlashKitFuzz::StartKit();
     Input in(data, size);
@@ -92,6 +100,9 @@ void Run(const uint8_t* data, size_t size) {
     GFxMovieDef* def = loader->CreateMovie("m.swf");
     if (def) {
         GFxMovieView* view = def->CreateInstance(GFxMovieDef::MemoryParams(), false);
+        Answers* answers = new Answers();
+        view->SetState(GFxState::State_ExternalInterface, answers);
+        answers->Release();
         view->Advance(0, 0);
         for (const Call& c : calls) {
             GFxValue result;
@@ -165,6 +176,10 @@ void WriteSeeds(const std::string& folder) {
          "  return t.substr(-3, 2) + Math.max(n, 9) + (255).toString(16) + a.splice(1, 2).concat(a).join()\nend\n"
          "frame\n",
          {{"mix", {"h\xC3\xA9llo", "4"}}, {"mix", {"", "-1"}}, {"byNumber", {"1", "x"}}}},
+        // Calls of the game from the functions the game calls, and their answers.
+        {"compressed no\nfunction ask(name, n)\n  var r = ExternalInterface.call(name, n, \"x\")\n"
+         "  fscommand(name, r)\n  return r + n\nend\nframe\n",
+         {{"ask", {"NavEvent", "2"}}, {"ask", {"", "undefined"}}}},
     };
     int n = 0;
     for (const Seed& s : seeds) {

@@ -221,6 +221,14 @@ enum BuiltinClass : UByte {
     kMovieClipClass,
     kTextFieldClass,
     kMathObject,  // an object, no class: its constructor slot holds it
+    // Input, calls of the program and loads (ActionInput.cpp): objects without a class as Math, and a class.
+    kKeyObject,
+    kMouseObject,
+    kSelectionObject,
+    kFlashPackage,             // flash
+    kExternalPackage,          // flash.external
+    kExternalInterfaceObject,  // flash.external.ExternalInterface
+    kMovieClipLoaderClass,
     kClassCount
 };
 struct BuiltinClassInfo {
@@ -232,6 +240,13 @@ struct BuiltinClassInfo {
 // Each class's table, in its own file (ActionObject.cpp, ActionArray.cpp, ...).
 extern const BuiltinClassInfo kObjectInfo, kFunctionInfo, kArrayInfo, kStringInfo, kNumberInfo, kBooleanInfo,
     kErrorInfo, kMovieClipInfo, kTextFieldInfo, kMathInfo;
+extern const BuiltinClassInfo kKeyInfo, kMouseInfo, kSelectionInfo, kFlashPackageInfo, kExternalPackageInfo,
+    kExternalInterfaceInfo, kMovieClipLoaderInfo;
+// The MovieClip methods of input and loading (ActionInput.cpp): hitTest, getBounds, loadMovie, unloadMovie.
+GFxValue ClipHitTest(Interpreter& in, const NativeArgs& a);
+GFxValue ClipGetBounds(Interpreter& in, const NativeArgs& a);
+GFxValue ClipLoadMovie(Interpreter& in, const NativeArgs& a);
+GFxValue ClipUnloadMovie(Interpreter& in, const NativeArgs& a);
 // The global functions and names (ActionGlobal.cpp).
 extern const NativeTable kGlobalTable;
 // Every table, for the tests' check of their order.
@@ -526,6 +541,9 @@ public:
     GFxValue GlobalCall(Frame& f, const GString& name, const GFxValue* args, UInt n);
     GFxValue MethodCall(const GFxValue& obj, const GString& method, const GFxValue* args, UInt n);
     bool TimelineCall(DisplayObject* clip, const GString& method, const GFxValue* args, UInt n);
+    // GetURL and GetURL2 (ActionInput.cpp): "FSCommand:<command>" calls the program with the target as its
+    // argument; an image address loads into the clip or level the target names.
+    void GetUrl(Frame& f, const GFxValue& url, const GFxValue& target, UByte flags);
 
     // Prototypes, classes and the built-in library (ActionObjects.cpp).
     // Where a member was found: an own member of `holder` (or of the view's variables, for a clip), or an

@@ -13,7 +13,9 @@ namespace {
 const BuiltinClassInfo* const kClassInfos[kClassCount] = {&kObjectInfo,  &kFunctionInfo,  &kArrayInfo,
                                                           &kStringInfo,  &kNumberInfo,    &kBooleanInfo,
                                                           &kErrorInfo,   &kMovieClipInfo, &kTextFieldInfo,
-                                                          &kMathInfo};
+                                                          &kMathInfo,    &kKeyInfo,       &kMouseInfo,
+                                                          &kSelectionInfo, &kFlashPackageInfo, &kExternalPackageInfo,
+                                                          &kExternalInterfaceInfo, &kMovieClipLoaderInfo};
 
 const GFxValue kNoValue;
 
@@ -69,7 +71,8 @@ AsObject* Interpreter::Constructor(BuiltinClass c) {
     AsObject* objectProto = c == kObjectClass ? nullptr : Prototype(kObjectClass);
     // Object's class makes Function's on the way (its constructor is a function): that may be this one.
     if (s.constructors[c] || (c != kObjectClass && !objectProto)) return s.constructors[c];
-    if (c == kMathObject) {
+    if (!info.constructor) {
+        // An object of its own (Math, Key, ...): its members are the table's.
         AsObject* math = MakeNode<AsObject>(objectProto);
         if (math) math->natives = info.statics;
         return s.constructors[c] = math;

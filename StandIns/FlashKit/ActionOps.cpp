@@ -642,9 +642,21 @@ bool Interpreter::MoreActions(Frame& f, UByte op, const UByte* data, UPInt len, 
     SwfFormat::Reader a(data, len);
     const UPInt next = pc;
     switch (op) {
-        case 0x08: case 0x09: case 0x28: case 0x83: case 0x8A: break;  // quality, sounds, drag end, URL, wait
+        case 0x08: case 0x09: case 0x28: case 0x8A: break;  // quality, sounds, drag end, wait
         case 0x25: case 0x8D: case 0x9E: DropValues(f, 1); break;  // remove a clip, wait, call a frame
-        case 0x9A: DropValues(f, 2); break;                        // URL and its target
+        case 0x83: {
+            // GetURL: the address and the target in the record.
+            const std::string url = a.String(), target = a.String();
+            if (!a.Bad()) GetUrl(f, Str(url.c_str(), url.size()), Str(target.c_str(), target.size()), 0);
+            break;
+        }
+        case 0x9A: {
+            // GetURL2: the target on top, the address under it.
+            const UByte flags = a.U8();
+            GFxValue target = Pop(f), url = Pop(f);
+            GetUrl(f, url, target, flags);
+            break;
+        }
         case 0x24: DropValues(f, 3); break;                        // clone a clip: depth, target, source
         case 0x27: {
             // Drag: the target, lock to the centre, whether constrained (then four more: the rectangle).

@@ -91,6 +91,10 @@ GFxValue Interpreter::GetMember(const GFxValue& obj, const GString& name) {
 }
 
 void Interpreter::SetClipVar(DisplayObject* clip, const GString& name, const GFxValue& value) {
+    // An event handler (onPress, onKeyDown, ...) makes the clip heard by the events it names; `enabled` false
+    // keeps a button or a clip acting as one from the mouse.
+    if (!name.empty() && name[0] == 'o') NoteHandlerSet(v_, clip, name);
+    else if (name == "enabled") clip->enabled = ToBool(value);
     GString key = VarKey(clip, name);
     m_.SpendLookup(v_.vars.size(), key.size());
     auto it = v_.vars.find(key);

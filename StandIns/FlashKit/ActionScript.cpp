@@ -12,6 +12,7 @@
 namespace GFxKitInternal {
 
 void KitMessage(const std::string& line);  // FlashKitHost.cpp
+void NoteRun(ViewImpl& view, const GString& what);  // MovieInput.cpp
 
 bool IsKnownAction(UByte code) {
     switch (code) {
@@ -254,6 +255,34 @@ void RunFrameCode(ViewImpl& view, DisplayObject* clip, const UByte* code, UPInt 
     f.regs.resize(4);
     in.Run(f, code, length, nullptr);
     Uncaught(*entry.machine, entry.owner, "frame " + std::to_string(clip->currentFrame + 1) + " of " + clip->Path());
+}
+
+void RunEventCode(ViewImpl& view, DisplayObject* target, const UByte* code, UPInt length, const GString& what) {
+    if (!length) return;
+    NoteRun(view, what);
+    Entry entry(view, what);
+    if (entry.machine->stopped) return;
+    Interpreter in(*entry.machine);
+    Frame f;
+    f.target = f.original = target;
+    f.self = ClipValue(target);
+    f.regs.resize(4);
+    in.Run(f, code, length, nullptr);
+    Uncaught(*entry.machine, entry.owner, what.c_str());
+}
+
+bool CallEventHandler(ViewImpl& view, const GFxValue& object, const char* name, const GFxValue* args, UInt numArgs,
+                      const GString& what) {
+    Entry entry(view, what);
+    if (entry.machine->stopped) return false;
+    Interpreter in(*entry.machine);
+    if (!entry.machine->Spend(kWorkPerCall)) return false;
+    const GFxValue fn = in.GetMember(object, GString(name));
+    if (!AsCallable(fn) || entry.machine->Halted()) return false;
+    NoteRun(view, what);
+    in.CallValue(fn, object, args, numArgs);
+    Uncaught(*entry.machine, entry.owner, what.c_str());
+    return true;
 }
 
 bool CallFunction(ViewImpl& view, const GFxValue& fn, DisplayObject* self, const GFxValue* args, UInt numArgs,

@@ -40,6 +40,28 @@ bool TimelineMethod(ViewImpl& view, DisplayObject* clip, const char* method, con
 // Runs the action code of a frame on the clip (functions it defines become the clip's variables).
 void RunFrameCode(ViewImpl& view, DisplayObject* clip, const UByte* code, UPInt length);
 
+// Runs the code of an event (a clip's onClipEvent block, a button's on() actions) on `target`'s timeline as one
+// entry; `what` names it in the trace and in a stop's message.
+void RunEventCode(ViewImpl& view, DisplayObject* target, const UByte* code, UPInt length, const GString& what);
+
+// Calls the method `name` of `object` (a clip, or an object of the code) with the arguments, as one entry, when it
+// has one (traced as `what` before it runs); false when it has none.
+bool CallEventHandler(ViewImpl& view, const GFxValue& object, const char* name, const GFxValue* args, UInt numArgs,
+                      const GString& what);
+
+// A call of the program the movie's code makes (ExternalInterface.call, fscommand; `fromMovie`, traced) or the
+// host script makes for it: delivered on this thread to the view's external-interface handler (the view's own,
+// else the one its loader had), the program's heap current while it answers. A call made while another is being
+// answered is delivered the same way and gets its own answer; the one it was made in keeps its own. False when
+// no handler took it (or there is none); *answer is what the handler set with SetExternalInterfaceRetVal,
+// undefined when it set nothing.
+bool CallProgram(ViewImpl& view, const std::string& name, const GFxValue* args, UInt numArgs, GFxValue* answer,
+                 bool fromMovie);
+
+// Notes an event handler (onPress, onKeyDown, onEnterFrame, ...) set as a clip's member, so that its events
+// reach the clip (MovieInput.cpp); other names are let be.
+void NoteHandlerSet(ViewImpl& view, DisplayObject* clip, const GString& name);
+
 // Calls the function with `self` as this; the return value in *result. False when `fn` is no function of the
 // movie. A call that spends its budget is stopped (printed with the movie's name) and answers undefined.
 bool CallFunction(ViewImpl& view, const GFxValue& fn, DisplayObject* self, const GFxValue* args, UInt numArgs,

@@ -445,6 +445,11 @@ bool LayOutField(GFxMovieDef* movie, unsigned id, const std::string& text, Field
     return true;
 }
 
+void NoteCallNotTaken(GFxMovieView* view) {
+    if (!view || view->GetImpl()->programCalls.empty()) return;
+    view->GetImpl()->programCalls.back().taken = false;
+}
+
 bool TraceMovies() {
     State& s = S();
     if (s.traceSetting < 0) s.traceSetting = Host::SettingBool("TRACE_MOVIES", false) ? 1 : 0;
@@ -699,36 +704,24 @@ void DeliverQueued(ViewImpl& view) {
         }
     }
     for (const PendingCall& c : calls) {
-        GFxExternalInterface* handler =
-            static_cast<GFxExternalInterface*>(view.view.GetStateAddRef(GFxState::State_ExternalInterface));
-        if (!handler && view.movie.loaderInterface) {
-            handler = view.movie.loaderInterface;
-            handler->AddRef();
-        }
         std::string what = "movie " + view.fileKey + " call " + Std(c.name) + "(" + ArgsText(c.args) + ")";
-        if (!handler) {
+        GFxState* own = view.view.GetStateAddRef(GFxState::State_ExternalInterface);
+        if (own) own->Release();
+        if (!own && !view.movie.loaderInterface) {
             if (!c.quiet) NotDone(c.scriptLine, what + " dropped: no handler");
             continue;
         }
         KVector<GFxValue> args;
         for (const HValue& a : c.args) args.push_back(ToGFx(FromHost(a)));
-        view.retVal.SetUndefined();
-        view.retValSet = false;
-        view.inCallback = true;
         std::string name = Std(c.name);
-        {
-            // What the program makes while it answers is the program's.
-            GHeapScope program(nullptr);
-            handler->Callback(&view.view, name.c_str(), args.empty() ? nullptr : args.data(), UInt(args.size()));
-        }
-        view.inCallback = false;
-        handler->Release();
-        Value reply = FromGFx(view.retVal);
+        GFxValue answer;
+        CallProgram(view, name, args.empty() ? nullptr : args.data(), UInt(args.size()), &answer, false);
+        Value reply = FromGFx(answer);
         Print("Flash: " + what + " -> " + reply.ToString());
         // The movie's code takes the answer where it defines a function for it.
         GFxValue answered = FindFunction(view, "_root." + name + "Answered");
         if (!answered.IsUndefined()) {
-            args.push_back(view.retVal);
+            args.push_back(answer);
             CallFunction(view, answered, view.root, args.data(), UInt(args.size()), nullptr);
         }
         std::lock_guard<std::mutex> lock(S().mutex);
@@ -738,6 +731,56 @@ void DeliverQueued(ViewImpl& view) {
             S().replies.push_back(r);
         }
     }
+}
+
+namespace {
+// A call's argument as the trace shows it: a string quoted, other values as their text.
+std::string ArgText(const GFxValue& v) { return v.IsString() ? FromGFx(v).ToString() : ValueText(v); }
+
+// Calls being answered on this thread, for every view: a call made inside one is delivered as deep as this.
+thread_local UInt gProgramCallDepth = 0;
+const UInt kMaxProgramCallDepth = 64;
+}  // namespace
+
+bool CallProgram(ViewImpl& view, const std::string& name, const GFxValue* args, UInt n, GFxValue* answer,
+                 bool fromMovie) {
+    answer->SetUndefined();
+    GFxExternalInterface* handler =
+        static_cast<GFxExternalInterface*>(view.view.GetStateAddRef(GFxState::State_ExternalInterface));
+    if (!handler && view.movie.loaderInterface) {
+        handler = view.movie.loaderInterface;
+        handler->AddRef();
+    }
+    const bool tracing = fromMovie && TraceMovies();
+    std::string argsText;
+    if (tracing) {
+        for (UInt i = 0; i < n; ++i) argsText += (i ? ", " : "") + ArgText(args[i]);
+        TraceLine("movie " + view.fileKey + " calls " + name + "(" + argsText + ")");
+    }
+    bool taken = false;
+    if (handler && gProgramCallDepth < kMaxProgramCallDepth) {
+        // This call's own answer: one made inside it is answered in a record of its own.
+        view.programCalls.push_back(ViewImpl::ProgramCall());
+        ++gProgramCallDepth;
+        {
+            // What the program makes while it answers is the program's.
+            GHeapScope program(nullptr);
+            handler->Callback(&view.view, name.c_str(), args, n);
+        }
+        --gProgramCallDepth;
+        const ViewImpl::ProgramCall& call = view.programCalls.back();
+        taken = call.taken;
+        if (call.answered) *answer = call.answer;
+        view.programCalls.pop_back();
+    }
+    if (handler) handler->Release();
+    if (tracing) {
+        std::string line = "movie " + view.fileKey + " call " + name + " -> " + ArgText(*answer);
+        if (!handler) line += " (no handler: the kit's default answer)";
+        else if (!taken) line += " (no handler takes " + name + ": the kit's default answer)";
+        TraceLine(line);
+    }
+    return taken;
 }
 
 void OnSystemInit() {

@@ -123,6 +123,10 @@ struct FieldLayout {
 // False when the movie has no text field `id`.
 bool LayOutField(GFxMovieDef* movie, unsigned id, const std::string& text, FieldLayout* out);
 
+// Called by an external-interface handler that took none of its handlers for the call it is handling: the call
+// gets the kit's default answer (undefined), and the movie trace says that no handler took it.
+void NoteCallNotTaken(GFxMovieView* view);
+
 // Whether TAVIMO_TRACE_MOVIES asked for a trace of what the program sends movies. While it does, each send (a
 // variable, array or array length set, a call) is also weighed at the view's first display after its next frame
 // (by when the movie's frame code has done what it does with it): when the view then draws what it drew before

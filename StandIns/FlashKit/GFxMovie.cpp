@@ -16,6 +16,12 @@ void UnregisterView(GFxMovieView* view);
 void DeliverQueued(ViewImpl& view);
 void RecordInvocation(GFxMovieView* view, const char* path, const GFxValue* args, UInt n, const GFxValue& answer);
 void RecordEvent(GFxMovieView* view, const GFxEvent& event);
+// MovieInput.cpp.
+void ClipPlaced(ViewImpl& view, DisplayObject* clip);
+void EnterFrame(ViewImpl& view);
+void RunLoads(ViewImpl& view);
+GFxMovieView::HE_ReturnValueType HandleInput(ViewImpl& view, const GFxEvent& event);
+void EndInput(ViewImpl& view);
 bool FindInvokeReturn(const std::string& file, const std::string& function, GFxValue* out);
 void TraceLine(const std::string& line);
 void KitMessage(const std::string& line);
@@ -83,7 +89,8 @@ DisplayObject::~DisplayObject() {
 }
 
 std::string DisplayObject::Path() const {
-    if (!parent) return "_root";
+    // The root, or a level's clip (named "_level1", ...).
+    if (!parent) return name.empty() ? std::string("_root") : std::string(name.c_str());
     std::string p = parent->Path();
     return p + "." + (name.empty() ? std::string("instance") + std::to_string(depth) : std::string(name.c_str()));
 }
@@ -114,16 +121,20 @@ bool ViewImpl::HasRoomForText(const char* text, const std::string& what) {
 }
 
 ViewImpl::~ViewImpl() {
+    EndInput(*this);
     EndScripts(*this);
     root->Release();
 }
 
 void ViewImpl::ClearChildren(DisplayObject* clip) {
-    for (auto& c : clip->children) {
+    // Taken off the list first: what their unload code does sees the clip without them.
+    KMap<UInt16, DisplayObject*> gone;
+    gone.swap(clip->children);
+    for (auto& c : gone) {
+        Removed(c.second);
         c.second->parent = nullptr;
         c.second->Release();
     }
-    clip->children.clear();
 }
 
 void ViewImpl::Start() {
@@ -166,11 +177,16 @@ void ViewImpl::Place(DisplayObject* clip, const ControlTag& tag) {
             obj->name = old->name;
             obj->clipDepth = old->clipDepth;
         }
+        clip->children[tag.depth] = obj;
         if (old) {
+            Removed(old);
             old->parent = nullptr;
             old->Release();
         }
-        clip->children[tag.depth] = obj;
+        if (tag.clipActions && clip->timeline && tag.clipActions <= clip->timeline->clipActions.size()) {
+            obj->clipActions = &clip->timeline->clipActions[tag.clipActions - 1];
+            obj->clipEvents = obj->clipActions->events;
+        }
     } else {
         if (!old) return;
         obj = old;
@@ -184,23 +200,15 @@ void ViewImpl::Place(DisplayObject* clip, const ControlTag& tag) {
     if (!tag.hasCharacter) return;
     switch (obj->ch->kind) {
         case Character::Sprite:
+            // Its first frame's placements now; its load event and its first frame's code once the code of the
+            // frame that placed it has run (RunPlaced).
             obj->timeline = &static_cast<const SpriteChar*>(obj->ch)->timeline;
-            ExecuteFrame(obj, 0, true);
+            obj->AddRef();
+            placed.push_back(obj);
+            ExecuteFrame(obj, 0, false);
             break;
         case Character::Button:
-            for (const ButtonRecord& rec : static_cast<const ButtonChar*>(obj->ch)->upState) {
-                DisplayObject* part = Instantiate(obj, rec.characterId, rec.depth);
-                if (!part) continue;
-                part->matrix = rec.matrix;
-                part->cxform = rec.cxform;
-                auto pit = obj->children.find(rec.depth);
-                if (pit != obj->children.end()) pit->second->Release();
-                obj->children[rec.depth] = part;
-                if (part->ch->kind == Character::Sprite) {
-                    part->timeline = &static_cast<const SpriteChar*>(part->ch)->timeline;
-                    ExecuteFrame(part, 0, true);
-                }
-            }
+            ShowButtonState(obj, kButtonUp);
             break;
         case Character::EditText: {
             const EditTextChar* e = static_cast<const EditTextChar*>(obj->ch);
@@ -227,6 +235,7 @@ void ViewImpl::RunActions(DisplayObject* clip, const ControlTag& tag) {
 void ViewImpl::ExecuteFrame(DisplayObject* clip, UInt32 frame, bool runActions) {
     if (!clip->timeline || frame >= clip->timeline->frames.size()) return;
     clip->currentFrame = frame;
+    const UPInt mark = placed.size();
     const KVector<ControlTag>& tags = clip->timeline->frames[frame];
     for (const ControlTag& tag : tags) {
         if (tag.kind == ControlTag::Place) {
@@ -234,21 +243,41 @@ void ViewImpl::ExecuteFrame(DisplayObject* clip, UInt32 frame, bool runActions) 
         } else if (tag.kind == ControlTag::Remove) {
             auto it = clip->children.find(tag.depth);
             if (it != clip->children.end()) {
-                it->second->parent = nullptr;
-                it->second->Release();
+                DisplayObject* gone = it->second;
                 clip->children.erase(it);
+                Removed(gone);
+                gone->parent = nullptr;
+                gone->Release();
             }
         }
     }
     if (!runActions) return;
+    // The frame's code, then what it placed: each placed clip's load event and first frame's code.
     for (const ControlTag& tag : tags)
         if (tag.kind == ControlTag::Action) RunActions(clip, tag);
+    RunPlaced(mark);
+}
+
+void ViewImpl::RunPlaced(UPInt from) {
+    // A clip placed here may place more when its code runs (those are run by the frame that places them); the
+    // ones its first frame placed came after it in the list.
+    for (UPInt i = from; i < placed.size(); ++i) {
+        DisplayObject* clip = placed[i];
+        if (!clip->parent && clip != root) continue;  // taken away before its turn
+        ClipPlaced(*this, clip);
+        if (!clip->timeline || clip->timeline->frames.empty() || clip->currentFrame != 0) continue;
+        for (const ControlTag& tag : clip->timeline->frames[0])
+            if (tag.kind == ControlTag::Action && (clip->parent || clip == root)) RunActions(clip, tag);
+    }
+    for (UPInt i = from; i < placed.size(); ++i) placed[i]->Release();
+    placed.resize(from);
 }
 
 void ViewImpl::GotoFrame(DisplayObject* clip, UInt32 frame) {
     if (!clip->timeline) return;
     if (frame >= clip->timeline->frameCount) frame = clip->timeline->frameCount - 1;
     if (frame == clip->currentFrame) return;
+    const UPInt mark = placed.size();
     if (frame < clip->currentFrame) {
         ClearChildren(clip);
         for (UInt32 f = 0; f < frame; ++f) ExecuteFrame(clip, f, false);
@@ -256,6 +285,8 @@ void ViewImpl::GotoFrame(DisplayObject* clip, UInt32 frame) {
         for (UInt32 f = clip->currentFrame + 1; f < frame; ++f) ExecuteFrame(clip, f, false);
     }
     ExecuteFrame(clip, frame, true);
+    // What the frames passed over placed and left on the stage.
+    RunPlaced(mark);
     RefreshFields(clip);
 }
 
@@ -284,6 +315,8 @@ void ViewImpl::StepClip(DisplayObject* clip) {
 void ViewImpl::StepFrame() {
     ++step;
     root->bornStep = 0;
+    // Each clip's enterFrame code before any timeline's code of the frame.
+    EnterFrame(*this);
     StepClip(root);
     RefreshFields(root);
 }
@@ -302,6 +335,14 @@ DisplayObject* ViewImpl::FindClip(const std::string& pathIn) const {
         pos = dot == std::string::npos ? path.size() + 1 : dot + 1;
         if (part.empty()) continue;
         if (first && (part == "_root" || part == "_level0")) {
+            first = false;
+            continue;
+        }
+        if (first && part.compare(0, 6, "_level") == 0 && part.size() > 6 && part.size() < 13 &&
+            part.find_first_not_of("0123456789", 6) == std::string::npos) {
+            auto level = levels.find(UInt32(std::stoul(part.substr(6))));
+            if (level == levels.end()) return nullptr;
+            cur = level->second;
             first = false;
             continue;
         }
@@ -417,7 +458,14 @@ bool ViewImpl::GetProperty(DisplayObject* clip, const std::string& prop, GFxValu
     else if (prop == "_rotation") *v = GFxValue(Double(m.GetRotation() * 180.0 / 3.14159265358979));
     else if (prop == "_currentframe") *v = GFxValue(Double(clip->currentFrame + 1));
     else if (prop == "_totalframes") *v = GFxValue(Double(clip->timeline ? clip->timeline->frameCount : 1));
-    else return false;
+    else if (prop == "_xmouse" || prop == "_ymouse") {
+        // The mouse of the event being handled (else the first) in the clip's own coordinates.
+        GMatrix2D inverse;
+        inverse.SetInverse(clip->GetWorldMatrix());
+        const Mouse& m = mice[eventMouse < kMice ? eventMouse : 0];
+        const GPointF p = inverse.Transform(GPointF(m.x * 20, m.y * 20));
+        *v = GFxValue(Double((prop == "_xmouse" ? p.x : p.y) / 20.0));
+    } else return false;
     return true;
 }
 
@@ -459,6 +507,8 @@ Float GFxMovieView::Advance(Float deltaT, UInt frameCatchUpCount) {
     AddRef();
     NewFrameOfWork(v);
     UInt frames = 0;
+    // Images the movie's code asked for since the last advance.
+    if (!v.loads.empty()) RunLoads(v);
     if (!v.started) {
         v.Start();
         frames = 1;
@@ -508,7 +558,12 @@ GRectF GFxMovieView::GetVisibleFrameRect() const {
 
 GFxMovieView::HE_ReturnValueType GFxMovieView::HandleEvent(const GFxEvent& event) {
     RecordEvent(this, event);
-    return HE_NotHandled;
+    GHeapScope scope(impl_->movie.heap);
+    // A handler may release the view: hold it for this call.
+    AddRef();
+    HE_ReturnValueType r = HandleInput(*impl_, event);
+    Release();
+    return r;
 }
 
 void GFxMovieView::SetMouseCursorCount(UInt count) { impl_->mouseCursors = count; }
@@ -630,6 +685,12 @@ bool GFxMovieView::Invoke(const char* pathToMethod, GFxValue* result, const GFxV
     if (!pathToMethod) return false;
     ViewImpl& v = *impl_;
     GHeapScope scope(v.movie.heap);
+    // A call the movie's code makes of the program may release the view: hold it for this call.
+    AddRef();
+    struct Held {
+        GFxMovieView* view;
+        ~Held() { view->Release(); }
+    } held{this};
     WeighedSend send(v);
     std::string path(pathToMethod), prefix, method;
     SplitLast(path, &prefix, &method);
@@ -657,19 +718,25 @@ bool GFxMovieView::Invoke(const char* pathToMethod, GFxValue* result, const GFxV
 }
 
 void GFxMovieView::SetExternalInterfaceRetVal(const GFxValue& value) {
-    GHeapScope scope(impl_->movie.heap);
-    if (value.IsString() && !impl_->HasRoomForText(value.GetString(), "the answer to its call")) {
-        impl_->retVal.SetUndefined();
+    ViewImpl& v = *impl_;
+    GHeapScope scope(v.movie.heap);
+    if (value.IsString() && !v.HasRoomForText(value.GetString(), "the answer to its call")) {
+        v.retVal.SetUndefined();
     } else {
-        impl_->retVal = value;
-        if (value.IsString()) impl_->retVal.SetManagedString(value.GetString());
+        v.retVal = value;
+        if (value.IsString()) v.retVal.SetManagedString(value.GetString());
     }
-    impl_->retValSet = true;
+    // The answer of the call being handled, the innermost when one was made inside another.
+    if (!v.programCalls.empty()) {
+        v.programCalls.back().answer = v.retVal;
+        v.programCalls.back().answered = true;
+    }
 }
 
 void GFxMovieView::Restart() {
     ViewImpl& v = *impl_;
     GHeapScope scope(v.movie.heap);
+    EndInput(v);
     v.ClearChildren(v.root);
     v.root->currentFrame = 0;
     v.root->playing = true;

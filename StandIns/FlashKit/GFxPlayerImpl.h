@@ -158,16 +158,85 @@ struct EditTextChar : Character {
 
 struct PlaceTag;
 
+// A button's character in some of its states (the record's flags: kButtonUp, kButtonOver, kButtonDown and
+// kButtonHit, the area that takes the mouse).
+enum ButtonStateFlag : UByte { kButtonUp = 1, kButtonOver = 2, kButtonDown = 4, kButtonHit = 8 };
 struct ButtonRecord {
     UInt16 characterId;
     UInt16 depth;
     GMatrix2D matrix;
     GRenderer::Cxform cxform;
+    UByte states = kButtonUp;
+    UByte blend = 0;
+};
+
+// The state changes of a button as its condition actions name them (the record's two flag bytes as a
+// little-endian word), and the key of a key press above them.
+enum ButtonCondition : UInt16 {
+    kIdleToOverUp = 0x001,      // roll over
+    kOverUpToIdle = 0x002,      // roll out
+    kOverUpToOverDown = 0x004,  // press
+    kOverDownToOverUp = 0x008,  // release
+    kOverDownToOutDown = 0x010, // drag out
+    kOutDownToOverDown = 0x020, // drag over
+    kOutDownToIdle = 0x040,     // release outside
+    kIdleToOverDown = 0x080,    // a menu button entered with the mouse held
+    kOverDownToIdle = 0x100,    // a menu button left with the mouse held
+};
+inline UInt32 ConditionKey(UInt16 conditions) { return conditions >> 9; }
+
+// Code a button runs on the state changes (and the key) its conditions name.
+struct ButtonAction {
+    UInt16 conditions = 0;
+    KVector<UByte> code;
 };
 
 struct ButtonChar : Character {
     ButtonChar() : Character(Button) {}
-    KVector<ButtonRecord> upState;
+    KVector<ButtonRecord> records;
+    KVector<ButtonAction> actions;
+    bool trackAsMenu = false;
+    UInt16 keyConditions = 0;  // whether any action waits for a key (its conditions OR-ed)
+};
+
+// The events a placed clip's code waits for (PlaceObject2 and 3's clip actions: the event flags as a
+// little-endian word, 16 bits in SWF 5, 32 from SWF 6).
+enum ClipEvent : UInt32 {
+    kEventLoad = 1u << 0,
+    kEventEnterFrame = 1u << 1,
+    kEventUnload = 1u << 2,
+    kEventMouseMove = 1u << 3,
+    kEventMouseDown = 1u << 4,
+    kEventMouseUp = 1u << 5,
+    kEventKeyDown = 1u << 6,
+    kEventKeyUp = 1u << 7,
+    kEventData = 1u << 8,
+    kEventInitialize = 1u << 9,
+    kEventPress = 1u << 10,
+    kEventRelease = 1u << 11,
+    kEventReleaseOutside = 1u << 12,
+    kEventRollOver = 1u << 13,
+    kEventRollOut = 1u << 14,
+    kEventDragOver = 1u << 15,
+    kEventDragOut = 1u << 16,
+    kEventKeyPress = 1u << 17,
+    kEventConstruct = 1u << 18,
+};
+const UInt32 kButtonClipEvents = kEventPress | kEventRelease | kEventReleaseOutside | kEventRollOver |
+                                 kEventRollOut | kEventDragOver | kEventDragOut;
+const UInt32 kMouseClipEvents = kEventMouseMove | kEventMouseDown | kEventMouseUp | kButtonClipEvents;
+const UInt32 kKeyClipEvents = kEventKeyDown | kEventKeyUp | kEventKeyPress;
+
+// One onClipEvent block: its events, the key of a key press, its code.
+struct ClipAction {
+    UInt32 events = 0;
+    UByte key = 0;
+    KVector<UByte> code;
+};
+// The onClipEvent blocks of one placement, and their events together.
+struct ClipActions {
+    KVector<ClipAction> actions;
+    UInt32 events = 0;
 };
 
 // What one frame of a timeline does, in file order.
@@ -190,12 +259,17 @@ struct ControlTag {
     // Action: the tag's action code (run by the interpreter, ActionScript.h); actions it does not run are counted.
     KVector<UByte> code;
     UInt32 skippedActions = 0;
+    // Place: the placed clip's onClipEvent blocks, as 1 + their index in its timeline's `clipActions` (0: none).
+    UInt32 clipActions = 0;
 };
 
 struct Timeline {
     UInt32 frameCount = 0;
     KVector<KVector<ControlTag>> frames;
     KMap<GString, UInt32> labels;  // name to 0-based frame
+    // The onClipEvent blocks of its placements (ControlTag::clipActions), kept apart so that a placement without
+    // any (the most) is no larger for them.
+    KVector<ClipActions> clipActions;
 };
 
 struct SpriteChar : Character {
@@ -237,6 +311,12 @@ struct MovieData {
     GMemoryHeap* heap = nullptr;
     UInt32 skippedTags = 0;
     UInt32 skippedActions = 0;
+    // What the movie's input may reach, so that a view of a movie without any costs nothing for each event: its
+    // buttons, the events its clips' onClipEvent blocks wait for, whether a button waits for a key.
+    bool hasButtons = false;
+    bool buttonKeys = false;
+    UInt32 clipEvents = 0;
+
     UInt64 tessellationSteps = 0;  // segments looked at while filling its shapes
 
     // Textures made for this movie on the main thread: a bitmap's by id, a gradient's by (shape id << 16 | fill),

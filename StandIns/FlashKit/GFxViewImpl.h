@@ -31,6 +31,14 @@ struct DisplayObject : ScriptObject {
     GString variable;  // full path in the view's store, empty when unbound
     // An image loaded into the clip.
     GImageInfoBase* image = nullptr;
+    // Input: the onClipEvent blocks it was placed with (the movie's, which outlives the view) and their events;
+    // the event handlers the code set on it (kHandler... bits: onPress, onKeyDown, ...); a button's state shown
+    // (kButtonUp, kButtonOver or kButtonDown); whether it takes the mouse (its `enabled`).
+    const ClipActions* clipActions = nullptr;
+    UInt32 clipEvents = 0;
+    UInt32 handlers = 0;
+    UByte buttonState = 0;
+    bool enabled = true;
 
     ~DisplayObject() override;
     GMatrix2D GetWorldMatrix() const override {
@@ -70,10 +78,50 @@ public:
     KMap<GString, GFxValue> vars;
     KMap<GString, KVector<GFxValue>> arrays;
     UInt32 arraysSet = 0;  // counts the program's changes of `arrays`
-    GFxValue retVal;
-    bool inCallback = false;
-    bool retValSet = false;
     ScriptState* script = nullptr;  // the interpreter's (ActionScript.h), made when code first runs
+
+    // ---- Input (MovieInput.cpp) ----
+    // Each of the kit's mice: where it is on the stage (pixels), whether its button is held, the button or
+    // clip it is over and the one it pressed (each one reference, or null).
+    struct Mouse {
+        Float x = 0, y = 0;
+        bool down = false;
+        DisplayObject* over = nullptr;
+        DisplayObject* pressed = nullptr;
+    };
+    static const UInt kMice = 4;
+    Mouse mice[kMice];
+    UInt eventMouse = 0;  // the mouse of the event being handled (_xmouse and _ymouse answer for it), else 0
+    UInt32 keysDown[8] = {};  // key codes 0-255 held
+    UInt lastKey = 0, lastAscii = 0;
+    UInt32 handlers = 0;      // every handler bit the code set on a clip (DisplayObject::handlers OR-ed)
+    DisplayObject* focus = nullptr;  // the clip with the keyboard's focus (one reference), or null
+    bool mouseHidden = false;
+    // The event being handled as the movie trace tells it, printed before the first thing it runs; empty once
+    // printed (or when the trace is off).
+    GString inputEvent;
+    // Clips placed whose first frame's code (and load event) waits for the code of the frame that placed them
+    // (one reference each).
+    KVector<DisplayObject*> placed;
+    // Images the movie's code asked to load (loadMovie, MovieClipLoader.loadClip), done at the next advance.
+    struct Load {
+        GString url;
+        DisplayObject* target = nullptr;  // one reference
+        UInt32 level = 0;                 // or the level, when target is null
+        GFxValue loader;                  // the MovieClipLoader that asked, or undefined
+    };
+    KVector<Load> loads;
+    // Clips the movie's code loaded into levels above the root (loadMovieNum), by level (one reference each).
+    KMap<UInt32, DisplayObject*> levels;
+    // The calls the movie's code is making of the program, innermost last: each one's answer (set by
+    // SetExternalInterfaceRetVal) and whether a handler took it.
+    struct ProgramCall {
+        GFxValue answer;
+        bool answered = false;
+        bool taken = true;
+    };
+    KVector<ProgramCall> programCalls;
+    GFxValue retVal;  // the last answer set, inside a call or not
 
     void Start();
     void StepFrame();
@@ -84,6 +132,16 @@ public:
     DisplayObject* Instantiate(DisplayObject* parent, UInt16 id, UInt16 depth);
     void RunActions(DisplayObject* clip, const ControlTag& tag);
     void ClearChildren(DisplayObject* clip);
+    // A display object taken off its parent's list (removed, replaced, a timeline going back), before it lets go
+    // of its parent: its unload events, and those of what it holds.
+    void Removed(DisplayObject* obj);
+    // Runs the first frame (its load and initialize events, then its code) of each clip placed since `from`, in
+    // the order placed.
+    void RunPlaced(UPInt from);
+    // A button's children for the state shown (kButtonUp, kButtonOver, kButtonDown).
+    void ShowButtonState(DisplayObject* button, UByte state);
+    // The level's clip (0: the root), made for a load when `make`; null when there is none.
+    DisplayObject* Level(UInt32 level, bool make);
 
     DisplayObject* FindClip(const std::string& path) const;
     std::string VarKey(const std::string& path) const;

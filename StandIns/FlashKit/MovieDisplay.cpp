@@ -192,6 +192,11 @@ public:
         if (maskEnd) Mask('d');
     }
 
+    // A level's clip (loadMovieNum), above the root and the levels below it.
+    void DrawLevel(const DisplayObject* o) {
+        if (o->visible) DrawObject(o, o->matrix, o->cxform, 0);
+    }
+
 private:
     // A mask begun ('b'), its shapes ended ('e'), or let go of ('d').
     void Mask(char what) {
@@ -444,7 +449,9 @@ void DisplayView(ViewImpl& view) {
     GColor bg;
     ShownStage(view, &x0, &x1, &y0, &y1, &bg);
     r->BeginDisplay(bg, view.viewport, x0, x1, y0, y1);
-    Drawer(view, r).DrawChildren(view.root, GMatrix2D(), GRenderer::Cxform(), 0);
+    Drawer drawer(view, r);
+    drawer.DrawChildren(view.root, GMatrix2D(), GRenderer::Cxform(), 0);
+    for (auto& level : view.levels) drawer.DrawLevel(level.second);
     r->EndDisplay();
 }
 

@@ -281,7 +281,9 @@ public:
                     ControlTag place;
                     // Its name is at most the tag's length.
                     if (!Charge(t.Remaining())) return false;
-                    if (!ParsePlace(t, code, place)) return Fail("bad place tag");
+                    UPInt clipActionsAt = 0;
+                    if (!ParsePlace(t, code, place, &clipActionsAt)) return Fail("bad place tag");
+                    if (clipActionsAt && !ParseClipActions(t, clipActionsAt, place, timeline)) return false;
                     if (!Grow(current)) return false;
                     current.push_back(std::move(place));
                     break;
@@ -334,7 +336,7 @@ public:
     }
 
 private:
-    static bool ParsePlace(Reader& t, UInt32 code, ControlTag& tag) {
+    static bool ParsePlace(Reader& t, UInt32 code, ControlTag& tag, UPInt* clipActionsAt) {
         SwfFormat::Place p;
         if (!SwfFormat::ReadPlace(t, code, p)) return false;
         tag.kind = ControlTag::Place;
@@ -357,7 +359,46 @@ private:
         tag.blendMode = p.blendMode;
         tag.hasVisible = p.hasVisible;
         tag.visible = p.visible;
-        // Clip actions are scripts: not run, not read.
+        *clipActionsAt = p.clipActions;
+        return true;
+    }
+
+    // A placement's onClipEvent blocks (the reader where they start, when the tag has them): the reserved word,
+    // the events of all, then each block's events, size, key (a key press's) and code, up to events of 0. The
+    // event words are 16 bits in SWF 5, 32 from SWF 6.
+    bool ParseClipActions(Reader& t, UPInt at, ControlTag& tag, Timeline& timeline) {
+        t.Seek(at);
+        const bool wide = movie_.version >= 6;
+        auto events = [&] { return wide ? t.U32() : UInt32(t.U16()); };
+        t.U16();
+        events();
+        ClipActions list;
+        for (;;) {
+            const UInt32 flags = events();
+            if (t.Bad()) return Fail("bad clip actions");
+            if (flags == 0) break;
+            UInt32 size = t.U32();
+            if (t.Bad() || size > t.Remaining()) return Fail("bad clip actions");
+            ClipAction action;
+            action.events = flags;
+            if ((flags & kEventKeyPress) && size > 0) {
+                action.key = t.U8();
+                --size;
+            }
+            if (!Charge(size + sizeof(ClipAction)) || !Grow(list.actions)) return false;
+            action.code.assign(t.Here(), t.Here() + size);
+            t.Skip(size);
+            const UInt32 unknown = CountUnknownActions(action.code.data(), action.code.size());
+            tag.skippedActions += unknown;
+            movie_.skippedActions += unknown;
+            list.events |= flags;
+            list.actions.push_back(std::move(action));
+        }
+        if (list.actions.empty()) return true;
+        if (!Grow(timeline.clipActions)) return false;
+        movie_.clipEvents |= list.events;
+        timeline.clipActions.push_back(std::move(list));
+        tag.clipActions = UInt32(timeline.clipActions.size());
         return true;
     }
 
@@ -970,36 +1011,88 @@ private:
         return Define(id, e);
     }
 
+    // DefineButton2: its records (each a character in some of the button's states) and its condition actions
+    // (each the state changes and key it runs on, and its code); DefineButton: the records, then one block of
+    // code run on release.
     bool ParseButton(Reader& t, bool two) {
         UInt16 id = t.U16();
-        if (two) {
-            t.U8();
-            t.U16();
-        }
         ButtonChar* btn = new ButtonChar();
+        UPInt actionsAt = 0;
+        if (two) {
+            btn->trackAsMenu = (t.U8() & 1) != 0;
+            const UPInt offsetAt = t.Position();
+            const UInt16 offset = t.U16();
+            if (offset) actionsAt = offsetAt + offset;
+        }
         while (!t.Bad()) {
             UByte flags = t.U8();
             if (flags == 0) break;
             ButtonRecord rec;
+            rec.states = flags & 0x0F;
             rec.characterId = t.U16();
             rec.depth = t.U16();
             rec.matrix = ToMatrix(t.ReadMatrix());
             if (two) {
                 rec.cxform = ToCxform(t.ReadCxform(true));
                 if (flags & 0x10) SwfFormat::SkipFilterList(t);
-                if (flags & 0x20) t.U8();
+                if (flags & 0x20) rec.blend = t.U8();
             }
-            if ((flags & 0x01) && !Grow(btn->upState)) {
+            if (!Grow(btn->records)) {
                 delete btn;
                 return false;
             }
-            if (flags & 0x01) btn->upState.push_back(rec);
+            btn->records.push_back(rec);
+        }
+        if (!t.Bad() && !ParseButtonActions(t, two, actionsAt, *btn)) {
+            delete btn;
+            return false;
         }
         if (t.Bad()) {
             delete btn;
             return Fail("bad button");
         }
+        movie_.hasButtons = true;
+        movie_.buttonKeys = movie_.buttonKeys || ConditionKey(btn->keyConditions) != 0;
         return Define(id, btn);
+    }
+
+    bool ParseButtonActions(Reader& t, bool two, UPInt actionsAt, ButtonChar& btn) {
+        if (!two) {
+            // The rest of the tag is the code run on release.
+            if (t.Remaining() == 0) return true;
+            ButtonAction action;
+            action.conditions = kOverDownToOverUp;
+            if (!Charge(t.Remaining() + sizeof(ButtonAction)) || !Grow(btn.actions)) return false;
+            action.code.assign(t.Here(), t.Here() + t.Remaining());
+            CountButtonCode(action);
+            btn.actions.push_back(std::move(action));
+            return true;
+        }
+        if (!actionsAt) return true;
+        t.Seek(actionsAt);
+        while (!t.Bad() && t.Remaining() > 0) {
+            const UPInt at = t.Position();
+            const UInt16 size = t.U16();
+            ButtonAction action;
+            action.conditions = t.U16();
+            if (t.Bad()) return Fail("bad button");
+            // A record's size counts from its start; the last one's (0) runs to the end of the tag.
+            const UPInt end = size ? at + size : t.Length();
+            if (end < t.Position() || end > t.Length()) return Fail("bad button");
+            const UPInt bytes = end - t.Position();
+            if (!Charge(bytes + sizeof(ButtonAction)) || !Grow(btn.actions)) return false;
+            action.code.assign(t.Here(), t.Here() + bytes);
+            t.Seek(end);
+            CountButtonCode(action);
+            btn.keyConditions |= action.conditions;
+            btn.actions.push_back(std::move(action));
+            if (size == 0) break;
+        }
+        return true;
+    }
+
+    void CountButtonCode(const ButtonAction& action) {
+        movie_.skippedActions += CountUnknownActions(action.code.data(), action.code.size());
     }
 
     bool ParseImport(Reader& t, bool two) {
@@ -1020,6 +1113,13 @@ private:
                                    ? url
                                    : base.substr(0, slash + 1) + url;
             source = LoadMovieDef(*loader_, path.c_str(), importDepth_ + 1, chain_);
+        }
+        if (source) {
+            // What the imported characters' input may reach is the importing movie's too.
+            const MovieData& from = *source->GetData();
+            movie_.hasButtons = movie_.hasButtons || from.hasButtons;
+            movie_.buttonKeys = movie_.buttonKeys || from.buttonKeys;
+            movie_.clipEvents |= from.clipEvents;
         }
         for (UInt16 i = 0; i < count && !t.Bad(); ++i) {
             UInt16 id = t.U16();

@@ -77,6 +77,8 @@ public:
     std::string error;
     std::map<std::string, uint8_t> registers;  // parameters and locals
     uint8_t nextRegister = 1;
+    // Code of a frame or an event (no function around it): `var` makes a variable of the timeline.
+    bool frameCode = false;
 
     bool Fail(const std::string& why) {
         if (error.empty()) error = why;
@@ -184,6 +186,81 @@ public:
     }
     bool Arguments(int* count) { return List(")", count); }
 
+    // new Name(args) (NewObject), new a.b.Name(args) (NewMethod on a.b).
+    bool New() {
+        std::vector<std::string> names;
+        do {
+            if (Peek().kind != Token::Name) return Fail("new needs a class name");
+            names.push_back(toks[pos++].text);
+        } while (Accept("."));
+        if (!Expect("(")) return false;
+        int n;
+        if (!Arguments(&n)) return false;
+        if (names.size() == 1) {
+            PushString(names[0]);
+            Op(0x40);
+            return true;
+        }
+        PushString(names[0]);
+        Op(0x1C);
+        for (size_t i = 1; i + 1 < names.size(); ++i) {
+            PushString(names[i]);
+            Op(0x4E);
+        }
+        PushString(names.back());
+        Op(0x53);
+        return true;
+    }
+
+    // fscommand(command, arguments), loadMovie(address, target), loadMovieNum(address, level) as the authoring
+    // tools compile them: GetURL "FSCommand:<command>" for constant ones, else GetURL2 with the address and the
+    // target (0x40: a clip's path, for loadMovie). Their value, as expressions, is undefined.
+    bool UrlCall(const std::string& which) {
+        std::vector<uint8_t> saved;
+        saved.swap(code);
+        bool ok = Expression() && Expect(",");
+        std::vector<uint8_t> first;
+        first.swap(code);
+        ok = ok && Expression() && Expect(")");
+        std::vector<uint8_t> second;
+        second.swap(code);
+        code.swap(saved);
+        if (!ok) return false;
+        auto constant = [](const std::vector<uint8_t>& c, std::string* text) {
+            if (c.size() < 5 || c[0] != 0x96 || c[3] != 0 || size_t(c[1] | (c[2] << 8)) != c.size() - 3) return false;
+            text->assign(c.begin() + 4, c.end() - 1);
+            return text->find('\0') == std::string::npos;
+        };
+        std::string command, argument;
+        if (which == "fscommand" && constant(first, &command) && constant(second, &argument)) {
+            std::vector<uint8_t> d;
+            const std::string url = "FSCommand:" + command;
+            d.insert(d.end(), url.begin(), url.end());
+            d.push_back(0);
+            d.insert(d.end(), argument.begin(), argument.end());
+            d.push_back(0);
+            Record(0x83, d);
+        } else if (which == "fscommand") {
+            PushString("FSCommand:");
+            code.insert(code.end(), first.begin(), first.end());
+            Op(0x47);
+            code.insert(code.end(), second.begin(), second.end());
+            Record(0x9A, {0});
+        } else if (which == "loadMovie") {
+            code.insert(code.end(), first.begin(), first.end());
+            code.insert(code.end(), second.begin(), second.end());
+            Record(0x9A, {0x40});
+        } else {
+            code.insert(code.end(), first.begin(), first.end());
+            PushString("_level");
+            code.insert(code.end(), second.begin(), second.end());
+            Op(0x47);
+            Record(0x9A, {0});
+        }
+        Record(0x96, {3});
+        return true;
+    }
+
     // A primary with its member accesses and calls.
     bool Postfix() {
         const Token t = Peek();
@@ -201,7 +278,20 @@ public:
             if (!List("]", &n)) return false;
             Op(0x42);
         } else if (t.kind == Token::Name) {
-            if (t.text == "true" || t.text == "false") {
+            if (t.text == "new") {
+                if (!New()) return false;
+            } else if (t.text == "ExternalInterface" && !registers.count(t.text)) {
+                // As the authoring tools compile the class imported from flash.external: its whole path.
+                PushString("flash");
+                Op(0x1C);
+                PushString("external");
+                Op(0x4E);
+                PushString("ExternalInterface");
+                Op(0x4E);
+            } else if ((t.text == "fscommand" || t.text == "loadMovie" || t.text == "loadMovieNum") && IsOp("(")) {
+                ++pos;
+                if (!UrlCall(t.text)) return false;
+            } else if (t.text == "true" || t.text == "false") {
                 Record(0x96, {5, uint8_t(t.text == "true")});
             } else if (t.text == "undefined") {
                 Record(0x96, {3});
@@ -366,6 +456,19 @@ public:
         std::string word = line.substr(0, line.find(' '));
         std::string rest = word.size() < line.size() ? line.substr(word.size() + 1) : std::string();
         if (word == "set") return Set(rest);
+        if (word == "var" && frameCode) {
+            // A variable of the timeline (DefineLocal there), given a value or left as it is.
+            if (!Parse(rest) || Peek().kind != Token::Name) return Fail("var needs a name");
+            std::string name = toks[pos++].text;
+            PushString(name);
+            if (Peek().kind == Token::End) {
+                Op(0x41);
+                return true;
+            }
+            if (!Expect("=") || !Expression() || !AtEnd()) return false;
+            Op(0x3C);
+            return true;
+        }
         if (word == "var") {
             if (!Parse(rest) || Peek().kind != Token::Name) return Fail("var needs a name");
             std::string name = toks[pos++].text;
@@ -441,6 +544,14 @@ bool CompileFunction(const std::string& header, const std::vector<std::string>& 
     size_t i = 0;
     if (toks[i].kind != Token::Name) return fail(firstLine, "function needs a name");
     std::string name = toks[i++].text;
+    // function a.b.onPress(...): an anonymous function set as that member (a handler), as `a.b.onPress =
+    // function(...) {...}` compiles.
+    std::vector<std::string> owner;
+    while (toks[i].kind == Token::Op && toks[i].text == "." && toks[i + 1].kind == Token::Name) {
+        owner.push_back(name);
+        name = toks[i + 1].text;
+        i += 2;
+    }
     std::vector<std::string> params;
     if (toks[i].kind != Token::Op || toks[i].text != "(") return fail(firstLine, "function needs '('");
     ++i;
@@ -458,8 +569,10 @@ bool CompileFunction(const std::string& header, const std::vector<std::string>& 
     }
     if (!c.blocks.empty()) return fail(firstLine + int(body.size()) + 1, "an if or while has no end");
     if (c.code.size() > 0xFFFF) return fail(firstLine, "the function is too long");
-    // DefineFunction2: name, parameters, registers, flags (this, arguments and super not made), body size.
-    std::vector<uint8_t> d(name.begin(), name.end());
+    // DefineFunction2: name (none for a handler), parameters, registers, flags (this, arguments and super not
+    // made), body size.
+    const std::string defined = owner.empty() ? name : std::string();
+    std::vector<uint8_t> d(defined.begin(), defined.end());
     d.push_back(0);
     d.push_back(uint8_t(params.size()));
     d.push_back(uint8_t(params.size() >> 8));
@@ -474,11 +587,44 @@ bool CompileFunction(const std::string& header, const std::vector<std::string>& 
     d.push_back(uint8_t(c.code.size()));
     d.push_back(uint8_t(c.code.size() >> 8));
     out->clear();
+    if (!owner.empty()) {
+        // The owner (a.b), the member's name, then the function: SetMember.
+        Compiler o;
+        o.PushString(owner[0]);
+        o.Op(0x1C);
+        for (size_t k = 1; k < owner.size(); ++k) {
+            o.PushString(owner[k]);
+            o.Op(0x4E);
+        }
+        o.PushString(name);
+        *out = o.code;
+    }
     out->push_back(0x8E);
     out->push_back(uint8_t(d.size()));
     out->push_back(uint8_t(d.size() >> 8));
     out->insert(out->end(), d.begin(), d.end());
     out->insert(out->end(), c.code.begin(), c.code.end());
+    if (!owner.empty()) out->push_back(0x4F);
+    out->push_back(0);
+    return true;
+}
+
+bool CompileBlock(const std::vector<std::string>& lines, int firstLine, std::vector<uint8_t>* out, std::string* error) {
+    Compiler c;
+    c.frameCode = true;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        std::string line = Trim(lines[k]);
+        if (line.empty() || line[0] == '#') continue;
+        if (!c.Statement(line)) {
+            *error = "line " + std::to_string(firstLine + int(k)) + ": " + c.error;
+            return false;
+        }
+    }
+    if (!c.blocks.empty()) {
+        *error = "line " + std::to_string(firstLine + int(lines.size())) + ": an if or while has no end";
+        return false;
+    }
+    *out = c.code;
     out->push_back(0);
     return true;
 }

@@ -7,11 +7,16 @@
 
 namespace SwfMake {
 
-// `header` is "function <name>(<param>, ...)", `body` its statement lines (the "end" line left out). The
+// `header` is "function <name>(<param>, ...)" (a dotted name, "function menu.play.onRelease()", sets an anonymous
+// function as that member: a handler), `body` its statement lines (the "end" line left out). The
 // DoAction tag's body out (the action records and the closing zero); false with the reason and the line (counted
 // from `firstLine`, the header's) when a line cannot be read.
 bool CompileFunction(const std::string& header, const std::vector<std::string>& body, int firstLine,
                      std::vector<uint8_t>* out, std::string* error);
+
+// Statements run as code of an event (a button's "on" block, a clip's "onClipEvent" block), one a line (the first
+// counted as `firstLine`): the action records and the closing zero. `var` makes a variable of the timeline.
+bool CompileBlock(const std::vector<std::string>& lines, int firstLine, std::vector<uint8_t>* out, std::string* error);
 
 // One statement run when its frame is reached ("action <statement>"), as a DoAction tag's body.
 bool CompileStatement(const std::string& statement, std::vector<uint8_t>* out, std::string* error);

@@ -19,15 +19,25 @@
 //                                    first line's indent and the leading (space between lines, may be
 //                                    negative) as the field's layout stores them
 //   button <id> <character id>       a button showing the character in every state
+//   button <id> [menu]               a button of its own (a menu button: TrackAsMenu), up to its "end":
+//     <states> <character id> [at <x> <y>] [scale <sx> <sy>]   a record: states up, over, down, hit joined by ","
+//     on <events> [<key>]            code run on those changes of its state, up to "end": press, release,
+//       <statements>                 releaseOutside, rollOver, rollOut, dragOver, dragOut, menuDragOver,
+//     end                            menuDragOut, keyPress <key> (left right up down enter escape space tab
+//   end                              home end insert delete backspace pageup pagedown, or one character)
 //   sprite <id> ... end              a sprite's own timeline (no sprite inside a sprite)
 // Timeline commands (the root's, or the open sprite's):
 //   place <depth> <id> [name <n>] [at <x> <y>] [scale <sx> <sy>] [clip <depth>] [blend <mode>] [alpha <0..1>]
+//   onClipEvent <events> [<key>]     right after a place (or move) line: the placed clip's code for those events
+//     <statements>                   (load, enterFrame, unload, mouseMove, mouseDown, mouseUp, keyDown, keyUp,
+//   end                              data, initialize, construct, press, release, releaseOutside, rollOver,
+//                                    rollOut, dragOver, dragOut, keyPress <key>), up to "end"
 //   move <depth> [...the same options]   remove <depth>   label <name>   frame (ends the frame)
 //   stop | play | next | previous | goto <frame from 1> | gotolabel <name> | script (trace("x"))
 //   action <statement>               one statement run when the frame is reached (no if, while or var)
 //   function <name>(<param>, ...)    a function of the timeline (defined when its frame is reached), its
-//     <statement>                    statements one a line, up to a line "end":
-//     ...
+//     <statement>                    statements one a line, up to a line "end"; with a dotted name
+//     ...                            (function menu.play.onRelease()) the function is set as that member
 //   end
 // Statements:
 //   set <target> = <expr>            target: a parameter or local, a timeline variable (name), or a member of
@@ -38,11 +48,14 @@
 //   <expr>                           a call whose value is dropped: f(a, b), clip.gotoAndStop(2), ...
 // Expressions: numbers, "strings" (\n a line break, \" a quote), true, false, undefined, null, names (locals,
 // the timeline's variables and clips, _root, _parent, this), members a.b and a[<expr>], calls f(...) and
-// a.b(...), arrays [<expr>, ...], int(<expr>) (towards zero), trace(<expr>) (the Trace action), unary ! and -, and
+// a.b(...), arrays [<expr>, ...], int(<expr>) (towards zero), trace(<expr>) (the Trace action), new Name(...) and
+// new a.Name(...), fscommand(<command>, <arguments>) (GetURL "FSCommand:..." when both are constant strings, else
+// GetURL2), loadMovie(<address>, <target>) and loadMovieNum(<address>, <level>) (GetURL2), ExternalInterface (the
+// path flash.external.ExternalInterface, as the tools compile it once imported), unary ! and -, and
 // the binary operators (lowest first) ||, &&, == !=, < > <= >=, + - (+ joins when a side is a string), * / %. && and
 // || evaluate both sides. A call's arguments (and an array's items) that are all constants, parameters or locals are
 // pushed in one Push with their count. Timeline calls without an object (gotoAndStop(3), play()) act on the timeline
-// the function was defined on.
+// the function was defined on. In on and onClipEvent blocks, var makes a variable of the timeline.
 #include <cstdint>
 #include <string>
 #include <vector>

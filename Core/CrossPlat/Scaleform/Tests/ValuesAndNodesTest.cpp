@@ -162,19 +162,8 @@ TEST(CustomTransform, ReadsFourPartsAndTurnsAboutTheAxis) {
 
 // ---- Input bridges ------------------------------------------------------------------------------------------
 
-struct Button : QZCore::Input::IButton {
-    bool down = false;
-    bool IsPressed() const override { return down; }
-};
-struct Pointer : QZCore::Input::IPointer {
-    bool valid = true;
-    float x = 0, y = 0;
-    bool GetScreenPosition(QZCore::Math::Point2<float>* p) const override {
-        p->x = x;
-        p->y = y;
-        return valid;
-    }
-};
+using Button = TestButton;
+using Pointer = TestPointer;
 
 class Bridges : public KitTest {
 protected:
