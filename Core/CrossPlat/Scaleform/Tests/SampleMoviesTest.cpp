@@ -409,21 +409,21 @@ TEST_F(SampleScreens, ResultsTablesAndListsShowWhatTheGameSends) {
     Call("_root.updateTrackList", {});
     EXPECT_EQ(Field("_root.style1"), "<SONG_STYLE.ROCK>");
     EXPECT_EQ(Field("_root.style2"), "");
-    EXPECT_EQ(Field("_root.tracks"), "Morning Groove\nCity Lights\n");
+    EXPECT_EQ(Field("_root.row0.nameField"), "Morning Groove");
+    EXPECT_EQ(Field("_root.row1.nameField"), "City Lights");
     EXPECT_EQ(Field("_root.artistField"), "Band");
-    GFxHost::QueueCall("trackselect.swf", "GetTracks", {GFxHost::Value::Num(-1)});
-    GFxHost::QueueCall("trackselect.swf", "SetTrack", {GFxHost::Value::Num(-1), GFxHost::Value::Num(1)});
-    player_->Advance(1.0f / 30);
+    // The light on the second track (the D-pad's down, or the pointer over its row) shows it and its cover.
+    Call("_root.light", {ASValue(1u)});
     EXPECT_EQ(Field("_root.artistField"), "Neon");
     EXPECT_EQ(Field("_root.genreField"), "<SONG_STYLE.ROCK>");
     EXPECT_EQ(Field("_root.difficultyField"), "* 4");
     std::string address;
     ASSERT_TRUE(GFxHost::GetVariableText(player_->GetMovieView(), "_root.coverAddress", &address));
     EXPECT_EQ(address, "img://cache_albam_art_TRACK:/B/cover.jpg");
-    // A call for another list than the one shown highlights nothing of it.
-    GFxHost::QueueCall("trackselect.swf", "SetTrack", {GFxHost::Value::Num(0), GFxHost::Value::Num(0)});
-    player_->Advance(1.0f / 30);
-    EXPECT_EQ(Field("_root.artistField"), "Neon");
+    // Choosing it (A) names it to the game, marks its row and shows its title by the cover.
+    Call("_root.choose", {ASValue(1u)});
+    EXPECT_EQ(player_->calls.back().compare(0, 9, "SetTrack("), 0) << player_->calls.back();
+    EXPECT_EQ(Field("_root.chosenTitleField"), "City Lights");
     GFxHost::TakeCallReplies();
 }
 
@@ -433,19 +433,20 @@ TEST_F(SampleScreens, TheAwardsAndStatisticsShowTheAnswersToTheirCalls) {
     Open("flash/awards.swf");
     player_->SetVariableArray("_root.awardNames", std::vector<std::string>{"start_the_party", "50_per_cent"});
     player_->SetVariableArray("_root.awardStates", std::vector<bool>{false, true});
-    GFxHost::QueueCall("awards.swf", "GetAwardsData", {});
-    player_->Advance(1.0f / 30);
+    Call("_root.showAwards", {});
+    EXPECT_EQ(player_->calls.back(), "GetAwardsData()");
     EXPECT_EQ(Field("_root.award0.nameField"), "<ACHIEVEMENT.N_START_THE_PARTY>");
     EXPECT_EQ(Field("_root.award0.earnedField"), "");
     EXPECT_EQ(Field("_root.award1.nameField"), "<ACHIEVEMENT.N_50_PER_CENT>");
     EXPECT_EQ(Field("_root.award1.earnedField"), "<LABEL.EARNED>");
     EXPECT_EQ(Field("_root.award2.nameField"), "");
 
+    // The statistics ask for each name and value as they open (this player answers each "done").
     Open("flash/stats.swf");
-    GFxHost::QueueCall("stats.swf", "GetStatName", {GFxHost::Value::Num(12)});
     player_->Advance(1.0f / 30);
+    EXPECT_EQ(player_->calls.size(), 26u);
     EXPECT_EQ(Field("_root.row12.nameField"), "done");
-    EXPECT_EQ(Field("_root.row11.nameField"), "");
+    EXPECT_EQ(Field("_root.row0.valueField"), "done");
     GFxHost::TakeCallReplies();
 }
 
