@@ -150,6 +150,32 @@ Asm ThreeTexts(const char* name) {
     return Asm().Set("v", Asm().Get(name).Str("v").Op(0x21)).Set("w", Asm().Get(name).Str("w").Op(0x21));
 }
 
+// A text field "field" one cell wide (a 12-pixel font's cell is 8 pixels; 2 of gutter each side), multiline and
+// wrapping: each word or line break of its text a line of its own.
+std::vector<uint8_t> NarrowField() {
+    std::vector<uint8_t> d = FontTag(1, "Arial");
+    EditTextRecord e;
+    e.id = 3;
+    e.font = 1;
+    e.xmax = 14 * 20;
+    e.flags = 0x4000 | 0x2000;
+    Append(d, EditTextTag(e));
+    Append(d, PlaceTag(3, 5, "field"));
+    return d;
+}
+Asm FieldMember(const char* name) { return Asm().Get("field").Str(name).Op(0x4E); }
+Asm SetFieldMember(const char* name, const Asm& value) { return Asm().Get("field").Str(name).Code(value).Op(0x4F); }
+// Takes the names for-in pushed off the stack, down to its null.
+Asm DropNames() {
+    Asm loop = Asm().Op(0x4C).Rec(0x96, {2}).Op(0x66);
+    const Asm pop = Asm().Op(0x17);
+    loop.Rec(0x9D, {uint8_t(pop.b.size() + 5), 0}).Code(pop);
+    Asm out;
+    const size_t top = out.Here();
+    out.Code(loop).JumpBackTo(top).Op(0x17);
+    return out;
+}
+
 struct Row {
     const char* name;
     Asm setup;  // run as setup() until it sets ready
@@ -275,6 +301,33 @@ const std::vector<Row>& Rows() {
         {"Math sin, pow, atan2, max of 64", Ready(),
          Method(Asm().Get("Math"), "sin", 1, Asm().Num(0.5)).Code(Method(Asm().Get("Math"), "pow", 2, Asm().Num(0.5).Num(1.5)))
              .Code(Method(Asm().Get("Math"), "atan2", 2, Asm().Int(1).Int(2))).Code(Method(Asm().Get("Math"), "max", 64, Ints(64))).Op(0x17).Op(0x17).Op(0x17).Op(0x17)},
+        {"TextField textWidth, textHeight of 64 KiB of one-character lines", Doubled("s", "a\na\na\na\na\na\na\na\n", 12)
+             .Code(SetFieldMember("text", Asm().Get("s"))).Code(Ready()),
+         FieldMember("textWidth").Code(FieldMember("textHeight")).Op(0x17).Op(0x17), 1, NarrowField},
+        {"TextField textWidth of 64 KiB wrapped at each word", Doubled("s", "a a a a a a a a ", 12)
+             .Code(SetFieldMember("text", Asm().Get("s"))).Code(Ready()),
+         FieldMember("textWidth").Op(0x17), 1, NarrowField},
+        {"TextField htmlText of 16 KiB of one-character lines", Doubled("s", "a\na\na\na\na\na\na\na\n", 10)
+             .Code(SetFieldMember("text", Asm().Get("s"))).Code(SetFieldMember("html", Asm().Rec(0x96, {5, 1}))).Code(Ready()),
+         FieldMember("htmlText").Op(0x17), 1, NarrowField},
+        {"TextField htmlText set of 48 KiB of font tags", Doubled("s", "<font size='12' color='#FF0000' face='Arial'>   ", 10)
+             .Code(SetFieldMember("html", Asm().Rec(0x96, {5, 1}))).Code(Ready()),
+         SetFieldMember("htmlText", Asm().Get("s")), 1, NarrowField},
+        {"TextField htmlText set of 48 KiB of tags and entities", Doubled("s", "a<br>&lt;<p>", 12)
+             .Code(SetFieldMember("html", Asm().Rec(0x96, {5, 1}))).Code(Ready()),
+         SetFieldMember("htmlText", Asm().Get("s")), 1, NarrowField},
+        {"TextField getTextFormat, setTextFormat, autoSize", Ready(),
+         Method(Asm().Get("field"), "setTextFormat", 1, Method(Asm().Get("field"), "getTextFormat", 0)).Op(0x17)
+             .Code(SetFieldMember("autoSize", Asm().Str("center"))),
+         1, NarrowField},
+        {"TextFormat getTextExtent of 64 KiB wrapped at each word", Doubled("s", "a a a a a a a a ", 12).Code(Ready()),
+         Method(Asm().Int(12).Rec(0x96, {2}).Int(2).Str("TextFormat").Op(0x40), "getTextExtent", 2, Asm().Int(8).Get("s")).Op(0x17)},
+        {"ASSetPropFlags of every member of Math, for-in over them", Ready(),
+         Asm().Call("ASSetPropFlags", 4, Asm().Int(0).Int(1).Rec(0x96, {2}).Get("Math")).Op(0x17)
+             .Call("ASSetPropFlags", 4, Asm().Int(1).Int(0).Rec(0x96, {2}).Get("Math")).Op(0x17).Get("Math").Op(0x55).Code(DropNames())},
+        {"arguments.callee, arguments.caller read", SetFunction("g", {}, Asm().Get("arguments").Str("callee").Op(0x4E).Op(0x17)
+                                                                     .Get("arguments").Str("caller").Op(0x4E).Op(0x3E)).Code(Ready()),
+         Asm().Call("g", 0).Op(0x17)},
         {"Object hasOwnProperty, isPropertyEnumerable of 4000 members", Once("o", Asm().Int(0).Op(0x43)).Code(Members("o", 4000)).Code(Ready()),
          Method(Asm().Get("o"), "hasOwnProperty", 1, Asm().Str("m3999")).Code(Method(Asm().Get("o"), "isPropertyEnumerable", 1, Asm().Str("m0"))).Op(0x17).Op(0x17)},
         // The largest texts a movie's heap holds (8 MiB, what it makes while it works counted): walks, copies and

@@ -180,6 +180,15 @@ void WriteSeeds(const std::string& folder) {
         {"compressed no\nfunction ask(name, n)\n  var r = ExternalInterface.call(name, n, \"x\")\n"
          "  fscommand(name, r)\n  return r + n\nend\nframe\n",
          {{"ask", {"NavEvent", "2"}}, {"ask", {"", "undefined"}}}},
+        // A text field's layout read and set by its code (TextField, TextFormat, HTML), built-in members' attributes.
+        {"compressed no\nfont 1 _sans\nfield 2 0 0 200 30 font 1 var label text \"abc\"\nplace 1 2 name label\n"
+         "function layout(s, n)\n  set label.autoSize = s\n  set label.wordWrap = n > 2\n  set label.multiline = true\n"
+         "  var f = label.getTextFormat()\n  set f.size = n\n  set f.align = s\n  label.setTextFormat(f)\n"
+         "  label.setNewTextFormat(f)\n  set label.html = n > 1\n  set label.htmlText = s\n  ASSetPropFlags(Math, null, 0, n)\n"
+         "  return label.textWidth + \"x\" + label.textHeight + label.htmlText + String.fromCharCode(n, 0, n) + "
+         "Math.hasOwnProperty(\"PI\")\nend\nframe\n",
+         {{"layout", {"<p align='center'><font size='30'>a&amp;b</font></p><br>c", "3"}}, {"layout", {"right", "0"}},
+          {"layout", {"none", "-5"}}}},
     };
     int n = 0;
     for (const Seed& s : seeds) {

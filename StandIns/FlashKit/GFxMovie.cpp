@@ -86,6 +86,7 @@ DisplayObject::~DisplayObject() {
         c.second->Release();
     }
     if (image) image->Release();
+    delete field;
 }
 
 std::string DisplayObject::Path() const {
@@ -396,6 +397,11 @@ void ViewImpl::ShowText(DisplayObject* field, const GString& text) {
         tr->Release();
     }
     field->text = shown;
+    // New text takes the style set for new text (setNewTextFormat), and a field that sizes itself sizes again.
+    if (field->field) {
+        field->field->style = field->field->newStyle;
+        field->field->sized = false;
+    }
 }
 
 UInt32 ViewImpl::RefreshFields(DisplayObject* clip) {

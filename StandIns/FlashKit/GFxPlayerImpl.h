@@ -102,7 +102,7 @@ struct ShapeChar : Character {
     KVector<FillStyle> fills;
     KVector<LineStyle> lines;
     // Its vertices to its twips: the identity when every point lies within +-32,767 twips; otherwise a step of
-    // a power of two and the middle of its points (see VertexSpace in SwfParser.cpp).
+    // a power of two and the middle of its points (see VertexSpace in Tessellation.h).
     GMatrix2D vertexToTwips;
     KVector<Mesh> meshes;
     KVector<Strip> strips;
@@ -142,7 +142,7 @@ struct TextChar : Character {
 struct EditTextChar : Character {
     EditTextChar() : Character(EditText) {}
     // The record's two flag bytes, the first in the high byte.
-    enum : UInt16 { Flag_WordWrap = 0x4000, Flag_Multiline = 0x2000 };
+    enum : UInt16 { Flag_WordWrap = 0x4000, Flag_Multiline = 0x2000, Flag_Html = 0x0002 };
     GRectF bounds;
     UInt16 flags = 0;
     UInt16 fontId = 0;

@@ -3,10 +3,25 @@
 #include <string>
 
 #include "FlashKit/GFxPlayerImpl.h"
+#include "FlashKit/TextLayout.h"
 
 namespace GFxKitInternal {
 
 struct ScriptState;
+
+// What a text field's code changed of it (TextField's members): the style of its text and the style text set later
+// takes (setTextFormat, setNewTextFormat), its flags, how it sizes itself to its text, whether its text is HTML.
+// Made when its code first changes one; a field without it is laid out as its record says.
+struct FieldState {
+    static void* operator new(std::size_t size) { return GMemory::Alloc(size); }
+    static void operator delete(void* p) { GMemory::Free(p); }
+    TextStyle style, newStyle;
+    bool wordWrap = false, multiline = false, html = false;
+    UByte autoSize = 0;  // 0 none, 1 left, 2 centre, 3 right
+    // Its bounds as sized to its text, worked out again once its text or format changed.
+    mutable bool sized = false;
+    mutable GRectF sizedBounds;
+};
 
 struct DisplayObject : ScriptObject {
     const Character* ch = nullptr;
@@ -29,6 +44,7 @@ struct DisplayObject : ScriptObject {
     // Text fields: the text shown, the variable it shows.
     GString text;
     GString variable;  // full path in the view's store, empty when unbound
+    FieldState* field = nullptr;  // owned; null until its code changes the field's format
     // An image loaded into the clip.
     GImageInfoBase* image = nullptr;
     // Input: the onClipEvent blocks it was placed with (the movie's, which outlives the view) and their events;

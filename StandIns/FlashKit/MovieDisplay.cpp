@@ -349,7 +349,7 @@ private:
     // for; the trace (when asked) says what was drawn.
     void DrawField(const DisplayObject* o, const EditTextChar* e, const GMatrix2D& m, const GRenderer::Cxform& cx) {
         const GString& text = o->text;
-        const FieldFormat format = FormatOf(*e);
+        const FieldFormat format = FieldFormatOf(*o);
         const Float advance = GlyphAdvance(format.height);
         const bool tracing = !digest_ && TracingTexts();
         std::string drawn;
@@ -376,7 +376,7 @@ private:
             }
         }
         if (tracing) NoteDrawnText(view_, *o, drawn, text, noRoom ? Cut_NoRoom : lines.Cut());
-        DrawGlyphs(glyphs, format.height, e->color, m, cx);
+        DrawGlyphs(glyphs, format.height, o->field ? o->field->style.color : e->color, m, cx);
     }
 
     void DrawImage(GImageInfoBase* img, const GMatrix2D& m, const GRenderer::Cxform& cx) {

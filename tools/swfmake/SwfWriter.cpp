@@ -11,6 +11,8 @@
 #include <map>
 #include <sstream>
 
+#include "TextFormats/BoundedFile.h"
+
 namespace SwfMake {
 
 namespace {
@@ -900,6 +902,12 @@ bool Build(const std::string& description, std::vector<uint8_t>* out, std::strin
     *out = compressed ? Compress(file) : file;
     for (Bits* s : spriteBodies) delete s;
     return true;
+}
+
+bool BuildFile(const std::string& descriptionPath, std::vector<uint8_t>* out, std::string* path, std::string* error) {
+    return TextFormats::ParseTextFile(
+        descriptionPath, kMaxDescriptionBytes, "a movie description", error,
+        [&](const std::string& text, std::string* why) { return Build(text, out, path, why); });
 }
 
 }  // namespace SwfMake

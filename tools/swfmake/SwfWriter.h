@@ -65,6 +65,10 @@ namespace SwfMake {
 // The whole description in; the file's bytes out (FWS, or CWS when the description says "compressed yes").
 // False with "line N: reason" when a line cannot be read. `path` receives the description's "file" line.
 bool Build(const std::string& description, std::vector<uint8_t>* out, std::string* path, std::string* error);
+// A description file larger than this is refused unread (the sample disc's are a few kilobytes).
+const uint64_t kMaxDescriptionBytes = uint64_t(16) << 20;
+// Build of a description file; false with its path and why it was not read, or the line it cannot read.
+bool BuildFile(const std::string& descriptionPath, std::vector<uint8_t>* out, std::string* path, std::string* error);
 
 // Compresses a plain movie (FWS) into its CWS form.
 std::vector<uint8_t> Compress(const std::vector<uint8_t>& plain);

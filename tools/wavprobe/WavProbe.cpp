@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "TextFormats/BoundedFile.h"
+
 namespace WavProbe {
 
 namespace {
@@ -115,6 +117,14 @@ std::string Describe(const Wav& wav, size_t first, size_t count) {
     char line[160];
     std::snprintf(line, sizeof line, "L %.1f dBFS %.0f Hz R %.1f dBFS %.0f Hz", l.levelDb, l.hz, r.levelDb, r.hz);
     return line;
+}
+
+bool ReadWavFile(const std::string& path, Wav& wav, std::string* error) {
+    std::vector<uint8_t> bytes;
+    std::string why = TextFormats::ReadWholeFile(path, kMaxWavBytes, "a WAV file", &bytes);
+    if (why.empty() && ReadWav(bytes, wav, &why)) return true;
+    *error = path + ": " + why;
+    return false;
 }
 
 }  // namespace WavProbe

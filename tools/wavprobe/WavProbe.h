@@ -22,6 +22,10 @@ struct Side {
 
 // False with a reason on a file that is not 16-bit PCM.
 bool ReadWav(const std::vector<uint8_t>& bytes, Wav& wav, std::string* error);
+// The largest WAV file there is (its sizes are 32-bit): a larger one is refused unread.
+const uint64_t kMaxWavBytes = uint64_t(1) << 32;
+// ReadWav of the file at `path`; false with its path and why it was not read, or the reason it is no WAV.
+bool ReadWavFile(const std::string& path, Wav& wav, std::string* error);
 // Channel `channel` over frames [first, first + count) (cut at the end).
 Side Measure(const Wav& wav, uint32_t channel, size_t first, size_t count);
 // One line: "L <dB> dBFS <Hz> Hz R <dB> dBFS <Hz> Hz" (a mono file repeats its one side).

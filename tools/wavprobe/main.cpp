@@ -7,12 +7,9 @@
 //                                                 "L <dB> dBFS R <dB> dBFS"
 //   ... --from <s> --to <s> --centre              that stretch's level of what both sides hold in common
 //                                                 (a sound panned to the centre): "C <dB> dBFS"
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
-#include <vector>
 
 #include "tools/wavprobe/WavProbe.h"
 
@@ -31,21 +28,11 @@ int main(int argc, char** argv) {
     const bool tone = stretch && (argc == 8 || argc == 9) && std::string(argv[6]) == "--tone";
     const bool centre = stretch && argc == 7 && std::string(argv[6]) == "--centre";
     if (argc != 2 && !(stretch && (argc == 6 || tone || centre))) return Usage();
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "wavprobe: cannot read %s\n", argv[1]);
-        return 1;
-    }
     // Read in one piece: a recording of a whole run is tens of megabytes.
-    in.seekg(0, std::ios::end);
-    std::vector<uint8_t> bytes(static_cast<size_t>(std::max<std::streamoff>(0, in.tellg())));
-    in.seekg(0, std::ios::beg);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<size_t>(in.gcount()));
     WavProbe::Wav wav;
     std::string error;
-    if (!WavProbe::ReadWav(bytes, wav, &error)) {
-        std::fprintf(stderr, "wavprobe: %s: %s\n", argv[1], error.c_str());
+    if (!WavProbe::ReadWavFile(argv[1], wav, &error)) {
+        std::fprintf(stderr, "wavprobe: %s\n", error.c_str());
         return 1;
     }
     if (stretch) {

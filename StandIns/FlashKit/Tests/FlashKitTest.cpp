@@ -592,7 +592,8 @@ TEST_F(FlashKit, ManagedValuesKeepTheirReferences) {
         GFxValue b = a;
         GFxValue c;
         c = b;
-        c = c;
+        const GFxValue& itself = c;
+        c = itself;
         EXPECT_STREQ(c.GetString(), "hello");
     }
     EXPECT_STREQ(a.GetString(), "hello");

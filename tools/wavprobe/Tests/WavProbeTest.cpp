@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "TextFormats/Tests/SparseFile.h"
 #include "tools/wavprobe/WavProbe.h"
 
 namespace {
@@ -97,6 +98,15 @@ TEST(WavProbeTest, TheCentredPartIsWhatBothSidesShare) {
     const WavProbe::Wav oneSide =
         Stereo(0.5, [](double t) { return std::make_pair(8192 * std::sin(2 * M_PI * 523 * t), 0.0); });
     EXPECT_EQ(-120.0, WavProbe::CentredLevel(oneSide, 0, 16000));
+}
+
+// A file larger than any WAV can be is refused by its size, unread.
+TEST(WavProbeTest, AFileBeyondTheFormatsBoundIsRefusedUnread) {
+    const SparseFile file("huge.wav", WavProbe::kMaxWavBytes + 1);
+    WavProbe::Wav wav;
+    std::string error;
+    EXPECT_FALSE(WavProbe::ReadWavFile(file.path, wav, &error));
+    EXPECT_EQ(file.path + ": is 4294967297 bytes, beyond the 4096 MiB a WAV file may be", error);
 }
 
 }  // namespace

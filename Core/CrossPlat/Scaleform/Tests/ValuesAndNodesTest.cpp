@@ -62,7 +62,8 @@ TEST_F(Values, StringsOutliveTheCallersTextAndCopiesShareManagedValues) {
     {
         ASValue a(managed);
         ASValue b(a);
-        b = b;
+        const ASValue& itself = b;
+        b = itself;
         ASValue c;
         c = a;
         EXPECT_EQ(c.GetString(), "shared");
