@@ -195,6 +195,10 @@ chain "movie menuplayagain.swf takes mouse 0 up at 640, 600" "runs _root.quitBut
 chain "movie pause.swf takes mouse 0 up at 640, 500" "runs _root.quitButton.onRelease" "calls Quit()"
 chain "movie dialogmessage.swf takes mouse 0 up at 780, 500" "runs _root.noButton.onRelease" "calls CloseDialog(3)"
 chain "movie dialogmessage.swf takes mouse 0 up at 500, 500" "runs _root.yesButton.onRelease" "calls CloseDialog(2)"
+# The play-again menu's top ten, whose next button leads back to the menu.
+chain "movie menuplayagain.swf takes mouse 0 up at 640, 420" "runs _root.top10Button.onRelease" 'calls NavEvent("top10")'
+in_order "$work/first.txt" 'game: quit from the pause menu' 'flow: Results_Game/Top10' 'movie top10.swf calls NavEvent("next")' \
+    'flow: Results_Game/Root' 'movie menuplayagain.swf calls NavEvent("quit")' 'game: over'
 chain "movie trackselect.swf takes key down 27" "runs onKeyDown of a Key listener" 'calls NavEvent("back")'
 chain "movie menumain.swf takes mouse 0 up at 800, 510" "runs _root.optionsButton.onRelease" 'calls NavEvent("options")'
 chain "movie options.swf takes mouse 0 up at 640, 470" "runs _root.awardsButton.onRelease" 'calls NavEvent("awards")'
@@ -377,7 +381,7 @@ for y in $(seq 140 4 200); do empty_rows=$((empty_rows + $(near "$work/german-43
 # audience's cheer (500 Hz) after the last move; the first bonus's sound on the results (700 Hz) once the score
 # has counted up; in the second dance, at rest, a line of the commentary after its first 15 s and none before;
 # the title music again in the menus after the second dance; on the track selection at the end (from frame
-# 7040), the lit track's preview (494 and 741 Hz) with the menu music silenced, and the menu music back when it has
+# 7200), the lit track's preview (494 and 741 Hz) with the menu music silenced, and the menu music back when it has
 # played out. The recording's end says how many voices played at most.
 if [ -n "$probe" ]; then
     wav="$work/first.wav"
@@ -436,11 +440,11 @@ if [ -n "$probe" ]; then
     in_order "$work/first.txt" 'dance: slot 0 move 4' 'flow: Dance/Results' 'game: quit from the pause menu' \
         'preview: TRACK:/MorningGroove/preview.ogg plays' \
         'preview: TRACK:/MorningGroove/preview.ogg ended, the menu music comes back'
-    heard "the title music after the games" 6660 6730 "$tl" "$tr" above -35
-    heard "the preview" 7230 7490 494 741 above -35
-    heard "the preview's sides" 7230 7490 741 494 below -50
-    heard "no menu music under the preview" 7230 7490 "$tl" "$tr" below -60
-    heard "the menu music back after the preview" 7690 7930 "$tl" "$tr" above -35
+    heard "the title music after the games" 6820 6890 "$tl" "$tr" above -35
+    heard "the preview" 7390 7650 494 741 above -35
+    heard "the preview's sides" 7390 7650 741 494 below -50
+    heard "no menu music under the preview" 7390 7650 "$tl" "$tr" below -60
+    heard "the menu music back after the preview" 7850 8090 "$tl" "$tr" above -35
     expect "$work/first.txt" "sound: TV output written, at most"
 fi
 
