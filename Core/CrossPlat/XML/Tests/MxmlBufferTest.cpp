@@ -374,6 +374,7 @@ TEST(ErrorCaptureTest, NamedLoadsNameTheirDocument) {
 // a tag, an element that never closes. A whole document, or an empty one, is reported on by none; a cut Mini-XML
 // reports itself is reported once.
 TEST(ErrorCaptureTest, NamedLoadsReportTheCutsMiniXmlLetsBy) {
+    MiniXmlLeaksOnMalformedInput expected;
     const struct {
         std::string text;
         const char* report;  // "" for none
