@@ -204,6 +204,8 @@ done
 # A damaged record: the checksum no longer matches.
 printf 'XXXX' | dd of="$work/nand/title/00010000/52555641/data/TavimoApp" bs=1 seek=100 conv=notrunc 2>/dev/null
 run damaged "$work/nand"
+expect damaged 'save: "TavimoApp" on the console storage is damaged (its checksum is wrong)'
+expect damaged 'save: "TavimoApp" left as it is, saving is off for this run'
 expect damaged "error: "
 expect damaged "Continue without loading"
 expect damaged "Flash trace: movie exceptionhandler.swf calls ExceptionSignal(\"A\")"

@@ -193,6 +193,19 @@ expect damaged-pictures 'ImageCache backdrop_image: TRACK:/MorningGroove/Backdro
 expect damaged-pictures 'ImageCache albam_art: TRACK:/MorningGroove/cover_en-us.jpg is refused: its picture data are damaged (Premature end of JPEG file)'
 expect damaged-pictures 'image cache backdrop_image: read TRACK:/MorningGroove/Backdrops/sunset.dds'
 
+# Track settings the XML parser would read a part of without a word: one cut inside its track's tag, one holding
+# a byte that is not UTF-8 (a Latin-1 "e" with an acute accent). Each is named with what is wrong, and the tracks
+# they held are left out of the catalogue.
+disc_copy cut-settings "settings=tracks/MorningGroove/config.xml
+    head -c \$(grep -bo 'artist=' \$settings | cut -d: -f1) \$settings >cut.xml && mv cut.xml \$settings
+    sed -i 's/Neon Avenue/Neon Avenue \\xe9/' tracks/CityLights/config.xml"
+run cut-settings "$work/cut-settings" "@0 remote 0 connect mpls
+$(press_a 60)
+@1600 console power" 0
+expect cut-settings 'mxml: "TRACK:/MorningGroove/config.xml": Early EOF inside a tag under parent <TrackConfig> on line 4.'
+expect cut-settings 'mxml: "TRACK:/CityLights/config.xml": Bad UTF-8 sequence on line 5: the rest of the document is not read.'
+expect cut-settings 'start: track catalogue loaded, 0 tracks'
+
 # A host script whose recorded motion holds nothing to play, goes back in time or mixes rows with MotionPlus rates
 # and without, stops the run before power-on with status 2, naming the script's line and the file.
 : >"$work/empty.csv"
