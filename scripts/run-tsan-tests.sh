@@ -7,6 +7,9 @@
 # is missing or empty, or holds a test "?" (a program that ran a thread and could not tell which test started
 # it), everything is built and every test runs. The fuzz targets' input replays (fuzz_inputs_*) are tests of
 # the AddressSanitizer build only.
+# With TAVIMO_SAMPLE_DISC_FROM=<build folder> (CI: build-asan) the build reads that folder's sample disc and
+# sample motion files instead of making its own (the same bytes). The run tests run with TAVIMO_RUN_REPEATS=0
+# unless it is set: each script once, not again in other languages, and no conversion again on a longer recording.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/scripts/stage.sh"
@@ -35,8 +38,11 @@ if [ -n "$list" ]; then
   fi
 fi
 stage "TSan build" env TAVIMO_TARGET="$targets" \
-  bash "$root/scripts/build.sh" "$dir" -DTAVIMO_TSAN=ON -DTAVIMO_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  bash "$root/scripts/build.sh" "$dir" -DTAVIMO_TSAN=ON -DTAVIMO_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTAVIMO_SAMPLE_DISC_FROM="${TAVIMO_SAMPLE_DISC_FROM:-}"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-second_deadlock_stack=1}"
+# The run tests leave out the runs that repeat another run's threads with other data alone (SampleDisc/run-repeats.sh).
+export TAVIMO_RUN_REPEATS="${TAVIMO_RUN_REPEATS:-0}"
 cd "$dir"
 if [ -n "$targets" ]; then
   # ctest's numbers of the listed tests (a regular expression of their names would outgrow ctest's limit).
