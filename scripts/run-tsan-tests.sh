@@ -42,7 +42,7 @@ stage "TSan build" env TAVIMO_TARGET="$targets" \
   -DTAVIMO_SAMPLE_DISC_FROM="${TAVIMO_SAMPLE_DISC_FROM:-}"
 # ThreadSanitizer waits at a process's exit while another thread is still there (1 s unless told), for that thread
 # to touch what the exit ends; most test processes leave a stand-in's thread waiting for work, so the wait was a
-# quarter of the stage. 100 ms still lets a running thread come round (the retrace six times).
+# sixth of the stage. In 100 ms a thread still at work gets its turns; one waiting for work touches nothing.
 export TSAN_OPTIONS="${TSAN_OPTIONS:-second_deadlock_stack=1:atexit_sleep_ms=100}"
 # The run tests leave out the runs that repeat another run's threads with other data alone (SampleDisc/run-repeats.sh).
 export TAVIMO_RUN_REPEATS="${TAVIMO_RUN_REPEATS:-0}"
