@@ -37,9 +37,12 @@ if [ -n "$list" ]; then
     fi
   fi
 fi
+# A relative TAVIMO_SAMPLE_DISC_FROM is taken from where the script is started.
+disc_from="${TAVIMO_SAMPLE_DISC_FROM:-}"
+[ -z "$disc_from" ] || disc_from="$(cd "$disc_from" && pwd)"
 stage "TSan build" env TAVIMO_TARGET="$targets" \
   bash "$root/scripts/build.sh" "$dir" -DTAVIMO_TSAN=ON -DTAVIMO_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTAVIMO_SAMPLE_DISC_FROM="${TAVIMO_SAMPLE_DISC_FROM:-}"
+  -DTAVIMO_SAMPLE_DISC_FROM="$disc_from"
 # ThreadSanitizer waits at a process's exit while another thread is still there (1 s unless told), for that thread
 # to touch what the exit ends; most test processes leave a stand-in's thread waiting for work, so the wait was a
 # sixth of the stage. In 100 ms a thread still at work gets its turns; one waiting for work touches nothing.
