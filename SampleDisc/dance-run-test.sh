@@ -15,6 +15,7 @@ rm -rf "$work"; mkdir -p "$work"
 failed=0
 . "$(dirname "$0")/shown-keys.sh"
 . "$(dirname "$0")/frame-probe.sh"
+. "$(dirname "$0")/run-repeats.sh"
 
 run() {  # run <name> [VAR=value...]: one run of the game on the dance script, storage shared by all runs; every
          # text drawn whole, every call of the script taken and every call of the game answered by its movie
@@ -341,6 +342,7 @@ earned=$(awk '/movie awards.swf set _root.awardNames\[0\.\.\] = / { sub(/.*= \[/
 # subtitles do meanwhile, and the quit question its title and message; the top ten the one place the dance took,
 # and nothing for the four places nobody holds (they come as an empty name and 0), neither in the texts drawn
 # nor in the picture (no white below the first row, y 140 to 200).
+if repeats; then
 run german TAVIMO_LANGUAGE=german TAVIMO_STORAGE="$work/nand-de" \
     TAVIMO_FRAME_PNG="$work/german.png" TAVIMO_FRAME_PNG_AT=3440,4370,6440
 shown_keys "$work/german.txt" german
@@ -375,6 +377,7 @@ for y in 130 132 134; do first_row=$((first_row + $(near "$work/german-4370.png"
 for y in $(seq 140 4 200); do empty_rows=$((empty_rows + $(near "$work/german-4370.png" $y 95 600 ffffff 40))); done
 [ "$first_row" -gt 0 ] && [ "$empty_rows" = 0 ] ||
     { echo "FAIL german-4370.png: $first_row white pixels in the first row, $empty_rows below it"; failed=1; }
+fi
 
 # What the TV played in the first run (wavprobe, when given; the WAV starts with the console, 59.94 frames a
 # second): the title music in the menus, gone under the dance video's soundtrack (440 and 660 Hz); the

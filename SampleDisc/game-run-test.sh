@@ -16,6 +16,7 @@ rm -rf "$work"; mkdir -p "$work"
 failed=0
 . "$(dirname "$0")/shown-keys.sh"
 . "$(dirname "$0")/frame-probe.sh"
+. "$(dirname "$0")/run-repeats.sh"
 
 run() {  # run <name> <storage> [VAR=value...]: every text drawn whole, every call of the script taken, every
          # call of the game answered by a function of its movie
@@ -156,6 +157,7 @@ refuse restart2 "start: logo played"
     for f in 180 220 260; do printf '@%d remote 0 buttons A\n@%d remote 0 buttons\n' $f $((f + 6)); done
     cat "$script"
 } | awk '/^@/ {print substr($1, 2), NR, $0}' | sort -n -k1,1 -k2,2 | cut -d' ' -f3- >"$work/french.txt"
+if repeats; then
 run french "$work/nand-fr" TAVIMO_LANGUAGE=french TAVIMO_SCRIPT="$work/french.txt"
 expect french "start: wrist-strap reminder AAA/ZuzEzidoFR.swf"
 expect french "Flash: movie zuzezidofr.swf shows \"Utilisez la dragonne."
@@ -170,6 +172,7 @@ refuse french "is refused"
 run japanese "$work/nand-ja" TAVIMO_LANGUAGE=japanese
 in_order japanese "start: wrist-strap reminder AAA/ZuzEzidoJP.swf" "start: wrist-strap reminder finished" \
     'flow: group "Main"' "flow: Main/TrackSelect" "Tavimo left the program: power off"
+fi
 
 # Every language of the disc a console can run (British English needs a PAL television, which the game does
 # not drive), from a first start: the wrist-strap reminder in the console's language (no placeholder), dismissed;
@@ -182,7 +185,7 @@ in_order japanese "start: wrist-strap reminder AAA/ZuzEzidoJP.swf" "start: wrist
              if (f >= 50) $1 = "@" (f + 700) } { print }' "$script"
   printf '@700 remote 0 buttons A\n@706 remote 0 buttons\n'
 } | awk '/^@/ {print substr($1, 2), NR, $0}' | sort -n -k1,1 -k2,2 | cut -d' ' -f3- >"$work/clock.txt"
-for language in english:EN french:FR german:DE spanish:ES italian:IT dutch:NL; do
+for language in $(languages english:EN french:FR german:DE spanish:ES italian:IT dutch:NL); do
     lang=${language%:*} code=${language#*:} name="clock-${language%:*}"
     run "$name" "$work/nand-$name" TAVIMO_LANGUAGE="$lang" TAVIMO_SCRIPT="$work/clock.txt" \
         TAVIMO_FRAME_PNG="$work/$name.png" TAVIMO_FRAME_PNG_AT=600
@@ -253,6 +256,7 @@ in_order controllers 'flow: Intro/Root' "controllers: reconnect notice for playe
 # on a German one, whose reconnect notice's picture (display copy 320; the remote is back at frame 360) shows
 # its message (white, y 140 to 175) and no button at all (no yellow, y 280 to 350): the game sends none, and
 # the clock question's labels before it are gone.
+if repeats; then
 run progress-nl "$work/nand-progress-nl" TAVIMO_LANGUAGE=dutch TAVIMO_SCRIPT="$(dirname "$script")/progress-script.txt"
 in_order progress-nl 'flow: Options/Stats' 'flow: Options/Awards' "Tavimo left the program: power off"
 run controllers-de "$work/nand-controllers-de" TAVIMO_LANGUAGE=german \
@@ -266,6 +270,7 @@ message=$(near_rows "$work/controllers-de.rows" 90 550 ffffff 40 $(seq 140 175))
 labels=$(near_rows "$work/controllers-de.rows" 0 640 ffcc00 60 $(seq 280 350))
 [ "$message" -gt 0 ] && [ "$labels" = 0 ] ||
     { echo "FAIL controllers-de.png: the reconnect notice: $message pixels of its message, $labels of labels"; failed=1; }
+fi
 
 # No remote until frame 100: the wrist-strap reminder waits for it, and nothing is raised before port 0 is
 # required, after the reminder (A on it, then on the clock question).
@@ -358,9 +363,11 @@ in_order options 'Flash: movie optionsgame.swf shows "On"' 'Flash: movie options
     'Flash trace: movie optionsgame.swf calls SetDanceBar(true)'
 refuse options "Tavimo left the program: power off"
 # The options and the MotionPlus offer on a Spanish console.
+if repeats; then
 run options-es "$work/nand-options-es" TAVIMO_LANGUAGE=spanish TAVIMO_SCRIPT="$work/options.txt"
 in_order options-es 'flow: Options/Root' 'flow: Options/Audio' 'Flash trace: movie optionsaudio.swf calls SaveData()' \
     'Flash: movie optionsgame.swf shows "Activado"' 'Flash trace: movie dialogmessage.swf calls CloseDialog(2)' 'Tavimo left the program: execute /sys/mpls_movie/player.dol "2"'
+fi
 run options2 "$work/nand-options" TAVIMO_RESTART_CODE=2
 in_order options2 "start: restarted, no wrist-strap reminder" "start: profile loaded" "start: restarted, logo skipped"
 

@@ -14,6 +14,7 @@ rm -rf "$work"; mkdir -p "$work"
 failed=0
 . "$(dirname "$0")/shown-keys.sh"
 . "$(dirname "$0")/frame-probe.sh"
+. "$(dirname "$0")/run-repeats.sh"
 
 run() {  # run <name> <language of the string tables, e.g. en-us> [VAR=value...]: one traced run of the versus
          # script into $work/<name>.txt, which $out then names; no key shown untranslated, no text cut, no
@@ -200,6 +201,7 @@ expect_count 4 'Flash trace: movie roundresults.swf invoke _root.pushTeamItem('
 # rows are in): no key untranslated; the standings and the top ten draw no word of their own, every word one of
 # the French string tables' or a name the game sent; the standings' headings in French, each column of rows the
 # names, teams (counted from 1) and totals the game pushed, in the order it pushed them.
+if repeats; then
 run french fr-fr TAVIMO_STORAGE="$work/nand-fr" TAVIMO_LANGUAGE=french TAVIMO_FRAME_LIMIT=4490 \
     TAVIMO_FRAME_PNG="$work/standings-frame.png" TAVIMO_FRAME_PNG_FROM=4478 TAVIMO_FRAME_PNG_AT=4480
 while IFS= read -r text; do
@@ -226,6 +228,7 @@ for part in "Joueur 80 360 c0e0a0 119 121 123" "Équipe 370 460 c0e0a0 119 121 1
     if [ "$1" = nothing ]; then [ "$n" = 0 ]; else [ "$n" -gt 0 ]; fi ||
         { echo "FAIL standings-frame.png: $n pixels for the $1 at x $2 to $3, y ${*:5}"; failed=1; }
 done
+fi
 
 [ "$failed" = 0 ] && echo "all passed"
 exit "$failed"
