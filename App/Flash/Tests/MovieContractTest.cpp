@@ -235,12 +235,14 @@ std::vector<std::string> ArrayLiterals(const Source& source, const std::string& 
 
 // The values given to `name` between `from` and `to`: "name = <expression>;" (a declaration's or an
 // assignment's) and "<type> name(<expression>)" or "{...}" (a declaration's). False when the name is changed
-// otherwise ("name += ...").
+// otherwise ("name += ...", "name.append(...)": any member called but those that only read it).
 bool ValuesGiven(const std::vector<Token>& t, const std::string& name, size_t from, size_t to,
                  std::vector<std::vector<Token>>* values) {
+    static const std::set<std::string> kReading = {"c_str", "data", "size", "length", "empty", "compare", "find"};
     for (size_t i = from; i < to && i < t.size(); ++i) {
         if (t[i].kind != Token::Name || t[i].text != name || (i > 0 && (Is(t, i - 1, ".") || Is(t, i - 1, ">"))))
             continue;
+        if (Is(t, i + 1, ".") && i + 2 < t.size() && Is(t, i + 3, "(") && !kReading.count(t[i + 2].text)) return false;
         if (Is(t, i + 1, "=") && !Is(t, i + 2, "=")) {
             std::vector<Token> value;
             int depth = 0;
@@ -264,11 +266,23 @@ bool ValuesGiven(const std::vector<Token>& t, const std::string& name, size_t fr
     return true;
 }
 
+// The values given to `name` outside every function's body (a constant of the source), as ValuesGiven.
+bool ValuesGivenOutsideFunctions(const std::vector<Token>& t, const std::vector<Function>& functions,
+                                 const std::string& name, std::vector<std::vector<Token>>* values) {
+    size_t from = 0;
+    for (const Function& f : functions) {
+        if (!ValuesGiven(t, name, from, f.body, values)) return false;
+        from = f.end;
+    }
+    return ValuesGiven(t, name, from, t.size(), values);
+}
+
 // The literal paths an expression can give, in a function of a source: a literal, a name given literal paths
-// (in the function before `at`, or else anywhere in the source), an element of an array of literals, either
-// side of a condition; false (and the name it is computed from) for any other.
-bool LiteralPaths(const Source& source, const Function* function, size_t at, std::vector<Token> expr,
-                  std::vector<std::string>* paths, std::string* from, int depth = 0) {
+// (in the function before `at`, or else outside every function: another function's local of the same name is
+// not this one), an element of an array of literals, either side of a condition; false (and the name it is
+// computed from) for any other.
+bool LiteralPaths(const Source& source, const std::vector<Function>& functions, const Function* function, size_t at,
+                  std::vector<Token> expr, std::vector<std::string>* paths, std::string* from, int depth = 0) {
     const std::vector<Token>& t = source.tokens;
     while (expr.size() >= 2 && expr.front().text == "(" && expr.back().text == ")") {
         expr = std::vector<Token>(expr.begin() + 1, expr.end() - 1);
@@ -297,10 +311,11 @@ bool LiteralPaths(const Source& source, const Function* function, size_t at, std
             if (c == "?" || c == "(") ++nested;
             if (c == ")") --nested;
             if (c == ":" && nested == 0 && !Is(expr, j + 1, ":") && !(j > 0 && Is(expr, j - 1, ":"))) {
-                return LiteralPaths(source, function, at, std::vector<Token>(expr.begin() + long(i) + 1, expr.begin() + long(j)),
-                                    paths, from, depth + 1) &&
-                       LiteralPaths(source, function, at, std::vector<Token>(expr.begin() + long(j) + 1, expr.end()), paths,
-                                    from, depth + 1);
+                return LiteralPaths(source, functions, function, at,
+                                    std::vector<Token>(expr.begin() + long(i) + 1, expr.begin() + long(j)), paths, from,
+                                    depth + 1) &&
+                       LiteralPaths(source, functions, function, at,
+                                    std::vector<Token>(expr.begin() + long(j) + 1, expr.end()), paths, from, depth + 1);
             }
             if (c == ":" && nested > 0) --nested;
         }
@@ -319,10 +334,10 @@ bool LiteralPaths(const Source& source, const Function* function, size_t at, std
     if (expr.size() != 1 && !text) return false;
     std::vector<std::vector<Token>> values;
     if (function && !ValuesGiven(t, name, function->body, at, &values)) return false;
-    if (values.empty() && !ValuesGiven(t, name, 0, t.size(), &values)) return false;
+    if (values.empty() && !ValuesGivenOutsideFunctions(t, functions, name, &values)) return false;
     if (values.empty()) return false;
     for (const std::vector<Token>& value : values)
-        if (!LiteralPaths(source, function, at, value, paths, from, depth + 1)) return false;
+        if (!LiteralPaths(source, functions, function, at, value, paths, from, depth + 1)) return false;
     return true;
 }
 
@@ -385,7 +400,7 @@ Send WhatIsSent(const Source& source, const Call& call, const std::vector<Functi
             if (function->params[p] == path[0].text) send.parameter = int(p);
         if (send.parameter >= 0) return send;
     }
-    if (!LiteralPaths(source, function, call.at, path, &send.paths, &send.computedFrom)) send.paths.clear();
+    if (!LiteralPaths(source, functions, function, call.at, path, &send.paths, &send.computedFrom)) send.paths.clear();
     if (send.paths.empty() && send.computedFrom.empty()) send.computedFrom = "?";
     return send;
 }
@@ -954,7 +969,8 @@ TEST_F(MovieContractTest, AMovieThatLosesAFunctionOrAVariableFails) {
 // A new send is followed to where its path comes from, and one whose path cannot be followed fails the check: a
 // literal held in a local, either side of a condition, an element of an array of literals, a helper's helper and a
 // call through the kit's view are gathered (and the movie that does not have them lacks them); a path computed
-// from anything else cannot be placed.
+// from anything else cannot be placed, nor one held in a local changed after its literal or in a name this
+// function gives no value (another function's local of that name is not it).
 TEST_F(MovieContractTest, ANewSendIsFollowedToWhereItsPathComesFrom) {
     const struct {
         const char* file;
@@ -984,6 +1000,17 @@ TEST_F(MovieContractTest, ANewSendIsFollowedToWhereItsPathComesFrom) {
          "void ExceptionHandler::Lines() { static const char* const kLines[2] = {\"_root.lineA\", \"_root.lineB\"};"
          " for (int i = 0; i < 2; ++i) SetVariable(kLines[i], ASValue(1)); }",
          "exceptionhandler.swf variable _root.lineB (ExceptionHandler)"},
+        // A name given a literal and then changed by a member of its own is computed.
+        {"HudFlash",
+         "void HudFlash::SetHearts(u8) { Args args; std::string path = \"_root.setPlayerName\"; path.append(\"s\");"
+         " Invoke(path.c_str(), args, nullptr); }",
+         ""},
+        // Another function's local of the same name is not where this one's path comes from.
+        {"HudFlash",
+         "void HudFlash::SetHearts(u8) { Args args; const char* path = \"_root.setPlayerName\"; Invoke(path, args, nullptr); }"
+         " void HudFlash::Replay(const std::vector<std::string>& pending) { Args args;"
+         " for (const std::string& path : pending) Invoke(path.c_str(), args, nullptr); }",
+         ""},
     };
     std::vector<std::string> names;
     for (const auto& movie : *movies_) names.push_back(movie.first);
