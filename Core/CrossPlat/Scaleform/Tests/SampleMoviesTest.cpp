@@ -461,6 +461,44 @@ TEST_F(SampleScreens, ResultsTablesAndListsShowWhatTheGameSends) {
     GFxHost::TakeCallReplies();
 }
 
+// The chosen track's row is marked in every list that holds it: the whole catalogue where it was chosen, a
+// style's list where it stands in another row, and no row of a list without it.
+TEST_F(SampleScreens, TheTrackSelectionMarksTheChosenTrackInEveryListThatHoldsIt) {
+    Open("flash/trackselect.swf");
+    auto list = [&](std::vector<std::string> names) {
+        player_->SetVariableArray("_root.trackNames", names);
+        player_->SetVariableArray("_root.trackFiles", names);
+        player_->SetVariableArray("_root.trackArtists", names);
+        player_->SetVariableArray("_root.trackGenres", names);
+        player_->SetVariableArray("_root.trackDifficulties", std::vector<unsigned long>(names.size(), 1));
+        Call("_root.updateTrackList", {});
+    };
+    auto marked = [&]() {
+        std::string rows;
+        for (int i = 0; i < 6; ++i) {
+            const std::string mark = "_root.row" + std::to_string(i) + ".mark._visible";
+            rows += Number(mark.c_str()) != 0 ? '*' : '.';
+        }
+        return rows;
+    };
+    list({"Morning Groove", "City Lights", "Neon Avenue"});
+    EXPECT_EQ(marked(), "......");
+    Call("_root.choose", {ASValue(1u)});
+    EXPECT_EQ(marked(), ".*....");
+    // Right: the first style's list, which the game answers with its tracks.
+    Call("_root.showTracks", {ASValue(0u)});
+    list({"City Lights"});
+    EXPECT_EQ(marked(), "*.....");
+    Call("_root.showTracks", {ASValue(1u)});
+    list({"Morning Groove", "Neon Avenue"});
+    EXPECT_EQ(marked(), "......");
+    Call("_root.showTracks", {ASValue(-1)});
+    list({"Morning Groove", "City Lights", "Neon Avenue"});
+    EXPECT_EQ(marked(), ".*....");
+    EXPECT_EQ(Field("_root.chosenTitleField"), "City Lights");
+    GFxHost::TakeCallReplies();
+}
+
 // The screens that ask the game with their own calls show the answers: the awards list the arrays the call
 // sets (each award's name by its key, and whether it is earned), the statistics each answer in its row.
 TEST_F(SampleScreens, TheAwardsAndStatisticsShowTheAnswersToTheirCalls) {
