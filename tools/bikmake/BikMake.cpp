@@ -83,24 +83,53 @@ bool ParseArguments(int argc, char** argv, Options* o, std::string* error) {
     return error->empty();
 }
 
-void DrawDancers(uint32_t w, uint32_t h, uint32_t dancers, uint32_t n, std::vector<uint8_t>* y) {
+namespace {
+
+// Whether pixel (c, r) of frame n is on a dancer, and which dancer's column it is in.
+bool OnDancer(uint32_t w, uint32_t h, uint32_t dancers, uint32_t n, uint32_t r, uint32_t c, uint32_t* dancer) {
     const uint32_t column = w / dancers;
+    const uint32_t d = c / column < dancers ? c / column : dancers - 1;
+    // Each dancer sways by up to a sixth of its column, a step a frame, each out of step with the next.
+    const int32_t period = 40;
+    const int32_t phase = static_cast<int32_t>((n + d * 10) % period);
+    const int32_t sway = (phase < period / 2 ? phase : period - phase) - period / 4;  // -10 .. 10
+    const int32_t centre = static_cast<int32_t>(d * column + column / 2) + sway * static_cast<int32_t>(column) / 60;
+    const int32_t dx = static_cast<int32_t>(c) - centre;
+    const uint32_t half = column / 12 + 1;
+    const uint32_t ax = static_cast<uint32_t>(dx < 0 ? -dx : dx);
+    *dancer = d;
+    const bool head = r >= h / 8 && r < h / 4 && ax < half;
+    const bool body = r >= h / 4 && r < h * 7 / 8 && ax < 2 * half;
+    return head || body;
+}
+
+}  // namespace
+
+void DrawDancers(uint32_t w, uint32_t h, uint32_t dancers, uint32_t n, bool alpha, BinkFile::Frame* f) {
+    const uint32_t cw = (w + 1) / 2;
     for (uint32_t r = 0; r < h; ++r) {
         for (uint32_t c = 0; c < w; ++c) {
-            // The stamp's bytes at the start of the first row stay as they are.
-            if (r == 0 && c < 8) continue;
-            const uint32_t d = c / column < dancers ? c / column : dancers - 1;
-            // Each dancer sways by up to a sixth of its column, a step a frame, each out of step with the next.
-            const int32_t period = 40;
-            const int32_t phase = static_cast<int32_t>((n + d * 10) % period);
-            const int32_t sway = (phase < period / 2 ? phase : period - phase) - period / 4;  // -10 .. 10
-            const int32_t centre = static_cast<int32_t>(d * column + column / 2) +
-                                   sway * static_cast<int32_t>(column) / 60;
-            const int32_t dx = static_cast<int32_t>(c) - centre;
-            const uint32_t half = column / 12 + 1;
-            const bool head = r >= h / 8 && r < h / 4 && static_cast<uint32_t>(dx < 0 ? -dx : dx) < half;
-            const bool body = r >= h / 4 && r < h * 7 / 8 && static_cast<uint32_t>(dx < 0 ? -dx : dx) < 2 * half;
-            (*y)[size_t(r) * w + c] = head || body ? static_cast<uint8_t>(200 + 20 * (d % 2)) : 24;
+            const size_t at = size_t(r) * w + c;
+            // The stamp's bytes at the start of the first row stay as they are, opaque.
+            if (r == 0 && c < 8) {
+                if (alpha) f->a[at] = 255;
+                continue;
+            }
+            uint32_t d = 0;
+            const bool on = OnDancer(w, h, dancers, n, r, c, &d);
+            if (!alpha) {
+                f->y[at] = on ? static_cast<uint8_t>(200 + 20 * (d % 2)) : 24;
+                continue;
+            }
+            // Around the figures the picture is transparent black (Y 16, no colour), so that drawn with its
+            // alpha, premultiplied, it adds nothing to what is under it; a chroma sample that covers any of
+            // it carries no colour either, so no figure leaves a coloured fringe.
+            f->y[at] = on ? static_cast<uint8_t>(200 + 20 * (d % 2)) : 16;
+            f->a[at] = on ? 255 : 0;
+            if (!on) {
+                const size_t chroma = size_t(r / 2) * cw + c / 2;
+                f->cr[chroma] = f->cb[chroma] = 128;
+            }
         }
     }
 }
@@ -117,7 +146,7 @@ std::vector<uint8_t> Make(const Options& o) {
     for (uint32_t i = 0; i < o.frames; ++i) {
         BinkFile::Frame& f = movie.frames[i];
         BinkFile::MakePicture(o.width, o.height, o.alpha, i + 1, &f);
-        if (o.dancers > 0) DrawDancers(o.width, o.height, o.dancers, i + 1, &f.y);
+        if (o.dancers > 0) DrawDancers(o.width, o.height, o.dancers, i + 1, o.alpha, &f);
         f.key = i % o.keyEvery == 0;
         if (o.audioRate)
             f.audio.push_back(BinkFile::MakeTone(o.audioRate, o.audioChannels, o.rateNum, o.rateDen, i + 1));

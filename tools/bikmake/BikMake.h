@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "VideoKit/BinkFile.h"
+
 namespace BikMake {
 
 struct Options {
@@ -19,12 +21,14 @@ struct Options {
     uint32_t audioRate = 32000;  // 0: no soundtrack
     uint32_t audioChannels = 2;
     // Draws this many dancers side by side on a dark stage (an atlas of dancers, one column each), each a
-    // figure that sways with the frame; 0 keeps the plain generated picture.
+    // figure that sways with the frame; 0 keeps the plain generated picture. With `alpha` the stage is
+    // transparent around the figures, as a dance video's is.
     uint32_t dancers = 0;
 };
 
-// Draws the dancers of `options` over a generated picture, leaving the frame number stamp in place.
-void DrawDancers(uint32_t width, uint32_t height, uint32_t dancers, uint32_t frame, std::vector<uint8_t>* y);
+// Draws the dancers of `options` over a generated picture, leaving the frame number stamp in place. With
+// `alpha` (the frame has its A plane) the dancers are opaque and the stage around them transparent black.
+void DrawDancers(uint32_t width, uint32_t height, uint32_t dancers, uint32_t frame, bool alpha, BinkFile::Frame* f);
 
 bool ParseArguments(int argc, char** argv, Options* options, std::string* error);
 std::vector<uint8_t> Make(const Options& options);

@@ -112,6 +112,37 @@ TEST_F(BinkToBitmapPlayerTest, AWholeMenuVideoFrameReachesTheBitmap) {
     bitmapPlayer_.reset();
 }
 
+// A dance video with its alpha plane, as the dancer renderer takes it (a split rectangle per dancer): the
+// dancer's bitmap holds the figure, opaque, on transparent black, so that drawn premultiplied over the stage it
+// leaves what is under it as it was around the figure (a dark opaque stage used to hide the movies under it).
+TEST_F(BinkToBitmapPlayerTest, ADancerVideoWithAlphaIsAFigureOnTransparentBlack) {
+    BikMake::Options o = Video(2, 1, 128, 64);
+    o.dancers = 1;
+    o.alpha = true;
+    AddFile("dancer.bik", BikMake::Make(o));
+    GXHost::SetRasterize(true);
+    WiiBinkToBitmapPlayer& p = Open("dancer.bik");
+    p.Advance();
+    const Rectangle<float> whole(0, 0, 128, 64);
+    p.SetupSplitCollection(1, &whole);
+    IBitmap* dancer = p.GetBitmapRect(false, 0);
+    GXHost::SetRasterize(false);
+    ASSERT_NE(nullptr, dancer);
+    const GXTexObj& texture = *static_cast<WiiBitmap*>(dancer)->TexObj();
+    // The figure's body stays within a sixth of the column of its middle, whatever the frame.
+    const u32 body = GXHost::SampleTexel(texture, 64, 40);
+    EXPECT_EQ(0xFFu, body & 0xFF) << std::hex << body;
+    EXPECT_GT((body >> 24) + ((body >> 16) & 0xFF) + ((body >> 8) & 0xFF), 3 * 0xA0u) << std::hex << body;
+    // Around it, on each side and above its head: no colour, no cover (each channel within rounding).
+    const int around[][2] = {{4, 40}, {124, 40}, {64, 3}, {20, 60}};
+    for (const auto& at : around) {
+        const u32 texel = GXHost::SampleTexel(texture, at[0], at[1]);
+        for (int shift : {24, 16, 8, 0})
+            EXPECT_LE((texel >> shift) & 0xFF, 2u) << std::hex << texel << std::dec << " at " << at[0] << "," << at[1];
+    }
+    bitmapPlayer_.reset();
+}
+
 TEST_F(BinkToBitmapPlayerTest, OnlyItsOwnBitmapsAreDestroyed) {
     AddFile("v.bik", BikMake::Make(Video(3)));
     std::unique_ptr<IBitmap> mine(graphics_->CreateBitmap(64, 48, PIXELFORMAT_R8G8B8A8, MEMORYLOCATION_DEFAULT));
