@@ -32,9 +32,11 @@ expect() {  # expect <file> <fixed text>: the text is on one of the file's lines
 }
 
 # The mid-dance picture: the first run writes the frame of display copy 1700 (some 290 video frames into the
-# dance, the first backdrop on the stage) for the check after its lines.
-export TAVIMO_FRAME_PNG="$work/dance-frame.png" TAVIMO_FRAME_PNG_AT=1700
+# dance, the first backdrop on the stage) for the check after its lines, and that of display copy 1100 (the
+# feedback screens' count-down at "3").
+export TAVIMO_FRAME_PNG="$work/dance-frame.png" TAVIMO_FRAME_PNG_AT=1100,1700
 run first TAVIMO_DANCE_MOTION="$work/motion.txt" TAVIMO_AUDIO_WAV="$work/first.wav"
+mv -f "$work/dance-frame-1700.png" "$work/dance-frame.png"
 shown_keys "$work/first.txt" first
 for line in 'game: 1 players, mode 0, 1 rounds, "Morning Groove" (long)' 'dance: slot 0 move 0' \
     'game: player 0 dance score' 'save: high-score table "scoreboards/long/1" written' \
@@ -52,20 +54,28 @@ expect "$work/first.txt" 'Flash: movie hud.swf shows "x5"'
 for n in 3 2 1; do expect "$work/first.txt" "Flash: movie feedback.swf shows \"$n\""; done
 grep -qF 'Flash: movie hud.swf shows "x0"' "$work/first.txt" && { echo "FAIL first.txt: the HUD shows \"x0\""; failed=1; }
 
-# The mid-dance picture: written during the dance; at probe pixels the dancer column (the video's dark
-# background at its left, the dancer's body), the stage backdrop on both sides (the sunrise picture's orange)
-# and the HUD (the left player's performance bar, red to green, in its full colours: the overlay draws nothing
-# over it while no notice is up, and the track progress bar along the top);
-# one dancer, the video's dark background on both sides of the figure (the video drawn as its planes' rows,
-# not as narrow copies side by side).
+# The mid-dance picture: written during the dance; at probe pixels the dancer column (the dancer's body, and
+# the stage's backdrop seen through the video around it: the video is transparent there), the stage backdrop on
+# both sides (the sunrise picture's orange) and the HUD (the left player's performance bar, red to green, in its
+# full colours: the overlay draws nothing over it while no notice is up, and the track progress bar along the
+# top); one dancer, the backdrop on both sides of the figure (the video drawn as its planes' rows, not as narrow
+# copies side by side).
 unset TAVIMO_FRAME_PNG TAVIMO_FRAME_PNG_AT
 awk '/^dance: "Morning Groove" starts/ { d = 1 } /^dance: ends/ { d = 0 }
      /^frame picture: display copy 1700 written/ { found = d } END { exit !found }' "$work/first.txt" ||
     { echo "FAIL first.txt: no frame picture written during the dance"; failed=1; }
-"$pngprobe" "$work/dance-frame.png" 100,250=210022~24 280,250=e5d0f0~24 10,100=ffa84b~24 630,300=fe755a~24 \
-    40,378=e95624~24 160,378=46f83f~24 300,70=212121~12 140,250=001722~24 520,250=001c22~24 \
+"$pngprobe" "$work/dance-frame.png" 100,250=fe8251~24 280,250=e5d0f0~24 10,100=ffa84b~24 630,300=fe755a~24 \
+    40,378=e95624~24 160,378=46f83f~24 300,70=212121~12 140,250=fe8251~24 520,250=fe8251~24 \
     >"$work/dance-frame.txt" 2>&1 ||
     { echo "FAIL dance-frame.png: a probe pixel is off"; cat "$work/dance-frame.txt"; failed=1; }
+# The feedback movie is drawn under the dancer: what it shows must be seen through the video around the figure.
+# The count-down's "3" in each player's screen (its bars at rows 192, 203 and 215, in yellow on the screen's
+# dark blue), both within the dancer column.
+for box in "80 120 left" "512 552 right"; do
+    read -r x0 x1 side <<<"$box"
+    n=0; for y in 192 203 215; do n=$((n + $(near "$work/dance-frame-1100.png" $y "$x0" "$x1" ffcc00 40))); done
+    [ "$n" -ge 12 ] || { echo "FAIL dance-frame-1100.png: no count-down in the $side feedback screen ($n pixels)"; failed=1; }
+done
 
 # The HUD where the player looks, at the same picture: the score (yellow) has more than one digit, so it
 # counted up from 0 (its first digit ends left of x 35), and the second player's panel is not shown in a
