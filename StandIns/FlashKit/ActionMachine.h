@@ -413,7 +413,7 @@ struct Machine {
     // Memory for what the code makes; false (and the entry stopped) when the view's script memory is spent.
     bool Take(UPInt bytes);
     void OutOfMemory();
-    // Stops the entry, printing the movie's name, the entry point and why.
+    // Stops the entry, printing the movie's name, the entry point and why; what it spent so far is what it pays.
     void Stop(const std::string& why);
     // Prints that `who` was stopped and why, counted with the view's stops (the entry itself runs on).
     void Report(const std::string& who, const std::string& why);
