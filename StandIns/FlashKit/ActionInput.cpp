@@ -18,6 +18,17 @@ bool HitObject(ViewImpl& v, const DisplayObject* o, const GPointF& stage, bool e
 bool ObjectBounds(const DisplayObject* o, GRectF* out, UInt32 depth);
 void SetFocus(ViewImpl& v, DisplayObject* clip);
 
+bool LevelOf(const GString& target, UInt32* level) {
+    if (target.compare(0, 6, "_level") != 0 || target.size() == 6 || target.size() > 12) return false;
+    UInt32 n = 0;
+    for (UPInt i = 6; i < target.size(); ++i) {
+        if (target[i] < '0' || target[i] > '9') return false;
+        n = n * 10 + UInt32(target[i] - '0');
+    }
+    *level = n;
+    return true;
+}
+
 namespace {
 
 // ---- Listeners -------------------------------------------------------------------------------------------------
@@ -200,17 +211,6 @@ const NativeMember kFlashMembers[] = {
 const NativeTable kFlashTable = Table(kFlashMembers);
 
 // ---- Loads -----------------------------------------------------------------------------------------------------
-
-bool LevelOf(const GString& target, UInt32* level) {
-    if (target.compare(0, 6, "_level") != 0 || target.size() == 6 || target.size() > 12) return false;
-    UInt32 n = 0;
-    for (UPInt i = 6; i < target.size(); ++i) {
-        if (target[i] < '0' || target[i] > '9') return false;
-        n = n * 10 + UInt32(target[i] - '0');
-    }
-    *level = n;
-    return true;
-}
 
 // Asks for the image at the address to go into the clip (or level) at the view's next advance.
 bool QueueLoad(Interpreter& in, const GString& url, DisplayObject* target, UInt32 level, const GFxValue& loader) {

@@ -493,7 +493,10 @@ bool IsTextField(const DisplayObject* clip);
 GString NumberText(double n);
 GString IndexText(UInt32 i);  // an array index as text (NumberText's answer, faster)
 double ParseNumber(const char* s, UInt32 version);
+// A clip's target path as the code reads it: "_level0.a.b" for the root's clips, "_level5.a" for a level's.
 GString ClipTarget(const DisplayObject* clip);
+// The level a name "_levelN" names (N of up to six digits).
+bool LevelOf(const GString& name, UInt32* level);
 // Characters (code points) of UTF-8 text; the byte offset of character `index` (the length when past it).
 UPInt CharCount(const char* s, UPInt bytes);
 UPInt CharOffset(const char* s, UPInt bytes, UPInt index);

@@ -229,13 +229,19 @@ bool Interpreter::DeleteMember(const GFxValue& obj, const GString& name) {
     return true;
 }
 
-// A name as a variable: this, _global, _root, _parent, the open with blocks' objects (innermost first), the
-// function's locals and the scopes it was defined in, then the timeline's variables and clips, then _global's
-// names (the code's and the built-in ones). A name found nowhere is undefined.
+// A name as a variable: this, _global, _root, the levels (_level1 ...), _parent, the open with blocks' objects
+// (innermost first), the function's locals and the scopes it was defined in, then the timeline's variables and
+// clips, then _global's names (the code's and the built-in ones). A name found nowhere is undefined.
 bool Interpreter::LookupName(Frame& f, const GString& name, GFxValue* out) {
     if (name == "this") return *out = f.self, true;
     if (name == "_global") return GlobalName(name, out);
     if (name == "_root" || name == "_level0") return *out = ClipValue(v_.root), true;
+    // Another level: the clip an image was loaded into there, else nothing.
+    UInt32 level = 0;
+    if (LevelOf(name, &level)) {
+        DisplayObject* clip = v_.Level(level, false);
+        return clip ? (*out = ClipValue(clip), true) : false;
+    }
     if (name == "_parent") return f.target->parent ? (*out = ClipValue(f.target->parent), true) : false;
     for (auto w = f.withs.rbegin(); w != f.withs.rend(); ++w) {
         if (m_.stopped) return false;

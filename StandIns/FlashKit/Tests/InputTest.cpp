@@ -452,7 +452,8 @@ TEST_F(InputTest, ACallMadeWhileAnotherIsAnsweredGetsItsOwnAnswer) {
 }
 
 // The movie's code loads images whose addresses it makes: MovieClipLoader.loadClip (its listener told of each
-// step, or of the error), loadMovie into a clip (GetURL2 with a clip as its target), loadMovieNum into a level.
+// step, or of the error), loadMovie into a clip (GetURL2 with a clip as its target), loadMovieNum into a level;
+// a level is then a clip the code names "_levelN".
 TEST_F(InputTest, TheMoviesCodeLoadsImagesThroughTheImageLoader) {
     Images* images = new Images(renderer_);
     loader_->SetState(GFxState::State_ImageLoader, images);
@@ -477,22 +478,33 @@ TEST_F(InputTest, TheMoviesCodeLoadsImagesThroughTheImageLoader) {
         .Op(0x17)
         .Code(Method(Asm().Get("mcl"), "loadClip", 2, Asm().Get("other").Str("img://missing")))
         .Op(0x17)
+        .Code(Method(Asm().Get("mcl"), "loadClip", 2, Asm().Int(3).Str("img://ok-level3")))
+        .Op(0x17)
         // loadMovie("img://ok-clip", "other"), loadMovieNum("img://ok-level", 2)
         .Str("img://ok-clip").Str("other").Rec(0x9A, {0x40})
-        .Str("img://ok-level").Str("_level2").Rec(0x9A, {0});
+        .Str("img://ok-level").Str("_level2").Rec(0x9A, {0})
+        // function levels() { return _level2._target + "," + typeof(_level4) }
+        .Function("levels", {}, Asm().Get("_level2").Str("_target").Op(0x4E).Str(",").Op(0x47).Get("_level4").Op(0x44)
+                                    .Op(0x47).Op(0x3E));
     const Bytes movie = Movie({Square(1, 2000), Sprite(2, {Place(1, 1, "", 0, 0)})},
                               {Frame({Place(1, 2, "holder", 0, 0), Place(2, 2, "other", 4000, 0), Code(code.End())})});
     GFxMovieView* v = Start(movie);
     ASSERT_NE(v, nullptr);
     EXPECT_TRUE(images->asked.empty()) << "loads come at the next advance";
     v->Advance(1.0f / 30, 0);
-    EXPECT_EQ(images->asked, (std::vector<std::string>{"img://ok-cover", "img://missing", "img://ok-clip", "img://ok-level"}));
+    EXPECT_EQ(images->asked, (std::vector<std::string>{"img://ok-cover", "img://missing", "img://ok-level3", "img://ok-clip",
+                                                        "img://ok-level"}));
     EXPECT_EQ(Logged(v), "start _level0.holder;progress 2048 2048;complete _level0.holder;init _level0.holder;"
-                         "error _level0.other URLNotFound;");
-    // The images replace what the clips showed; the level's is drawn above the root.
+                         "error _level0.other URLNotFound;"
+                         "start _level3;progress 2048 2048;complete _level3;init _level3;");
+    // A level the code loaded into is a clip by its name; one it did not is nothing.
+    GFxValue r;
+    EXPECT_TRUE(v->Invoke("_root.levels", &r, nullptr, 0));
+    EXPECT_EQ(ActionCode::Typed(r), "string _level2,undefined");
+    // The images replace what the clips showed; the levels' are drawn above the root.
     renderer_->calls.clear();
     v->Display();
-    EXPECT_EQ(renderer_->Count("DrawBitmaps 1 0x0"), 3u);
+    EXPECT_EQ(renderer_->Count("DrawBitmaps 1 0x0"), 4u);
     EXPECT_EQ(renderer_->Count("FillStyleColor"), 0u);
 }
 
