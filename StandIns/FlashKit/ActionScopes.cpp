@@ -269,11 +269,9 @@ bool Interpreter::IsPath(const GString& name) {
 // made, and each part as it is reached (an empty part too: "a....b" pays for each dot).
 GFxValue Interpreter::Resolve(Frame& f, const GString& pathIn) {
     if (!m_.SpendBytes(pathIn.size()) || !m_.SpendScan(pathIn.size())) return GFxValue();
-    GString path = pathIn;
+    const GString& path = pathIn;
     GFxValue cur;
     bool absolute = !path.empty() && path[0] == '/';
-    for (char& c : path)
-        if (c == '/' || c == ':') c = '.';
     size_t pos = 0;
     if (absolute) {
         cur = ClipValue(v_.root);
@@ -281,20 +279,29 @@ GFxValue Interpreter::Resolve(Frame& f, const GString& pathIn) {
     }
     bool first = !absolute;
     while (pos <= path.size() && !m_.stopped) {
-        size_t dot = path.find('.', pos);
-        GString part = path.substr(pos, dot == GString::npos ? GString::npos : dot - pos);
-        pos = dot == GString::npos ? path.size() + 1 : dot + 1;
+        // The next part, up to a separator ('/' and ':' of slash paths, '.' of dotted ones); in a slash path ".."
+        // (before a '/', a ':' or the end) is a part of its own: the parent ("../:x", "clip/../other").
+        size_t end;
+        if (path.compare(pos, 2, "..") == 0 &&
+            (pos + 2 == path.size() || path[pos + 2] == '/' || path[pos + 2] == ':'))
+            end = pos + 2;
+        else
+            end = path.find_first_of("/:.", pos);
+        GString part = path.substr(pos, end == GString::npos ? GString::npos : end - pos);
+        pos = end == GString::npos ? path.size() + 1 : end + 1;
         // The part, made (an empty one too: the search for its end and its copy).
         if (!m_.Spend(3)) break;
         if (part.empty()) continue;
+        if (part == "..") {
+            // The parent of the clip the path has reached, or of the code's own timeline at its start.
+            DisplayObject* c = first ? f.target : AsClip(cur);
+            first = false;
+            cur = c && c->parent ? ClipValue(c->parent) : GFxValue();
+            continue;
+        }
         if (first) {
             first = false;
             if (!LookupName(f, part, &cur)) return GFxValue();
-            continue;
-        }
-        if (part == "..") {
-            DisplayObject* c = AsClip(cur);
-            cur = c && c->parent ? ClipValue(c->parent) : GFxValue();
             continue;
         }
         cur = GetMember(cur, part);

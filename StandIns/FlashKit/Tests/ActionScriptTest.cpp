@@ -432,6 +432,34 @@ TEST_F(ActionScript, RunsBytecodeOfTheFormatsEveryKind) {
     EXPECT_EQ(Typed(Call(v, "_root.score", {GFxValue(1.0)})), "number 1.5");
 }
 
+// Paths in the slash syntax of SWF 4 (still read by later versions): "/" the root, "name/" a child, ":" before a
+// variable, "../" the parent, from the timeline the code runs on (tellTarget's too) or from a clip the path reached.
+TEST_F(ActionScript, SlashPathsReachTheParent) {
+    using ActionCode::Asm;
+    const auto tell = [](const std::string& target) { return Asm().Rec(0x8B, ActionCode::Bytes(target)); };
+    // v = "R"; /box:w = "W"; tellTarget("/box") { /:r = ../:v + ..:v + /box/..:v + ../box:w; ../:s = "S";
+    // tellTarget("../") { t = "T" } }
+    const Asm code = Asm().Set("v", Asm().Str("R")).Set("/box:w", Asm().Str("W"))
+                         .Code(tell("/box"))
+                         .Set("/:r", Asm().Get("../:v").Get("..:v").Op(0x47).Get("/box/..:v").Op(0x47).Get("../box:w").Op(0x47))
+                         .Set("../:s", Asm().Str("S"))
+                         .Code(tell("../"))
+                         .Set("t", Asm().Str("T"))
+                         .Code(tell(""));
+    for (uint8_t version : {4, 8}) {
+        const std::string name = "slash" + std::to_string(version) + ".swf";
+        opener_->files[name] = ActionCode::MovieWithCode(code.End(), 1, version);
+        GFxMovieView* v = View(Load(name));
+        ASSERT_NE(v, nullptr);
+        v->Advance(0, 0);
+        for (const auto& want : {std::make_pair("r", "RRRW"), std::make_pair("s", "S"), std::make_pair("t", "T")}) {
+            std::string text;
+            EXPECT_TRUE(GFxHost::GetVariableText(v, want.first, &text)) << int(version) << " " << want.first;
+            EXPECT_EQ(text, want.second) << int(version) << " " << want.first;
+        }
+    }
+}
+
 // Frame code that pushes without end is stopped at the stack's limit, long before the budget.
 TEST_F(ActionScript, CodeThatOnlyPushesIsStoppedAtTheStacksLimit) {
     std::vector<uint8_t> code = Record(0x96, std::vector<uint8_t>(1000, 3));  // 1000 times undefined
