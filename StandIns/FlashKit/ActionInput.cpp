@@ -291,11 +291,6 @@ const BuiltinClassInfo kMovieClipLoaderInfo = {"MovieClipLoader", LoaderConstruc
 
 // hitTest(x, y, shapeFlag): whether the clip covers the stage point (its shapes' fill with shapeFlag, else their
 // bounds); hitTest(target): whether the two clips' bounds meet.
-namespace {
-
-// Pays, before, for a walk of the clip and all it holds: each display object looked at (its matrix to the stage
-// made, as much as a call) and, with `triangles`, each triangle of a shape's fill tested. False (the entry stopped)
-// when the entry cannot pay for it.
 bool PayForWalk(Interpreter& in, const DisplayObject* clip, bool triangles) {
     UPInt work = 0;
     KVector<const DisplayObject*> stack;
@@ -310,8 +305,6 @@ bool PayForWalk(Interpreter& in, const DisplayObject* clip, bool triangles) {
     }
     return in.SpendVisits(work);
 }
-
-}  // namespace
 
 GFxValue ClipHitTest(Interpreter& in, const NativeArgs& a) {
     DisplayObject* clip = AsClip(a.self);

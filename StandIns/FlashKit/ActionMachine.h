@@ -278,6 +278,10 @@ GFxValue ClipHitTest(Interpreter& in, const NativeArgs& a);
 GFxValue ClipGetBounds(Interpreter& in, const NativeArgs& a);
 GFxValue ClipLoadMovie(Interpreter& in, const NativeArgs& a);
 GFxValue ClipUnloadMovie(Interpreter& in, const NativeArgs& a);
+// Pays, before, for a walk of the clip and all it holds (its bounds, _width and _height, hitTest): each display
+// object looked at (its matrix to the stage made, as much as a call) and, with `triangles`, each triangle of a
+// shape's fill tested. False (the entry stopped) when the entry cannot pay for it.
+bool PayForWalk(Interpreter& in, const DisplayObject* clip, bool triangles);
 // The global functions and names (ActionGlobal.cpp).
 extern const NativeTable kGlobalTable;
 // Every table, for the tests' check of their order.

@@ -555,7 +555,8 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 GFxValue value = Pop(f);
                 double index = ToNumber(Pop(f));
                 DisplayObject* clip = TargetClip(f, Pop(f));
-                if (clip && index >= 0 && index < 22 && m_.Spend(kWorkPerClipCall)) v_.SetProperty(clip, kPropertyNames[int(index)], value);
+                if (clip && index >= 0 && index < 22 && m_.Spend(kWorkPerClipCall))
+                    SetMember(ClipValue(clip), GString(kPropertyNames[int(index)]), value);
                 break;
             }
             case 0x42:

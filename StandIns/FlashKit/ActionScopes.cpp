@@ -32,6 +32,8 @@ bool Interpreter::ClipMember(DisplayObject* clip, const GString& name, GFxValue*
         if (name == "_target") return *out = Str(ClipTarget(clip)), true;
         if (name == "_parent") return clip->parent ? (*out = ClipValue(clip->parent), true) : (out->SetUndefined(), true);
         if (name == "_framesloaded") return v_.GetProperty(clip, "_totalframes", out);
+        // The size of all the clip holds: a walk of its display objects, paid before.
+        if ((name == "_width" || name == "_height") && !PayForWalk(*this, clip, false)) return out->SetUndefined(), true;
         if (v_.GetProperty(clip, name.c_str(), out)) return true;
     }
     if (name == "text" && clip->ch && clip->ch->kind == Character::EditText) return *out = Str(clip->text), true;
@@ -132,6 +134,7 @@ bool Interpreter::EraseClipVar(DisplayObject* clip, const GString& name) {
 
 void Interpreter::SetMember(const GFxValue& obj, const GString& name, const GFxValue& value) {
     if (DisplayObject* clip = AsClip(obj)) {
+        if ((name == "_width" || name == "_height") && !PayForWalk(*this, clip, false)) return;
         if (!name.empty() && name[0] == '_' && v_.SetProperty(clip, name.c_str(), value)) return;
         if (name == "text" && clip->ch && clip->ch->kind == Character::EditText) {
             SetFieldText(clip, ToString(value));

@@ -22,6 +22,7 @@ void ClipPlaced(ViewImpl& view, DisplayObject* clip);
 void EnterFrame(ViewImpl& view);
 void RunLoads(ViewImpl& view);
 GFxMovieView::HE_ReturnValueType HandleInput(ViewImpl& view, const GFxEvent& event);
+bool ObjectBounds(const DisplayObject* o, GRectF* out, UInt32 depth);
 void EndInput(ViewImpl& view);
 bool FindInvokeReturn(const std::string& file, const std::string& function, GFxValue* out);
 void TraceLine(const std::string& line);
@@ -478,6 +479,15 @@ bool ViewImpl::SetProperty(DisplayObject* clip, const std::string& prop, const G
         m.M_[1][1] = c * sy;
     } else if (prop == "_currentframe") {
         if (n >= 1) GotoFrame(clip, UInt32(n) - 1);
+    } else if (prop == "_width" || prop == "_height") {
+        // The clip scaled along that axis so that what it holds takes the size; one that shows nothing stays.
+        GFxValue size;
+        GetProperty(clip, prop, &size);
+        const bool width = prop == "_width";
+        if (size.GetNumber() > 0 && n >= 0) {
+            const double scale = (width ? m.GetXScale() : m.GetYScale()) * 100.0 * n / size.GetNumber();
+            SetProperty(clip, width ? "_xscale" : "_yscale", GFxValue(Double(scale)));
+        }
     } else {
         return false;
     }
@@ -495,6 +505,19 @@ bool ViewImpl::GetProperty(DisplayObject* clip, const std::string& prop, GFxValu
     else if (prop == "_rotation") *v = GFxValue(Double(m.GetRotation() * 180.0 / 3.14159265358979));
     else if (prop == "_currentframe") *v = GFxValue(Double(clip->currentFrame + 1));
     else if (prop == "_totalframes") *v = GFxValue(Double(clip->timeline ? clip->timeline->frameCount : 1));
+    else if (prop == "_width" || prop == "_height") {
+        // The size of the bounds of all the clip holds, in its parent's coordinates (pixels); 0 when it shows
+        // nothing.
+        GRectF stage;
+        double size = 0;
+        if (ObjectBounds(clip, &stage, 0)) {
+            GMatrix2D toParent;
+            if (clip->parent) toParent.SetInverse(clip->parent->GetWorldMatrix());
+            const GRectF r = toParent.EncloseTransform(stage);
+            size = (prop == "_width" ? r.Width() : r.Height()) / 20.0;
+        }
+        *v = GFxValue(Double(size));
+    }
     else if (prop == "_xmouse" || prop == "_ymouse") {
         // The mouse of the event being handled (else the first) in the clip's own coordinates.
         GMatrix2D inverse;

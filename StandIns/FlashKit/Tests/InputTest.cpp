@@ -365,6 +365,43 @@ TEST_F(InputTest, HitTestAndTheMousePositionAnswerInTheClipsCoordinates) {
     EXPECT_EQ(y.GetNumber(), 60);
 }
 
+// _width and _height (the properties 8 and 9 of GetProperty and SetProperty) are the size of the bounds of all a
+// clip holds in its parent's coordinates, in pixels, 0 for a clip that shows nothing; set, they scale the clip along
+// that axis to the size (a clip that shows nothing stays as it is).
+TEST_F(InputTest, ASizeIsTheBoundsOfAllAClipHoldsInItsParent) {
+    // Sprite 2: a square of 100 pixels at the origin and one of 50 at (200, 50): 250 x 100 pixels. Sprite 4: empty.
+    // box is sprite 2 at half its size.
+    auto member = [](const char* clip, const char* name) { return Asm().Get(clip).Str(name).Op(0x4E); };
+    auto join = [](const Asm& a, const Asm& b) { return Asm().Code(a).Str(",").Op(0x47).Code(b).Op(0x47); };
+    // function sizes() { return box._width + "," + box._height + "," + getProperty("box", _width) + "," +
+    //                          getProperty("box", _height) + "," + none._width }
+    const Asm sizes = join(join(join(join(member("box", "_width"), member("box", "_height")),
+                                     Asm().Str("box").Int(8).Op(0x22)),
+                                Asm().Str("box").Int(9).Op(0x22)),
+                           member("none", "_width"));
+    // function scales() { return box._xscale + "," + box._yscale + "," + none._xscale }
+    const Asm scales = join(join(member("box", "_xscale"), member("box", "_yscale")), member("none", "_xscale"));
+    // function resize() { box._width = 250; setProperty("box", _height, 25); none._width = 10 }
+    const Asm resize = SetMember(Asm().Get("box"), "_width", Asm().Int(250))
+                           .Str("box").Int(9).Int(25).Op(0x23)
+                           .Code(SetMember(Asm().Get("none"), "_width", Asm().Int(10)));
+    const Asm code = Asm().Function("sizes", {}, Asm().Code(sizes).Op(0x3E))
+                         .Function("scales", {}, Asm().Code(scales).Op(0x3E))
+                         .Function("resize", {}, resize);
+    GFxMovieView* v = Start(Movie({Square(1, 2000), Square(3, 1000),
+                                   Sprite(2, {Frame({Place(1, 1, "", 0, 0), Place(2, 3, "", 4000, 1000)})}), Sprite(4, {Frame({})})},
+                                  {Frame({Place(1, 2, "box", 0, 0, {}, 32768), Place(2, 4, "none", 0, 0), Code(code.End())})}));
+    ASSERT_NE(v, nullptr);
+    GFxValue r;
+    EXPECT_TRUE(v->Invoke("_root.sizes", &r, nullptr, 0));
+    EXPECT_EQ(ActionCode::Typed(r), "string 125,50,125,50,0");
+    EXPECT_TRUE(v->Invoke("_root.resize", &r, nullptr, 0));
+    EXPECT_TRUE(v->Invoke("_root.scales", &r, nullptr, 0));
+    EXPECT_EQ(ActionCode::Typed(r), "string 100,25,100");
+    EXPECT_TRUE(v->Invoke("_root.sizes", &r, nullptr, 0));
+    EXPECT_EQ(ActionCode::Typed(r), "string 250,25,250,25,0");
+}
+
 TEST_F(InputTest, EventsCostNothingWhereNothingTakesThem) {
     // Shapes and frame code, but no button, handler, listener or clip event.
     const Bytes movie = Movie({Square(1, 2000), Sprite(2, {Place(1, 1, "", 0, 0)})},

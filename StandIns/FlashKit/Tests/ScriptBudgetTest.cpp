@@ -489,9 +489,9 @@ TEST_F(ScriptBudget, AnEntryStoppedForItsErrorsPaysOnlyTheWorkItDid) {
     }
 }
 
-// A built-in that walks a clip and all it holds (getBounds, hitTest of a point or of another clip) pays for each
-// display object it looks at, before: a clip of 6,031 display objects costs each call at least that many calls'
-// work, so that a loop of such calls is stopped within the entry's time.
+// A built-in that walks a clip and all it holds (getBounds, hitTest of a point or of another clip, _width) pays for
+// each display object it looks at, before: a clip of 6,031 display objects costs each call at least that many
+// calls' work, so that a loop of such calls is stopped within the entry's time.
 TEST_F(ScriptBudget, ABuiltInThatWalksAClipPaysForEachDisplayObject) {
     namespace M = InputMovies;
     // Sprite 2 places 200 squares, sprite 3 places 30 of sprite 2: 6,030 display objects under "h".
@@ -500,11 +500,13 @@ TEST_F(ScriptBudget, ABuiltInThatWalksAClipPaysForEachDisplayObject) {
     for (uint16_t d = 1; d <= 30; ++d) M::Append(grid, M::Place(d, 2, "", d * 20, 0));
     // function bounds() { return h.getBounds().xMax }  function hitClip() { return h.hitTest(h) }
     // function hitPoint() { return h.hitTest(5, 5) }    function hitShape() { return h.hitTest(5, 5, true) }
+    // function width() { return h._width }
     const Asm code =
         Asm().Function("bounds", {}, M::Method(Asm().Get("h"), "getBounds", 0).Str("xMax").Op(0x4E).Op(0x3E))
             .Function("hitClip", {}, M::Method(Asm().Get("h"), "hitTest", 1, Asm().Get("h")).Op(0x3E))
             .Function("hitPoint", {}, M::Method(Asm().Get("h"), "hitTest", 2, Asm().Int(5).Int(5)).Op(0x3E))
-            .Function("hitShape", {}, M::Method(Asm().Get("h"), "hitTest", 3, Asm().Rec(0x96, {5, 1}).Int(5).Int(5)).Op(0x3E));
+            .Function("hitShape", {}, M::Method(Asm().Get("h"), "hitTest", 3, Asm().Rec(0x96, {5, 1}).Int(5).Int(5)).Op(0x3E))
+            .Function("width", {}, Asm().Get("h").Str("_width").Op(0x4E).Op(0x3E));
     opener_->files["walks.swf"] =
         M::Movie({M::Square(1, 200), M::Sprite(2, {row}), M::Sprite(3, {grid})}, {M::Frame({M::Place(1, 3, "h"), M::Code(code.End())})});
     GFxMovieView* v = View(Load("walks.swf"));
@@ -516,7 +518,8 @@ TEST_F(ScriptBudget, ABuiltInThatWalksAClipPaysForEachDisplayObject) {
         UInt32 walks;  // of the clip
         const char* answer;
     } cases[] = {
-        {"bounds", 1, "number 140"}, {"hitClip", 2, "boolean true"}, {"hitPoint", 1, "boolean true"}, {"hitShape", 1, "boolean true"},
+        {"bounds", 1, "number 140"}, {"hitClip", 2, "boolean true"}, {"hitPoint", 1, "boolean true"},
+        {"hitShape", 1, "boolean true"}, {"width", 1, "number 138.5"},
     };
     for (const auto& c : cases) {
         v->Advance(1.0f / 30, 0);
