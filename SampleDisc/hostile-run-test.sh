@@ -66,19 +66,12 @@ disc_repacked() {  # disc_repacked <name> <command run in a copy of the archive'
     "$pakpack" --big-endian "$work/$1-pak" "$work/$1/data.pak" >/dev/null
 }
 
-# The movies' part every 30 frames from the given frame to frame 1500, whenever the start-up gets there (loads
-# run in real time beside the frames, so a busy host gets there later): the wrist-strap reminder dismissed,
-# the logo played to its end, and the error screen's first button, then its closing (each call some fields
-# after the one before: a call no movie took by the script's next frame is dropped). Calls given in case their
-# screen is up: those that find none are let go ("call-if-shown"), and the run does not fail for them.
-press_a() {  # press_a <first frame>
+# The player's A every 30 frames from the first frame given up to the last, whenever the start-up gets there:
+# the wrist-strap reminder dismissed and the error screen's first button chosen (the logo plays to its end and
+# the error screen closes by themselves). A press that finds no screen taking it does nothing.
+press_a() {  # press_a <first frame> <last frame>
     local f
-    for ((f = $1; f < 1500; f += 30)); do
-        printf '@%d movie ZuzEzidoEN.swf call-if-shown CloseStrapScreen\n' $f
-        printf '@%d movie logointro.swf call-if-shown finished\n' $((f + 5))
-        printf '@%d movie exceptionhandler.swf call-if-shown ExceptionSignal "A"\n' $((f + 10))
-        printf '@%d movie exceptionhandler.swf call-if-shown ExceptionClosed\n' $((f + 15))
-    done
+    for ((f = $1; f < $2; f += 30)); do printf '@%d remote 0 buttons A\n@%d remote 0 buttons\n' $f $((f + 6)); done
 }
 
 # The disc is out from power-on: the archive's first open waits for it, and the insert-disc dialog shows
@@ -86,23 +79,24 @@ press_a() {  # press_a <first frame>
 run eject "$disc" "@0 disc eject
 @200 disc insert
 @0 remote 0 connect mpls
-$(press_a 250)
+$(press_a 250 1500)
 @1600 console power" 0
 expect eject "error: Please insert the Tavimo disc."
 expect eject "start: player data"
 expect eject "save: profile saved"
 expect eject "Tavimo left the program: power off"
 
-# The power goes off while the introduction is still on screen, before the menus: the new profile the run
-# called saved is there at the next start.
+# The power goes off while the introduction is still on screen, before the menus (no A after the clock question,
+# so the profile picture screen after the introduction waits): the new profile the run called saved is there at
+# the next start.
 run early-power "$disc" "@0 remote 0 connect mpls
-$(press_a 60)
+$(press_a 20 200)
 @1600 console power" 0
 expect early-power "save: new profile created, saving"
 refuse early-power "start: menus running"
 before early-power "save: profile saved" "Tavimo left the program: power off"
 run early-power-again "$disc" "@0 remote 0 connect mpls
-$(press_a 60)
+$(press_a 20 200)
 @1600 console power" 0 TAVIMO_STORAGE="$work/nand-early-power"
 expect early-power-again "start: profile loaded"
 refuse early-power-again "save: new profile created"
@@ -184,20 +178,33 @@ expect start-cdata 'game: player 0 dance score 4425'
 
 # Damaged pictures and lists are refused by name, never drawn or read without a word: the first track's list of
 # backdrops cut inside its last closing tag (what comes before the cut is kept), its first backdrop's "DDS " zeroed, and its
-# cover zeroed from its middle on. The track is chosen, its cover asked for, and its dance prepared up to the
-# stage's first backdrop; the two pictures the run asks for are not there, so the run ends with status 3.
+# cover zeroed from its middle on. The track selection lights the track and loads its cover, the track is chosen
+# and its dance prepared up to the stage's first backdrop, which the stage movie loads: both pictures are
+# refused, and the movies show nothing in their place.
 list=tracks/MorningGroove/Backdrops/files.xml
 disc_copy damaged-pictures "head -c \$((\$(grep -bo '</Height>' $list | cut -d: -f1) + 2)) $list >cut.xml && mv cut.xml $list
     printf '\\000\\000\\000\\000' | dd of=tracks/MorningGroove/Backdrops/sunrise.dds conv=notrunc 2>/dev/null
     cover=tracks/MorningGroove/cover_en-us.jpg; size=\$(stat -c %s \$cover)
     head -c \$((size - size / 2)) /dev/zero | dd of=\$cover bs=1 seek=\$((size / 2)) conv=notrunc 2>/dev/null"
 run damaged-pictures "$work/damaged-pictures" "$(awk '/^@/ { f = substr($1, 2) + 0; if (f < 1150 && !/console power/) print }
-    END { print "@791 movie trackselect.swf call GetTracks -1"; print "@795 movie trackselect.swf load cover coverAddress"
-          print "@1150 console power" }' <<<"$dance_script")" 3
+    END { print "@1150 console power" }' <<<"$dance_script")" 0
 expect damaged-pictures 'mxml: "TRACK:/MorningGroove/Backdrops/files.xml": '
 expect damaged-pictures 'ImageCache backdrop_image: TRACK:/MorningGroove/Backdrops/sunrise.dds is refused: it does not start with "DDS " (00 00 00 00): not a DDS texture'
 expect damaged-pictures 'ImageCache albam_art: TRACK:/MorningGroove/cover_en-us.jpg is refused: its picture data are damaged (Premature end of JPEG file)'
 expect damaged-pictures 'image cache backdrop_image: read TRACK:/MorningGroove/Backdrops/sunset.dds'
+
+# Track settings the XML parser would read a part of without a word: one cut inside its track's tag, one holding
+# a byte that is not UTF-8 (a Latin-1 "e" with an acute accent). Each is named with what is wrong, and the tracks
+# they held are left out of the catalogue.
+disc_copy cut-settings "settings=tracks/MorningGroove/config.xml
+    head -c \$(grep -bo 'artist=' \$settings | cut -d: -f1) \$settings >cut.xml && mv cut.xml \$settings
+    sed -i 's/Neon Avenue/Neon Avenue \\xe9/' tracks/CityLights/config.xml"
+run cut-settings "$work/cut-settings" "@0 remote 0 connect mpls
+$(press_a 60)
+@1600 console power" 0
+expect cut-settings 'mxml: "TRACK:/MorningGroove/config.xml": Early EOF inside a tag under parent <TrackConfig> on line 4.'
+expect cut-settings 'mxml: "TRACK:/CityLights/config.xml": Bad UTF-8 sequence on line 5: the rest of the document is not read.'
+expect cut-settings 'start: track catalogue loaded, 0 tracks'
 
 # A host script whose recorded motion holds nothing to play, goes back in time or mixes rows with MotionPlus rates
 # and without, stops the run before power-on with status 2, naming the script's line and the file.

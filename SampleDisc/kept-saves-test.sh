@@ -39,42 +39,48 @@ in_order() {  # in_order <file> <text>...: each text on a line after the line of
     done
 }
 
-# The disc with the second track's choreography cut in half, and its preview's header damaged (the channel count
-# of its first page zeroed).
+# The disc with the second track's choreography cut in half (its preview's header is damaged after the first run,
+# below).
 cp -r "$disc" "$work/disc"
 vorn="$work/disc/tracks/CityLights/vornProject.vorn"
 head -c $(( $(stat -c %s "$vorn") / 2 )) "$vorn" >"$work/half.vorn" && mv "$work/half.vorn" "$vorn"
-printf '\000' | dd of="$work/disc/tracks/CityLights/preview.ogg" bs=1 seek=39 conv=notrunc 2>/dev/null
 
-# The dance script's first dance (motion files named from the script's folder), then "City Lights": chosen and
-# danced, or its preview asked for.
+# The dance script's first dance (motion files named from the script's folder), up to the track selection after
+# it; then, once the save the game's end asked for has been handed over (3 s), "City Lights": the pointer on its
+# row (which lights it and plays its preview), its row chosen and the start button, or only the pointer on its
+# row.
 awk -v dir="$(cd "$(dirname "$script")" && pwd)" '/^@/ { f = substr($1, 2) + 0
-    if (f < 4550 && !/console power/) { sub(/ motion motion\//, " motion " dir "/motion/"); print } }' \
+    if (f < 4467 && !/console power/) { sub(/ motion motion\//, " motion " dir "/motion/"); print } }' \
     "$script" >"$work/dance.txt"
 { cat "$work/dance.txt"; cat <<'EOF'
-@4560   movie trackselect.swf call SetTrack 1
-@4570   movie trackselect.swf call NavEvent "dance"
-@4580   movie trackselect.swf call NavEvent "go"
-@4700   movie loading.swf call PimsaFinished
-@4750   movie loading.swf call-if-shown PimsaFinished
+@4597   remote 0 pointer 0 -0.3416667
+@4627   remote 0 buttons A
+@4633   remote 0 buttons
+@4647   remote 0 pointer 0.625 0.5833333
+@4657   remote 0 buttons A
+@4663   remote 0 buttons
 @5450   console power
 EOF
 } >"$work/fatal.txt"
 { cat "$work/dance.txt"; cat <<'EOF'
-@4560   movie trackselect.swf call SetTrack 1
-@4600   movie trackselect.swf call PlayPreview 1 0
+@4597   remote 0 pointer 0 -0.3416667
 @5450   console power
 EOF
 } >"$work/preview.txt"
-# A start up to the track selection, asked for the first track's best score.
-{ awk '/^@/ { f = substr($1, 2) + 0; if (f <= 785) print }' "$script"; echo "@790 console power"; } >"$work/start.txt"
+# A start up to the track selection, which lights the first track and asks for its best score.
+{ awk '/^@/ { f = substr($1, 2) + 0; if (f < 790) print }' "$script"; echo "@790 console power"; } >"$work/start.txt"
+best() {  # best <out> <score>: the track selection answered the first track's best score with that score
+    grep -A1 -F 'Flash trace: movie trackselect.swf calls GetHighscore(0)' "$1" |
+        grep -qF "Flash trace: movie trackselect.swf call GetHighscore -> $2" ||
+        { echo "FAIL $(basename "$1"): the first track's best score is not $2"; failed=1; }
+}
 
 start() {  # start <name> <storage>: the start script on that storage, from the damaged disc
     env TAVIMO_SCRIPT="$work/start.txt" TAVIMO_STORAGE="$2" TAVIMO_DISC="$work/disc" TAVIMO_TRACE_MOVIES=1 \
         timeout 300 "$game" >"$work/$1.out" 2>&1 || { echo "FAIL $1: exit status $?"; failed=1; }
 }
 fatal() {  # fatal <name>: that script on a new storage, which ends in the fatal stop's status 1; sets the score
-    env TAVIMO_SCRIPT="$work/$1.txt" TAVIMO_STORAGE="$work/nand-$1" TAVIMO_DISC="$work/disc" \
+    env TAVIMO_SCRIPT="$work/$1.txt" TAVIMO_STORAGE="$work/nand-$1" TAVIMO_DISC="$work/disc" TAVIMO_TRACE_MOVIES=1 \
         timeout 300 "$game" >"$work/$1.out" 2>&1
     local status=$?
     [ "$status" = 1 ] || { echo "FAIL $1.out: exit status $status, expected the fatal stop's 1"; failed=1; }
@@ -89,26 +95,28 @@ in_order "$work/fatal.out" 'results: high-score table "scoreboards/long/1" kept 
     'Choreography "TRACK:/CityLights/vornProject.vorn": the document does not close'
 refuse "$work/fatal.out" 'save: not on the console storage'
 start again "$work/nand-fatal"
-expect "$work/again.out" "Flash: movie trackselect.swf call GetHighscore(0) -> $score"
+best "$work/again.out" "$score"
 
-# 2. The preview's stop, on the sound player's thread, which the main thread waits for.
+# 2. The preview's stop, on the sound player's thread, which the main thread waits for: the preview's header
+# damaged (the channel count of its first page zeroed).
+printf '\000' | dd of="$work/disc/tracks/CityLights/preview.ogg" bs=1 seek=39 conv=notrunc 2>/dev/null
 fatal preview
 in_order "$work/preview.out" 'results: high-score table "scoreboards/long/1" kept in memory, to be written with the' \
-    'Flash: movie trackselect.swf call PlayPreview(1, 0)' 'save: profile saved before the fatal error' \
+    'Flash trace: movie trackselect.swf calls PlayPreview(-1, 1)' 'save: profile saved before the fatal error' \
     'save: what the game kept in "scoreboards" saved before the fatal error' 'Sound: Ogg Vorbis open: not Vorbis data'
 refuse "$work/preview.out" 'save: not on the console storage'
 refuse "$work/preview.out" 'save: what the game kept was not'
 start afterPreview "$work/nand-preview"
-expect "$work/afterPreview.out" "Flash: movie trackselect.swf call GetHighscore(0) -> $score"
+best "$work/afterPreview.out" "$score"
 
 # 3. The commentary's stop, on the sound player's thread, during the second dance: a commentary line whose Speex
 # header is damaged (its first bytes zeroed), put back whole afterwards.
 speech="Speech/en-us/15VB003.spx"
 printf '\000\000\000\000' | dd of="$work/disc/$speech" bs=1 seek=28 conv=notrunc 2>/dev/null
 awk -v dir="$(cd "$(dirname "$script")" && pwd)" '/^@/ { f = substr($1, 2) + 0
-    if (f < 6200 && !/console power/) { sub(/ motion motion\//, " motion " dir "/motion/"); print } }' \
+    if (f < 6220 && !/console power/) { sub(/ motion motion\//, " motion " dir "/motion/"); print } }' \
     "$script" >"$work/commentary.txt"
-echo "@6200 console power" >>"$work/commentary.txt"
+echo "@6220 console power" >>"$work/commentary.txt"
 fatal commentary
 cp "$disc/$speech" "$work/disc/$speech"
 in_order "$work/commentary.out" 'results: high-score table "scoreboards/long/1" kept in memory, to be written with the' \
@@ -117,7 +125,7 @@ in_order "$work/commentary.out" 'results: high-score table "scoreboards/long/1" 
 refuse "$work/commentary.out" 'save: not on the console storage'
 refuse "$work/commentary.out" 'save: what the game kept was not'
 start afterCommentary "$work/nand-commentary"
-expect "$work/afterCommentary.out" "Flash: movie trackselect.swf call GetHighscore(0) -> $score"
+best "$work/afterCommentary.out" "$score"
 nand="$work/nand-preview"
 
 zero() {  # zero <storage> <file> <offset> <count>: that many bytes from the offset zeroed
@@ -127,7 +135,7 @@ told() {  # told <out> <copy> <why>: the damage told, kept aside, and the other 
     expect "$1" "save: \"$2\" on the console storage is damaged ($3): kept aside as \"scoreboa."
     expect "$1" 'save: "scoreboards": the records of its last whole copy are used ("scoreboards'
     expect "$1" 'error: The Tavimo save data is corrupted and cannot be used.'
-    expect "$1" "Flash: movie trackselect.swf call GetHighscore(0) -> $score"
+    best "$1" "$score"
 }
 
 # 100 bytes appended: kept aside whole, the player told, its whole first bytes kept.
@@ -194,7 +202,7 @@ told "$work/impossible.out" scoreboards \
     '"statistics/global" holds a record no dance can make: record 1, track 1: long best score 16777215 above the track'"'"'s maximum 6180'
 cmp -s "$work/impossible.bin" "$work/nand-impossible/$home/scoreboa.bad" ||
     { echo "FAIL impossible.out: the copy was not kept aside as it was"; failed=1; }
-refuse "$work/impossible.out" "GetHighscore(0) -> 16777215"
+refuse "$work/impossible.out" "call GetHighscore -> 16777215"
 
 # The profile's record of the copies' form zeroed (as a profile saved before that record has it, its checksum made
 # again) and the check value of "scoreboards" zeroed: beside a second copy, a copy without check value is damage,
@@ -229,8 +237,8 @@ rm "$work/nand-folder/$home/scoreboards" && mkdir "$work/nand-folder/$home/score
 start folder "$work/nand-folder"
 in_order "$work/folder.out" \
     'save: "scoreboards" on the console storage could not be read: left as it is, not used in this run' \
-    'error: The Tavimo save data is corrupted and cannot be used.' 'flow: Main/TrackSelect' \
-    'Flash: movie trackselect.swf call GetHighscore(0) -> 0'
+    'error: The Tavimo save data is corrupted and cannot be used.' \
+    'Flash trace: movie trackselect.swf call GetHighscore -> 0' 'flow: Main/TrackSelect'
 
 rm -rf "$work/disc"
 [ "$failed" = 0 ] && echo "all passed"

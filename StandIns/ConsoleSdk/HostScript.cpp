@@ -417,6 +417,10 @@ bool HostScript::Parse(const std::string& text, const std::string& baseDir, std:
             reason = std::string("a UTF-16 byte-order mark (") + (line[0] == '\xFF' ? "FF FE" : "FE FF") +
                      "): a host script is UTF-8 text";
             ok = false;
+        } else if (line.find('\r') < line.size() - 1) {
+            // A file whose lines end with a carriage return alone reads as one line of every command.
+            reason = "a carriage return inside the line: a host script's lines end with a line feed (LF or CR LF)";
+            ok = false;
         }
         if (ok) ok = Tokenise(line, &words, &reason);
         if (ok && words.empty()) continue;

@@ -8,9 +8,9 @@
 //   ... --from <s> --to <s> --centre              that stretch's level of what both sides hold in common
 //                                                 (a sound panned to the centre): "C <dB> dBFS"
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "TextFormats/TextNumber.h"
 #include "tools/wavprobe/WavProbe.h"
 
 namespace {
@@ -19,6 +19,11 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: wavprobe <file.wav> [--from <seconds> --to <seconds> [--tone <Hz> [<Hz>] | --centre]]\n");
     return 2;
+}
+
+// A tone's frequency: a decimal above 0 Hz.
+bool Frequency(const char* word, double* hz) {
+    return TextFormats::ReadDecimal(word, TextFormats::kDecimal, hz) == TextFormats::NumberFault::kNone && *hz > 0;
 }
 
 }  // namespace
@@ -36,12 +41,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (stretch) {
-        const double from = std::atof(argv[3]), to = std::atof(argv[5]);
-        const double hz = tone ? std::atof(argv[7]) : 0.0;
-        const double rightHz = tone && argc == 9 ? std::atof(argv[8]) : hz;
-        if (from < 0 || to <= from || (tone && (hz <= 0 || rightHz <= 0))) return Usage();
-        const size_t first = static_cast<size_t>(from * wav.rate);
-        const size_t count = static_cast<size_t>((to - from) * wav.rate);
+        double hz = 0.0, rightHz = 0.0;
+        if (tone) {
+            if (!Frequency(argv[7], &hz) || (argc == 9 && !Frequency(argv[8], &rightHz))) return Usage();
+            if (argc == 8) rightHz = hz;
+        }
+        size_t first = 0, count = 0;
+        if (!WavProbe::Stretch(wav, argv[3], argv[5], &first, &count, &error)) {
+            std::fprintf(stderr, "wavprobe: %s: %s\n", argv[1], error.c_str());
+            return 1;
+        }
         if (tone) {
             std::printf("L %.1f dBFS R %.1f dBFS\n", WavProbe::ToneLevel(wav, 0, first, count, hz),
                         WavProbe::ToneLevel(wav, wav.channels > 1 ? 1 : 0, first, count, rightHz));

@@ -625,10 +625,20 @@ std::map<std::string, std::string> SampleMovies() {
     return movies;
 }
 
-// The calls the sample scripts make for each movie (they stand for the movie's own calls), by the movie's file
-// name in small letters ("zuzezidoen.swf").
+std::string FileName(const std::string& movie) { return movie.substr(movie.find_last_of('/') + 1); }
+
+// The calls each sample movie makes, by the movie's file name in small letters ("zuzezidoen.swf"): those its own
+// code makes (`ExternalInterface.call("<Name>"`) and those the sample scripts make for it.
 std::map<std::string, std::set<std::string>> ScriptedCalls() {
     std::map<std::string, std::set<std::string>> calls;
+    const std::string made = "ExternalInterface.call(\"";
+    for (const auto& movie : SampleMovies()) {
+        const std::string& code = movie.second;
+        for (size_t at = code.find(made); at != std::string::npos; at = code.find(made, at + 1)) {
+            const size_t from = at + made.size(), to = code.find('"', from);
+            if (to != std::string::npos) calls[Lower(FileName(movie.first))].insert(code.substr(from, to - from));
+        }
+    }
     for (const auto& entry : fs::directory_iterator(kDiscSources)) {
         const std::string name = entry.path().filename().string();
         if (entry.path().extension() != ".txt" || name.find("script") == std::string::npos) continue;
@@ -643,8 +653,6 @@ std::map<std::string, std::set<std::string>> ScriptedCalls() {
     }
     return calls;
 }
-
-std::string FileName(const std::string& movie) { return movie.substr(movie.find_last_of('/') + 1); }
 
 // ---- The contract --------------------------------------------------------------------------------------------
 

@@ -148,6 +148,11 @@ TEST_F(StatsAwardsTest, TheAwardsScreenFillsTwoHundredRowsInOneEntry) {
     for (int i = 36; i < kAwards; ++i)
         rows += "place " + std::to_string(i + 3) + " 6 name award" + std::to_string(i) + " at 40 " + std::to_string(110 + i) + "\n";
     description.insert(description.find(lastRow) + lastRow.size(), rows);
+    // The rows are filled from the lists set below: the movie's own call of the game, which would set the console's
+    // list in their place, is left out.
+    const std::string ask = "  ExternalInterface.call(\"GetAwardsData\")\n";
+    ASSERT_NE(description.find(ask), std::string::npos);
+    description.erase(description.find(ask), ask.size());
     AddMovie("flash/awards.swf", description);
     std::unique_ptr<FlashMovies::AwardsFlash> screen(new FlashMovies::AwardsFlash("flash/awards.swf", 3, true));
     WaitLoaded(*screen);
@@ -164,7 +169,7 @@ TEST_F(StatsAwardsTest, TheAwardsScreenFillsTwoHundredRowsInOneEntry) {
     ASSERT_TRUE(view->SetVariableArray(GFxMovieView::SA_Int, "_root.awardStates", 0, states.data(), kAwards));
     const GFxHost::ScriptWork before = GFxHost::GetScriptWork(view);
     GFxValue answer;
-    EXPECT_TRUE(view->Invoke("_root.GetAwardsDataAnswered", nullptr, &answer, 1));
+    EXPECT_TRUE(view->Invoke("_root.showAwards", nullptr, &answer, 0));
     const GFxHost::ScriptWork work = GFxHost::GetScriptWork(view);
     EXPECT_EQ(work.stops, before.stops);
     std::string text;

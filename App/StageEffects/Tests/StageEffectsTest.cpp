@@ -210,4 +210,23 @@ TEST_F(StageEffectsTest, ACutListIsReportedWithItsName) {
     EXPECT_EQ(std::vector<std::string>({"one", "two"}), task.GetBackdropNames());
 }
 
+// A size that is no whole number of texels (negative, not digits, beyond 32 bits, none) is told with the list's
+// name and leaves the list's pictures out: none is read against a size made up from it.
+TEST_F(StageEffectsTest, AListWhoseSizeIsNoSizeIsToldAndItsPicturesLeftOut) {
+    for (const char* side : {"-5", "0", "128px", "4294967296", "0x80"}) {
+        Game::ImageCache* cache = nullptr;
+        App::BackdropListLoaderTask task("TRACK:/T/Backdrops/files.xml", &cache, "T/", true);
+        const std::string xml = std::string("<Backdrops><nameBG>one two</nameBG><Width>") + side +
+                                "</Width><Height>72</Height></Backdrops>";
+        testing::internal::CaptureStderr();
+        task.ParseBuffer(xml.data(), static_cast<s32>(xml.size()));
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ("stage: backdrop list TRACK:/T/Backdrops/files.xml: Width is \"" + std::string(side) +
+                      "\", not a whole number of texels from 1 on: its backdrops are left out\n",
+                  errors);
+        EXPECT_TRUE(task.GetBackdropNames().empty()) << side;
+        EXPECT_EQ(0u, task.GetImageWidth()) << side;
+    }
+}
+
 }  // namespace

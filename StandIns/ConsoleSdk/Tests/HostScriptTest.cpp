@@ -115,6 +115,8 @@ TEST(HostScript, RefusesUnreadableLinesWithTheirNumber) {
         {std::string("@5 remote 0 battery 2\0", 22), "0..4"},
         // A byte-order mark is taken only as the file's first bytes.
         {"\xEF\xBB\xBF@5 console power", "a byte-order mark (EF BB BF) starts the line"},
+        // Lines end with a line feed: a carriage return alone (as some editors end lines) is no line's end.
+        {"@5 remote 0 connect mpls\r@60 console power\r", "a carriage return inside the line"},
     };
     TempFolder folder;
     for (const Case& c : cases) {
@@ -138,6 +140,9 @@ TEST(HostScript, AByteOrderMarkIsTheStartOfTheFile) {
     EXPECT_EQ(7, script.Commands()[0].frame);
     ASSERT_TRUE(script.Parse("\xEF\xBB\xBF# a comment first\n@8 console power\n", "", &error)) << error;
     EXPECT_EQ(8, script.Commands()[0].frame);
+    ASSERT_TRUE(script.Parse("\xEF\xBB\xBF@0 remote 0 connect mpls\r\n@9 console power\r\n", "", &error)) << error;
+    ASSERT_EQ(2u, script.Commands().size());
+    EXPECT_EQ(9, script.Commands()[1].frame);
     const struct {
         std::string text;
         const char* error;

@@ -369,4 +369,55 @@ TEST(ErrorCaptureTest, NamedLoadsNameTheirDocument) {
     SetErrorCallback(nullptr);
 }
 
+// A cut that Mini-XML lets by without a word is reported by each named load in its document's name: a text that
+// ends at a malformed sequence (first, before what the parser says of the text before it), a document cut inside
+// a tag, an element that never closes. A whole document, or an empty one, is reported on by none; a cut Mini-XML
+// reports itself is reported once.
+TEST(ErrorCaptureTest, NamedLoadsReportTheCutsMiniXmlLetsBy) {
+    MiniXmlLeaksOnMalformedInput expected;
+    const struct {
+        std::string text;
+        const char* report;  // "" for none
+    } cases[] = {
+        {"<?xml version=\"1.0\"?>\n<TrackConfig>\n  <Track name=\"a\" artist=\"b\"",
+         "Early EOF inside a tag under parent <TrackConfig> on line 3."},
+        {"<Root x=\"", "Early EOF inside a tag on line 1."},
+        {"<Root>\n<a/><b>x</b>\n", "Missing close tag </Root> at the end of the document on line 3."},
+        {"<Root>\n<a>caf\xE9</a>\n</Root>\n", "Bad UTF-8 sequence on line 2: the rest of the document is not read."},
+        {"\xFF\xFE<\0a\0>\0\x00\xDC", "Bad UTF-16 sequence on line 1: the rest of the document is not read."},
+        {"<a/>", ""},
+        {"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- c -->\n<a b=\"1\">\n  <c/> text\n</a>\n<!-- end -->\n", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        for (int load = 0; load < 3; ++load) {
+            SCOPED_TRACE(testing::Message() << "load " << load << ": " << c.text);
+            ErrorCapture capture;
+            const s32 size = static_cast<s32>(c.text.size());
+            auto sax = [](mxml_node_t*, mxml_sax_event_t, void*) {};
+            mxml_node_t* tree =
+                load == 0   ? mxmlLoadBuffer("d.xml", nullptr, c.text.data(), size, MXML_OPAQUE_CALLBACK)
+                : load == 1 ? mxmlSAXLoadBuffer("d.xml", nullptr, c.text.data(), size, MXML_NO_CALLBACK, sax, nullptr)
+                            : mxmlSAXLoadBufferLines("d.xml", nullptr, c.text.data(), size, MXML_NO_CALLBACK, sax,
+                                                     nullptr);
+            if (tree != nullptr) mxmlDelete(tree);
+            if (*c.report == '\0') {
+                EXPECT_TRUE(capture.Messages().empty()) << capture.Messages().front();
+            } else {
+                // The parser's own reports of what it read may follow the first.
+                ASSERT_FALSE(capture.Messages().empty());
+                EXPECT_EQ(c.report, capture.Messages().front());
+            }
+        }
+    }
+    // A cut Mini-XML reports (a nested element left open after an XML declaration) is not reported again.
+    ErrorCapture capture;
+    const std::string cut = "<?xml version=\"1.0\"?>\n<a><b>x</b>";
+    mxml_node_t* tree = mxmlSAXLoadBuffer("d.xml", nullptr, cut.data(), static_cast<s32>(cut.size()),
+                                          MXML_NO_CALLBACK, [](mxml_node_t*, mxml_sax_event_t, void*) {}, nullptr);
+    if (tree != nullptr) mxmlDelete(tree);
+    ASSERT_EQ(1u, capture.Messages().size());
+    EXPECT_EQ(0u, capture.Messages()[0].find("Missing close tag </a> under parent <?xml")) << capture.Messages()[0];
+}
+
 }  // namespace

@@ -533,15 +533,16 @@ WiiWriteableFileSystem::KeptStore WiiWriteableFileSystem::StoreKept() {
     return StoreImage(image, stamp) ? KEPT_STORED : KEPT_NOT_STORED;
 }
 
-void WiiWriteableFileSystem::Delete() {
-    NandWrapper::Delete(names_[0]);
-    NandWrapper::Delete(names_[1]);
+bool WiiWriteableFileSystem::Delete() {
+    const bool first = NandWrapper::Delete(names_[0]);
+    const bool second = NandWrapper::Delete(names_[1]);
     requiresCreation_ = true;
     unreadable_ = false;
     newestGeneration_ = 0;
     newestCopy_ = -1;
     unchecked_[0] = false;
     unchecked_[1] = false;
+    return first && second;
 }
 
 }  // namespace File

@@ -149,8 +149,9 @@ public:
     bool Save() { return Save(false); }
     // The same, creating the container; true when it was written.
     bool Create() { return Save(true); }
-    // Deletes both stored copies; the container must be created again. The buffer keeps its contents.
-    void Delete();
+    // Deletes both stored copies; the container must be created again. The buffer keeps its contents. True when
+    // neither copy is left on storage.
+    bool Delete();
     // The length of one stored copy.
     u32 RequiredSpace() const { return static_cast<u32>(bufferSize_); }
     // True when the stored copies must be created (not for a container that could not be read).

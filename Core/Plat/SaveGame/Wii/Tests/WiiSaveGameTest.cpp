@@ -281,6 +281,8 @@ TEST_F(WiiSaveGameTest, LoadWaitsForTheBannerToArrive) {
     EXPECT_EQ(Stored("banner.bin"), banner_);
 }
 
+// A damaged save is named on the console with what is wrong with it, the player is asked, and what the choice
+// did to the storage is said.
 TEST_F(WiiSaveGameTest, CorruptSavesAskThePlayer) {
     std::vector<u8> good = SaveFileOf(defaults_);
     std::vector<u8> flipped = good;
@@ -290,15 +292,19 @@ TEST_F(WiiSaveGameTest, CorruptSavesAskThePlayer) {
     struct Case {
         const char* what;
         std::vector<u8> file;
+        const char* told;
     } cases[] = {
-        {"927 bytes", std::vector<u8>(good.begin(), good.end() - 1)},
-        {"929 bytes", [&] {
+        {"927 bytes", std::vector<u8>(good.begin(), good.end() - 1), "is damaged (927 bytes, 928 expected)"},
+        {"929 bytes",
+         [&] {
              std::vector<u8> f = good;
              f.push_back(0);
              return f;
-         }()},
-        {"flipped data byte", flipped},
-        {"refused by the game", SaveFileOf(refused)},
+         }(),
+         "is damaged (929 bytes, 928 expected)"},
+        {"empty", std::vector<u8>(), "is empty (928 bytes expected)"},
+        {"flipped data byte", flipped, "is damaged (its checksum is wrong)"},
+        {"refused by the game", SaveFileOf(refused), "is damaged (its checksum holds, but the game refuses its record)"},
     };
     for (const Case& c : cases) {
         for (u32 choice : {0u, 1u}) {
@@ -306,16 +312,28 @@ TEST_F(WiiSaveGameTest, CorruptSavesAskThePlayer) {
             Store("TavimoApp", c.file);
             Store("scoreboards", UncheckedScoreboards(3));
             Store("banner.bin", banner_);
+            testing::internal::CaptureStdout();
             std::vector<std::string> seen = Boot(choice);
+            const std::string printed = testing::internal::GetCapturedStdout();
             ASSERT_EQ(seen.size(), 1u);
             EXPECT_EQ(seen[0],
                       "<NAND.TITLE_SAVE_CORRUPT>|The Tavimo save is corrupt %n.|<NAND.CONTINUE_WO_LOADING>|"
                       "<NAND.DELETE>");
+            EXPECT_NE(printed.find(std::string("save: \"TavimoApp\" on the console storage ") + c.told + "\n"),
+                      std::string::npos)
+                << printed;
             EXPECT_EQ(Record(), defaults_);
             if (choice == 1) {
+                EXPECT_NE(printed.find("save: the player chose to delete the damaged save: deleted \"banner.bin\", "
+                                       "\"TavimoApp\", the copies of \"scoreboards\"\n"),
+                          std::string::npos)
+                    << printed;
                 ExpectFreshSave();
                 EXPECT_FALSE(save_->SavingDisabled());
             } else {
+                EXPECT_NE(printed.find("save: \"TavimoApp\" left as it is, saving is off for this run\n"),
+                          std::string::npos)
+                    << printed;
                 EXPECT_EQ(Stored("TavimoApp"), c.file);
                 EXPECT_EQ(Stored("scoreboards"), UncheckedScoreboards(3));
                 EXPECT_TRUE(save_->SavingDisabled());
