@@ -602,6 +602,8 @@ public:
     // GetURL and GetURL2 (ActionInput.cpp): "FSCommand:<command>" calls the program with the target as its
     // argument; an image address loads into the clip or level the target names.
     void GetUrl(Frame& f, const GFxValue& url, const GFxValue& target, UByte flags);
+    // Call: the code of a frame ("label", "5", "target:label") run as a call on its clip's timeline.
+    void CallFrame(Frame& f, const GFxValue& where);
 
     // Prototypes, classes and the built-in library (ActionObjects.cpp).
     // Where a member was found: an own member of `holder` (or of the view's variables, for a clip), or an

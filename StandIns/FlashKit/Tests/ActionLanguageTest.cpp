@@ -140,7 +140,7 @@ TEST_F(ActionLanguage, EveryActionTakesAndGivesWhatTheFormatSays) {
         {"EndDrag, StopSounds, ToggleQuality", Asm().Op(0x28).Op(0x09).Op(0x08), ""},
         {"WaitForFrame", Asm().Rec(0x8A, {0, 0, 0}), ""},
         {"WaitForFrame2", Asm().Int(1).Rec(0x8D, {0}), ""},
-        {"Call", Asm().Int(1).Rec(0x9E, {}), ""},
+        {"Call of a frame not there", Asm().Int(5).Rec(0x9E, {}), ""},
         {"Trace", Asm().Str("t").Op(0x26), ""},
         {"RandomNumber", Asm().Int(10).Op(0x30).Op(0x17), ""},
         {"GetTime", Asm().Op(0x34).Op(0x17), ""},

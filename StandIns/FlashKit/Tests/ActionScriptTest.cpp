@@ -460,6 +460,57 @@ TEST_F(ActionScript, SlashPathsReachTheParent) {
     }
 }
 
+// call() (SWF 4's Call) runs the code of a frame, named by its label or its number from 1 and after "target:" for
+// another clip's, on that clip's timeline, then goes on after the call; a frame that is not there runs nothing.
+TEST_F(ActionScript, CallRunsAFramesCodeAndGoesOn) {
+    using ActionCode::Asm;
+    using ActionCode::Tag;
+    const auto add = [](const std::string& s) { return Asm().Set("/:r", Asm().Get("/:r").Str(s).Op(0x47)); };
+    const auto call = [](const std::string& frame) { return Asm().Str(frame).Rec(0x9E, {}); };
+    const auto label = [](const std::string& name) { return Tag(43, ActionCode::Bytes(name)); };
+    // Sprite 2 ("box"): stops in frame 1; frame 2, labelled "inner", sets its own w and adds "i" to the root's r.
+    std::vector<uint8_t> sprite = {2, 0, 2, 0};
+    ActionCode::Append(sprite, Tag(12, Asm().Op(0x07).End()));
+    ActionCode::Append(sprite, Tag(1, {}));
+    ActionCode::Append(sprite, label("inner"));
+    ActionCode::Append(sprite, Tag(12, Asm().Set("w", Asm().Str("W")).Code(add("i")).End()));
+    ActionCode::Append(sprite, Tag(1, {}));
+    ActionCode::Append(sprite, Tag(0, {}));
+    // The root stops in frame 1, after calls to its frame "sub" (two blocks), its frame 3, the box's frame
+    // "inner" by label and by number, and frames that are not there.
+    const Asm first = Asm().Op(0x07).Set("r", Asm().Str("a")).Code(call("sub")).Code(add("c")).Code(call("3"))
+                          .Code(call("box:inner")).Code(call("/box:2")).Code(call("nothing")).Code(call("9"))
+                          .Code(call("box:9")).Code(call("nobody:1")).Code(add("e"));
+    std::vector<uint8_t> swf = {'F', 'W', 'S', 6, 0, 0, 0, 0, 0x00, 0x00, 30, 3, 0};
+    ActionCode::Append(swf, Tag(39, sprite));
+    ActionCode::Append(swf, Tag(26, {0x22, 1, 0, 2, 0, 'b', 'o', 'x', 0}));
+    ActionCode::Append(swf, Tag(12, first.End()));
+    ActionCode::Append(swf, Tag(1, {}));
+    ActionCode::Append(swf, label("sub"));
+    ActionCode::Append(swf, Tag(12, add("b").End()));
+    ActionCode::Append(swf, Tag(12, add("B").End()));
+    ActionCode::Append(swf, Tag(1, {}));
+    ActionCode::Append(swf, Tag(12, add("3").End()));
+    ActionCode::Append(swf, Tag(1, {}));
+    ActionCode::Append(swf, Tag(0, {}));
+    for (int k = 0; k < 4; ++k) swf[4 + size_t(k)] = uint8_t(swf.size() >> (8 * k));
+    opener_->files["call.swf"] = swf;
+    GFxMovieView* v = View(Load("call.swf"));
+    ASSERT_NE(v, nullptr);
+    v->Advance(0, 0);
+    std::string text;
+    EXPECT_TRUE(GFxHost::GetVariableText(v, "r", &text));
+    EXPECT_EQ(text, "abBc3iie");
+    EXPECT_TRUE(GFxHost::GetVariableText(v, "box.w", &text));
+    EXPECT_EQ(text, "W");
+    // The calls moved no timeline.
+    GFxValue frame;
+    v->GetVariable(&frame, "_root._currentframe");
+    EXPECT_EQ(Typed(frame), "number 1");
+    v->GetVariable(&frame, "_root.box._currentframe");
+    EXPECT_EQ(Typed(frame), "number 1");
+}
+
 // Frame code that pushes without end is stopped at the stack's limit, long before the budget.
 TEST_F(ActionScript, CodeThatOnlyPushesIsStoppedAtTheStacksLimit) {
     std::vector<uint8_t> code = Record(0x96, std::vector<uint8_t>(1000, 3));  // 1000 times undefined

@@ -426,7 +426,7 @@ TEST_F(InputTest, EventsCostNothingWhereNothingTakesThem) {
 }
 
 // Frame code calling the program: ExternalInterface.call's answer into the code, fscommand (as GetURL with a
-// constant command and as GetURL2 with a command the code made), a call no handler takes.
+// constant command and as GetURL2 with a command the code made), a call no handler takes, objects passed.
 TEST_F(InputTest, TheMoviesCodeCallsTheProgramAndGetsItsAnswer) {
     Handler& handler = NewHandler();
     handler.answer = [](GFxMovieView* view, const std::string& name, const GFxValue* args, UInt n) {
@@ -442,7 +442,9 @@ TEST_F(InputTest, TheMoviesCodeCallsTheProgramAndGetsItsAnswer) {
         .Code(Log(Asm().Str(";")))
         .Code(FsCommand("NavEvent", "play"))
         .Str("FSCommand:").Str("Dy").Str("n").Op(0x47).Op(0x47).Str("arg").Rec(0x9A, {0})
-        .Code(Log(ExternalCall(1, Asm().Str("Nobody"))));
+        .Code(Log(ExternalCall(1, Asm().Str("Nobody"))))
+        // ExternalInterface.call("Objects", {}, [])
+        .Code(ExternalCall(3, Asm().Int(0).Op(0x42).Int(0).Op(0x43).Str("Objects"))).Op(0x17);
     GFxHost::SetTraceMovies(true);
     testing::internal::CaptureStdout();
     GFxMovieView* v = Start(Movie({}, {Code(code.End())}), &handler);
@@ -450,7 +452,7 @@ TEST_F(InputTest, TheMoviesCodeCallsTheProgramAndGetsItsAnswer) {
     GFxHost::SetTraceMovies(false);
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(handler.calls, (std::vector<std::string>{"Add number 2 number 3", "Name", "NavEvent string play",
-                                                       "Dyn string arg", "Nobody"}));
+                                                       "Dyn string arg", "Nobody", "Objects object object"}));
     EXPECT_EQ(Logged(v), "5;Tavimo;undefined");
     EXPECT_NE(printed.find("Flash trace: movie m.swf calls Add(2, 3)\nFlash trace: movie m.swf call Add -> 5\n"),
               std::string::npos)
@@ -459,6 +461,8 @@ TEST_F(InputTest, TheMoviesCodeCallsTheProgramAndGetsItsAnswer) {
                            "default answer)"),
               std::string::npos)
         << printed;
+    // Objects the code passes are told as what they are.
+    EXPECT_NE(printed.find("Flash trace: movie m.swf calls Objects([object], [object])"), std::string::npos) << printed;
 }
 
 // The program answering a call invokes the movie, whose code calls again: the inner call gets its own answer,
