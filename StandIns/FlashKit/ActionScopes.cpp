@@ -206,9 +206,12 @@ void Interpreter::SetMember(const GFxValue& obj, const GString& name, const GFxV
             m_.OutOfMemory();
             return;
         }
+        // Only an element lengthens an array: a name that is a whole number below 2^32 - 1 written as such ("1.5",
+        // "02", "1e3" and "4294967295" are members like any other).
         if (made && o->isArray && !name.empty() && name[0] >= '0' && name[0] <= '9') {
-            double index = ParseNumber(name.c_str(), version_);
-            if (index + 1 > ArrayLength(o)) o->Put("length", GFxValue(Double(index + 1)));
+            const double index = ParseNumber(name.c_str(), version_);
+            if (index < 4294967295.0 && name == IndexText(UInt32(index)) && index + 1 > ArrayLength(o))
+                o->Put("length", GFxValue(Double(index + 1)));
         }
     }
 }

@@ -464,6 +464,12 @@ TEST_F(ActionLanguage, TheBuiltInLibraryAnswersAsTheLanguageReferenceSays) {
         {"var a = [1, 2, 3, 4]\n return a.splice(1, 2, \"x\").join() + \"/\" + a.join()", "string 2,3/1,x,4"},
         {"var a = [1, 2, 3]\n set a.length = 1\n return a.join() + a[2]", "string 1undefined"},
         {"return [1, [2, 3]].toString()", "string 1,2,3"},
+        // An element past the end lengthens the array; a member whose name is no element's does not.
+        {"var a = [1]\n set a[3] = 9\n return a.length", "number 4"},
+        {"var a = [1]\n set a[4294967294] = 9\n return a.length", "number 4294967295"},
+        {"var a = [1]\n set a[1.5] = 9\n set a[\"02\"] = 9\n set a[\"1e3\"] = 9\n set a[4294967295] = 9\n"
+         " return a.length + \" \" + a[1.5] + a[\"02\"] + a[\"1e3\"] + a[4294967295]",
+         "string 1 9999"},
         // Object and Function.
         {"var o = Object()\n set o.a = 1\n return o.hasOwnProperty(\"a\") + \"\" + o.hasOwnProperty(\"toString\")",
          "string truefalse"},
