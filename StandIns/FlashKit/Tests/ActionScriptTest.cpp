@@ -511,6 +511,59 @@ TEST_F(ActionScript, CallRunsAFramesCodeAndGoesOn) {
     EXPECT_EQ(Typed(frame), "number 1");
 }
 
+// _xscale, _yscale and _rotation read back as the code set them (a rotation between -180 and 180), a mirror
+// included: a negative scale reads negative, so that `_xscale *= -1` turns a clip and turns it back, and a rotation
+// or a width set keeps the mirror. A clip the timeline placed mirrored reads a negative _xscale.
+TEST_F(ActionScript, ScalesAndRotationReadBackAsTheCodeSetThem) {
+    AddMovie("mirror.swf", R"(
+compressed no
+shape 2 rect 0 0 100 10 fill #ffffff
+sprite 5
+  place 1 2 name sq
+end
+place 1 5 name box at 10 10
+place 2 5 name placed at 200 10 scale -1 1
+function turn()
+  set box._xscale = box._xscale * -1
+  return box._xscale + " " + box.getBounds(_root).xMin + ".." + box.getBounds(_root).xMax
+end
+function set(property, value)
+  set box[property] = value
+  return box._xscale + " " + box._yscale + " " + box._rotation
+end
+function width(value)
+  set box._width = value
+  return box._xscale + " " + box._width
+end
+function placedScale()
+  return placed._xscale + " " + placed._rotation
+end
+frame
+)");
+    GFxMovieView* v = View(Load("mirror.swf"));
+    ASSERT_NE(v, nullptr);
+    v->Advance(0, 0);
+    const struct {
+        const char* function;
+        std::vector<GFxValue> args;
+        const char* want;
+    } steps[] = {
+        {"turn", {}, "string -100 -90..10"},
+        {"turn", {}, "string 100 10..110"},
+        {"turn", {}, "string -100 -90..10"},
+        {"width", {GFxValue(50.0)}, "string -50 50"},
+        {"set", {GFxValue("_xscale"), GFxValue(-100.0)}, "string -100 100 0"},
+        {"set", {GFxValue("_rotation"), GFxValue(90.0)}, "string -100 100 90"},
+        {"set", {GFxValue("_rotation"), GFxValue(270.0)}, "string -100 100 -90"},
+        {"set", {GFxValue("_rotation"), GFxValue(-190.0)}, "string -100 100 170"},
+        {"set", {GFxValue("_yscale"), GFxValue(-50.0)}, "string -100 -50 170"},
+        {"placedScale", {}, "string -100 0"},
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(Typed(Call(v, (std::string("_root.") + step.function).c_str(), step.args)), step.want) << step.function;
+    }
+}
+
 // Frame code that pushes without end is stopped at the stack's limit, long before the budget.
 TEST_F(ActionScript, CodeThatOnlyPushesIsStoppedAtTheStacksLimit) {
     std::vector<uint8_t> code = Record(0x96, std::vector<uint8_t>(1000, 3));  // 1000 times undefined
