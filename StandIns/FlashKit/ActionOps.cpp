@@ -723,7 +723,7 @@ bool Interpreter::MoreActions(Frame& f, UByte op, const UByte* data, UPInt len, 
             GString text = ToString(Pop(f));
             if (GFxHost::TraceMovies()) {
                 std::string shown;
-                for (char c : text) shown += c == '\n' ? std::string("\\n") : std::string(1, c);
+                for (char c : text) shown += c == '\n' ? std::string("\\n") : c == '\r' ? std::string("\\r") : std::string(1, c);
                 TraceLine("movie " + v_.fileKey + " trace \"" + shown + "\"");
             }
             break;

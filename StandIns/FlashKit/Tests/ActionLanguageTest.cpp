@@ -171,14 +171,15 @@ TEST_F(ActionLanguage, AnUnknownActionIsSkippedByItsLengthAndSaidOnce) {
     EXPECT_EQ(out.find("skips action"), std::string::npos) << out;
 }
 
-// trace prints its text in the movie trace (TAVIMO_TRACE_MOVIES), and nothing without it.
+// trace prints its text in the movie trace (TAVIMO_TRACE_MOVIES), and nothing without it; its line breaks (a text
+// field's are "\r") on the one line, as \n and \r.
 TEST_F(ActionLanguage, TracePrintsInTheMovieTrace) {
     for (bool on : {true, false}) {
         GFxHost::SetTraceMovies(on);
         std::string out;
-        Result(Asm().Str("score ").Int(12).Op(0x47).Op(0x26), &out);
-        EXPECT_EQ(out.find("Flash trace: movie lang" + std::to_string(movies_) + ".swf trace \"score 12\"") != std::string::npos, on)
-            << out;
+        Result(Asm().Str("score ").Int(12).Op(0x47).Op(0x26).Str("a\nb\rc").Op(0x26), &out);
+        const std::string movie = "Flash trace: movie lang" + std::to_string(movies_) + ".swf trace ";
+        EXPECT_EQ(out.find(movie + "\"score 12\"\n" + movie + "\"a\\nb\\rc\"\n") != std::string::npos, on) << out;
     }
     GFxHost::SetTraceMovies(false);
 }
