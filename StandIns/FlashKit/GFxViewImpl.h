@@ -55,6 +55,13 @@ struct DisplayObject : ScriptObject {
     UInt32 handlers = 0;
     UByte buttonState = 0;
     bool enabled = true;
+    // The scales and rotation the code last set (_xscale, _yscale, _rotation), read back as set while the matrix
+    // is the one they made (a move of the timeline's makes it another); set is false until the code sets one.
+    struct ScaleRotation {
+        double xscale = 100, yscale = 100, rotation = 0;  // percent; degrees, -180 to 180
+        Float a = 0, b = 0, c = 0, d = 0;            // the matrix's scale and rotation they made
+        bool set = false;
+    } scaleRotation;
 
     ~DisplayObject() override;
     GMatrix2D GetWorldMatrix() const override {
