@@ -41,7 +41,13 @@ void FlashSystem::Flash::Begin() {
 }
 
 void FlashSystem::Flash::Update(FlowObject& /*flow*/, float dt) {
-    if (fm_ && !ServiceLinks::FlashManager()->HasModalDialog()) fm_->Advance(dt);
+    if (!fm_) return;
+    // A dialog over the screen holds it, and the press that answers the dialog is not the screen's.
+    if (ServiceLinks::FlashManager()->HasModalDialog()) {
+        fm_->HoldInput();
+    } else {
+        fm_->Advance(dt);
+    }
 }
 
 void FlashSystem::Flash::Shutdown() {
