@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the built game on the sample disc with what players do that the sample scripts do not, and checks each press
 # for what it did, in the movie trace: a pointer left at rest where the next screen's button comes lights that
-# button; the press that answers a dialog (A with the D-pad's choice, B) is the dialog's alone, never also a press
-# of the screen under it; a dialog shown again lights the button under a pointer at rest; the pause menu's resume
-# goes back to the dance; the D-pad moves the light of the second error screen of a start as it does the first's.
+# button, and where none comes lights none; the press that answers a dialog (A with the D-pad's choice, B) is the
+# dialog's alone, never also a press of the screen under it; a dialog shown again lights the button under a pointer
+# at rest; the pause menu's resume goes back to the dance; the D-pad moves the light of the second error screen of
+# a start as it does the first's.
 # Usage: player-run-test.sh <tavimo> <work folder>
 set -uo pipefail
 game="$1"; work="$2"
@@ -63,13 +64,33 @@ $start
 @800    console power
 EOF
 run question
-in_order question "flow: Main/Root" "Flash trace: movie menumain.swf runs _root.motionPlusButton.onRollOver" \
+in_order question 'flow: group "Main"' "Flash trace: movie menumain.swf runs _root.motionPlusButton.onRollOver" \
     "Flash trace: movie menumain.swf takes key down 13"
 # (the press finds the button lit: its mouse down runs nothing)
 count question "Flash trace: movie menumain.swf takes mouse 0 down" 0
 in_order question "Flash trace: movie menumain.swf calls PlayMotionPlusVideo()" \
     "Flash trace: movie dialogmessage.swf calls CloseDialog(3)" "Tavimo left the program: power off"
 count question "Flash trace: movie menumain.swf calls PlayMotionPlusVideo()" 1
+
+# The main menu's options button chosen with the pointer, which stays where it was: on the options screen it is
+# over none of the buttons (the awards button ends just above it), so nothing is lit by it and A chooses the lit
+# first button, the sound page.
+cat >"$work/options.txt" <<EOF
+$start
+@480    remote 0 pointer 0 0.5
+@500    remote 0 buttons A
+@506    remote 0 buttons
+@600    remote 0 pointer 0.25 0.3125
+@620    remote 0 buttons A
+@626    remote 0 buttons
+@700    remote 0 buttons A
+@706    remote 0 buttons
+@800    console power
+EOF
+run options
+in_order options "Flash trace: movie menumain.swf runs _root.optionsButton.onRelease" "flow: Options/Root" \
+    'Flash trace: movie options.swf calls NavEvent("audio")' "flow: Options/Audio"
+count options "Flash trace: movie options.swf runs _root.awardsButton.onRollOver" 0
 
 # A dance at rest, paused: the pointer on the pause menu's quit button, which lies where the quit question's no
 # comes. A asks, B answers no (the pause menu stays: that B is not its own), A asks again and A over no answers

@@ -31,11 +31,13 @@ bool FlashSystem::Flash::IsReady() { return fm_ && fm_->IsLoaded(); }
 void FlashSystem::Flash::Begin() {
     started_ = true;
     if (fm_) {
+        // Fitted to the display before its first frame: that frame already takes the pointer where the screen is
+        // drawn (a pointer at rest over the place of one of its buttons lights that button, and no other).
+        fm_->ScaleToDevice(kStageWidth, kStageHeight);
         fm_->Advance(0.0f);
         ServiceLinks::ActiveRenderLayers()->AddLayer(fm_, kScreenLayer);
         fm_->renderThisFrame = true;
         fm_->SetBackgroundAlpha(0.0f);
-        fm_->ScaleToDevice(kStageWidth, kStageHeight);
     }
     if (enableSecondCursor_) ServiceLinks::FlashManager()->IncSecondCursorRef();
 }

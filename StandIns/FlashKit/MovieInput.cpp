@@ -767,7 +767,8 @@ void MiceAtRest(ViewImpl& v) {
         if (!m.placed) continue;
         ForgetGone(v, m);
         if (GFxHost::TraceMovies())
-            v.inputEvent = GString(("mouse " + std::to_string(mouse) + " at rest at " + Number(m.x) + ", " + Number(m.y)).c_str());
+            v.inputEvent =
+                GString(("mouse " + std::to_string(mouse) + " at rest at " + Number(m.x) + ", " + Number(m.y)).c_str());
         EventMouse eventMouse(v, mouse);
         changed = MouseOver(v, mouse, GPointF(m.x * 20, m.y * 20)) || changed;
         v.inputEvent.clear();

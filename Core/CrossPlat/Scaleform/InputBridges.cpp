@@ -52,8 +52,8 @@ void PointerMovieInputBridge::Tick(const Input::IPointer& pointer, const Display
         float x = position_.x - float(vp.Left), y = position_.y - float(vp.Top);
         // The movie drawn elsewhere (its first frames come before it is fitted to the display) puts a pointer at
         // rest somewhere else on its stage.
-        const bool moved = vp.Left != viewport_[0] || vp.Top != viewport_[1] || vp.Width != viewport_[2] ||
-                           vp.Height != viewport_[3];
+        const bool moved =
+            vp.Left != viewport_[0] || vp.Top != viewport_[1] || vp.Width != viewport_[2] || vp.Height != viewport_[3];
         viewport_[0] = vp.Left;
         viewport_[1] = vp.Top;
         viewport_[2] = vp.Width;

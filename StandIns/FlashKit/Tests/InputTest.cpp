@@ -199,14 +199,15 @@ TEST_F(InputTest, AButtonThatComesUnderAMouseAtRestIsRolledOver) {
         // Frame 1 places nothing, frame 2 the button at (100, 100) and stops.
         Bytes second = Place(1, 5, "btn", 2000, 2000);
         Append(second, Code(Asm().Op(0x07).End()));
+        Condition rollOver;
+        rollOver.idleToOverUp = true;
         opener_->files["rest.swf"] = Movie({Square(1, 2000, 0xFF, 0, 0), Square(2, 2000, 0, 0xFF, 0), Square(4, 2000),
-                                           Button2(5, false,
-                                                   {{true, false, false, false, 1, 1, 0, 0},
-                                                    {false, true, false, false, 2, 1, 0, 0},
-                                                    {false, false, false, true, 4, 1, 0, 0}},
-                                                   {std::make_pair([] { Condition c; c.idleToOverUp = true; return c; }(),
-                                                                   Log("rollOver;").End())})},
-                                          {Code(Asm().Set("log", Asm().Str("")).End()), second});
+                                            Button2(5, false,
+                                                    {{true, false, false, false, 1, 1, 0, 0},
+                                                     {false, true, false, false, 2, 1, 0, 0},
+                                                     {false, false, false, true, 4, 1, 0, 0}},
+                                                    {std::make_pair(rollOver, Log("rollOver;").End())})},
+                                           {Code(Asm().Set("log", Asm().Str("")).End()), second});
         GFxMovieView* v = View(Load("rest.swf"));
         ASSERT_NE(v, nullptr);
         if (beforeTheFirstFrame) Mouse(v, GFxEvent::MouseMove, 150, 150);
