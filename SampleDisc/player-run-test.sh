@@ -2,9 +2,9 @@
 # Runs the built game on the sample disc with what players do that the sample scripts do not, and checks each press
 # for what it did, in the movie trace: a pointer left at rest where the next screen's button comes lights that
 # button, and where none comes lights none; the press that answers a dialog (A with the D-pad's choice, B) is the
-# dialog's alone, never also a press of the screen under it; a dialog shown again lights the button under a pointer
-# at rest; the pause menu's resume goes back to the dance; the D-pad moves the light of the second error screen of
-# a start as it does the first's.
+# dialog's alone, never also a press of the screen under it, and so is the A that wakes a remote the reconnect
+# notice asks for; a dialog shown again lights the button under a pointer at rest; the pause menu's resume goes
+# back to the dance; the D-pad moves the light of the second error screen of a start as it does the first's.
 # Usage: player-run-test.sh <tavimo> <work folder>
 set -uo pipefail
 game="$1"; work="$2"
@@ -91,6 +91,29 @@ run options
 in_order options "Flash trace: movie menumain.swf runs _root.optionsButton.onRelease" "flow: Options/Root" \
     'Flash trace: movie options.swf calls NavEvent("audio")' "flow: Options/Audio"
 count options "Flash trace: movie options.swf runs _root.awardsButton.onRollOver" 0
+
+# The remote goes away on the main menu, and the player wakes it with A: the reconnect notice goes, and that A
+# chooses nothing on the menu under it (its lit button, play); down then lights survival, and A chooses it.
+cat >"$work/reconnect.txt" <<EOF
+$start
+@470    remote 0 pointer off
+@500    remote 0 buttons A
+@506    remote 0 buttons
+@700    remote 0 disconnect
+@800    remote 0 connect
+@800    remote 0 buttons A
+@830    remote 0 buttons
+@900    remote 0 buttons DOWN
+@906    remote 0 buttons
+@920    remote 0 buttons A
+@926    remote 0 buttons
+@1000   console power
+EOF
+run reconnect
+in_order reconnect "error: Please reconnect the Wii Remote of player 1." \
+    "controllers: reconnect notice for player 1 withdrawn" "Flash trace: movie exceptionhandler.swf calls ExceptionClosed()" \
+    "Flash trace: movie menumain.swf takes key down 40" "Flash trace: movie menumain.swf calls SetGamemode(1)"
+count reconnect "Flash trace: movie menumain.swf calls SetGamemode(" 1
 
 # A dance at rest, paused: the pointer on the pause menu's quit button, which lies where the quit question's no
 # comes. A asks, B answers no (the pause menu stays: that B is not its own), A asks again and A over no answers

@@ -94,9 +94,7 @@ void FlashMoviePlayer::SetScreenRect(const QZCore::Math::Rectangle<float>& rect)
 void FlashMoviePlayer::Advance(float deltaT) {
     QZCore::Core::IPlatApp* app = Globals::App();
     const bool pausedAll = app != nullptr && app->GetPauseState() == QZCore::Core::IPlatApp::PAUSE_ALWAYS;
-    if (pausedAll) {
-        inputHeld_ = true;
-    } else if ((flags & (FLASH_INPUT_POINTER | FLASH_INPUT_BUTTONS)) != 0) {
+    if (!pausedAll && (flags & (FLASH_INPUT_POINTER | FLASH_INPUT_BUTTONS)) != 0) {
         // What was pressed while the movie had no input (the press that answered a dialog over it) is not a
         // press of the movie's.
         if (inputHeld_) HoldPressedInput();

@@ -19,8 +19,8 @@ class PointerMovieInputBridge {
 public:
     PointerMovieInputBridge(GFxMovieView* movie, unsigned long pointerIndex);
     void Reset();
-    // The next tick takes an accept or cancel pressed since the last as pressed elsewhere (under a dialog, in the
-    // console's menu): it reaches the movie neither as a press nor as its release, and counts once let go.
+    // The next tick takes an accept or cancel pressed since the last as pressed elsewhere (on a dialog over the
+    // movie): it reaches the movie neither as a press nor as its release, and counts once let go.
     void HoldPressed();
     void Tick(const Input::IPointer& pointer, const Display::IDevice& device, const Input::IButton& accept,
               const Input::IButton& cancel);
@@ -46,9 +46,9 @@ public:
               const Input::IButton& num3, const Input::IButton& num4, const Input::IButton& pageUp,
               const Input::IButton& pageDown, const Input::IButton& num1, const Input::IButton& num2,
               const Input::IButton& start);
-    // The next tick takes the buttons pressed since the last as pressed elsewhere (under a dialog, in the
-    // console's menu): each reaches the movie neither as a key down nor as its key up, and counts once let go. A
-    // button the movie already holds down is let go as usual.
+    // The next tick takes the buttons pressed since the last as pressed elsewhere (on a dialog over the movie):
+    // each reaches the movie neither as a key down nor as its key up, and counts once let go. A button the movie
+    // already holds down is let go as usual.
     void HoldPressed();
 
 private:

@@ -68,8 +68,8 @@ public:
                            const Input::IButton& num3, const Input::IButton& num4, const Input::IButton& pageUp,
                            const Input::IButton& pageDown, const Input::IButton& num1, const Input::IButton& num2,
                            const Input::IButton& start);
-    // The movie was kept from its input (a dialog over it, the console's menu): the presses made meanwhile and
-    // still held when it is next fed reach it neither as presses nor as their releases.
+    // The movie was kept from its input (a dialog over it): the presses made meanwhile and still held when it is
+    // next fed reach it neither as presses nor as their releases.
     void HoldPressedInput();
     void GetFlashMovieCanvas(Math::Rectangle<float>* out) const;
     void SetVariable(const char* path, const ASValue& value);
