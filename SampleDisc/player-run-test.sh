@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Runs the built game on the sample disc with what players do that the sample scripts do not, and checks each press
 # for what it did, in the movie trace: a pointer left at rest where the next screen's button comes lights that
-# button, and where none comes lights none; the press that answers a dialog (A with the D-pad's choice, B) is the
-# dialog's alone, never also a press of the screen under it, and so is the A that wakes a remote the reconnect
-# notice asks for; a dialog shown again lights the button under a pointer at rest; the pause menu's resume goes
-# back to the dance; the D-pad moves the light of the second error screen of a start as it does the first's.
+# button, and where none comes lights none; A let go off the button it pressed chooses nothing, and the next A
+# with the pointer over none chooses the lit button; the press that answers a dialog (A with the D-pad's choice,
+# B) is the dialog's alone, never also a press of the screen under it, and so is the A that wakes a remote the
+# reconnect notice asks for; a dialog shown again lights the button under a pointer at rest; the pause menu's
+# resume goes back to the dance; the D-pad moves the light of the second error screen of a start as it does the
+# first's.
 # Usage: player-run-test.sh <tavimo> <work folder>
 set -uo pipefail
 game="$1"; work="$2"
@@ -92,6 +94,27 @@ in_order options "Flash trace: movie menumain.swf runs _root.optionsButton.onRel
     'Flash trace: movie options.swf calls NavEvent("audio")' "flow: Options/Audio"
 count options "Flash trace: movie options.swf runs _root.awardsButton.onRollOver" 0
 
+# A pressed over the main menu's survival button, the pointer taken off the buttons before A is let go: that
+# press chooses nothing, and the next A, with the pointer over none of the buttons, chooses the lit one (survival).
+cat >"$work/drag.txt" <<EOF
+$start
+@480    remote 0 pointer 0 0.5
+@500    remote 0 buttons A
+@506    remote 0 buttons
+@600    remote 0 pointer 0.25 0.1458333
+@640    remote 0 buttons A
+@650    remote 0 pointer -0.9 -0.6
+@660    remote 0 buttons
+@700    remote 0 buttons A
+@706    remote 0 buttons
+@800    console power
+EOF
+run drag
+in_order drag "Flash trace: movie menumain.swf runs _root.survivalButton.onRollOver" \
+    "Flash trace: movie menumain.swf runs _root.survivalButton.onDragOut" \
+    "Flash trace: movie menumain.swf calls SetGamemode(1)"
+count drag "Flash trace: movie menumain.swf calls SetGamemode(" 1
+
 # The remote goes away on the main menu, and the player wakes it with A: the reconnect notice goes, and that A
 # chooses nothing on the menu under it (its lit button, play); down then lights survival, and A chooses it.
 cat >"$work/reconnect.txt" <<EOF
@@ -111,8 +134,8 @@ $start
 EOF
 run reconnect
 in_order reconnect "error: Please reconnect the Wii Remote of player 1." \
-    "controllers: reconnect notice for player 1 withdrawn" "Flash trace: movie exceptionhandler.swf calls ExceptionClosed()" \
-    "Flash trace: movie menumain.swf takes key down 40" "Flash trace: movie menumain.swf calls SetGamemode(1)"
+    "controllers: reconnect notice for player 1 withdrawn" \
+    "Flash trace: movie exceptionhandler.swf calls ExceptionClosed()" "Flash trace: movie menumain.swf takes key down 40" "Flash trace: movie menumain.swf calls SetGamemode(1)"
 count reconnect "Flash trace: movie menumain.swf calls SetGamemode(" 1
 
 # A dance at rest, paused: the pointer on the pause menu's quit button, which lies where the quit question's no

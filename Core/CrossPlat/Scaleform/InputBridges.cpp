@@ -50,8 +50,8 @@ void PointerMovieInputBridge::Tick(const Input::IPointer& pointer, const Display
         GViewport vp;
         movie_->GetViewport(&vp);
         float x = position_.x - float(vp.Left), y = position_.y - float(vp.Top);
-        // The movie drawn elsewhere (its first frames come before it is fitted to the display) puts a pointer at
-        // rest somewhere else on its stage.
+        // The movie drawn elsewhere on the display (fitted to it, or moved) puts a pointer at rest somewhere else
+        // on its stage.
         const bool moved =
             vp.Left != viewport_[0] || vp.Top != viewport_[1] || vp.Width != viewport_[2] || vp.Height != viewport_[3];
         viewport_[0] = vp.Left;

@@ -196,8 +196,8 @@ TEST_F(MovieInputTest, APressMadeWhileTheScreenHadNoInputIsNotTheScreens) {
     }
 }
 
-// A pointer at rest is where it points on the screen wherever the screen is drawn: moved on the display (the
-// screen is fitted to it after its first frame), the screen hears the mouse where the pointer now is on its stage.
+// A pointer at rest is where it points on the screen wherever the screen is drawn: moved on the display (fitted
+// to it, or placed elsewhere), the screen hears the mouse where the pointer now is on its stage.
 TEST_F(MovieInputTest, APointerAtRestIsPlacedAgainWhenTheScreenMoves) {
     Start(ListeningMovie());
     Pointer pointer;
