@@ -20,6 +20,8 @@ void RecordEvent(GFxMovieView* view, const GFxEvent& event);
 // MovieInput.cpp.
 void ClipPlaced(ViewImpl& view, DisplayObject* clip);
 void EnterFrame(ViewImpl& view);
+// A mouse at rest is over what the frame shows under it now: the roll over and out of what came or went there.
+void MiceAtRest(ViewImpl& view);
 void RunLoads(ViewImpl& view);
 GFxMovieView::HE_ReturnValueType HandleInput(ViewImpl& view, const GFxEvent& event);
 bool ObjectBounds(const DisplayObject* o, GRectF* out, UInt32 depth);
@@ -619,6 +621,7 @@ Float GFxMovieView::Advance(Float deltaT, UInt frameCatchUpCount) {
         }
         if (v.timeAcc >= frameTime) v.timeAcc = std::fmod(v.timeAcc, frameTime);
     }
+    if (frames > 0) MiceAtRest(v);
     // The sends before this frame are weighed at the next display; those the queued calls' answers make wait for
     // the next frame.
     if (frames > 0 && WeighingSends()) NoteFrameRun(v);

@@ -110,6 +110,7 @@ public:
     // clip it is over and the one it pressed (each one reference, or null).
     struct Mouse {
         Float x = 0, y = 0;
+        bool placed = false;  // the view has been told where it is
         bool down = false;
         DisplayObject* over = nullptr;
         DisplayObject* pressed = nullptr;

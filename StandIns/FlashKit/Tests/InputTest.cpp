@@ -191,6 +191,64 @@ TEST_F(InputTest, DefineButtonRunsItsCodeOnRelease) {
     EXPECT_EQ(Logged(v), "clicked;");
 }
 
+// The mouse is where it is whether or not it moves: a button the timeline places under a mouse at rest is rolled
+// over at that frame, and so is one under a mouse the view was told of before its first frame (the game's input
+// comes before the screen's first advance).
+TEST_F(InputTest, AButtonThatComesUnderAMouseAtRestIsRolledOver) {
+    for (const bool beforeTheFirstFrame : {false, true}) {
+        // Frame 1 places nothing, frame 2 the button at (100, 100) and stops.
+        Bytes second = Place(1, 5, "btn", 2000, 2000);
+        Append(second, Code(Asm().Op(0x07).End()));
+        Condition rollOver;
+        rollOver.idleToOverUp = true;
+        opener_->files["rest.swf"] = Movie({Square(1, 2000, 0xFF, 0, 0), Square(2, 2000, 0, 0xFF, 0), Square(4, 2000),
+                                            Button2(5, false,
+                                                    {{true, false, false, false, 1, 1, 0, 0},
+                                                     {false, true, false, false, 2, 1, 0, 0},
+                                                     {false, false, false, true, 4, 1, 0, 0}},
+                                                    {std::make_pair(rollOver, Log("rollOver;").End())})},
+                                           {Code(Asm().Set("log", Asm().Str("")).End()), second});
+        GFxMovieView* v = View(Load("rest.swf"));
+        ASSERT_NE(v, nullptr);
+        if (beforeTheFirstFrame) Mouse(v, GFxEvent::MouseMove, 150, 150);
+        v->Advance(0, 0);
+        if (!beforeTheFirstFrame) Mouse(v, GFxEvent::MouseMove, 150, 150);
+        EXPECT_EQ(Logged(v), "") << beforeTheFirstFrame;
+        v->Advance(1.0f / 30, 0);
+        EXPECT_EQ(Logged(v), "rollOver;") << beforeTheFirstFrame;
+        EXPECT_EQ(Drawn(v), std::vector<UInt32>{kGreen}) << beforeTheFirstFrame;
+        v->Advance(1.0f / 30, 0);
+        EXPECT_EQ(Logged(v), "") << "still over it: " << beforeTheFirstFrame;
+    }
+}
+
+// A restarted view begins its code afresh: the Key and Mouse listeners its earlier run added hear nothing more,
+// and the ones the first frame's code adds again hear each event once.
+TEST_F(InputTest, ARestartedViewsListenersAreThoseOfItsNewRun) {
+    Asm code;
+    code.Set("log", Asm().Str(""))
+        .Set("l", Asm().Int(0).Str("Object").Op(0x40))
+        .Code(SetMember(Asm().Get("l"), "onKeyDown", Function({}, Log("key;"))))
+        .Code(SetMember(Asm().Get("l"), "onMouseDown", Function({}, Log("mouse;"))))
+        .Code(Method(Asm().Get("Key"), "addListener", 1, Asm().Get("l")))
+        .Op(0x17)
+        .Code(Method(Asm().Get("Mouse"), "addListener", 1, Asm().Get("l")))
+        .Op(0x17);
+    GFxMovieView* v = Start(Movie({}, {Code(code.End())}));
+    ASSERT_NE(v, nullptr);
+    for (int restarts = 0; restarts < 3; ++restarts) {
+        if (restarts) {
+            v->Restart();
+            v->Advance(1.0f / 30, 0);
+        }
+        Key(v, GFxEvent::KeyDown, 40);
+        Key(v, GFxEvent::KeyUp, 40);
+        Mouse(v, GFxEvent::MouseDown, 10, 10);
+        Mouse(v, GFxEvent::MouseUp, 10, 10);
+        EXPECT_EQ(Logged(v), "key;mouse;") << "after " << restarts << " restarts";
+    }
+}
+
 // Two clips acting as buttons (their code sets onRollOver, onRollOut, onPress, onRelease, which log the clip, the
 // event and the mouse index they are given).
 Bytes TwoClipsMovie() {
@@ -323,6 +381,39 @@ TEST_F(InputTest, KeyAndMouseListenersAndTheFocusedClipHearTheirEvents) {
     Key(v, GFxEvent::KeyDown, 13);
     Mouse(v, GFxEvent::MouseMove, 310, 150);
     EXPECT_EQ(Logged(v), "");
+}
+
+// Key.getCode and Key.getAscii answer the key of the last key event: in a key-up handler the key let go, also
+// while a key pressed after it is still held (two buttons pressed together, let go in either order).
+TEST_F(InputTest, AKeyUpHandlerReadsTheKeyLetGo) {
+    auto join = [](std::initializer_list<Asm> parts) {
+        Asm a = Asm().Str("");
+        for (const Asm& p : parts) a.Code(p).Op(0x47);
+        return a;
+    };
+    auto logKey = [&](const std::string& tag) {
+        return Function({}, Log(join({Asm().Str(tag), Method(Asm().Get("Key"), "getCode", 0), Asm().Str("/"),
+                                      Method(Asm().Get("Key"), "getAscii", 0), Asm().Str(";")})));
+    };
+    Asm code;
+    code.Set("log", Asm().Str(""))
+        .Set("l", Asm().Int(0).Str("Object").Op(0x40))
+        .Code(SetMember(Asm().Get("l"), "onKeyDown", logKey("d")))
+        .Code(SetMember(Asm().Get("l"), "onKeyUp", logKey("u")))
+        .Code(Method(Asm().Get("Key"), "addListener", 1, Asm().Get("l")))
+        .Op(0x17);
+    GFxMovieView* v = Start(Movie({}, {Code(code.End())}));
+    ASSERT_NE(v, nullptr);
+    Key(v, GFxEvent::KeyDown, 13);
+    Key(v, GFxEvent::KeyDown, 27);
+    Key(v, GFxEvent::KeyUp, 13);
+    Key(v, GFxEvent::KeyUp, 27);
+    EXPECT_EQ(Logged(v), "d13/13;d27/27;u13/13;u27/27;");
+    Key(v, GFxEvent::KeyDown, 40);
+    Key(v, GFxEvent::KeyDown, 13);
+    Key(v, GFxEvent::KeyUp, 40);
+    Key(v, GFxEvent::KeyUp, 13);
+    EXPECT_EQ(Logged(v), "d40/0;d13/13;u40/0;u13/13;");
 }
 
 TEST_F(InputTest, HitTestAndTheMousePositionAnswerInTheClipsCoordinates) {
