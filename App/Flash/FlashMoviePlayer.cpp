@@ -65,7 +65,8 @@ FlashMoviePlayer::FlashMoviePlayer(const char* fileName, u32 flagsIn, bool async
       renderThisFrame(false),
       movie_(nullptr),
       flags(flagsIn),
-      fileName_(fileName ? fileName : "") {
+      fileName_(fileName ? fileName : ""),
+      inputHeld_(false) {
     const QZCore::Display::IDevice* device = PrimaryDevice();
     if (Globals::ScaleformLoader() != nullptr && device != nullptr) {
         movie_ = new QZCore::Scaleform::Movie(fileName_, *Globals::ScaleformLoader(), *device,
@@ -93,7 +94,13 @@ void FlashMoviePlayer::SetScreenRect(const QZCore::Math::Rectangle<float>& rect)
 void FlashMoviePlayer::Advance(float deltaT) {
     QZCore::Core::IPlatApp* app = Globals::App();
     const bool pausedAll = app != nullptr && app->GetPauseState() == QZCore::Core::IPlatApp::PAUSE_ALWAYS;
-    if (!pausedAll && (flags & (FLASH_INPUT_POINTER | FLASH_INPUT_BUTTONS)) != 0) UpdateInputs();
+    if (!pausedAll && (flags & (FLASH_INPUT_POINTER | FLASH_INPUT_BUTTONS)) != 0) {
+        // What was pressed while the movie had no input (the press that answered a dialog over it) is not a
+        // press of the movie's.
+        if (inputHeld_) HoldPressedInput();
+        inputHeld_ = false;
+        UpdateInputs();
+    }
     MoviePlayer::Advance(deltaT);
 }
 

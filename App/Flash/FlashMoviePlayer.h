@@ -39,6 +39,10 @@ public:
     QZCore::Scaleform::Movie* GetMovie() const { return movie_; }
     // Feeds the controllers (unless the console pauses everything) and advances the movie.
     void Advance(float deltaT) override;
+    // The movie is kept from its input this frame (its owner does not advance it while a dialog is up): a
+    // button pressed meanwhile (the press that answered the dialog) counts for it once let go, never as a press
+    // of its own.
+    void HoldInput() { inputHeld_ = true; }
     // The render layer: draws the movie while renderThisFrame is set.
     void Render() override;
     // Fits a movie designed for canvasWidth x canvasHeight to the display (every caller passes 1280 x 720).
@@ -86,6 +90,7 @@ protected:
     std::string fileName_;
 
 private:
+    bool inputHeld_;  // the movie was kept from its input since its last feed
     void Assert(const Args& args);
     void Trace(const Args& args);
     void GetLocalMousePos(const Args& args);

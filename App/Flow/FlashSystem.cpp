@@ -31,17 +31,25 @@ bool FlashSystem::Flash::IsReady() { return fm_ && fm_->IsLoaded(); }
 void FlashSystem::Flash::Begin() {
     started_ = true;
     if (fm_) {
+        // Fitted to the display before its first frame: that frame already takes the pointer where the screen is
+        // drawn (a pointer at rest over the place of one of its buttons lights that button, and no other).
+        fm_->ScaleToDevice(kStageWidth, kStageHeight);
         fm_->Advance(0.0f);
         ServiceLinks::ActiveRenderLayers()->AddLayer(fm_, kScreenLayer);
         fm_->renderThisFrame = true;
         fm_->SetBackgroundAlpha(0.0f);
-        fm_->ScaleToDevice(kStageWidth, kStageHeight);
     }
     if (enableSecondCursor_) ServiceLinks::FlashManager()->IncSecondCursorRef();
 }
 
 void FlashSystem::Flash::Update(FlowObject& /*flow*/, float dt) {
-    if (fm_ && !ServiceLinks::FlashManager()->HasModalDialog()) fm_->Advance(dt);
+    if (!fm_) return;
+    // A dialog over the screen holds it, and the press that answers the dialog is not the screen's.
+    if (ServiceLinks::FlashManager()->HasModalDialog()) {
+        fm_->HoldInput();
+    } else {
+        fm_->Advance(dt);
+    }
 }
 
 void FlashSystem::Flash::Shutdown() {

@@ -174,14 +174,15 @@ int AppStateMachine::Tick(float dt, QZCore::Core::IPlatApp::PauseState pause) {
         controllers->Tick(isExceptionHandlerAvailable_ && InputExceptionsEnabled() ? Globals::ExceptionQueue()
                                                                                    : nullptr);
     }
+    // An error on screen holds the game as the console's pause does: the press that answered or closed the error
+    // screen (or woke a remote) is the screen's alone, never also a press of the screen under it once it has gone.
+    if (!paused) paused = HandleExceptions(dt) == 1;
     if (paused) {
-        // Buttons held when the console's pause ends are ignored until released.
+        // Buttons held when the pause ends are ignored until released.
         QZCore::Input::IInputDevices* input = Globals::App()->GetInputDevices();
         for (u32 port = 0; port < 2 && input; ++port) {
             if (QZCore::Input::IWiiRemote* remote = input->GetWiiRemote(port)) remote->createMaskNow();
         }
-    } else {
-        paused = HandleExceptions(dt) == 1;
     }
     SetPaused(paused);
     UpdateTick(dt);

@@ -18,6 +18,17 @@ bool HitObject(ViewImpl& v, const DisplayObject* o, const GPointF& stage, bool e
 bool ObjectBounds(const DisplayObject* o, GRectF* out, UInt32 depth);
 void SetFocus(ViewImpl& v, DisplayObject* clip);
 
+bool LevelOf(const GString& target, UInt32* level) {
+    if (target.compare(0, 6, "_level") != 0 || target.size() == 6 || target.size() > 12) return false;
+    UInt32 n = 0;
+    for (UPInt i = 6; i < target.size(); ++i) {
+        if (target[i] < '0' || target[i] > '9') return false;
+        n = n * 10 + UInt32(target[i] - '0');
+    }
+    *level = n;
+    return true;
+}
+
 namespace {
 
 // ---- Listeners -------------------------------------------------------------------------------------------------
@@ -201,17 +212,6 @@ const NativeTable kFlashTable = Table(kFlashMembers);
 
 // ---- Loads -----------------------------------------------------------------------------------------------------
 
-bool LevelOf(const GString& target, UInt32* level) {
-    if (target.compare(0, 6, "_level") != 0 || target.size() == 6 || target.size() > 12) return false;
-    UInt32 n = 0;
-    for (UPInt i = 6; i < target.size(); ++i) {
-        if (target[i] < '0' || target[i] > '9') return false;
-        n = n * 10 + UInt32(target[i] - '0');
-    }
-    *level = n;
-    return true;
-}
-
 // Asks for the image at the address to go into the clip (or level) at the view's next advance.
 bool QueueLoad(Interpreter& in, const GString& url, DisplayObject* target, UInt32 level, const GFxValue& loader) {
     if (!in.m_.Spend(kWorkPerCall) || !in.m_.SpendBytes(url.size()) || !RoomFor(in, url.size() + sizeof(ViewImpl::Load)))
@@ -291,6 +291,21 @@ const BuiltinClassInfo kMovieClipLoaderInfo = {"MovieClipLoader", LoaderConstruc
 
 // hitTest(x, y, shapeFlag): whether the clip covers the stage point (its shapes' fill with shapeFlag, else their
 // bounds); hitTest(target): whether the two clips' bounds meet.
+bool PayForWalk(Interpreter& in, const DisplayObject* clip, bool triangles) {
+    UPInt work = 0;
+    KVector<const DisplayObject*> stack;
+    stack.push_back(clip);
+    while (!stack.empty()) {
+        const DisplayObject* o = stack.back();
+        stack.pop_back();
+        work += kWorkPerCall;
+        if (triangles && o->ch && o->ch->kind == Character::Shape)
+            for (const Mesh& m : static_cast<const ShapeChar*>(o->ch)->meshes) work += m.indices.size() / 3;
+        for (auto& c : o->children) stack.push_back(c.second);
+    }
+    return in.SpendVisits(work);
+}
+
 GFxValue ClipHitTest(Interpreter& in, const NativeArgs& a) {
     DisplayObject* clip = AsClip(a.self);
     if (!clip || a.n < 1 || !in.m_.Spend(kWorkPerClipCall)) return GFxValue(false);
@@ -300,27 +315,15 @@ GFxValue ClipHitTest(Interpreter& in, const NativeArgs& a) {
         if (!std::isfinite(x) || !std::isfinite(y)) return GFxValue(false);
         const GPointF p(Float(x * 20), Float(y * 20));
         const bool exact = a.n >= 3 && in.ToBool(a[2]);
-        // Each display object the test looks at (its matrix to the stage inverted: as much as a call) and, for a
-        // shape's fill, each of its triangles tested is work, paid before.
-        UPInt work = 0;
-        KVector<const DisplayObject*> stack;
-        stack.push_back(clip);
-        while (!stack.empty()) {
-            const DisplayObject* o = stack.back();
-            stack.pop_back();
-            work += kWorkPerCall;
-            if (exact && o->ch && o->ch->kind == Character::Shape)
-                for (const Mesh& m : static_cast<const ShapeChar*>(o->ch)->meshes) work += m.indices.size() / 3;
-            for (auto& c : o->children) stack.push_back(c.second);
-        }
-        if (!in.SpendVisits(work)) return GFxValue(false);
+        if (!PayForWalk(in, clip, exact)) return GFxValue(false);
         if (exact) return GFxValue(HitObject(in.v_, clip, p, true, 0));
         return GFxValue(ObjectBounds(clip, &mine, 0) && p.x >= mine.Left && p.x <= mine.Right && p.y >= mine.Top &&
                         p.y <= mine.Bottom);
     }
     DisplayObject* other = ClipOf(in, a[0]);
     GRectF theirs;
-    if (!other || !ObjectBounds(clip, &mine, 0) || !ObjectBounds(other, &theirs, 0)) return GFxValue(false);
+    if (!other || !PayForWalk(in, clip, false) || !PayForWalk(in, other, false)) return GFxValue(false);
+    if (!ObjectBounds(clip, &mine, 0) || !ObjectBounds(other, &theirs, 0)) return GFxValue(false);
     return GFxValue(mine.Left <= theirs.Right && theirs.Left <= mine.Right && mine.Top <= theirs.Bottom &&
                     theirs.Top <= mine.Bottom);
 }
@@ -331,6 +334,7 @@ GFxValue ClipGetBounds(Interpreter& in, const NativeArgs& a) {
     if (!clip || !in.m_.Spend(kWorkPerClipCall)) return GFxValue();
     DisplayObject* space = a.n >= 1 ? ClipOf(in, a[0]) : clip;
     if (!space) space = clip;
+    if (!PayForWalk(in, clip, false)) return GFxValue();
     GRectF r;
     double xMin = 6710886.35, xMax = 6710886.35, yMin = 6710886.35, yMax = 6710886.35;
     if (ObjectBounds(clip, &r, 0)) {

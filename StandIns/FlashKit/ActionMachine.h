@@ -278,6 +278,10 @@ GFxValue ClipHitTest(Interpreter& in, const NativeArgs& a);
 GFxValue ClipGetBounds(Interpreter& in, const NativeArgs& a);
 GFxValue ClipLoadMovie(Interpreter& in, const NativeArgs& a);
 GFxValue ClipUnloadMovie(Interpreter& in, const NativeArgs& a);
+// Pays, before, for a walk of the clip and all it holds (its bounds, _width and _height, hitTest): each display
+// object looked at (its matrix to the stage made, as much as a call) and, with `triangles`, each triangle of a
+// shape's fill tested. False (the entry stopped) when the entry cannot pay for it.
+bool PayForWalk(Interpreter& in, const DisplayObject* clip, bool triangles);
 // The global functions and names (ActionGlobal.cpp).
 extern const NativeTable kGlobalTable;
 // Every table, for the tests' check of their order.
@@ -413,7 +417,7 @@ struct Machine {
     // Memory for what the code makes; false (and the entry stopped) when the view's script memory is spent.
     bool Take(UPInt bytes);
     void OutOfMemory();
-    // Stops the entry, printing the movie's name, the entry point and why.
+    // Stops the entry, printing the movie's name, the entry point and why; what it spent so far is what it pays.
     void Stop(const std::string& why);
     // Prints that `who` was stopped and why, counted with the view's stops (the entry itself runs on).
     void Report(const std::string& who, const std::string& why);
@@ -493,7 +497,10 @@ bool IsTextField(const DisplayObject* clip);
 GString NumberText(double n);
 GString IndexText(UInt32 i);  // an array index as text (NumberText's answer, faster)
 double ParseNumber(const char* s, UInt32 version);
+// A clip's target path as the code reads it: "_level0.a.b" for the root's clips, "_level5.a" for a level's.
 GString ClipTarget(const DisplayObject* clip);
+// The level a name "_levelN" names (N of up to six digits).
+bool LevelOf(const GString& name, UInt32* level);
 // Characters (code points) of UTF-8 text; the byte offset of character `index` (the length when past it).
 UPInt CharCount(const char* s, UPInt bytes);
 UPInt CharOffset(const char* s, UPInt bytes, UPInt index);
@@ -595,6 +602,8 @@ public:
     // GetURL and GetURL2 (ActionInput.cpp): "FSCommand:<command>" calls the program with the target as its
     // argument; an image address loads into the clip or level the target names.
     void GetUrl(Frame& f, const GFxValue& url, const GFxValue& target, UByte flags);
+    // Call: the code of a frame ("label", "5", "target:label") run as a call on its clip's timeline.
+    void CallFrame(Frame& f, const GFxValue& where);
 
     // Prototypes, classes and the built-in library (ActionObjects.cpp).
     // Where a member was found: an own member of `holder` (or of the view's variables, for a clip), or an

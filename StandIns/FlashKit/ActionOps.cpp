@@ -104,6 +104,42 @@ void Interpreter::Call(AsFunction* fn, const GFxValue& self, const GFxValue* arg
     --m_.depth;
 }
 
+// Call (SWF 4's call()): the value names a frame, by its label or its number from 1, after "target:" for another
+// clip's; the code of that frame (its DoAction blocks, in order) runs on that clip's timeline as a call does, and
+// the code that called it goes on after it. A frame that is not there runs nothing.
+void Interpreter::CallFrame(Frame& f, const GFxValue& where) {
+    const GString text = ToString(where);
+    if (!m_.SpendBytes(text.size()) || !m_.SpendScan(text.size())) return;
+    const size_t colon = text.find_last_of(':');
+    DisplayObject* clip = colon == GString::npos ? f.target : TargetClip(f, Str(text.substr(0, colon)));
+    if (!clip || !clip->timeline || m_.Halted()) return;
+    const GString name = colon == GString::npos ? text : text.substr(colon + 1);
+    const Timeline& timeline = *clip->timeline;
+    if (!m_.SpendLookup(timeline.labels.size(), name.size()) || !m_.SpendChars(name.size())) return;
+    UInt32 frame = 0;
+    auto label = timeline.labels.find(name);
+    if (label != timeline.labels.end()) {
+        frame = label->second;
+    } else {
+        const double n = ParseNumber(name.c_str(), 7);
+        if (!(n >= 1 && n <= double(timeline.frames.size()))) return;
+        frame = UInt32(n) - 1;
+    }
+    if (frame >= timeline.frames.size() || !m_.Deeper() || !m_.Spend(kWorkPerCall)) return;
+    const GFxValue held = ClipValue(clip);  // the called code may take the clip away
+    ++m_.depth;
+    for (const ControlTag& tag : timeline.frames[frame]) {
+        if (tag.kind != ControlTag::Action || tag.code.empty()) continue;
+        Frame g;
+        g.target = g.original = clip;
+        g.self = ClipValue(clip);
+        g.regs.resize(4);
+        Run(g, tag.code.data(), tag.code.size(), nullptr);
+        if (m_.Halted()) break;
+    }
+    --m_.depth;
+}
+
 // ---- Try blocks ------------------------------------------------------------------------------------------------
 // A try block runs its try block; a value thrown in it goes to its catch block (into a register or a variable),
 // else to its finally block and on up once that ends. Leaving the try or catch block, by its end or by a jump,
@@ -555,7 +591,8 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 GFxValue value = Pop(f);
                 double index = ToNumber(Pop(f));
                 DisplayObject* clip = TargetClip(f, Pop(f));
-                if (clip && index >= 0 && index < 22 && m_.Spend(kWorkPerClipCall)) v_.SetProperty(clip, kPropertyNames[int(index)], value);
+                if (clip && index >= 0 && index < 22 && m_.Spend(kWorkPerClipCall))
+                    SetMember(ClipValue(clip), GString(kPropertyNames[int(index)]), value);
                 break;
             }
             case 0x42:
@@ -660,7 +697,8 @@ bool Interpreter::MoreActions(Frame& f, UByte op, const UByte* data, UPInt len, 
     const UPInt next = pc;
     switch (op) {
         case 0x08: case 0x09: case 0x28: case 0x8A: break;  // quality, sounds, drag end, wait
-        case 0x25: case 0x8D: case 0x9E: DropValues(f, 1); break;  // remove a clip, wait, call a frame
+        case 0x25: case 0x8D: DropValues(f, 1); break;  // remove a clip, wait
+        case 0x9E: CallFrame(f, Pop(f)); break;
         case 0x83: {
             // GetURL: the address and the target in the record.
             const std::string url = a.String(), target = a.String();
@@ -685,7 +723,7 @@ bool Interpreter::MoreActions(Frame& f, UByte op, const UByte* data, UPInt len, 
             GString text = ToString(Pop(f));
             if (GFxHost::TraceMovies()) {
                 std::string shown;
-                for (char c : text) shown += c == '\n' ? std::string("\\n") : std::string(1, c);
+                for (char c : text) shown += c == '\n' ? std::string("\\n") : c == '\r' ? std::string("\\r") : std::string(1, c);
                 TraceLine("movie " + v_.fileKey + " trace \"" + shown + "\"");
             }
             break;

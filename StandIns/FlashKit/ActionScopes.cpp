@@ -32,6 +32,8 @@ bool Interpreter::ClipMember(DisplayObject* clip, const GString& name, GFxValue*
         if (name == "_target") return *out = Str(ClipTarget(clip)), true;
         if (name == "_parent") return clip->parent ? (*out = ClipValue(clip->parent), true) : (out->SetUndefined(), true);
         if (name == "_framesloaded") return v_.GetProperty(clip, "_totalframes", out);
+        // The size of all the clip holds: a walk of its display objects, paid before.
+        if ((name == "_width" || name == "_height") && !PayForWalk(*this, clip, false)) return out->SetUndefined(), true;
         if (v_.GetProperty(clip, name.c_str(), out)) return true;
     }
     if (name == "text" && clip->ch && clip->ch->kind == Character::EditText) return *out = Str(clip->text), true;
@@ -132,6 +134,7 @@ bool Interpreter::EraseClipVar(DisplayObject* clip, const GString& name) {
 
 void Interpreter::SetMember(const GFxValue& obj, const GString& name, const GFxValue& value) {
     if (DisplayObject* clip = AsClip(obj)) {
+        if ((name == "_width" || name == "_height") && !PayForWalk(*this, clip, false)) return;
         if (!name.empty() && name[0] == '_' && v_.SetProperty(clip, name.c_str(), value)) return;
         if (name == "text" && clip->ch && clip->ch->kind == Character::EditText) {
             SetFieldText(clip, ToString(value));
@@ -203,9 +206,12 @@ void Interpreter::SetMember(const GFxValue& obj, const GString& name, const GFxV
             m_.OutOfMemory();
             return;
         }
+        // Only an element lengthens an array: a name that is a whole number below 2^32 - 1 written as such ("1.5",
+        // "02", "1e3" and "4294967295" are members like any other).
         if (made && o->isArray && !name.empty() && name[0] >= '0' && name[0] <= '9') {
-            double index = ParseNumber(name.c_str(), version_);
-            if (index + 1 > ArrayLength(o)) o->Put("length", GFxValue(Double(index + 1)));
+            const double index = ParseNumber(name.c_str(), version_);
+            if (index < 4294967295.0 && name == IndexText(UInt32(index)) && index + 1 > ArrayLength(o))
+                o->Put("length", GFxValue(Double(index + 1)));
         }
     }
 }
@@ -229,13 +235,19 @@ bool Interpreter::DeleteMember(const GFxValue& obj, const GString& name) {
     return true;
 }
 
-// A name as a variable: this, _global, _root, _parent, the open with blocks' objects (innermost first), the
-// function's locals and the scopes it was defined in, then the timeline's variables and clips, then _global's
-// names (the code's and the built-in ones). A name found nowhere is undefined.
+// A name as a variable: this, _global, _root, the levels (_level1 ...), _parent, the open with blocks' objects
+// (innermost first), the function's locals and the scopes it was defined in, then the timeline's variables and
+// clips, then _global's names (the code's and the built-in ones). A name found nowhere is undefined.
 bool Interpreter::LookupName(Frame& f, const GString& name, GFxValue* out) {
     if (name == "this") return *out = f.self, true;
     if (name == "_global") return GlobalName(name, out);
     if (name == "_root" || name == "_level0") return *out = ClipValue(v_.root), true;
+    // Another level: the clip an image was loaded into there, else nothing.
+    UInt32 level = 0;
+    if (LevelOf(name, &level)) {
+        DisplayObject* clip = v_.Level(level, false);
+        return clip ? (*out = ClipValue(clip), true) : false;
+    }
     if (name == "_parent") return f.target->parent ? (*out = ClipValue(f.target->parent), true) : false;
     for (auto w = f.withs.rbegin(); w != f.withs.rend(); ++w) {
         if (m_.stopped) return false;
@@ -263,11 +275,9 @@ bool Interpreter::IsPath(const GString& name) {
 // made, and each part as it is reached (an empty part too: "a....b" pays for each dot).
 GFxValue Interpreter::Resolve(Frame& f, const GString& pathIn) {
     if (!m_.SpendBytes(pathIn.size()) || !m_.SpendScan(pathIn.size())) return GFxValue();
-    GString path = pathIn;
+    const GString& path = pathIn;
     GFxValue cur;
     bool absolute = !path.empty() && path[0] == '/';
-    for (char& c : path)
-        if (c == '/' || c == ':') c = '.';
     size_t pos = 0;
     if (absolute) {
         cur = ClipValue(v_.root);
@@ -275,20 +285,29 @@ GFxValue Interpreter::Resolve(Frame& f, const GString& pathIn) {
     }
     bool first = !absolute;
     while (pos <= path.size() && !m_.stopped) {
-        size_t dot = path.find('.', pos);
-        GString part = path.substr(pos, dot == GString::npos ? GString::npos : dot - pos);
-        pos = dot == GString::npos ? path.size() + 1 : dot + 1;
+        // The next part, up to a separator ('/' and ':' of slash paths, '.' of dotted ones); in a slash path ".."
+        // (before a '/', a ':' or the end) is a part of its own: the parent ("../:x", "clip/../other").
+        size_t end;
+        if (path.compare(pos, 2, "..") == 0 &&
+            (pos + 2 == path.size() || path[pos + 2] == '/' || path[pos + 2] == ':'))
+            end = pos + 2;
+        else
+            end = path.find_first_of("/:.", pos);
+        GString part = path.substr(pos, end == GString::npos ? GString::npos : end - pos);
+        pos = end == GString::npos ? path.size() + 1 : end + 1;
         // The part, made (an empty one too: the search for its end and its copy).
         if (!m_.Spend(3)) break;
         if (part.empty()) continue;
+        if (part == "..") {
+            // The parent of the clip the path has reached, or of the code's own timeline at its start.
+            DisplayObject* c = first ? f.target : AsClip(cur);
+            first = false;
+            cur = c && c->parent ? ClipValue(c->parent) : GFxValue();
+            continue;
+        }
         if (first) {
             first = false;
             if (!LookupName(f, part, &cur)) return GFxValue();
-            continue;
-        }
-        if (part == "..") {
-            DisplayObject* c = AsClip(cur);
-            cur = c && c->parent ? ClipValue(c->parent) : GFxValue();
             continue;
         }
         cur = GetMember(cur, part);

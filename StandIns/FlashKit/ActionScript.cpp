@@ -87,7 +87,6 @@ void Machine::Stop(const std::string& why) {
     if (stopped) return;
     stopped = true;
     throwing = false;
-    left = 0;
     Report(what.c_str(), why);
 }
 
@@ -130,6 +129,9 @@ void NoteWorkStop(ViewImpl& view, ScriptState& s) {
 // Spend's way when what is left does not cover the units (or the entry was stopped already).
 bool Machine::OutOfWork(UInt32) {
     if (stopped) return false;
+    // The entry spent what it had: all of it counts against the frame. An entry stopped for anything else (a
+    // throw nothing caught, calls too deep, memory) is charged only for the work it did.
+    left = 0;
     if (byFrame)
         Stop("the movie's code spent its " + Units(kFrameWork) + " for this frame");
     else

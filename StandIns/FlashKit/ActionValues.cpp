@@ -357,7 +357,9 @@ double ParseNumber(const char* s, UInt32 version) {
 
 GString ClipTarget(const DisplayObject* clip) {
     std::string p = clip->Path();
-    return GString(("_level0" + p.substr(5)).c_str());
+    // The root's path starts "_root"; a level's clip is named for its level already.
+    if (p.compare(0, 5, "_root") == 0) p = "_level0" + p.substr(5);
+    return GString(p.c_str());
 }
 
 namespace {

@@ -486,6 +486,7 @@ std::string ValueText(const GFxValue& v) {
     if (h.type == Value::String) return h.text;
     if (v.GetType() == GFxValue::VT_Null) return "null";
     if (v.GetType() == GFxValue::VT_DisplayObject) return "[clip]";
+    if (v.GetType() == GFxValue::VT_Object || v.GetType() == GFxValue::VT_Array) return "[object]";
     return h.ToString();
 }
 

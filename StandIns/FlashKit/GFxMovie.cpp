@@ -20,8 +20,11 @@ void RecordEvent(GFxMovieView* view, const GFxEvent& event);
 // MovieInput.cpp.
 void ClipPlaced(ViewImpl& view, DisplayObject* clip);
 void EnterFrame(ViewImpl& view);
+// A mouse at rest is over what the frame shows under it now: the roll over and out of what came or went there.
+void MiceAtRest(ViewImpl& view);
 void RunLoads(ViewImpl& view);
 GFxMovieView::HE_ReturnValueType HandleInput(ViewImpl& view, const GFxEvent& event);
+bool ObjectBounds(const DisplayObject* o, GRectF* out, UInt32 depth);
 void EndInput(ViewImpl& view);
 bool FindInvokeReturn(const std::string& file, const std::string& function, GFxValue* out);
 void TraceLine(const std::string& line);
@@ -458,6 +461,25 @@ UInt32 ViewImpl::RefreshFields(DisplayObject* clip) {
     return looked;
 }
 
+namespace {
+
+// A clip's scales and rotation as the code reads them: those it set while the matrix is still the one they made,
+// else taken from the matrix, where a mirrored one (its determinant negative) has a negative x scale.
+DisplayObject::ScaleRotation ScaleAndRotation(const DisplayObject& clip) {
+    const GMatrix2D& m = clip.matrix;
+    const DisplayObject::ScaleRotation& set = clip.scaleRotation;
+    if (set.set && set.a == m.M_[0][0] && set.b == m.M_[1][0] && set.c == m.M_[0][1] && set.d == m.M_[1][1]) return set;
+    const double a = m.M_[0][0], b = m.M_[1][0], c = m.M_[0][1], d = m.M_[1][1];
+    const double flip = a * d - c * b < 0 ? -1.0 : 1.0;
+    DisplayObject::ScaleRotation out;
+    out.xscale = flip * std::sqrt(a * a + b * b) * 100.0;
+    out.yscale = std::sqrt(c * c + d * d) * 100.0;
+    out.rotation = std::atan2(flip * b, flip * a) * 180.0 / 3.14159265358979 + 0.0;
+    return out;
+}
+
+}  // namespace
+
 bool ViewImpl::SetProperty(DisplayObject* clip, const std::string& prop, const GFxValue& v) {
     double n = v.IsNumber() ? v.GetNumber() : v.IsBool() ? (v.GetBool() ? 1 : 0) : v.IsString() ? std::atof(v.GetString()) : 0;
     if (!std::isfinite(n)) n = 0;
@@ -467,17 +489,41 @@ bool ViewImpl::SetProperty(DisplayObject* clip, const std::string& prop, const G
     else if (prop == "_visible") clip->visible = v.IsBool() ? v.GetBool() : n != 0;
     else if (prop == "_alpha") clip->cxform.M_[3][0] = Float(n / 100.0);
     else if (prop == "_xscale" || prop == "_yscale" || prop == "_rotation") {
-        Float sx = m.GetXScale(), sy = m.GetYScale(), rot = m.GetRotation();
-        if (prop == "_xscale") sx = Float(n / 100.0);
-        if (prop == "_yscale") sy = Float(n / 100.0);
-        if (prop == "_rotation") rot = Float(n * 3.14159265358979 / 180.0);
-        Float c = std::cos(rot), s = std::sin(rot);
+        DisplayObject::ScaleRotation t = ScaleAndRotation(*clip);
+        if (prop == "_xscale") t.xscale = n;
+        if (prop == "_yscale") t.yscale = n;
+        if (prop == "_rotation") {
+            // Read back between -180 and 180: 270 is -90.
+            double degrees = std::fmod(n, 360.0);
+            if (degrees > 180) degrees -= 360;
+            if (degrees < -180) degrees += 360;
+            t.rotation = degrees;
+        }
+        const double rot = t.rotation * 3.14159265358979 / 180.0;
+        const Float c = Float(std::cos(rot)), s = Float(std::sin(rot));
+        const Float sx = Float(t.xscale / 100.0), sy = Float(t.yscale / 100.0);
         m.M_[0][0] = c * sx;
         m.M_[1][0] = s * sx;
         m.M_[0][1] = -s * sy;
         m.M_[1][1] = c * sy;
+        t.a = m.M_[0][0];
+        t.b = m.M_[1][0];
+        t.c = m.M_[0][1];
+        t.d = m.M_[1][1];
+        t.set = true;
+        clip->scaleRotation = t;
     } else if (prop == "_currentframe") {
         if (n >= 1) GotoFrame(clip, UInt32(n) - 1);
+    } else if (prop == "_width" || prop == "_height") {
+        // The clip scaled along that axis so that what it holds takes the size; one that shows nothing stays.
+        GFxValue size;
+        GetProperty(clip, prop, &size);
+        const bool width = prop == "_width";
+        if (size.GetNumber() > 0 && n >= 0) {
+            const DisplayObject::ScaleRotation t = ScaleAndRotation(*clip);
+            const double scale = (width ? t.xscale : t.yscale) * n / size.GetNumber();
+            SetProperty(clip, width ? "_xscale" : "_yscale", GFxValue(Double(scale)));
+        }
     } else {
         return false;
     }
@@ -490,11 +536,24 @@ bool ViewImpl::GetProperty(DisplayObject* clip, const std::string& prop, GFxValu
     else if (prop == "_y") *v = GFxValue(Double(m.M_[1][2] / 20.0));
     else if (prop == "_visible") *v = GFxValue(clip->visible);
     else if (prop == "_alpha") *v = GFxValue(Double(clip->cxform.M_[3][0] * 100.0));
-    else if (prop == "_xscale") *v = GFxValue(Double(m.GetXScale() * 100.0));
-    else if (prop == "_yscale") *v = GFxValue(Double(m.GetYScale() * 100.0));
-    else if (prop == "_rotation") *v = GFxValue(Double(m.GetRotation() * 180.0 / 3.14159265358979));
+    else if (prop == "_xscale") *v = GFxValue(Double(ScaleAndRotation(*clip).xscale));
+    else if (prop == "_yscale") *v = GFxValue(Double(ScaleAndRotation(*clip).yscale));
+    else if (prop == "_rotation") *v = GFxValue(Double(ScaleAndRotation(*clip).rotation));
     else if (prop == "_currentframe") *v = GFxValue(Double(clip->currentFrame + 1));
     else if (prop == "_totalframes") *v = GFxValue(Double(clip->timeline ? clip->timeline->frameCount : 1));
+    else if (prop == "_width" || prop == "_height") {
+        // The size of the bounds of all the clip holds, in its parent's coordinates (pixels); 0 when it shows
+        // nothing.
+        GRectF stage;
+        double size = 0;
+        if (ObjectBounds(clip, &stage, 0)) {
+            GMatrix2D toParent;
+            if (clip->parent) toParent.SetInverse(clip->parent->GetWorldMatrix());
+            const GRectF r = toParent.EncloseTransform(stage);
+            size = (prop == "_width" ? r.Width() : r.Height()) / 20.0;
+        }
+        *v = GFxValue(Double(size));
+    }
     else if (prop == "_xmouse" || prop == "_ymouse") {
         // The mouse of the event being handled (else the first) in the clip's own coordinates.
         GMatrix2D inverse;
@@ -562,6 +621,7 @@ Float GFxMovieView::Advance(Float deltaT, UInt frameCatchUpCount) {
         }
         if (v.timeAcc >= frameTime) v.timeAcc = std::fmod(v.timeAcc, frameTime);
     }
+    if (frames > 0) MiceAtRest(v);
     // The sends before this frame are weighed at the next display; those the queued calls' answers make wait for
     // the next frame.
     if (frames > 0 && WeighingSends()) NoteFrameRun(v);

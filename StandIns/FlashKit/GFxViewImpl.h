@@ -55,6 +55,13 @@ struct DisplayObject : ScriptObject {
     UInt32 handlers = 0;
     UByte buttonState = 0;
     bool enabled = true;
+    // The scales and rotation the code last set (_xscale, _yscale, _rotation), read back as set while the matrix
+    // is the one they made (a move of the timeline's makes it another); set is false until the code sets one.
+    struct ScaleRotation {
+        double xscale = 100, yscale = 100, rotation = 0;  // percent; degrees, -180 to 180
+        Float a = 0, b = 0, c = 0, d = 0;            // the matrix's scale and rotation they made
+        bool set = false;
+    } scaleRotation;
 
     ~DisplayObject() override;
     GMatrix2D GetWorldMatrix() const override {
@@ -103,6 +110,7 @@ public:
     // clip it is over and the one it pressed (each one reference, or null).
     struct Mouse {
         Float x = 0, y = 0;
+        bool placed = false;  // the view has been told where it is
         bool down = false;
         DisplayObject* over = nullptr;
         DisplayObject* pressed = nullptr;

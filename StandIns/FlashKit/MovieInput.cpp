@@ -493,12 +493,13 @@ void MouseEverywhere(ViewImpl& v, UInt32 clipEvent, UInt32 handler, const char* 
 
 // The mouse moved to the point (stage twips): what it left and entered, while its button was up, held over a
 // button it pressed, or held over menu buttons.
-void MouseOver(ViewImpl& v, UInt mouse, const GPointF& stage) {
+// True when that changed what it is over.
+bool MouseOver(ViewImpl& v, UInt mouse, const GPointF& stage) {
     ViewImpl::Mouse& m = v.mice[mouse];
     DisplayObject* now = TopEntity(v, v.root, stage, 0);
     // Held down without a button pressed, the mouse reaches menu buttons only.
     if (m.down && !m.pressed && now && !IsMenu(now)) now = nullptr;
-    if (now == m.over) return;
+    if (now == m.over) return false;
     DisplayObject* was = m.over;
     if (was) was->AddRef();
     Hold(m.over, now);
@@ -515,14 +516,34 @@ void MouseOver(ViewImpl& v, UInt mouse, const GPointF& stage) {
     ShowState(v, was);
     ShowState(v, m.over);
     if (was) was->Release();
+    return true;
+}
+
+// The mouse whose event the code runs for (its `_xmouse`, `_ymouse`, the index its handlers are given), while
+// the object lives.
+struct EventMouse {
+    EventMouse(ViewImpl& view, UInt mouse) : v(view), saved(view.eventMouse) { v.eventMouse = mouse; }
+    ~EventMouse() { v.eventMouse = saved; }
+    EventMouse(const EventMouse&) = delete;
+    EventMouse& operator=(const EventMouse&) = delete;
+    ViewImpl& v;
+    UInt saved;
+};
+
+// Notes where the event puts the mouse, on the stage in twips.
+GPointF PlaceMouse(ViewImpl& v, const GFxMouseEvent& e, UInt mouse) {
+    ViewImpl::Mouse& m = v.mice[mouse];
+    const GPointF stage = StagePoint(v, e.x, e.y);
+    m.x = stage.x / 20;
+    m.y = stage.y / 20;
+    m.placed = true;
+    return stage;
 }
 
 bool HandleMouse(ViewImpl& v, const GFxMouseEvent& e) {
     const UInt mouse = e.MouseIndex < ViewImpl::kMice ? e.MouseIndex : 0;
     ViewImpl::Mouse& m = v.mice[mouse];
-    const GPointF stage = StagePoint(v, e.x, e.y);
-    m.x = stage.x / 20;
-    m.y = stage.y / 20;
+    const GPointF stage = PlaceMouse(v, e, mouse);
     const bool wasDown = m.down;
     if (!MouseReaches(v) && !HasListeners(v, kMouseObject)) {
         if (e.Type != GFxEvent::MouseMove) m.down = e.Type == GFxEvent::MouseDown;
@@ -534,12 +555,7 @@ bool HandleMouse(ViewImpl& v, const GFxMouseEvent& e) {
     }
     ForgetGone(v, m);
     // The code run for this mouse reads its position.
-    struct EventMouse {
-        ViewImpl& v;
-        UInt saved;
-        ~EventMouse() { v.eventMouse = saved; }
-    } eventMouse{v, v.eventMouse};
-    v.eventMouse = mouse;
+    EventMouse eventMouse(v, mouse);
     switch (e.Type) {
         case GFxEvent::MouseMove:
             MouseEverywhere(v, kEventMouseMove, kOnMouseMove, "onMouseMove", mouse);
@@ -656,11 +672,13 @@ bool HandleKey(ViewImpl& v, const GFxKeyEvent& e) {
     const bool down = e.Type == GFxEvent::KeyDown;
     if (down) {
         v.keysDown[code >> 5] |= 1u << (code & 31);
-        v.lastKey = e.KeyCode;
-        v.lastAscii = e.AsciiCode ? e.AsciiCode : AsciiOf(e.KeyCode);
     } else {
         v.keysDown[code >> 5] &= ~(1u << (code & 31));
     }
+    // Key.getCode and getAscii answer the key of the last key event, pressed or released: a key-up handler reads
+    // the key let go, even while another pressed after it is held.
+    v.lastKey = e.KeyCode;
+    v.lastAscii = e.AsciiCode ? e.AsciiCode : AsciiOf(e.KeyCode);
     if (!KeyReaches(v)) return false;
     if (GFxHost::TraceMovies())
         v.inputEvent = GString(("key " + std::string(down ? "down " : "up ") + std::to_string(e.KeyCode)).c_str());
@@ -707,7 +725,17 @@ bool HandleKey(ViewImpl& v, const GFxKeyEvent& e) {
 // ---- The entry points ------------------------------------------------------------------------------------------
 
 GFxMovieView::HE_ReturnValueType HandleInput(ViewImpl& v, const GFxEvent& event) {
-    if (!v.started) return GFxMovieView::HE_NotHandled;
+    if (!v.started) {
+        // Nothing runs before the first frame, but the mouse is where it is: what it is over once the frame is
+        // shown is looked at then (MiceAtRest).
+        if (event.Type == GFxEvent::MouseMove || event.Type == GFxEvent::MouseDown || event.Type == GFxEvent::MouseUp) {
+            const GFxMouseEvent& e = static_cast<const GFxMouseEvent&>(event);
+            const UInt mouse = e.MouseIndex < ViewImpl::kMice ? e.MouseIndex : 0;
+            PlaceMouse(v, e, mouse);
+            if (event.Type != GFxEvent::MouseMove) v.mice[mouse].down = event.Type == GFxEvent::MouseDown;
+        }
+        return GFxMovieView::HE_NotHandled;
+    }
     bool reached = false;
     switch (event.Type) {
         case GFxEvent::MouseMove:
@@ -731,6 +759,23 @@ void ClipPlaced(ViewImpl& v, DisplayObject* clip) {
     }
 }
 
+void MiceAtRest(ViewImpl& v) {
+    if (!MouseReaches(v)) return;
+    bool changed = false;
+    for (UInt mouse = 0; mouse < ViewImpl::kMice; ++mouse) {
+        ViewImpl::Mouse& m = v.mice[mouse];
+        if (!m.placed) continue;
+        ForgetGone(v, m);
+        if (GFxHost::TraceMovies())
+            v.inputEvent =
+                GString(("mouse " + std::to_string(mouse) + " at rest at " + Number(m.x) + ", " + Number(m.y)).c_str());
+        EventMouse eventMouse(v, mouse);
+        changed = MouseOver(v, mouse, GPointF(m.x * 20, m.y * 20)) || changed;
+        v.inputEvent.clear();
+    }
+    if (changed) v.RefreshFields(v.root);
+}
+
 void EnterFrame(ViewImpl& v) {
     if (!(v.movie.clipEvents & kEventEnterFrame) && !(v.handlers & kOnEnterFrame)) return;
     KVector<DisplayObject*> clips;
@@ -744,6 +789,10 @@ void EnterFrame(ViewImpl& v) {
 }
 
 void EndInput(ViewImpl& v) {
+    // The listeners the code added to Key and Mouse belong to its run: a restarted view's code begins with
+    // none (the code of its first frame adds its own again).
+    for (BuiltinClass c : {kKeyObject, kMouseObject})
+        if (AsObject* o = BuiltinObject(v, c)) o->Erase("_listeners");
     for (ViewImpl::Mouse& m : v.mice) {
         Hold(m.over, nullptr);
         Hold(m.pressed, nullptr);

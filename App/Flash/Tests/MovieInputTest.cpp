@@ -202,6 +202,10 @@ TEST_F(MovieInputTest, ARemotesChoiceReachesTheScreenFlowThroughTheMoviesButton)
     FlashMovies::AppFlashMovie screen("flash/choice.swf", 3, true);
     WaitLoaded(screen);
     screen.ScaleToDevice(1280.0f, 720.0f);
+    // The screen fitted to the display is drawn in its middle (160, 84 to 480, 372): the pointer at its centre,
+    // over the button.
+    Remote(0).pointer.x = 320.0f;
+    Remote(0).pointer.y = 228.0f;
     GFxHost::SetTraceMovies(true);
     testing::internal::CaptureStdout();
     Remote(0).a.SetPressed(false);

@@ -106,8 +106,8 @@ TEST_F(DiscFilesTest, FlowDocumentsFromTheArchiveIncludeLooseOnes) {
     m.Update(0.1f);
     EXPECT_EQ("Extra", m.GetGroupName());
     EXPECT_TRUE(m.IsHalted());
-    EXPECT_EQ((TestSupport::CallLog{"create extra.swf", "advance extra.swf 0.00", "alpha extra.swf 0.0",
-                                    "scale extra.swf 1280x720"}),
+    EXPECT_EQ((TestSupport::CallLog{"create extra.swf", "scale extra.swf 1280x720", "advance extra.swf 0.00",
+                                    "alpha extra.swf 0.0"}),
               services.Take());
 }
 

@@ -159,7 +159,7 @@ TEST_F(SystemsTest, FlashScreenLifecycle) {
     EXPECT_EQ("", m.GetNodeName());  // waits for the screen to load
     services.flash.Movie("menu.swf")->loaded_ = true;
     m.Update(0.25f);
-    EXPECT_EQ((Log{"advance menu.swf 0.00", "alpha menu.swf 0.0", "scale menu.swf 1280x720"}), services.Take());
+    EXPECT_EQ((Log{"scale menu.swf 1280x720", "advance menu.swf 0.00", "alpha menu.swf 0.0"}), services.Take());
     EXPECT_TRUE(services.layers.LayerExists(services.flash.Movie("menu.swf")));
     EXPECT_TRUE(services.flash.Movie("menu.swf")->renderThisFrame);
     EXPECT_EQ(1, services.flash.secondCursor);
@@ -172,8 +172,8 @@ TEST_F(SystemsTest, FlashScreenLifecycle) {
 
     services.flash.loadedAtOnce = true;
     m.GoToNode("Other");
-    EXPECT_EQ((Log{"create other.swf", "delete menu.swf", "advance other.swf 0.00", "alpha other.swf 0.0",
-                   "scale other.swf 1280x720"}),
+    EXPECT_EQ((Log{"create other.swf", "delete menu.swf", "scale other.swf 1280x720", "advance other.swf 0.00",
+                   "alpha other.swf 0.0"}),
               services.Take());
     EXPECT_EQ(0, services.flash.secondCursor);  // "TRUE" is not true
     // Leaving and shutting down again never counts the cursor down twice, nor does deleting a screen

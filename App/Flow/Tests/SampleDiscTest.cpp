@@ -117,7 +117,7 @@ TEST_P(SampleDiscTest, StartUpGroupsAndAScriptedRoundThroughTheMenus) {
     services.flash.Movie("intro.swf")->loaded_ = true;
     services.flash.loadedAtOnce = true;
     m.Update(0.1f);
-    EXPECT_EQ((Log{"hide notification 0 0", "advance intro.swf 0.00", "alpha intro.swf 0.0", "scale intro.swf 1280x720",
+    EXPECT_EQ((Log{"hide notification 0 0", "scale intro.swf 1280x720", "advance intro.swf 0.00", "alpha intro.swf 0.0",
                    "add speech intro"}),
               services.Take());
     EXPECT_EQ("Root", m.GetNodeName());
@@ -136,8 +136,8 @@ TEST_P(SampleDiscTest, StartUpGroupsAndAScriptedRoundThroughTheMenus) {
     // Photo: one event name fires two objects; the halt's save wait holds the commit while a save runs.
     m.GoToGroup("Photo");
     EXPECT_EQ(1u, m.GetHistoryDepth());
-    EXPECT_EQ((Log{"create playerphoto.swf", "advance playerphoto.swf 0.00", "alpha playerphoto.swf 0.0",
-                   "scale playerphoto.swf 1280x720"}),
+    EXPECT_EQ((Log{"create playerphoto.swf", "scale playerphoto.swf 1280x720", "advance playerphoto.swf 0.00",
+                   "alpha playerphoto.swf 0.0"}),
               services.Take());
     services.save.saved = false;
     Event(m, "done");  // the node request stops this frame's updates; the transition acts next frame
@@ -168,16 +168,16 @@ TEST_P(SampleDiscTest, StartUpGroupsAndAScriptedRoundThroughTheMenus) {
     EXPECT_EQ("Root", m.GetNodeName());
     EXPECT_EQ(2u, m.GetHistoryDepth());
     EXPECT_EQ((Log{// Main begins
-                   "create menumain.swf", "advance menumain.swf 0.00", "alpha menumain.swf 0.0",
-                   "scale menumain.swf 1280x720", "add video presenter_main switch",
+                   "create menumain.swf", "scale menumain.swf 1280x720", "advance menumain.swf 0.00",
+                   "alpha menumain.swf 0.0", "add video presenter_main switch",
                    // "options" prepares Options, "go" commits it
                    "advance menumain.swf 0.10", "create options.swf", "advance menumain.swf 0.10", "remove video 1",
-                   "clear subtitles", "delete menumain.swf", "advance options.swf 0.00", "alpha options.swf 0.0",
-                   "scale options.swf 1280x720", "add video presenter_options noswitch",
+                   "clear subtitles", "delete menumain.swf", "scale options.swf 1280x720", "advance options.swf 0.00",
+                   "alpha options.swf 0.0", "add video presenter_options noswitch",
                    // "back" returns to Main's root, "go" commits it
                    "advance options.swf 0.10", "create menumain.swf", "advance options.swf 0.10", "remove video 2",
-                   "clear subtitles", "delete options.swf", "advance menumain.swf 0.00", "alpha menumain.swf 0.0",
-                   "scale menumain.swf 1280x720", "add video presenter_main switch"}),
+                   "clear subtitles", "delete options.swf", "scale menumain.swf 1280x720", "advance menumain.swf 0.00",
+                   "alpha menumain.swf 0.0", "add video presenter_main switch"}),
               services.Take());
     EXPECT_TRUE(services.video.doCameraSwitch_);
 
@@ -192,8 +192,8 @@ TEST_P(SampleDiscTest, StartUpGroupsAndAScriptedRoundThroughTheMenus) {
     services.save.aboutToSave = false;
     m.Update(0.1f);
     EXPECT_EQ((Log{"advance menumain.swf 0.10", "create trackselect.swf", "advance menumain.swf 0.10", "remove video 3",
-                   "clear subtitles", "delete menumain.swf", "advance trackselect.swf 0.00",
-                   "alpha trackselect.swf 0.0", "scale trackselect.swf 1280x720", "add speech trackselect",
+                   "clear subtitles", "delete menumain.swf", "scale trackselect.swf 1280x720",
+                   "advance trackselect.swf 0.00", "alpha trackselect.swf 0.0", "add speech trackselect",
                    "advance trackselect.swf 0.10", "advance trackselect.swf 0.10", "advance trackselect.swf 0.10",
                    "advance trackselect.swf 0.10", "delete trackselect.swf", "remove speech 2", "clear subtitles"}),
               services.Take());
@@ -214,9 +214,9 @@ TEST_P(SampleDiscTest, StartUpGroupsAndAScriptedRoundThroughTheMenus) {
     m.POPGroup();
     EXPECT_EQ("VS", m.GetGroupName());
     EXPECT_EQ("Halt", m.GetNodeName());
-    EXPECT_EQ((Log{"create versus.swf", "advance versus.swf 0.00", "alpha versus.swf 0.0", "scale versus.swf 1280x720",
+    EXPECT_EQ((Log{"create versus.swf", "scale versus.swf 1280x720", "advance versus.swf 0.00", "alpha versus.swf 0.0",
                    "advance versus.swf 0.10", "advance versus.swf 0.10", "delete versus.swf", "create pause.swf",
-                   "advance pause.swf 0.00", "alpha pause.swf 0.0", "scale pause.swf 1280x720", "delete pause.swf"}),
+                   "scale pause.swf 1280x720", "advance pause.swf 0.00", "alpha pause.swf 0.0", "delete pause.swf"}),
               services.Take());
 
     // A node the group lacks cancels the request, and the commit the game asks for empties the flow; a

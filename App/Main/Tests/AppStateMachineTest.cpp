@@ -196,7 +196,9 @@ TEST_F(AppStateMachineTest, QueuedErrorsWaitWhileTheConsolePausesAndThenHoldTheG
     EXPECT_TRUE(machine_->IsInException());
     EXPECT_TRUE(machine_->IsPaused());
     EXPECT_EQ(0, machine_->stateRuns);
-    EXPECT_EQ(std::vector<int>({1, 1, 0, 0}), Masks());
+    // Each frame the error is shown masks what is held on ports 0 and 1, as the console's pause does: the press
+    // that answers or closes the error is not also one of the game's once the error has gone.
+    EXPECT_EQ(std::vector<int>({3, 3, 0, 0}), Masks());
     // The sound is held once for the whole time the error is shown.
     EXPECT_EQ(1, app_->sound.device.pauses);
     EXPECT_EQ(0, app_->sound.device.unpauses);
@@ -206,6 +208,7 @@ TEST_F(AppStateMachineTest, QueuedErrorsWaitWhileTheConsolePausesAndThenHoldTheG
     EXPECT_FALSE(machine_->IsPaused());
     EXPECT_EQ(1, machine_->stateRuns);
     EXPECT_EQ(1, app_->sound.device.unpauses);
+    EXPECT_EQ(std::vector<int>({3, 3, 0, 0}), Masks()) << "the error gone, nothing more is masked";
 
     // An error that finishes by itself lets the sound go in the same frame.
     error->finished = true;

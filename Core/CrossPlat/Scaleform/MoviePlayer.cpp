@@ -96,6 +96,7 @@ bool MoviePlayer::TickLoad() {
 void MoviePlayer::CreateMovieView() {
     movieView_ = movie_->AcquireMovieView();
     if (!movieView_) return;
+    ApplyViewport();
     firstFrame_ = true;
     buttonInput_ = new ButtonsMovieInputBridge(movieView_);
     if (translator_) {
@@ -163,7 +164,11 @@ void MoviePlayer::Reset() {
         if (p) p->Reset();
 }
 
-void MoviePlayer::SetScreenPosition(const Math::Rectangle<float>& position) { position_ = position; }
+void MoviePlayer::SetScreenPosition(const Math::Rectangle<float>& position) {
+    position_ = position;
+    // The view knows where it is drawn before it is next drawn: the pointer's input is placed on its stage so.
+    if (movieView_) ApplyViewport();
+}
 
 const Display::IDevice& MoviePlayer::GetDisplayDevice() const { return movie_->GetDisplayDevice(); }
 
@@ -181,8 +186,7 @@ void MoviePlayer::Advance(float dt) {
     }
 }
 
-void MoviePlayer::Render() {
-    if (!movieView_) return;
+void MoviePlayer::ApplyViewport() {
     const Display::IDevice& d = GetDisplayDevice();
     int w = int(d.GetWidth()), h = int(d.GetHeight());
     GViewport vp(w, h, int(position_.x), int(position_.y), int(position_.width), int(position_.height), 0);
@@ -196,8 +200,13 @@ void MoviePlayer::Render() {
         movieView_->SetViewport(vp);
         movieView_->SetViewScaleMode(GFxMovieView::SM_ExactFit);
     }
+}
+
+void MoviePlayer::Render() {
+    if (!movieView_) return;
+    ApplyViewport();
     movieView_->SetBackgroundAlpha(bgAlpha_);
-    IRenderer* renderer = d.GetScaleformRenderer();
+    IRenderer* renderer = GetDisplayDevice().GetScaleformRenderer();
     if (!renderer) return;
     renderer->Begin();
     movieView_->Display();
@@ -225,6 +234,12 @@ void MoviePlayer::UpdateButtonInput(const Input::IButton& left, const Input::IBu
     if (!buttonInput_) return;
     CallScope scope(*this);
     buttonInput_->Tick(left, right, up, down, accept, cancel, num3, num4, pageUp, pageDown, num1, num2, start);
+}
+
+void MoviePlayer::HoldPressedInput() {
+    for (PointerMovieInputBridge* p : pointerInput_)
+        if (p) p->HoldPressed();
+    if (buttonInput_) buttonInput_->HoldPressed();
 }
 
 void MoviePlayer::GetFlashMovieCanvas(Math::Rectangle<float>* out) const {

@@ -68,6 +68,9 @@ public:
                            const Input::IButton& num3, const Input::IButton& num4, const Input::IButton& pageUp,
                            const Input::IButton& pageDown, const Input::IButton& num1, const Input::IButton& num2,
                            const Input::IButton& start);
+    // The movie was kept from its input (a dialog over it): the presses made meanwhile and still held when it is
+    // next fed reach it neither as presses nor as their releases.
+    void HoldPressedInput();
     void GetFlashMovieCanvas(Math::Rectangle<float>* out) const;
     void SetVariable(const char* path, const ASValue& value);
     void SetVariableArray(const char* path, const std::vector<long>& values);
@@ -89,6 +92,8 @@ public:
     const Math::Rectangle<float>& GetScreenPosition() const { return position_; }
 
 private:
+    // Tells the view where it is drawn (the screen position on the display) and how its stage fills it.
+    void ApplyViewport();
     void CreateMovieView();
     void DestroyMovieView();
     // What a view leaves behind when it is destroyed inside its own advance, input or invoke.

@@ -140,7 +140,7 @@ TEST_F(ActionLanguage, EveryActionTakesAndGivesWhatTheFormatSays) {
         {"EndDrag, StopSounds, ToggleQuality", Asm().Op(0x28).Op(0x09).Op(0x08), ""},
         {"WaitForFrame", Asm().Rec(0x8A, {0, 0, 0}), ""},
         {"WaitForFrame2", Asm().Int(1).Rec(0x8D, {0}), ""},
-        {"Call", Asm().Int(1).Rec(0x9E, {}), ""},
+        {"Call of a frame not there", Asm().Int(5).Rec(0x9E, {}), ""},
         {"Trace", Asm().Str("t").Op(0x26), ""},
         {"RandomNumber", Asm().Int(10).Op(0x30).Op(0x17), ""},
         {"GetTime", Asm().Op(0x34).Op(0x17), ""},
@@ -171,14 +171,15 @@ TEST_F(ActionLanguage, AnUnknownActionIsSkippedByItsLengthAndSaidOnce) {
     EXPECT_EQ(out.find("skips action"), std::string::npos) << out;
 }
 
-// trace prints its text in the movie trace (TAVIMO_TRACE_MOVIES), and nothing without it.
+// trace prints its text in the movie trace (TAVIMO_TRACE_MOVIES), and nothing without it; its line breaks (a text
+// field's are "\r") on the one line, as \n and \r.
 TEST_F(ActionLanguage, TracePrintsInTheMovieTrace) {
     for (bool on : {true, false}) {
         GFxHost::SetTraceMovies(on);
         std::string out;
-        Result(Asm().Str("score ").Int(12).Op(0x47).Op(0x26), &out);
-        EXPECT_EQ(out.find("Flash trace: movie lang" + std::to_string(movies_) + ".swf trace \"score 12\"") != std::string::npos, on)
-            << out;
+        Result(Asm().Str("score ").Int(12).Op(0x47).Op(0x26).Str("a\nb\rc").Op(0x26), &out);
+        const std::string movie = "Flash trace: movie lang" + std::to_string(movies_) + ".swf trace ";
+        EXPECT_EQ(out.find(movie + "\"score 12\"\n" + movie + "\"a\\nb\\rc\"\n") != std::string::npos, on) << out;
     }
     GFxHost::SetTraceMovies(false);
 }
@@ -464,6 +465,12 @@ TEST_F(ActionLanguage, TheBuiltInLibraryAnswersAsTheLanguageReferenceSays) {
         {"var a = [1, 2, 3, 4]\n return a.splice(1, 2, \"x\").join() + \"/\" + a.join()", "string 2,3/1,x,4"},
         {"var a = [1, 2, 3]\n set a.length = 1\n return a.join() + a[2]", "string 1undefined"},
         {"return [1, [2, 3]].toString()", "string 1,2,3"},
+        // An element past the end lengthens the array; a member whose name is no element's does not.
+        {"var a = [1]\n set a[3] = 9\n return a.length", "number 4"},
+        {"var a = [1]\n set a[4294967294] = 9\n return a.length", "number 4294967295"},
+        {"var a = [1]\n set a[1.5] = 9\n set a[\"02\"] = 9\n set a[\"1e3\"] = 9\n set a[4294967295] = 9\n"
+         " return a.length + \" \" + a[1.5] + a[\"02\"] + a[\"1e3\"] + a[4294967295]",
+         "string 1 9999"},
         // Object and Function.
         {"var o = Object()\n set o.a = 1\n return o.hasOwnProperty(\"a\") + \"\" + o.hasOwnProperty(\"toString\")",
          "string truefalse"},

@@ -432,6 +432,138 @@ TEST_F(ActionScript, RunsBytecodeOfTheFormatsEveryKind) {
     EXPECT_EQ(Typed(Call(v, "_root.score", {GFxValue(1.0)})), "number 1.5");
 }
 
+// Paths in the slash syntax of SWF 4 (still read by later versions): "/" the root, "name/" a child, ":" before a
+// variable, "../" the parent, from the timeline the code runs on (tellTarget's too) or from a clip the path reached.
+TEST_F(ActionScript, SlashPathsReachTheParent) {
+    using ActionCode::Asm;
+    const auto tell = [](const std::string& target) { return Asm().Rec(0x8B, ActionCode::Bytes(target)); };
+    // v = "R"; /box:w = "W"; tellTarget("/box") { /:r = ../:v + ..:v + /box/..:v + ../box:w; ../:s = "S";
+    // tellTarget("../") { t = "T" } }
+    const Asm code = Asm().Set("v", Asm().Str("R")).Set("/box:w", Asm().Str("W"))
+                         .Code(tell("/box"))
+                         .Set("/:r", Asm().Get("../:v").Get("..:v").Op(0x47).Get("/box/..:v").Op(0x47).Get("../box:w").Op(0x47))
+                         .Set("../:s", Asm().Str("S"))
+                         .Code(tell("../"))
+                         .Set("t", Asm().Str("T"))
+                         .Code(tell(""));
+    for (uint8_t version : {4, 8}) {
+        const std::string name = "slash" + std::to_string(version) + ".swf";
+        opener_->files[name] = ActionCode::MovieWithCode(code.End(), 1, version);
+        GFxMovieView* v = View(Load(name));
+        ASSERT_NE(v, nullptr);
+        v->Advance(0, 0);
+        for (const auto& want : {std::make_pair("r", "RRRW"), std::make_pair("s", "S"), std::make_pair("t", "T")}) {
+            std::string text;
+            EXPECT_TRUE(GFxHost::GetVariableText(v, want.first, &text)) << int(version) << " " << want.first;
+            EXPECT_EQ(text, want.second) << int(version) << " " << want.first;
+        }
+    }
+}
+
+// call() (SWF 4's Call) runs the code of a frame, named by its label or its number from 1 and after "target:" for
+// another clip's, on that clip's timeline, then goes on after the call; a frame that is not there runs nothing.
+TEST_F(ActionScript, CallRunsAFramesCodeAndGoesOn) {
+    using ActionCode::Asm;
+    using ActionCode::Tag;
+    const auto add = [](const std::string& s) { return Asm().Set("/:r", Asm().Get("/:r").Str(s).Op(0x47)); };
+    const auto call = [](const std::string& frame) { return Asm().Str(frame).Rec(0x9E, {}); };
+    const auto label = [](const std::string& name) { return Tag(43, ActionCode::Bytes(name)); };
+    // Sprite 2 ("box"): stops in frame 1; frame 2, labelled "inner", sets its own w and adds "i" to the root's r.
+    std::vector<uint8_t> sprite = {2, 0, 2, 0};
+    ActionCode::Append(sprite, Tag(12, Asm().Op(0x07).End()));
+    ActionCode::Append(sprite, Tag(1, {}));
+    ActionCode::Append(sprite, label("inner"));
+    ActionCode::Append(sprite, Tag(12, Asm().Set("w", Asm().Str("W")).Code(add("i")).End()));
+    ActionCode::Append(sprite, Tag(1, {}));
+    ActionCode::Append(sprite, Tag(0, {}));
+    // The root stops in frame 1, after calls to its frame "sub" (two blocks), its frame 3, the box's frame
+    // "inner" by label and by number, and frames that are not there.
+    const Asm first = Asm().Op(0x07).Set("r", Asm().Str("a")).Code(call("sub")).Code(add("c")).Code(call("3"))
+                          .Code(call("box:inner")).Code(call("/box:2")).Code(call("nothing")).Code(call("9"))
+                          .Code(call("box:9")).Code(call("nobody:1")).Code(add("e"));
+    std::vector<uint8_t> swf = {'F', 'W', 'S', 6, 0, 0, 0, 0, 0x00, 0x00, 30, 3, 0};
+    ActionCode::Append(swf, Tag(39, sprite));
+    ActionCode::Append(swf, Tag(26, {0x22, 1, 0, 2, 0, 'b', 'o', 'x', 0}));
+    ActionCode::Append(swf, Tag(12, first.End()));
+    ActionCode::Append(swf, Tag(1, {}));
+    ActionCode::Append(swf, label("sub"));
+    ActionCode::Append(swf, Tag(12, add("b").End()));
+    ActionCode::Append(swf, Tag(12, add("B").End()));
+    ActionCode::Append(swf, Tag(1, {}));
+    ActionCode::Append(swf, Tag(12, add("3").End()));
+    ActionCode::Append(swf, Tag(1, {}));
+    ActionCode::Append(swf, Tag(0, {}));
+    for (int k = 0; k < 4; ++k) swf[4 + size_t(k)] = uint8_t(swf.size() >> (8 * k));
+    opener_->files["call.swf"] = swf;
+    GFxMovieView* v = View(Load("call.swf"));
+    ASSERT_NE(v, nullptr);
+    v->Advance(0, 0);
+    std::string text;
+    EXPECT_TRUE(GFxHost::GetVariableText(v, "r", &text));
+    EXPECT_EQ(text, "abBc3iie");
+    EXPECT_TRUE(GFxHost::GetVariableText(v, "box.w", &text));
+    EXPECT_EQ(text, "W");
+    // The calls moved no timeline.
+    GFxValue frame;
+    v->GetVariable(&frame, "_root._currentframe");
+    EXPECT_EQ(Typed(frame), "number 1");
+    v->GetVariable(&frame, "_root.box._currentframe");
+    EXPECT_EQ(Typed(frame), "number 1");
+}
+
+// _xscale, _yscale and _rotation read back as the code set them (a rotation between -180 and 180), a mirror
+// included: a negative scale reads negative, so that `_xscale *= -1` turns a clip and turns it back, and a rotation
+// or a width set keeps the mirror. A clip the timeline placed mirrored reads a negative _xscale.
+TEST_F(ActionScript, ScalesAndRotationReadBackAsTheCodeSetThem) {
+    AddMovie("mirror.swf", R"(
+compressed no
+shape 2 rect 0 0 100 10 fill #ffffff
+sprite 5
+  place 1 2 name sq
+end
+place 1 5 name box at 10 10
+place 2 5 name placed at 200 10 scale -1 1
+function turn()
+  set box._xscale = box._xscale * -1
+  return box._xscale + " " + box.getBounds(_root).xMin + ".." + box.getBounds(_root).xMax
+end
+function set(property, value)
+  set box[property] = value
+  return box._xscale + " " + box._yscale + " " + box._rotation
+end
+function width(value)
+  set box._width = value
+  return box._xscale + " " + box._width
+end
+function placedScale()
+  return placed._xscale + " " + placed._rotation
+end
+frame
+)");
+    GFxMovieView* v = View(Load("mirror.swf"));
+    ASSERT_NE(v, nullptr);
+    v->Advance(0, 0);
+    const struct {
+        const char* function;
+        std::vector<GFxValue> args;
+        const char* want;
+    } steps[] = {
+        {"turn", {}, "string -100 -90..10"},
+        {"turn", {}, "string 100 10..110"},
+        {"turn", {}, "string -100 -90..10"},
+        {"width", {GFxValue(50.0)}, "string -50 50"},
+        {"set", {GFxValue("_xscale"), GFxValue(-100.0)}, "string -100 100 0"},
+        {"set", {GFxValue("_rotation"), GFxValue(90.0)}, "string -100 100 90"},
+        {"set", {GFxValue("_rotation"), GFxValue(270.0)}, "string -100 100 -90"},
+        {"set", {GFxValue("_rotation"), GFxValue(-190.0)}, "string -100 100 170"},
+        {"set", {GFxValue("_yscale"), GFxValue(-50.0)}, "string -100 -50 170"},
+        {"placedScale", {}, "string -100 0"},
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(Typed(Call(v, (std::string("_root.") + step.function).c_str(), step.args)), step.want) << step.function;
+    }
+}
+
 // Frame code that pushes without end is stopped at the stack's limit, long before the budget.
 TEST_F(ActionScript, CodeThatOnlyPushesIsStoppedAtTheStacksLimit) {
     std::vector<uint8_t> code = Record(0x96, std::vector<uint8_t>(1000, 3));  // 1000 times undefined

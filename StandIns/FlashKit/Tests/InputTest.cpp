@@ -191,6 +191,64 @@ TEST_F(InputTest, DefineButtonRunsItsCodeOnRelease) {
     EXPECT_EQ(Logged(v), "clicked;");
 }
 
+// The mouse is where it is whether or not it moves: a button the timeline places under a mouse at rest is rolled
+// over at that frame, and so is one under a mouse the view was told of before its first frame (the game's input
+// comes before the screen's first advance).
+TEST_F(InputTest, AButtonThatComesUnderAMouseAtRestIsRolledOver) {
+    for (const bool beforeTheFirstFrame : {false, true}) {
+        // Frame 1 places nothing, frame 2 the button at (100, 100) and stops.
+        Bytes second = Place(1, 5, "btn", 2000, 2000);
+        Append(second, Code(Asm().Op(0x07).End()));
+        Condition rollOver;
+        rollOver.idleToOverUp = true;
+        opener_->files["rest.swf"] = Movie({Square(1, 2000, 0xFF, 0, 0), Square(2, 2000, 0, 0xFF, 0), Square(4, 2000),
+                                            Button2(5, false,
+                                                    {{true, false, false, false, 1, 1, 0, 0},
+                                                     {false, true, false, false, 2, 1, 0, 0},
+                                                     {false, false, false, true, 4, 1, 0, 0}},
+                                                    {std::make_pair(rollOver, Log("rollOver;").End())})},
+                                           {Code(Asm().Set("log", Asm().Str("")).End()), second});
+        GFxMovieView* v = View(Load("rest.swf"));
+        ASSERT_NE(v, nullptr);
+        if (beforeTheFirstFrame) Mouse(v, GFxEvent::MouseMove, 150, 150);
+        v->Advance(0, 0);
+        if (!beforeTheFirstFrame) Mouse(v, GFxEvent::MouseMove, 150, 150);
+        EXPECT_EQ(Logged(v), "") << beforeTheFirstFrame;
+        v->Advance(1.0f / 30, 0);
+        EXPECT_EQ(Logged(v), "rollOver;") << beforeTheFirstFrame;
+        EXPECT_EQ(Drawn(v), std::vector<UInt32>{kGreen}) << beforeTheFirstFrame;
+        v->Advance(1.0f / 30, 0);
+        EXPECT_EQ(Logged(v), "") << "still over it: " << beforeTheFirstFrame;
+    }
+}
+
+// A restarted view begins its code afresh: the Key and Mouse listeners its earlier run added hear nothing more,
+// and the ones the first frame's code adds again hear each event once.
+TEST_F(InputTest, ARestartedViewsListenersAreThoseOfItsNewRun) {
+    Asm code;
+    code.Set("log", Asm().Str(""))
+        .Set("l", Asm().Int(0).Str("Object").Op(0x40))
+        .Code(SetMember(Asm().Get("l"), "onKeyDown", Function({}, Log("key;"))))
+        .Code(SetMember(Asm().Get("l"), "onMouseDown", Function({}, Log("mouse;"))))
+        .Code(Method(Asm().Get("Key"), "addListener", 1, Asm().Get("l")))
+        .Op(0x17)
+        .Code(Method(Asm().Get("Mouse"), "addListener", 1, Asm().Get("l")))
+        .Op(0x17);
+    GFxMovieView* v = Start(Movie({}, {Code(code.End())}));
+    ASSERT_NE(v, nullptr);
+    for (int restarts = 0; restarts < 3; ++restarts) {
+        if (restarts) {
+            v->Restart();
+            v->Advance(1.0f / 30, 0);
+        }
+        Key(v, GFxEvent::KeyDown, 40);
+        Key(v, GFxEvent::KeyUp, 40);
+        Mouse(v, GFxEvent::MouseDown, 10, 10);
+        Mouse(v, GFxEvent::MouseUp, 10, 10);
+        EXPECT_EQ(Logged(v), "key;mouse;") << "after " << restarts << " restarts";
+    }
+}
+
 // Two clips acting as buttons (their code sets onRollOver, onRollOut, onPress, onRelease, which log the clip, the
 // event and the mouse index they are given).
 Bytes TwoClipsMovie() {
@@ -325,6 +383,39 @@ TEST_F(InputTest, KeyAndMouseListenersAndTheFocusedClipHearTheirEvents) {
     EXPECT_EQ(Logged(v), "");
 }
 
+// Key.getCode and Key.getAscii answer the key of the last key event: in a key-up handler the key let go, also
+// while a key pressed after it is still held (two buttons pressed together, let go in either order).
+TEST_F(InputTest, AKeyUpHandlerReadsTheKeyLetGo) {
+    auto join = [](std::initializer_list<Asm> parts) {
+        Asm a = Asm().Str("");
+        for (const Asm& p : parts) a.Code(p).Op(0x47);
+        return a;
+    };
+    auto logKey = [&](const std::string& tag) {
+        return Function({}, Log(join({Asm().Str(tag), Method(Asm().Get("Key"), "getCode", 0), Asm().Str("/"),
+                                      Method(Asm().Get("Key"), "getAscii", 0), Asm().Str(";")})));
+    };
+    Asm code;
+    code.Set("log", Asm().Str(""))
+        .Set("l", Asm().Int(0).Str("Object").Op(0x40))
+        .Code(SetMember(Asm().Get("l"), "onKeyDown", logKey("d")))
+        .Code(SetMember(Asm().Get("l"), "onKeyUp", logKey("u")))
+        .Code(Method(Asm().Get("Key"), "addListener", 1, Asm().Get("l")))
+        .Op(0x17);
+    GFxMovieView* v = Start(Movie({}, {Code(code.End())}));
+    ASSERT_NE(v, nullptr);
+    Key(v, GFxEvent::KeyDown, 13);
+    Key(v, GFxEvent::KeyDown, 27);
+    Key(v, GFxEvent::KeyUp, 13);
+    Key(v, GFxEvent::KeyUp, 27);
+    EXPECT_EQ(Logged(v), "d13/13;d27/27;u13/13;u27/27;");
+    Key(v, GFxEvent::KeyDown, 40);
+    Key(v, GFxEvent::KeyDown, 13);
+    Key(v, GFxEvent::KeyUp, 40);
+    Key(v, GFxEvent::KeyUp, 13);
+    EXPECT_EQ(Logged(v), "d40/0;d13/13;u40/0;u13/13;");
+}
+
 TEST_F(InputTest, HitTestAndTheMousePositionAnswerInTheClipsCoordinates) {
     // "box": two squares of 50 pixels, at (0, 0) and (100, 100) inside it, the clip at (100, 100); "far" a square
     // at (500, 300); "near" one at (240, 240).
@@ -365,6 +456,43 @@ TEST_F(InputTest, HitTestAndTheMousePositionAnswerInTheClipsCoordinates) {
     EXPECT_EQ(y.GetNumber(), 60);
 }
 
+// _width and _height (the properties 8 and 9 of GetProperty and SetProperty) are the size of the bounds of all a
+// clip holds in its parent's coordinates, in pixels, 0 for a clip that shows nothing; set, they scale the clip along
+// that axis to the size (a clip that shows nothing stays as it is).
+TEST_F(InputTest, ASizeIsTheBoundsOfAllAClipHoldsInItsParent) {
+    // Sprite 2: a square of 100 pixels at the origin and one of 50 at (200, 50): 250 x 100 pixels. Sprite 4: empty.
+    // box is sprite 2 at half its size.
+    auto member = [](const char* clip, const char* name) { return Asm().Get(clip).Str(name).Op(0x4E); };
+    auto join = [](const Asm& a, const Asm& b) { return Asm().Code(a).Str(",").Op(0x47).Code(b).Op(0x47); };
+    // function sizes() { return box._width + "," + box._height + "," + getProperty("box", _width) + "," +
+    //                          getProperty("box", _height) + "," + none._width }
+    const Asm sizes = join(join(join(join(member("box", "_width"), member("box", "_height")),
+                                     Asm().Str("box").Int(8).Op(0x22)),
+                                Asm().Str("box").Int(9).Op(0x22)),
+                           member("none", "_width"));
+    // function scales() { return box._xscale + "," + box._yscale + "," + none._xscale }
+    const Asm scales = join(join(member("box", "_xscale"), member("box", "_yscale")), member("none", "_xscale"));
+    // function resize() { box._width = 250; setProperty("box", _height, 25); none._width = 10 }
+    const Asm resize = SetMember(Asm().Get("box"), "_width", Asm().Int(250))
+                           .Str("box").Int(9).Int(25).Op(0x23)
+                           .Code(SetMember(Asm().Get("none"), "_width", Asm().Int(10)));
+    const Asm code = Asm().Function("sizes", {}, Asm().Code(sizes).Op(0x3E))
+                         .Function("scales", {}, Asm().Code(scales).Op(0x3E))
+                         .Function("resize", {}, resize);
+    GFxMovieView* v = Start(Movie({Square(1, 2000), Square(3, 1000),
+                                   Sprite(2, {Frame({Place(1, 1, "", 0, 0), Place(2, 3, "", 4000, 1000)})}), Sprite(4, {Frame({})})},
+                                  {Frame({Place(1, 2, "box", 0, 0, {}, 32768), Place(2, 4, "none", 0, 0), Code(code.End())})}));
+    ASSERT_NE(v, nullptr);
+    GFxValue r;
+    EXPECT_TRUE(v->Invoke("_root.sizes", &r, nullptr, 0));
+    EXPECT_EQ(ActionCode::Typed(r), "string 125,50,125,50,0");
+    EXPECT_TRUE(v->Invoke("_root.resize", &r, nullptr, 0));
+    EXPECT_TRUE(v->Invoke("_root.scales", &r, nullptr, 0));
+    EXPECT_EQ(ActionCode::Typed(r), "string 100,25,100");
+    EXPECT_TRUE(v->Invoke("_root.sizes", &r, nullptr, 0));
+    EXPECT_EQ(ActionCode::Typed(r), "string 250,25,250,25,0");
+}
+
 TEST_F(InputTest, EventsCostNothingWhereNothingTakesThem) {
     // Shapes and frame code, but no button, handler, listener or clip event.
     const Bytes movie = Movie({Square(1, 2000), Sprite(2, {Place(1, 1, "", 0, 0)})},
@@ -389,7 +517,7 @@ TEST_F(InputTest, EventsCostNothingWhereNothingTakesThem) {
 }
 
 // Frame code calling the program: ExternalInterface.call's answer into the code, fscommand (as GetURL with a
-// constant command and as GetURL2 with a command the code made), a call no handler takes.
+// constant command and as GetURL2 with a command the code made), a call no handler takes, objects passed.
 TEST_F(InputTest, TheMoviesCodeCallsTheProgramAndGetsItsAnswer) {
     Handler& handler = NewHandler();
     handler.answer = [](GFxMovieView* view, const std::string& name, const GFxValue* args, UInt n) {
@@ -405,7 +533,9 @@ TEST_F(InputTest, TheMoviesCodeCallsTheProgramAndGetsItsAnswer) {
         .Code(Log(Asm().Str(";")))
         .Code(FsCommand("NavEvent", "play"))
         .Str("FSCommand:").Str("Dy").Str("n").Op(0x47).Op(0x47).Str("arg").Rec(0x9A, {0})
-        .Code(Log(ExternalCall(1, Asm().Str("Nobody"))));
+        .Code(Log(ExternalCall(1, Asm().Str("Nobody"))))
+        // ExternalInterface.call("Objects", {}, [])
+        .Code(ExternalCall(3, Asm().Int(0).Op(0x42).Int(0).Op(0x43).Str("Objects"))).Op(0x17);
     GFxHost::SetTraceMovies(true);
     testing::internal::CaptureStdout();
     GFxMovieView* v = Start(Movie({}, {Code(code.End())}), &handler);
@@ -413,7 +543,7 @@ TEST_F(InputTest, TheMoviesCodeCallsTheProgramAndGetsItsAnswer) {
     GFxHost::SetTraceMovies(false);
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(handler.calls, (std::vector<std::string>{"Add number 2 number 3", "Name", "NavEvent string play",
-                                                       "Dyn string arg", "Nobody"}));
+                                                       "Dyn string arg", "Nobody", "Objects object object"}));
     EXPECT_EQ(Logged(v), "5;Tavimo;undefined");
     EXPECT_NE(printed.find("Flash trace: movie m.swf calls Add(2, 3)\nFlash trace: movie m.swf call Add -> 5\n"),
               std::string::npos)
@@ -422,6 +552,8 @@ TEST_F(InputTest, TheMoviesCodeCallsTheProgramAndGetsItsAnswer) {
                            "default answer)"),
               std::string::npos)
         << printed;
+    // Objects the code passes are told as what they are.
+    EXPECT_NE(printed.find("Flash trace: movie m.swf calls Objects([object], [object])"), std::string::npos) << printed;
 }
 
 // The program answering a call invokes the movie, whose code calls again: the inner call gets its own answer,
@@ -452,7 +584,8 @@ TEST_F(InputTest, ACallMadeWhileAnotherIsAnsweredGetsItsOwnAnswer) {
 }
 
 // The movie's code loads images whose addresses it makes: MovieClipLoader.loadClip (its listener told of each
-// step, or of the error), loadMovie into a clip (GetURL2 with a clip as its target), loadMovieNum into a level.
+// step, or of the error), loadMovie into a clip (GetURL2 with a clip as its target), loadMovieNum into a level;
+// a level is then a clip the code names "_levelN".
 TEST_F(InputTest, TheMoviesCodeLoadsImagesThroughTheImageLoader) {
     Images* images = new Images(renderer_);
     loader_->SetState(GFxState::State_ImageLoader, images);
@@ -477,22 +610,33 @@ TEST_F(InputTest, TheMoviesCodeLoadsImagesThroughTheImageLoader) {
         .Op(0x17)
         .Code(Method(Asm().Get("mcl"), "loadClip", 2, Asm().Get("other").Str("img://missing")))
         .Op(0x17)
+        .Code(Method(Asm().Get("mcl"), "loadClip", 2, Asm().Int(3).Str("img://ok-level3")))
+        .Op(0x17)
         // loadMovie("img://ok-clip", "other"), loadMovieNum("img://ok-level", 2)
         .Str("img://ok-clip").Str("other").Rec(0x9A, {0x40})
-        .Str("img://ok-level").Str("_level2").Rec(0x9A, {0});
+        .Str("img://ok-level").Str("_level2").Rec(0x9A, {0})
+        // function levels() { return _level2._target + "," + typeof(_level4) }
+        .Function("levels", {}, Asm().Get("_level2").Str("_target").Op(0x4E).Str(",").Op(0x47).Get("_level4").Op(0x44)
+                                    .Op(0x47).Op(0x3E));
     const Bytes movie = Movie({Square(1, 2000), Sprite(2, {Place(1, 1, "", 0, 0)})},
                               {Frame({Place(1, 2, "holder", 0, 0), Place(2, 2, "other", 4000, 0), Code(code.End())})});
     GFxMovieView* v = Start(movie);
     ASSERT_NE(v, nullptr);
     EXPECT_TRUE(images->asked.empty()) << "loads come at the next advance";
     v->Advance(1.0f / 30, 0);
-    EXPECT_EQ(images->asked, (std::vector<std::string>{"img://ok-cover", "img://missing", "img://ok-clip", "img://ok-level"}));
+    EXPECT_EQ(images->asked, (std::vector<std::string>{"img://ok-cover", "img://missing", "img://ok-level3", "img://ok-clip",
+                                                        "img://ok-level"}));
     EXPECT_EQ(Logged(v), "start _level0.holder;progress 2048 2048;complete _level0.holder;init _level0.holder;"
-                         "error _level0.other URLNotFound;");
-    // The images replace what the clips showed; the level's is drawn above the root.
+                         "error _level0.other URLNotFound;"
+                         "start _level3;progress 2048 2048;complete _level3;init _level3;");
+    // A level the code loaded into is a clip by its name; one it did not is nothing.
+    GFxValue r;
+    EXPECT_TRUE(v->Invoke("_root.levels", &r, nullptr, 0));
+    EXPECT_EQ(ActionCode::Typed(r), "string _level2,undefined");
+    // The images replace what the clips showed; the levels' are drawn above the root.
     renderer_->calls.clear();
     v->Display();
-    EXPECT_EQ(renderer_->Count("DrawBitmaps 1 0x0"), 3u);
+    EXPECT_EQ(renderer_->Count("DrawBitmaps 1 0x0"), 4u);
     EXPECT_EQ(renderer_->Count("FillStyleColor"), 0u);
 }
 

@@ -442,6 +442,94 @@ TEST_F(ScriptBudget, CallsNestAsDeepAsTheMoviesScriptLimitsSay) {
     }
 }
 
+// An entry stopped for anything but its work (a throw nothing caught, calls or conversions nested too deep, a stack
+// too full) pays for the work it did, not for its whole budget: the frame's other code still has the frame's work,
+// and such stops, frame after frame, never stop the movie's code for good.
+TEST_F(ScriptBudget, AnEntryStoppedForItsErrorsPaysOnlyTheWorkItDid) {
+    // function work() { i = 0; while (i < 1000) { trace("line " + i); i = i + 1 } return i }
+    const Asm work = Asm().Function("work", {}, Asm().Set("i", Asm().Int(0))
+                                                    .While(Asm().Get("i").Int(1000).Op(0x48),
+                                                           Asm().Str("line ").Get("i").Op(0x47).Op(0x26).Code(Count("i")))
+                                                    .Get("i").Op(0x3E));
+    const struct {
+        const char* what;
+        Asm fail;  // the body of fail()
+        const char* why;
+    } cases[] = {
+        {"a throw nothing caught", Asm().Str("boom").Op(0x2A), "it threw \"boom\", which nothing caught"},
+        {"calls nested too deep", Asm().Call("fail", 0).Op(0x3E), "calls nested more than 256 deep"},
+        {"a stack too full", Pushed(5000).Op(0x17), "its stack holds more than 4096 values"},
+        // o = {}; o.toString = function () { return "x" + this }; return "" + o
+        {"conversions nested too deep",
+         Asm().Set("o", Asm().Int(0).Op(0x43)).Get("o").Str("toString")
+             .Function("", {}, Asm().Str("x").Get("this").Op(0x47).Op(0x3E)).Op(0x4F).Str("").Get("o").Op(0x47).Op(0x3E),
+         "texts or plain values of objects asked inside each other more than 16 deep"},
+    };
+    for (const auto& c : cases) {
+        const std::string name = "errors" + std::to_string(&c - cases) + ".swf";
+        opener_->files[name] = MovieWithCode(Asm().Function("fail", {}, c.fail).Code(work).End(), 100);
+        GFxMovieView* v = View(Load(name));
+        v->Advance(0, 0);
+        testing::internal::CaptureStdout();
+        GFxValue r;
+        int whole = 0;
+        for (unsigned frame = 0; frame < 2 * GFxKitInternal::kStretchFrames; ++frame) {
+            for (int call = 0; call < 3; ++call) v->Invoke("_root.fail", &r, nullptr, 0);
+            v->Invoke("_root.work", &r, nullptr, 0);
+            if (r.IsNumber() && r.GetNumber() == 1000) ++whole;
+            v->Advance(1.0f / 30, 0);
+        }
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("Flash: movie " + name + ": fail stopped: " + c.why), std::string::npos) << c.what << ": " << out.substr(0, 2000);
+        EXPECT_EQ(whole, int(2 * GFxKitInternal::kStretchFrames)) << c.what << ": the frame's ordinary code ran whole";
+        EXPECT_EQ(out.find("stopped for good"), std::string::npos) << c.what;
+        EXPECT_EQ(out.find("for this frame"), std::string::npos) << c.what;
+        EXPECT_LT(GFxHost::GetScriptWork(v).mostInAFrame, kEntryWork / 2) << c.what;
+        Drop(v);
+    }
+}
+
+// A built-in that walks a clip and all it holds (getBounds, hitTest of a point or of another clip, _width) pays for
+// each display object it looks at, before: a clip of 6,031 display objects costs each call at least that many
+// calls' work, so that a loop of such calls is stopped within the entry's time.
+TEST_F(ScriptBudget, ABuiltInThatWalksAClipPaysForEachDisplayObject) {
+    namespace M = InputMovies;
+    // Sprite 2 places 200 squares, sprite 3 places 30 of sprite 2: 6,030 display objects under "h".
+    M::Bytes row, grid;
+    for (uint16_t d = 1; d <= 200; ++d) M::Append(row, M::Place(d, 1, "", d * 10, d * 10));
+    for (uint16_t d = 1; d <= 30; ++d) M::Append(grid, M::Place(d, 2, "", d * 20, 0));
+    // function bounds() { return h.getBounds().xMax }  function hitClip() { return h.hitTest(h) }
+    // function hitPoint() { return h.hitTest(5, 5) }    function hitShape() { return h.hitTest(5, 5, true) }
+    // function width() { return h._width }
+    const Asm code =
+        Asm().Function("bounds", {}, M::Method(Asm().Get("h"), "getBounds", 0).Str("xMax").Op(0x4E).Op(0x3E))
+            .Function("hitClip", {}, M::Method(Asm().Get("h"), "hitTest", 1, Asm().Get("h")).Op(0x3E))
+            .Function("hitPoint", {}, M::Method(Asm().Get("h"), "hitTest", 2, Asm().Int(5).Int(5)).Op(0x3E))
+            .Function("hitShape", {}, M::Method(Asm().Get("h"), "hitTest", 3, Asm().Rec(0x96, {5, 1}).Int(5).Int(5)).Op(0x3E))
+            .Function("width", {}, Asm().Get("h").Str("_width").Op(0x4E).Op(0x3E));
+    opener_->files["walks.swf"] =
+        M::Movie({M::Square(1, 200), M::Sprite(2, {row}), M::Sprite(3, {grid})}, {M::Frame({M::Place(1, 3, "h"), M::Code(code.End())})});
+    GFxMovieView* v = View(Load("walks.swf"));
+    ASSERT_NE(v, nullptr);
+    v->Advance(0, 0);
+    const UInt32 objects = 6031;
+    const struct {
+        const char* function;
+        UInt32 walks;  // of the clip
+        const char* answer;
+    } cases[] = {
+        {"bounds", 1, "number 140"}, {"hitClip", 2, "boolean true"}, {"hitPoint", 1, "boolean true"},
+        {"hitShape", 1, "boolean true"}, {"width", 1, "number 138.5"},
+    };
+    for (const auto& c : cases) {
+        v->Advance(1.0f / 30, 0);
+        GFxValue r;
+        EXPECT_TRUE(v->Invoke((std::string("_root.") + c.function).c_str(), &r, nullptr, 0));
+        EXPECT_EQ(Typed(r), c.answer) << c.function;
+        EXPECT_GE(GFxHost::GetScriptWork(v).thisFrame, c.walks * objects * GFxKitInternal::kWorkPerCall) << c.function;
+    }
+}
+
 // Each call of the program spends its own budget, and all the code of one frame together the frame's: calls past
 // it do not run until the view advances.
 TEST_F(ScriptBudget, TheCodeOfOneFrameIsBoundedWhateverTheProgramCalls) {

@@ -161,6 +161,58 @@ TEST_F(MovieInputTest, FourPointersReachTheMoviesCodeEachAsItsOwnMouseWhereItPoi
     EXPECT_EQ(Logged(), "d27;");
 }
 
+// The screen kept from its input (a dialog over it): a press made meanwhile, the one that answered the dialog, is
+// not the screen's, neither as a press nor as its release, whether A (the pointer's press and the buttons' key) or
+// B (the buttons' and the pointer's cancel); a press the screen saw begin is let go as usual; the next press counts.
+TEST_F(MovieInputTest, APressMadeWhileTheScreenHadNoInputIsNotTheScreens) {
+    Start(ListeningMovie());
+    Pointer pointer;
+    pointer.x = 100;
+    pointer.y = 50;
+    Button cancel;
+    struct Step {
+        bool held;  // the screen was kept from its input before this feed
+        bool a, b;  // held on the remote
+        const char* logged;
+    } steps[] = {
+        {false, false, false, "M0@100,50;"},
+        {false, true, false, "D0@100,50;d13;"},
+        {true, true, false, ""},  // pressed before: still held
+        {false, false, false, "U0@100,50;u13;"},
+        {true, true, true, ""},  // pressed while kept from its input
+        {false, true, true, ""},
+        {false, false, false, ""},
+        {false, true, true, "D0@100,50;d27;d13;d27;"},
+        {false, false, false, "U0@100,50;u27;u13;u27;"},
+    };
+    for (const Step& step : steps) {
+        if (step.held) screen_.HoldPressedInput();
+        buttons_[4].down = step.a;
+        buttons_[5].down = step.b;
+        cancel.down = step.b;
+        screen_.UpdatePointerInput(pointer, buttons_[4], cancel, 0);
+        Buttons();
+        EXPECT_EQ(Logged(), step.logged) << &step - steps;
+    }
+}
+
+// A pointer at rest is where it points on the screen wherever the screen is drawn: moved on the display (fitted
+// to it, or placed elsewhere), the screen hears the mouse where the pointer now is on its stage.
+TEST_F(MovieInputTest, APointerAtRestIsPlacedAgainWhenTheScreenMoves) {
+    Start(ListeningMovie());
+    Pointer pointer;
+    pointer.x = 120;
+    pointer.y = 60;
+    Button accept, cancel;
+    screen_.UpdatePointerInput(pointer, accept, cancel, 0);
+    EXPECT_EQ(Logged(), "M0@120,60;");
+    screen_.SetScreenPosition(QZCore::Math::Rectangle<float>(100, 50, 320, 228));
+    screen_.UpdatePointerInput(pointer, accept, cancel, 0);
+    EXPECT_EQ(Logged(), "M0@40,20;");
+    screen_.UpdatePointerInput(pointer, accept, cancel, 0);
+    EXPECT_EQ(Logged(), "") << "at rest";
+}
+
 // Frame code asks the game: a call the global handler answers, one the screen answers, the base player's
 // "IsMouseOver" (pointer 1 over the rectangle), one nobody takes.
 TEST_F(MovieInputTest, AMoviesCallGoesToTheGlobalHandlerFirstThenTheScreenAndItsAnswerComesBack) {
