@@ -76,6 +76,9 @@ for box in "80 120 left" "512 552 right"; do
     n=0; for y in 192 203 215; do n=$((n + $(near "$work/dance-frame-1100.png" $y "$x0" "$x1" ffcc00 40))); done
     [ "$n" -ge 12 ] || { echo "FAIL dance-frame-1100.png: no count-down in the $side feedback screen ($n pixels)"; failed=1; }
 done
+# The left feedback screen plays its slot's video (not its blank dark blue) in the mid-dance picture.
+blank=$("$pngprobe" "$work/dance-frame.png" --rows 160 230 | near_colour 50 160 203040 6 $(seq 160 230))
+[ "$blank" -lt 800 ] || { echo "FAIL dance-frame.png: the left feedback screen shows no video ($blank blank pixels)"; failed=1; }
 
 # The HUD where the player looks, at the same picture: the score (yellow) has more than one digit, so it
 # counted up from 0 (its first digit ends left of x 35), and the second player's panel is not shown in a
