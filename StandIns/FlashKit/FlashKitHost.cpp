@@ -423,10 +423,31 @@ bool LayOutField(GFxMovieDef* movie, unsigned id, const std::string& text, Field
     FieldLines lines(FormatOf(*static_cast<const EditTextChar*>(it->second)), text.data(), text.size());
     *out = FieldLayout();
     LaidLine line;
-    while (lines.Next(&line)) out->lines.push_back(text.substr(line.begin, line.end - line.begin));
+    while (lines.Next(&line)) {
+        out->lines.push_back(text.substr(line.begin, line.end - line.begin));
+        NoteNotInFont(text.data(), line.begin, line.end, &out->notInFont);
+    }
     out->fits = lines.Cut() == Cut_None;
     out->cut = CutName(lines.Cut());
     return true;
+}
+
+std::string NotInTheFont(const std::string& text) {
+    std::string out;
+    GFxKitInternal::NoteNotInFont(text.data(), 0, text.size(), &out);
+    return out;
+}
+
+std::string DescribeCharacters(const std::string& characters) {
+    std::string out;
+    char code[16];
+    for (size_t i = 0; i < characters.size();) {
+        const size_t from = i;
+        const UInt32 c = GFxKitInternal::NextChar(characters.data(), characters.size(), &i);
+        std::snprintf(code, sizeof code, " U+%04X", unsigned(c));
+        out += (from ? ", \"" : "\"") + characters.substr(from, i - from) + "\"" + code;
+    }
+    return out;
 }
 
 bool TraceMovies() {
@@ -479,12 +500,15 @@ std::string OneLine(const char* text, size_t length) {
 }  // namespace
 
 void NoteDrawnText(const ViewImpl& view, const DisplayObject& field, const std::string& drawn, const GString& text,
-                   FieldCut cut) {
+                   FieldCut cut, const std::string& notInFont) {
     if (!TracingTexts() || (drawn.empty() && cut == Cut_None)) return;
     std::string line = "Flash: movie " + view.fileKey + " shows \"" + OneLine(drawn.data(), drawn.size()) + "\"";
     if (cut != Cut_None)
         line +=
             " (does not fit " + field.Path() + " " + CutName(cut) + ": \"" + OneLine(text.c_str(), text.size()) + "\")";
+    if (!notInFont.empty())
+        line += " (not in the font: " + GFxHost::DescribeCharacters(notInFont) + " in " + field.Path() + ": \"" +
+                OneLine(text.c_str(), text.size()) + "\")";
     // Each line once (it names its movie).
     {
         std::lock_guard<std::mutex> lock(S().mutex);

@@ -17,13 +17,13 @@ namespace GFxKitInternal {
 // The text trace (FlashKitHost.cpp): whether it is on, and a field's text as drawn.
 bool TracingTexts();
 void NoteDrawnText(const ViewImpl& view, const DisplayObject& field, const std::string& drawn, const GString& text,
-                   FieldCut cut);
+                   FieldCut cut, const std::string& notInFont);
 
 namespace {
 
 const UInt32 kCacheSide = 512;
 const int kCellW = kGlyphCellW, kCellH = kGlyphCellH;
-// A glyph's quad covers the first 6 columns of its cell: the ink is at most 5 wide and the rest of the cell is
+// A glyph's quad covers the first 6 columns of its cell: the ink is at most 6 wide and the rest of the cell is
 // blank, so a texture filter that weighs the texels around a pixel (the renderer asks for a linear one) never
 // reaches the next cell's glyph. The cell's blank rows above and below keep the rows apart the same way.
 const int kQuadW = 6;
@@ -47,7 +47,7 @@ GTexture* Keep(MovieData& movie, UInt32 key, GTexture* t, const char* what, UPIn
     return t;
 }
 
-// The ROM font's 256 cells laid out in rows in one A_8 texture, made once per movie like its other textures
+// The ROM font's 256 cells (by the font's code, GlyphOf) laid out in rows in one A_8 texture, made once per movie like its other textures
 // (so it goes with the movie, never outliving what it was made for).
 GTexture* GlyphTexture(MovieData& movie, GRenderer* r) {
     const UInt32 key = 0xFFFFFFFFu;
@@ -252,7 +252,7 @@ private:
             quads_.clear();
             for (size_t i = first; i < glyphs.size() && i < first + kQuads; ++i) {
                 const TextGlyph& g = glyphs[i];
-                UInt16 code = g.code < 256 ? g.code : UInt16('?');
+                const UInt16 code = g.code;
                 Float u = Float((code % 64) * kCellW) / kCacheSide, v = Float((code / 64) * kCellH) / kCacheSide;
                 GRenderer::BitmapDesc d;
                 d.Coords = GRectF(g.x, g.y - height * 0.8f, g.x + kQuadW * scale, g.y + height * 0.2f);
@@ -271,13 +271,14 @@ private:
     }
 
     // The field's text laid out as its record says (TextLayout.h), as many glyphs as its movie's heap has room
-    // for; the trace (when asked) says what was drawn.
+    // for; the trace (when asked) says what was drawn: a character the font has no glyph for as U+FFFD, for the
+    // placeholder drawn in its place, and which characters those were.
     void DrawField(const DisplayObject* o, const EditTextChar* e, const GMatrix2D& m, const GRenderer::Cxform& cx) {
         const GString& text = o->text;
         const FieldFormat format = FormatOf(*e);
         const Float advance = GlyphAdvance(format.height);
         const bool tracing = TracingTexts();
-        std::string drawn;
+        std::string drawn, notInFont;
         KVector<TextGlyph> glyphs;
         FieldLines lines(format, text.c_str(), text.size());
         LaidLine line;
@@ -285,22 +286,30 @@ private:
         for (bool first = true; !noRoom && lines.Next(&line); first = false) {
             Float x = line.x;
             size_t i = line.begin;
+            if (tracing && !first) drawn += '\n';
             while (i < line.end) {
                 if (!GrowWithin(*GMemory::GetCurrentHeap(), glyphs, 1, kMovieHeapSlack)) {
                     view_.movie.TellNoRoom("its text");
                     noRoom = true;
                     break;
                 }
+                const size_t from = i;
                 const UInt32 c = NextChar(text.c_str(), line.end, &i);
-                glyphs.push_back({GlyphCode(c), x, line.baseline});
+                UByte glyph;
+                const bool inFont = GlyphOf(c, &glyph);
+                glyphs.push_back({glyph, x, line.baseline});
                 x += advance + (c == ' ' ? line.spaceExtra : 0);
-            }
-            if (tracing) {
-                if (!first) drawn += '\n';
-                drawn.append(text.c_str() + line.begin, i - line.begin);
+                if (!tracing) continue;
+                if (inFont) {
+                    if (c == '\t') drawn += ' ';
+                    else drawn.append(text.c_str() + from, i - from);
+                } else {
+                    drawn += "\xEF\xBF\xBD";
+                    NoteNotInFont(text.c_str(), from, i, &notInFont);
+                }
             }
         }
-        if (tracing) NoteDrawnText(view_, *o, drawn, text, noRoom ? Cut_NoRoom : lines.Cut());
+        if (tracing) NoteDrawnText(view_, *o, drawn, text, noRoom ? Cut_NoRoom : lines.Cut(), notInFont);
         DrawGlyphs(glyphs, format.height, e->color, m, cx);
     }
 
