@@ -92,7 +92,7 @@ void NoteNotInFont(const char* text, size_t from, size_t to, std::string* out) {
     for (size_t i = from; i < to;) {
         const UInt32 c = NextChar(text, to, &i);
         UByte glyph;
-        if (GlyphOf(c, &glyph)) continue;
+        if (c == '\n' || c == '\r' || GlyphOf(c, &glyph)) continue;
         std::string one;
         AppendUtf8(c, &one);
         if (out->find(one) == std::string::npos) *out += one;

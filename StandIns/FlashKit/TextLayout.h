@@ -43,8 +43,8 @@ UInt32 NextChar(const char* text, size_t length, size_t* i);
 bool GlyphOf(UInt32 character, UByte* glyph);
 // A character as UTF-8.
 void AppendUtf8(UInt32 character, std::string* out);
-// The characters of text[from, to) the font has no glyph for, each once in the order they come, added to
-// `out` (which may hold some already) as UTF-8.
+// The characters of text[from, to) the font has no glyph for (line breaks, which break lines, aside), each once
+// in the order they come, added to `out` (which may hold some already) as UTF-8.
 void NoteNotInFont(const char* text, size_t from, size_t to, std::string* out);
 
 // A line as drawn: the bytes [begin, end) of the text (without the spaces it ends with, nor those a wrap

@@ -184,7 +184,7 @@ TEST_F(TextField, EveryCharacterIsDrawnByItsOwnGlyphAndTheRestAsThePlaceholderTr
     ASSERT_TRUE(GFxHost::LayOutField(v->GetMovieDef(), 2, text, &layout));
     EXPECT_EQ(missing, layout.notInFont);
     EXPECT_EQ(missing, GFxHost::NotInTheFont(text));
-    EXPECT_EQ("", GFxHost::NotInTheFont("Tanz geschafft! \xE2\x80\x94 c\xC5\x93ur\tok"));
+    EXPECT_EQ("", GFxHost::NotInTheFont("Tanz geschafft!\n\xE2\x80\x94 c\xC5\x93ur\tok\r\n"));
 }
 
 }  // namespace
