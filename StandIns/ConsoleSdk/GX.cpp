@@ -27,6 +27,9 @@ const int kEfbHeight = 528;
 const uint32_t kCommandBytes = 8;
 // TAVIMO_FRAME_PNG_AT without TAVIMO_FRAME_PNG_FROM: software drawing starts this many display copies before.
 const uint32_t kPictureLead = 10;
+// A picture asked for as the run goes (AskPictureAfter): drawn from the copy before it, which redraws the
+// whole frame.
+const uint32_t kAskedLead = 1;
 
 // The source rectangle of a display copy as it was when the copy was queued (software drawing only), kept
 // until the frame buffer it went to is read, overwritten or no longer on screen.
@@ -391,6 +394,9 @@ struct GX {
     uint32_t displayCopies = 0;       // counted only while waiting for it or for the picture's copy
     uint32_t pictureAt = 0;           // TAVIMO_FRAME_PNG_AT: the display copy whose picture is written; 0 none
     Host::HostVector<uint32_t> laterPictures;  // the copies after it, in order, each drawn from a few before it
+    Host::HostVector<uint32_t> framePngAt;     // the copies TAVIMO_FRAME_PNG_AT names (drawn from kPictureLead before)
+    bool askedPictures = false;                // TAVIMO_SCREEN_PNG: pictures asked for as the run goes
+    bool drawToEnd = false;                    // TAVIMO_FRAME_PNG without _AT: the drawing never stops
     int pictureSnapshot = -1;         // that copy's picture until it is on screen
     Host::HostVector<uint32_t> efb;   // only while drawing in software
     Host::HostVector<uint32_t> zbuf;  // its depth, 24 bits
@@ -402,7 +408,8 @@ struct GX {
 
     GX() {
         rasterize = !Host::Setting("FRAME_PNG").empty();
-        plain = !rasterize;
+        askedPictures = !Host::Setting("SCREEN_PNG").empty();
+        plain = !rasterize && !askedPictures;
         if (rasterize) {
             drawFrom = static_cast<uint32_t>(std::strtoul(Host::Setting("FRAME_PNG_FROM").c_str(), nullptr, 10));
             // The display copies whose pictures are written ("880" or "3650,4395,6470"), taken in rising order;
@@ -412,13 +419,37 @@ struct GX {
             if (GXHost::ReadPictureCopies(Host::Setting("FRAME_PNG_AT"), &copies, &error) && !copies.empty()) {
                 pictureAt = copies.front();
                 laterPictures.assign(copies.begin() + 1, copies.end());
+                framePngAt = copies;
             }
+            drawToEnd = pictureAt == 0;
             // A picture at a display copy: drawn from a few copies before it unless told otherwise.
             if (pictureAt != 0 && Host::Setting("FRAME_PNG_FROM").empty())
                 drawFrom = pictureAt > kPictureLead ? pictureAt - kPictureLead : 1;
             rasterize = drawFrom == 0;
         }
         ResetState();
+    }
+
+    // How many copies before a picture's copy its software drawing starts.
+    uint32_t LeadOf(uint32_t copy) const {
+        return std::binary_search(framePngAt.begin(), framePngAt.end(), copy) ? kPictureLead : kAskedLead;
+    }
+    // The copy from which the drawing for the picture of `copy` starts, not before the next copy.
+    uint32_t DrawFromFor(uint32_t copy) const {
+        const uint32_t lead = LeadOf(copy);
+        return std::max(copy > lead ? copy - lead : 1, displayCopies + 1);
+    }
+    // One more picture, at a copy still to come.
+    void AddPicture(uint32_t copy) {
+        if (copy == pictureAt || std::binary_search(laterPictures.begin(), laterPictures.end(), copy)) return;
+        if (pictureAt != 0 && copy > pictureAt) {
+            laterPictures.insert(std::upper_bound(laterPictures.begin(), laterPictures.end(), copy), copy);
+            return;
+        }
+        if (pictureAt != 0) laterPictures.insert(laterPictures.begin(), pictureAt);
+        pictureAt = copy;
+        // Software drawing starts in time for it (it may be on already for a picture further on).
+        if (!rasterize) drawFrom = drawFrom != 0 ? std::min(drawFrom, DrawFromFor(copy)) : DrawFromFor(copy);
     }
 
     // Primitives are put together only for someone: a recording or the software drawing.
@@ -1255,7 +1286,7 @@ void GXSetCopyClear(GXColor clearColour, uint32_t clearZ) {
 void GXCopyDisp(void* dest, GXBool clear) {
     GX_CALL("GXCopyDisp");
     const bool picturePending = g.pictureAt != 0 && g.displayCopies < g.pictureAt;
-    if ((g.drawFrom != 0 && !g.rasterize) || picturePending) ++g.displayCopies;
+    if ((g.drawFrom != 0 && !g.rasterize) || picturePending || g.askedPictures) ++g.displayCopies;
     if (g.drawFrom != 0 && !g.rasterize && g.displayCopies >= g.drawFrom &&
         (g.pictureAt == 0 || g.displayCopies < g.pictureAt)) {
         g.rasterize = true;  // from the next frame on
@@ -1285,9 +1316,11 @@ void GXCopyDisp(void* dest, GXBool clear) {
             // The picture's copy: kept until it is on screen; the software drawing ends with it.
             g.pictureSnapshot = p.snapshot;
             if (p.snapshot >= 0) ++g.snapshots[p.snapshot].refs;
-            g.rasterize = false;
-            Host::HostVector<uint32_t>().swap(g.efb);
-            Host::HostVector<uint32_t>().swap(g.zbuf);
+            if (!g.drawToEnd) {
+                g.rasterize = false;
+                Host::HostVector<uint32_t>().swap(g.efb);
+                Host::HostVector<uint32_t>().swap(g.zbuf);
+            }
         }
     }
     if (clear) {
@@ -2091,6 +2124,8 @@ void SetPlain() {
     g.rasterize = false;
     g.drawFrom = g.pictureAt = 0;
     g.laterPictures.clear();
+    g.framePngAt.clear();
+    g.askedPictures = false;
     Host::HostVector<uint32_t>().swap(g.efb);
     Host::HostVector<uint32_t>().swap(g.zbuf);
     g.plain = true;
@@ -2523,12 +2558,25 @@ void SetShownFrame(const void* xfb, int width, int height) {
             if (!g.laterPictures.empty()) {
                 g.pictureAt = g.laterPictures.front();
                 g.laterPictures.erase(g.laterPictures.begin());
-                g.drawFrom = std::max(g.pictureAt > kPictureLead ? g.pictureAt - kPictureLead : 1, g.displayCopies + 1);
+                g.drawFrom = g.DrawFromFor(g.pictureAt);
+            } else {
+                // None left: the drawing stays off until a picture is asked for again.
+                g.pictureAt = 0;
+                if (!g.drawToEnd) g.drawFrom = 0;
             }
         }
     }
     SetShownFrameImpl(xfb, width, height);
     if (pictureShown != 0) WriteFramePngAt(pictureShown);
+}
+
+uint32_t AskPictureAfter(uint32_t copies) {
+    GX_LOCK;
+    GX& g = G();
+    if (!g.askedPictures || copies < 2) return 0;
+    const uint32_t copy = g.displayCopies + copies;
+    g.AddPicture(copy);
+    return copy;
 }
 
 bool ShownFrameRgb(Host::HostVector<uint8_t>* rgb, int* width, int* height) {

@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "ConsoleSdk/GXHost.h"
 #include "ConsoleSdk/Host.h"
 #include "ConsoleSdk/HostMemory.h"
 #include "ConsoleSdk/HostScript.h"
@@ -89,6 +90,8 @@ struct State {
     int traceSetting = -1;
     int textSetting = -1;
     std::set<HString, std::less<HString>, Host::HostAllocator<HString>> textsShown;  // the trace's lines printed
+    // The texts (movie, field, text) that asked for a picture of the screen (TAVIMO_SCREEN_PNG).
+    std::set<HString, std::less<HString>, Host::HostAllocator<HString>> textsPictured;
 };
 
 // Made once in the host's memory and kept for the life of the process.
@@ -517,6 +520,16 @@ void NoteDrawnText(const ViewImpl& view, const DisplayObject& field, const std::
     Print(line);
 }
 
+void NoteNewText(const ViewImpl& view, const DisplayObject& field) {
+    std::string name = view.fileKey;
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".swf") == 0) name.resize(name.size() - 4);
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        if (!S().textsPictured.insert(H(name + "\n" + field.Path() + "\n" + field.text.c_str())).second) return;
+    }
+    GXHost::NoteNewText(name.c_str());
+}
+
 void RegisterView(GFxMovieView* view) {
     std::lock_guard<std::mutex> lock(S().mutex);
     S().views.push_back(view);
@@ -707,6 +720,7 @@ void OnSystemDestroy() {
     std::lock_guard<std::mutex> lock(S().mutex);
     S().returns.clear();
     S().textsShown.clear();
+    S().textsPictured.clear();
     S().recorded.clear();
     S().replies.clear();
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 
+#include "ConsoleSdk/GXHost.h"
 #include "ConsoleSdk/OSFont.h"
 #include "FlashKit/GFxViewImpl.h"
 #include "FlashKit/TextLayout.h"
@@ -18,6 +19,9 @@ namespace GFxKitInternal {
 bool TracingTexts();
 void NoteDrawnText(const ViewImpl& view, const DisplayObject& field, const std::string& drawn, const GString& text,
                    FieldCut cut, const std::string& notInFont);
+// A field drew a text where it drew none the display before: a picture of the screen is asked for, unless the
+// same text in the same field of the movie asked for one already.
+void NoteNewText(const ViewImpl& view, const DisplayObject& field);
 
 namespace {
 
@@ -25,8 +29,11 @@ const UInt32 kCacheSide = 512;
 const int kCellW = kGlyphCellW, kCellH = kGlyphCellH;
 // A glyph's quad covers the first 6 columns of its cell: the ink is at most 6 wide and the rest of the cell is
 // blank, so a texture filter that weighs the texels around a pixel (the renderer asks for a linear one) never
-// reaches the next cell's glyph. The cell's blank rows above and below keep the rows apart the same way.
+// reaches the next cell's glyph. Above and below, the cells lie kCellPitchH rows apart in the cache, the glyph's
+// 12 rows in the middle: the accents of capitals reach a cell's first row and the cedillas its last, and the
+// blank rows between keep the filter from blending them into the cell above or below.
 const int kQuadW = 6;
+const int kCellPitchH = 16, kCellTop = 2;
 
 GTexture* MakeTexture(GRenderer* r, GImage* img) {
     GTexture* t = r->CreateTexture();
@@ -59,7 +66,7 @@ GTexture* GlyphTexture(MovieData& movie, GRenderer* r) {
     if (!movie.HasRoom(bytes)) return Keep(movie, key, nullptr, "its text", bytes);
     GImage* img = new GImage(GImageBase::Image_A_8, kCacheSide, kCacheSide);
     for (int code = 0; code < 256; ++code) {
-        int cx = (code % 64) * kCellW, cy = (code / 64) * kCellH;
+        int cx = (code % 64) * kCellW, cy = (code / 64) * kCellPitchH + kCellTop;
         for (int y = 0; y < kCellH; ++y)
             for (int x = 0; x < kCellW; ++x)
                 img->GetScanline(UInt32(cy + y))[cx + x] = OSFontHost::GlyphTexel(UByte(code), x, y);
@@ -253,7 +260,8 @@ private:
             for (size_t i = first; i < glyphs.size() && i < first + kQuads; ++i) {
                 const TextGlyph& g = glyphs[i];
                 const UInt16 code = g.code;
-                Float u = Float((code % 64) * kCellW) / kCacheSide, v = Float((code / 64) * kCellH) / kCacheSide;
+                const Float u = Float((code % 64) * kCellW) / kCacheSide;
+                const Float v = Float((code / 64) * kCellPitchH + kCellTop) / kCacheSide;
                 GRenderer::BitmapDesc d;
                 d.Coords = GRectF(g.x, g.y - height * 0.8f, g.x + kQuadW * scale, g.y + height * 0.2f);
                 d.TextureCoords = GRectF(u, v, u + Float(kQuadW) / kCacheSide, v + Float(kCellH) / kCacheSide);
@@ -310,7 +318,19 @@ private:
             }
         }
         if (tracing) NoteDrawnText(view_, *o, drawn, text, noRoom ? Cut_NoRoom : lines.Cut(), notInFont);
+        if (GXHost::ScreenPictures()) NoteNewText(o, glyphs);
         DrawGlyphs(glyphs, format.height, e->color, m, cx);
+    }
+
+    // A field that draws a character where it drew none the display before (it was empty, hidden or not there)
+    // may ask for a picture of the screen, named after its movie.
+    void NoteNewText(const DisplayObject* o, const KVector<TextGlyph>& glyphs) {
+        bool ink = false;
+        for (const TextGlyph& g : glyphs) ink = ink || (g.code != ' ' && g.code != 0xA0);
+        const bool drewBefore = o->drewText && o->drawnInDisplay + 1 == view_.displays;
+        o->drawnInDisplay = view_.displays;
+        o->drewText = ink;
+        if (ink && !drewBefore) GFxKitInternal::NoteNewText(view_, *o);
     }
 
     void DrawImage(GImageInfoBase* img, const GMatrix2D& m, const GRenderer::Cxform& cx) {
@@ -357,6 +377,7 @@ void DisplayView(ViewImpl& view) {
     GColor bg = view.movie.background;
     Float a = view.bgAlpha * bg.GetAlpha();
     bg.SetAlpha(UByte(a < 0 ? 0 : a > 255 ? 255 : a));
+    ++view.displays;
     r->BeginDisplay(bg, view.viewport, x0, x1, y0, y1);
     Drawer(view, r).DrawChildren(view.root, GMatrix2D(), GRenderer::Cxform(), 0);
     r->EndDisplay();

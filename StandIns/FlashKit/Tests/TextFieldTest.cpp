@@ -6,7 +6,8 @@
 namespace {
 
 // Records where each glyph quad is drawn, in its own space (twips), and the ROM font's code of its glyph (the
-// cell of the 512 x 512 glyph cache, 64 cells of 8 x 12 a row, its texture coordinates start at).
+// cell of the 512 x 512 glyph cache its texture coordinates start at: 64 cells of 8 x 12 a row, the rows of
+// cells 16 texels apart, each cell 2 texels below the top of its row).
 class QuadRenderer : public RecordingRenderer {
 public:
     std::vector<GRectF> quads;
@@ -16,7 +17,7 @@ public:
         for (int i = start; descs && i < start + n; ++i) {
             quads.push_back(descs[i].Coords);
             const int column = int(descs[i].TextureCoords.Left * 512 / 8 + 0.5f);
-            const int row = int(descs[i].TextureCoords.Top * 512 / 12 + 0.5f);
+            const int row = int((descs[i].TextureCoords.Top * 512 - 2) / 16 + 0.5f);
             glyphs.push_back(row * 64 + column);
         }
         RecordingRenderer::DrawBitmaps(descs, count, start, n, t, m, cache);
