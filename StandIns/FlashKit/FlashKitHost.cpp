@@ -90,7 +90,7 @@ struct State {
     int traceSetting = -1;
     int textSetting = -1;
     std::set<HString, std::less<HString>, Host::HostAllocator<HString>> textsShown;  // the trace's lines printed
-    // The texts (movie, field, text) that asked for a picture of the screen (TAVIMO_SCREEN_PNG).
+    // The fields (movie, field) that asked for a picture of the screen (TAVIMO_SCREEN_PNG).
     std::set<HString, std::less<HString>, Host::HostAllocator<HString>> textsPictured;
 };
 
@@ -525,7 +525,7 @@ void NoteNewText(const ViewImpl& view, const DisplayObject& field) {
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".swf") == 0) name.resize(name.size() - 4);
     {
         std::lock_guard<std::mutex> lock(S().mutex);
-        if (!S().textsPictured.insert(H(name + "\n" + field.Path() + "\n" + field.text.c_str())).second) return;
+        if (!S().textsPictured.insert(H(name + "\n" + field.Path())).second) return;
     }
     GXHost::NoteNewText(name.c_str());
 }
