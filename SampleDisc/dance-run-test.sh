@@ -5,8 +5,10 @@
 # storage answers the first run's score as the track's best. Both runs also dance a second time, pause and quit,
 # and show the top ten, the play-again menu, the award notices and the awards screen; the second dance, at rest,
 # hears the commentary once 15 s have passed. The second run's loading screen shows the presenter in its frame.
-# The first run is in English, the second in French, and a third run on a new console storage in German: none
-# shows a key untranslated, the results show the dance's rank and the top ten only the places someone holds.
+# The first run is in English, the second in French, and a third run on a new console storage in German, with
+# Spanish, Italian and Dutch ones beside it: none shows a key untranslated or a character the font has no glyph
+# for, the results show the dance's rank and the top ten only the places someone holds, and every screen each
+# reaches is read from its picture (screen-texts.sh; in German the end of the dance reads "Tanz geschafft!").
 # With wavprobe, what the TV played in the first run is checked too (see the block that says so).
 # Usage: dance-run-test.sh <tavimo> <dancereplay> <dance script> <tracks folder> <work folder> [<wavprobe>]
 set -uo pipefail
@@ -15,6 +17,7 @@ rm -rf "$work"; mkdir -p "$work"
 failed=0
 . "$(dirname "$0")/shown-keys.sh"
 . "$(dirname "$0")/frame-probe.sh"
+. "$(dirname "$0")/screen-texts.sh"
 
 run() {  # run <name> [VAR=value...]: one run of the game on the dance script, storage shared by all runs; every
          # text drawn whole, every call of the script taken and every call of the game answered by its movie
@@ -26,6 +29,12 @@ run() {  # run <name> [VAR=value...]: one run of the game on the dance script, s
     whole_run "$work/$name.txt" "$name"
 }
 
+run_screens() {  # run_screens <name> [VAR=value...]: `run`, every screen it reaches read from its picture
+    local name="$1"; shift
+    run "$name" "$(screens_of "$name")" "$@"
+    read_screens "$work/$name.txt" "$name"
+}
+
 expect() {  # expect <file> <fixed text>: the text is on one of the file's lines
     grep -qF -- "$2" "$1" || { echo "FAIL $(basename "$1"): no line with: $2"; failed=1; }
 }
@@ -33,7 +42,7 @@ expect() {  # expect <file> <fixed text>: the text is on one of the file's lines
 # The mid-dance picture: the first run writes the frame of display copy 1700 (some 290 video frames into the
 # dance, the first backdrop on the stage) for the check after its lines.
 export TAVIMO_FRAME_PNG="$work/dance-frame.png" TAVIMO_FRAME_PNG_AT=1700
-run first TAVIMO_DANCE_MOTION="$work/motion.txt" TAVIMO_AUDIO_WAV="$work/first.wav"
+run_screens first TAVIMO_DANCE_MOTION="$work/motion.txt" TAVIMO_AUDIO_WAV="$work/first.wav"
 shown_keys "$work/first.txt" first
 for line in 'game: 1 players, mode 0, 1 rounds, "Morning Groove" (long)' 'dance: slot 0 move 0' \
     'game: player 0 dance score' 'save: high-score table "scoreboards/long/1" written' \
@@ -236,7 +245,7 @@ black=$(near "$work/loading-frame.png" 337 160 480 000000 8)
 
 # The second run, in French, writes the results screen of its first dance once the score and the bonuses have
 # counted up and the rank is shown (display copy 4280, before the script presses on at 4305).
-run second TAVIMO_LANGUAGE=french \
+run_screens second TAVIMO_LANGUAGE=french \
     TAVIMO_FRAME_PNG="$work/results-frame.png" TAVIMO_FRAME_PNG_AT=4280
 shown_keys "$work/second.txt" second
 expect "$work/second.txt" "Flash: movie trackselect.swf call GetHighscore(0) -> ${score:-none}"
@@ -270,7 +279,7 @@ earned=$(awk '/movie awards.swf set _root.awardNames\[0\.\.\] = / { sub(/.*= \[/
 # subtitles do meanwhile, and the quit question its title and message; the top ten the one place the dance took,
 # and nothing for the four places nobody holds (they come as an empty name and 0), neither in the texts drawn
 # nor in the picture (no white below the first row, y 140 to 200).
-run german TAVIMO_LANGUAGE=german TAVIMO_STORAGE="$work/nand-de" \
+run_screens german TAVIMO_LANGUAGE=german TAVIMO_STORAGE="$work/nand-de" \
     TAVIMO_FRAME_PNG="$work/german.png" TAVIMO_FRAME_PNG_AT=3440,4395,6420
 shown_keys "$work/german.txt" german
 for text in 'menumain.swf shows "Hauptmenü"' 'menumain.swf shows "Spielen"' 'menumain.swf shows "Optionen"' \
@@ -281,6 +290,15 @@ for text in 'menumain.swf shows "Hauptmenü"' 'menumain.swf shows "Spielen"' 'me
     'menuplayagain.swf shows "Gleicher Titel"' 'frame picture: display copy 3440 written' \
     'frame picture: display copy 4395 written' 'frame picture: display copy 6420 written'; do
     expect "$work/german.txt" "$text"
+done
+screen_shows german "Tanz geschafft!"
+# The whole script on Spanish, Italian and Dutch consoles too, each on a new storage.
+for language in spanish:es italian:it dutch:nl; do
+    name="dance-${language#*:}"
+    run_screens "$name" TAVIMO_LANGUAGE="${language%:*}" TAVIMO_STORAGE="$work/nand-${language#*:}"
+    shown_keys "$work/$name.txt" "$name"
+    in_order "$work/$name.txt" 'dance: "Morning Groove" starts' 'game: flow to Results_Game/Root' 'game: back to the menus' \
+        'game: quit from the pause menu' 'Tavimo left the program: power off'
 done
 # pixels <png> <x from> <x to> <y>...: the white pixels of those rows between the two x.
 pixels() { local png="$1" x0="$2" x1="$3" n=0 y; shift 3; for y in "$@"; do n=$((n + $(near "$png" "$y" "$x0" "$x1" ffffff 40))); done; echo "$n"; }

@@ -43,9 +43,8 @@ function under_pointer(cx0, cy0, cx1, cy1,    dx, dy) {
 # hold the piece's character standing for it.
 function fits_at(n, t, from,    i) {
     for (i = 1; i <= n; i++) {
-        if (r[i] == t[from + i - 1]) continue
+        if (r[i] == t[from + i - 1] || hidden[i]) continue
         if (r[i] != "\357\277\275") return 0
-        if (hidden[i]) continue
         if (index(alt[i], t[from + i - 1]) == 0) return 0
     }
     return 1
@@ -82,22 +81,37 @@ function check(line, picture,    text, x, y, wh, w, h, n, i, k, piece, t, tn, ok
         if (c == "]") { unread[++k] = a; continue }
         if (c != " ") a = a c
     }
-    near = 0
+    # Cells at the run's ends that read as no character of the font and name none it may show: a shape beside
+    # the text (a marker, a bar's end), taken out when what stays is a line of a text, kept as a fault otherwise.
+    first = 1; last = n
+    near = 0; hidden_any = 0
     for (i = 1; i <= n; i++) {
-        if (under_pointer(x + (i - 1) * w - w, y - h / 2, x + i * w + w, y + h * 1.5)) near = 1
+        if (under_pointer(x + (i - 3) * w, y - h / 2, x + (i + 2) * w, y + h * 1.5)) near = 1
+        # A cell under the ring may read as anything, a blank or no character among them.
+        hidden[i] = under_pointer(x + (i - 1) * w, y, x + i * w, y + h)
+        if (hidden[i]) hidden_any = 1
         if (r[i] != "\357\277\275") continue
         alt[i] = unread[++m]
-        if (alt[i] == "") {
-            if (under_pointer(x + (i - 1) * w, y, x + i * w, y + h)) hidden[i] = 1
-            else print "FAIL " name ": " picture " shows a cell that reads as no character of the font (drawn over or cut): " line
-        }
     }
+    while (first <= last && r[first] == "\357\277\275" && alt[first] == "" && !hidden[first]) first++
+    while (last >= first && r[last] == "\357\277\275" && alt[last] == "" && !hidden[last]) last--
+    trimmed = ""
+    for (i = first; i <= last; i++) trimmed = trimmed r[i]
+    sub(/^ +/, "", trimmed); sub(/ +$/, "", trimmed)
+    if ((first > 1 || last < n) && trimmed != "" && (trimmed in drawn)) {
+        text = trimmed
+        n = chars(text, r)
+        for (i = 1; i <= n; i++) { hidden[i] = 0; alt[i] = "" }
+    }
+    for (i = 1; i <= n; i++)
+        if (r[i] == "\357\277\275" && alt[i] == "" && !hidden[i])
+            print "FAIL " name ": " picture " shows a cell that reads as no character of the font (drawn over or cut): " line
     if (match(text, /<[A-Z][A-Z0-9_]*(\.[A-Z0-9_]+)+>/))
         print "FAIL " name ": " picture " shows a key untranslated: " line
     # A whole line of a text drawn whole; beside the ring, a part of one.
     ok = 0
     if (text in drawn) ok = 1
-    else if (index(text, "\357\277\275") || near)
+    else if (index(text, "\357\277\275") || near || hidden_any)
         for (piece in drawn) {
             tn = chars(piece, t)
             if (tn == n && fits_at(n, t, 1)) ok = 1

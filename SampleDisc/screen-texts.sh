@@ -27,15 +27,18 @@ read_screens() {  # read_screens <run output> <run name>
 }
 
 # screen_shows <run name> <text> [<x from> <x to> <y from> <y to>]: a picture of the run shows the text as one
-# of its runs (within those picture pixels: the run's cells from its left to its right and top to bottom).
-screen_shows() {
-    local name="$1" text="$2" x0="${3:-0}" x1="${4:-100000}" y0="${5:-0}" y1="${6:-100000}"
-    LC_ALL=C awk -v want="$text" -v x0="$x0" -v x1="$x1" -v y0="$y0" -v y1="$y1" '
+# of its runs (within those picture pixels: the run's cells from its left to its right and top to bottom), every
+# cell read; screen_shows_part <run name> <text>: as a part of one.
+screen_shows() { screen_text whole "$@"; }
+screen_shows_part() { screen_text part "$@"; }
+screen_text() {
+    local how="$1" name="$2" text="$3" x0="${4:-0}" x1="${5:-100000}" y0="${6:-0}" y1="${7:-100000}"
+    LC_ALL=C awk -v how="$how" -v want="$text" -v x0="$x0" -v x1="$x1" -v y0="$y0" -v y1="$y1" '
         function cells(s,    n, i, c) { n = 0; for (i = 1; i <= length(s); i++) { c = substr(s, i, 1); if (c < "\200" || c >= "\300") n++ } return n }
         { t = $0; sub(/^READ [^ ]* [^ ]* [^ ]* [^ ]* "/, "", t); sub(/"( \(.*\))?$/, "", t)
-          if (t != want) next
+          if (how == "whole" ? t != want : !index(t, want)) next
           split($5, wh, "x"); x = $3 + 0; y = $4 + 0
           if (x >= x0 && x + cells(t) * wh[1] <= x1 && y >= y0 && y + wh[2] <= y1) { found = 1; exit } }
         END { exit !found }' "$work/$name.screens" ||
-        { echo "FAIL $name: no picture shows \"$text\"${3:+ within x $x0 to $x1, y $y0 to $y1}"; failed=1; }
+        { echo "FAIL $name: no picture shows \"$text\"${4:+ within x $x0 to $x1, y $y0 to $y1}"; failed=1; }
 }

@@ -90,8 +90,10 @@ struct State {
     int traceSetting = -1;
     int textSetting = -1;
     std::set<HString, std::less<HString>, Host::HostAllocator<HString>> textsShown;  // the trace's lines printed
-    // The fields (movie, field) that asked for a picture of the screen (TAVIMO_SCREEN_PNG).
+    // The texts (movie, field, text) that asked for a picture of the screen (TAVIMO_SCREEN_PNG), with those of
+    // TAVIMO_SCREEN_PNG_SEEN once read.
     std::set<HString, std::less<HString>, Host::HostAllocator<HString>> textsPictured;
+    bool seenRead = false;
 };
 
 // Made once in the host's memory and kept for the life of the process.
@@ -523,9 +525,34 @@ void NoteDrawnText(const ViewImpl& view, const DisplayObject& field, const std::
 void NoteNewText(const ViewImpl& view, const DisplayObject& field) {
     std::string name = view.fileKey;
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".swf") == 0) name.resize(name.size() - 4);
+    // The movie, the field and its text, on one line.
+    std::string key = name + "\t" + field.Path() + "\t";
+    for (const char* c = field.text.c_str(); *c; ++c) {
+        if (*c == '\n' || *c == '\r') key += *c == '\n' ? "\\n" : "\\r";
+        else key += *c;
+    }
     {
         std::lock_guard<std::mutex> lock(S().mutex);
-        if (!S().textsPictured.insert(H(name + "\n" + field.Path())).second) return;
+        // TAVIMO_SCREEN_PNG_SEEN: the fields earlier runs took pictures of, one a line, and those this run takes.
+        const std::string seen = Host::Setting("SCREEN_PNG_SEEN");
+        if (!seen.empty() && !S().seenRead) {
+            S().seenRead = true;
+            if (FILE* f = std::fopen(seen.c_str(), "r")) {
+                char line[1024];
+                while (std::fgets(line, sizeof line, f)) {
+                    std::string l = line;
+                    while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+                    S().textsPictured.insert(H(l));
+                }
+                std::fclose(f);
+            }
+        }
+        if (!S().textsPictured.insert(H(key)).second) return;
+        if (!seen.empty())
+            if (FILE* f = std::fopen(seen.c_str(), "a")) {
+                std::fprintf(f, "%s\n", key.c_str());
+                std::fclose(f);
+            }
     }
     GXHost::NoteNewText(name.c_str());
 }

@@ -20,7 +20,7 @@ bool TracingTexts();
 void NoteDrawnText(const ViewImpl& view, const DisplayObject& field, const std::string& drawn, const GString& text,
                    FieldCut cut, const std::string& notInFont);
 // A field drew a text where it drew none the display before: a picture of the screen is asked for, unless the
-// same field of the movie asked for one already (the screen with other values).
+// same text in the same field of the movie asked for one already.
 void NoteNewText(const ViewImpl& view, const DisplayObject& field);
 
 namespace {

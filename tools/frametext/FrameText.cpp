@@ -178,6 +178,41 @@ void FindBlobs(Luma& l, int polarity, std::vector<Blob>* blobs) {
         }
 }
 
+// The background under a line's ink, found again around the line in a window the size of its glyphs' widest
+// ink (three texels and the filter's blur) rather than the picture's blob window: a stripe of a picture behind
+// the text narrower than the blob window, but wider than a glyph's strokes, stays background.
+void LocalBackground(Luma& l, int x0, int y0, int x1, int y1, double texel, int polarity) {
+    const int r = std::max(1, std::min(kBlobRadius, int(std::ceil((3 * texel + 1) / 2))));
+    const int margin = int(std::ceil(12 * texel)) + r;
+    x0 = std::max(0, x0 - margin), y0 = std::max(0, y0 - margin);
+    x1 = std::min(l.width - 1, x1 + margin), y1 = std::min(l.height - 1, y1 + margin);
+    const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+    if (w <= 0 || h <= 0) return;
+    std::vector<float> part(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float v = l.At(x0 + x, y0 + y);
+            part[size_t(y) * size_t(w) + size_t(x)] = polarity > 0 ? v : 255 - v;
+        }
+    std::vector<float> opened = Extreme2D(Extreme2D(part, w, h, r, false), w, h, r, true);
+    // A straight line longer than a cell (an edge of a picture, a frame's side) is background too: what stays of
+    // it when each column, and each row, is opened along a cell's height.
+    const int run = int(std::ceil(7 * texel)) + 1;
+    std::vector<float> tmp(part.size()), along(part.size());
+    RunningExtreme(part, &tmp, h, w, size_t(w), 1, run, false);
+    RunningExtreme(tmp, &along, h, w, size_t(w), 1, run, true);
+    for (size_t i = 0; i < opened.size(); ++i) opened[i] = std::max(opened[i], along[i]);
+    RunningExtreme(part, &tmp, w, h, 1, size_t(w), run, false);
+    RunningExtreme(tmp, &along, w, h, 1, size_t(w), run, true);
+    for (size_t i = 0; i < opened.size(); ++i) opened[i] = std::max(opened[i], along[i]);
+    std::vector<float>& under = l.under[polarity > 0 ? 0 : 1];
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float v = opened[size_t(y) * size_t(w) + size_t(x)];
+            under[size_t(y0 + y) * size_t(l.width) + size_t(x0 + x)] = polarity > 0 ? v : 255 - v;
+        }
+}
+
 // A blob that could be (part of) a glyph, or of glyphs drawn over each other: not a long thin line, nor the
 // outline of a large shape.
 bool GlyphLike(const Blob& b) {
@@ -211,6 +246,8 @@ struct Rows {
 struct Projection {
     int n = 0;              // pixels of the cell
     double varY = 0;        // their brightness's sum of squared differences from its mean
+    double most = 0;        // the most ink of a pixel of the cell
+    double gap = 0;         // the most of a pixel between the drawn part and the next cell, where no glyph draws
     double mean = 0;
     double w[kTexels];      // sum of (brightness - mean) x the texel's weight
     double sx[kCellW];      // sum over the columns of a texel column's weight
@@ -222,6 +259,7 @@ struct Projection {
 // One pixel column's (or row's) texels under the filter: up to two, with their weights.
 struct Tap {
     int at = 0;
+    bool gap = false;  // a column between the drawn part and the next cell
     int taps = 0;
     int t[2] = {0, 0};
     double w[2] = {0, 0};
@@ -241,6 +279,7 @@ bool Project(const Luma& l, const Rows& rows, const Geometry& g, int cell, int p
         tap = Tap();
         tap.at = x;
         const double s = (cx - left) / g.sx;
+        tap.gap = s >= kQuadW + 0.25 && s <= kCellW - 0.25;
         if (s < kQuadW) {
             const double fs = s - 0.5;
             const int i0 = int(std::floor(fs));
@@ -283,7 +322,7 @@ bool Project(const Luma& l, const Rows& rows, const Geometry& g, int cell, int p
             ink[j * nc + i] = l.v[q] - under[q];
         }
     }
-    if (highest - lowest > 24) {
+    if (highest - lowest > 10) {
         double mean = 0;
         for (int j = 0; j < nr; ++j)
             for (int i = 0; i < nc; ++i)
@@ -295,9 +334,12 @@ bool Project(const Luma& l, const Rows& rows, const Geometry& g, int cell, int p
                 ink[j * nc + i] *= mean / std::max(e, mean / 4);
             }
     }
+    p->most = p->gap = 0;
     for (int k = 0; k < p->n; ++k) {
         sum += ink[k];
         sum2 += ink[k] * ink[k];
+        p->most = std::max(p->most, ink[k] * polarity);
+        if (cols[k % nc].gap) p->gap = std::max(p->gap, ink[k] * polarity);
     }
     p->mean = sum / p->n;
     p->varY = std::max(0.0, sum2 - sum * p->mean);
@@ -394,6 +436,10 @@ CellRead ReadCell(const Luma& l, const Rows& rows, const Geometry& g, int cell, 
     Projection p;
     if (!Project(l, rows, g, cell, polarity, &p)) return out;
     out.rms = std::sqrt(p.varY / p.n);
+    // Ink where no glyph draws: the cell is part of a shape (a bar, a disc, a frame) beside or across the text,
+    // or of a text on another grid; no glyph is read from it.
+    if (getenv("FRAMETEXT_DEBUG")) fprintf(stderr, "   cell %d gap %.0f most %.0f\n", cell, p.gap, p.most);
+    if (p.gap >= kInkContrast && p.gap > 0.35 * p.most) return out;
     double best = 1e300, second = 1e300;
     const Glyph* bestGlyph = nullptr;
     const Glyph* secondGlyph = nullptr;
@@ -580,7 +626,8 @@ std::vector<Line> GroupLines(std::vector<Blob> blobs) {
 // fraction of a texel away from where it is looked for leaves a large error, so the search goes in steps: places
 // around the guess a half texel apart across and a quarter down, each cell matched against every glyph; then,
 // with each cell's few best glyphs, each of the four values in turn in smaller and smaller steps.
-// `aspect`, when not 0, is the texel's width over its height (in the rows as drawn), the same in all the picture.
+// `aspect` is the texel's width over its height (in the rows as drawn) to start from (0: square); the search
+// finds each size on its own.
 bool FitGeometry(const Luma& l, const Rows& rows, const Line& line, double aspect, Geometry* out, double* quality) {
     std::vector<Blob> blobs = line.blobs;
     std::sort(blobs.begin(), blobs.end(), [](const Blob& a, const Blob& b) { return a.x0 < b.x0; });
@@ -696,30 +743,33 @@ bool FitGeometry(const Luma& l, const Rows& rows, const Line& line, double aspec
             }
     };
     auto sizes = [&](double reach, double step) {
-        for (int param = 0; param < (aspect > 0 ? 1 : 2); ++param) {
+        for (int param = 0; param < 2; ++param) {
             const Geometry around = best;
             const int n = int(std::lround(reach / step));
             for (int k = -n; k <= n; ++k) {
                 Geometry t = around;
                 // The size changes what the span's last cell sees by `step` texels a count; down, the glyphs
                 // grow about their middle (row 6 and a half), where the place found holds best, and the place
-                // is tried again a little above and below.
+                // is tried again a little above and below, left and right.
                 if (param == 0) t.sx *= 1 + k * step / (kCellW * double(span.back() + 1));
                 if (param == 1) t.sy *= 1 + k * step / kCellH;
-                if (aspect > 0) t.sy = t.sx / aspect;
                 // Across, the span grows about its middle too.
                 const double middle = kCellW * double(span.back() + 1) / 2;
                 t.x0 = around.x0 + middle * (around.sx - t.sx);
                 t.y0 = around.y0 + 6.5 * (around.sy - t.sy);
-                for (int d = -1; d <= 1; ++d) {
-                    Geometry u = t;
-                    u.y0 += d * 0.1 * t.sy;
-                    const double e = LineError(l, rows, u, span, line.polarity, &candidates);
-                    if (e < error) {
-                        error = e;
-                        best = u;
+                for (int d = -1; d <= 1; ++d)
+                    for (int a = -1; a <= 1; ++a) {
+                        // Across for a width, down for a height.
+                        if ((param == 0 && d != 0) || (param == 1 && a != 0)) continue;
+                        Geometry u = t;
+                        u.y0 += d * 0.1 * t.sy;
+                        u.x0 += a * 0.15 * t.sx;
+                        const double e = LineError(l, rows, u, span, line.polarity, &candidates);
+                        if (e < error) {
+                            error = e;
+                            best = u;
+                        }
                     }
-                }
             }
         }
     };
@@ -772,12 +822,6 @@ std::string Utf8(uint32_t c) {
 
 const char* const kNoCharacter = "\xEF\xBF\xBD";
 
-// The cells of a run's text: its characters.
-int CellsOf(const std::string& text) {
-    int n = 0;
-    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
-    return n;
-}
 
 // The runs of one line at its geometry: its cells read from the first that holds a character to the last.
 // A line's cells as read at its geometry.
@@ -786,20 +830,53 @@ struct LineText {
     Geometry g;
     std::vector<CellRead> cells;
     int readable = 0, unreadable = 0;
+    double misfit = 0;  // the error its glyphs leave, over the variation of their cells' pixels
     // A line whose cells that are not blank are mostly unreadable is no text (blobs of a picture, the gaps
-    // inside a text's strokes taken for ink of the other polarity).
-    bool IsText() const { return readable > 0 && readable * 3 >= (readable + unreadable) * 2; }
+    // inside a text's strokes taken for ink of the other polarity); nor is one that reads only glyphs of a few
+    // texels of ink (a stroke, a dot, a comma alone: a piece of a shape matches them as well).
+    bool IsText() const {
+        bool shaped = false;
+        for (const CellRead& r : cells) shaped = shaped || (r.kind == CellRead::Character && r.glyph->ink.size() >= 8);
+        return shaped && readable * 3 >= (readable + unreadable) * 2;
+    }
 };
 
 LineText ReadLine(const Luma& l, const Rows& rows, const Line& line, const Geometry& g) {
     LineText t;
     t.line = line;
     t.g = g;
+    // A solid blob wider and taller than any glyph's ink (six texels across, seven and a half down with its
+    // blur) is a shape drawn beside or over the text, not a glyph: its cells are read as no text.
+    std::vector<std::pair<double, double>> shapes;
+    for (const Blob& b : line.blobs)
+        if (b.count * 20 > b.Width() * b.Height() * 11 && b.Width() > 7.5 * g.sx && b.Height() > 7.5 * g.sy / rows.scale)
+            shapes.push_back({double(b.x0), double(b.x1 + 1)});
+    auto read = [&](int c) {
+        CellRead r = ReadCell(l, rows, g, c, line.polarity);
+        const double left = g.x0 + c * g.Pitch(), right = left + g.Pitch();
+        for (const auto& shape : shapes)
+            if (shape.first < right && left < shape.second) r.kind = CellRead::Outside;
+        return r;
+    };
     const int cells = int(std::ceil((line.x1 + 1 - g.x0) / g.Pitch()));
-    for (int c = 0; c < cells; ++c) {
-        t.cells.push_back(ReadCell(l, rows, g, c, line.polarity));
-        t.readable += t.cells.back().kind == CellRead::Character;
-        t.unreadable += t.cells.back().kind == CellRead::Unreadable;
+    for (int c = 0; c < cells; ++c) t.cells.push_back(read(c));
+    // Beyond the blobs' ends, on to the first cell that reads as no glyph: a glyph that no blob of the line took
+    // (joined to a shape beside the text) is read with it.
+    for (int c = cells; c < cells + 64; ++c) {
+        const CellRead r = read(c);
+        if (r.kind != CellRead::Character) break;
+        t.cells.push_back(r);
+    }
+    for (int c = -1; c > -64; --c) {
+        const CellRead r = read(c);
+        if (r.kind != CellRead::Character) break;
+        t.cells.insert(t.cells.begin(), r);
+        t.g.x0 -= g.Pitch();
+    }
+    for (const CellRead& r : t.cells) {
+        t.readable += r.kind == CellRead::Character;
+        t.unreadable += r.kind == CellRead::Unreadable;
+        if (r.kind == CellRead::Character) t.misfit += r.error / std::max(1.0, r.rms * r.rms);
     }
     if (getenv("FRAMETEXT_DUMP") && line.x0 == atoi(getenv("FRAMETEXT_DUMP"))) {
         const int cell = 0;
@@ -838,14 +915,21 @@ LineText ReadLine(const Luma& l, const Rows& rows, const Line& line, const Geome
 void RunsOf(const LineText& t, const Rows& rows, std::vector<Run>* runs) {
     Run run;
     int blanks = 0;
+    // A run holds a character read, or a cell naming those it may show: cells that read as no glyph at all,
+    // alone, are a shape beside the text.
     auto flush = [&]() {
-        if (!run.text.empty()) runs->push_back(run);
+        if (!run.text.empty() && (run.read > 0 || run.named > 0)) runs->push_back(run);
         run = Run();
         blanks = 0;
     };
     for (size_t c = 0; c < t.cells.size(); ++c) {
         const CellRead& r = t.cells[c];
-        if (r.kind == CellRead::Blank || r.kind == CellRead::Outside) {
+        // A cell of no text ends the run; blank cells are its spaces, up to a few.
+        if (r.kind == CellRead::Outside) {
+            flush();
+            continue;
+        }
+        if (r.kind == CellRead::Blank) {
             if (!run.text.empty() && ++blanks > kMostSpaces) flush();
             continue;
         }
@@ -863,14 +947,41 @@ void RunsOf(const LineText& t, const Rows& rows, std::vector<Run>* runs) {
             std::string may;
             for (const Glyph* g : r.alternatives) may += g->character ? Utf8(g->character) : kNoCharacter;
             run.alternatives.push_back(may);
+            run.named += !may.empty();
         } else if (r.glyph->character == 0) {
             run.text += kNoCharacter;
             ++run.placeholders;
+            ++run.read;
         } else {
             run.text += Utf8(r.glyph->character);
+            ++run.read;
         }
     }
     flush();
+}
+
+// Whether two line readings have cells that hold ink on the same pixels.
+bool Overlap(const LineText& a, const LineText& b) {
+    // A glyph's ink: the cell's first five columns, its rows 3 to 10 (the accents above and the cedilla below
+    // may reach into the next line's cells).
+    auto box = [](const LineText& t, size_t c, double* x0, double* y0, double* x1, double* y1) {
+        *x0 = t.g.x0 + double(c) * t.g.Pitch();
+        *x1 = *x0 + 5 * t.g.sx;
+        *y0 = t.g.y0 + 3 * t.g.sy;
+        *y1 = t.g.y0 + 10 * t.g.sy;
+    };
+    for (size_t i = 0; i < a.cells.size(); ++i) {
+        if (a.cells[i].kind != CellRead::Character && a.cells[i].kind != CellRead::Unreadable) continue;
+        double ax0, ay0, ax1, ay1;
+        box(a, i, &ax0, &ay0, &ax1, &ay1);
+        for (size_t j = 0; j < b.cells.size(); ++j) {
+            if (b.cells[j].kind != CellRead::Character && b.cells[j].kind != CellRead::Unreadable) continue;
+            double bx0, by0, bx1, by1;
+            box(b, j, &bx0, &by0, &bx1, &by1);
+            if (ax0 < bx1 && bx0 < ax1 && ay0 < by1 && by0 < ay1) return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -888,10 +999,10 @@ std::vector<Run> ReadTexts(const PngProbe::Picture& picture, const Options& opti
     std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.blobs.size() > b.blobs.size(); });
     const Rows rows{double(options.drawnRows > 0 ? options.drawnRows : picture.height) / picture.height};
     // The texels' shape (width over height): a line of many glyphs tells its own; one of a few takes the shape
-    // the long lines read so far had (the same movie's, most likely), square before any.
+    // the long lines read so far had (the same movie's, most likely), or finds its own when there were none.
     std::vector<double> shapes;
     auto aspectNow = [&shapes]() {
-        if (shapes.empty()) return 1.0;
+        if (shapes.empty()) return 0.0;
         std::vector<double> v = shapes;
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
@@ -913,6 +1024,10 @@ std::vector<Run> ReadTexts(const PngProbe::Picture& picture, const Options& opti
         if (covered) continue;
         Geometry g;
         double quality = 0;
+        double tallest = 0;
+        for (const Blob& b : line.blobs) tallest = std::max(tallest, double(b.Height()));
+        LocalBackground(l, line.x0, line.y0, line.x1, line.y1, std::max(0.4, (tallest - 1) * rows.scale / 7),
+                        line.polarity);
         const bool many = line.blobs.size() >= 6;
         const double aspect = many ? 0 : aspectNow();
         if (!FitGeometry(l, rows, line, aspect, &g, &quality)) continue;
@@ -934,18 +1049,65 @@ std::vector<Run> ReadTexts(const PngProbe::Picture& picture, const Options& opti
             both.y0 = std::min(a.y0, line.y0);
             both.y1 = std::max(a.y1, line.y1);
             both.blobs.insert(both.blobs.end(), line.blobs.begin(), line.blobs.end());
+            // Read as one, as many cells as each piece read (pieces may share cells) and no more unreadable: at
+            // the grid found for both, or else at the grid of the piece read first, carried on across.
+            // (Unreadable cells beyond the text's first and last characters, a shape beside it, do not count.)
+            auto inside = [](const LineText& x) {
+                size_t first = x.cells.size(), last = 0;
+                for (size_t c = 0; c < x.cells.size(); ++c)
+                    if (x.cells[c].kind == CellRead::Character) first = std::min(first, c), last = c;
+                int n = 0;
+                for (size_t c = first; c < last; ++c) n += x.cells[c].kind == CellRead::Unreadable;
+                return n;
+            };
+            // The characters both pieces read (at the same place) count once.
+            int shared = 0;
+            for (size_t i = 0; i < own.cells.size(); ++i) {
+                if (own.cells[i].kind != CellRead::Character) continue;
+                const double x = own.g.x0 + double(i) * own.g.Pitch();
+                for (size_t j = 0; j < t.cells.size(); ++j)
+                    if (t.cells[j].kind == CellRead::Character &&
+                        std::fabs(t.g.x0 + double(j) * t.g.Pitch() - x) < 0.5 * t.g.Pitch())
+                        ++shared;
+            }
+            auto reads = [&](const LineText& one) {
+                return one.readable >= t.readable + own.readable - shared && inside(one) <= inside(t) + inside(own);
+            };
             Geometry bg;
-            if (!FitGeometry(l, rows, both, aspect, &bg, &quality)) continue;
-            LineText one = ReadLine(l, rows, both, bg);
-            if (one.readable < t.readable + own.readable || one.unreadable > t.unreadable + own.unreadable) continue;
+            LineText one;
+            if (FitGeometry(l, rows, both, aspect, &bg, &quality)) one = ReadLine(l, rows, both, bg);
+            if (!reads(one)) {
+                Geometry carried = t.g;
+                carried.x0 -= std::ceil((carried.x0 - both.x0) / carried.Pitch()) * carried.Pitch();
+                one = ReadLine(l, rows, both, carried);
+                if (!reads(one)) continue;
+            }
             t = one;
             joined = true;
             break;
         }
-        if (!joined && own.IsText()) texts.push_back(own);
+        if (joined || !own.IsText()) continue;
+        // Two readings of the same pixels (a glyph taken at another size, the other polarity): the one whose
+        // glyphs explain their cells better stays.
+        bool better = true;
+        for (auto t = texts.begin(); t != texts.end();) {
+            if (!Overlap(*t, own)) {
+                ++t;
+                continue;
+            }
+            if (t->misfit / std::max(1, t->readable) <= own.misfit / std::max(1, own.readable)) {
+                better = false;
+                break;
+            }
+            t = texts.erase(t);
+        }
+        if (better) texts.push_back(own);
     }
     for (const LineText& t : texts)
         if (t.IsText()) RunsOf(t, rows, &runs);
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
+        return std::fabs(a.y - b.y) > 0.5 ? a.y < b.y : a.x < b.x;
+    });
     std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
         return std::fabs(a.y - b.y) > 0.5 ? a.y < b.y : a.x < b.x;
     });

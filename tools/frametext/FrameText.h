@@ -20,7 +20,7 @@
 namespace FrameText {
 
 // One text run: the cells of one line of text, with at most three blank cells (spaces) between two that hold
-// a character.
+// a character; a run holds at least one cell read (or naming what it may show).
 struct Run {
     double x = 0, y = 0;                   // the top left corner of its first cell, in picture pixels
     double cellWidth = 0, cellHeight = 0;  // a cell: from one character to the next, and the font's height
@@ -30,6 +30,8 @@ struct Run {
     // glyphs that match its pixels well, none clearly better than the others (too few pixels to tell them
     // apart); empty when none matches well.
     std::vector<std::string> alternatives;
+    int read = 0;   // cells read as a character (or the placeholder)
+    int named = 0;  // unreadable cells that name what they may show
     int placeholders = 0;                  // cells showing the font's placeholder (a character it has no glyph for)
 };
 
