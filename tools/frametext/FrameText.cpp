@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 
 #include "ConsoleSdk/OSFont.h"
@@ -22,6 +21,9 @@ const float kInkContrast = 28;
 const int kBlobRadius = 5;
 // Blank cells (spaces) between two characters of one run, at most.
 const int kMostSpaces = 3;
+// Lines of blobs looked at, those of the most blobs first: a screen's texts are far fewer; a picture of noise
+// makes blobs without end, and what it costs stays bounded.
+const size_t kMostLines = 300;
 
 struct Glyph {
     uint8_t code = 0;
@@ -310,7 +312,8 @@ bool Project(const Luma& l, const Rows& rows, const Geometry& g, int cell, int p
     // gradient, the edge of a picture behind the text). Where the background changes much, the same ink stands
     // out of it by more on one side than on the other: each pixel's ink is taken in proportion to how far the
     // text's colour (the cell's most extreme pixel's) lies from the background there.
-    double ink[128 * 128];
+    thread_local std::vector<double> inkBuffer(128 * 128);
+    double* ink = inkBuffer.data();
     double lowest = 1e9, highest = -1e9, extreme = polarity > 0 ? -1e9 : 1e9;
     for (int j = 0; j < nr; ++j) {
         const size_t at = size_t(rws[j].at) * size_t(l.width);
@@ -374,22 +377,6 @@ bool Project(const Luma& l, const Rows& rows, const Geometry& g, int cell, int p
     return true;
 }
 
-// Debugging: the coverage the model gives a pixel of a cell for a glyph.
-double Coverage(const Rows& rows, const Geometry& g, int cell, const Glyph& glyph, int x, int r) {
-    const double left = g.x0 + cell * g.Pitch();
-    const double s = (x + 0.5 - left) / g.sx;
-    const double t = (rows.Drawn(r) + 0.5 - g.y0) / g.sy;
-    if (s < 0 || s >= kQuadW || t < 0 || t >= kCellH) return 0;
-    auto ink = [&](int tx, int ty) {
-        if (tx < 0 || ty < 0 || tx >= kCellW || ty >= kCellH) return 0.0;
-        return std::find(glyph.ink.begin(), glyph.ink.end(), ty * kCellW + tx) != glyph.ink.end() ? 1.0 : 0.0;
-    };
-    const double fs = s - 0.5, ft = t - 0.5;
-    const int i0 = int(std::floor(fs)), j0 = int(std::floor(ft));
-    const double ws = fs - i0, wt = ft - j0;
-    return (1 - wt) * ((1 - ws) * ink(i0, j0) + ws * ink(i0 + 1, j0)) + wt * ((1 - ws) * ink(i0, j0 + 1) + ws * ink(i0 + 1, j0 + 1));
-}
-
 // How well one glyph explains a cell: its pixels as background + contrast x the glyph's coverage, by least
 // squares; the squared error left, and the contrast (positive: the ink is lighter).
 struct Fit {
@@ -423,7 +410,6 @@ Fit FitGlyph(const Projection& p, const Glyph& g, int polarity = 0) {
 struct CellRead {
     enum Kind { Blank, Character, Unreadable, Outside } kind = Outside;
     const Glyph* glyph = nullptr;
-    const Glyph* secondGlyph = nullptr;
     double error = 0, second = 0, contrast = 0, rms = 0;
     std::vector<const Glyph*> alternatives;  // an unreadable cell: the glyphs it may show, when it names them
 };
@@ -438,31 +424,26 @@ CellRead ReadCell(const Luma& l, const Rows& rows, const Geometry& g, int cell, 
     out.rms = std::sqrt(p.varY / p.n);
     // Ink where no glyph draws: the cell is part of a shape (a bar, a disc, a frame) beside or across the text,
     // or of a text on another grid; no glyph is read from it.
-    if (getenv("FRAMETEXT_DEBUG")) fprintf(stderr, "   cell %d gap %.0f most %.0f\n", cell, p.gap, p.most);
     if (p.gap >= kInkContrast && p.gap > 0.35 * p.most) return out;
     double best = 1e300, second = 1e300;
     const Glyph* bestGlyph = nullptr;
-    const Glyph* secondGlyph = nullptr;
     double contrast = 0;
     for (const Glyph& glyph : Glyphs()) {
         const Fit f = FitGlyph(p, glyph, polarity);
         if (f.contrast * polarity <= 0) continue;
         if (f.error < best) {
             second = best;
-            secondGlyph = bestGlyph;
             best = f.error;
             bestGlyph = &glyph;
             contrast = f.contrast;
         } else if (f.error < second) {
             second = f.error;
-            secondGlyph = &glyph;
         }
     }
     out.error = best;
     out.second = second;
     out.contrast = std::fabs(contrast);
     out.glyph = bestGlyph;
-    out.secondGlyph = secondGlyph;
     if (out.rms <= 4.0 || !bestGlyph || out.contrast < kInkContrast) {
         out.kind = out.rms <= std::max(4.0, 0.06 * out.contrast) || !bestGlyph ? CellRead::Blank : CellRead::Unreadable;
         return out;
@@ -822,8 +803,6 @@ std::string Utf8(uint32_t c) {
 
 const char* const kNoCharacter = "\xEF\xBF\xBD";
 
-
-// The runs of one line at its geometry: its cells read from the first that holds a character to the last.
 // A line's cells as read at its geometry.
 struct LineText {
     Line line;
@@ -877,35 +856,6 @@ LineText ReadLine(const Luma& l, const Rows& rows, const Line& line, const Geome
         t.readable += r.kind == CellRead::Character;
         t.unreadable += r.kind == CellRead::Unreadable;
         if (r.kind == CellRead::Character) t.misfit += r.error / std::max(1.0, r.rms * r.rms);
-    }
-    if (getenv("FRAMETEXT_DUMP") && line.x0 == atoi(getenv("FRAMETEXT_DUMP"))) {
-        const int cell = 0;
-        const CellRead r = ReadCell(l, rows, g, cell, line.polarity);
-        const Glyph* glyph = r.glyph;
-        for (const Glyph& gg : Glyphs()) if (getenv("FRAMETEXT_GLYPH") && gg.character == uint32_t(getenv("FRAMETEXT_GLYPH")[0])) glyph = &gg;
-        if (glyph) {
-            const double left = g.x0 + cell * g.Pitch();
-            for (int y = int(g.y0 / rows.scale) - 1; y < int((g.y0 + 12 * g.sy) / rows.scale) + 1; ++y) {
-                fprintf(stderr, "%3d:", y);
-                for (int x = int(left) - 1; x < int(left + g.Pitch()) + 1; ++x) fprintf(stderr, " %3.0f", l.At(x, y));
-                fprintf(stderr, "   |");
-                for (int x = int(left) - 1; x < int(left + g.Pitch()) + 1; ++x) fprintf(stderr, " %3.0f", 100 * Coverage(rows, g, cell, *glyph, x, y));
-                fprintf(stderr, "\n");
-            }
-        }
-    }
-    if (getenv("FRAMETEXT_TRY")) {
-        Geometry u;
-        sscanf(getenv("FRAMETEXT_TRY"), "%lf,%lf,%lf,%lf", &u.x0, &u.sx, &u.y0, &u.sy);
-        if (std::fabs(u.x0 - g.x0) < 3 && std::fabs(u.y0 - g.y0) < 3) {
-            std::vector<int> all;
-            for (int c = 0; c < cells; ++c) all.push_back(c);
-            fprintf(stderr, "found %.0f, tried %.0f\n", LineError(l, rows, g, all, line.polarity, nullptr), LineError(l, rows, u, all, line.polarity, nullptr));
-        }
-    }
-    if (getenv("FRAMETEXT_DEBUG")) {
-        fprintf(stderr, "line %d,%d-%d,%d pol %d blobs %zu: x0 %.2f sx %.3f y0 %.2f sy %.3f\n", line.x0, line.y0, line.x1, line.y1, line.polarity, line.blobs.size(), g.x0, g.sx, g.y0, g.sy);
-        for (auto& r : t.cells) if (r.kind != CellRead::Blank) fprintf(stderr, "   kind %d U+%04X err %.0f second U+%04X %.0f contrast %.0f rms %.1f\n", int(r.kind), r.glyph ? r.glyph->character : 0, r.error, r.secondGlyph ? r.secondGlyph->character : 0, r.second, r.contrast, r.rms);
     }
     return t;
 }
@@ -1012,7 +962,7 @@ std::vector<Run> ReadTexts(const PngProbe::Picture& picture, const Options& opti
     // already, a few cells away, of the same size, is read with it as one line when that reads as well (the
     // pieces of one text whose glyphs stood too far apart to be one line of blobs, with what lies between).
     std::vector<LineText> texts;
-    for (size_t i = 0; i < lines.size(); ++i) {
+    for (size_t i = 0; i < lines.size() && i < kMostLines; ++i) {
         const Line& line = lines[i];
         bool covered = false;
         for (const LineText& t : texts) {
@@ -1062,9 +1012,9 @@ std::vector<Run> ReadTexts(const PngProbe::Picture& picture, const Options& opti
             };
             // The characters both pieces read (at the same place) count once.
             int shared = 0;
-            for (size_t i = 0; i < own.cells.size(); ++i) {
-                if (own.cells[i].kind != CellRead::Character) continue;
-                const double x = own.g.x0 + double(i) * own.g.Pitch();
+            for (size_t c = 0; c < own.cells.size(); ++c) {
+                if (own.cells[c].kind != CellRead::Character) continue;
+                const double x = own.g.x0 + double(c) * own.g.Pitch();
                 for (size_t j = 0; j < t.cells.size(); ++j)
                     if (t.cells[j].kind == CellRead::Character &&
                         std::fabs(t.g.x0 + double(j) * t.g.Pitch() - x) < 0.5 * t.g.Pitch())
@@ -1106,10 +1056,8 @@ std::vector<Run> ReadTexts(const PngProbe::Picture& picture, const Options& opti
     for (const LineText& t : texts)
         if (t.IsText()) RunsOf(t, rows, &runs);
     std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
-        return std::fabs(a.y - b.y) > 0.5 ? a.y < b.y : a.x < b.x;
-    });
-    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
-        return std::fabs(a.y - b.y) > 0.5 ? a.y < b.y : a.x < b.x;
+        const long ay = std::lround(a.y), by = std::lround(b.y);
+        return ay != by ? ay < by : a.x < b.x;
     });
     return runs;
 }

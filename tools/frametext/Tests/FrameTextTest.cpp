@@ -10,12 +10,7 @@
 #include <vector>
 
 #include "ConsoleSdk/GXHost.h"
-#include "ConsoleSdk/VI.h"
-#include "Core/CrossPlat/Scaleform/Tests/MovieFiles.h"
-#include "Core/Plat/Display/Wii/Tests/FakeScheduler.h"
-#include "Core/Plat/Display/Wii/WiiDevice.h"
-#include "Core/Plat/Scaleform/Wii/WiiScaleform.h"
-#include "FlashKit/GFxMovie.h"
+#include "Core/Plat/Scaleform/Wii/Tests/DrawMovie.h"
 #include "tools/frametext/FrameText.h"
 #include "tools/swfmake/SwfWriter.h"
 
@@ -31,38 +26,9 @@ Picture Draw(const std::string& body) {
     std::vector<uint8_t> bytes;
     std::string path, error;
     EXPECT_TRUE(SwfMake::Build(description, &bytes, &path, &error)) << error;
-    GXHost::Reset();
-    VIHost::Reset();
-    GXHost::SetRasterize(true);
-    {
-        QZCore::Scaleform::WiiScaleform scaleform;
-        ClockFakeScheduler scheduler;
-        QZCore::Display::WiiDevice device{QZCore::Display::WiiDisplayConfig(), scheduler};
-        device.CreateScaleformRenderer(scaleform);
-        QZCore::Scaleform::IRenderer& holder = *device.GetScaleformRenderer();
-        FlashTest::MovieFiles files;
-        files.files["flash/test.swf"] = std::vector<u8>(bytes.begin(), bytes.end());
-        QZCore::Scaleform::Loader* loader = scaleform.CreateLoader(files, holder);
-        GFxMovieDef* def = loader->CreateMovie("flash/test.swf", holder);
-        EXPECT_NE(def, nullptr);
-        GFxMovieView* view = def->CreateInstance(GFxMovieDef::MemoryParams(), false);
-        // As the game shows a 16:9 screen on the 4:3 television: the whole width, its height kept in proportion
-        // on the television's pixels (0.95 as high as wide), in the middle of the frame's 456 rows.
-        view->SetViewport(GViewport(int(device.GetWidth()), int(device.GetHeight()), 0, 57, 640, 342, 0));
-        view->SetViewScaleMode(GFxMovieView::SM_ExactFit);
-        view->Advance(0, 0);
-        holder.BeginFrame();
-        view->Display();
-        holder.EndFrame();
-        device.Present();
-        device.Present();
-        VIHost::StepRetraces(2);
-        view->Release();
-        def->Release();
-        scaleform.DestroyLoader(loader);
-        device.DestroyScaleformRenderer(scaleform);
-    }
-    if (getenv("FRAMETEXT_TEST_PNG")) GXHost::WriteShownFramePng(getenv("FRAMETEXT_TEST_PNG"));
+    // As the game shows a 16:9 screen on the 4:3 television: the whole width, its height kept in proportion on
+    // the television's pixels (0.95 as high as wide), in the middle of the frame's 456 rows.
+    FlashTest::DrawMovieFrame(bytes, 0, 57, 640, 342, 0);
     Host::HostVector<uint8_t> rgb;
     Picture picture;
     EXPECT_TRUE(GXHost::ShownFrameRgb(&rgb, &picture.width, &picture.height));
@@ -96,8 +62,13 @@ TEST(FrameTextTest, ReadsTheKitsTextsAtTheMoviesSizesOnTheirBackgrounds) {
         "field 16 100 570 880 40 size 24 color #ffcc00 font 9 text \"Check the console's calendar settings.\"\n"
         "shape 18 rect 690 410 580 60 fill #e0e0e0\n"
         "field 17 700 420 560 40 size 20 color #101010 font 9 text \"Dark on light\"\n"
+        // The letters whose cells lie above an accented capital's in the kit's glyph cache.
+        "field 19 700 200 560 40 size 24 color #ffffff font 9 text \"JN_J\"\n"
+        // Characters the font has none for: its placeholder, never another character.
+        "field 20 700 260 560 40 size 24 color #ffffff font 9 text \"Herz \xE2\x99\xA5 \xF0\x9F\x98\x80!\"\n"
         "place 1 1\nplace 2 2\nplace 3 3\nplace 4 18\n"
-        "place 10 10\nplace 11 11\nplace 12 12\nplace 13 13\nplace 14 14\nplace 15 15\nplace 16 16\nplace 17 17\n");
+        "place 10 10\nplace 11 11\nplace 12 12\nplace 13 13\nplace 14 14\nplace 15 15\nplace 16 16\nplace 17 17\n"
+        "place 19 19\nplace 20 20\n");
     ASSERT_EQ(640, picture.width);
     ASSERT_EQ(456, picture.height);
     const std::vector<TextRun> runs = FrameText::ReadTexts(picture);
@@ -113,6 +84,8 @@ TEST(FrameTextTest, ReadsTheKitsTextsAtTheMoviesSizesOnTheirBackgrounds) {
         {"x5", 100, 380, 96},
         {"Check the console's calendar settings.", 100, 570, 24},
         {"Dark on light", 700, 420, 20},
+        {"JN_J", 700, 200, 24},
+        {"Herz \xEF\xBF\xBD \xEF\xBF\xBD!", 700, 260, 24},
     };
     for (const Expected& e : expected) {
         const TextRun* found = nullptr;
@@ -127,8 +100,88 @@ TEST(FrameTextTest, ReadsTheKitsTextsAtTheMoviesSizesOnTheirBackgrounds) {
         EXPECT_NEAR(e.size / 12 * 8 / 2, found->cellWidth, 0.05) << e.text;
         EXPECT_NEAR(e.size * 0.475, found->cellHeight, 0.1) << e.text;
         EXPECT_EQ(0, found->unreadable) << e.text;
+        EXPECT_EQ(std::string(e.text).find("\xEF\xBF\xBD") != std::string::npos ? 2 : 0, found->placeholders) << e.text;
     }
     EXPECT_EQ(sizeof expected / sizeof expected[0], runs.size()) << Lines(runs);
+}
+
+// A picture that holds no text, or text damaged or drawn over other text, never reads as another text: nothing
+// is read from noise, flat colour or shapes (frames, the pointer's ring, bars, a checkered picture), and cells
+// under damage or under another label read as no character (or not at all), never as a character they are not.
+TEST(FrameTextTest, NoTextIsInventedFromShapesNoiseOrDamage) {
+    std::mt19937 random(57);
+    auto noise = [&random](Picture* p, int x0, int y0, int x1, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                for (int c = 0; c < 3; ++c) p->rgb[(size_t(y) * size_t(p->width) + size_t(x)) * 3 + size_t(c)] = uint8_t(random());
+    };
+    Picture empty;
+    EXPECT_TRUE(FrameText::ReadTexts(empty).empty());
+    Picture shortRows;
+    shortRows.width = 64, shortRows.height = 64;
+    shortRows.rgb.assign(64 * 63 * 3, 0);
+    EXPECT_TRUE(FrameText::ReadTexts(shortRows).empty()) << "rows missing";
+    Picture flat;
+    flat.width = 320, flat.height = 240;
+    flat.rgb.assign(size_t(320) * 240 * 3, 0x80);
+    EXPECT_TRUE(FrameText::ReadTexts(flat).empty());
+    Picture noisy = flat;
+    noise(&noisy, 0, 0, 320, 240);
+    EXPECT_EQ("", Lines(FrameText::ReadTexts(noisy))) << "noise";
+
+    // The sample movies' shapes: a button, the pointer's ring over the end of a number, a performance bar, the
+    // progress bar along the top drawn a tenth of its length, a checkered picture, a thin upright bar.
+    const Picture shapes = Draw(
+        "bitmap 1 64 64 #ffffff #3080c0\n"
+        "shape 2 rect 100 100 300 200 fill #3060a0 line 2 #ffffff\n"
+        "shape 3 circle 0 0 16 fill #ffffffc0 line 2 #000000\n"
+        "shape 4 rect 100 400 560 28 linear #ff4020 #40ff40\n"
+        "shape 5 rect 700 100 256 256 bitmap 1\n"
+        "shape 6 rect 700 500 4 120 fill #ffffff\n"
+        "shape 7 rect 0 0 1000 8 fill #202020\n"
+        "shape 8 rect 0 0 1000 8 fill #ffcc00\n"
+        "font 9 _sans\n"
+        "field 10 520 600 400 60 size 48 color #ffffff font 9 text \"4064\"\n"
+        "place 1 2\nplace 2 4\nplace 3 5\nplace 4 6\nplace 5 7 at 140 24\nplace 6 8 at 140 24 scale 0.1 1\n"
+        "place 7 10\nplace 8 3 at 650 590\n");
+    const std::vector<TextRun> onShapes = FrameText::ReadTexts(shapes);
+    ASSERT_EQ(1u, onShapes.size()) << Lines(onShapes);
+    EXPECT_EQ("4064", onShapes[0].text) << "the number beside the ring";
+
+    // "Main Menu" with noise over "Menu"; two labels over each other, a third of a cell apart.
+    Picture damaged = Draw(
+        "font 9 _sans\n"
+        "field 10 40 100 1200 60 size 40 color #ffffff font 9 text \"Main Menu\"\n"
+        "field 11 40 400 600 40 size 28 color #ffffff font 9 text \"Options\"\n"
+        "field 12 44 404 600 40 size 28 color #ffffff font 9 text \"Awards\"\n"
+        "place 1 10\nplace 2 11\nplace 3 12\n");
+    // "Menu": cells 5 to 8 of 13.3 pixels from x 21.
+    noise(&damaged, 21 + 5 * 13 + 4, 100, 21 + 9 * 13, 120);
+    const std::vector<TextRun> runs = FrameText::ReadTexts(damaged);
+    const std::string main = "Main Menu";
+    for (const TextRun& r : runs) {
+        EXPECT_NE(main, r.text);
+        EXPECT_NE("Options", r.text);
+        EXPECT_NE("Awards", r.text);
+        // What is read of "Main Menu" is its own characters where they are, the rest unreadable.
+        if (r.y > 80 && r.y < 120) {
+            const int from = int(std::lround((r.x - 21) / r.cellWidth));
+            size_t i = 0;
+            for (int cell = from; i < r.text.size(); ++cell) {
+                const size_t len = (static_cast<unsigned char>(r.text[i]) >> 5) == 0x7 ? 3 : 1;
+                const std::string c = r.text.substr(i, len);
+                i += len;
+                if (c != "\xEF\xBF\xBD") {
+                    EXPECT_EQ(main.substr(size_t(cell), 1), c) << FrameText::RunLine(r);
+                }
+            }
+        } else if (r.unreadable == 0) {
+            // Where the labels do not cross, a piece of one of them, never a whole label nor another text.
+            EXPECT_TRUE(std::string("Options").find(r.text) != std::string::npos ||
+                        std::string("Awards").find(r.text) != std::string::npos)
+                << FrameText::RunLine(r);
+        }
+    }
 }
 
 }  // namespace
