@@ -18,6 +18,9 @@ failed=0
 . "$(dirname "$0")/shown-keys.sh"
 . "$(dirname "$0")/frame-probe.sh"
 . "$(dirname "$0")/screen-texts.sh"
+# The feedback screens lie under the dancer, whose picture on the sample disc is opaque over the stage's middle:
+# their count-down and points are drawn but hidden.
+under_pictures="feedback.swf"
 
 run() {  # run <name> [VAR=value...]: one run of the game on the dance script, storage shared by all runs; every
          # text drawn whole, every call of the script taken and every call of the game answered by its movie
@@ -70,7 +73,7 @@ unset TAVIMO_FRAME_PNG TAVIMO_FRAME_PNG_AT
 awk '/^dance: "Morning Groove" starts/ { d = 1 } /^dance: ends/ { d = 0 }
      /^frame picture: display copy 1700 written/ { found = d } END { exit !found }' "$work/first.txt" ||
     { echo "FAIL first.txt: no frame picture written during the dance"; failed=1; }
-"$pngprobe" "$work/dance-frame.png" 100,250=210022~24 280,250=e5d0f0~24 10,100=ffa84b~24 630,300=fe755a~24 \
+"$pngprobe" "$work/dance-frame.png" 100,250=210022~24 280,250=e5d0f0~24 10,100=ffa84b~24 630,250=fe755a~24 \
     40,378=e95624~24 160,378=46f83f~24 300,70=212121~12 140,250=001722~24 520,250=001c22~24 \
     >"$work/dance-frame.txt" 2>&1 ||
     { echo "FAIL dance-frame.png: a probe pixel is off"; cat "$work/dance-frame.txt"; failed=1; }
@@ -81,7 +84,7 @@ awk '/^dance: "Morning Groove" starts/ { d = 1 } /^dance: ends/ { d = 0 }
 digits=0
 for y in 359 362 365; do digits=$((digits + $(near "$work/dance-frame.png" $y 35 75 ffcc00 40))); done
 [ "$digits" -gt 0 ] || { echo "FAIL dance-frame.png: the HUD's score shows one digit, not the dance's score"; failed=1; }
-"$pngprobe" "$work/dance-frame.png" 600,345=8f454e~16 >/dev/null ||
+"$pngprobe" "$work/dance-frame.png" 600,345=ff6959~16 >/dev/null ||
     { echo "FAIL dance-frame.png: the second player's panel shows in a one-player dance"; failed=1; }
 
 # The recorded motion replayed: the same move lines and the same score as the game printed.

@@ -9,7 +9,10 @@
 # line has there among those it may show; no cell with the font's placeholder; no key in angle brackets; and it
 # overlaps no other run. The pointer's ring (cursor.swf, drawn over everything in the stage's middle: picture
 # pixels around 320,228) hides what lies under it: a cell under it may be unreadable, and a run beside it may be
-# the part of a line the ring left.
+# the part of a line the ring left. Every line of a text newly shown that the game drew into the picture (the
+# lines "screen picture: <file> holds <movie> <field>: "<text>"" after the picture's) is read on it, whole, or
+# beside the ring a part of it: a text drawn over by another, or by a shape, or off the screen, fails (but for
+# the movies named in -v under, drawn under an opaque picture).
 
 function chars(s, out,    n, i, c) {
     n = 0
@@ -108,16 +111,21 @@ function check(line, picture,    text, x, y, wh, w, h, n, i, k, piece, t, tn, ok
             print "FAIL " name ": " picture " shows a cell that reads as no character of the font (drawn over or cut): " line
     if (match(text, /<[A-Z][A-Z0-9_]*(\.[A-Z0-9_]+)+>/))
         print "FAIL " name ": " picture " shows a key untranslated: " line
+    # Runs beside the ring, kept for the lines the picture holds (a part of one may be all the ring leaves).
+    if (near || hidden_any) {
+        nn++; nr_n[nn] = n
+        for (i = 1; i <= n; i++) { nr_c[nn, i] = r[i]; nr_h[nn, i] = hidden[i]; nr_a[nn, i] = alt[i] }
+    }
     # A whole line of a text drawn whole; beside the ring, a part of one.
     ok = 0
-    if (text in drawn) ok = 1
+    if (text in drawn) { ok = 1; read_on[text] = 1 }
     else if (index(text, "\357\277\275") || near || hidden_any)
         for (piece in drawn) {
             tn = chars(piece, t)
             if (tn == n && fits_at(n, t, 1)) ok = 1
             if (near && tn > n)
                 for (from = 1; from + n - 1 <= tn && !ok; from++) if (fits_at(n, t, from)) ok = 1
-            if (ok) break
+            if (ok) { read_on[piece] = 1; break }
         }
     if (!ok && (text in cut)) print "FAIL " name ": " picture " shows a line of a text its field cut: " line
     else if (!ok) print "FAIL " name ": " picture " shows a text the game drew no line of: " line
@@ -146,7 +154,44 @@ function check(line, picture,    text, x, y, wh, w, h, n, i, k, piece, t, tn, ok
     next
 }
 
+# Whether a run kept beside the ring shows a part of the line.
+function part_beside_ring(piece,    k, i, n, tn, from, t) {
+    tn = chars(piece, t)
+    for (k = 1; k <= nn; k++) {
+        n = nr_n[k]
+        for (i = 1; i <= n; i++) { r[i] = nr_c[k, i]; hidden[i] = nr_h[k, i]; alt[i] = nr_a[k, i] }
+        for (from = 1; from + n - 1 <= tn; from++) if (fits_at(n, t, from)) return 1
+    }
+    return 0
+}
+
+# The lines of texts the picture holds that were not read on it (beside the ring, not even a part of).
+function check_held(    piece) {
+    for (piece in held)
+        if (!(piece in read_on) && !part_beside_ring(piece))
+            print "FAIL " name ": " picture " does not show \"" piece "\" (" held[piece] "), a line the game drew into it"
+    split("", held)
+    split("", read_on)
+    nn = 0
+}
+
+/^screen picture: .* holds / {
+    t = $0
+    sub(/^screen picture: [^ ]* holds /, "", t)
+    p = index(t, ": \"")
+    where = substr(t, 1, p - 1)
+    if (index(" " under " ", " " substr(where, 1, index(where, " ") - 1) " ")) next
+    t = substr(t, p + 3, length(t) - p - 3)
+    gsub(/\\n/, "\n", t)
+    split("", some)
+    nl = split(t, tl, "\n")
+    for (j = 1; j <= nl; j++) add_pieces(tl[j], some)
+    for (piece in some) if (!(piece in cut)) held[piece] = where
+    next
+}
+
 /^screen picture: .* written/ {
+    check_held()
     picture = $3
     placed = 0
     pictures++
@@ -156,4 +201,7 @@ function check(line, picture,    text, x, y, wh, w, h, n, i, k, piece, t, tn, ok
     if (close(cmd) != 0) print "FAIL " name ": frametext could not read " picture
 }
 
-END { print "PICTURES " pictures + 0 " RUNS " runs + 0 }
+END {
+    check_held()
+    print "PICTURES " pictures + 0 " RUNS " runs + 0
+}

@@ -6,6 +6,9 @@
 # unreadable or the font's placeholder, no two texts over each other. Where the picture and the trace disagree,
 # the picture wins. The runs read are kept in $work/<name>.screens ("READ <picture> <frametext's line>").
 frametext="${FRAMETEXT:-$(dirname "$game")/tools/frametext/frametext}"
+# Movies the game draws under an opaque picture (set by a test that says why): what they newly show is not looked
+# for on the pictures (what is read of them is still checked).
+under_pictures="${under_pictures:-}"
 
 screens_of() {  # screens_of <run name>: the setting that makes the run write its screens' pictures
     echo "TAVIMO_SCREEN_PNG=$work/$1-screens"
@@ -14,7 +17,7 @@ screens_of() {  # screens_of <run name>: the setting that makes the run write it
 read_screens() {  # read_screens <run output> <run name>
     local out="$1" name="$2" found
     rm -f "$work/$name.screens"
-    found=$(LC_ALL=C awk -v frametext="$frametext" -v name="$name" -f "$(dirname "${BASH_SOURCE[0]}")/screen-texts.awk" \
+    found=$(LC_ALL=C awk -v frametext="$frametext" -v name="$name" -v under="$under_pictures" -f "$(dirname "${BASH_SOURCE[0]}")/screen-texts.awk" \
         "$out") || { echo "FAIL $name: the screens could not be read"; failed=1; return; }
     echo "$found" | grep '^READ ' >"$work/$name.screens"
     local faults

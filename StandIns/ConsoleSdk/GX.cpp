@@ -2574,6 +2574,11 @@ void SetShownFrame(const void* xfb, int width, int height) {
     if (pictureShown != 0) WriteFramePngAt(pictureShown);
 }
 
+uint32_t DisplayCopiesMade() {
+    GX_LOCK;
+    return G().displayCopies;
+}
+
 uint32_t AskPictureAfter(uint32_t copies) {
     GX_LOCK;
     GX& g = G();

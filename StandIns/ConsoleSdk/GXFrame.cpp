@@ -28,6 +28,7 @@ struct Shown {
     uint32_t screenAt = 0;
     std::string screenName;
     unsigned screensWritten = 0;
+    void (*screenHook)(const char* file, uint32_t copy) = nullptr;
 };
 
 // The copies TAVIMO_SCREEN_PNG_AFTER puts between a text newly shown and its picture.
@@ -99,8 +100,10 @@ void WriteFramePngOnLeave() {
 // number before the extension ("dance-3650.png").
 void WriteFramePngAt(uint32_t displayCopy) {
     std::string screen;
+    void (*hook)(const char* file, uint32_t copy) = nullptr;
     {
         std::lock_guard<std::mutex> lock(S().mutex);
+        hook = S().screenHook;
         if (S().screenAt == displayCopy) {
             char number[16];
             std::snprintf(number, sizeof number, "%04u-", ++S().screensWritten);
@@ -113,6 +116,7 @@ void WriteFramePngAt(uint32_t displayCopy) {
         std::printf("screen picture: %s %s (frame %lld)\n", screen.c_str(), written ? "written" : "could not be written",
                     static_cast<long long>(Host::FrameAtTicks(Host::ClockTicks())));
         std::fflush(stdout);
+        if (written && hook) hook(screen.c_str(), displayCopy);
     }
     std::string path = Host::Setting("FRAME_PNG");
     if (path.empty()) return;
@@ -167,16 +171,22 @@ bool ScreenPictures() {
     return on;
 }
 
-void NoteNewText(const char* what) {
-    if (!ScreenPictures()) return;
+void SetScreenPictureHook(void (*hook)(const char* file, uint32_t copy)) {
     std::lock_guard<std::mutex> lock(S().mutex);
-    if (S().screenAt != 0) return;
+    S().screenHook = hook;
+}
+
+uint32_t NoteNewText(const char* what) {
+    if (!ScreenPictures()) return 0;
+    std::lock_guard<std::mutex> lock(S().mutex);
+    if (S().screenAt != 0) return S().screenAt;
     uint32_t after = kScreenAfterDefault;
     std::string error;
     ReadScreenAfter(&after, &error);
     if (S().screensWritten == 0) mkdir(Host::Setting("SCREEN_PNG").c_str(), 0777);
     S().screenAt = AskPictureAfter(after);
     S().screenName = what;
+    return S().screenAt;
 }
 
 bool CheckPictureSettings(std::string* error) {

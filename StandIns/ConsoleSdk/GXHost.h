@@ -292,8 +292,14 @@ uint32_t AskPictureAfter(uint32_t copies);
 // TAVIMO_SCREEN_PNG: a text newly shown on screen, by the movie named `what`: a picture of the screen is written
 // TAVIMO_SCREEN_PNG_AFTER display copies later into the folder, "<number>-<what>.png" (numbered from 0001 in the
 // order written), and said (`screen picture: <file> written (frame F)`). Texts newly shown while a picture waits
-// are in that picture. Nothing without the setting.
-void NoteNewText(const char* what);
+// are in that picture. Nothing without the setting. Returns the display copy the picture will show (0: none).
+uint32_t NoteNewText(const char* what);
+// The display copies made so far while pictures are asked for as the run goes (what is drawn now goes into the
+// next one).
+uint32_t DisplayCopiesMade();
+// Called once a screen picture is written, after it is said, with its file and the display copy it shows (the
+// Flash kit says which of the texts newly shown it drew into that copy).
+void SetScreenPictureHook(void (*hook)(const char* file, uint32_t copy));
 // Whether TAVIMO_SCREEN_PNG asks for pictures of the screens (read once).
 bool ScreenPictures();
 // The display copies TAVIMO_FRAME_PNG_AT asks pictures of: whole numbers from 1 to 4294967295 separated by

@@ -94,6 +94,15 @@ struct State {
     // TAVIMO_SCREEN_PNG_SEEN once read.
     std::set<HString, std::less<HString>, Host::HostAllocator<HString>> textsPictured;
     bool seenRead = false;
+    // Those waiting for their picture: the field (compared, never followed), its text, the display copy the
+    // picture shows, and whether the field drew that text into it.
+    struct WaitingText {
+        const void* field;
+        HString text, line;
+        uint32_t copy;
+        bool drawn;
+    };
+    Host::HostVector<WaitingText> textsWaiting;
 };
 
 // Made once in the host's memory and kept for the life of the process.
@@ -522,7 +531,33 @@ void NoteDrawnText(const ViewImpl& view, const DisplayObject& field, const std::
     Print(line);
 }
 
-void NoteNewText(const ViewImpl& view, const DisplayObject& field) {
+namespace {
+// A screen picture is written: the texts newly shown that asked for it or for one before it, and that their
+// fields drew into the copy it shows, each on a line after the picture's ("screen picture: <file> holds ...").
+void SayTextsPictured(const char* file, uint32_t copy) {
+    std::vector<std::string> held;
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        auto& waiting = S().textsWaiting;
+        for (const State::WaitingText& w : waiting)
+            if (w.copy == copy && w.drawn) held.push_back(Std(w.line));
+        waiting.erase(std::remove_if(waiting.begin(), waiting.end(),
+                                     [copy](const State::WaitingText& w) { return w.copy <= copy; }),
+                      waiting.end());
+    }
+    for (const std::string& line : held) Print(std::string("screen picture: ") + file + " holds " + line);
+}
+}  // namespace
+
+void NoteTextDrawn(const DisplayObject& field) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    if (S().textsWaiting.empty()) return;
+    const uint32_t copy = GXHost::DisplayCopiesMade() + 1;
+    for (State::WaitingText& w : S().textsWaiting)
+        if (w.field == &field && w.copy == copy && w.text == field.text.c_str()) w.drawn = true;
+}
+
+void NoteNewText(const ViewImpl& view, const DisplayObject& field, const std::string& drawn) {
     std::string name = view.fileKey;
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".swf") == 0) name.resize(name.size() - 4);
     // The movie, the field and its text, on one line.
@@ -554,7 +589,13 @@ void NoteNewText(const ViewImpl& view, const DisplayObject& field) {
                 std::fclose(f);
             }
     }
-    GXHost::NoteNewText(name.c_str());
+    const uint32_t copy = GXHost::NoteNewText(name.c_str());
+    if (copy == 0) return;
+    std::lock_guard<std::mutex> lock(S().mutex);
+    if (S().textsWaiting.empty()) GXHost::SetScreenPictureHook(&SayTextsPictured);
+    S().textsWaiting.push_back({&field, H(field.text.c_str()),
+                                H(view.fileKey + " " + field.Path() + ": \"" + OneLine(drawn.data(), drawn.size()) + "\""),
+                                copy, false});
 }
 
 void RegisterView(GFxMovieView* view) {

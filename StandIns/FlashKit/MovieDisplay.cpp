@@ -19,9 +19,12 @@ namespace GFxKitInternal {
 bool TracingTexts();
 void NoteDrawnText(const ViewImpl& view, const DisplayObject& field, const std::string& drawn, const GString& text,
                    FieldCut cut, const std::string& notInFont);
-// A field drew a text where it drew none the display before: a picture of the screen is asked for, unless the
-// same text in the same field of the movie asked for one already.
-void NoteNewText(const ViewImpl& view, const DisplayObject& field);
+// A field drew a text (`drawn`, as the trace says it) where it drew none the display before: a picture of the
+// screen is asked for, unless the same text in the same field of the movie asked for one already.
+void NoteNewText(const ViewImpl& view, const DisplayObject& field, const std::string& drawn);
+// A field drew its text (while screen pictures are asked for): the picture says which of the texts that asked for
+// it were drawn into it.
+void NoteTextDrawn(const DisplayObject& field);
 
 namespace {
 
@@ -285,7 +288,7 @@ private:
         const GString& text = o->text;
         const FieldFormat format = FormatOf(*e);
         const Float advance = GlyphAdvance(format.height);
-        const bool tracing = TracingTexts();
+        const bool tracing = TracingTexts() || GXHost::ScreenPictures();
         std::string drawn, notInFont;
         KVector<TextGlyph> glyphs;
         FieldLines lines(format, text.c_str(), text.size());
@@ -318,19 +321,20 @@ private:
             }
         }
         if (tracing) NoteDrawnText(view_, *o, drawn, text, noRoom ? Cut_NoRoom : lines.Cut(), notInFont);
-        if (GXHost::ScreenPictures()) NoteNewText(o, glyphs);
+        if (GXHost::ScreenPictures()) NoteNewText(o, glyphs, drawn);
         DrawGlyphs(glyphs, format.height, e->color, m, cx);
     }
 
     // A field that draws a character where it drew none the display before (it was empty, hidden or not there)
     // may ask for a picture of the screen, named after its movie.
-    void NoteNewText(const DisplayObject* o, const KVector<TextGlyph>& glyphs) {
+    void NoteNewText(const DisplayObject* o, const KVector<TextGlyph>& glyphs, const std::string& drawn) {
         bool ink = false;
         for (const TextGlyph& g : glyphs) ink = ink || (g.code != ' ' && g.code != 0xA0);
         const bool drewBefore = o->drewText && o->drawnInDisplay + 1 == view_.displays;
         o->drawnInDisplay = view_.displays;
         o->drewText = ink;
-        if (ink && !drewBefore) GFxKitInternal::NoteNewText(view_, *o);
+        if (ink && !drewBefore) GFxKitInternal::NoteNewText(view_, *o, drawn);
+        if (ink) GFxKitInternal::NoteTextDrawn(*o);
     }
 
     void DrawImage(GImageInfoBase* img, const GMatrix2D& m, const GRenderer::Cxform& cx) {

@@ -222,6 +222,9 @@ bool GlyphLike(const Blob& b) {
     if (h > 64 || (h < 3 && w > 24) || (w < 3 && h > 24)) return false;
     // The outline of a shape (a frame, a button's edge): much larger than its ink.
     if ((w > 40 || h > 40) && b.count * 6 < w * h) return false;
+    // A large blob far wider than tall: a shape's outline with what touches it (a glyph that large stands apart
+    // from its neighbours).
+    if (h > 40 && w > 2 * h) return false;
     // A bar: solid and long (a glyph's ink is strokes; the dashes are one texel high, short, and read with the
     // glyphs around them).
     if (w > 12 && w * 2 > h * 5 && b.count * 20 > w * h * 17) return false;
@@ -542,16 +545,29 @@ std::vector<Line> GroupLines(std::vector<Blob> blobs) {
             const Blob &a = main[i], &b = main[j];
             if (b.x0 - a.x1 > 2 * tallest + 4) break;
             const int h = std::max(a.Height(), b.Height());
-            if (a.polarity != b.polarity || b.x0 - a.x1 > 2 * h + 4) continue;
-            const int overlap = std::min(a.y1, b.y1) - std::max(a.y0, b.y0) + 1;
             const int lower = std::min(a.Height(), b.Height());
+            // Within two glyphs' heights, the smaller glyph's when one is far taller (a shape beside a glyph).
+            const int reach = h > 2 * lower ? lower : h;
+            if (a.polarity != b.polarity || b.x0 - a.x1 > 2 * reach + 4) continue;
+            const int overlap = std::min(a.y1, b.y1) - std::max(a.y0, b.y0) + 1;
             if (overlap * 2 < lower || lower * 3 < h) continue;
             parent[size_t(root(int(i)))] = root(int(j));
         }
+    // A blob far taller than most of its line's, or much taller and wider at once (a shape the text stands
+    // beside or under, as the pointer's ring), is a line of its own.
+    std::vector<std::vector<double>> heights(n);
+    for (size_t i = 0; i < n; ++i) heights[size_t(root(int(i)))].push_back(main[i].Height());
+    std::vector<double> typical(n, 0);
+    for (size_t i = 0; i < n; ++i)
+        if (heights[i].size() >= 4) typical[i] = Median(heights[i]);
     std::vector<Line> lines;
     std::vector<int> lineOf(n, -1);
     for (size_t i = 0; i < n; ++i) {
-        int& at = lineOf[size_t(root(int(i)))];
+        const double usual = typical[size_t(root(int(i)))];
+        int alone = -1;
+        const bool shape = usual > 0 && (main[i].Height() > 2 * usual + 2 ||
+                                         (main[i].Height() > 1.6 * usual + 2 && main[i].Width() > 1.6 * usual));
+        int& at = shape ? alone : lineOf[size_t(root(int(i)))];
         if (at < 0) {
             at = int(lines.size());
             Line line;
@@ -570,7 +586,9 @@ std::vector<Line> GroupLines(std::vector<Blob> blobs) {
         line.y1 = std::max(line.y1, main[i].y1);
     }
     // What lies beside a taller line, in the rows its accents and descenders take (dots, accents, commas,
-    // quotes, dashes, and lines of them), widens that line and is read with it.
+    // quotes, dashes, and lines of them), widens that line and is read with it; a line of many more blobs than
+    // the taller one, or of glyphs beside one tall blob, is a text of its own beside a shape (a smaller text
+    // beside the pointer's ring or a marker line).
     auto beside = [](const Line& line, int x0, int y0, int x1, int y1, int polarity) {
         const int h = line.y1 - line.y0 + 1;
         return polarity == line.polarity && y0 >= line.y0 - h * 7 / 10 && y1 <= line.y1 + h / 2 &&
@@ -583,8 +601,15 @@ std::vector<Line> GroupLines(std::vector<Blob> blobs) {
         bool merged = false;
         for (Line& taller : kept) {
             if ((line.y1 - line.y0 + 1) * 2 > taller.y1 - taller.y0 + 1 ||
+                line.blobs.size() > 2 * taller.blobs.size() ||
                 !beside(taller, line.x0, line.y0, line.x1, line.y1, line.polarity))
                 continue;
+            // Beside a single blob, only marks less than half its size either way (an accent, a full stop).
+            bool marks = true;
+            if (taller.blobs.size() == 1)
+                for (const Blob& b : line.blobs)
+                    marks = marks && b.Width() * 2 <= taller.blobs[0].Width() && b.Height() * 2 <= taller.blobs[0].Height();
+            if (!marks) continue;
             taller.x0 = std::min(taller.x0, line.x0);
             taller.x1 = std::max(taller.x1, line.x1);
             merged = true;
@@ -609,44 +634,72 @@ std::vector<Line> GroupLines(std::vector<Blob> blobs) {
 // with each cell's few best glyphs, each of the four values in turn in smaller and smaller steps.
 // `aspect` is the texel's width over its height (in the rows as drawn) to start from (0: square); the search
 // finds each size on its own.
-bool FitGeometry(const Luma& l, const Rows& rows, const Line& line, double aspect, Geometry* out, double* quality) {
+bool FitGeometry(const Luma& l, const Rows& rows, const Line& line, double aspect, const std::vector<double>& known,
+                 Geometry* out, double* quality) {
     std::vector<Blob> blobs = line.blobs;
     std::sort(blobs.begin(), blobs.end(), [](const Blob& a, const Blob& b) { return a.x0 < b.x0; });
     double tallest = 0;
     for (const Blob& b : blobs) tallest = std::max(tallest, double(b.Height()));
     const double fromHeight = std::max(0.4, (tallest - 0.5) * rows.scale / 7.0);
+    // The pitch is measured on the blobs of a glyph's size (a full stop's, or the piece of a glyph a shape left,
+    // starts anywhere in its cell).
+    std::vector<double> heights;
+    for (const Blob& b : blobs) heights.push_back(b.Height());
+    const double usual = Median(heights);
+    std::vector<Blob> spaced;
+    for (const Blob& b : blobs)
+        if (b.Height() >= 0.6 * usual) spaced.push_back(b);
     // The pitch: from the distances between neighbouring blobs, then from ever longer ones (where a glyph's
     // ink starting a texel or two into its cell matters less), each counted in pitches by the last estimate.
     std::vector<double> pitches;
-    for (size_t i = 1; i < blobs.size(); ++i) {
-        const double d = blobs[i].x0 - blobs[i - 1].x0;
+    for (size_t i = 1; i < spaced.size(); ++i) {
+        const double d = spaced[i].x0 - spaced[i - 1].x0;
         const double k = std::round(d / (kCellW * fromHeight));
         if (k >= 1 && k <= 6) pitches.push_back(d / k);
     }
     std::vector<double> texelGuesses;
     bool pitchKnown = pitches.size() >= 2;
     if (pitchKnown) {
-        double pitch = Median(pitches);
+        // Many glyphs: the pitch that puts neighbouring blobs nearest whole numbers of pitches apart (counted in
+        // pitches: half the pitch, or twice it, leaves them further off), from well below the glyphs' height's
+        // guess to well above it (tiny glyphs tell their height too roughly to count the distances by it), the
+        // nearer that guess the better when pieces of glyphs (under a shape) leave the count in doubt.
+        const double guess = kCellW * fromHeight;
+        double pitch = Median(pitches), bestOff = 1e300;
+        for (double p = 0.5 * guess; spaced.size() >= 6 && p <= 2.5 * guess; p *= 1.01) {
+            double off = 1.5 * std::fabs(std::log(p / guess));
+            for (size_t i = 1; i < spaced.size(); ++i) {
+                const double k = (spaced[i].x0 - spaced[i - 1].x0) / p;
+                off += std::fabs(k - std::max(1.0, std::round(k)));
+            }
+            if (off < bestOff) bestOff = off, pitch = p;
+        }
         for (int most = 4; most < 512; most *= 2) {
             std::vector<double> longer;
-            for (size_t from = 0; from < std::min<size_t>(8, blobs.size()); ++from)
-                for (size_t i = from + 1; i < blobs.size(); ++i) {
-                    const double k = std::round((blobs[i].x0 - blobs[from].x0) / pitch);
-                    if (k > most / 2 && k <= most) longer.push_back((blobs[i].x0 - blobs[from].x0) / k);
+            for (size_t from = 0; from < std::min<size_t>(8, spaced.size()); ++from)
+                for (size_t i = from + 1; i < spaced.size(); ++i) {
+                    const double k = std::round((spaced[i].x0 - spaced[from].x0) / pitch);
+                    if (k > most / 2 && k <= most) longer.push_back((spaced[i].x0 - spaced[from].x0) / k);
                 }
             if (longer.size() < 2) break;
             pitch = Median(longer);
         }
         // A few glyphs tell the pitch only roughly: sizes around it are tried too.
-        if (blobs.size() >= 6) {
+        if (spaced.size() >= 6) {
             texelGuesses.push_back(pitch / kCellW);
         } else {
             for (double k : {0.94, 0.97, 1.0, 1.03, 1.06}) texelGuesses.push_back(k * pitch / kCellW);
         }
     } else {
-        // A capital's or a digit's seven rows, or a small letter's five, with a pixel of the filter's blur.
+        // A capital's or a digit's seven rows, or a small letter's five, with a pixel of the filter's blur; and
+        // the sizes of the texts read on the picture so far that such a height allows (a screen's buttons share
+        // theirs).
         for (double rows7 : {0.95, 1.05}) texelGuesses.push_back(std::max(0.4, rows7 * (tallest - 1) * rows.scale / 7));
         texelGuesses.push_back(std::max(0.4, (tallest - 1) * rows.scale / 5));
+        for (double texel : known)
+            if (texel > 0.85 * (tallest - 1) * rows.scale / 7 && texel < 1.15 * (tallest - 1) * rows.scale / 5 &&
+                std::find(texelGuesses.begin(), texelGuesses.end(), texel) == texelGuesses.end())
+                texelGuesses.push_back(texel);
     }
     // The baseline: the bottom most blobs share (descenders reach a texel lower, dots end higher).
     std::vector<int> bottoms;
@@ -962,13 +1015,17 @@ std::vector<Run> ReadTexts(const PngProbe::Picture& picture, const Options& opti
     // already, a few cells away, of the same size, is read with it as one line when that reads as well (the
     // pieces of one text whose glyphs stood too far apart to be one line of blobs, with what lies between).
     std::vector<LineText> texts;
+    std::vector<double> known;  // the texel widths of the texts read
     for (size_t i = 0; i < lines.size() && i < kMostLines; ++i) {
         const Line& line = lines[i];
         bool covered = false;
         for (const LineText& t : texts) {
+            // The text's blobs, in the rows of its cells (a shape read with it reaches further).
             const Line& a = t.line;
+            const int top = std::max(a.y0, int(std::floor(t.g.y0 / rows.scale)));
+            const int bottom = std::min(a.y1, int(std::ceil((t.g.y0 + kCellH * t.g.sy) / rows.scale)));
             const int w = std::min(a.x1, line.x1) - std::max(a.x0, line.x0) + 1;
-            const int h = std::min(a.y1, line.y1) - std::max(a.y0, line.y0) + 1;
+            const int h = std::min(bottom, line.y1) - std::max(top, line.y0) + 1;
             covered = covered || (w > 0 && h > 0 && 2 * w * h >= (line.x1 - line.x0 + 1) * (line.y1 - line.y0 + 1));
         }
         if (covered) continue;
@@ -979,14 +1036,17 @@ std::vector<Run> ReadTexts(const PngProbe::Picture& picture, const Options& opti
         LocalBackground(l, line.x0, line.y0, line.x1, line.y1, std::max(0.4, (tallest - 1) * rows.scale / 7),
                         line.polarity);
         const bool many = line.blobs.size() >= 6;
-        const double aspect = many ? 0 : aspectNow();
-        if (!FitGeometry(l, rows, line, aspect, &g, &quality)) continue;
+        const double aspect = aspectNow();
+        if (!FitGeometry(l, rows, line, aspect, known, &g, &quality)) continue;
         // Texels drawn smaller than half a pixel leave too little of each glyph to tell them apart.
         if (g.sx < 0.45 || g.sy < 0.45) continue;
         LineText own = ReadLine(l, rows, line, g);
         if (many && own.IsText()) shapes.push_back(g.sx / g.sy);
+        if (own.IsText()) known.push_back(g.sx);
+        // (A piece that reads no character of its own is no piece of a text: a shape beside it.)
         bool joined = false;
         for (LineText& t : texts) {
+            if (own.readable == 0) break;
             const Line& a = t.line;
             const double pitch = t.g.Pitch();
             if (a.polarity != line.polarity || std::max(a.y0, line.y0) > std::min(a.y1, line.y1) ||
@@ -1025,7 +1085,7 @@ std::vector<Run> ReadTexts(const PngProbe::Picture& picture, const Options& opti
             };
             Geometry bg;
             LineText one;
-            if (FitGeometry(l, rows, both, aspect, &bg, &quality)) one = ReadLine(l, rows, both, bg);
+            if (FitGeometry(l, rows, both, aspect, known, &bg, &quality)) one = ReadLine(l, rows, both, bg);
             if (!reads(one)) {
                 Geometry carried = t.g;
                 carried.x0 -= std::ceil((carried.x0 - both.x0) / carried.Pitch()) * carried.Pitch();

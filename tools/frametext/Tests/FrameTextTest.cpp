@@ -4,6 +4,7 @@
 // and what it does not read from pictures that hold no text or a damaged one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -19,16 +20,17 @@ namespace {
 using TextRun = FrameText::Run;
 using PngProbe::Picture;
 
-// A movie of the given lines (swfmake's description after its header) drawn as the game draws a screen, and the
-// frame's picture as the run writes it.
-Picture Draw(const std::string& body) {
+// A movie of the given lines (swfmake's description after its header) drawn as the game draws a screen (or
+// stretched over the whole frame), and the frame's picture as the run writes it.
+Picture Draw(const std::string& body, bool stretched = false) {
     const std::string description = "version 8\nstage 1280 720\nbackground #202040\n" + body + "stop\nframe\n";
     std::vector<uint8_t> bytes;
     std::string path, error;
     EXPECT_TRUE(SwfMake::Build(description, &bytes, &path, &error)) << error;
     // As the game shows a 16:9 screen on the 4:3 television: the whole width, its height kept in proportion on
     // the television's pixels (0.95 as high as wide), in the middle of the frame's 456 rows.
-    FlashTest::DrawMovieFrame(bytes, 0, 57, 640, 342, 0);
+    if (stretched) FlashTest::DrawMovieFrame(bytes, 0, 0, 640, 456, 0);
+    else FlashTest::DrawMovieFrame(bytes, 0, 57, 640, 342, 0);
     Host::HostVector<uint8_t> rgb;
     Picture picture;
     EXPECT_TRUE(GXHost::ShownFrameRgb(&rgb, &picture.width, &picture.height));
@@ -97,12 +99,63 @@ TEST(FrameTextTest, ReadsTheKitsTextsAtTheMoviesSizesOnTheirBackgrounds) {
         // font's height below.
         EXPECT_NEAR((e.x + 2) / 2, found->x, 0.3) << e.text;
         EXPECT_NEAR(57 + (e.y + 2 + e.size / 5) * 0.475, found->y, 0.3) << e.text;
+        // (A cell's height to a tenth of a pixel, or to 0.3 % for the largest text, of two glyphs.)
         EXPECT_NEAR(e.size / 12 * 8 / 2, found->cellWidth, 0.05) << e.text;
-        EXPECT_NEAR(e.size * 0.475, found->cellHeight, 0.1) << e.text;
+        EXPECT_NEAR(e.size * 0.475, found->cellHeight, std::max(0.1, e.size * 0.475 * 0.003)) << e.text;
         EXPECT_EQ(0, found->unreadable) << e.text;
         EXPECT_EQ(std::string(e.text).find("\xEF\xBF\xBD") != std::string::npos ? 2 : 0, found->placeholders) << e.text;
     }
     EXPECT_EQ(sizeof expected / sizeof expected[0], runs.size()) << Lines(runs);
+}
+
+// Texts as the sample screens place them beside shapes: a head-up display's panel (outlined, over a bar, a
+// marker line crossing it beside its texts) with a name, a score and a multiplier inside; a dialog's two short
+// button labels; a small line ending before the pointer's disc; a line of the smallest text; and a wrapped
+// message stretched over the whole screen (as the wrist-strap reminder is) whose last line has no capital. Each
+// is read whole, none is taken as part of a shape beside it.
+TEST(FrameTextTest, ReadsTextsBesideShapesAndAlone) {
+    const Picture screen = Draw(
+        "shape 1 rect 0 0 300 110 fill #10203080 line 2 #ffffff\n"
+        "shape 2 rect 0 0 280 14 linear #ff4020 #40ff40\n"
+        "shape 3 rect 0 0 8 60 fill #ffffff\n"
+        "shape 4 circle 0 0 15 fill #e0e0e0\n"
+        "shape 5 rect -110 -30 220 60 fill #3060a0 line 2 #ffffff\n"
+        "font 9 _sans\n"
+        "field 10 950 588 280 30 size 22 color #ffffff font 9 text \"Player\"\n"
+        "field 11 950 620 180 40 size 30 color #ffcc00 font 9 text \"0\"\n"
+        "field 12 1140 620 90 36 size 24 color #ffffff font 9 text \"x5\"\n"
+        "field 14 -110 -20 220 40 size 26 color #ffffff font 9 text \"Yes\" align center\n"
+        "field 15 -110 -20 220 40 size 26 color #ffffff font 9 text \"No\" align center\n"
+        "field 16 200 520 400 28 size 16 color #ffffff font 9 text \"Morceaux A (courts)\"\n"
+        "field 17 40 605 470 28 size 16 color #ffffff font 9 text \"Award: It Takes Two\"\n"
+        "sprite 18\n  place 1 5\n  place 2 14\n  frame\nend\n"
+        "sprite 19\n  place 1 5\n  place 2 15\n  frame\nend\n"
+        "place 1 1 at 940 580\nplace 2 2 at 950 664\nplace 3 3 at 1056 600\nplace 4 10\nplace 5 11\nplace 6 12\n"
+        "place 8 18 at 400 420\nplace 9 19 at 880 420\nplace 10 16\nplace 11 4 at 520 536\nplace 12 17\n");
+    const Picture stretched = Draw(
+        "shape 1 rect 160 120 960 480 fill #e0e0e0 line 4 #303030\n"
+        "font 9 _sans\n"
+        "field 13 200 180 880 320 size 40 color #000000 font 9 text \"Utilisez la dragonne. Passez la dragonne "
+        "\xC3\xA0 votre poignet et tenez bien la t\xC3\xA9l\xC3\xA9" "commande pendant que vous dansez.\" align center "
+        "multiline wordwrap\n"
+        "place 1 1\nplace 2 13\n",
+        true);
+    struct Expected {
+        const Picture* picture;
+        const char* text;
+    } expected[] = {
+        {&screen, "Player"}, {&screen, "0"}, {&screen, "x5"}, {&screen, "Yes"}, {&screen, "No"},
+        {&screen, "Morceaux A (courts)"}, {&screen, "Award: It Takes Two"},
+        {&stretched, "Utilisez la dragonne. Passez la"}, {&stretched, "dragonne \xC3\xA0 votre poignet et"},
+        {&stretched, "tenez bien la t\xC3\xA9l\xC3\xA9" "commande"}, {&stretched, "pendant que vous dansez."},
+    };
+    const std::vector<TextRun> onScreen = FrameText::ReadTexts(screen), onStretched = FrameText::ReadTexts(stretched);
+    for (const Expected& e : expected) {
+        const std::vector<TextRun>& runs = e.picture == &screen ? onScreen : onStretched;
+        bool found = false;
+        for (const TextRun& r : runs) found = found || (r.text == e.text && r.unreadable == 0);
+        EXPECT_TRUE(found) << e.text << " not read; read:\n" << Lines(runs);
+    }
 }
 
 // A picture that holds no text, or text damaged or drawn over other text, never reads as another text: nothing
