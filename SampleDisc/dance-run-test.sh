@@ -21,6 +21,7 @@ failed=0
 # The feedback screens lie under the dancer, whose picture on the sample disc is opaque over the stage's middle:
 # their count-down and points are drawn but hidden.
 under_pictures="feedback.swf"
+. "$(dirname "$0")/run-repeats.sh"
 
 run() {  # run <name> [VAR=value...]: one run of the game on the dance script, storage shared by all runs; every
          # text drawn whole, every call of the script taken and every call of the game answered by its movie
@@ -86,6 +87,37 @@ for y in 359 362 365; do digits=$((digits + $(near "$work/dance-frame.png" $y 35
 [ "$digits" -gt 0 ] || { echo "FAIL dance-frame.png: the HUD's score shows one digit, not the dance's score"; failed=1; }
 "$pngprobe" "$work/dance-frame.png" 600,345=ff6959~16 >/dev/null ||
     { echo "FAIL dance-frame.png: the second player's panel shows in a one-player dance"; failed=1; }
+# hud_texts <png> <rows from> <rows to> <x from> <x to> <rrggbb> <tolerance>: the pixels of a text's colour in
+# that box of a picture (the HUD's texts, drawn at half their size, are lighter than their colour).
+hud_texts() { local n=0 y; for y in $(seq "$2" "$3"); do n=$((n + $(near "$1" "$y" "$4" "$5" "$6" "$7"))); done; echo "$n"; }
+# The last move's bonus over the score, in green ("+800" after a Perfect move; the game sends it with each move);
+# no lives in a dance without them (the game sends 0: no red mark at the panel's top right).
+expect "$work/first.txt" 'Flash: movie hud.swf shows "+800"'
+[ "$(hud_texts "$work/dance-frame.png" 317 331 20 120 80ff80 64)" -gt 0 ] ||
+    { echo "FAIL dance-frame.png: no bonus over the HUD's score"; failed=1; }
+"$pngprobe" "$work/dance-frame.png" 129,324=ff3050~48 >/dev/null &&
+    { echo "FAIL dance-frame.png: the HUD shows lives in a dance without them"; failed=1; }
+
+# Survival: the same dance as the first of a survival game, on a new storage, up to the same picture (display
+# copy 1700): the main menu's survival button in place of "play", and the track selection's warning of the mode
+# answered (A on its OK, then A again on the track's row); the HUD shows the lives the game sends (a red mark and
+# "4" at the top right of the panel) and the marker of the survival limit on the bar.
+# (The script's motion is read beside it.)
+sed -e 's/^\(@600 *remote 0 pointer\) -0.25 /\1 0.25 /' -e '/^@813 /a @817 remote 0 buttons A\n@823 remote 0 buttons' \
+    "$script" >"$work/survival-script.txt"
+ln -sfn "$(cd "$(dirname "$script")" && pwd)/motion" "$work/motion"
+run survival TAVIMO_SCRIPT="$work/survival-script.txt" TAVIMO_STORAGE="$work/nand-survival" TAVIMO_FRAME_LIMIT=1750 \
+    TAVIMO_FRAME_PNG="$work/survival-frame.png" TAVIMO_FRAME_PNG_AT=1700
+for text in 'game: 1 players, mode 1, 1 rounds, "Morning Groove" (long)' \
+    'Flash trace: movie trackselect.swf calls ShowSurvivalWarning()' 'Flash: movie dialogmessage.swf shows "Survival"' \
+    'Flash trace: movie hud.swf invoke _root.setPlayerLives(0, 4) -> undefined' 'Flash: movie hud.swf shows "4"' \
+    'frame picture: display copy 1700 written'; do
+    expect "$work/survival.txt" "$text"
+done
+"$pngprobe" "$work/survival-frame.png" 129,324=ff3050~48 >/dev/null ||
+    { echo "FAIL survival-frame.png: no lives' mark at the top right of the HUD's panel"; failed=1; }
+[ "$(hud_texts "$work/survival-frame.png" 317 331 136 170 ffffff 111)" -gt 0 ] ||
+    { echo "FAIL survival-frame.png: no number of lives beside their mark"; failed=1; }
 
 # The recorded motion replayed: the same move lines and the same score as the game printed.
 # The game prints each move after its parts, the replay all parts first: compare them sorted.
@@ -144,19 +176,57 @@ in_order() {  # in_order <file> <text>...: the first line with each text after t
         last=$((last + line))
     done
 }
-in_order "$work/first.txt" 'flow: Dance/Top10' 'Flash: movie top10.swf call PopulateLocal(5)' \
-    "invoke _root.pushItem(Player, $new_score, $place)" 'invoke _root.setLoadingDone(true)' \
-    "menu videos: a screen asks for \"PostGameTop10SinglePlayer$place\"" \
-    'Flash: movie top10.swf call PlayFeedbackVideo()'
+in_order "$work/first.txt" 'flow: Dance/LeaderboardHalt' 'movie top10.swf calls PopulateLocal(5)' \
+    "invoke _root.pushItem(Player, $new_score, $place)" 'movie top10.swf calls PlayFeedbackVideo()' \
+    "menu videos: a screen asks for \"PostGameTop10SinglePlayer$place\"" 'invoke _root.setLoadingDone(true)' \
+    'movie top10.swf takes key down 13' 'movie top10.swf calls NavEvent("next")'
 # The game's end leads to the play-again menu, which has no story to offer.
-in_order "$work/first.txt" 'game: flow to Results_Game/Root' 'Flash: movie menuplayagain.swf call HasFacebookData() -> false'
+in_order "$work/first.txt" 'game: flow to Results_Game/Root' 'movie menuplayagain.swf calls HasFacebookData()' \
+    'movie menuplayagain.swf call HasFacebookData -> false'
 # The second dance: rest, the Plus button, the pause screen's calibration off, then on with the MotionPlus plugged
-# in; quit answered no (nothing), then yes (the movie is told once); the pause menu's quit ends the game.
+# in; quit answered no (nothing), then yes (the movie is told once, and leaves the screen); the pause menu's quit
+# ends the game.
 in_order "$work/first.txt" 'game: back to the menus' 'dance: "Morning Groove" starts' 'game: paused by port 0' \
     'invoke _root.setCalibrateButtonEnabled(false)' 'invoke _root.setCalibrateButtonEnabled(true)' \
-    'Flash: movie pause.swf call Quit()' 'Flash: movie dialogmessage.swf call CloseDialog(3)' \
-    'Flash: movie pause.swf call Quit()' 'Flash: movie dialogmessage.swf call CloseDialog(2)' \
-    'movie pause.swf invoke _root.quitConfirmed()' 'game: quit from the pause menu' 'flow: Results_Game/Root'
+    'movie pause.swf calls Quit()' 'movie dialogmessage.swf calls CloseDialog(3)' \
+    'movie pause.swf calls Quit()' 'movie dialogmessage.swf calls CloseDialog(2)' \
+    'movie pause.swf calls NavEvent("quit")' 'movie pause.swf invoke _root.quitConfirmed()' \
+    'game: quit from the pause menu' 'flow: Results_Game/Root'
+# Each choice of the player goes from the remote through the movie's own code to the game, one line a step: the
+# event the kit took, the button or handler it ran, the call the movie made.
+chain() {  # chain <event> <handler> <call>: the three lines one after the other (other handlers between)
+    awk -v e="$1" -v h="$2" -v c="$3" 'index($0, e) { s = 1; next } s == 1 && index($0, h) { s = 2; next }
+        s == 2 && index($0, c) { found = 1; exit } /takes / { s = index($0, e) ? 1 : 0 } END { exit !found }' \
+        "$work/first.txt" || { echo "FAIL first.txt: no chain $1 / $2 / $3"; failed=1; }
+}
+chain "movie menumain.swf takes mouse 0 up at 480, 430" "runs _root.playButton.onRelease" 'calls NavEvent("play")'
+chain "movie trackselect.swf takes mouse 0 up at 640, 156" "runs _root.row0.onRelease" "calls SetTrack(-1, 0)"
+chain "movie trackselect.swf takes mouse 0 up at 1040, 640" "runs _root.danceButton.onRelease" 'calls NavEvent("dance")'
+chain "movie results.swf takes key down 13" "runs onKeyDown of a Key listener" 'calls NavEvent("next")'
+chain "movie top10.swf takes key down 13" "runs onKeyDown of a Key listener" 'calls NavEvent("next")'
+chain "movie menuplayagain.swf takes mouse 0 up at 640, 600" "runs _root.quitButton.onRelease" 'calls NavEvent("quit")'
+chain "movie pause.swf takes mouse 0 up at 640, 500" "runs _root.quitButton.onRelease" "calls Quit()"
+chain "movie dialogmessage.swf takes mouse 0 up at 780, 500" "runs _root.noButton.onRelease" "calls CloseDialog(3)"
+chain "movie dialogmessage.swf takes mouse 0 up at 500, 500" "runs _root.yesButton.onRelease" "calls CloseDialog(2)"
+# The play-again menu's top ten, whose next button leads back to the menu.
+chain "movie menuplayagain.swf takes mouse 0 up at 640, 420" "runs _root.top10Button.onRelease" 'calls NavEvent("top10")'
+in_order "$work/first.txt" 'game: quit from the pause menu' 'flow: Results_Game/Top10' 'movie top10.swf calls NavEvent("next")' \
+    'flow: Results_Game/Root' 'movie menuplayagain.swf calls NavEvent("quit")' 'game: over'
+chain "movie trackselect.swf takes key down 27" "runs onKeyDown of a Key listener" 'calls NavEvent("back")'
+chain "movie menumain.swf takes mouse 0 up at 800, 510" "runs _root.optionsButton.onRelease" 'calls NavEvent("options")'
+chain "movie options.swf takes mouse 0 up at 640, 470" "runs _root.awardsButton.onRelease" 'calls NavEvent("awards")'
+chain "movie awards.swf takes key down 27" "runs onKeyDown of a Key listener" 'calls NavEvent("back")'
+# The screens that tell the game of their own accord: the loading screen once the presenter's introduction
+# has played (the menu videos idle again), the results and the top ten when they open.
+in_order "$work/first.txt" 'movie loading.swf load "img://pimsa_640x480" into _root.pimsa: 640x480' \
+    'movie loading.swf call IsBinkMovieIdle -> true' 'movie loading.swf calls PimsaFinished()' \
+    'dance: "Morning Groove" starts' 'game: player 0 dance score' 'flow: Dance/Results' \
+    'movie results.swf calls GetResultData()' 'movie results.swf calls PlayFeedbackVideo()' \
+    'menu videos: a screen asks for "ResultsScoreGradeB", which has no video' 'invoke _root.showGrade(0, 2)'
+# The stage movie loads each backdrop the game cross-fades to, from the address it makes.
+for name in sunrise daylight sunset; do
+    expect "$work/first.txt" "movie stage.swf load \"img://cache_backdrop_image_TRACK:/MorningGroove/Backdrops/$name.dds\" into _root.backdrop.picture: 1280x720"
+done
 # The second dance's commentary: at rest the meter stays under 0.3, so from the first move scored on the score
 # manager asks for the lines of that band ("15VB001" to "15VB003"), and the commentary speaks once 15 s of the
 # dance have passed: one line before the pause.
@@ -182,7 +252,7 @@ awards=$(awk '/invoke _root.IsVisible\(5, 0\) -> / { last = $NF }
               /^award: notification / { printf "%s %s|", $3, $4 }' "$work/first.txt")
 grep -q 'invoke _root.IsVisible(4, 0) -> true' "$work/first.txt" ||
     { echo "FAIL first.txt: the overlay did not answer that the fade to black is up"; failed=1; }
-grep -q 'returns IsVisible' "$script" && { echo "FAIL $script: the script answers for the overlay"; failed=1; }
+grep -q '^@[0-9]* *movie ' "$script" && { echo "FAIL $script: the script makes a movie's call or load"; failed=1; }
 [ "$awards" = "<ACHIEVEMENT.N_START_THE_PARTY> (30)|<ACHIEVEMENT.N_ALL_THE_SINGLE> (4)|" ] ||
     { echo "FAIL first.txt: the award notices were: $awards"; failed=1; }
 # The story of the dance's end, its tags replaced.
@@ -227,19 +297,20 @@ progress=$(awk '/^dance: "Morning Groove" starts/ && !done { d = 1; e = $NF + 0;
 [ "$progress" = ok ] || { echo "FAIL first.txt: the track progress bar: $progress"; failed=1; }
 
 # A second run on the same storage: the track selection answers the first run's score as the track's best.
-expect "$work/first.txt" 'Flash: movie trackselect.swf call GetHighscore(0) -> 0'
+in_order "$work/first.txt" 'Flash trace: movie trackselect.swf calls GetHighscore(0)' \
+    'Flash trace: movie trackselect.swf call GetHighscore -> 0'
 score=$(sed -n 's/^results: score \([0-9]*\) of .*/\1/p' "$work/first.txt" | head -1)
 # The loading screen: a short run on a copy of the storage as the second run finds it writes the frame of display
-# copy 960, the presenter's video loaded into the clip inside its frame (script frame 900), and powers off.
+# copy 960, the presenter's video loaded by the movie's own code into the clip inside its frame, and powers off.
 cp -r "$work/nand" "$work/nand-loading"
 run loading TAVIMO_STORAGE="$work/nand-loading" TAVIMO_FRAME_LIMIT=1000 \
     TAVIMO_FRAME_PNG="$work/loading-frame.png" TAVIMO_FRAME_PNG_AT=960
 # At probe pixels: the screen's background on both sides of the frame, the frame's white border, its black
 # margin, and inside it the video's dark ground and the presenter's figure.
-expect "$work/loading.txt" 'Flash: movie loading.swf load pimsa "img://pimsa_640x480": 640x480'
+expect "$work/loading.txt" 'Flash trace: movie loading.swf load "img://pimsa_640x480" into _root.pimsa: 640x480'
 expect "$work/loading.txt" "frame picture: display copy 960 written"
 "$pngprobe" "$work/loading-frame.png" 100,250=10202f~8 560,250=10202f~8 155,250=ffffff~16 158,250=000000~8 \
-    200,200=18013a~32 355,250=d1d9dd~32 >"$work/loading-frame.txt" 2>&1 ||
+    200,200=3a0041~32 290,250=f5c8e3~32 >"$work/loading-frame.txt" 2>&1 ||
     { echo "FAIL loading-frame.png: a probe pixel is off"; cat "$work/loading-frame.txt"; failed=1; }
 # The video fills the frame down to its margin: near its bottom (y 337, the frame's black margin begins at 343)
 # no pixel across the video is black (the video's last rows used to stay black, a strip along the frame).
@@ -247,13 +318,14 @@ black=$(near "$work/loading-frame.png" 337 160 480 000000 8)
 [ "$black" = 0 ] || { echo "FAIL loading-frame.png: $black black pixels along the bottom of the presenter's video"; failed=1; }
 
 # The second run, in French, writes the results screen of its first dance once the score and the bonuses have
-# counted up and the rank is shown (display copy 4280, before the script presses on at 4305).
+# counted up and the rank is shown (display copy 4270, before the player presses on at 4307).
 run_screens second TAVIMO_LANGUAGE=french \
-    TAVIMO_FRAME_PNG="$work/results-frame.png" TAVIMO_FRAME_PNG_AT=4280
+    TAVIMO_FRAME_PNG="$work/results-frame.png" TAVIMO_FRAME_PNG_AT=4270
 shown_keys "$work/second.txt" second
-expect "$work/second.txt" "Flash: movie trackselect.swf call GetHighscore(0) -> ${score:-none}"
-in_order "$work/second.txt" 'Flash: movie results.swf call GetResultData()' 'invoke _root.showGrade(0, 2)' \
-    'frame picture: display copy 4280 written' 'Flash: movie results.swf call NavEvent("next")'
+in_order "$work/second.txt" 'Flash trace: movie trackselect.swf calls GetHighscore(0)' \
+    "Flash trace: movie trackselect.swf call GetHighscore -> ${score:-none}"
+in_order "$work/second.txt" 'Flash trace: movie results.swf calls GetResultData()' 'invoke _root.showGrade(0, 2)' \
+    'frame picture: display copy 4270 written' 'Flash trace: movie results.swf calls NavEvent("next")'
 for text in 'results.swf shows "Résultats"' 'results.swf shows "Bonus parfait"' 'results.swf shows "B"' \
     'awards.swf shows "Obtenue"'; do
     expect "$work/second.txt" "Flash: movie $text"
@@ -277,13 +349,14 @@ earned=$(awk '/movie awards.swf set _root.awardNames\[0\.\.\] = / { sub(/.*= \[/
 [ "$earned" = "all_the_single start_the_party " ] || { echo "FAIL second.txt: the awards screen marks earned: $earned"; failed=1; }
 
 # A German console on a new storage: the whole script, with a picture of the end of the first dance (display
-# copy 3440, the screen fading under the text), of its top ten once its rows are in (4395) and of the quit
-# question of the second dance (6420). The end of the dance draws "Dance complete!" in German, whatever the
+# copy 3440, the screen fading under the text), of its top ten once its rows are in (4370) and of the quit
+# question of the second dance (6440). The end of the dance draws "Dance complete!" in German, whatever the
 # subtitles do meanwhile, and the quit question its title and message; the top ten the one place the dance took,
 # and nothing for the four places nobody holds (they come as an empty name and 0), neither in the texts drawn
 # nor in the picture (no white below the first row, y 140 to 200).
+if repeats; then
 run_screens german TAVIMO_LANGUAGE=german TAVIMO_STORAGE="$work/nand-de" \
-    TAVIMO_FRAME_PNG="$work/german.png" TAVIMO_FRAME_PNG_AT=3440,4395,6420
+    TAVIMO_FRAME_PNG="$work/german.png" TAVIMO_FRAME_PNG_AT=3440,4370,6440
 shown_keys "$work/german.txt" german
 for text in 'menumain.swf shows "Hauptmenü"' 'menumain.swf shows "Spielen"' 'menumain.swf shows "Optionen"' \
     'overlay.swf shows "Tanz geschafft!"' 'results.swf shows "Perfekt-Bonus"' 'results.swf shows "B"' \
@@ -291,7 +364,7 @@ for text in 'menumain.swf shows "Hauptmenü"' 'menumain.swf shows "Spielen"' 'me
     'dialogmessage.swf shows "Willst du diesen Tanz wirklich beenden?"' 'dialogmessage.swf shows "Ja"' \
     'dialogmessage.swf shows "Nein"' 'pause.swf shows "Fortsetzen"' 'pause.swf shows "Kalibrieren"' \
     'menuplayagain.swf shows "Gleicher Titel"' 'frame picture: display copy 3440 written' \
-    'frame picture: display copy 4395 written' 'frame picture: display copy 6420 written'; do
+    'frame picture: display copy 4370 written' 'frame picture: display copy 6440 written'; do
     expect "$work/german.txt" "$text"
 done
 screen_shows german "Tanz geschafft!"
@@ -311,27 +384,28 @@ pixels() { local png="$1" x0="$2" x1="$3" n=0 y; shift 3; for y in "$@"; do n=$(
 # The quit question: its panel, the title in the middle of its top row, the message under it, and the two
 # buttons' labels (every row of the labels: drawn smaller than its glyphs, the text is filtered, and a row
 # where a stroke falls between two pixels is lighter than white).
-"$pngprobe" "$work/german-6420.png" 130,200=202040~16 >/dev/null ||
-    { echo "FAIL german-6420.png: no dialog panel"; failed=1; }
+"$pngprobe" "$work/german-6440.png" 130,200=202040~16 >/dev/null ||
+    { echo "FAIL german-6440.png: no dialog panel"; failed=1; }
 for part in "title 270 370 153 156 159" "message 140 460 182 185 188" "yes 235 265 $(seq -s ' ' 290 298)" "no 370 410 $(seq -s ' ' 290 298)"; do
     set -- $part
-    [ "$(pixels "$work/german-6420.png" "${@:2}")" -gt 0 ] ||
-        { echo "FAIL german-6420.png: the quit question shows no $1"; failed=1; }
+    [ "$(pixels "$work/german-6440.png" "${@:2}")" -gt 0 ] ||
+        { echo "FAIL german-6440.png: the quit question shows no $1"; failed=1; }
 done
 grep -F 'top10.swf shows' "$work/german.txt" | grep -q '[0-9]\.  *[0-9]' &&
     { echo "FAIL german.txt: the top ten shows a place nobody holds:"; grep -F 'top10.swf shows' "$work/german.txt"; failed=1; }
 first_row=0; empty_rows=0
-for y in 130 132 134; do first_row=$((first_row + $(near "$work/german-4395.png" $y 95 240 ffffff 40))); done
-for y in $(seq 140 4 200); do empty_rows=$((empty_rows + $(near "$work/german-4395.png" $y 95 600 ffffff 40))); done
+for y in 130 132 134; do first_row=$((first_row + $(near "$work/german-4370.png" $y 95 240 ffffff 40))); done
+for y in $(seq 140 4 200); do empty_rows=$((empty_rows + $(near "$work/german-4370.png" $y 95 600 ffffff 40))); done
 [ "$first_row" -gt 0 ] && [ "$empty_rows" = 0 ] ||
-    { echo "FAIL german-4395.png: $first_row white pixels in the first row, $empty_rows below it"; failed=1; }
+    { echo "FAIL german-4370.png: $first_row white pixels in the first row, $empty_rows below it"; failed=1; }
+fi
 
 # What the TV played in the first run (wavprobe, when given; the WAV starts with the console, 59.94 frames a
 # second): the title music in the menus, gone under the dance video's soundtrack (440 and 660 Hz); the
 # audience's cheer (500 Hz) after the last move; the first bonus's sound on the results (700 Hz) once the score
 # has counted up; in the second dance, at rest, a line of the commentary after its first 15 s and none before;
-# the title music again in the menus after the second dance; on the track selection at the end (script frame
-# 7300), the track's preview (494 and 741 Hz) with the menu music silenced, and the menu music back when it has
+# the title music again in the menus after the second dance; on the track selection at the end (from frame
+# 7200), the lit track's preview (494 and 741 Hz) with the menu music silenced, and the menu music back when it has
 # played out. The recording's end says how many voices played at most.
 if [ -n "$probe" ]; then
     wav="$work/first.wav"
@@ -367,13 +441,13 @@ if [ -n "$probe" ]; then
     else
         heard "the cheer" "$cheer" $((cheer + 60)) 500 500 above -35
     fi
-    # The results: "GetResultData" (script frame 3700) starts the count of the score, 2 s, then of the first
+    # The results: "GetResultData" (once their opening has played, frame 3706) starts the count of the score, 2 s, then of the first
     # bonus, whose sound ("Bonus2.ogg", a 700 Hz click) comes then.
-    in_order "$work/first.txt" 'Flash: movie results.swf call GetResultData()' \
-        'movie results.swf invoke _root.setBonusText(0, <BONUS.PERFECT>)' 'Flash: movie results.swf call NavEvent("next")'
-    heard "no bonus sound while the score counts" 3700 3810 700 700 below -60
-    heard "the first bonus's sound" 3814 3830 700 700 above -35
-    # The second dance, at rest (its soundtrack from frame 4705, the Plus button at 6200): the meter stays under
+    in_order "$work/first.txt" 'Flash trace: movie results.swf calls GetResultData()' \
+        'movie results.swf invoke _root.setBonusText(0, <BONUS.PERFECT>)' 'Flash trace: movie results.swf calls NavEvent("next")'
+    heard "no bonus sound while the score counts" 3706 3816 700 700 below -60
+    heard "the first bonus's sound" 3820 3836 700 700 above -35
+    # The second dance, at rest (its soundtrack from frame 4728, the Plus button at 6220): the meter stays under
     # 0.3, so from the first move scored on the score manager asks for the commentary of that band, which speaks
     # only once 15 s of the dance have passed: nothing centred in the first 15 s, a voice line (centred, over the
     # soundtrack's two side tones) after them.
@@ -385,16 +459,16 @@ if [ -n "$probe" ]; then
             echo "FAIL first: $1 (frames $2 to $3, centred $4 $5 dB): $level"; failed=1
         fi
     }
-    centred "no commentary in the rest's first 15 s" 4705 5604 below -60
-    centred "the commentary after 15 s of rest" 5604 6200 above -45
+    centred "no commentary in the rest's first 15 s" 4728 5627 below -60
+    centred "the commentary after 15 s of rest" 5627 6220 above -45
     in_order "$work/first.txt" 'dance: slot 0 move 4' 'flow: Dance/Results' 'game: quit from the pause menu' \
         'preview: TRACK:/MorningGroove/preview.ogg plays' \
         'preview: TRACK:/MorningGroove/preview.ogg ended, the menu music comes back'
-    heard "the title music after the games" 6800 6890 "$tl" "$tr" above -35
-    heard "the preview" 7400 7660 494 741 above -35
-    heard "the preview's sides" 7400 7660 741 494 below -50
-    heard "no menu music under the preview" 7400 7660 "$tl" "$tr" below -60
-    heard "the menu music back after the preview" 7860 8100 "$tl" "$tr" above -35
+    heard "the title music after the games" 6820 6890 "$tl" "$tr" above -35
+    heard "the preview" 7390 7650 494 741 above -35
+    heard "the preview's sides" 7390 7650 741 494 below -50
+    heard "no menu music under the preview" 7390 7650 "$tl" "$tr" below -60
+    heard "the menu music back after the preview" 7850 8090 "$tl" "$tr" above -35
     expect "$work/first.txt" "sound: TV output written, at most"
 fi
 

@@ -19,6 +19,7 @@ failed=0
 . "$(dirname "$0")/shown-keys.sh"
 . "$(dirname "$0")/frame-probe.sh"
 . "$(dirname "$0")/screen-texts.sh"
+. "$(dirname "$0")/run-repeats.sh"
 
 run() {  # run <name> <storage> [VAR=value...]: every text drawn whole, every call of the script taken, every
          # call of the game answered by a function of its movie
@@ -74,8 +75,32 @@ in_order first "start: track catalogue" "start: track catalogue loaded, 2 tracks
     "image cache albam_art: read TRACK:/CityLights/cover_en-us.jpg" "start: menus running" "Memory report"
 # The track selection: the styles and tracks, a preview of the second track, which stops when the screen is
 # left, and the second track chosen.
-in_order first "start: menus running" 'flow: Main/TrackSelect' 'Flash: movie trackselect.swf call GetHighscore(1) -> 0' \
+in_order first "start: menus running" 'Flash trace: movie trackselect.swf call GetHighscore -> 0' 'flow: Main/TrackSelect' \
     'track select: "City Lights" chosen' 'preview: stopped, the menu music is back'
+# Each choice the script relies on goes from the remote through the movie's own code to the game, one line a
+# step: the event the kit took, the handler it ran, the call the movie made.
+chain() {  # chain <name> <event> <handler> <call>: the three lines one after the other (other handlers between)
+    awk -v e="$2" -v h="$3" -v c="$4" 'index($0, e) { s = 1; next } s == 1 && index($0, h) { s = 2; next }
+        s == 2 && index($0, c) { found = 1; exit } /takes / { s = index($0, e) ? 1 : 0 } END { exit !found }' \
+        "$work/$1.out" || { echo "FAIL $1: no chain $2 / $3 / $4"; failed=1; }
+}
+chain first "movie zuzezidoen.swf takes key down 13" "runs onKeyDown of a Key listener" "calls CloseStrapScreen()"
+chain first "movie exceptionhandler.swf takes key down 13" "runs onKeyDown of a Key listener" 'calls ExceptionSignal("A")'
+chain first "movie playerphoto.swf takes mouse 0 up at 640, 600" "runs _root.doneButton.onRelease" 'calls NavEvent("done")'
+chain first "movie menumain.swf takes mouse 0 up at 480, 430" "runs _root.playButton.onRelease" 'calls NavEvent("play")'
+chain first "movie trackselect.swf takes key down 39" "runs onKeyDown of a Key listener" "calls GetTracks(0)"
+chain first "movie trackselect.swf takes key down 40" "runs onKeyDown of a Key listener" "calls PlayPreview(-1, 1)"
+chain first "movie trackselect.swf takes mouse 0 up at 640, 640" "runs _root.versionButton.onRelease" "calls SetLongTrack(false)"
+chain first "movie trackselect.swf takes mouse 0 up at 640, 196" "runs _root.row1.onRelease" "calls SetTrack(-1, 1)"
+chain first "movie trackselect.swf takes key down 27" "runs onKeyDown of a Key listener" 'calls NavEvent("back")'
+# The movies that tell the game their timeline ended do so from their last frame, the rest on opening.
+for text in "movie logointro.swf calls finished()" 'movie intro.swf calls NavEvent("next")' \
+    "movie menumain.swf calls GetPlatform()" "movie trackselect.swf calls GetStyles()" \
+    'movie menumain.swf load "img://pimsa_640x480" into _root.pimsa: 640x480'; do
+    expect first "Flash trace: $text"
+done
+# The track selection marks the chosen track and shows its title by the cover, and the version it turned to.
+for text in '"Short version"' '"City Lights"'; do expect first "Flash: movie trackselect.swf shows $text"; done
 expect first "preview: TRACK:/CityLights/preview.ogg plays"
 peak=$(sed -n 's/^  peak use \([0-9]*\) of .*/\1/p' "$work/first.out" | tail -1)
 mem2=$(sed -n 's/^  MEM2 Heap Allocator *used *\([0-9]*\) .*/\1/p' "$work/first.out" | tail -1)
@@ -93,28 +118,28 @@ expect second "start: profile loaded"
 refuse second "save: new profile created"
 # The presenter's video in a menu: the frame under the main menu's title shows the video's current picture at
 # probe pixels (the video's dark ground and the presenter's figure), the main menu's panel beside it, the menu
-# background at the side, and below the frame, clear of it, the two buttons (their blue left of their labels).
+# background at the side, and below the frame, clear of it, the play and options buttons (their blue left of their labels).
 unset TAVIMO_FRAME_PNG TAVIMO_FRAME_PNG_AT
-expect second 'Flash: movie menumain.swf load pimsa "img://pimsa_640x480": 640x480'
+expect second 'Flash trace: movie menumain.swf load "img://pimsa_640x480" into _root.pimsa: 640x480'
 expect second "frame picture: display copy 880 written"
 "$pngprobe" "$work/menu-880.png" 250,180=020d13~32 320,180=f6c6df~48 225,180=a03120~16 600,228=213f80~16 \
-    255,275=315f9f~16 255,332=315f9f~16 >"$work/menu-frame.txt" 2>&1 ||
+    170,255=315f9f~16 330,300=315f9f~16 >"$work/menu-frame.txt" 2>&1 ||
     { echo "FAIL menu-frame.png: a probe pixel is off"; cat "$work/menu-frame.txt"; failed=1; }
 # The title and the labels in white: the title above the frame (y 86 to 96), each label inside its button
-# (x 250 to 390; "Play" at y 274 to 280, "Options" at y 330 to 336).
+# ("Play" at x 200 to 280, y 256 to 266; "Options" at x 360 to 440, y 294 to 304).
 white() {  # white <png> <x from> <x to> <y>...: the pixels near white (each channel from e0) in those rows
     local png="$1" x0="$2" x1="$3" n=0; shift 3
     for y in "$@"; do n=$((n + $(near "$png" "$y" "$x0" "$x1" ffffff 31))); done
     echo "$n"
 }
-for part in "title 240 400 88 92 96" "Play 250 390 274 276 278 280" "Options 250 390 330 332 334 336"; do
+for part in "title 240 400 88 92 96" "Play 200 280 256 258 260 262 264 266" "Options 360 440 294 296 298 300 302 304"; do
     set -- $part
     [ "$(white "$work/menu-880.png" "$2" "$3" "${@:4}")" -gt 0 ] ||
         { echo "FAIL menu-880.png: the main menu draws no $1"; failed=1; }
 done
 # The track selection: the cover of the track chosen fills the inside of its frame (x 526 to 616, y 128 to 214,
 # black until the cover loads), purple for "City Lights".
-expect second 'Flash: movie trackselect.swf load cover coverAddress "img://cache_albam_art_TRACK:/CityLights/cover_en-us.jpg": 256x256'
+expect second 'Flash trace: movie trackselect.swf load "img://cache_albam_art_TRACK:/CityLights/cover_en-us.jpg" into _root.cover: 256x256'
 expect second "frame picture: display copy 740 written"
 black=0; purple=0
 for y in 130 150 170 190 210; do
@@ -129,9 +154,8 @@ expect restart1 "start: restarted, no wrist-strap reminder"
 expect restart1 "start: logo played"
 refuse restart1 "start: wrist-strap reminder AAA"
 
-# Restart code 2 skips the logo: the default script's moves without its calls for the logo.
-grep -v logointro.swf "$script" >"$work/no-logo.txt"
-run restart2 "$work/nand" TAVIMO_RESTART_CODE=2 TAVIMO_SCRIPT="$work/no-logo.txt"
+# Restart code 2 skips the logo: the default script's moves.
+run restart2 "$work/nand" TAVIMO_RESTART_CODE=2
 expect restart2 "start: restarted, no wrist-strap reminder"
 expect restart2 "start: restarted, logo skipped"
 refuse restart2 "start: logo played"
@@ -139,11 +163,10 @@ refuse restart2 "start: logo played"
 # A French console: the French reminder and covers. The default script's moves, with the clock question's answer given again
 # for a while in case the question comes late (loads take longer on a busy machine).
 {
-    for f in 180 220 260; do
-        printf '@%d movie exceptionhandler.swf call-if-shown ExceptionSignal "A"\n@%d movie exceptionhandler.swf call-if-shown ExceptionClosed\n' $f $((f + 5))
-    done
+    for f in 180 220 260; do printf '@%d remote 0 buttons A\n@%d remote 0 buttons\n' $f $((f + 6)); done
     cat "$script"
 } | awk '/^@/ {print substr($1, 2), NR, $0}' | sort -n -k1,1 -k2,2 | cut -d' ' -f3- >"$work/french.txt"
+if repeats; then
 run french "$work/nand-fr" TAVIMO_LANGUAGE=french TAVIMO_SCRIPT="$work/french.txt"
 expect french "start: wrist-strap reminder AAA/ZuzEzidoFR.swf"
 expect french "Flash: movie zuzezidofr.swf shows \"Utilisez la dragonne."
@@ -158,19 +181,20 @@ refuse french "is refused"
 run japanese "$work/nand-ja" TAVIMO_LANGUAGE=japanese
 in_order japanese "start: wrist-strap reminder AAA/ZuzEzidoJP.swf" "start: wrist-strap reminder finished" \
     'flow: group "Main"' "flow: Main/TrackSelect" "Tavimo left the program: power off"
+fi
 
 # Every language of the disc a console can run (British English needs a PAL television, which the game does
 # not drive), from a first start: the wrist-strap reminder in the console's language (no placeholder), dismissed;
-# the clock question (it waits for its answer until frame 700, in case it comes late on a busy machine), whose
+# the clock question (it waits for its A until frame 700, in case it comes late on a busy machine), whose
 # picture shows each line of each button's label inside its own button (the label's field over it: x 90 to 550,
-# the first button's y 280 to 309, the second's 311 to 340) and nothing over them; then the introduction, the main menu and the track
-# selection of the default script (its moves from frame 50 on come 700 frames later), every text whole and every
-# call taken (checked by `run`), every screen read from its picture.
-{ grep -v exceptionhandler.swf "$script" | awk '/^@/ { f = substr($1, 2) + 0; if (f >= 50) $1 = "@" (f + 700) } { print }'
-  printf '@700 movie exceptionhandler.swf call ExceptionSignal "A"\n@705 movie exceptionhandler.swf call ExceptionClosed\n'
+# the first button's y 280 to 309, the second's 311 to 340) and nothing over them; then the introduction, the
+# main menu and the track selection of the default script (its moves from frame 50 on come 700 frames later),
+# every text whole and every call taken (checked by `run`), every screen read from its picture.
+{ awk '/^@/ { f = substr($1, 2) + 0; if (f >= 30 && f < 120 && $2 == "remote" && $4 == "buttons") next
+             if (f >= 50) $1 = "@" (f + 700) } { print }' "$script"
+  printf '@700 remote 0 buttons A\n@706 remote 0 buttons\n'
 } | awk '/^@/ {print substr($1, 2), NR, $0}' | sort -n -k1,1 -k2,2 | cut -d' ' -f3- >"$work/clock.txt"
-languages="english:EN french:FR german:DE spanish:ES italian:IT dutch:NL"
-for language in $languages; do
+for language in $(languages english:EN french:FR german:DE spanish:ES italian:IT dutch:NL); do
     lang=${language%:*} code=${language#*:} name="clock-${language%:*}"
     run_screens "$name" "$work/nand-$name" "$lang" TAVIMO_SCRIPT="$work/clock.txt"
     in_order "$name" "start: wrist-strap reminder AAA/ZuzEzido$code.swf" "start: wrist-strap reminder finished" \
@@ -194,9 +218,11 @@ done
 # A damaged record: the checksum no longer matches.
 printf 'XXXX' | dd of="$work/nand/title/00010000/52555641/data/TavimoApp" bs=1 seek=100 conv=notrunc 2>/dev/null
 run damaged "$work/nand"
+expect damaged 'save: "TavimoApp" on the console storage is damaged (its checksum is wrong)'
+expect damaged 'save: "TavimoApp" left as it is, saving is off for this run'
 expect damaged "error: "
 expect damaged "Continue without loading"
-expect damaged "Flash: movie exceptionhandler.swf call ExceptionSignal(\"A\")"
+expect damaged "Flash trace: movie exceptionhandler.swf calls ExceptionSignal(\"A\")"
 expect damaged "error: the player chose A"
 refuse damaged "start: profile loaded"
 # Going on without loading turns saving off: the new profile is not said to be saving.
@@ -206,9 +232,15 @@ refuse damaged "save: new profile created, saving"
 # The options' statistics and awards answer from the new profile and the console's award list
 # (progress-script.txt beside the default script).
 run_screens progress "$work/nand-progress" english TAVIMO_SCRIPT="$(dirname "$script")/progress-script.txt"
-in_order progress 'flow: Options/Stats' 'Flash: movie stats.swf call GetStatName(11) -> "<STATS.TOTAL_GAME_TIME_PLAYED>"' \
-    'Flash: movie stats.swf call GetStatValue(11) -> "0"' 'flow: Options/Awards' \
-    'Flash: movie awards.swf call GetAwardsData() -> undefined' "Tavimo left the program: power off"
+in_order progress 'Flash trace: movie stats.swf calls GetStatName(11)' \
+    'Flash trace: movie stats.swf call GetStatName -> "<STATS.TOTAL_GAME_TIME_PLAYED>"' \
+    'Flash trace: movie stats.swf calls GetStatValue(11)' 'flow: Options/Stats' 'Flash trace: movie awards.swf calls GetAwardsData()' \
+    'flow: Options/Awards' "Tavimo left the program: power off"
+chain progress "movie options.swf takes mouse 0 up at 640, 380" "runs _root.statsButton.onRelease" 'calls NavEvent("stats")'
+chain progress "movie stats.swf takes key down 27" "runs onKeyDown of a Key listener" 'calls NavEvent("back")'
+chain progress "movie options.swf takes mouse 0 up at 640, 470" "runs _root.awardsButton.onRelease" 'calls NavEvent("awards")'
+chain progress "movie awards.swf takes key down 27" "runs onKeyDown of a Key listener" 'calls NavEvent("back")'
+chain progress "movie options.swf takes key down 27" "runs onKeyDown of a Key listener" 'calls NavEvent("back")'
 # The screens show what they were answered: each statistic's name and its value (0 on a new profile), and each
 # of the console's 34 awards by its name, none earned yet.
 for text in 'stats.swf shows "Full songs played"' 'stats.swf shows "Time danced"' 'stats.swf shows "Best survival score"' \
@@ -224,14 +256,19 @@ refuse progress 'awards.swf shows "Earned"'
 run_screens controllers "$work/nand-controllers" english TAVIMO_SCRIPT="$(dirname "$script")/controllers-script.txt"
 in_order controllers 'flow: Intro/Root' "controllers: reconnect notice for player 1 raised" \
     "error: Please reconnect the Wii Remote of player 1." "controllers: reconnect notice for player 1 withdrawn" \
-    'Flash: movie intro.swf call NavEvent("next")' 'flow: group "Main"' "controllers: extension notice for player 1 raised" \
+    'Flash trace: movie intro.swf calls NavEvent("next")' 'flow: group "Main"' "controllers: extension notice for player 1 raised" \
     "error: Player 1: please remove the extension." "controllers: extension notice for player 1 withdrawn" \
     "controllers: remote on unused port 2 disconnected" "Tavimo left the program: power off"
+# The notices close by themselves: the error screen tells the game once its panel has gone.
+[ "$(sed -n '/notice for player 1 withdrawn/,/sound: output resumed/p' "$work/controllers.out" |
+    grep -c 'Flash trace: movie exceptionhandler.swf calls ExceptionClosed()')" = 2 ] ||
+    { echo "FAIL controllers: the error screen did not tell the game it closed after each notice"; failed=1; }
 # The same in every other language of the disc, every screen read from its picture: the progress screens (on a
 # French console the awards screen reads "... par cœur"); remote 0 gone and a Nunchuk plugged in, which on a
 # German console has a reconnect notice whose picture (display copy 320; the remote is back at frame 360) shows
 # its message (white, y 140 to 175) and no button at all (no yellow, y 280 to 350): the game sends none, and
 # the clock question's labels before it are gone.
+if repeats; then
 for language in french:fr german:de spanish:es italian:it dutch:nl; do
     lang=${language%:*} code=${language#*:}
     run_screens "progress-$code" "$work/nand-progress-$code" "$lang" TAVIMO_SCRIPT="$(dirname "$script")/progress-script.txt"
@@ -254,13 +291,14 @@ message=$(near_rows "$work/controllers-de.rows" 90 550 ffffff 40 $(seq 140 175))
 labels=$(near_rows "$work/controllers-de.rows" 0 640 ffcc00 60 $(seq 280 350))
 [ "$message" -gt 0 ] && [ "$labels" = 0 ] ||
     { echo "FAIL controllers-de.png: the reconnect notice: $message pixels of its message, $labels of labels"; failed=1; }
+fi
 
-# No remote until frame 100: nothing is raised before port 0 is required, after the wrist-strap reminder (the
-# logo's end given again in case it comes late).
-printf '@40 movie ZuzEzidoEN.swf call CloseStrapScreen\n@100 remote 0 connect\n@110 movie exceptionhandler.swf call ExceptionClosed\n@160 movie exceptionhandler.swf call ExceptionSignal "A"\n@165 movie exceptionhandler.swf call ExceptionClosed\n@200 movie logointro.swf call finished\n@240 movie logointro.swf call-if-shown finished\n@600 console power\n' >"$work/late.txt"
+# No remote until frame 100: the wrist-strap reminder waits for it, and nothing is raised before port 0 is
+# required, after the reminder (A on it, then on the clock question).
+printf '@100 remote 0 connect\n@120 remote 0 buttons A\n@126 remote 0 buttons\n@160 remote 0 buttons A\n@166 remote 0 buttons\n@600 console power\n' >"$work/late.txt"
 run late "$work/nand-late" TAVIMO_SCRIPT="$work/late.txt"
-in_order late "start: wrist-strap reminder finished" "controllers: reconnect notice for player 1 raised" "controllers: reconnect notice for player 1 withdrawn" \
-    'flow: group "Intro"' "Tavimo left the program: power off"
+in_order late "start: wrist-strap reminder finished" 'flow: group "Intro"' "Tavimo left the program: power off"
+refuse late "controllers: reconnect notice"
 
 # The sound device runs from start-up; the HOME Button Menu pauses it while it is open.
 # The default script's moves up to the main menu (the track selection's preview would take the music's place),
@@ -304,7 +342,11 @@ if [ -n "$probe" ]; then
     else
         title_tones "the music once it starts" "$(echo "$start" | awk '{ print $1 + 0.2 }')" \
             "$(echo "$start" | awk '{ print $1 + 1.2 }')"
-        title_tones "the music after the HOME Button Menu" 12.2 13.2
+        # After it the main menu's frame shows the presenter's video, whose sound joins the music: the left
+        # side's tone is the piece's.
+        line=$("$probe" "$work/hbm.wav" --from 12.2 --to 13.2)
+        echo "$line" | awk '{ exit !($2 > -40 && (($4 > 584 && $4 < 590) || ($4 > 547 && $4 < 553))) }' ||
+            { echo "FAIL hbm: the music after the HOME Button Menu (12.2 to 13.2 s) is not a title piece's: $line"; failed=1; }
     fi
     hbm_line=$("$probe" "$work/hbm.wav" --from 10.35 --to 11.5)
     [ "$hbm_line" = "L -120.0 dBFS 0 Hz R -120.0 dBFS 0 Hz" ] ||
@@ -322,24 +364,67 @@ for text in 'options.swf shows "Sound"' 'options.swf shows "Back"' 'optionsaudio
     'dialogmessage.swf shows "Watch the Wii MotionPlus video?' 'dialogmessage.swf shows "Yes"'; do
     expect options "Flash: movie $text"
 done
-in_order options 'flow: Options/Root' 'flow: Options/Audio' 'Flash: movie optionsaudio.swf call SaveData()' \
-    'Flash: movie options.swf call NavEvent("back")' 'invoke _root.setMessage(<DIALOG.MOTIONPLUS_CONFIRM>)' \
-    'Flash: movie dialogmessage.swf call CloseDialog(3)' 'Flash: movie dialogmessage.swf call CloseDialog(2)' \
+in_order options 'flow: Options/Root' 'flow: Options/Audio' 'Flash trace: movie optionsaudio.swf calls SfxSetVolume(50)' \
+    'Flash trace: movie optionsaudio.swf calls SaveData()' 'Flash trace: movie optionsgame.swf calls SetDanceBar(false)' \
+    'Flash trace: movie optionsgame.swf calls SetDanceBar(true)' 'Flash trace: movie options.swf calls NavEvent("back")' \
+    'invoke _root.setMessage(<DIALOG.MOTIONPLUS_CONFIRM>)' \
+    'Flash trace: movie dialogmessage.swf calls CloseDialog(3)' 'Flash trace: movie dialogmessage.swf calls CloseDialog(2)' \
     'Tavimo left the program: execute /sys/mpls_movie/player.dol "2"'
 # A save comes after each of the two: the options' "SaveData" and the yes, before the program leaves.
-saves=$(awk '/call SaveData\(\)|call CloseDialog\(2\)/ { asked = 1 } /^save: profile saved/ && asked { n++; asked = 0 }
+saves=$(awk '/calls SaveData\(\)|calls CloseDialog\(2\)/ { asked = 1 } /^save: profile saved/ && asked { n++; asked = 0 }
              /^Tavimo left the program/ { print n + 0; exit }' "$work/options.out")
-[ "$saves" = "2" ] || { echo "FAIL options: $saves saves after the options and the MotionPlus yes, not 2"; failed=1; }
+[ "$saves" = "3" ] || { echo "FAIL options: $saves saves after the two options pages and the MotionPlus yes, not 3"; failed=1; }
+# The sound page's level set where the pointer is on its bar; the game page's dance bar shown off, then on.
+chain options "movie optionsaudio.swf takes mouse 0 up at 760, 392" "runs _root.sfxRow.onRelease" "calls SfxSetVolume(50)"
+chain options "movie optionsaudio.swf takes key down 27" "runs onKeyDown of a Key listener" "calls SaveData()"
+chain options "movie menumain.swf takes mouse 0 up at 640, 600" "runs _root.motionPlusButton.onRelease" "calls PlayMotionPlusVideo()"
+chain options "movie dialogmessage.swf takes mouse 0 up at 780, 500" "runs _root.noButton.onRelease" "calls CloseDialog(3)"
+chain options "movie dialogmessage.swf takes mouse 0 up at 500, 500" "runs _root.yesButton.onRelease" "calls CloseDialog(2)"
+in_order options 'Flash: movie optionsgame.swf shows "On"' 'Flash: movie optionsgame.swf shows "Off"' \
+    'Flash trace: movie optionsgame.swf calls SetDanceBar(true)'
 refuse options "Tavimo left the program: power off"
-# The options and the MotionPlus offer in every other language of the disc, every screen read from its picture.
+# The options and the MotionPlus offer in every other language of the disc, every screen read from its picture
+# (the game page's dance bar "Activado" on a Spanish console).
+if repeats; then
 for language in french:fr german:de spanish:es italian:it dutch:nl; do
-    run_screens "options-${language#*:}" "$work/nand-options-${language#*:}" "${language%:*}" TAVIMO_SCRIPT="$work/options.txt"
-    in_order "options-${language#*:}" 'flow: Options/Root' 'flow: Options/Audio' \
-        'Flash: movie optionsaudio.swf call SaveData()' 'Flash: movie dialogmessage.swf call CloseDialog(2)' \
+    name="options-${language#*:}"
+    run_screens "$name" "$work/nand-$name" "${language%:*}" TAVIMO_SCRIPT="$work/options.txt"
+    in_order "$name" 'flow: Options/Root' 'flow: Options/Audio' 'Flash trace: movie optionsaudio.swf calls SaveData()' \
+        'Flash trace: movie dialogmessage.swf calls CloseDialog(2)' \
         'Tavimo left the program: execute /sys/mpls_movie/player.dol "2"'
 done
-run options2 "$work/nand-options" TAVIMO_RESTART_CODE=2 TAVIMO_SCRIPT="$work/no-logo.txt"
+expect options-es 'Flash: movie optionsgame.swf shows "Activado"'
+fi
+run options2 "$work/nand-options" TAVIMO_RESTART_CODE=2
 in_order options2 "start: restarted, no wrist-strap reminder" "start: profile loaded" "start: restarted, logo skipped"
+
+# Subtitles: the options' game page turns them on (its "SetSubtitles") and saves, and the next start's
+# introduction (the run ending at frame 380, before the introduction's end), says its long line in four pieces
+# cut after each sentence. The menus' subtitle draws each piece centred along the bottom, without the space that
+# parted it from the piece before: in the picture of display copy 350, while the second piece shows, its text's
+# cells start as far left of the middle (x 320) as they end right of it.
+{ grep -v "console power" "$script"
+  printf '%s\n' '@800 remote 0 pointer 0.25 0.3125' '@810 remote 0 buttons A' '@816 remote 0 buttons' \
+      '@880 remote 0 pointer 0 -0.1458333' '@900 remote 0 buttons A' '@906 remote 0 buttons' \
+      '@940 remote 0 pointer -0.125 0.0416667' '@950 remote 0 buttons A' '@956 remote 0 buttons' \
+      '@990 remote 0 buttons B' '@996 remote 0 buttons' '@1200 console power'; } >"$work/subtitles-on.txt"
+run subtitles-on "$work/nand-subtitles" TAVIMO_SCRIPT="$work/subtitles-on.txt"
+chain subtitles-on "movie optionsgame.swf takes mouse 0 up at 560, 380" "runs _root.subtitlesButton.onRelease" \
+    "calls SetSubtitles(true)"
+expect subtitles-on 'Flash trace: movie optionsgame.swf calls SaveData()'
+run subtitles "$work/nand-subtitles" TAVIMO_FRAME_LIMIT=380 \
+    TAVIMO_FRAME_PNG="$work/subtitle.png" TAVIMO_FRAME_PNG_AT=350
+piece="Grab your remote and follow the dancer on the screen."
+in_order subtitles 'speech: menu line UI_Speech/Speech/en-us/INTRO001.spx plays' \
+    'Flash: movie overlay.swf shows "Welcome to the dance floor!"' "Flash: movie overlay.swf shows \"$piece\"" \
+    'frame picture: display copy 350 written'
+grep -q 'Flash: movie overlay.swf shows " ' "$work/subtitles.out" &&
+    { echo "FAIL subtitles: a subtitle drawn with a space before it"; failed=1; }
+# The cells of the menus' subtitle: 8 pixels each (24 px type, half size); its first ink is its first cell's left.
+left=$("$pngprobe" "$work/subtitle.png" --rows 372 388 | awk '$2 >= 20 && $2 < 620 && $3 >= "#c0c0c0" { if (min == "" || $2 < min) min = $2 } END { print min + 0 }')
+offset=$(( (left + 8 * ${#piece}) - 320 - (320 - left) ))
+[ "$left" -gt 20 ] && [ "$offset" -ge -2 ] && [ "$offset" -le 2 ] ||
+    { echo "FAIL subtitle.png: the subtitle's cells run from x $left, $offset pixels right of the middle"; failed=1; }
 
 [ $failed -eq 0 ] && echo "game runs: all passed"
 exit $failed

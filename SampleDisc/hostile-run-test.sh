@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the built game headless the way a careless owner or a damaged disc would: the disc taken out before
 # the archive is first read, the power switched off just after the new profile is saved, discs whose
-# archive, screen flow or UI strings are missing or refused, or whose choreography is damaged or has values
-# left out, recorded motion that cannot be played, host scripts with no command or far beyond any real size,
-# and a HUD movie whose code spends every budget of work it has. Every run must
+# archive, screen flow or UI strings are missing or refused, whose choreography is damaged or has values
+# left out, or whose pictures and lists are damaged, recorded motion that cannot be played, host scripts with no
+# command, far beyond any real size or saved with a byte-order mark, and a HUD movie whose code spends every
+# budget of work it has. Every run must
 # end (no silent wait), say what happened, and keep what it said it saved.
 # Usage: hostile-run-test.sh <tavimo> <pakpack> <built disc folder> <sample disc sources> <work folder> <swfmake>
 set -uo pipefail
@@ -41,6 +42,17 @@ before() {  # before <name> <first text> <second text>: both printed, the first 
     b=$(grep -nF -- "$3" "$work/$1.out" | head -1 | cut -d: -f1)
     if [ -z "$a" ] || [ -z "$b" ] || [ "$a" -ge "$b" ]; then echo "FAIL $1: \"$2\" does not come before \"$3\""; failed=1; fi
 }
+# A HUD whose code runs past its budget frame after frame is stopped for good, said once for each view of it, the
+# dance's end scored after the first: stopped_for_good <name> <views> [<stops of each view in all>]
+stopped_for_good() {
+    local said
+    said=$(grep -cF 'Flash: movie hud.swf: its code ran past its budget in 30 frames on end' "$work/$1.out")
+    if [ "$said" != "$2" ]; then echo "FAIL $1: its code stopped for good $said times, expected $2"; failed=1; fi
+    before "$1" 'Flash: movie hud.swf: its code ran past its budget in 30 frames on end' 'game: player 0 dance score 4425'
+    if [ -n "${3:-}" ] && [ "$(grep -cF "Flash: movie hud.swf: its code was stopped $3 times in all" "$work/$1.out")" != "$2" ]; then
+        echo "FAIL $1: not every view's code was stopped $3 times in all"; failed=1
+    fi
+}
 # A copy of the built disc, changed by a command run inside it.
 disc_copy() {  # disc_copy <name> <command>
     rm -rf "$work/$1"; cp -r "$disc" "$work/$1"
@@ -54,19 +66,12 @@ disc_repacked() {  # disc_repacked <name> <command run in a copy of the archive'
     "$pakpack" --big-endian "$work/$1-pak" "$work/$1/data.pak" >/dev/null
 }
 
-# The movies' part every 30 frames from the given frame to frame 1500, whenever the start-up gets there (loads
-# run in real time beside the frames, so a busy host gets there later): the wrist-strap reminder dismissed,
-# the logo played to its end, and the error screen's first button, then its closing (each call some fields
-# after the one before: a call no movie took by the script's next frame is dropped). Calls given in case their
-# screen is up: those that find none are let go ("call-if-shown"), and the run does not fail for them.
-press_a() {  # press_a <first frame>
+# The player's A every 30 frames from the first frame given up to the last, whenever the start-up gets there:
+# the wrist-strap reminder dismissed and the error screen's first button chosen (the logo plays to its end and
+# the error screen closes by themselves). A press that finds no screen taking it does nothing.
+press_a() {  # press_a <first frame> <last frame>
     local f
-    for ((f = $1; f < 1500; f += 30)); do
-        printf '@%d movie ZuzEzidoEN.swf call-if-shown CloseStrapScreen\n' $f
-        printf '@%d movie logointro.swf call-if-shown finished\n' $((f + 5))
-        printf '@%d movie exceptionhandler.swf call-if-shown ExceptionSignal "A"\n' $((f + 10))
-        printf '@%d movie exceptionhandler.swf call-if-shown ExceptionClosed\n' $((f + 15))
-    done
+    for ((f = $1; f < $2; f += 30)); do printf '@%d remote 0 buttons A\n@%d remote 0 buttons\n' $f $((f + 6)); done
 }
 
 # The disc is out from power-on: the archive's first open waits for it, and the insert-disc dialog shows
@@ -74,23 +79,24 @@ press_a() {  # press_a <first frame>
 run eject "$disc" "@0 disc eject
 @200 disc insert
 @0 remote 0 connect mpls
-$(press_a 250)
+$(press_a 250 1500)
 @1600 console power" 0
 expect eject "error: Please insert the Tavimo disc."
 expect eject "start: player data"
 expect eject "save: profile saved"
 expect eject "Tavimo left the program: power off"
 
-# The power goes off while the introduction is still on screen, before the menus: the new profile the run
-# called saved is there at the next start.
+# The power goes off while the introduction is still on screen, before the menus (no A after the clock question,
+# so the profile picture screen after the introduction waits): the new profile the run called saved is there at
+# the next start.
 run early-power "$disc" "@0 remote 0 connect mpls
-$(press_a 60)
+$(press_a 20 200)
 @1600 console power" 0
 expect early-power "save: new profile created, saving"
 refuse early-power "start: menus running"
 before early-power "save: profile saved" "Tavimo left the program: power off"
 run early-power-again "$disc" "@0 remote 0 connect mpls
-$(press_a 60)
+$(press_a 20 200)
 @1600 console power" 0 TAVIMO_STORAGE="$work/nand-early-power"
 expect early-power-again "start: profile loaded"
 refuse early-power-again "save: new profile created"
@@ -170,6 +176,36 @@ choreography start-cdata '164s|<start>95</start>|<start><![CDATA[95]]></start>|'
         <<<"$dance_script")" TAVIMO_FRAME_LIMIT=5000
 expect start-cdata 'game: player 0 dance score 4425'
 
+# Damaged pictures and lists are refused by name, never drawn or read without a word: the first track's list of
+# backdrops cut inside its last closing tag (what comes before the cut is kept), its first backdrop's "DDS " zeroed, and its
+# cover zeroed from its middle on. The track selection lights the track and loads its cover, the track is chosen
+# and its dance prepared up to the stage's first backdrop, which the stage movie loads: both pictures are
+# refused, and the movies show nothing in their place.
+list=tracks/MorningGroove/Backdrops/files.xml
+disc_copy damaged-pictures "head -c \$((\$(grep -bo '</Height>' $list | cut -d: -f1) + 2)) $list >cut.xml && mv cut.xml $list
+    printf '\\000\\000\\000\\000' | dd of=tracks/MorningGroove/Backdrops/sunrise.dds conv=notrunc 2>/dev/null
+    cover=tracks/MorningGroove/cover_en-us.jpg; size=\$(stat -c %s \$cover)
+    head -c \$((size - size / 2)) /dev/zero | dd of=\$cover bs=1 seek=\$((size / 2)) conv=notrunc 2>/dev/null"
+run damaged-pictures "$work/damaged-pictures" "$(awk '/^@/ { f = substr($1, 2) + 0; if (f < 1150 && !/console power/) print }
+    END { print "@1150 console power" }' <<<"$dance_script")" 0
+expect damaged-pictures 'mxml: "TRACK:/MorningGroove/Backdrops/files.xml": '
+expect damaged-pictures 'ImageCache backdrop_image: TRACK:/MorningGroove/Backdrops/sunrise.dds is refused: it does not start with "DDS " (00 00 00 00): not a DDS texture'
+expect damaged-pictures 'ImageCache albam_art: TRACK:/MorningGroove/cover_en-us.jpg is refused: its picture data are damaged (Premature end of JPEG file)'
+expect damaged-pictures 'image cache backdrop_image: read TRACK:/MorningGroove/Backdrops/sunset.dds'
+
+# Track settings the XML parser would read a part of without a word: one cut inside its track's tag, one holding
+# a byte that is not UTF-8 (a Latin-1 "e" with an acute accent). Each is named with what is wrong, and the tracks
+# they held are left out of the catalogue.
+disc_copy cut-settings "settings=tracks/MorningGroove/config.xml
+    head -c \$(grep -bo 'artist=' \$settings | cut -d: -f1) \$settings >cut.xml && mv cut.xml \$settings
+    sed -i 's/Neon Avenue/Neon Avenue \\xe9/' tracks/CityLights/config.xml"
+run cut-settings "$work/cut-settings" "@0 remote 0 connect mpls
+$(press_a 60)
+@1600 console power" 0
+expect cut-settings 'mxml: "TRACK:/MorningGroove/config.xml": Early EOF inside a tag under parent <TrackConfig> on line 4.'
+expect cut-settings 'mxml: "TRACK:/CityLights/config.xml": Bad UTF-8 sequence on line 5: the rest of the document is not read.'
+expect cut-settings 'start: track catalogue loaded, 0 tracks'
+
 # A host script whose recorded motion holds nothing to play, goes back in time or mixes rows with MotionPlus rates
 # and without, stops the run before power-on with status 2, naming the script's line and the file.
 : >"$work/empty.csv"
@@ -201,6 +237,12 @@ expect script-empty "host script: $work/script-empty.txt holds no command"
 printf '# nothing but a comment\n\n    # and another\n' >"$work/script-comments.txt"
 script_file script-comments
 expect script-comments "host script: $work/script-comments.txt holds no command"
+# A script saved in UTF-16 is refused as such; a UTF-8 byte-order mark is the start of the file, and the run goes.
+printf '\377\376@\0000\000 \000c\000' >"$work/script-utf16.txt"
+script_file script-utf16
+expect script-utf16 "host script: $work/script-utf16.txt, line 1: a UTF-16 byte-order mark (FF FE): a host script is UTF-8 text"
+run script-utf8-mark "$disc" $'\xEF\xBB\xBF# saved with a byte-order mark\n@30 console power' 0
+expect script-utf8-mark 'Tavimo left the program: power off'
 printf '@0 console power\n' >"$work/script-huge.txt"
 truncate -s 1G "$work/script-huge.txt"
 script_file script-huge
@@ -208,8 +250,9 @@ expect script-huge "host script: $work/script-huge.txt is 1073741824 bytes, beyo
 rm -f "$work/script-huge.txt"
 
 # A HUD whose every function the game calls, and a clip's code every frame, spend their whole budget of work
-# (strings doubled, counts to 1e9, calls of a name nobody defined): the dance plays at its pace to the same
-# score on its results, each stop names the movie, and nothing runs out of memory.
+# (strings doubled, counts to 1e9, calls of a name nobody defined): each stop names the movie, its code is stopped
+# for good once it has run past its budget frame after frame (said once for each of the dance's views), the dance
+# plays at its pace to the same score on its results, and nothing runs out of memory.
 disc_copy hostile-hud true
 awk -f "$sources/hostile-hud.awk" "$sources/movies/hud.txt" >"$work/hostile-hud.txt"
 "$swfmake" "$work/hostile-hud.txt" "$work/hostile-hud/flash/hud.swf" >/dev/null || { echo "FAIL hostile-hud: swfmake"; failed=1; }
@@ -217,34 +260,39 @@ run hostile-hud "$work/hostile-hud" "$(awk '/^@/ { f = substr($1, 2) + 0; if (f 
     END { print "@4305 console power" }' <<<"$dance_script")" 0 TAVIMO_FRAME_LIMIT=5000
 expect hostile-hud 'results: score 4425 of "Player"'
 expect hostile-hud 'Flash: movie hud.swf: setTrackProgress stopped: '
-expect hostile-hud 'Flash: movie hud.swf: frame 1 of _root.spender stopped: it spent its 40000 units of work'
-expect hostile-hud 'Flash: movie hud.swf: resetPlayer stopped: the movie'"'"'s code spent its 50000 units of work for this frame'
+expect hostile-hud 'Flash: movie hud.swf: frame 1 of _root.spender stopped: it spent its 500000 units of work'
+expect hostile-hud 'Flash: movie hud.swf: resetPlayer stopped: the movie'"'"'s code spent its 600000 units of work for this frame'
+stopped_for_good hostile-hud 1
 expect hostile-hud 'Tavimo left the program: power off'
 refuse hostile-hud 'Out of memory'
 
 # A HUD whose frame code, every other frame, pushes 4,000 numbers and calls a name nobody defined with them, in a
-# loop without end (SampleDisc/looping-hud.awk): each value moved is work of its entry, so each entry is stopped
-# after a few rounds, and the whole dance plays, scores and saves as the plain one does.
+# loop without end (SampleDisc/looping-hud.awk): each value moved is work of its entry, so each entry is stopped at
+# its budget, the HUD's code is stopped for good after 30 such frames on end (in each of the two dances' HUDs), and
+# the whole dance plays, scores and saves as the plain one does.
 disc_copy looping-hud true
 awk -f "$sources/looping-hud.awk" "$sources/movies/hud.txt" >"$work/looping-hud.txt"
 "$swfmake" "$work/looping-hud.txt" "$work/looping-hud/flash/hud.swf" >/dev/null || { echo "FAIL looping-hud: swfmake"; failed=1; }
 run looping-hud "$work/looping-hud" "$dance_script" 0 TAVIMO_FRAME_LIMIT=20000
 expect looping-hud 'game: player 0 dance score 4425, total 4425, rank B'
-expect looping-hud 'Flash: movie hud.swf: frame 1 of _root.pusher stopped: it spent its 40000 units of work'
+expect looping-hud 'Flash: movie hud.swf: frame 1 of _root.pusher stopped: it spent its 500000 units of work'
+stopped_for_good looping-hud 2 30
 expect looping-hud 'save: high-score table "scoreboards/long/1" written'
 expect looping-hud 'save: statistics written'
 before looping-hud 'game: player 0 dance score 4425' 'save: statistics written'
 expect looping-hud 'Tavimo left the program: power off'
 
 # A HUD whose frame code reads the length and the last character of a 1 MiB text of UTF-8 in a loop without end
-# (SampleDisc/long-text-hud.awk): each walk over the text is paid before it is made, so each entry is stopped
-# after a few, and the dance scores and saves as the plain one does.
+# (SampleDisc/long-text-hud.awk): each walk over the text is paid before it is made, so each entry is stopped at its
+# budget, the HUD's code is stopped for good after 30 such frames on end, and the dance scores and saves as the
+# plain one does.
 disc_copy long-text-hud true
 awk -f "$sources/long-text-hud.awk" "$sources/movies/hud.txt" >"$work/long-text-hud.txt"
 "$swfmake" "$work/long-text-hud.txt" "$work/long-text-hud/flash/hud.swf" >/dev/null || { echo "FAIL long-text-hud: swfmake"; failed=1; }
 run long-text-hud "$work/long-text-hud" "$dance_script" 0 TAVIMO_FRAME_LIMIT=20000
 expect long-text-hud 'game: player 0 dance score 4425, total 4425, rank B'
-expect long-text-hud 'Flash: movie hud.swf: frame 1 of _root.measurer stopped: it spent its 40000 units of work'
+expect long-text-hud 'Flash: movie hud.swf: frame 1 of _root.measurer stopped: it spent its 500000 units of work'
+stopped_for_good long-text-hud 2 30
 expect long-text-hud 'save: high-score table "scoreboards/long/1" written'
 expect long-text-hud 'save: statistics written'
 expect long-text-hud 'Tavimo left the program: power off'

@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # POWER in the minute after a dance, on a new console storage: the results have kept the high-score table and the
 # statistics for a profile save, which the once-a-minute rule holds back; leaving writes it first and says so. A second start on that storage answers the dance's score as the track's best.
-# Each run follows the sample disc's dance script up to its POWER frame; the frames are spread from the results
-# screen's first frame to some 10 s before the held-back save would run by itself (the minute counts from the
-# save at the dance's end, whose frame moves a little with the loads, which run in real time).
+# Each run follows the sample disc's dance script up to its POWER frame; the frames are spread from the first
+# frame after the results asked for their data (once their opening has played) to some 10 s before the held-back
+# save would run by itself (the minute counts from the save at the dance's end).
 # Usage: leave-save-test.sh <tavimo> <dance script> <work folder>
 set -uo pipefail
 game="$1"; script="$2"; work="$3"
 rm -rf "$work"; mkdir -p "$work"
 failed=0
 
-# The start-up and the track selection of the dance script, asked for the track's best score.
-start=$(awk '/^@/ { f = substr($1, 2) + 0; if (f <= 785) print }' "$script")
+# The start-up of the dance script up to the track selection, which lights the first track and asks for its best
+# score.
+start=$(awk '/^@/ { f = substr($1, 2) + 0; if (f < 790) print }' "$script")
 
-for at in 3701 5150 6600; do
+for at in 3707 5150 6600; do
     # (motion files are named from the script's folder)
     awk -v at="$at" -v dir="$(cd "$(dirname "$script")" && pwd)" '/^@/ { f = substr($1, 2) + 0
         if (f < at && !/console power/) { sub(/ motion motion\//, " motion " dir "/motion/"); print } }' \
@@ -30,8 +31,9 @@ for at in 3701 5150 6600; do
     printf '%s\n@790 console power\n' "$start" >"$work/again-$at.txt"
     env TAVIMO_SCRIPT="$work/again-$at.txt" TAVIMO_STORAGE="$work/nand-$at" TAVIMO_TRACE_MOVIES=1 \
         "$game" >"$work/again-$at.out" 2>&1 || { echo "FAIL second start after $at: exit status $?"; failed=1; }
-    grep -qF "Flash: movie trackselect.swf call GetHighscore(0) -> $score" "$work/again-$at.out" ||
-        { echo "FAIL second start after $at: the best score is not $score:"; grep -F 'GetHighscore(0)' "$work/again-$at.out"; failed=1; }
+    grep -A1 -F 'Flash trace: movie trackselect.swf calls GetHighscore(0)' "$work/again-$at.out" |
+        grep -qF "Flash trace: movie trackselect.swf call GetHighscore -> $score" ||
+        { echo "FAIL second start after $at: the best score is not $score:"; grep -F 'GetHighscore' "$work/again-$at.out"; failed=1; }
 done
 
 [ "$failed" = 0 ] && echo "all passed"

@@ -11,6 +11,7 @@ set -uo pipefail
 replay="$1"; tracks="$2"; motion="$3"; work="$4"; to_replay="${5:-}"; to_script="${6:-}"
 rm -rf "$work"; mkdir -p "$work"
 failed=0
+. "$(dirname "$0")/run-repeats.sh"
 
 mean() {  # the mean performance of the completed parts in a replay's output
     awk '$1 == "part" && $5 == "completed" { s += $8; n++ } END { if (n) printf "%.4f", s / n; else print "none" }' "$1"
@@ -221,7 +222,14 @@ if [ -n "$to_replay" ]; then
         done
     done
 fi
+# A sample recording converted again gives the build's motion file (after the line naming its source), byte for
+# byte: the converter, threads and all, as the build ran it (a build may read another build's motion files).
 if [ -n "$to_replay" ]; then
+    "$to_replay" "$(dirname "$0")/motion/MorningGroove-dance.csv" "$work/sample.txt" >"$work/sample.out" 2>&1 &&
+        cmp -s <(tail -n +2 "$work/sample.txt") <(tail -n +2 "$motion/MorningGroove-dance.txt") ||
+        { echo "FAIL motion2replay MorningGroove-dance.csv: not the build's motion file"; cat "$work/sample.out"; failed=1; }
+fi
+if [ -n "$to_replay" ] && repeats; then
     # Inputs within motion2replay's bounds convert: many frames of a short recording (a motion file of some 75 MB,
     # more than the console's 64 MiB arena), and a recording of half a recording's 64 MiB (both once ran out of the
     # console's memory, which held the recording and the whole file).

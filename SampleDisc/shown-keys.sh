@@ -40,11 +40,12 @@ shown_words() {  # shown_words <run output> <run name> <movie file> <string tabl
 # What a run of a sample script must never print, whatever its language: a text cut at its field's edge (its
 # trace says "does not fit"), a text with a character the font has no glyph for (its trace says "not in the
 # font": the movie drew an empty box for it), a call of its script that no view of its movie took ("dropped: no
-# view of it played": the screen it was written for never came, or came under another name), and a call of the
-# game on a movie that found no function to run ("-> no such function in the movie", which the run prints with
-# TAVIMO_TRACE_MOVIES).
+# view of it played": the screen it was written for never came, or came under another name), a call of the game
+# on a movie that found no function to run ("-> no such function in the movie", which the run prints with
+# TAVIMO_TRACE_MOVIES), and a call a movie's own code made that no handler of the game took ("no handler
+# takes": a name the screen does not answer, which gets the kit's default answer).
 whole_run() {  # whole_run <run output> <run name>
-    local cut dropped missing unfont
+    local cut dropped missing heavy untaken unfont
     cut=$(grep -F '(does not fit ' "$1")
     [ -z "$cut" ] || { echo "FAIL $2: $(echo "$cut" | wc -l) texts cut at their fields' edges, among them:"
                        echo "$cut" | head -10 | sed 's/^/  /'; failed=1; }
@@ -56,4 +57,11 @@ whole_run() {  # whole_run <run output> <run name>
     missing=$(grep -F -- '-> no such function in the movie' "$1" | sed 's/^Flash trace: //' | sort -u)
     [ -z "$missing" ] || { echo "FAIL $2: calls the movies have no function for:"; echo "$missing" | sed 's/^/  /'
                            failed=1; }
+    # Every screen's code keeps far inside its budget: under a tenth of an entry's in any one entry.
+    heavy=$(sed -n "s/^Flash trace: movie \([^ ]*\) ends: its code's most work was \([0-9]*\) units in one entry (of its \([0-9]*\)).*/\1 \2 \3/p" \
+        "$1" | awk '$2 * 10 >= $3 { print "  " $1 ": " $2 " units of " $3 }' | sort -u)
+    [ -z "$heavy" ] || { echo "FAIL $2: movie code that took a tenth of an entry's budget or more:"; echo "$heavy"; failed=1; }
+    untaken=$(grep -F '(no handler takes ' "$1" | sed 's/^Flash trace: //' | sort -u)
+    [ -z "$untaken" ] || { echo "FAIL $2: calls of the movies no handler of the game takes:"
+                           echo "$untaken" | sed 's/^/  /'; failed=1; }
 }

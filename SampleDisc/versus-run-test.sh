@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Plays the sample disc's versus script, a two-player game of two rounds, with the trace of the movies' calls
-# into the game and of the game's calls into them; checks the run's lines: the name entry that finds no
+# Plays the sample disc's versus script, a two-player game of two rounds played with the remotes alone, with the
+# trace of the movies' calls into the game and of the game's calls into them; checks the run's lines: each choice
+# of the player from the remote through the movie's own code to the game, the name entry that finds no
 # keyboard, remote 1's A answered once by the second-controller movie, two dances of both players with their
 # own motion and their ranks, each result showing its rank before it is left, the top ten's one row a round, the
 # presenter's introduction of each player's result, the standings after each round highest first with names and
@@ -18,6 +19,7 @@ failed=0
 . "$(dirname "$0")/screen-texts.sh"
 # The feedback screens lie under the dancer, whose picture on the sample disc is opaque over the stage's middle.
 under_pictures="feedback.swf"
+. "$(dirname "$0")/run-repeats.sh"
 
 run() {  # run <name> <language of the string tables, e.g. en-us> [VAR=value...]: one traced run of the versus
          # script into $work/<name>.txt, which $out then names; no key shown untranslated, no text cut, no
@@ -35,7 +37,8 @@ run() {  # run <name> <language of the string tables, e.g. en-us> [VAR=value...]
         shown_words "$out" "$name" "$movie" "$(dirname "$0")"/pak/language/*_"$language".xml
     done
 }
-run versus en-us TAVIMO_STORAGE="$work/nand"
+# The run writes the loading screen of round one once it lists the players (display copy 1150).
+run versus en-us TAVIMO_STORAGE="$work/nand" TAVIMO_FRAME_PNG="$work/loading-frame.png" TAVIMO_FRAME_PNG_AT=1150
 
 expect() {  # expect <fixed text>: the text is on one of the run's lines (the run's output in $out)
     grep -qF -- "$1" "$out" || { echo "FAIL $(basename "$out"): no line with: $1"; failed=1; }
@@ -45,6 +48,41 @@ expect_count() {  # expect_count <n> <fixed text>: exactly n of the run's lines 
     n=$(grep -cF -- "$2" "$out")
     [ "$n" = "$1" ] || { echo "FAIL $(basename "$out"): $n lines, not $1, with: $2"; failed=1; }
 }
+in_order() {  # in_order <text>...: the first line with each text after the line found for the text before
+    local last=0 line
+    for text in "$@"; do
+        line=$(tail -n +$((last + 1)) "$out" | grep -nF -m1 -- "$text" | cut -d: -f1)
+        if [ -z "$line" ]; then echo "FAIL $(basename "$out"): no line with: $text after line $last"; failed=1; return; fi
+        last=$((last + line))
+    done
+}
+chain() {  # chain <event> <handler> <call>: the three lines one after the other (other handlers between)
+    awk -v e="$1" -v h="$2" -v c="$3" 'index($0, e) { s = 1; next } s == 1 && index($0, h) { s = 2; next }
+        s == 2 && index($0, c) { found = 1; exit } /takes / { s = index($0, e) ? 1 : 0 } END { exit !found }' \
+        "$out" || { echo "FAIL $(basename "$out"): no chain $1 / $2 / $3"; failed=1; }
+}
+
+# The script does what the players do: no line of it hands the game a movie's call or load.
+grep -q '^@[0-9]* *movie ' "$script" && { echo "FAIL $script: the script makes a movie's call or load"; failed=1; }
+# Each choice goes from the remote through the movie's own code to the game, one line a step: the event the kit
+# took, the button or handler it ran, the call the movie made.
+chain "movie menumain.swf takes mouse 0 up at 480, 510" "runs _root.versusButton.onRelease" "calls SetRounds(2)"
+chain "movie trackselect.swf takes mouse 0 up at 640, 196" "runs _root.row1.onRelease" "calls SetTrack(-1, 1)"
+chain "movie trackselect.swf takes mouse 0 up at 640, 640" "runs _root.versionButton.onRelease" "calls SetLongTrack(false)"
+chain "movie trackselect.swf takes mouse 0 up at 1040, 640" "runs _root.danceButton.onRelease" 'calls NavEvent("dance")'
+chain "movie versus.swf takes mouse 0 up at 640, 400" "runs _root.playersButton.onRelease" 'calls NavEvent("players")'
+chain "movie playersetup.swf takes mouse 0 up at 640, 340" "runs _root.nameButton.onRelease" "calls ShowKeyboard(1)"
+chain "movie playersetup.swf takes mouse 0 up at 800, 600" "runs _root.nextButton.onRelease" 'calls NavEvent("next")'
+chain "movie secondcontroller.swf takes mouse 0 up at 800, 600" "runs _root.nextButton.onRelease" 'calls NavEvent("next")'
+chain "movie versus.swf takes mouse 0 up at 640, 300" "runs _root.startButton.onRelease" 'calls NavEvent("start")'
+chain "movie results.swf takes key down 13" "runs onKeyDown of a Key listener" 'calls NavEvent("intro")'
+chain "movie resultsfeedback.swf takes key down 13" "runs onKeyDown of a Key listener" 'calls NavEvent("next")'
+chain "movie roundresults.swf takes key down 13" "runs onKeyDown of a Key listener" 'calls NavEvent("next")'
+chain "movie gameresults.swf takes mouse 0 up at 640, 420" "runs _root.roundButton.onRelease" 'calls NavEvent("round")'
+chain "movie menuplayagainmulti.swf takes mouse 0 up at 640, 600" "runs _root.quitButton.onRelease" 'calls NavEvent("quit")'
+# Round two's track from the game's own track selection.
+in_order 'flow: Dance/TrackSelectGame' 'movie trackselect.swf calls SetTrack(-1, 0)' 'flow: Dance/TrackChosen' \
+    'dance: "Morning Groove" starts, short version'
 
 # The game: two players, a team game of two rounds; both rounds danced, the game's results, the menus.
 expect 'game: 2 players, mode 2, 2 rounds, "City Lights" (short)'
@@ -54,7 +92,7 @@ expect 'game: back to the menus'
 expect 'Tavimo left the program: power off'
 
 # The player set-up's name entry: no keyboard on this console, so it ends as cancelled and no name comes back.
-expect 'Flash: movie playersetup.swf call ShowKeyboard(1) -> undefined'
+expect 'Flash trace: movie playersetup.swf calls ShowKeyboard(1)'
 expect 'name entry: no keyboard free for the name of player 1, the entry ends as cancelled'
 expect_count 0 'invoke _root.updatePlayerName'
 
@@ -67,9 +105,33 @@ expect 'Flash: movie secondcontroller.swf shows "Ready!"'
 for text in 'versus.swf shows "Start"' 'versus.swf shows "Players"' 'playersetup.swf shows "Enter your name"' \
     'secondcontroller.swf shows "Player 2: press A"' 'gameresults.swf shows "Same track"' \
     'gameresults.swf shows "Round Results"' 'menuplayagainmulti.swf shows "New track"' \
-    'resultsfeedback.swf shows "Next"' 'resultsfeedback.swf load pimsa "img://pimsa_640x480": 640x480'; do
+    'resultsfeedback.swf shows "Next"'; do
     expect "Flash: movie $text"
 done
+expect 'Flash trace: movie resultsfeedback.swf load "img://pimsa_640x480" into _root.pimsa: 640x480'
+
+# The two-player loading screen lists the players it asks about, a row each under its headings: the names and
+# the teams (counted from 1) the game answers, in the picture too (the white of each row's name and team, and
+# nothing under the second row; the boxes keep inside the panel's border).
+in_order 'movie loadingmulti.swf calls GetLeftPlayer()' 'movie loadingmulti.swf call GetLeftPlayer -> 1' \
+    'movie loadingmulti.swf calls GetPlayerName(1)' 'movie loadingmulti.swf call GetPlayerName -> "Guest"' \
+    'movie loadingmulti.swf calls GetRightPlayer()' 'movie loadingmulti.swf calls GetPlayerTeam(2)' \
+    'movie loadingmulti.swf call GetPlayerTeam -> 1' 'movie loadingmulti.swf calls PimsaFinished()' \
+    'dance: "City Lights" starts'
+for text in 'shows "Player"' 'shows "Team"' 'shows "Guest\nGuest 2"' 'shows "1\n2"'; do
+    expect "Flash: movie loadingmulti.swf $text"
+done
+expect 'frame picture: display copy 1150 written'
+box() {  # box <png> <rows from> <rows to> <x from> <x to>: the white pixels of a text in that box
+    local n=0 y; for y in $(seq "$2" "$3"); do n=$((n + $(near "$1" "$y" "$4" "$5" ffffff 111))); done; echo "$n"
+}
+for row in "first 140 149" "second 152 161"; do
+    set -- $row
+    [ "$(box "$work/loading-frame.png" "$2" "$3" 395 540)" -gt 0 ] && [ "$(box "$work/loading-frame.png" "$2" "$3" 545 595)" -gt 0 ] ||
+        { echo "FAIL loading-frame.png: the $1 player's row shows no name or no team"; failed=1; }
+done
+[ "$(box "$work/loading-frame.png" 163 185 395 595)" = 0 ] ||
+    { echo "FAIL loading-frame.png: the players' panel shows a row past the two players"; failed=1; }
 
 # Two dances, both slots scored from their own remote: the dancing player scores above the one standing still
 # (player 1 in round one, player 2 in round two).
@@ -92,7 +154,7 @@ sed -n 's/^game: player \([0-9]*\) dance score [0-9]*, total [0-9]*, rank \(.*\)
 # Each result shows its rank before the player presses on (the A+ once the score and bonuses have counted), and
 # the top ten the one place each round's dance took, nothing for the places nobody holds.
 grades=$(awk '/movie results.swf invoke _root.showGrade\(/ { sub(/.*showGrade\(/, ""); sub(/\).*/, ""); shown = $0 }
-              /Flash: movie results.swf call NavEvent\("(next|intro)"\)/ { printf "%s|", shown == "" ? "none" : shown; shown = "" }' "$out")
+              /Flash trace: movie results.swf calls NavEvent\("(next|intro)"\)/ { printf "%s|", shown == "" ? "none" : shown; shown = "" }' "$out")
 [ "$grades" = "0, 0|1, 4|0, 4|1, 0|" ] ||
     { echo "FAIL versus.txt: the grades (player, grade) shown before each result is left: $grades"; failed=1; }
 for text in 'results.swf shows "A+"' 'results.swf shows "F"' 'top10.swf shows "1.  Guest  2755\n"' \
@@ -103,7 +165,7 @@ grep -F 'Flash: movie top10.swf shows' "$out" | grep -q '[0-9]\.  *[0-9]' &&
     { echo "FAIL versus.txt: the top ten shows a place nobody holds"; failed=1; }
 
 # The presenter introduces each player's result of round two: the first player's, then the second's.
-expect 'Flash: movie resultsfeedback.swf call PlayFeedbackVideo() -> undefined'
+expect_count 2 'Flash trace: movie resultsfeedback.swf calls PlayFeedbackVideo()'
 grep -o 'menu videos: UI_Videos/ResultsIntro plays (".*")' "$out" >"$work/intros.txt"
 printf '%s\n' 'menu videos: UI_Videos/ResultsIntro plays ("ResultsIntroFirstPlayerMultiPlayer")' \
     'menu videos: UI_Videos/ResultsIntro plays ("ResultsIntroSecondPlayerMultiPlayer")' >"$work/intros-expected.txt"
@@ -139,17 +201,18 @@ if [ "$(wc -l <"$work/standings-expected.txt")" != 6 ] || ! cmp -s "$work/standi
     diff "$work/standings-expected.txt" "$work/standings.txt"
     failed=1
 fi
-expect_count 2 'Flash: movie roundresults.swf call PlayFeedbackVideo() -> undefined'
+expect_count 2 'Flash trace: movie roundresults.swf calls PlayFeedbackVideo()'
 expect_count 4 'Flash trace: movie roundresults.swf invoke _root.pushTeamItem('
 
-# A French console on a new storage, with a picture of the standings after round one (display copy 4000 written
+# A French console on a new storage, with a picture of the standings after round one (display copy 4480 written
 # once their rows are in): no key untranslated; the standings and the top ten draw no word of their own, every
 # word one of the French string tables' or a name the game sent; the standings' headings in French, each column
 # of rows the names, teams (counted from 1) and totals the game pushed in round one, in the order it pushed them.
+if repeats; then
 run french fr-fr TAVIMO_STORAGE="$work/nand-fr" TAVIMO_LANGUAGE=french \
-    TAVIMO_FRAME_PNG="$work/standings-frame.png" TAVIMO_FRAME_PNG_AT=4000
+    TAVIMO_FRAME_PNG="$work/standings-frame.png" TAVIMO_FRAME_PNG_AT=4480
 round_one="$work/french-round-one.txt"
-sed '/^frame picture: display copy 4000 written/q' "$out" >"$round_one"
+sed '/^frame picture: display copy 4480 written/q' "$out" >"$round_one"
 while IFS= read -r text; do
     expect "Flash: movie roundresults.swf shows \"$text\""
 done < <(printf '%s\n' "Résultats de la manche" Joueur Équipe Score
@@ -162,7 +225,7 @@ n=$(grep -cF 'Flash trace: movie roundresults.swf invoke _root.pushItem(' "$roun
 # In the picture (rows of text some 7 pixels high, two rows each table): the headings (light green) above the
 # players' names, teams and totals and above the teams' numbers and totals, the two rows of each table below them
 # (white), and no third row in the players' table.
-expect "frame picture: display copy 4000 written"
+expect "frame picture: display copy 4480 written"
 for y in 119 121 123 135 137 146 148 156 158 160 247 249 264 266 275 277; do
     "$pngprobe" "$work/standings-frame.png" --row "$y" | sed "s/^/$y /"
 done >"$work/standings-rows.txt"
@@ -182,6 +245,7 @@ for language in german:de-de spanish:es-es italian:it-it dutch:nl-nl; do
     expect 'game: flow to Results_Game/RootMulti'
     expect 'Tavimo left the program: power off'
 done
+fi
 
 [ "$failed" = 0 ] && echo "all passed"
 exit "$failed"

@@ -26,9 +26,9 @@ std::string SizeOfBound(uint64_t bound) {
     return std::to_string(bound) + " bytes";
 }
 
-}  // namespace
-
-FileFault ReadBoundedFile(const std::string& path, uint64_t bound, std::string* text, uint64_t* size) {
+// The read of both kinds of whole file.
+template <typename Bytes>
+FileFault ReadInto(const std::string& path, uint64_t bound, Bytes* out, uint64_t* size) {
     const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.fd < 0) return FileFault::kCannotRead;
     struct stat info;
@@ -38,7 +38,7 @@ FileFault ReadBoundedFile(const std::string& path, uint64_t bound, std::string* 
         if (size != nullptr) *size = static_cast<uint64_t>(info.st_size);
         return FileFault::kTooLarge;
     }
-    std::string data;
+    Bytes data;
     if (toldSize) data.reserve(static_cast<size_t>(info.st_size));
     char buffer[65536];
     for (;;) {
@@ -46,22 +46,20 @@ FileFault ReadBoundedFile(const std::string& path, uint64_t bound, std::string* 
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return FileFault::kCannotRead;
         if (n == 0) break;
-        data.append(buffer, static_cast<size_t>(n));
+        data.insert(data.end(), buffer, buffer + n);
         // A file that grows while it is read, or tells no size, stops one read beyond the bound.
         if (data.size() > bound) {
             if (size != nullptr) *size = 0;
             return FileFault::kTooLarge;
         }
     }
-    text->swap(data);
+    out->swap(data);
     return FileFault::kNone;
 }
 
-const char* const kCannotBeRead = "cannot be read";
-
-std::string ReadTextFile(const std::string& path, uint64_t bound, const std::string& kind, std::string* text) {
-    uint64_t size = 0;
-    switch (ReadBoundedFile(path, bound, text, &size)) {
+// Why a read did not happen, or nothing.
+std::string Reason(FileFault fault, uint64_t size, uint64_t bound, const std::string& kind) {
+    switch (fault) {
         case FileFault::kNone:
             return std::string();
         case FileFault::kTooLarge:
@@ -70,6 +68,31 @@ std::string ReadTextFile(const std::string& path, uint64_t bound, const std::str
             break;
     }
     return kCannotBeRead;
+}
+
+}  // namespace
+
+FileFault ReadBoundedFile(const std::string& path, uint64_t bound, std::string* text, uint64_t* size) {
+    return ReadInto(path, bound, text, size);
+}
+
+FileFault ReadBoundedFile(const std::string& path, uint64_t bound, std::vector<uint8_t>* bytes, uint64_t* size) {
+    return ReadInto(path, bound, bytes, size);
+}
+
+const char* const kCannotBeRead = "cannot be read";
+
+std::string ReadTextFile(const std::string& path, uint64_t bound, const std::string& kind, std::string* text) {
+    uint64_t size = 0;
+    const FileFault fault = ReadBoundedFile(path, bound, text, &size);
+    return Reason(fault, size, bound, kind);
+}
+
+std::string ReadWholeFile(const std::string& path, uint64_t bound, const std::string& kind,
+                          std::vector<uint8_t>* bytes) {
+    uint64_t size = 0;
+    const FileFault fault = ReadBoundedFile(path, bound, bytes, &size);
+    return Reason(fault, size, bound, kind);
 }
 
 std::string TooLargeRefusal(uint64_t size, uint64_t bound, const std::string& kind) {

@@ -1,6 +1,6 @@
 // The price of a unit of movie code's work, action by action.
 // BM_ActionWork/<row>: one row of kRows, a movie whose function work() runs one action (or built-in call) in a
-// loop with the costliest operands we know for it, until the entry's budget of 40,000 units is spent and the
+// loop with the costliest operands we know for it, until the entry's budget of 500,000 units is spent and the
 // entry is stopped; the processor time of that call (the thread's, so that other work on a shared machine
 // counts less) over the units it spent, in ns per 1,000 units (counter ns_per_1000_units). The units are those
 // the entry paid (the kit's count for the frame): an entry stopped by a price it could not pay counts only what
@@ -11,8 +11,7 @@
 // BM_ActionWorkSpread: every row again in one run, three rounds of the median of 9 calls each, a row's figure the
 // least of its three: the dearest and the cheapest row's ns per 1,000 units and their ratio (labelled with both
 // rows' names); it fails naming any row it could not
-// measure (its setup unfinished, or a call not stopped at its budget). A row whose action asks more than an entry
-// may spend (refused) counts for the dearest, not for the cheapest.
+// measure (its setup unfinished, or a call not stopped at its budget).
 // Left out: loading the movie, the view's advances between calls, the message printed for each stop (after the
 // first 16 of a view they are only counted), and drawing.
 // Adding a row is one line of kRows: a name, the setup code (ending with ready = 1), the loop's body.
@@ -150,15 +149,38 @@ Asm ThreeTexts(const char* name) {
     return Asm().Set("v", Asm().Get(name).Str("v").Op(0x21)).Set("w", Asm().Get(name).Str("w").Op(0x21));
 }
 
+// A text field "field" one cell wide (a 12-pixel font's cell is 8 pixels; 2 of gutter each side), multiline and
+// wrapping: each word or line break of its text a line of its own.
+std::vector<uint8_t> NarrowField() {
+    std::vector<uint8_t> d = FontTag(1, "Arial");
+    EditTextRecord e;
+    e.id = 3;
+    e.font = 1;
+    e.xmax = 14 * 20;
+    e.flags = 0x4000 | 0x2000;
+    Append(d, EditTextTag(e));
+    Append(d, PlaceTag(3, 5, "field"));
+    return d;
+}
+Asm FieldMember(const char* name) { return Asm().Get("field").Str(name).Op(0x4E); }
+Asm SetFieldMember(const char* name, const Asm& value) { return Asm().Get("field").Str(name).Code(value).Op(0x4F); }
+// Takes the names for-in pushed off the stack, down to its null.
+Asm DropNames() {
+    Asm loop = Asm().Op(0x4C).Rec(0x96, {2}).Op(0x66);
+    const Asm pop = Asm().Op(0x17);
+    loop.Rec(0x9D, {uint8_t(pop.b.size() + 5), 0}).Code(pop);
+    Asm out;
+    const size_t top = out.Here();
+    out.Code(loop).JumpBackTo(top).Op(0x17);
+    return out;
+}
+
 struct Row {
     const char* name;
     Asm setup;  // run as setup() until it sets ready
     Asm body;   // run in a loop by work()
     int frames = 1;
     std::vector<uint8_t> (*definitions)() = nullptr;
-    // The row's action asks more than an entry may spend: the entry is stopped at once, its budget spent on
-    // nothing done (so its unit is cheap by design, and no measure of the cheapest work).
-    bool refused = false;
 };
 
 const std::string k16 = "0123456789abcdef";
@@ -275,17 +297,44 @@ const std::vector<Row>& Rows() {
         {"Math sin, pow, atan2, max of 64", Ready(),
          Method(Asm().Get("Math"), "sin", 1, Asm().Num(0.5)).Code(Method(Asm().Get("Math"), "pow", 2, Asm().Num(0.5).Num(1.5)))
              .Code(Method(Asm().Get("Math"), "atan2", 2, Asm().Int(1).Int(2))).Code(Method(Asm().Get("Math"), "max", 64, Ints(64))).Op(0x17).Op(0x17).Op(0x17).Op(0x17)},
+        {"TextField textWidth, textHeight of 64 KiB of one-character lines", Doubled("s", "a\na\na\na\na\na\na\na\n", 12)
+             .Code(SetFieldMember("text", Asm().Get("s"))).Code(Ready()),
+         FieldMember("textWidth").Code(FieldMember("textHeight")).Op(0x17).Op(0x17), 1, NarrowField},
+        {"TextField textWidth of 64 KiB wrapped at each word", Doubled("s", "a a a a a a a a ", 12)
+             .Code(SetFieldMember("text", Asm().Get("s"))).Code(Ready()),
+         FieldMember("textWidth").Op(0x17), 1, NarrowField},
+        {"TextField htmlText of 16 KiB of one-character lines", Doubled("s", "a\na\na\na\na\na\na\na\n", 10)
+             .Code(SetFieldMember("text", Asm().Get("s"))).Code(SetFieldMember("html", Asm().Rec(0x96, {5, 1}))).Code(Ready()),
+         FieldMember("htmlText").Op(0x17), 1, NarrowField},
+        {"TextField htmlText set of 48 KiB of font tags", Doubled("s", "<font size='12' color='#FF0000' face='Arial'>   ", 10)
+             .Code(SetFieldMember("html", Asm().Rec(0x96, {5, 1}))).Code(Ready()),
+         SetFieldMember("htmlText", Asm().Get("s")), 1, NarrowField},
+        {"TextField htmlText set of 48 KiB of tags and entities", Doubled("s", "a<br>&lt;<p>", 12)
+             .Code(SetFieldMember("html", Asm().Rec(0x96, {5, 1}))).Code(Ready()),
+         SetFieldMember("htmlText", Asm().Get("s")), 1, NarrowField},
+        {"TextField getTextFormat, setTextFormat, autoSize", Ready(),
+         Method(Asm().Get("field"), "setTextFormat", 1, Method(Asm().Get("field"), "getTextFormat", 0)).Op(0x17)
+             .Code(SetFieldMember("autoSize", Asm().Str("center"))),
+         1, NarrowField},
+        {"TextFormat getTextExtent of 64 KiB wrapped at each word", Doubled("s", "a a a a a a a a ", 12).Code(Ready()),
+         Method(Asm().Int(12).Rec(0x96, {2}).Int(2).Str("TextFormat").Op(0x40), "getTextExtent", 2, Asm().Int(8).Get("s")).Op(0x17)},
+        {"ASSetPropFlags of every member of Math, for-in over them", Ready(),
+         Asm().Call("ASSetPropFlags", 4, Asm().Int(0).Int(1).Rec(0x96, {2}).Get("Math")).Op(0x17)
+             .Call("ASSetPropFlags", 4, Asm().Int(1).Int(0).Rec(0x96, {2}).Get("Math")).Op(0x17).Get("Math").Op(0x55).Code(DropNames())},
+        {"arguments.callee, arguments.caller read", SetFunction("g", {}, Asm().Get("arguments").Str("callee").Op(0x4E).Op(0x17)
+                                                                     .Get("arguments").Str("caller").Op(0x4E).Op(0x3E)).Code(Ready()),
+         Asm().Call("g", 0).Op(0x17)},
         {"Object hasOwnProperty, isPropertyEnumerable of 4000 members", Once("o", Asm().Int(0).Op(0x43)).Code(Members("o", 4000)).Code(Ready()),
          Method(Asm().Get("o"), "hasOwnProperty", 1, Asm().Str("m3999")).Code(Method(Asm().Get("o"), "isPropertyEnumerable", 1, Asm().Str("m0"))).Op(0x17).Op(0x17)},
         // The largest texts a movie's heap holds (8 MiB, what it makes while it works counted): walks, copies and
-        // searches that leave the processor's nearer caches, and texts dearer than an entry may pay for.
+        // searches that leave the processor's nearer caches.
         {"length of 1 MiB UTF-8", Doubled("u", Utf8Text(8), 16).Code(Ready()), Asm().Get("u").Str("length").Op(0x4E).Op(0x17)},
         {"length of three 1 MiB UTF-8 texts in turn", Doubled("u", Utf8Text(8), 16).Code(ThreeTexts("u")).Code(Ready()),
          Asm().Get("u").Str("length").Op(0x4E).Get("v").Str("length").Op(0x4E).Get("w").Str("length").Op(0x4E).Op(0x17).Op(0x17).Op(0x17)},
-        {"length of 4 MiB, more than an entry pays for", Doubled("u", k16, 18).Code(Ready()),
-         Asm().Get("u").Str("length").Op(0x4E).Op(0x17), 1, nullptr, true},
-        {"charAt of 4 MiB, more than an entry pays for", Doubled("u", k16, 18).Code(Ready()),
-         Method(Asm().Get("u"), "charAt", 1, Asm().Int(7)).Op(0x17), 1, nullptr, true},
+        {"length of 4 MiB", Doubled("u", k16, 18).Code(Ready()),
+         Asm().Get("u").Str("length").Op(0x4E).Op(0x17)},
+        {"charAt of 4 MiB", Doubled("u", k16, 18).Code(Ready()),
+         Method(Asm().Get("u"), "charAt", 1, Asm().Int(7)).Op(0x17)},
         {"StringLength, MBStringLength of three 1 MiB UTF-8 texts", Doubled("u", Utf8Text(8), 16).Code(ThreeTexts("u")).Code(Ready()),
          Asm().Get("u").Op(0x14).Get("v").Op(0x31).Get("w").Op(0x31).Op(0x17).Op(0x17).Op(0x17)},
         {"charAt, charCodeAt at the end of three 384 KiB UTF-8 texts", Doubled("u", Utf8Text(8), 13).Code(Times3("u")).Code(ThreeTexts("u")).Code(Ready()),
@@ -312,13 +361,13 @@ const std::vector<Row>& Rows() {
          Method(Asm().Get("a"), "sort", 1, Asm().Int(1)).Op(0x17)},
         {"sort without case of two 8 KiB UTF-8 texts", Doubled("s", Utf8Text(8), 9).Code(Asm().Set("a", SortedPair())).Code(Ready()),
          Method(Asm().Get("a"), "sort", 1, Asm().Int(1)).Op(0x17)},
-        {"sort without case of two 1 MiB texts, more than an entry pays for", Doubled("s", k16, 16).Code(Asm().Set("a", SortedPair())).Code(Ready()),
-         Method(Asm().Get("a"), "sort", 1, Asm().Int(1)).Op(0x17), 1, nullptr, true},
+        {"sort without case of two 1 MiB texts", Doubled("s", k16, 16).Code(Asm().Set("a", SortedPair())).Code(Ready()),
+         Method(Asm().Get("a"), "sort", 1, Asm().Int(1)).Op(0x17)},
         {"gotoAndStop of a 256 KiB label of digits", Doubled("s", "1111111111111111", 14).Code(Ready()), Method(Asm().Str("_root").Op(0x1C), "gotoAndStop", 1, Asm().Get("s")).Op(0x17)},
-        {"gotoAndStop of a 1 MiB label, more than an entry pays for", Doubled("s", "1111111111111111", 16).Code(Ready()),
-         Method(Asm().Str("_root").Op(0x1C), "gotoAndStop", 1, Asm().Get("s")).Op(0x17), 1, nullptr, true},
-        {"parseInt radix 36 of 1 MiB, more than an entry pays for", Doubled("d", "zzzzzzzzzzzzzzzz", 16).Code(Ready()),
-         Asm().Call("parseInt", 2, Asm().Int(36).Get("d")).Op(0x17), 1, nullptr, true},
+        {"gotoAndStop of a 1 MiB label", Doubled("s", "1111111111111111", 16).Code(Ready()),
+         Method(Asm().Str("_root").Op(0x1C), "gotoAndStop", 1, Asm().Get("s")).Op(0x17)},
+        {"parseInt radix 36 of 1 MiB", Doubled("d", "zzzzzzzzzzzzzzzz", 16).Code(Ready()),
+         Asm().Call("parseInt", 2, Asm().Int(36).Get("d")).Op(0x17)},
         {"ToNumber of 256 KiB of digits", Doubled("d", "1111111111111111", 14).Code(Ready()), Asm().Get("d").Op(0x4A).Op(0x17)},
         {"Trace 64 KiB", Doubled("s", k16, 12).Code(Ready()), Asm().Get("s").Op(0x26)},
         {"An unknown action of 1000 bytes", Ready(), Asm().Rec(0xC1, std::vector<uint8_t>(1000, 0))},
@@ -332,6 +381,10 @@ double ThreadSeconds() {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
+
+// The view's time between two calls: each call a frame of its own, and further apart than the stops the kit adds
+// up to a stop for good (kStretchGap), so that every call runs, stopped at its budget.
+const float kBetweenCalls = float(GFxKitInternal::kStretchGap) + 1.0f;
 
 struct Bench {
     MallocPages pages;
@@ -362,7 +415,7 @@ struct Bench {
         view->Advance(0, 0);
         for (int i = 0; i < 2000 && !Ready(); ++i) {
             view->Invoke("_root.setup", nullptr, nullptr, 0);
-            view->Advance(1.0f / 30, 0);
+            view->Advance(kBetweenCalls, 0);
         }
         if (!Ready()) error = "setup() did not finish";
         // The first calls grow the heap and the stacks: not timed.
@@ -378,7 +431,7 @@ struct Bench {
     // One call of work(): its seconds, and the units it spent (0 when it was not stopped). A call stopped by a
     // price it could not pay has spent only what it paid before: work done ahead of its charge shows here.
     double Call(UInt32* units) {
-        view->Advance(1.0f / 30, 0);
+        view->Advance(kBetweenCalls, 0);
         const GFxHost::ScriptWork before = GFxHost::GetScriptWork(view);
         const double t0 = ThreadSeconds();
         view->Invoke("_root.work", nullptr, nullptr, 0);
@@ -457,7 +510,7 @@ void BM_ActionWorkSpread(benchmark::State& state) {
             // TAVIMO_BENCH_ROWS=1 prints every row's figure.
             if (std::getenv("TAVIMO_BENCH_ROWS")) std::fprintf(stderr, "%8.2f  %s\n", best[r] / 1000, rows[r].name);
             if (best[r] > worst) worst = best[r], worstName = rows[r].name;
-            if (best[r] < cheapest && !rows[r].refused) cheapest = best[r], cheapestName = rows[r].name;
+            if (best[r] < cheapest) cheapest = best[r], cheapestName = rows[r].name;
         }
         state.counters["worst_ns_per_1000_units"] = worst;
         state.counters["cheapest_ns_per_1000_units"] = cheapest;

@@ -74,6 +74,33 @@ elseif(TAVIMO_GOLD)
   add_link_options(-fuse-ld=gold)
 endif()
 
+# The sample disc and the sample motion files (SampleDisc/) are made in the build folder, or, with
+# TAVIMO_SAMPLE_DISC_FROM=<build folder>, taken from another build folder that made them from the same sources:
+# the generators' output is the same bytes in every build, so CI's ThreadSanitizer build reads the
+# AddressSanitizer build's instead of running the generators again (scripts/run-tsan-tests.sh).
+set(TAVIMO_SAMPLE_DISC_FROM "" CACHE PATH "A build folder whose sample disc and sample motion files this build uses")
+# TAVIMO_SAMPLE_BUILD_DIR: the build folder whose disc/ and motion/ the game, the tests and the benchmarks read.
+set(TAVIMO_SAMPLE_BUILD_DIR ${CMAKE_BINARY_DIR})
+if(TAVIMO_SAMPLE_DISC_FROM)
+  get_filename_component(TAVIMO_SAMPLE_BUILD_DIR ${TAVIMO_SAMPLE_DISC_FROM} ABSOLUTE BASE_DIR ${CMAKE_BINARY_DIR})
+  foreach(made disc/data.pak motion)
+    if(NOT EXISTS ${TAVIMO_SAMPLE_BUILD_DIR}/${made})
+      message(FATAL_ERROR "TAVIMO_SAMPLE_DISC_FROM=${TAVIMO_SAMPLE_DISC_FROM}: there is no ${made} in it; build that folder first")
+    endif()
+  endforeach()
+endif()
+
+# tavimo_sample_target(<target> <outputs>...): the target that makes those files of the sample disc (or its motion
+# files) with "all"; with TAVIMO_SAMPLE_DISC_FROM a target that makes nothing, which the game and the tests
+# still name.
+function(tavimo_sample_target name)
+  if(TAVIMO_SAMPLE_DISC_FROM)
+    add_custom_target(${name})
+  else()
+    add_custom_target(${name} ALL DEPENDS ${ARGN})
+  endif()
+endfunction()
+
 # tavimo_glob_library(<target> "<dir-glob>;<dir-glob>...")
 # A static library of every .cpp/.c directly inside the matching folders (Tests folders excluded,
 # main.cpp excluded). The repository root is on the include path.

@@ -78,6 +78,14 @@ std::vector<Call> ReadCalls(Input& in) {
     return calls;
 }
 
+// The game's answer to each call the movie's code makes of it: the name's length.
+class Answers : public GFxExternalInterface {
+public:
+    void Callback(GFxMovieView* view, const char* name, const GFxValue*, UInt) override {
+        view->SetExternalInterfaceRetVal(GFxValue(Double(std::strlen(name))));
+    }
+};
+
 void Run(const uint8_t* data, size_t size) {
     FlashKitFuzz::StartKit();
     Input in(data, size);
@@ -92,6 +100,9 @@ void Run(const uint8_t* data, size_t size) {
     GFxMovieDef* def = loader->CreateMovie("m.swf");
     if (def) {
         GFxMovieView* view = def->CreateInstance(GFxMovieDef::MemoryParams(), false);
+        Answers* answers = new Answers();
+        view->SetState(GFxState::State_ExternalInterface, answers);
+        answers->Release();
         view->Advance(0, 0);
         for (const Call& c : calls) {
             GFxValue result;
@@ -165,6 +176,19 @@ void WriteSeeds(const std::string& folder) {
          "  return t.substr(-3, 2) + Math.max(n, 9) + (255).toString(16) + a.splice(1, 2).concat(a).join()\nend\n"
          "frame\n",
          {{"mix", {"h\xC3\xA9llo", "4"}}, {"mix", {"", "-1"}}, {"byNumber", {"1", "x"}}}},
+        // A text field's layout read and set by its code (TextField, TextFormat, HTML), built-in members' attributes.
+        {"compressed no\nfont 1 _sans\nfield 2 0 0 200 30 font 1 var label text \"abc\"\nplace 1 2 name label\n"
+         "function layout(s, n)\n  set label.autoSize = s\n  set label.wordWrap = n > 2\n  set label.multiline = true\n"
+         "  var f = label.getTextFormat()\n  set f.size = n\n  set f.align = s\n  label.setTextFormat(f)\n"
+         "  label.setNewTextFormat(f)\n  set label.html = n > 1\n  set label.htmlText = s\n  ASSetPropFlags(Math, null, 0, n)\n"
+         "  return label.textWidth + \"x\" + label.textHeight + label.htmlText + String.fromCharCode(n, 0, n) + "
+         "Math.hasOwnProperty(\"PI\")\nend\nframe\n",
+         {{"layout", {"<p align='center'><font size='30'>a&amp;b</font></p><br>c", "3"}}, {"layout", {"right", "0"}},
+          {"layout", {"none", "-5"}}}},
+        // Calls of the game from the functions the game calls, and their answers.
+        {"compressed no\nfunction ask(name, n)\n  var r = ExternalInterface.call(name, n, \"x\")\n"
+         "  fscommand(name, r)\n  return r + n\nend\nframe\n",
+         {{"ask", {"NavEvent", "2"}}, {"ask", {"", "undefined"}}}},
     };
     int n = 0;
     for (const Seed& s : seeds) {

@@ -7,6 +7,9 @@
 # is missing or empty, or holds a test "?" (a program that ran a thread and could not tell which test started
 # it), everything is built and every test runs. The fuzz targets' input replays (fuzz_inputs_*) are tests of
 # the AddressSanitizer build only.
+# With TAVIMO_SAMPLE_DISC_FROM=<build folder> (CI: build-asan) the build reads that folder's sample disc and
+# sample motion files instead of making its own (the same bytes). The run tests run with TAVIMO_RUN_REPEATS=0
+# unless it is set: each script once, not again in other languages, and no conversion again on a longer recording.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/scripts/stage.sh"
@@ -34,9 +37,18 @@ if [ -n "$list" ]; then
     fi
   fi
 fi
+# A relative TAVIMO_SAMPLE_DISC_FROM is taken from where the script is started.
+disc_from="${TAVIMO_SAMPLE_DISC_FROM:-}"
+[ -z "$disc_from" ] || disc_from="$(cd "$disc_from" && pwd)"
 stage "TSan build" env TAVIMO_TARGET="$targets" \
-  bash "$root/scripts/build.sh" "$dir" -DTAVIMO_TSAN=ON -DTAVIMO_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
-export TSAN_OPTIONS="${TSAN_OPTIONS:-second_deadlock_stack=1}"
+  bash "$root/scripts/build.sh" "$dir" -DTAVIMO_TSAN=ON -DTAVIMO_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTAVIMO_SAMPLE_DISC_FROM="$disc_from"
+# ThreadSanitizer waits at a process's exit while another thread is still there (1 s unless told), for that thread
+# to touch what the exit ends; most test processes leave a stand-in's thread waiting for work, so the wait was a
+# sixth of the stage. In 100 ms a thread still at work gets its turns; one waiting for work touches nothing.
+export TSAN_OPTIONS="${TSAN_OPTIONS:-second_deadlock_stack=1:atexit_sleep_ms=100}"
+# The run tests leave out the runs that repeat another run's threads with other data alone (SampleDisc/run-repeats.sh).
+export TAVIMO_RUN_REPEATS="${TAVIMO_RUN_REPEATS:-0}"
 cd "$dir"
 if [ -n "$targets" ]; then
   # ctest's numbers of the listed tests (a regular expression of their names would outgrow ctest's limit).

@@ -42,7 +42,7 @@ PredigateOp WatchListLoaderTask::StringToPredigateOp(const std::string& text) {
 
 void WatchListLoaderTask::Parse(const char* buffer, s32 length) {
     currentWatch_ = nullptr;
-    mxml_node_t* result = QZCore::XML::mxmlSAXLoadBuffer(nullptr, buffer, length, MXML_NO_CALLBACK,
+    mxml_node_t* result = QZCore::XML::mxmlSAXLoadBuffer(filename_, nullptr, buffer, length, MXML_NO_CALLBACK,
                                                          &WatchListLoaderTask::XmlCallback, this);
     // Nothing is kept by the handler; whatever the parser kept is released here.
     if (result != nullptr) mxmlDelete(result);

@@ -109,6 +109,17 @@ bool AppFileSystem::CopyMount(const std::string& path, std::string& localPath, b
     return true;
 }
 
+template <typename Ask>
+IFileSystem* AppFileSystem::FirstToAnswer(const std::string& path, bool normaliseSeparator, Ask ask) const {
+    std::string local;
+    std::vector<IFileSystem*> fileSystems;
+    CopyMount(path, local, normaliseSeparator, fileSystems);
+    for (IFileSystem* fs : fileSystems) {
+        if (ask(*fs, local)) return fs;
+    }
+    return nullptr;
+}
+
 void AppFileSystem::CheckErrors(QZCore::Exceptions::ExceptionQueue& queue, QZCore::Locale::ITranslator* translator) {
     // The table is copied under the mutex (a mount task may change it on the loader thread meanwhile); the
     // file systems report their errors outside it.
@@ -125,26 +136,20 @@ void AppFileSystem::CheckErrors(QZCore::Exceptions::ExceptionQueue& queue, QZCor
 bool AppFileSystem::FileExists(const std::string& name) const { return DebugFileExists(name); }
 
 bool AppFileSystem::DebugFileExists(const std::string& name) const {
-    std::string local;
-    std::vector<IFileSystem*> fileSystems;
-    CopyMount(name, local, false, fileSystems);
-    for (IFileSystem* fs : fileSystems) {
-        if (fs->FileExists(local)) return true;
-    }
-    return false;
+    return FirstToAnswer(name, false, [](IFileSystem& fs, const std::string& local) { return fs.FileExists(local); }) !=
+           nullptr;
 }
 
 IFile* AppFileSystem::OpenFile(const std::string& fileName, bool mustExist) {
-    std::string local;
-    std::vector<IFileSystem*> fileSystems;
-    CopyMount(fileName, local, true, fileSystems);
-    for (IFileSystem* fs : fileSystems) {
-        IFile* file = fs->OpenFile(local, false);
-        if (file) {
-            QZCore::Thread::ScopedLock lock(mutex_);
-            openFiles_[file] = fs;
-            return file;
-        }
+    IFile* file = nullptr;
+    IFileSystem* owner = FirstToAnswer(fileName, true, [&file](IFileSystem& fs, const std::string& local) {
+        file = fs.OpenFile(local, false);
+        return file != nullptr;
+    });
+    if (owner != nullptr) {
+        QZCore::Thread::ScopedLock lock(mutex_);
+        openFiles_[file] = owner;
+        return file;
     }
     QZ_ASSERT_MSG(!mustExist, "Cannot open file %s", fileName.c_str());
     return nullptr;
@@ -164,13 +169,9 @@ void AppFileSystem::CloseFile(IFile* file) {
 }
 
 bool AppFileSystem::DirectoryExists(const std::string& name) const {
-    std::string local;
-    std::vector<IFileSystem*> fileSystems;
-    CopyMount(name, local, false, fileSystems);
-    for (IFileSystem* fs : fileSystems) {
-        if (fs->DirectoryExists(local)) return true;
-    }
-    return false;
+    return FirstToAnswer(name, false, [](IFileSystem& fs, const std::string& local) {
+               return fs.DirectoryExists(local);
+           }) != nullptr;
 }
 
 void AppFileSystem::ReadDirectory(const std::string& name, std::list<DirEntry>& dirList) {

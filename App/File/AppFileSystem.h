@@ -77,6 +77,11 @@ private:
     // path; false when no mount has the name.
     bool CopyMount(const std::string& path, std::string& localPath, bool normaliseSeparator,
                    std::vector<QZCore::File::IFileSystem*>& fileSystems) const;
+    // Asks the file systems of the mount a path names, in mount order and outside the mutex, with the rest of
+    // the path, until one answers yes (`ask(fs, localPath)` true): that one, or null when none does or no mount
+    // has the name.
+    template <typename Ask>
+    QZCore::File::IFileSystem* FirstToAnswer(const std::string& path, bool normaliseSeparator, Ask ask) const;
 
     std::vector<MountedFileSystem> mountedFileSystems_;
     std::map<QZCore::File::IFile*, QZCore::File::IFileSystem*> openFiles_;

@@ -25,10 +25,10 @@ public:
 
 private:
     QZCore::Timer::Stopwatch* hoverTimer;
-    u8 lastPercent;
+    [[maybe_unused]] u8 lastPercent;
     u8 activeCursor;
-    float delayLength_;
-    float hoverLength_;
+    [[maybe_unused]] float delayLength_;
+    [[maybe_unused]] float hoverLength_;
     bool pressed_;
 };
 

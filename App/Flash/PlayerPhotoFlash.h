@@ -46,10 +46,11 @@ private:
 
     u32 m_PlayerIndex;
     Game::CameraBitmapLoader* m_Camera;
-    const QZCore::Input::CameraBufferStore* m_CameraBufferStore;
-    double m_LastZoomFrame;
-    QZCore::Graphics::IBitmap* m_CopyBuffer;
-    QZCore::Graphics::IBitmap* m_CopyTarget;
+    // The camera members: this console has no camera, so they keep the values they are made with.
+    [[maybe_unused]] const QZCore::Input::CameraBufferStore* m_CameraBufferStore;
+    [[maybe_unused]] double m_LastZoomFrame;
+    [[maybe_unused]] QZCore::Graphics::IBitmap* m_CopyBuffer;
+    [[maybe_unused]] QZCore::Graphics::IBitmap* m_CopyTarget;
 };
 
 }  // namespace FlashMovies

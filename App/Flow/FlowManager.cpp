@@ -61,7 +61,8 @@ void FlowLoader::Execute(QZCore::File::IFileSystem& fileSystem) {
 
 void FlowLoader::Parse(const char* buffer, s32 length) {
     if (!buffer || length <= 0) return;
-    mxml_node_t* result = QZCore::XML::mxmlSAXLoadBuffer(nullptr, buffer, length, MXML_NO_CALLBACK, flow_sax_cb, this);
+    mxml_node_t* result = QZCore::XML::mxmlSAXLoadBuffer(filename_, nullptr, buffer, length, MXML_NO_CALLBACK, flow_sax_cb,
+                                                         this);
     // Nothing is retained by the handler; whatever the parser kept is released here.
     if (result) mxmlDelete(result);
 }

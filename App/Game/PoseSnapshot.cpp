@@ -2,6 +2,7 @@
 
 #include "App/Game/GameConfig.h"
 #include "App/Game/ScreenCalls.h"
+#include "App/Main/CameraBitmapLoader.h"
 #include "App/Main/Globals.h"
 #include "App/VornProjects/Project.h"
 #include "Core/CrossPlat/Core/IPlatApp.h"
@@ -91,21 +92,7 @@ void PoseSnapshot::TakePicture() {
                                             QZCore::Graphics::MEMORYLOCATION_DEFAULT);
             if (bitmap != nullptr) snapshots->push_back(bitmap);
         }
-        if (bitmap != nullptr && bitmap->Lock(QZCore::Graphics::LockMode_WriteNew)) {
-            QZCore::Graphics::BufferDef def;
-            def.width = width;
-            def.height = height;
-            def.pitch = width * 4;
-            def.bpp = 4;
-            def.red_index = rgb->rgbOffsets[0];
-            def.green_index = rgb->rgbOffsets[1];
-            def.blue_index = rgb->rgbOffsets[2];
-            def.alpha_index = rgb->rgbOffsets[3];
-            def.flags = 0;
-            bitmap->FromBuffer(reinterpret_cast<const unsigned char*>(rgb->buffer.buffer_), def);
-            bitmap->Unlock();
-            ++m_PictureCount;
-        }
+        if (CameraBitmapLoader::CopyFrame(rgb, bitmap)) ++m_PictureCount;
     }
     camera->ReleaseCameraBuffers(buffers);
 }

@@ -56,7 +56,7 @@ public:
     FlashMovies::IconListFlash* GetMovie() const { return m_IconListMovie; }
 
 private:
-    const VornProjects::Project* m_VornProject;
+    [[maybe_unused]] const VornProjects::Project* m_VornProject;
     std::vector<Icon*> m_IconList;
     std::string m_Path;
     long m_MovieFrame;

@@ -64,7 +64,8 @@ void TranslationGroupLoader::Execute(QZCore::File::IFileSystem& fileSystem) {
 void TranslationGroupLoader::Parse(const char* buffer, s32 length) {
     if (!buffer || length <= 0) return;
     mxml_node_t* result =
-        QZCore::XML::mxmlSAXLoadBuffer(nullptr, buffer, length, MXML_NO_CALLBACK, translation_group_sax_cb, this);
+        QZCore::XML::mxmlSAXLoadBuffer(filename_, nullptr, buffer, length, MXML_NO_CALLBACK,
+                                       translation_group_sax_cb, this);
     if (result) mxmlDelete(result);
 }
 

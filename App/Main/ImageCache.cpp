@@ -31,6 +31,9 @@ u64 CompressedSize(u32 width, u32 height) {
     return ((static_cast<u64>(width) + 3) / 4) * ((static_cast<u64>(height) + 3) / 4) * 8;
 }
 
+// Room for a refusal's reason, libjpeg's longest message (JMSG_LENGTH_MAX, 200) included.
+const size_t kJpegReasonRoom = 256;
+
 ImageDecompressTask* DecompressTask(QZCore::Thread::TaskRunner* runner) {
     return static_cast<ImageDecompressTask*>(runner->GetTask());
 }
@@ -99,7 +102,8 @@ void ImageDecompressTask::Execute() {
     if (image != nullptr) {
         decodedWidth_ = image->GetWidth();
         decodedHeight_ = image->GetHeight();
-        if (decodedWidth_ == width_ && decodedHeight_ == height_ && destBitmap != nullptr) {
+        damage_ = image->GetFirstWarning();
+        if (image->GetWarnings() == 0 && decodedWidth_ == width_ && decodedHeight_ == height_ && destBitmap != nullptr) {
             image->ToBitmap(destBitmap);
             succeeded_ = true;
         }
@@ -226,15 +230,18 @@ bool ImageCache::UpdateLoading() {
         const bool succeeded = task->Succeeded();
         const u32 width = task->GetDecodedWidth();
         const u32 height = task->GetDecodedHeight();
+        const std::string damage = task->GetDamage();
         delete decompressTaskRunner;
         decompressTaskRunner = nullptr;
         CacheData& entry = jpegs_[pendingImageName];
         if (succeeded) {
             entry.bitmap = pendingIndex;
         } else {
-            char reason[96];
+            char reason[kJpegReasonRoom];
             if (width == 0) {
                 std::snprintf(reason, sizeof(reason), "it is not a JPEG picture that can be decoded");
+            } else if (!damage.empty()) {
+                std::snprintf(reason, sizeof(reason), "its picture data are damaged (%s)", damage.c_str());
             } else {
                 std::snprintf(reason, sizeof(reason), "%u x %u pixels, the cache holds %u x %u", width, height,
                               imageWidth_, imageHeight_);
@@ -295,23 +302,37 @@ bool ImageCache::MoveToBack(u32 slot) {
 }
 
 bool ImageCache::CheckCompressedTexture(const CacheData& entry, const std::string& name, u32* offset) {
-    // A DDS-like file: the header size H, little-endian at byte 4; the DXT1 data from byte 4 + H.
-    char reason[128];
-    if (entry.imageDataSize < 8) {
-        std::snprintf(reason, sizeof(reason), "%u bytes hold no header", entry.imageDataSize);
+    // A DDS file of one DXT1 picture of the cache's size: "DDS ", then the header (its size, 124, first), then
+    // the blocks from byte 4 + 124. Little-endian throughout.
+    const u32 kHeaderSize = 124;
+    const u32 kDataStart = 4 + kHeaderSize;
+    const u32 kFourCcFlag = 0x4;
+    const u8* bytes = entry.imageData;
+    auto word = [bytes](u32 at) {
+        return static_cast<u32>(bytes[at]) | (static_cast<u32>(bytes[at + 1]) << 8) |
+               (static_cast<u32>(bytes[at + 2]) << 16) | (static_cast<u32>(bytes[at + 3]) << 24);
+    };
+    char reason[160];
+    const u64 need = kDataStart + CompressedSize(imageWidth_, imageHeight_);
+    if (entry.imageDataSize < kDataStart) {
+        std::snprintf(reason, sizeof(reason), "%u bytes hold no DDS header (%u bytes)", entry.imageDataSize, kDataStart);
+    } else if (std::memcmp(bytes, "DDS ", 4) != 0) {
+        std::snprintf(reason, sizeof(reason), "it does not start with \"DDS \" (%02x %02x %02x %02x): not a DDS texture",
+                      bytes[0], bytes[1], bytes[2], bytes[3]);
+    } else if (word(4) != kHeaderSize) {
+        std::snprintf(reason, sizeof(reason), "its header size is %u, a DDS header's is %u", word(4), kHeaderSize);
+    } else if ((word(80) & kFourCcFlag) == 0 || std::memcmp(bytes + 84, "DXT1", 4) != 0) {
+        std::snprintf(reason, sizeof(reason), "its pixel format is not DXT1 (flags 0x%x, code %02x %02x %02x %02x)",
+                      word(80), bytes[84], bytes[85], bytes[86], bytes[87]);
+    } else if (word(16) != imageWidth_ || word(12) != imageHeight_) {
+        std::snprintf(reason, sizeof(reason), "a %u x %u texture, the cache holds %u x %u", word(16), word(12),
+                      imageWidth_, imageHeight_);
+    } else if (need > entry.imageDataSize) {
+        std::snprintf(reason, sizeof(reason), "%u bytes, a %u x %u texture after its header needs %llu",
+                      entry.imageDataSize, imageWidth_, imageHeight_, static_cast<unsigned long long>(need));
     } else {
-        const u8* p = entry.imageData + 4;
-        const u64 headerSize = static_cast<u64>(p[0]) | (static_cast<u64>(p[1]) << 8) | (static_cast<u64>(p[2]) << 16) |
-                               (static_cast<u64>(p[3]) << 24);
-        const u64 start = 4 + headerSize;
-        const u64 need = CompressedSize(imageWidth_, imageHeight_);
-        if (start + need <= entry.imageDataSize) {
-            *offset = static_cast<u32>(start);
-            return true;
-        }
-        std::snprintf(reason, sizeof(reason), "%u bytes, a %u x %u texture after a %llu-byte header needs %llu",
-                      entry.imageDataSize, imageWidth_, imageHeight_, static_cast<unsigned long long>(headerSize),
-                      static_cast<unsigned long long>(start + need));
+        *offset = kDataStart;
+        return true;
     }
     Refuse(const_cast<CacheData&>(entry), name, reason);
     return false;
@@ -336,6 +357,13 @@ bool ImageCache::Load(CacheData& entry, const std::string& name) {
     QZCore::Graphics::Image* image = QZCore::Graphics::Image::ReadJpeg(entry.imageData, entry.imageDataSize, nullptr);
     if (image == nullptr) {
         Refuse(entry, name, "it is not a JPEG picture that can be decoded");
+        return false;
+    }
+    if (image->GetWarnings() != 0) {
+        // libjpeg made up what it could not read: a damaged file is not drawn.
+        const std::string reason = "its picture data are damaged (" + image->GetFirstWarning() + ")";
+        Refuse(entry, name, reason.c_str());
+        delete image;
         return false;
     }
     if (image->GetWidth() != imageWidth_ || image->GetHeight() != imageHeight_) {

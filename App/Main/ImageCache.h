@@ -4,8 +4,9 @@
 // Each file is read once on the loader queue and stays compressed in memory; a fixed number of slots hold
 // decoded pictures (bitmaps of JPEG files, or Flash textures of DXT1 files), reused least recently used
 // first. A JPEG picture is decoded ahead of use on the general purpose queue (PreFetchImage) or at once on
-// the main thread when a movie asks for it. A file must have the cache's image size; one that has not,
-// cannot be decoded or was not read is refused with a message naming it and never served.
+// the main thread when a movie asks for it. A file must have the cache's image size; one that has not, is
+// damaged (a texture that is not a DDS file of one whole DXT1 picture, a JPEG file libjpeg decodes only past
+// damage), cannot be decoded or was not read is refused with a message naming it and never served.
 //
 // Everything runs on the main thread except the file reads and the prefetch decodes; completion is
 // learned by polling in Tick. A read hands its bytes over when it completes, so the cache never shares an
@@ -40,7 +41,7 @@ public:
         u8* imageData = nullptr;  // the file's bytes, owned; null until the read has completed
         u32 imageDataSize = 0;
         s32 bitmap = -1;       // the slot holding the decoded picture, -1 when there is none
-        bool refused = false;  // the file cannot be served (unreadable, undecodable or of the wrong size)
+        bool refused = false;  // the file cannot be served (unreadable, damaged, undecodable or of the wrong size)
     };
     // One slot, in least-recently-used order in bitmapUsage_.
     struct BMUsage {
@@ -171,7 +172,7 @@ private:
 };
 
 // Decodes one JPEG entry of a cache into a slot's bitmap on the general purpose queue. The bitmap is
-// written only when the picture has the slot's size.
+// written only when the picture has the slot's size and decoded without damage.
 class ImageDecompressTask : public QZCore::Thread::ITask {
 public:
     ImageDecompressTask(const ImageCache::CacheData& imageData, QZCore::Graphics::IBitmap* destBitmap, bool isCMPR,
@@ -184,6 +185,8 @@ public:
     // The size the file decoded to (0 x 0 when it could not be decoded).
     u32 GetDecodedWidth() const { return decodedWidth_; }
     u32 GetDecodedHeight() const { return decodedHeight_; }
+    // libjpeg's first corrupt-data warning (empty when the data decoded whole).
+    const std::string& GetDamage() const { return damage_; }
 
 private:
     bool isFinished_;
@@ -195,6 +198,7 @@ private:
     bool succeeded_;
     u32 decodedWidth_;
     u32 decodedHeight_;
+    std::string damage_;
 };
 
 }  // namespace Game

@@ -5,6 +5,7 @@
 #include "App/Game/GameConfig.h"
 #include "App/Main/Globals.h"
 #include "App/PlayerData/SaveData.h"
+#include "App/Scoring/Scoreboard.h"
 #include "Core/CrossPlat/Core/IPlatApp.h"
 #include "Core/CrossPlat/Thread/IScheduler.h"
 #include "Core/Plat/File/Wii/WiiWriteableFileSystem.h"
@@ -90,6 +91,8 @@ void SpecifyScoreboards(std::vector<QZCore::File::WiiWriteableFileSystem*>& cont
     for (const ScoreboardFile& f : ScoreboardFiles()) files.emplace_back(f.fileName, f.fileSize);
     auto* container =
         new QZCore::File::WiiWriteableFileSystem(files, "scoreboards", *Globals::App()->GetThreadScheduler());
+    // Records no dance can make are damage, as a wrong check value is.
+    container->CheckContentWith(&Score::RecordNoDanceCanMake);
     Globals::GameConfig()->SetScoreboardFileSystem(container);
     containers.push_back(container);
 }

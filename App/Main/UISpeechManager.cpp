@@ -67,7 +67,8 @@ void UISpeechManager::SpeechConfigLoaderTask::Parse(const char* buffer, u32 leng
     currentTag_ = XML_TAG_MAX;
     // A missing file gives no events: no aliases. A damaged one keeps what was read before the damage.
     if (buffer == nullptr || length == 0) return;
-    mxml_node_t* result = QZCore::XML::mxmlSAXLoadBuffer(nullptr, buffer, static_cast<s32>(length), MXML_NO_CALLBACK,
+    mxml_node_t* result = QZCore::XML::mxmlSAXLoadBuffer(filename_, nullptr, buffer, static_cast<s32>(length),
+                                                         MXML_NO_CALLBACK,
                                                          sax_cb, this);
     if (result != nullptr) mxmlDelete(result);
 }

@@ -47,7 +47,7 @@ public:
 
     void ParseBuffer(const char* text, s32 length) {
         mxml_node_t* tree =
-            QZCore::XML::mxmlSAXLoadBuffer(nullptr, text, length, MXML_NO_CALLBACK, watch_sax_cb, this);
+            QZCore::XML::mxmlSAXLoadBuffer(m_filename, nullptr, text, length, MXML_NO_CALLBACK, watch_sax_cb, this);
         if (tree) mxmlDelete(tree);
     }
 

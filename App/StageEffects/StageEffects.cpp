@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "App/File/AppFileSystem.h"
@@ -19,6 +18,7 @@
 #include "Core/CrossPlat/Memory/Policy.h"
 #include "Core/CrossPlat/Thread/TaskRunner.h"
 #include "Core/CrossPlat/XML/MxmlBuffer.h"
+#include "TextFormats/TextNumber.h"
 
 namespace App {
 
@@ -55,6 +55,7 @@ BackdropListLoaderTask::BackdropListLoaderTask(const std::string& filename_, Gam
       imageCache(imageCache_),
       imageWidth(0),
       imageHeight(0),
+      sizeRefused(false),
       useCMPR(useCMPR_) {}
 
 void BackdropListLoaderTask::Execute() {
@@ -76,8 +77,13 @@ void BackdropListLoaderTask::ParseBuffer(const char* buffer, s32 length) {
     if (buffer == nullptr || length <= 0) return;
     elementType = 3;
     mxml_node_t* result =
-        QZCore::XML::mxmlSAXLoadBuffer(nullptr, buffer, length, MXML_NO_CALLBACK, static_XMLCallback, this);
+        QZCore::XML::mxmlSAXLoadBuffer(filename, nullptr, buffer, length, MXML_NO_CALLBACK, static_XMLCallback, this);
     if (result != nullptr) mxmlDelete(result);
+    if (sizeRefused) {
+        // A picture of no known size is none to read.
+        backdropNames.clear();
+        imageWidth = imageHeight = 0;
+    }
 }
 
 void BackdropListLoaderTask::static_XMLCallback(mxml_node_t* node, mxml_sax_event_t event, void* data) {
@@ -109,10 +115,20 @@ void BackdropListLoaderTask::XMLCallback(mxml_node_t* node, mxml_sax_event_t eve
                 } else {
                     RefuseName(filename, word);
                 }
-            } else if (elementType == 1) {
-                imageWidth = static_cast<u32>(std::atoi(word));
-            } else if (elementType == 2) {
-                imageHeight = static_cast<u32>(std::atoi(word));
+            } else if (elementType == 1 || elementType == 2) {
+                // A picture's side: a whole number of texels, digits alone, within 32 bits.
+                int64_t side = 0;
+                if (TextFormats::ReadInteger(word, TextFormats::kDigits, 1, 0xFFFFFFFF, &side) ==
+                    TextFormats::NumberFault::kNone) {
+                    (elementType == 1 ? imageWidth : imageHeight) = static_cast<u32>(side);
+                } else if (!sizeRefused) {
+                    sizeRefused = true;
+                    std::fprintf(stderr,
+                                 "stage: backdrop list %s: %s is %s, not a whole number of texels from 1 on: its "
+                                 "backdrops are left out\n",
+                                 filename.c_str(), elementType == 1 ? "Width" : "Height",
+                                 TextFormats::QuoteWord(word).c_str());
+                }
             }
             return;
         }

@@ -73,6 +73,7 @@ private:
     Game::ImageCache** imageCache;
     u32 imageWidth;
     u32 imageHeight;
+    bool sizeRefused;  // a Width or Height that is no size: no picture of the list is read
     bool useCMPR;
 };
 

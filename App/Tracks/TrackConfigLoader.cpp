@@ -27,10 +27,10 @@ void ReadAndParse(Loader& loader, const std::string& filename) {
 }
 
 template <typename Loader>
-void Parse(Loader* loader, const char* buffer, s32 length) {
+void Parse(Loader* loader, const std::string& filename, const char* buffer, s32 length) {
     if (buffer == nullptr || length <= 0) return;
-    mxml_node_t* result =
-        QZCore::XML::mxmlSAXLoadBuffer(nullptr, buffer, length, MXML_NO_CALLBACK, Loader::flow_sax_cb, loader);
+    mxml_node_t* result = QZCore::XML::mxmlSAXLoadBuffer(filename, nullptr, buffer, length, MXML_NO_CALLBACK,
+                                                         Loader::flow_sax_cb, loader);
     if (result != nullptr) mxmlDelete(result);
 }
 
@@ -64,7 +64,7 @@ TrackConfigLoader::TrackConfigLoader(std::vector<TrackConfig*>& trackConfigList,
 void TrackConfigLoader::Execute() { ReadAndParse(*this, filename_); }
 
 void TrackConfigLoader::ParseBuffer(const char* buffer, s32 length) {
-    Parse(this, buffer, length);
+    Parse(this, filename_, buffer, length);
     CheckUid();
 }
 
@@ -174,7 +174,7 @@ TrackManagerConfigLoader::TrackManagerConfigLoader(TrackManagerConfig& config, c
 
 void TrackManagerConfigLoader::Execute() { ReadAndParse(*this, filename_); }
 
-void TrackManagerConfigLoader::ParseBuffer(const char* buffer, s32 length) { Parse(this, buffer, length); }
+void TrackManagerConfigLoader::ParseBuffer(const char* buffer, s32 length) { Parse(this, filename_, buffer, length); }
 
 void TrackManagerConfigLoader::flow_sax_cb(mxml_node_t* node, mxml_sax_event_t event, void* data) {
     static_cast<TrackManagerConfigLoader*>(data)->ProcessSaxEvent(node, event);

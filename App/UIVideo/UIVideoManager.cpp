@@ -260,7 +260,7 @@ void UIVideoManager::VideoConfigLoaderTask::Execute() {
 void UIVideoManager::VideoConfigLoaderTask::ParseBuffer(const char* buffer, s32 length) {
     if (buffer == nullptr || length <= 0) return;
     mxml_node_t* result =
-        QZCore::XML::mxmlSAXLoadBuffer(nullptr, buffer, length, MXML_NO_CALLBACK, static_XMLCallback, this);
+        QZCore::XML::mxmlSAXLoadBuffer(filename_, nullptr, buffer, length, MXML_NO_CALLBACK, static_XMLCallback, this);
     if (result != nullptr) mxmlDelete(result);
 }
 

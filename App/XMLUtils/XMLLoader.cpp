@@ -39,7 +39,8 @@ bool XMLLoader::IsReady() {
     // Longer than the parser's signed count can say: refused like a document that does not parse.
     const s32 size = length > 0x7FFFFFFFu ? 0 : static_cast<s32>(length);
     tree_ =
-        QZCore::XML::mxmlLoadBuffer(nullptr, static_cast<const char*>(file_->GetBuffer()), size, MXML_OPAQUE_CALLBACK);
+        QZCore::XML::mxmlLoadBuffer(fileName_, nullptr, static_cast<const char*>(file_->GetBuffer()), size,
+                                    MXML_OPAQUE_CALLBACK);
     QZ_ASSERT_MSG(tree_, "Cannot parse %s", fileName_.c_str());
     delete file_;
     file_ = nullptr;

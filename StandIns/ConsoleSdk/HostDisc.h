@@ -22,4 +22,7 @@ void DiscClearDriveState();
 // Number of reads the drive has served since the folder was set (buffering tests count them).
 uint64_t DiscReadCount();
 
+// The largest file the console reads from its disc: reads take offsets of 31 bits.
+const uint64_t kLargestDiscFile = uint64_t(1) << 31;
+
 }  // namespace Host

@@ -398,14 +398,31 @@ void HostScript::ReserveSubject(const std::string& subject) {
 bool HostScript::Parse(const std::string& text, const std::string& baseDir, std::string* error) {
     std::vector<ScriptCommand> commands;
     std::map<std::string, std::shared_ptr<const MotionRecording>> motions;
-    std::istringstream in(text);
+    // A UTF-8 byte-order mark, as some editors write one, is the start of the file, nothing more.
+    static const char kUtf8Mark[] = "\xEF\xBB\xBF";
+    const bool marked = text.compare(0, 3, kUtf8Mark) == 0;
+    std::istringstream in(marked ? text.substr(3) : text);
     std::string line;
     int lineNumber = 0;
     while (std::getline(in, line)) {
         ++lineNumber;
         std::vector<ScriptWord> words;
         std::string reason;
-        bool ok = Tokenise(line, &words, &reason);
+        bool ok = true;
+        if (line.compare(0, 3, kUtf8Mark) == 0) {
+            reason = "a byte-order mark (EF BB BF) starts the line: one is taken only as the file's first bytes";
+            ok = false;
+        } else if (lineNumber == 1 && line.size() >= 2 && (line.compare(0, 2, "\xFF\xFE") == 0 ||
+                                                           line.compare(0, 2, "\xFE\xFF") == 0)) {
+            reason = std::string("a UTF-16 byte-order mark (") + (line[0] == '\xFF' ? "FF FE" : "FE FF") +
+                     "): a host script is UTF-8 text";
+            ok = false;
+        } else if (line.find('\r') < line.size() - 1) {
+            // A file whose lines end with a carriage return alone reads as one line of every command.
+            reason = "a carriage return inside the line: a host script's lines end with a line feed (LF or CR LF)";
+            ok = false;
+        }
+        if (ok) ok = Tokenise(line, &words, &reason);
         if (ok && words.empty()) continue;
         ScriptCommand c;
         c.line = lineNumber;

@@ -59,13 +59,13 @@ private:
     void (*fn_)(void*) = nullptr;
     void* arg_ = nullptr;
     bool running_ = false;
-    // The sanitizers' records of the two sides.
-    void* workFakeStack_ = nullptr;
-    void* callerFakeStack_ = nullptr;
-    const void* callerBottom_ = nullptr;
-    size_t callerSize_ = 0;
-    void* workFiber_ = nullptr;
-    void* callerFiber_ = nullptr;
+    // The sanitizers' records of the two sides (read only in the sanitizer builds).
+    [[maybe_unused]] void* workFakeStack_ = nullptr;
+    [[maybe_unused]] void* callerFakeStack_ = nullptr;
+    [[maybe_unused]] const void* callerBottom_ = nullptr;
+    [[maybe_unused]] size_t callerSize_ = 0;
+    [[maybe_unused]] void* workFiber_ = nullptr;
+    [[maybe_unused]] void* callerFiber_ = nullptr;
 };
 
 }  // namespace Host

@@ -31,7 +31,39 @@ const NativeMember kFunctionMethods[] = {
 };
 const NativeTable kFunctionMethodTable = Table(kFunctionMethods);
 
+// arguments.callee: "A reference to the function that is currently executing." arguments.caller: "A reference to
+// the calling function. The value of this property is null if the current function was not called by another
+// function."
+AsArguments* ArgumentsOf(const NativeArgs& a) {
+    AsObject* o = AsObj(a.self);
+    return o && o->natives == &kArgumentsTable ? static_cast<AsArguments*>(o) : nullptr;
+}
+GFxValue ArgumentsCallee(Interpreter&, const NativeArgs& a) {
+    AsArguments* list = ArgumentsOf(a);
+    return list ? list->callee : GFxValue();
+}
+GFxValue ArgumentsCaller(Interpreter&, const NativeArgs& a) {
+    AsArguments* list = ArgumentsOf(a);
+    return list ? list->caller : GFxValue();
+}
+// Both may be written over, as any member of the arguments.
+GFxValue ArgumentsSetCallee(Interpreter&, const NativeArgs& a) {
+    if (AsArguments* list = ArgumentsOf(a)) list->callee = a[0];
+    return GFxValue();
+}
+GFxValue ArgumentsSetCaller(Interpreter&, const NativeArgs& a) {
+    if (AsArguments* list = ArgumentsOf(a)) list->caller = a[0];
+    return GFxValue();
+}
+
+const NativeMember kArgumentsMembers[] = {
+    {"callee", NativeMember::Getter, ArgumentsCallee, 0, ArgumentsSetCallee},
+    {"caller", NativeMember::Getter, ArgumentsCaller, 0, ArgumentsSetCaller},
+};
+
 }  // namespace
+
+const NativeTable kArgumentsTable = Table(kArgumentsMembers);
 
 const BuiltinClassInfo kFunctionInfo = {"Function", FunctionConstruct, nullptr, &kFunctionMethodTable};
 

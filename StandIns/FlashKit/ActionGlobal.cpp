@@ -69,7 +69,7 @@ GFxValue GlobalEscape(Interpreter& in, const NativeArgs& a) {
     return in.Str(out);
 }
 
-// Each %XX back to its byte; a % without two hexadecimal digits stays.
+// Each %XX back to its byte; a % without two hexadecimal digits stays. A text ends at its first zero: "a%00b" is "a".
 GFxValue GlobalUnescape(Interpreter& in, const NativeArgs& a) {
     GString text = in.ToString(a[0]);
     if (!in.m_.SpendChars(text.size())) return GFxValue();
@@ -80,7 +80,8 @@ GFxValue GlobalUnescape(Interpreter& in, const NativeArgs& a) {
         if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
             const char c = char(hex(text[i + 1]) * 16 + hex(text[i + 2]));
             i += 2;
-            if (c) out += c;  // a text ends at its first zero: %00 is left out
+            if (!c) break;
+            out += c;
         } else {
             out += text[i];
         }
@@ -96,10 +97,11 @@ GFxValue GlobalRandom(Interpreter& in, const NativeArgs& a) {
     return GFxValue(Double(RandomBelow(in.m_.state, in.ToNumber(a[0]))));
 }
 
-// ASSetPropFlags(object, names or null, flags to set, flags to clear).
+// ASSetPropFlags(object, names or null, flags to set, flags to clear): 1 not listed by for-in, 2 not deleted, 4 not
+// written; 128 seen from SWF 6, 256 not seen by SWF 6, 1024 seen from SWF 7, 4096 from SWF 8, 8192 from SWF 9.
 GFxValue GlobalSetPropFlags(Interpreter& in, const NativeArgs& a) {
     const UInt32 set = UInt32(Interpreter::ToInt32(in.ToNumber(a[2]))), clear = UInt32(Interpreter::ToInt32(in.ToNumber(a[3])));
-    in.SetMemberFlags(a[0], a[1], UByte(set & 7), UByte(clear & 7));
+    in.SetMemberFlags(a[0], a[1], UInt16(set & kMemberFlags), UInt16(clear & kMemberFlags));
     return GFxValue();
 }
 
@@ -112,14 +114,20 @@ const NativeMember kGlobalMembers[] = {
     {"Error", NativeMember::Class, nullptr, kErrorClass},
     {"Function", NativeMember::Class, nullptr, kFunctionClass},
     {"Infinity", NativeMember::Constant, nullptr, HUGE_VAL},
+    {"Key", NativeMember::Class, nullptr, kKeyObject},
     {"Math", NativeMember::Class, nullptr, kMathObject},
+    {"Mouse", NativeMember::Class, nullptr, kMouseObject},
     {"MovieClip", NativeMember::Class, nullptr, kMovieClipClass},
+    {"MovieClipLoader", NativeMember::Class, nullptr, kMovieClipLoaderClass},
     {"NaN", NativeMember::Constant, nullptr, NAN},
     {"Number", NativeMember::Class, nullptr, kNumberClass},
     {"Object", NativeMember::Class, nullptr, kObjectClass},
+    {"Selection", NativeMember::Class, nullptr, kSelectionObject},
     {"String", NativeMember::Class, nullptr, kStringClass},
     {"TextField", NativeMember::Class, nullptr, kTextFieldClass},
+    {"TextFormat", NativeMember::Class, nullptr, kTextFormatClass},
     {"escape", NativeMember::Method, GlobalEscape, 0},
+    {"flash", NativeMember::Class, nullptr, kFlashPackage},
     {"getTimer", NativeMember::Method, GlobalGetTimer, 0},
     {"int", NativeMember::Method, GlobalInt, 0},
     {"isFinite", NativeMember::Method, GlobalIsFinite, 0},

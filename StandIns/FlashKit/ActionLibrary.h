@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "FlashKit/ActionMachine.h"
+#include "FlashKit/TextLayout.h"
 
 namespace GFxKitInternal {
 
@@ -96,5 +97,18 @@ inline GFxValue PlainSelf(const NativeArgs& a) {
     AsObject* o = AsObj(a.self);
     return o && !o->primitive.IsUndefined() ? o->primitive : a.self;
 }
+
+// A text laid out as a field lays it out, for its size (textWidth, getTextExtent, ...): its bytes read one by one
+// before, and each line as it is laid out, as many visits as a line's work is worth.
+const UInt32 kVisitsPerLaidLine = 2;
+inline TextExtent PaidExtent(Interpreter& in, const FieldFormat& format, const char* text, UPInt bytes) {
+    if (!in.m_.SpendChars(bytes)) return TextExtent();
+    return MeasureText(format, text, bytes, [&in] { return in.SpendVisits(kVisitsPerLaidLine); });
+}
+
+// TextFormat (ActionTextFormat.cpp): a new TextFormat of a text's style; a style changed by the fields a TextFormat
+// sets (those not null).
+GFxValue NewTextFormat(Interpreter& in, const TextStyle& style);
+void ApplyTextFormat(Interpreter& in, const GFxValue& format, TextStyle* style);
 
 }  // namespace GFxKitInternal

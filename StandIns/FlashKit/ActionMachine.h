@@ -84,13 +84,33 @@ struct ScriptAccount : GRefCountBase {
 // Bytes charged for one member or variable beyond its name: the map node and its value.
 const UPInt kMemberBytes = 64;
 
-// A member's attributes (ASSetPropFlags): not listed by for-in, not deleted, not written.
-enum MemberFlag : UByte { kDontEnum = 1, kDontDelete = 2, kReadOnly = 4 };
+// A member's attributes, as ASSetPropFlags sets them: not listed by for-in, not deleted, not written; and the
+// versions of the movies that see it (a member with kOnlySwf7Up is not there for a SWF 6 movie's code).
+enum MemberFlag : UInt16 {
+    kDontEnum = 1,
+    kDontDelete = 2,
+    kReadOnly = 4,
+    kOnlySwf6Up = 0x80,
+    kIgnoreSwf6 = 0x100,
+    kOnlySwf7Up = 0x400,
+    kOnlySwf8Up = 0x1000,
+    kOnlySwf9Up = 0x2000,
+};
+const UInt16 kMemberFlags = kDontEnum | kDontDelete | kReadOnly | kOnlySwf6Up | kIgnoreSwf6 | kOnlySwf7Up | kOnlySwf8Up |
+                            kOnlySwf9Up;
+// A built-in member deleted from its holder (kept in the holder's flags of its built-in table).
+const UInt16 kNativeGone = 0x8000;
+// Whether a member with these flags is there for the code of a movie of this version.
+inline bool SeenBy(UInt16 flags, UInt32 version) {
+    return !((flags & kOnlySwf6Up) && version < 6) && !((flags & kIgnoreSwf6) && version == 6) &&
+           !((flags & kOnlySwf7Up) && version < 7) && !((flags & kOnlySwf8Up) && version < 8) &&
+           !((flags & kOnlySwf9Up) && version < 9);
+}
 
 struct Member {
     GFxValue value;
     UInt32 order = 0;  // members are listed (for-in) in the order they were made
-    UByte flags = 0;
+    UInt16 flags = 0;
 };
 
 // An object the view's code made, with named members (arrays keep their elements as "0", "1", ... and
@@ -101,7 +121,7 @@ struct ScriptNode : GRefCountBase {
     // Adds or replaces a member (a new one with `flags`); false (and nothing changed) when a new member passes
     // the script memory or the running entry's work. Each lookup and each member made is work of the entry
     // running the view's code.
-    bool Put(const GString& name, const GFxValue& value, UByte flags = 0, bool* made = nullptr);
+    bool Put(const GString& name, const GFxValue& value, UInt16 flags = 0, bool* made = nullptr);
     bool Erase(const GString& name);
     const GFxValue* Find(const GString& name) const;
     Member* FindMember(const GString& name);
@@ -137,6 +157,7 @@ struct AsObject : ScriptNode {
     bool isArray = false;
     AsObject* proto = nullptr;             // __proto__, one reference
     const NativeTable* natives = nullptr;  // built-in members beside its own
+    UInt16* nativeFlags = nullptr;  // the attributes of each of them, once the code changed one (else by kind)
     GFxValue primitive;                    // a String, Number or Boolean object's value
     AsObject* interfaces = nullptr;        // a prototype's interfaces (ImplementsOp), an array; one reference
 };
@@ -200,8 +221,17 @@ struct NativeMember {
     const char* name;
     Kind kind;
     NativeFn fn;
-    double value;  // a Constant's number, a Class's BuiltinClass
+    double value;               // a Constant's number, a Class's BuiltinClass
+    NativeFn setter = nullptr;  // a Getter's, when it may be set (a text field's wordWrap, ...)
 };
+// A built-in member's attributes until the code changes them, as ECMA-262 gives the built-in objects' (section
+// 15): methods, classes and properties one may set are not listed by for-in { DontEnum }; constants and the
+// values read alone (Math.PI, a string's length) are not deleted or written either { DontEnum, DontDelete,
+// ReadOnly }.
+inline UInt16 NativeDefaultFlags(const NativeMember& n) {
+    const bool fixed = n.kind == NativeMember::Constant || (n.kind == NativeMember::Getter && !n.setter);
+    return fixed ? UInt16(kDontEnum | kDontDelete | kReadOnly) : UInt16(kDontEnum);
+}
 // A built-in object's members, sorted by name (strcmp) and looked up by halves.
 struct NativeTable {
     const NativeMember* members;
@@ -220,7 +250,16 @@ enum BuiltinClass : UByte {
     kErrorClass,
     kMovieClipClass,
     kTextFieldClass,
+    kTextFormatClass,
     kMathObject,  // an object, no class: its constructor slot holds it
+    // Input, calls of the program and loads (ActionInput.cpp): objects without a class as Math, and a class.
+    kKeyObject,
+    kMouseObject,
+    kSelectionObject,
+    kFlashPackage,             // flash
+    kExternalPackage,          // flash.external
+    kExternalInterfaceObject,  // flash.external.ExternalInterface
+    kMovieClipLoaderClass,
     kClassCount
 };
 struct BuiltinClassInfo {
@@ -231,7 +270,14 @@ struct BuiltinClassInfo {
 };
 // Each class's table, in its own file (ActionObject.cpp, ActionArray.cpp, ...).
 extern const BuiltinClassInfo kObjectInfo, kFunctionInfo, kArrayInfo, kStringInfo, kNumberInfo, kBooleanInfo,
-    kErrorInfo, kMovieClipInfo, kTextFieldInfo, kMathInfo;
+    kErrorInfo, kMovieClipInfo, kTextFieldInfo, kTextFormatInfo, kMathInfo;
+extern const BuiltinClassInfo kKeyInfo, kMouseInfo, kSelectionInfo, kFlashPackageInfo, kExternalPackageInfo,
+    kExternalInterfaceInfo, kMovieClipLoaderInfo;
+// The MovieClip methods of input and loading (ActionInput.cpp): hitTest, getBounds, loadMovie, unloadMovie.
+GFxValue ClipHitTest(Interpreter& in, const NativeArgs& a);
+GFxValue ClipGetBounds(Interpreter& in, const NativeArgs& a);
+GFxValue ClipLoadMovie(Interpreter& in, const NativeArgs& a);
+GFxValue ClipUnloadMovie(Interpreter& in, const NativeArgs& a);
 // The global functions and names (ActionGlobal.cpp).
 extern const NativeTable kGlobalTable;
 // Every table, for the tests' check of their order.
@@ -258,6 +304,15 @@ struct AsSuper : AsObject {
     GFxValue self, constructor;
 };
 
+// A call's arguments: an array of the values passed, with callee (the function called) and caller (the movie's
+// function that called it, null from frame code or the program) read through its built-in table, made when read.
+struct AsArguments : AsObject {
+    explicit AsArguments(ScriptAccount* a) : AsObject(a) {}
+    void Clear() override;
+    GFxValue callee, caller;
+};
+extern const NativeTable kArgumentsTable;
+
 // ---- The machine ---------------------------------------------------------------------------------------------
 
 // The interpreter's state of one view.
@@ -266,7 +321,14 @@ struct ScriptState {
     UInt32 frameLeft = kFrameWork;     // what this frame of the view still may spend
     UInt32 spentThisFrame = 0;
     UInt32 mostInAFrame = 0;
+    UInt32 mostInAnEntry = 0;
     UInt32 stops = 0;
+    // Frames whose code was stopped for its work, each within kStretchGap of the one before: how many, the view's
+    // time at the first and the last, whether this frame is one; and whether the view's code was stopped for good.
+    UInt32 stretchFrames = 0;
+    double stretchStart = 0, lastStopAt = 0;
+    bool stoppedThisFrame = false;
+    bool stoppedForGood = false;
     UPInt varsCharged = 0;  // bytes of the view's variables charged by the code
     // The program's arrays (SetVariableArray) as the code's own arrays, made when first read, until the
     // program changes an array again.
@@ -328,6 +390,8 @@ struct Machine {
         return OutOfWork(units);
     }
     bool OutOfWork(UInt32 units);
+    // A call one deeper: false (and the entry stopped) past the movie's depth (ScriptLimits, 256 by default).
+    bool Deeper();
     bool SpendBytes(UPInt bytes) { return Spend(UInt32(std::min<UPInt>(bytes / kBytesPerWork + 1, 0xFFFFFFFFu))); }
     bool SpendScan(UPInt bytes) { return Spend(UInt32(std::min<UPInt>(bytes / kScanBytesPerWork + 1, 0xFFFFFFFFu))); }
     bool SpendChars(UPInt bytes) { return Spend(UInt32(std::min<UPInt>(bytes / kCharsPerWork + 1, 0xFFFFFFFFu))); }
@@ -472,7 +536,7 @@ public:
     GFxValue Concat(const GFxValue& x, const GFxValue& y);  // the texts of both, joined
     void MakeString(GFxValue& v, const char* a, UPInt na, const char* b, UPInt nb, UPInt bytes);
     double ToNumber(const GFxValue& v);
-    double ToNumber4(const GFxValue& v);  // the SWF 4 actions' rule: what is no number is 0
+    double Number4(const GFxValue& v);  // as the SWF 4 actions take a side, by the movie's version
     GString ToString(const GFxValue& v, UInt32 depth = 0);
     // An object as a plain value: its valueOf, else its toString (the text first when `text`); others as they are.
     GFxValue ToPrimitive(const GFxValue& v, bool text);
@@ -510,6 +574,8 @@ public:
     bool ClipMember(DisplayObject* clip, const GString& name, GFxValue* out);
     GFxValue GetMember(const GFxValue& obj, const GString& name);
     void SetClipVar(DisplayObject* clip, const GString& name, const GFxValue& value);
+    // A text field's text set by its code (text, htmlText): shown, and its variable's value.
+    void SetFieldText(DisplayObject* field, const GString& text);
     bool EraseClipVar(DisplayObject* clip, const GString& name);
     void SetMember(const GFxValue& obj, const GString& name, const GFxValue& value);
     bool DeleteMember(const GFxValue& obj, const GString& name);
@@ -526,6 +592,9 @@ public:
     GFxValue GlobalCall(Frame& f, const GString& name, const GFxValue* args, UInt n);
     GFxValue MethodCall(const GFxValue& obj, const GString& method, const GFxValue* args, UInt n);
     bool TimelineCall(DisplayObject* clip, const GString& method, const GFxValue* args, UInt n);
+    // GetURL and GetURL2 (ActionInput.cpp): "FSCommand:<command>" calls the program with the target as its
+    // argument; an image address loads into the clip or level the target names.
+    void GetUrl(Frame& f, const GFxValue& url, const GFxValue& target, UByte flags);
 
     // Prototypes, classes and the built-in library (ActionObjects.cpp).
     // Where a member was found: an own member of `holder` (or of the view's variables, for a clip), or an
@@ -559,7 +628,14 @@ public:
     void Enumerate(const GFxValue& obj, KVector<GString>* names);
     GFxValue MakeSuper(const GFxValue& self, AsObject* home);
     // Sets the attributes of members (ASSetPropFlags): `names` null for all, else a list or an array of names.
-    void SetMemberFlags(const GFxValue& obj, const GFxValue& names, UByte set, UByte clear);
+    void SetMemberFlags(const GFxValue& obj, const GFxValue& names, UInt16 set, UInt16 clear);
+    // The object's own members as the language sees them (ASSetPropFlags's version flags and deleted built-ins
+    // heeded): its own member of that name, else its built-in one; false when it has neither. Either may be
+    // null in *member and *native.
+    bool OwnMember(AsObject* o, const GString& name, Member** member, const NativeMember** native);
+    // A built-in member's attributes in its holder; their place, made when first changed (null: no room).
+    UInt16 NativeFlags(const AsObject* o, const NativeMember* n) const;
+    UInt16* NativeFlagsSlot(AsObject* o, const NativeMember* n);
 
     // Array helpers: its length, elements read and written, charged per element visited (ActionArray.cpp).
     UInt32 ArrayLength(AsObject* o);
@@ -574,6 +650,7 @@ public:
     Machine& m_;
     ViewImpl& v_;
     UInt32 version_;
+    AsFunction* running_ = nullptr;  // the movie's function running now (the caller of the next call)
 };
 
 }  // namespace GFxKitInternal

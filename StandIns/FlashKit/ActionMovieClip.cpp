@@ -105,12 +105,16 @@ const TimelineCall kTimelineCalls[] = {
 };
 
 const NativeMember kMovieClipMethods[] = {
+    {"getBounds", NativeMember::Method, ClipGetBounds, 0},
     {"gotoAndPlay", NativeMember::Method, OnThisClip<ClipGotoAndPlay>, 0},
     {"gotoAndStop", NativeMember::Method, OnThisClip<ClipGotoAndStop>, 0},
+    {"hitTest", NativeMember::Method, ClipHitTest, 0},
+    {"loadMovie", NativeMember::Method, ClipLoadMovie, 0},
     {"nextFrame", NativeMember::Method, OnThisClip<ClipNextFrame>, 0},
     {"play", NativeMember::Method, OnThisClip<ClipPlay>, 0},
     {"prevFrame", NativeMember::Method, OnThisClip<ClipPrevFrame>, 0},
     {"stop", NativeMember::Method, OnThisClip<ClipStop>, 0},
+    {"unloadMovie", NativeMember::Method, ClipUnloadMovie, 0},
 };
 const NativeTable kMovieClipMethodTable = Table(kMovieClipMethods);
 

@@ -27,15 +27,34 @@ GFxValue ObjectAddProperty(Interpreter& in, const NativeArgs& a) {
     return GFxValue(true);
 }
 
-GFxValue ObjectHasOwnProperty(Interpreter& in, const NativeArgs& a) {
+// The member of this, not of its prototypes (a clip's: its variables and named children); its attributes in *flags.
+bool ObjectOwnMember(Interpreter& in, const NativeArgs& a, UInt16* flags) {
+    const GString name = in.ToString(a[0]);
+    if (DisplayObject* clip = AsClip(a.self)) {
+        *flags = 0;
+        const GString key = in.VarKey(clip, name);
+        in.m_.SpendLookup(in.v_.vars.size(), key.size());
+        return in.v_.vars.count(key) || in.Child(clip, name);
+    }
     AsObject* o = AsObj(a.self);
-    return GFxValue(o && o->Find(in.ToString(a[0])) != nullptr);
+    Member* m;
+    const NativeMember* n;
+    if (!o || !in.OwnMember(o, name, &m, &n)) return false;
+    *flags = m ? m->flags : in.NativeFlags(o, n);
+    return true;
 }
 
+// Whether the object has the member itself, not through a prototype: its built-in members among them
+// (Array.prototype has push, an array has not).
+GFxValue ObjectHasOwnProperty(Interpreter& in, const NativeArgs& a) {
+    UInt16 flags;
+    return GFxValue(ObjectOwnMember(in, a, &flags));
+}
+
+// Whether the object's own member is listed by for-in.
 GFxValue ObjectIsPropertyEnumerable(Interpreter& in, const NativeArgs& a) {
-    AsObject* o = AsObj(a.self);
-    Member* m = o ? o->FindMember(in.ToString(a[0])) : nullptr;
-    return GFxValue(m && !(m->flags & kDontEnum));
+    UInt16 flags = 0;
+    return GFxValue(ObjectOwnMember(in, a, &flags) && !(flags & kDontEnum));
 }
 
 // Whether this is among the prototypes of the argument.

@@ -13,7 +13,10 @@ namespace {
 const BuiltinClassInfo* const kClassInfos[kClassCount] = {&kObjectInfo,  &kFunctionInfo,  &kArrayInfo,
                                                           &kStringInfo,  &kNumberInfo,    &kBooleanInfo,
                                                           &kErrorInfo,   &kMovieClipInfo, &kTextFieldInfo,
-                                                          &kMathInfo};
+                                                          &kTextFormatInfo, &kMathInfo,    &kKeyInfo,
+                                                          &kMouseInfo,  &kSelectionInfo, &kFlashPackageInfo,
+                                                          &kExternalPackageInfo, &kExternalInterfaceInfo,
+                                                          &kMovieClipLoaderInfo};
 
 const GFxValue kNoValue;
 
@@ -41,13 +44,14 @@ const NativeMember* FindNative(const NativeTable* table, const char* name) {
 }
 
 const NativeTable* const* AllNativeTables(UInt* count) {
-    static const NativeTable* tables[2 * kClassCount + 1];
+    static const NativeTable* tables[2 * kClassCount + 2];
     UInt n = 0;
     for (const BuiltinClassInfo* info : kClassInfos) {
         if (info->statics) tables[n++] = info->statics;
         if (info->methods) tables[n++] = info->methods;
     }
     tables[n++] = &kGlobalTable;
+    tables[n++] = &kArgumentsTable;
     *count = n;
     return tables;
 }
@@ -69,7 +73,8 @@ AsObject* Interpreter::Constructor(BuiltinClass c) {
     AsObject* objectProto = c == kObjectClass ? nullptr : Prototype(kObjectClass);
     // Object's class makes Function's on the way (its constructor is a function): that may be this one.
     if (s.constructors[c] || (c != kObjectClass && !objectProto)) return s.constructors[c];
-    if (c == kMathObject) {
+    if (!info.constructor) {
+        // An object of its own (Math, Key, ...): its members are the table's.
         AsObject* math = MakeNode<AsObject>(objectProto);
         if (math) math->natives = info.statics;
         return s.constructors[c] = math;
@@ -159,6 +164,38 @@ AsObject* Interpreter::ProtoOf(const GFxValue& v) {
     }
 }
 
+// ---- Built-in members as properties ------------------------------------------------------------------------------
+// A holder's built-in members are its properties as much as the members the code made: each has attributes, which
+// ASSetPropFlags changes, and may be deleted, written over (the written value keeps its attributes) or hidden from
+// movies of some versions. Their attributes live in the holder once the code changes one, one word a member.
+
+UInt16 Interpreter::NativeFlags(const AsObject* o, const NativeMember* n) const {
+    return o->nativeFlags ? o->nativeFlags[n - o->natives->members] : NativeDefaultFlags(*n);
+}
+
+UInt16* Interpreter::NativeFlagsSlot(AsObject* o, const NativeMember* n) {
+    if (!o->nativeFlags) {
+        const UPInt bytes = o->natives->count * sizeof(UInt16);
+        if (!SpendVisits(o->natives->count) || !m_.Take(bytes)) return nullptr;
+        o->charged += bytes;
+        o->nativeFlags = static_cast<UInt16*>(GMemory::Alloc(bytes));
+        for (UInt i = 0; i < o->natives->count; ++i) o->nativeFlags[i] = NativeDefaultFlags(o->natives->members[i]);
+    }
+    return &o->nativeFlags[n - o->natives->members];
+}
+
+bool Interpreter::OwnMember(AsObject* o, const GString& name, Member** member, const NativeMember** native) {
+    *member = nullptr;
+    *native = nullptr;
+    if (Member* m = o->FindMember(name)) {
+        if (SeenBy(m->flags, version_)) *member = m;
+        return *member != nullptr;
+    }
+    const NativeMember* n = FindNative(o->natives, name.c_str());
+    if (n && !(NativeFlags(o, n) & kNativeGone) && SeenBy(NativeFlags(o, n), version_)) *native = n;
+    return *native != nullptr;
+}
+
 // An object's own members first, then its built-in table, then its prototype's, and so on (each prototype looked
 // through is work). A clip's and a plain value's lookups start at their class's prototype (a clip's own members
 // are its variables, children and properties: ClipMember); super's at the prototype above.
@@ -167,16 +204,13 @@ bool Interpreter::FindMember(const GFxValue& obj, const GString& name, Found* ou
     if (!o || o->kind == AsObject::Super) o = ProtoOf(obj);
     for (UInt32 depth = 0; o && depth < kMaxProtoDepth; ++depth, o = o->proto) {
         if (depth && !SpendVisits(1)) return false;
-        if (Member* m = o->FindMember(name)) {
-            out->holder = o;
-            out->member = m;
-            return true;
-        }
-        if (const NativeMember* n = FindNative(o->natives, name.c_str())) {
-            out->holder = o;
-            out->native = n;
-            return true;
-        }
+        Member* m;
+        const NativeMember* n;
+        if (!OwnMember(o, name, &m, &n)) continue;
+        out->holder = o;
+        out->member = m;
+        out->native = n;
+        return true;
     }
     return false;
 }
@@ -198,9 +232,11 @@ GFxValue Interpreter::FoundValue(const GFxValue& obj, Found& found) {
             return c ? ObjectValue(c) : GFxValue();
         }
         case NativeMember::Method: {
-            // The built-in function as a value of the code: made once, kept as its holder's member for-in skips.
+            // The built-in function as a value of the code: made once, kept as its holder's member with the
+            // built-in's attributes.
             GFxValue fn = NewNative(found.native->fn);
-            if (AsObj(fn) && !found.holder->Put(GString(found.native->name), fn, kDontEnum)) m_.OutOfMemory();
+            if (AsObj(fn) && !found.holder->Put(GString(found.native->name), fn, NativeFlags(found.holder, found.native)))
+                m_.OutOfMemory();
             return fn;
         }
     }
@@ -209,10 +245,7 @@ GFxValue Interpreter::FoundValue(const GFxValue& obj, Found& found) {
 
 GFxValue Interpreter::CallNative(NativeFn fn, const GFxValue& self, const GFxValue* args, UInt n, bool construct) {
     if (m_.Halted()) return GFxValue();
-    if (m_.depth >= kMaxCallDepth) {
-        m_.Stop("calls nested more than " + std::to_string(kMaxCallDepth) + " deep");
-        return GFxValue();
-    }
+    if (!m_.Deeper()) return GFxValue();
     if (!m_.Spend(n)) return GFxValue();
     ++m_.depth;
     GFxValue r = fn(*this, NativeArgs{self, args, n, construct});
@@ -297,34 +330,55 @@ void Interpreter::Enumerate(const GFxValue& obj, KVector<GString>* names) {
         return;
     }
     AsObject* first = AsObj(obj);
+    // Whether an object below `o` (from the first) has a member of this name: it hides o's.
+    auto shadowed = [&](AsObject* o, const GString& name) {
+        Member* m;
+        const NativeMember* n;
+        for (AsObject* below = first; below != o; below = below->proto)
+            if (OwnMember(below, name, &m, &n)) return true;
+        return false;
+    };
     UInt32 depth = 0;
     for (AsObject* o = first; o && depth < kMaxProtoDepth && !m_.stopped; o = o->proto, ++depth) {
         // Own members, the last made first (so an object literal's in the order written, as compilers push them
-        // last first); a prototype's after, unless a member below has the name.
+        // last first); a prototype's after, unless a member below has the name. Then the built-in members the
+        // code made enumerable (ASSetPropFlags), in their table's order.
         KVector<std::pair<UInt32, const GString*>> listed;
         for (auto& m : o->members) {
             if (!SpendVisits(1)) return;
-            if (m.second.flags & kDontEnum) continue;
-            bool shadowed = false;
-            for (AsObject* below = first; below != o && !shadowed; below = below->proto) shadowed = below->Find(m.first);
-            if (!shadowed) listed.push_back({m.second.order, &m.first});
+            if ((m.second.flags & kDontEnum) || !SeenBy(m.second.flags, version_)) continue;
+            if (!shadowed(o, m.first)) listed.push_back({m.second.order, &m.first});
         }
         std::sort(listed.begin(), listed.end(), [](const std::pair<UInt32, const GString*>& x,
                                                    const std::pair<UInt32, const GString*>& y) { return x.first > y.first; });
         for (auto& l : listed) names->push_back(*l.second);
+        for (UInt i = 0; o->nativeFlags && i < o->natives->count && !m_.stopped; ++i) {
+            if (!SpendVisits(1)) return;
+            const UInt16 flags = o->nativeFlags[i];
+            if ((flags & (kDontEnum | kNativeGone)) || !SeenBy(flags, version_)) continue;
+            const GString name(o->natives->members[i].name);
+            if (!o->members.count(name) && !shadowed(o, name)) names->push_back(name);
+        }
         // More than the stacks hold is never pushed.
         if (names->size() > kMaxStack) return;
     }
 }
 
-void Interpreter::SetMemberFlags(const GFxValue& obj, const GFxValue& which, UByte set, UByte clear) {
+// ASSetPropFlags(object, names, set, clear): the attributes of the named members (every member for null), the
+// object's own and its built-in ones alike.
+void Interpreter::SetMemberFlags(const GFxValue& obj, const GFxValue& which, UInt16 set, UInt16 clear) {
     AsObject* o = AsObj(obj);
     if (!o) return;
-    auto apply = [&](Member& m) { m.flags = UByte((m.flags & ~clear) | set); };
+    auto apply = [&](UInt16& flags) { flags = UInt16((flags & ~clear & ~kNativeGone) | set | (flags & kNativeGone)); };
     if (which.IsNull() || which.IsUndefined()) {
         for (auto& m : o->members) {
             if (!SpendVisits(1)) return;
-            apply(m.second);
+            apply(m.second.flags);
+        }
+        for (UInt i = 0; o->natives && i < o->natives->count; ++i) {
+            UInt16* flags = NativeFlagsSlot(o, &o->natives->members[i]);
+            if (!flags) return;
+            apply(*flags);
         }
         return;
     }
@@ -345,7 +399,12 @@ void Interpreter::SetMemberFlags(const GFxValue& obj, const GFxValue& which, UBy
     }
     for (const GString& name : names) {
         if (!SpendVisits(1)) return;
-        if (Member* m = o->FindMember(name)) apply(*m);
+        if (Member* m = o->FindMember(name)) apply(m->flags);
+        if (const NativeMember* n = FindNative(o->natives, name.c_str())) {
+            UInt16* flags = NativeFlagsSlot(o, n);
+            if (!flags) return;
+            apply(*flags);
+        }
     }
 }
 

@@ -29,10 +29,7 @@ KVector<GFxValue> PopArguments(Frame& f, double count) {
 void Interpreter::Call(AsFunction* fn, const GFxValue& self, const GFxValue* args, UInt n, GFxValue* ret,
                        AsObject* home) {
     if (m_.Halted()) return;
-    if (m_.depth >= kMaxCallDepth) {
-        m_.Stop("calls nested more than " + std::to_string(kMaxCallDepth) + " deep");
-        return;
-    }
+    if (!m_.Deeper()) return;
     const UInt32 registers = fn->v2 ? std::max<UInt32>(fn->registerCount, 1) : 4;
     if (!m_.Spend(kWorkPerCall) || !m_.SpendValues((n + registers / 2) * kPlainValue) || !m_.Take(sizeof(Scope))) return;
     ++m_.depth;
@@ -45,11 +42,20 @@ void Interpreter::Call(AsFunction* fn, const GFxValue& self, const GFxValue* arg
     f.self = self.IsUndefined() ? ClipValue(f.target) : self;
     f.scope = scope;
     f.regs.resize(registers);
-    // The arguments as an array, named "arguments" unless a DefineFunction2 suppresses it.
+    // The arguments as an array, named "arguments" unless a DefineFunction2 suppresses it; its callee and caller
+    // are read through its table (ActionFunction.cpp).
     GFxValue argsArray;
     bool wantArgs = !fn->v2 || (fn->flags & 0x04) || !(fn->flags & 0x08);
     if (wantArgs) {
-        argsArray = NewArray();
+        if (AsArguments* list = MakeNode<AsArguments>(Prototype(kArrayClass))) {
+            list->isArray = true;
+            list->natives = &kArgumentsTable;
+            list->callee = ObjectValue(fn);
+            list->caller = running_ ? ObjectValue(running_) : GFxValue(GFxValue::VT_Null);
+            argsArray = ObjectValue(list);
+            list->Release();
+            if (!list->Put("length", GFxValue(0.0), kDontEnum | kDontDelete)) m_.OutOfMemory();
+        }
         for (UInt i = 0; i < n && !m_.stopped; ++i) SetMember(argsArray, IndexText(i), args[i]);
         if (!fn->v2 || !(fn->flags & 0x08)) DefineLocal(f, "arguments", argsArray, false);
     }
@@ -78,7 +84,10 @@ void Interpreter::Call(AsFunction* fn, const GFxValue& self, const GFxValue* arg
     }
     f.pool = fn->pool;
     if (f.pool) f.pool->AddRef();
+    AsFunction* const caller = running_;
+    running_ = fn;
     if (!m_.stopped) Run(f, fn->code, fn->length, ret);
+    running_ = caller;
     f.withs.clear();
     f.stack.clear();
     f.regs.clear();
@@ -247,10 +256,17 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 if (!f.target) f.target = f.original;
                 break;
             }
-            // Arithmetic and logic. Add, Equals and Less are SWF 4's: both sides as numbers.
+            // Arithmetic and logic. Add, Subtract, Multiply, Divide, Equals and Less are SWF 4's: both sides as
+            // numbers, by the movie's version (Number4).
             case 0x0A: case 0x0B: case 0x0C: case 0x0D: {
                 GFxValue yv = Pop(f), xv = Pop(f);
-                double y = op == 0x0A ? ToNumber4(yv) : ToNumber(yv), x = op == 0x0A ? ToNumber4(xv) : ToNumber(xv);
+                const double x = Number4(xv), y = Number4(yv);
+                // "If A is zero, the result NaN, Infinity, or -Infinity is pushed to the stack in SWF 5 and later.
+                // In SWF 4, the result is the string #ERROR#."
+                if (op == 0x0D && y == 0 && version_ < 5) {
+                    f.stack.push_back(Str("#ERROR#", 7));
+                    break;
+                }
                 double r = op == 0x0A ? x + y : op == 0x0B ? x - y : op == 0x0C ? x * y : x / y;
                 f.stack.push_back(GFxValue(Double(r)));
                 break;
@@ -261,7 +277,8 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 break;
             }
             case 0x0E: case 0x0F: {
-                double y = ToNumber4(Pop(f)), x = ToNumber4(Pop(f));
+                GFxValue yv = Pop(f), xv = Pop(f);
+                const double x = Number4(xv), y = Number4(yv);
                 f.stack.push_back(Truth(op == 0x0E ? x == y : x < y));
                 break;
             }
@@ -642,9 +659,21 @@ bool Interpreter::MoreActions(Frame& f, UByte op, const UByte* data, UPInt len, 
     SwfFormat::Reader a(data, len);
     const UPInt next = pc;
     switch (op) {
-        case 0x08: case 0x09: case 0x28: case 0x83: case 0x8A: break;  // quality, sounds, drag end, URL, wait
+        case 0x08: case 0x09: case 0x28: case 0x8A: break;  // quality, sounds, drag end, wait
         case 0x25: case 0x8D: case 0x9E: DropValues(f, 1); break;  // remove a clip, wait, call a frame
-        case 0x9A: DropValues(f, 2); break;                        // URL and its target
+        case 0x83: {
+            // GetURL: the address and the target in the record.
+            const std::string url = a.String(), target = a.String();
+            if (!a.Bad()) GetUrl(f, Str(url.c_str(), url.size()), Str(target.c_str(), target.size()), 0);
+            break;
+        }
+        case 0x9A: {
+            // GetURL2: the target on top, the address under it.
+            const UByte flags = a.U8();
+            GFxValue target = Pop(f), url = Pop(f);
+            GetUrl(f, url, target, flags);
+            break;
+        }
         case 0x24: DropValues(f, 3); break;                        // clone a clip: depth, target, source
         case 0x27: {
             // Drag: the target, lock to the centre, whether constrained (then four more: the rectangle).

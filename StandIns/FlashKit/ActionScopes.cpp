@@ -66,9 +66,9 @@ GFxValue Interpreter::GetMember(const GFxValue& obj, const GString& name) {
     if (DisplayObject* clip = AsClip(obj)) {
         if (ClipMember(clip, name, &out) || m_.stopped) return out;
     } else if (AsObject* o = AsObj(obj)) {
-        if (const GFxValue* v = o->Find(name)) {
-            AsObject* accessor = AsObj(*v);
-            if (!accessor || accessor->kind != AsObject::Accessor) return *v;
+        if (Member* m = o->FindMember(name); m && SeenBy(m->flags, version_)) {
+            AsObject* accessor = AsObj(m->value);
+            if (!accessor || accessor->kind != AsObject::Accessor) return m->value;
         }
         if (name == "__proto__") return o->proto ? ObjectValue(o->proto) : out;
         if (name == "prototype" && o->kind == AsObject::Function) {
@@ -91,6 +91,10 @@ GFxValue Interpreter::GetMember(const GFxValue& obj, const GString& name) {
 }
 
 void Interpreter::SetClipVar(DisplayObject* clip, const GString& name, const GFxValue& value) {
+    // An event handler (onPress, onKeyDown, ...) makes the clip heard by the events it names; `enabled` false
+    // keeps a button or a clip acting as one from the mouse.
+    if (!name.empty() && name[0] == 'o') NoteHandlerSet(v_, clip, name);
+    else if (name == "enabled") clip->enabled = ToBool(value);
     GString key = VarKey(clip, name);
     m_.SpendLookup(v_.vars.size(), key.size());
     auto it = v_.vars.find(key);
@@ -103,6 +107,14 @@ void Interpreter::SetClipVar(DisplayObject* clip, const GString& name, const GFx
         v_.vars.emplace(key, value);
     }
     m_.fieldsDirty = true;
+}
+
+void Interpreter::SetFieldText(DisplayObject* field, const GString& text) {
+    if (!field->variable.empty()) {
+        v_.vars[field->variable] = Str(text);
+        m_.fieldsDirty = true;
+    }
+    v_.ShowText(field, text);
 }
 
 bool Interpreter::EraseClipVar(DisplayObject* clip, const GString& name) {
@@ -122,13 +134,25 @@ void Interpreter::SetMember(const GFxValue& obj, const GString& name, const GFxV
     if (DisplayObject* clip = AsClip(obj)) {
         if (!name.empty() && name[0] == '_' && v_.SetProperty(clip, name.c_str(), value)) return;
         if (name == "text" && clip->ch && clip->ch->kind == Character::EditText) {
-            GString text = ToString(value);
-            if (!clip->variable.empty()) {
-                v_.vars[clip->variable] = Str(text);
-                m_.fieldsDirty = true;
-            }
-            v_.ShowText(clip, text);
+            SetFieldText(clip, ToString(value));
             return;
+        }
+        // A text field's members TextField gives it (wordWrap, autoSize, ...) are set through their setters.
+        if (IsTextField(clip)) {
+            Found found;
+            if (FindMember(obj, name, &found)) {
+                AsObject* accessor = found.member ? AsObj(found.member->value) : nullptr;
+                if (accessor && accessor->kind == AsObject::Accessor) {
+                    GFxValue setter = static_cast<AsAccessor*>(accessor)->setter;
+                    CallValue(setter, obj, &value, 1);
+                    return;
+                }
+                if (found.native && found.native->kind == NativeMember::Getter) {
+                    if (found.native->setter) CallNative(found.native->setter, obj, &value, 1, false);
+                    return;
+                }
+            }
+            if (m_.stopped) return;
         }
         SetClipVar(clip, name, value);
     } else if (AsObject* o = AsObj(obj)) {
@@ -144,6 +168,20 @@ void Interpreter::SetMember(const GFxValue& obj, const GString& name, const GFxV
             // A property a prototype defines (addProperty) is set through its setter.
             Found found;
             if (FindMember(obj, name, &found) && found.member) m = found.member;
+        }
+        // A built-in member of the object's own: written over, it keeps its attributes (a read-only one is not).
+        UInt16 flags = 0;
+        if (!m && o->natives) {
+            Member* own;
+            const NativeMember* n;
+            if (OwnMember(o, name, &own, &n) && n) {
+                flags = NativeFlags(o, n);
+                if (flags & kReadOnly) return;
+                if (n->kind == NativeMember::Getter && n->setter) {
+                    CallNative(n->setter, obj, &value, 1, false);
+                    return;
+                }
+            }
         }
         if (m) {
             AsObject* accessor = AsObj(m->value);
@@ -161,7 +199,7 @@ void Interpreter::SetMember(const GFxValue& obj, const GString& name, const GFxV
         }
         // Put charges the lookup and the member it makes.
         bool made = false;
-        if (!o->Put(name, value, 0, &made)) {
+        if (!o->Put(name, value, flags, &made)) {
             m_.OutOfMemory();
             return;
         }
@@ -172,12 +210,23 @@ void Interpreter::SetMember(const GFxValue& obj, const GString& name, const GFxV
     }
 }
 
+// delete: an object's own member goes unless it is kept (DontDelete); a built-in one as much as the code's (once
+// its value was made it is both, and both go).
 bool Interpreter::DeleteMember(const GFxValue& obj, const GString& name) {
     if (DisplayObject* clip = AsClip(obj)) return EraseClipVar(clip, name);
     AsObject* o = AsObj(obj);
-    Member* m = o ? o->FindMember(name) : nullptr;
-    if (!m || (m->flags & kDontDelete)) return false;
-    return o->Erase(name);
+    Member* m;
+    const NativeMember* n;
+    if (!o || !OwnMember(o, name, &m, &n)) return false;
+    if ((m ? m->flags : NativeFlags(o, n)) & kDontDelete) return false;
+    if (!n) n = FindNative(o->natives, name.c_str());
+    if (n) {
+        UInt16* flags = NativeFlagsSlot(o, n);
+        if (!flags) return false;
+        *flags |= kNativeGone;
+    }
+    if (m) o->Erase(name);
+    return true;
 }
 
 // A name as a variable: this, _global, _root, _parent, the open with blocks' objects (innermost first), the
@@ -192,8 +241,10 @@ bool Interpreter::LookupName(Frame& f, const GString& name, GFxValue* out) {
         if (m_.stopped) return false;
         if (DisplayObject* clip = AsClip(w->object)) {
             if (ClipMember(clip, name, out)) return true;
-        } else if (AsObject* o = AsObj(w->object)) {
-            if (const GFxValue* v = o->Find(name)) return *out = *v, true;
+        } else if (AsObj(w->object)) {
+            // The object's members, its prototypes' and built-in ones too: with (Math) { r = PI }.
+            Found found;
+            if (FindMember(w->object, name, &found)) return *out = FoundValue(w->object, found), true;
         }
     }
     for (Scope* s = f.scope; s && !m_.stopped; s = s->parent) {
@@ -267,8 +318,9 @@ void Interpreter::SetVariable(Frame& f, const GString& name, const GFxValue& val
         GFxValue found;
         if (DisplayObject* clip = AsClip(w->object)) {
             if (ClipMember(clip, name, &found)) return SetMember(w->object, name, value);
-        } else if (AsObject* o = AsObj(w->object)) {
-            if (o->Find(name)) return SetMember(w->object, name, value);
+        } else if (AsObj(w->object)) {
+            Found found;
+            if (FindMember(w->object, name, &found)) return SetMember(w->object, name, value);
         }
     }
     for (Scope* s = f.scope; s && !m_.stopped; s = s->parent) {

@@ -8,10 +8,13 @@
 #include <cstring>
 
 #include "FlashKit/ActionMachine.h"
+#include "FlashKit/FlashKitHost.h"
 
 namespace GFxKitInternal {
 
 void KitMessage(const std::string& line);  // FlashKitHost.cpp
+void TraceLine(const std::string& line);   // FlashKitHost.cpp
+void NoteRun(ViewImpl& view, const GString& what);  // MovieInput.cpp
 
 bool IsKnownAction(UByte code) {
     switch (code) {
@@ -97,6 +100,33 @@ void Machine::Report(const std::string& who, const std::string& why) {
                    " times: further stops are counted, not printed");
 }
 
+namespace {
+
+// A frame of the view whose code was stopped for its work: one more of a stretch, or the first of a new one; at
+// the stretch's end the view's code is stopped for good, said once.
+void NoteWorkStop(ViewImpl& view, ScriptState& s) {
+    if (s.stoppedThisFrame || s.stoppedForGood) return;
+    s.stoppedThisFrame = true;
+    const double now = view.viewTime;
+    if (s.stretchFrames == 0 || now - s.lastStopAt > kStretchGap) {
+        s.stretchFrames = 0;
+        s.stretchStart = now;
+    }
+    ++s.stretchFrames;
+    s.lastStopAt = now;
+    const bool timedOut = now - s.stretchStart >= double(view.movie.scriptTimeout);
+    if (s.stretchFrames < kStretchFrames && !timedOut) return;
+    s.stoppedForGood = true;
+    char lasted[32];
+    std::snprintf(lasted, sizeof(lasted), "%.1f", now - s.stretchStart);
+    KitMessage("movie " + view.fileKey + ": its code ran past its budget in " + std::to_string(s.stretchFrames) +
+               " frames on end (" + lasted + " s of its time" +
+               (timedOut ? ", its script timeout of " + std::to_string(view.movie.scriptTimeout) + " s" : "") +
+               "): its code is stopped for good, as a player stops a slow script");
+}
+
+}  // namespace
+
 // Spend's way when what is left does not cover the units (or the entry was stopped already).
 bool Machine::OutOfWork(UInt32) {
     if (stopped) return false;
@@ -104,6 +134,13 @@ bool Machine::OutOfWork(UInt32) {
         Stop("the movie's code spent its " + Units(kFrameWork) + " for this frame");
     else
         Stop("it spent its " + Units(kEntryWork) + " (it runs too long or makes too much)");
+    NoteWorkStop(view, state);
+    return false;
+}
+
+bool Machine::Deeper() {
+    if (depth < view.movie.maxCallDepth) return true;
+    Stop("calls nested more than " + std::to_string(view.movie.maxCallDepth) + " deep");
     return false;
 }
 
@@ -138,7 +175,10 @@ void NewFrameOfWork(ViewImpl& view) {
     s.mostInAFrame = std::max(s.mostInAFrame, s.spentThisFrame);
     s.spentThisFrame = 0;
     s.frameLeft = kFrameWork;
+    s.stoppedThisFrame = false;
 }
+
+bool CodeStoppedForGood(const ViewImpl& view) { return view.script && view.script->stoppedForGood; }
 
 void EndScripts(ViewImpl& view) {
     if (!view.script) return;
@@ -160,6 +200,12 @@ void EndScripts(ViewImpl& view) {
     if (s->global) s->global->Release();
     if (s->stops > kPrintedStops)
         KitMessage("movie " + view.fileKey + ": its code was stopped " + std::to_string(s->stops) + " times in all");
+    // The movie trace tells how far inside its budget the view's code kept.
+    if (GFxHost::TraceMovies())
+        TraceLine("movie " + view.fileKey + " ends: its code's most work was " + std::to_string(s->mostInAnEntry) +
+                  " units in one entry (of its " + std::to_string(kEntryWork) + "), " +
+                  std::to_string(std::max(s->mostInAFrame, s->spentThisFrame)) + " in one frame (of its " +
+                  std::to_string(kFrameWork) + ")");
     s->account->Release();
     s->~ScriptState();
     GMemory::Free(s);
@@ -220,7 +266,13 @@ struct Entry {
         saved = gMachine;
         gMachine = machine;
         state.account->running = machine;
-        if (machine->budget == 0) machine->Spend(1);
+        // Code stopped for good does not run, unsaid; an entry that finds its frame's work spent is stopped.
+        if (state.stoppedForGood) {
+            machine->stopped = true;
+            machine->budget = machine->left = 0;
+        } else if (machine->budget == 0) {
+            machine->Spend(1);
+        }
     }
     ~Entry() {
         if (!owner) return;
@@ -234,6 +286,7 @@ struct Entry {
         ScriptState& s = machine->state;
         s.frameLeft -= spent;
         s.spentThisFrame += spent;
+        s.mostInAnEntry = std::max(s.mostInAnEntry, spent);
         s.account->running = nullptr;
         gMachine = saved;
         machine->~Machine();
@@ -243,9 +296,12 @@ struct Entry {
 
 }  // namespace
 
-void RunFrameCode(ViewImpl& view, DisplayObject* clip, const UByte* code, UPInt length) {
+namespace {
+
+// Code of a timeline (a frame's, or a sprite's init code) run on the clip as one entry, `who` naming it.
+void RunTimelineCode(ViewImpl& view, DisplayObject* clip, const std::string& who, const UByte* code, UPInt length) {
     if (!length) return;
-    Entry entry(view, GString(("frame " + std::to_string(clip->currentFrame + 1) + " of " + clip->Path()).c_str()));
+    Entry entry(view, GString(who.c_str()));
     if (entry.machine->stopped) return;
     Interpreter in(*entry.machine);
     Frame f;
@@ -253,7 +309,50 @@ void RunFrameCode(ViewImpl& view, DisplayObject* clip, const UByte* code, UPInt 
     f.self = ClipValue(clip);
     f.regs.resize(4);
     in.Run(f, code, length, nullptr);
-    Uncaught(*entry.machine, entry.owner, "frame " + std::to_string(clip->currentFrame + 1) + " of " + clip->Path());
+    Uncaught(*entry.machine, entry.owner, who);
+}
+
+}  // namespace
+
+void RunFrameCode(ViewImpl& view, DisplayObject* clip, const UByte* code, UPInt length) {
+    if (!length) return;
+    RunTimelineCode(view, clip, "frame " + std::to_string(clip->currentFrame + 1) + " of " + clip->Path(), code, length);
+}
+
+void RunInitCode(ViewImpl& view, DisplayObject* clip, UInt16 sprite, const UByte* code, UPInt length) {
+    if (!length) return;
+    RunTimelineCode(view, clip,
+                    "init code of sprite " + std::to_string(sprite) + " in frame " +
+                        std::to_string(clip->currentFrame + 1) + " of " + clip->Path(),
+                    code, length);
+}
+
+void RunEventCode(ViewImpl& view, DisplayObject* target, const UByte* code, UPInt length, const GString& what) {
+    if (!length) return;
+    NoteRun(view, what);
+    Entry entry(view, what);
+    if (entry.machine->stopped) return;
+    Interpreter in(*entry.machine);
+    Frame f;
+    f.target = f.original = target;
+    f.self = ClipValue(target);
+    f.regs.resize(4);
+    in.Run(f, code, length, nullptr);
+    Uncaught(*entry.machine, entry.owner, what.c_str());
+}
+
+bool CallEventHandler(ViewImpl& view, const GFxValue& object, const char* name, const GFxValue* args, UInt numArgs,
+                      const GString& what) {
+    Entry entry(view, what);
+    if (entry.machine->stopped) return false;
+    Interpreter in(*entry.machine);
+    if (!entry.machine->Spend(kWorkPerCall)) return false;
+    const GFxValue fn = in.GetMember(object, GString(name));
+    if (!AsCallable(fn) || entry.machine->Halted()) return false;
+    NoteRun(view, what);
+    in.CallValue(fn, object, args, numArgs);
+    Uncaught(*entry.machine, entry.owner, what.c_str());
+    return true;
 }
 
 bool CallFunction(ViewImpl& view, const GFxValue& fn, DisplayObject* self, const GFxValue* args, UInt numArgs,

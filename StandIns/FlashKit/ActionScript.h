@@ -23,15 +23,25 @@ bool IsKnownAction(UByte code);
 UInt32 CountUnknownActions(const UByte* code, UPInt length);
 
 // Units of work one entry may spend: the code of one frame of one clip, or one call from the program (nested
-// calls and the frame code they reach included). A unit is about one simple action's time.
-const UInt32 kEntryWork = 40000;
-// Units of work all the view's code may spend between two advances of the view: the frame's code and the
-// program's calls together. An entry that finds it spent does not run.
-const UInt32 kFrameWork = 50000;
+// calls and the frame code they reach included). The prices (ActionMachine.h) make a unit about the same host
+// time whatever the code does, at most about 13 ns of this host's processor time (bench_action_work), so an entry
+// takes at most about 6.5 ms: enough for loops of the size ordinary movies run (5,000 statements, 1,000 lines
+// traced), twenty times what the heaviest screen of the game spends.
+const UInt32 kEntryWork = 500000;
+// Units of work all the view's code may spend between two advances of the view (or from a restart, which shows its
+// first frame again, to the next advance): the frame's code and the program's calls together, at most about 8 ms,
+// under half of a frame at 60 Hz; a fifth more than an entry, so that the program's calls still run in a frame
+// whose own code spent its entry. An entry that finds it spent does not run.
+const UInt32 kFrameWork = 600000;
+// A view whose code is stopped for its work frame after frame (each such frame within kStretchGap seconds of the
+// view's time after the one before) is stopped for good, as a player stops a slow script, once kStretchFrames
+// such frames have come, or once they have gone on for its movie's script timeout (ScriptLimits, 15 s by
+// default): its code never runs again and its timelines play on. So a runaway costs the game at most
+// kStretchFrames frames' work.
+const UInt32 kStretchFrames = 30;
+const double kStretchGap = 1.0;
 // Values the stacks of one entry may hold (nested calls together); code that pushes more is stopped.
 const UInt32 kMaxStack = 4096;
-// Calls nested in one entry.
-const UInt32 kMaxCallDepth = 64;
 
 // The timeline calls a clip answers itself (play, stop, nextFrame, prevFrame, gotoAndPlay, gotoAndStop with a
 // frame number from 1 or a label; ActionMovieClip.cpp); false for another name or a clip without a timeline.
@@ -39,6 +49,32 @@ bool TimelineMethod(ViewImpl& view, DisplayObject* clip, const char* method, con
 
 // Runs the action code of a frame on the clip (functions it defines become the clip's variables).
 void RunFrameCode(ViewImpl& view, DisplayObject* clip, const UByte* code, UPInt length);
+// Runs a sprite's init code (DoInitAction) on the clip whose frame holds it.
+void RunInitCode(ViewImpl& view, DisplayObject* clip, UInt16 sprite, const UByte* code, UPInt length);
+// Whether the view's code was stopped for good (kStretchFrames): none of it runs any more.
+bool CodeStoppedForGood(const ViewImpl& view);
+
+// Runs the code of an event (a clip's onClipEvent block, a button's on() actions) on `target`'s timeline as one
+// entry; `what` names it in the trace and in a stop's message.
+void RunEventCode(ViewImpl& view, DisplayObject* target, const UByte* code, UPInt length, const GString& what);
+
+// Calls the method `name` of `object` (a clip, or an object of the code) with the arguments, as one entry, when it
+// has one (traced as `what` before it runs); false when it has none.
+bool CallEventHandler(ViewImpl& view, const GFxValue& object, const char* name, const GFxValue* args, UInt numArgs,
+                      const GString& what);
+
+// A call of the program the movie's code makes (ExternalInterface.call, fscommand; `fromMovie`, traced) or the
+// host script makes for it: delivered on this thread to the view's external-interface handler (the view's own,
+// else the one its loader had), the program's heap current while it answers. A call made while another is being
+// answered is delivered the same way and gets its own answer; the one it was made in keeps its own. False when
+// no handler took it (or there is none); *answer is what the handler set with SetExternalInterfaceRetVal,
+// undefined when it set nothing.
+bool CallProgram(ViewImpl& view, const std::string& name, const GFxValue* args, UInt numArgs, GFxValue* answer,
+                 bool fromMovie);
+
+// Notes an event handler (onPress, onKeyDown, onEnterFrame, ...) set as a clip's member, so that its events
+// reach the clip (MovieInput.cpp); other names are let be.
+void NoteHandlerSet(ViewImpl& view, DisplayObject* clip, const GString& name);
 
 // Calls the function with `self` as this; the return value in *result. False when `fn` is no function of the
 // movie. A call that spends its budget is stopped (printed with the movie's name) and answers undefined.
@@ -51,7 +87,7 @@ GFxValue FindFunction(ViewImpl& view, const std::string& path);
 // A display object made while the view's code runs (a goto's placements): work of the running entry.
 void ChargeObjectMade(ViewImpl& view);
 
-// A new frame of work for the view's code (each advance of the view).
+// A new frame of work for the view's code (each advance of the view, and its restart).
 void NewFrameOfWork(ViewImpl& view);
 // Ends the view's scripts: what its code made lets go of each other (cycles included) and its counts are
 // printed when code was stopped more often than printed.

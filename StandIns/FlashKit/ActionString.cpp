@@ -187,13 +187,14 @@ GFxValue StringLength(Interpreter& in, const NativeArgs& a) {
     return GFxValue(Double(t.count));
 }
 
-// String.fromCharCode(code, ...): the characters of those codes.
+// String.fromCharCode(code, ...): the characters of those codes, up to the first code 0: a text ends at its first
+// zero, so fromCharCode(80, 0, 82) is "P".
 GFxValue StringFromCharCode(Interpreter& in, const NativeArgs& a) {
     if (!RoomFor(in, UPInt(a.n) * 4)) return GFxValue();
     GString out;
     for (UInt i = 0; i < a.n && !in.m_.Halted(); ++i) {
         UInt32 c = UInt32(Interpreter::ToInt32(in.ToNumber(a[i]))) & 0xFFFF;
-        if (c == 0) continue;  // a text ends at its first zero
+        if (c == 0) break;
         char bytes[4];
         if (in.version_ >= 6) out.append(bytes, EncodeChar(c, bytes));
         else out += char(c & 0xFF);

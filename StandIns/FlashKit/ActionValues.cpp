@@ -1,5 +1,6 @@
 // Flash kit stand-in, the interpreter's values: the strings, objects and arrays code makes (charged to the
 // view's script memory), and the conversions between values as the action model defines them.
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -156,7 +157,7 @@ Member* ScriptNode::FindMember(const GString& name) {
     return it == members.end() ? nullptr : &it->second;
 }
 
-bool ScriptNode::Put(const GString& name, const GFxValue& value, UByte flags, bool* madeNew) {
+bool ScriptNode::Put(const GString& name, const GFxValue& value, UInt16 flags, bool* madeNew) {
     Machine* m = account->running;
     if (m) m->SpendLookup(members.size(), name.size());
     if (madeNew) *madeNew = false;
@@ -216,6 +217,7 @@ void Scope::Clear() {
 AsObject::~AsObject() {
     if (proto) proto->Release();
     if (interfaces) interfaces->Release();
+    if (nativeFlags) GMemory::Free(nativeFlags);  // its bytes are among those charged
 }
 
 void AsObject::Clear() {
@@ -238,6 +240,13 @@ void AsSuper::Clear() {
     GFxValue a = self, b = constructor;
     self.SetUndefined();
     constructor.SetUndefined();
+}
+
+void AsArguments::Clear() {
+    AsObject::Clear();
+    GFxValue a = callee, b = caller;
+    callee.SetUndefined();
+    caller.SetUndefined();
 }
 
 AsFunction::~AsFunction() {
@@ -319,18 +328,31 @@ GString NumberText(double n) {
     return s;
 }
 
+// A text as a number, as the language's conversion reads one (ECMA-262's StringNumericLiteral): blanks around a
+// decimal number (a sign, digits, a point, more digits, an exponent), "Infinity" with its sign, or "0x" and
+// hexadecimal digits; anything else is NaN ("100ABC", "inf", "1e"). An empty text is 0, NaN from SWF 7.
 double ParseNumber(const char* s, UInt32 version) {
-    while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\r') ++s;
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (blank(*s)) ++s;
     if (!*s) return version >= 7 ? NAN : 0.0;
     char* end = nullptr;
     double v;
-    if ((s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) && s[2])
-        v = double(std::strtoll(s + 2, &end, 16));
-    else
+    const char* digits = *s == '+' || *s == '-' ? s + 1 : s;
+    if (s[0] == '0' && (s[1] == 'x' || s[1] == 'X') && std::isxdigit(static_cast<unsigned char>(s[2]))) {
+        v = double(std::strtoull(s + 2, &end, 16));
+    } else if (std::strncmp(digits, "Infinity", 8) == 0) {
+        v = *s == '-' ? -HUGE_VAL : HUGE_VAL;
+        end = const_cast<char*>(digits + 8);
+    } else if ((*digits >= '0' && *digits <= '9' && !(digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))) ||
+               (*digits == '.' && digits[1] >= '0' && digits[1] <= '9')) {
+        // A decimal number: the runtime's conversion reads no more than one (its other forms, "inf", "nan" and
+        // hexadecimal ones, start with no digit or with "0x").
         v = std::strtod(s, &end);
-    while (end && (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r')) ++end;
-    if (!end || *end || end == s) return NAN;
-    return v;
+    } else {
+        return NAN;
+    }
+    while (blank(*end)) ++end;
+    return *end ? NAN : v;
 }
 
 GString ClipTarget(const DisplayObject* clip) {
@@ -427,17 +449,16 @@ double Interpreter::ToNumber(const GFxValue& v) {
     }
 }
 
-// Add, Equals and Less of SWF 4 convert both sides to numbers, and what is not a number counts as 0 (a text
-// by the number it starts with).
-double Interpreter::ToNumber4(const GFxValue& v) {
-    if (v.IsNumber() || v.IsBool()) return ToNumber(v);
-    if (!v.IsString()) return 0;
-    double n = ToNumber(v);
-    if (!std::isnan(n)) return n;
-    const char* s = v.GetString() ? v.GetString() : "";
-    char* end = nullptr;
-    n = std::strtod(s, &end);
-    return end == s || std::isnan(n) ? 0 : n;
+// The SWF 4 actions (Add, Subtract, Multiply, Divide, Equals, Less) take both sides as numbers. The format: "Converts
+// A and B to floating-point; non-numeric values evaluate to 0." So a version 4 movie has it, a text by the number it
+// is whole ("100ABC" is no number: 0). From SWF 5, where + and == became the language's own, the player takes them
+// as the language's Number() would ("the Number function is inserted around all operands to these operators", as
+// the language's reference says of Flash 4 files opened later): what is no number is NaN.
+double Interpreter::Number4(const GFxValue& v) {
+    if (version_ >= 5) return ToNumber(v);
+    if (!v.IsNumber() && !v.IsBool() && !v.IsString()) return 0;
+    const double n = ToNumber(v);
+    return std::isnan(n) && !v.IsNumber() ? 0 : n;
 }
 
 // The stop of a value whose text or plain value asks for itself (an array holding itself, a toString of this).
@@ -571,8 +592,13 @@ bool Interpreter::StrictEquals(const GFxValue& a, const GFxValue& b) {
     }
 }
 
-// a < b as the player compares: strings by their characters, the rest as numbers; undefined for NaN.
-GFxValue Interpreter::Less(const GFxValue& a, const GFxValue& b) {
+// a < b as the language compares (ECMA-262's abstract relational comparison): each side as a plain value (an
+// object's valueOf, then its toString; a clip is its path), then two texts by their characters, anything else as
+// numbers; undefined for NaN.
+GFxValue Interpreter::Less(const GFxValue& left, const GFxValue& right) {
+    const GFxValue a = AsClip(left) ? Str(ToString(left)) : ToPrimitive(left, false);
+    const GFxValue b = AsClip(right) ? Str(ToString(right)) : ToPrimitive(right, false);
+    if (m_.Halted()) return GFxValue();
     if (a.IsString() && b.IsString()) {
         const char* x = a.GetString() ? a.GetString() : "";
         if (!m_.SpendBytes(TextBytes(a))) return GFxValue();

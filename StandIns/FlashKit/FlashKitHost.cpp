@@ -2,9 +2,11 @@
 #include "FlashKit/FlashKitHost.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <new>
@@ -76,6 +78,13 @@ struct Recorded {
     std::vector<Invocation> invocations;
     std::vector<Event> events;
 };
+// A send of the program to a view, to be weighed at the view's first display after its next frame: what the view
+// would have drawn before it, and whether that frame has run.
+struct PendingSend {
+    std::uint64_t before = 0;
+    HString path, what;
+    bool framed = false;
+};
 
 struct State {
     std::mutex mutex;
@@ -103,6 +112,13 @@ struct State {
         bool drawn;
     };
     Host::HostVector<WaitingText> textsWaiting;
+    // Sends waiting to be weighed at their view's display, while they are weighed; what a test takes of the verdicts.
+    std::atomic<bool> weighing{false};  // read without the lock by every send
+    std::map<GFxMovieView*, Host::HostVector<PendingSend>, std::less<GFxMovieView*>,
+             Host::HostAllocator<std::pair<GFxMovieView* const, Host::HostVector<PendingSend>>>>
+        sends;
+    std::set<HString, std::less<HString>, Host::HostAllocator<HString>> unchangedTold;  // movie and path, traced
+    std::map<GFxMovieView*, std::vector<std::string>> unchanged;
 };
 
 // Made once in the host's memory and kept for the life of the process.
@@ -464,6 +480,11 @@ std::string DescribeCharacters(const std::string& characters) {
     return out;
 }
 
+void NoteCallNotTaken(GFxMovieView* view) {
+    if (!view || view->GetImpl()->programCalls.empty()) return;
+    view->GetImpl()->programCalls.back().taken = false;
+}
+
 bool TraceMovies() {
     State& s = S();
     if (s.traceSetting < 0) s.traceSetting = Host::SettingBool("TRACE_MOVIES", false) ? 1 : 0;
@@ -471,6 +492,22 @@ bool TraceMovies() {
 }
 
 void SetTraceMovies(bool on) { S().traceSetting = on ? 1 : 0; }
+
+void SetWeighingSends(bool on) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().weighing = on;
+    if (!on) {
+        S().sends.clear();
+        S().unchanged.clear();
+    }
+}
+
+std::vector<std::string> TakeSendsThatChangedNothing(GFxMovieView* view) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    std::vector<std::string> out;
+    out.swap(S().unchanged[view]);
+    return out;
+}
 void SetTraceTexts(bool on) { S().textSetting = on ? 1 : 0; }
 
 }  // namespace GFxHost
@@ -598,6 +635,65 @@ void NoteNewText(const ViewImpl& view, const DisplayObject& field, const std::st
                                 copy, false});
 }
 
+// The sends to one view waiting to be weighed, at most.
+const size_t kMostSendsWeighed = 256;
+
+bool WeighingSends() { return TraceMovies() || S().weighing; }
+
+void NoteSend(ViewImpl& view, std::uint64_t before, const std::string& path, const std::string& what) {
+    PendingSend send;
+    send.before = before;
+    send.path = H(path);
+    send.what = H(what);
+    std::lock_guard<std::mutex> lock(S().mutex);
+    // A view that is not drawn or moved on for a while keeps the first of its sends only.
+    Host::HostVector<PendingSend>& sends = S().sends[&view.view];
+    if (sends.size() < kMostSendsWeighed) sends.push_back(send);
+}
+
+void NoteFrameRun(ViewImpl& view) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    auto it = S().sends.find(&view.view);
+    if (it == S().sends.end()) return;
+    for (PendingSend& send : it->second) send.framed = true;
+}
+
+void WeighSends(ViewImpl& view) {
+    // The sends whose next frame has run (what the movie's frame code does with them shows by then); the others
+    // wait.
+    Host::HostVector<PendingSend> sends;
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        auto it = S().sends.find(&view.view);
+        if (it == S().sends.end()) return;
+        Host::HostVector<PendingSend>& pending = it->second;
+        auto waiting =
+            std::stable_partition(pending.begin(), pending.end(), [](const PendingSend& s) { return !s.framed; });
+        sends.assign(std::make_move_iterator(waiting), std::make_move_iterator(pending.end()));
+        pending.erase(waiting, pending.end());
+        if (pending.empty()) S().sends.erase(it);
+    }
+    if (sends.empty()) return;
+    // A send after which the view draws what it drew before it changed nothing drawn. One after which it draws
+    // otherwise may or may not have: other sends, its frames and images may have changed the drawing too.
+    const std::uint64_t now = DrawnDigest(view);
+    for (const PendingSend& send : sends) {
+        if (send.before != now) continue;
+        const bool tracing = TraceMovies();
+        bool told = false;
+        {
+            std::lock_guard<std::mutex> lock(S().mutex);
+            if (S().weighing) S().unchanged[&view.view].push_back(Std(send.what));
+            if (tracing) told = !S().unchangedTold.insert(H(view.fileKey + " ") + send.path).second;
+        }
+        // Said once a movie and path.
+        if (tracing && !told) {
+            const std::string what = Std(send.what);
+            TraceLine("movie " + view.fileKey + " " + OneLine(what.data(), what.size()) + " changed nothing drawn");
+        }
+    }
+}
+
 void RegisterView(GFxMovieView* view) {
     std::lock_guard<std::mutex> lock(S().mutex);
     S().views.push_back(view);
@@ -608,6 +704,8 @@ void UnregisterView(GFxMovieView* view) {
     auto& v = S().views;
     v.erase(std::remove(v.begin(), v.end(), view), v.end());
     S().recorded.erase(view);
+    S().sends.erase(view);
+    S().unchanged.erase(view);
 }
 
 void RecordInvocation(GFxMovieView* view, const char* path, const GFxValue* args, UInt n, const GFxValue& answer) {
@@ -711,36 +809,24 @@ void DeliverQueued(ViewImpl& view) {
         }
     }
     for (const PendingCall& c : calls) {
-        GFxExternalInterface* handler =
-            static_cast<GFxExternalInterface*>(view.view.GetStateAddRef(GFxState::State_ExternalInterface));
-        if (!handler && view.movie.loaderInterface) {
-            handler = view.movie.loaderInterface;
-            handler->AddRef();
-        }
         std::string what = "movie " + view.fileKey + " call " + Std(c.name) + "(" + ArgsText(c.args) + ")";
-        if (!handler) {
+        GFxState* own = view.view.GetStateAddRef(GFxState::State_ExternalInterface);
+        if (own) own->Release();
+        if (!own && !view.movie.loaderInterface) {
             if (!c.quiet) NotDone(c.scriptLine, what + " dropped: no handler");
             continue;
         }
         KVector<GFxValue> args;
         for (const HValue& a : c.args) args.push_back(ToGFx(FromHost(a)));
-        view.retVal.SetUndefined();
-        view.retValSet = false;
-        view.inCallback = true;
         std::string name = Std(c.name);
-        {
-            // What the program makes while it answers is the program's.
-            GHeapScope program(nullptr);
-            handler->Callback(&view.view, name.c_str(), args.empty() ? nullptr : args.data(), UInt(args.size()));
-        }
-        view.inCallback = false;
-        handler->Release();
-        Value reply = FromGFx(view.retVal);
+        GFxValue answer;
+        CallProgram(view, name, args.empty() ? nullptr : args.data(), UInt(args.size()), &answer, false);
+        Value reply = FromGFx(answer);
         Print("Flash: " + what + " -> " + reply.ToString());
         // The movie's code takes the answer where it defines a function for it.
         GFxValue answered = FindFunction(view, "_root." + name + "Answered");
         if (!answered.IsUndefined()) {
-            args.push_back(view.retVal);
+            args.push_back(answer);
             CallFunction(view, answered, view.root, args.data(), UInt(args.size()), nullptr);
         }
         std::lock_guard<std::mutex> lock(S().mutex);
@@ -750,6 +836,56 @@ void DeliverQueued(ViewImpl& view) {
             S().replies.push_back(r);
         }
     }
+}
+
+namespace {
+// A call's argument as the trace shows it: a string quoted, other values as their text.
+std::string ArgText(const GFxValue& v) { return v.IsString() ? FromGFx(v).ToString() : ValueText(v); }
+
+// Calls being answered on this thread, for every view: a call made inside one is delivered as deep as this.
+thread_local UInt gProgramCallDepth = 0;
+const UInt kMaxProgramCallDepth = 64;
+}  // namespace
+
+bool CallProgram(ViewImpl& view, const std::string& name, const GFxValue* args, UInt n, GFxValue* answer,
+                 bool fromMovie) {
+    answer->SetUndefined();
+    GFxExternalInterface* handler =
+        static_cast<GFxExternalInterface*>(view.view.GetStateAddRef(GFxState::State_ExternalInterface));
+    if (!handler && view.movie.loaderInterface) {
+        handler = view.movie.loaderInterface;
+        handler->AddRef();
+    }
+    const bool tracing = fromMovie && TraceMovies();
+    std::string argsText;
+    if (tracing) {
+        for (UInt i = 0; i < n; ++i) argsText += (i ? ", " : "") + ArgText(args[i]);
+        TraceLine("movie " + view.fileKey + " calls " + name + "(" + argsText + ")");
+    }
+    bool taken = false;
+    if (handler && gProgramCallDepth < kMaxProgramCallDepth) {
+        // This call's own answer: one made inside it is answered in a record of its own.
+        view.programCalls.push_back(ViewImpl::ProgramCall());
+        ++gProgramCallDepth;
+        {
+            // What the program makes while it answers is the program's.
+            GHeapScope program(nullptr);
+            handler->Callback(&view.view, name.c_str(), args, n);
+        }
+        --gProgramCallDepth;
+        const ViewImpl::ProgramCall& call = view.programCalls.back();
+        taken = call.taken;
+        if (call.answered) *answer = call.answer;
+        view.programCalls.pop_back();
+    }
+    if (handler) handler->Release();
+    if (tracing) {
+        std::string line = "movie " + view.fileKey + " call " + name + " -> " + ArgText(*answer);
+        if (!handler) line += " (no handler: the kit's default answer)";
+        else if (!taken) line += " (no handler takes " + name + ": the kit's default answer)";
+        TraceLine(line);
+    }
+    return taken;
 }
 
 void OnSystemInit() {
@@ -789,6 +925,7 @@ void OnSystemDestroy() {
     S().returns.clear();
     S().textsShown.clear();
     S().textsPictured.clear();
+    S().unchangedTold.clear();
     S().recorded.clear();
     S().replies.clear();
 }

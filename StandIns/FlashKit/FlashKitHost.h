@@ -132,9 +132,24 @@ std::string NotInTheFont(const std::string& text);
 // Characters (UTF-8) as the trace names them: "\"😀\" U+1F600, \"漢\" U+6F22".
 std::string DescribeCharacters(const std::string& characters);
 
-// Whether TAVIMO_TRACE_MOVIES asked for a trace of what the program sends movies.
+// Called by an external-interface handler that took none of its handlers for the call it is handling: the call
+// gets the kit's default answer (undefined), and the movie trace says that no handler took it.
+void NoteCallNotTaken(GFxMovieView* view);
+
+// Whether TAVIMO_TRACE_MOVIES asked for a trace of what the program sends movies. While it does, each send (a
+// variable, array or array length set, a call) is also weighed at the view's first display after its next frame
+// (by when the movie's frame code has done what it does with it): when the view then draws what it drew before
+// the send (the same shapes, texts as laid out, images, each where it was and in its colours), the send changed
+// nothing drawn, and the trace says so once a movie and path: "Flash trace: movie <file> invoke <path>(<args>)
+// changed nothing drawn" (or "set <path> = <value> ..."). A send after which the view draws otherwise is not told,
+// whether it or something else since (another send, the frame) changed it; nor are the sends past the first 256 a
+// view holds waiting.
 bool TraceMovies();
 void SetTraceMovies(bool on);
+// Sends weighed without the trace, for tests: each that changed nothing drawn, in the trace's words ("invoke
+// _root.f(1)", "set _root.v = 2"), every time. Off by default; off forgets them.
+void SetWeighingSends(bool on);
+std::vector<std::string> TakeSendsThatChangedNothing(GFxMovieView* view);
 // Whether TAVIMO_TRACE_TEXTS asked for the texts the movies' fields draw: each as laid out, its lines joined by
 // \n, printed the first time that line would be ("Flash: movie <file> shows "<lines>"", a character the font has
 // no glyph for as U+FFFD), followed by " (does not fit <field> <where>: "<the whole text>")" when the field cut it

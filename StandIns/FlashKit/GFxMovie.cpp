@@ -1,6 +1,7 @@
 // Flash player kit stand-in: movie definitions and views, the timelines they play, their variables.
 #include "FlashKit/GFxMovie.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,13 +17,44 @@ void UnregisterView(GFxMovieView* view);
 void DeliverQueued(ViewImpl& view);
 void RecordInvocation(GFxMovieView* view, const char* path, const GFxValue* args, UInt n, const GFxValue& answer);
 void RecordEvent(GFxMovieView* view, const GFxEvent& event);
+// MovieInput.cpp.
+void ClipPlaced(ViewImpl& view, DisplayObject* clip);
+void EnterFrame(ViewImpl& view);
+void RunLoads(ViewImpl& view);
+GFxMovieView::HE_ReturnValueType HandleInput(ViewImpl& view, const GFxEvent& event);
+void EndInput(ViewImpl& view);
 bool FindInvokeReturn(const std::string& file, const std::string& function, GFxValue* out);
 void TraceLine(const std::string& line);
 void KitMessage(const std::string& line);
 std::string ValueText(const GFxValue& v);
+bool WeighingSends();
+void NoteSend(ViewImpl& view, UInt64 before, const std::string& path, const std::string& what);
+void NoteFrameRun(ViewImpl& view);
 }  // namespace GFxKitInternal
 
 using namespace GFxKitInternal;
+
+namespace {
+
+// One send of the program to a view (a variable or array set, a call), weighed at the view's first display after
+// its next frame while sends are weighed (the movie trace, or a test): what the view would draw before it is taken
+// now.
+class WeighedSend {
+public:
+    explicit WeighedSend(ViewImpl& view) : view_(view), on_(WeighingSends()), before_(on_ ? DrawnDigest(view) : 0) {}
+    bool On() const { return on_; }
+    // The send was taken: `what` as the trace says it.
+    void Taken(const std::string& path, const std::string& what) {
+        if (on_) NoteSend(view_, before_, path, what);
+    }
+
+private:
+    ViewImpl& view_;
+    bool on_;
+    UInt64 before_;
+};
+
+}  // namespace
 
 // ---- Definitions -----------------------------------------------------------------------------------------
 
@@ -55,10 +87,12 @@ DisplayObject::~DisplayObject() {
         c.second->Release();
     }
     if (image) image->Release();
+    delete field;
 }
 
 std::string DisplayObject::Path() const {
-    if (!parent) return "_root";
+    // The root, or a level's clip (named "_level1", ...).
+    if (!parent) return name.empty() ? std::string("_root") : std::string(name.c_str());
     std::string p = parent->Path();
     return p + "." + (name.empty() ? std::string("instance") + std::to_string(depth) : std::string(name.c_str()));
 }
@@ -89,16 +123,20 @@ bool ViewImpl::HasRoomForText(const char* text, const std::string& what) {
 }
 
 ViewImpl::~ViewImpl() {
+    EndInput(*this);
     EndScripts(*this);
     root->Release();
 }
 
 void ViewImpl::ClearChildren(DisplayObject* clip) {
-    for (auto& c : clip->children) {
+    // Taken off the list first: what their unload code does sees the clip without them.
+    KMap<UInt16, DisplayObject*> gone;
+    gone.swap(clip->children);
+    for (auto& c : gone) {
+        Removed(c.second);
         c.second->parent = nullptr;
         c.second->Release();
     }
-    clip->children.clear();
 }
 
 void ViewImpl::Start() {
@@ -141,11 +179,16 @@ void ViewImpl::Place(DisplayObject* clip, const ControlTag& tag) {
             obj->name = old->name;
             obj->clipDepth = old->clipDepth;
         }
+        clip->children[tag.depth] = obj;
         if (old) {
+            Removed(old);
             old->parent = nullptr;
             old->Release();
         }
-        clip->children[tag.depth] = obj;
+        if (tag.clipActions && clip->timeline && tag.clipActions <= clip->timeline->clipActions.size()) {
+            obj->clipActions = &clip->timeline->clipActions[tag.clipActions - 1];
+            obj->clipEvents = obj->clipActions->events;
+        }
     } else {
         if (!old) return;
         obj = old;
@@ -159,23 +202,15 @@ void ViewImpl::Place(DisplayObject* clip, const ControlTag& tag) {
     if (!tag.hasCharacter) return;
     switch (obj->ch->kind) {
         case Character::Sprite:
+            // Its first frame's placements now; its load event and its first frame's code once the code of the
+            // frame that placed it has run (RunPlaced).
             obj->timeline = &static_cast<const SpriteChar*>(obj->ch)->timeline;
-            ExecuteFrame(obj, 0, true);
+            obj->AddRef();
+            placed.push_back(obj);
+            ExecuteFrame(obj, 0, false);
             break;
         case Character::Button:
-            for (const ButtonRecord& rec : static_cast<const ButtonChar*>(obj->ch)->upState) {
-                DisplayObject* part = Instantiate(obj, rec.characterId, rec.depth);
-                if (!part) continue;
-                part->matrix = rec.matrix;
-                part->cxform = rec.cxform;
-                auto pit = obj->children.find(rec.depth);
-                if (pit != obj->children.end()) pit->second->Release();
-                obj->children[rec.depth] = part;
-                if (part->ch->kind == Character::Sprite) {
-                    part->timeline = &static_cast<const SpriteChar*>(part->ch)->timeline;
-                    ExecuteFrame(part, 0, true);
-                }
-            }
+            ShowButtonState(obj, kButtonUp);
             break;
         case Character::EditText: {
             const EditTextChar* e = static_cast<const EditTextChar*>(obj->ch);
@@ -199,31 +234,82 @@ void ViewImpl::RunActions(DisplayObject* clip, const ControlTag& tag) {
     --actionDepth;
 }
 
+void ViewImpl::RunInitActions(DisplayObject* clip, const KVector<ControlTag>& tags) {
+    // A sprite's init code runs once: every block of it in the first frame that holds one, none after.
+    if (std::none_of(tags.begin(), tags.end(), [](const ControlTag& t) { return t.kind == ControlTag::InitAction; }))
+        return;
+    // Marked before it runs, so that a goto in it that comes back to this frame does not run it again; a view
+    // whose movie's heap has no room to mark it goes without it.
+    KVector<UInt16> running;
+    for (const ControlTag& tag : tags) {
+        if (tag.kind != ControlTag::InitAction || actionDepth > 8) continue;
+        const bool here = std::find(running.begin(), running.end(), tag.characterId) != running.end();
+        if (!here) {
+            auto at = std::lower_bound(initRun.begin(), initRun.end(), tag.characterId);
+            if (at != initRun.end() && *at == tag.characterId) continue;
+            GMemoryHeap& heap = *GMemory::GetCurrentHeap();
+            if (!GrowWithin(heap, initRun, 1, kMovieHeapSlack) || !GrowWithin(heap, running, 1, kMovieHeapSlack)) {
+                movie.TellNoRoom("its code");
+                continue;
+            }
+            initRun.insert(std::lower_bound(initRun.begin(), initRun.end(), tag.characterId), tag.characterId);
+            running.push_back(tag.characterId);
+        }
+        ++actionDepth;
+        RunInitCode(*this, clip, tag.characterId, tag.code.data(), tag.code.size());
+        --actionDepth;
+    }
+}
+
 void ViewImpl::ExecuteFrame(DisplayObject* clip, UInt32 frame, bool runActions) {
     if (!clip->timeline || frame >= clip->timeline->frames.size()) return;
     clip->currentFrame = frame;
+    const UPInt mark = placed.size();
     const KVector<ControlTag>& tags = clip->timeline->frames[frame];
+    // Init code first, whether or not the frame's own code runs (a goto passing the frame reaches it too), before
+    // the clips the frame places run theirs.
+    if (clip->timeline->initCode) RunInitActions(clip, tags);
     for (const ControlTag& tag : tags) {
         if (tag.kind == ControlTag::Place) {
             Place(clip, tag);
         } else if (tag.kind == ControlTag::Remove) {
             auto it = clip->children.find(tag.depth);
             if (it != clip->children.end()) {
-                it->second->parent = nullptr;
-                it->second->Release();
+                DisplayObject* gone = it->second;
                 clip->children.erase(it);
+                Removed(gone);
+                gone->parent = nullptr;
+                gone->Release();
             }
         }
     }
     if (!runActions) return;
+    // The frame's code, then what it placed: each placed clip's load event and first frame's code.
     for (const ControlTag& tag : tags)
         if (tag.kind == ControlTag::Action) RunActions(clip, tag);
+    RunPlaced(mark);
+}
+
+void ViewImpl::RunPlaced(UPInt from) {
+    // A clip placed here may place more when its code runs (those are run by the frame that places them); the
+    // ones its first frame placed came after it in the list.
+    for (UPInt i = from; i < placed.size(); ++i) {
+        DisplayObject* clip = placed[i];
+        if (!clip->parent && clip != root) continue;  // taken away before its turn
+        ClipPlaced(*this, clip);
+        if (!clip->timeline || clip->timeline->frames.empty() || clip->currentFrame != 0) continue;
+        for (const ControlTag& tag : clip->timeline->frames[0])
+            if (tag.kind == ControlTag::Action && (clip->parent || clip == root)) RunActions(clip, tag);
+    }
+    for (UPInt i = from; i < placed.size(); ++i) placed[i]->Release();
+    placed.resize(from);
 }
 
 void ViewImpl::GotoFrame(DisplayObject* clip, UInt32 frame) {
     if (!clip->timeline) return;
     if (frame >= clip->timeline->frameCount) frame = clip->timeline->frameCount - 1;
     if (frame == clip->currentFrame) return;
+    const UPInt mark = placed.size();
     if (frame < clip->currentFrame) {
         ClearChildren(clip);
         for (UInt32 f = 0; f < frame; ++f) ExecuteFrame(clip, f, false);
@@ -231,6 +317,8 @@ void ViewImpl::GotoFrame(DisplayObject* clip, UInt32 frame) {
         for (UInt32 f = clip->currentFrame + 1; f < frame; ++f) ExecuteFrame(clip, f, false);
     }
     ExecuteFrame(clip, frame, true);
+    // What the frames passed over placed and left on the stage.
+    RunPlaced(mark);
     RefreshFields(clip);
 }
 
@@ -259,6 +347,8 @@ void ViewImpl::StepClip(DisplayObject* clip) {
 void ViewImpl::StepFrame() {
     ++step;
     root->bornStep = 0;
+    // Each clip's enterFrame code before any timeline's code of the frame.
+    EnterFrame(*this);
     StepClip(root);
     RefreshFields(root);
 }
@@ -277,6 +367,14 @@ DisplayObject* ViewImpl::FindClip(const std::string& pathIn) const {
         pos = dot == std::string::npos ? path.size() + 1 : dot + 1;
         if (part.empty()) continue;
         if (first && (part == "_root" || part == "_level0")) {
+            first = false;
+            continue;
+        }
+        if (first && part.compare(0, 6, "_level") == 0 && part.size() > 6 && part.size() < 13 &&
+            part.find_first_not_of("0123456789", 6) == std::string::npos) {
+            auto level = levels.find(UInt32(std::stoul(part.substr(6))));
+            if (level == levels.end()) return nullptr;
+            cur = level->second;
             first = false;
             continue;
         }
@@ -330,6 +428,11 @@ void ViewImpl::ShowText(DisplayObject* field, const GString& text) {
         tr->Release();
     }
     field->text = shown;
+    // New text takes the style set for new text (setNewTextFormat), and a field that sizes itself sizes again.
+    if (field->field) {
+        field->field->style = field->field->newStyle;
+        field->field->sized = false;
+    }
 }
 
 UInt32 ViewImpl::RefreshFields(DisplayObject* clip) {
@@ -392,7 +495,14 @@ bool ViewImpl::GetProperty(DisplayObject* clip, const std::string& prop, GFxValu
     else if (prop == "_rotation") *v = GFxValue(Double(m.GetRotation() * 180.0 / 3.14159265358979));
     else if (prop == "_currentframe") *v = GFxValue(Double(clip->currentFrame + 1));
     else if (prop == "_totalframes") *v = GFxValue(Double(clip->timeline ? clip->timeline->frameCount : 1));
-    else return false;
+    else if (prop == "_xmouse" || prop == "_ymouse") {
+        // The mouse of the event being handled (else the first) in the clip's own coordinates.
+        GMatrix2D inverse;
+        inverse.SetInverse(clip->GetWorldMatrix());
+        const Mouse& m = mice[eventMouse < kMice ? eventMouse : 0];
+        const GPointF p = inverse.Transform(GPointF(m.x * 20, m.y * 20));
+        *v = GFxValue(Double((prop == "_xmouse" ? p.x : p.y) / 20.0));
+    } else return false;
     return true;
 }
 
@@ -433,14 +543,18 @@ Float GFxMovieView::Advance(Float deltaT, UInt frameCatchUpCount) {
     // The view may be released by a handler during the calls below: hold it for this call.
     AddRef();
     NewFrameOfWork(v);
+    UInt frames = 0;
+    // Images the movie's code asked for since the last advance.
+    if (!v.loads.empty()) RunLoads(v);
     if (!v.started) {
         v.Start();
+        frames = 1;
     } else {
         if (deltaT > 0 && std::isfinite(deltaT)) {
             v.timeAcc += deltaT;
             v.playedTime += deltaT;
+            v.viewTime += deltaT;
         }
-        UInt frames = 0;
         while (v.timeAcc >= frameTime && frames <= frameCatchUpCount) {
             v.StepFrame();
             v.timeAcc -= frameTime;
@@ -448,6 +562,9 @@ Float GFxMovieView::Advance(Float deltaT, UInt frameCatchUpCount) {
         }
         if (v.timeAcc >= frameTime) v.timeAcc = std::fmod(v.timeAcc, frameTime);
     }
+    // The sends before this frame are weighed at the next display; those the queued calls' answers make wait for
+    // the next frame.
+    if (frames > 0 && WeighingSends()) NoteFrameRun(v);
     DeliverQueued(v);
     Float next = frameTime - v.timeAcc;
     Release();
@@ -479,7 +596,12 @@ GRectF GFxMovieView::GetVisibleFrameRect() const {
 
 GFxMovieView::HE_ReturnValueType GFxMovieView::HandleEvent(const GFxEvent& event) {
     RecordEvent(this, event);
-    return HE_NotHandled;
+    GHeapScope scope(impl_->movie.heap);
+    // A handler may release the view: hold it for this call.
+    AddRef();
+    HE_ReturnValueType r = HandleInput(*impl_, event);
+    Release();
+    return r;
 }
 
 void GFxMovieView::SetMouseCursorCount(UInt count) { impl_->mouseCursors = count; }
@@ -492,9 +614,14 @@ bool GFxMovieView::SetVariable(const char* pathToVar, const GFxValue& value, Set
     std::string path(pathToVar), prefix, last;
     if (GFxHost::TraceMovies())
         TraceLine("movie " + v.fileKey + " set " + path + " = " + ValueText(value));
+    WeighedSend send(v);
+    const std::string what = send.On() ? "set " + path + " = " + ValueText(value) : std::string();
     if (SplitLast(path, &prefix, &last) && last[0] == '_') {
         DisplayObject* clip = v.FindClip(prefix);
-        if (clip && v.SetProperty(clip, last, value)) return true;
+        if (clip && v.SetProperty(clip, last, value)) {
+            send.Taken(path, what);
+            return true;
+        }
     }
     GFxValue stored = value;
     if (value.IsString()) {
@@ -503,6 +630,7 @@ bool GFxMovieView::SetVariable(const char* pathToVar, const GFxValue& value, Set
     }
     v.vars[GString(v.VarKey(path).c_str())] = stored;
     v.RefreshFields(v.root);
+    send.Taken(path, what);
     return true;
 }
 
@@ -539,9 +667,12 @@ bool GFxMovieView::SetVariableArraySize(const char* pathToVar, UInt count, SetVa
     if (count > 1u << 20) return false;
     ViewImpl& v = *impl_;
     GHeapScope scope(v.movie.heap);
-    if (GFxHost::TraceMovies()) TraceLine("movie " + v.fileKey + " set " + pathToVar + ".length = " + std::to_string(count));
+    const std::string what = std::string("set ") + pathToVar + ".length = " + std::to_string(count);
+    if (GFxHost::TraceMovies()) TraceLine("movie " + v.fileKey + " " + what);
+    WeighedSend send(v);
     v.arrays[GString(v.VarKey(pathToVar).c_str())].resize(count);
     ++v.arraysSet;
+    send.Taken(pathToVar, what);
     return true;
 }
 
@@ -550,6 +681,7 @@ bool GFxMovieView::SetVariableArray(SetArrayType type, const char* pathToVar, UI
     if (!pathToVar || (count && !data)) return false;
     ViewImpl& v = *impl_;
     GHeapScope scope(v.movie.heap);
+    WeighedSend send(v);
     KVector<GFxValue>& a = v.arrays[GString(v.VarKey(pathToVar).c_str())];
     ++v.arraysSet;
     if (UPInt(index) + count > (1u << 20)) return false;
@@ -577,11 +709,12 @@ bool GFxMovieView::SetVariableArray(SetArrayType type, const char* pathToVar, UI
             }
             default: return false;
         }
-        if (GFxHost::TraceMovies()) trace += (i ? ", " : "") + ValueText(e);
+        if (GFxHost::TraceMovies() || send.On()) trace += (i ? ", " : "") + ValueText(e);
         a[index + i] = e;
     }
-    if (GFxHost::TraceMovies())
-        TraceLine("movie " + v.fileKey + " set " + pathToVar + "[" + std::to_string(index) + "..] = [" + trace + "]");
+    const std::string what = std::string("set ") + pathToVar + "[" + std::to_string(index) + "..] = [" + trace + "]";
+    if (GFxHost::TraceMovies()) TraceLine("movie " + v.fileKey + " " + what);
+    send.Taken(pathToVar, what);
     return true;
 }
 
@@ -590,6 +723,13 @@ bool GFxMovieView::Invoke(const char* pathToMethod, GFxValue* result, const GFxV
     if (!pathToMethod) return false;
     ViewImpl& v = *impl_;
     GHeapScope scope(v.movie.heap);
+    // A call the movie's code makes of the program may release the view: hold it for this call.
+    AddRef();
+    struct Held {
+        GFxMovieView* view;
+        ~Held() { view->Release(); }
+    } held{this};
+    WeighedSend send(v);
     std::string path(pathToMethod), prefix, method;
     SplitLast(path, &prefix, &method);
     DisplayObject* clip = v.FindClip(prefix);
@@ -601,30 +741,45 @@ bool GFxMovieView::Invoke(const char* pathToMethod, GFxValue* result, const GFxV
     if (!handled && clip) handled = TimelineMethod(v, clip, method.c_str(), args, args ? numArgs : 0);
     if (!handled) handled = FindInvokeReturn(v.fileKey, method, &answer);
     RecordInvocation(this, pathToMethod, args, numArgs, answer);
-    if (GFxHost::TraceMovies()) {
-        std::string line = "movie " + v.fileKey + " invoke " + path + "(";
-        for (UInt i = 0; i < numArgs && args; ++i) line += (i ? ", " : "") + ValueText(args[i]);
-        // A function that returns nothing answers undefined; a path with no function behind it is told apart.
-        TraceLine(line + ") -> " + (handled ? ValueText(answer) : std::string("no such function in the movie")));
+    if (GFxHost::TraceMovies() || send.On()) {
+        std::string call = "invoke " + path + "(";
+        for (UInt i = 0; i < numArgs && args; ++i) call += (i ? ", " : "") + ValueText(args[i]);
+        call += ")";
+        // A function that returns nothing answers undefined; a path with no function behind it is told apart, and
+        // so is a function of code stopped for good.
+        if (GFxHost::TraceMovies()) {
+            const bool notRun = !fn.IsUndefined() && CodeStoppedForGood(v);
+            TraceLine("movie " + v.fileKey + " " + call + " -> " +
+                      (notRun    ? std::string("not run: the movie's code was stopped for good")
+                       : handled ? ValueText(answer)
+                                 : std::string("no such function in the movie")));
+        }
+        send.Taken(path, call);
     }
     if (result) *result = answer;
     return handled;
 }
 
 void GFxMovieView::SetExternalInterfaceRetVal(const GFxValue& value) {
-    GHeapScope scope(impl_->movie.heap);
-    if (value.IsString() && !impl_->HasRoomForText(value.GetString(), "the answer to its call")) {
-        impl_->retVal.SetUndefined();
+    ViewImpl& v = *impl_;
+    GHeapScope scope(v.movie.heap);
+    if (value.IsString() && !v.HasRoomForText(value.GetString(), "the answer to its call")) {
+        v.retVal.SetUndefined();
     } else {
-        impl_->retVal = value;
-        if (value.IsString()) impl_->retVal.SetManagedString(value.GetString());
+        v.retVal = value;
+        if (value.IsString()) v.retVal.SetManagedString(value.GetString());
     }
-    impl_->retValSet = true;
+    // The answer of the call being handled, the innermost when one was made inside another.
+    if (!v.programCalls.empty()) {
+        v.programCalls.back().answer = v.retVal;
+        v.programCalls.back().answered = true;
+    }
 }
 
 void GFxMovieView::Restart() {
     ViewImpl& v = *impl_;
     GHeapScope scope(v.movie.heap);
+    EndInput(v);
     v.ClearChildren(v.root);
     v.root->currentFrame = 0;
     v.root->playing = true;
@@ -632,6 +787,9 @@ void GFxMovieView::Restart() {
     v.timeAcc = 0;
     v.playedTime = 0;
     v.started = false;
+    // The first frame shown again is a frame of the view as its first advance's is: its code, and the program's
+    // calls until the next advance, have a frame's work of their own.
+    NewFrameOfWork(v);
     v.Start();
 }
 

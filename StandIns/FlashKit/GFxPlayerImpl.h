@@ -28,6 +28,13 @@ const UPInt kMovieHeapLimit = 8u << 20;
 const UPInt kMovieHeapSlack = 64u << 10;
 // A movie heap's pages.
 const UPInt kMovieHeapPage = 8u << 10;
+// The script limits a movie without a ScriptLimits tag (or with zeros in it) runs under, as players give them:
+// calls nested 256 deep, a script stopped after 15 seconds. The deepest nesting a ScriptLimits tag may ask for
+// is what the host thread's stack holds with room to spare: each call nests the interpreter's own frames, about
+// 1.2 KiB of stack, 16 KiB in the sanitizers' build, where 320 calls take 5 of the main thread's 8 MiB.
+const UInt32 kDefaultCallDepth = 256;
+const UInt32 kMaxScriptCallDepth = 320;
+const UInt32 kDefaultScriptTimeout = 15;
 
 // Whether `heap` (null: a movie read without one, bounded by nothing here) still has `bytes` beside the reader's
 // slack.
@@ -102,7 +109,7 @@ struct ShapeChar : Character {
     KVector<FillStyle> fills;
     KVector<LineStyle> lines;
     // Its vertices to its twips: the identity when every point lies within +-32,767 twips; otherwise a step of
-    // a power of two and the middle of its points (see VertexSpace in SwfParser.cpp).
+    // a power of two and the middle of its points (see VertexSpace in Tessellation.h).
     GMatrix2D vertexToTwips;
     KVector<Mesh> meshes;
     KVector<Strip> strips;
@@ -142,7 +149,7 @@ struct TextChar : Character {
 struct EditTextChar : Character {
     EditTextChar() : Character(EditText) {}
     // The record's two flag bytes, the first in the high byte.
-    enum : UInt16 { Flag_WordWrap = 0x4000, Flag_Multiline = 0x2000 };
+    enum : UInt16 { Flag_WordWrap = 0x4000, Flag_Multiline = 0x2000, Flag_Html = 0x0002 };
     GRectF bounds;
     UInt16 flags = 0;
     UInt16 fontId = 0;
@@ -158,23 +165,92 @@ struct EditTextChar : Character {
 
 struct PlaceTag;
 
+// A button's character in some of its states (the record's flags: kButtonUp, kButtonOver, kButtonDown and
+// kButtonHit, the area that takes the mouse).
+enum ButtonStateFlag : UByte { kButtonUp = 1, kButtonOver = 2, kButtonDown = 4, kButtonHit = 8 };
 struct ButtonRecord {
     UInt16 characterId;
     UInt16 depth;
     GMatrix2D matrix;
     GRenderer::Cxform cxform;
+    UByte states = kButtonUp;
+    UByte blend = 0;
+};
+
+// The state changes of a button as its condition actions name them (the record's two flag bytes as a
+// little-endian word), and the key of a key press above them.
+enum ButtonCondition : UInt16 {
+    kIdleToOverUp = 0x001,      // roll over
+    kOverUpToIdle = 0x002,      // roll out
+    kOverUpToOverDown = 0x004,  // press
+    kOverDownToOverUp = 0x008,  // release
+    kOverDownToOutDown = 0x010, // drag out
+    kOutDownToOverDown = 0x020, // drag over
+    kOutDownToIdle = 0x040,     // release outside
+    kIdleToOverDown = 0x080,    // a menu button entered with the mouse held
+    kOverDownToIdle = 0x100,    // a menu button left with the mouse held
+};
+inline UInt32 ConditionKey(UInt16 conditions) { return conditions >> 9; }
+
+// Code a button runs on the state changes (and the key) its conditions name.
+struct ButtonAction {
+    UInt16 conditions = 0;
+    KVector<UByte> code;
 };
 
 struct ButtonChar : Character {
     ButtonChar() : Character(Button) {}
-    KVector<ButtonRecord> upState;
+    KVector<ButtonRecord> records;
+    KVector<ButtonAction> actions;
+    bool trackAsMenu = false;
+    UInt16 keyConditions = 0;  // whether any action waits for a key (its conditions OR-ed)
+};
+
+// The events a placed clip's code waits for (PlaceObject2 and 3's clip actions: the event flags as a
+// little-endian word, 16 bits in SWF 5, 32 from SWF 6).
+enum ClipEvent : UInt32 {
+    kEventLoad = 1u << 0,
+    kEventEnterFrame = 1u << 1,
+    kEventUnload = 1u << 2,
+    kEventMouseMove = 1u << 3,
+    kEventMouseDown = 1u << 4,
+    kEventMouseUp = 1u << 5,
+    kEventKeyDown = 1u << 6,
+    kEventKeyUp = 1u << 7,
+    kEventData = 1u << 8,
+    kEventInitialize = 1u << 9,
+    kEventPress = 1u << 10,
+    kEventRelease = 1u << 11,
+    kEventReleaseOutside = 1u << 12,
+    kEventRollOver = 1u << 13,
+    kEventRollOut = 1u << 14,
+    kEventDragOver = 1u << 15,
+    kEventDragOut = 1u << 16,
+    kEventKeyPress = 1u << 17,
+    kEventConstruct = 1u << 18,
+};
+const UInt32 kButtonClipEvents = kEventPress | kEventRelease | kEventReleaseOutside | kEventRollOver |
+                                 kEventRollOut | kEventDragOver | kEventDragOut;
+const UInt32 kMouseClipEvents = kEventMouseMove | kEventMouseDown | kEventMouseUp | kButtonClipEvents;
+const UInt32 kKeyClipEvents = kEventKeyDown | kEventKeyUp | kEventKeyPress;
+
+// One onClipEvent block: its events, the key of a key press, its code.
+struct ClipAction {
+    UInt32 events = 0;
+    UByte key = 0;
+    KVector<UByte> code;
+};
+// The onClipEvent blocks of one placement, and their events together.
+struct ClipActions {
+    KVector<ClipAction> actions;
+    UInt32 events = 0;
 };
 
 // What one frame of a timeline does, in file order.
 struct ControlTag {
-    enum Kind { Place, Remove, Action };
+    enum Kind { Place, Remove, Action, InitAction };
     Kind kind = Place;
-    // Place
+    // Place; InitAction: characterId is the sprite its code is for
     UInt16 depth = 0;
     UInt16 characterId = 0;
     bool hasCharacter = false, hasMatrix = false, hasCxform = false, hasName = false, hasClipDepth = false;
@@ -187,15 +263,22 @@ struct ControlTag {
     UByte blendMode = 0;
     UByte visible = 1;
     UInt32 filterCount = 0;
-    // Action: the tag's action code (run by the interpreter, ActionScript.h); actions it does not run are counted.
+    // Action, InitAction: the tag's action code (run by the interpreter, ActionScript.h); actions it does not run
+    // are counted.
     KVector<UByte> code;
     UInt32 skippedActions = 0;
+    // Place: the placed clip's onClipEvent blocks, as 1 + their index in its timeline's `clipActions` (0: none).
+    UInt32 clipActions = 0;
 };
 
 struct Timeline {
     UInt32 frameCount = 0;
+    bool initCode = false;  // whether a frame holds init code (DoInitAction)
     KVector<KVector<ControlTag>> frames;
     KMap<GString, UInt32> labels;  // name to 0-based frame
+    // The onClipEvent blocks of its placements (ControlTag::clipActions), kept apart so that a placement without
+    // any (the most) is no larger for them.
+    KVector<ClipActions> clipActions;
 };
 
 struct SpriteChar : Character {
@@ -237,6 +320,16 @@ struct MovieData {
     GMemoryHeap* heap = nullptr;
     UInt32 skippedTags = 0;
     UInt32 skippedActions = 0;
+    // Its ScriptLimits tag's, or the player's defaults: calls nested at most this deep (kMaxScriptCallDepth at
+    // most), and the seconds a runaway's stops may go on before its code is stopped for good (ActionScript.h).
+    UInt32 maxCallDepth = kDefaultCallDepth;
+    UInt32 scriptTimeout = kDefaultScriptTimeout;
+    // What the movie's input may reach, so that a view of a movie without any costs nothing for each event: its
+    // buttons, the events its clips' onClipEvent blocks wait for, whether a button waits for a key.
+    bool hasButtons = false;
+    bool buttonKeys = false;
+    UInt32 clipEvents = 0;
+
     UInt64 tessellationSteps = 0;  // segments looked at while filling its shapes
 
     // Textures made for this movie on the main thread: a bitmap's by id, a gradient's by (shape id << 16 | fill),
@@ -287,5 +380,10 @@ GFxMovieDef* LoadMovieDef(GFxLoader& loader, const char* url, UInt32 importDepth
 
 // Drawing a view through its movie's renderer (MovieDisplay.cpp).
 void DisplayView(ViewImpl& view);
+// A number for what the view would draw now, walked as its drawing walks it: the stage part shown and its
+// background, then every shape, text, field's glyphs and image drawn, each with where it goes and its colour
+// transform; what draws nothing visible (fully transparent, or squashed to no area) counts as nothing. Two
+// drawings with the same number draw the same (but for a hash collision); no renderer is needed.
+UInt64 DrawnDigest(ViewImpl& view);
 
 }  // namespace GFxKitInternal

@@ -25,6 +25,8 @@ void NoteNewText(const ViewImpl& view, const DisplayObject& field, const std::st
 // A field drew its text (while screen pictures are asked for): the picture says which of the texts that asked for
 // it were drawn into it.
 void NoteTextDrawn(const DisplayObject& field);
+// Weighs the program's sends to the view since its last display against what it draws now (FlashKitHost.cpp).
+void WeighSends(ViewImpl& view);
 
 namespace {
 
@@ -133,14 +135,43 @@ GTexture* GradientTexture(MovieData& movie, GRenderer* r, UInt32 key, const Fill
     return Keep(movie, key, MakeTexture(r, img), "its gradients", bytes);
 }
 
+// What a drawing draws, folded into one number (FNV-1a over the bytes of each thing drawn).
+class Digest {
+public:
+    void Add(const void* data, size_t n) {
+        const UByte* p = static_cast<const UByte*>(data);
+        for (size_t i = 0; i < n; ++i) value_ = (value_ ^ p[i]) * 0x100000001B3ull;
+    }
+    template <class T>
+    void Add(const T& v) {
+        Add(&v, sizeof v);
+    }
+    // A thing drawn through `m` with the colour transform `cx`, under a tag of its kind; false (nothing added)
+    // when it draws nothing visible: squashed to no area, or fully transparent.
+    bool Drawn(char kind, const GMatrix2D& m, const GRenderer::Cxform& cx) {
+        if (m.M_[0][0] * m.M_[1][1] - m.M_[0][1] * m.M_[1][0] == 0) return false;
+        if (cx.M_[3][0] <= 0 && cx.M_[3][1] <= 0) return false;
+        Add(kind);
+        Add(m.M_);
+        Add(cx.M_);
+        return true;
+    }
+    UInt64 Value() const { return value_; }
+
+private:
+    UInt64 value_ = 0xCBF29CE484222325ull;
+};
+
 GRenderer::BlendType BlendOf(UByte b) {
     // The file's numbering (0 and 1 normal, 2 layer, ...) is the renderer's.
     return b <= 1 ? GRenderer::Blend_None : b <= 14 ? GRenderer::BlendType(b) : GRenderer::Blend_None;
 }
 
+// Draws a view's display list through the renderer, or, given a digest instead, adds to it what it would draw.
 class Drawer {
 public:
     Drawer(ViewImpl& v, GRenderer* r) : view_(v), r_(r) {}
+    Drawer(ViewImpl& v, Digest* digest) : view_(v), r_(nullptr), digest_(digest) {}
 
     void DrawChildren(const DisplayObject* clip, const GMatrix2D& parent, const GRenderer::Cxform& parentCx, int level) {
         // Masks: a clip depth draws into the mask and covers the depths up to it.
@@ -148,7 +179,7 @@ public:
         for (auto& c : clip->children) {
             const DisplayObject* o = c.second;
             if (maskEnd && o->depth > maskEnd) {
-                r_->DisableMask();
+                Mask('d');
                 maskEnd = 0;
             }
             GMatrix2D m = o->matrix;
@@ -156,22 +187,50 @@ public:
             GRenderer::Cxform cx = o->cxform;
             cx.Concatenate(parentCx);
             if (o->clipDepth) {
-                r_->BeginSubmitMask(GRenderer::Mask_Clear);
+                Mask('b');
                 DrawObject(o, m, cx, level);
-                r_->EndSubmitMask();
+                Mask('e');
                 maskEnd = o->clipDepth;
                 continue;
             }
             if (!o->visible) continue;
             GRenderer::BlendType blend = BlendOf(o->blend);
-            if (blend != GRenderer::Blend_None) r_->PushBlendMode(blend);
+            if (blend != GRenderer::Blend_None) Blend(true, blend);
             DrawObject(o, m, cx, level);
-            if (blend != GRenderer::Blend_None) r_->PopBlendMode();
+            if (blend != GRenderer::Blend_None) Blend(false, blend);
         }
-        if (maskEnd) r_->DisableMask();
+        if (maskEnd) Mask('d');
+    }
+
+    // A level's clip (loadMovieNum), above the root and the levels below it.
+    void DrawLevel(const DisplayObject* o) {
+        if (o->visible) DrawObject(o, o->matrix, o->cxform, 0);
     }
 
 private:
+    // A mask begun ('b'), its shapes ended ('e'), or let go of ('d').
+    void Mask(char what) {
+        if (digest_) {
+            digest_->Add(what);
+        } else if (what == 'b') {
+            r_->BeginSubmitMask(GRenderer::Mask_Clear);
+        } else if (what == 'e') {
+            r_->EndSubmitMask();
+        } else {
+            r_->DisableMask();
+        }
+    }
+    void Blend(bool push, GRenderer::BlendType blend) {
+        if (digest_) {
+            digest_->Add(push ? 'p' : 'o');
+            digest_->Add(blend);
+        } else if (push) {
+            r_->PushBlendMode(blend);
+        } else {
+            r_->PopBlendMode();
+        }
+    }
+
     void DrawObject(const DisplayObject* o, const GMatrix2D& m, const GRenderer::Cxform& cx, int level) {
         if (level > int(kMaxNesting)) return;
         if (o->ch) {
@@ -187,6 +246,11 @@ private:
     }
 
     void DrawShape(UInt16 id, const ShapeChar* s, const GMatrix2D& m, const GRenderer::Cxform& cx) {
+        // A shape draws what its character holds: which one, where and in what colours.
+        if (digest_) {
+            if (digest_->Drawn('s', m, cx)) digest_->Add(id);
+            return;
+        }
         // The vertices are in the shape's vertex space: to its twips, then where it is placed.
         r_->SetMatrix(InTwips(s, m));
         r_->SetCxform(cx);
@@ -252,6 +316,17 @@ private:
     // Glyphs of one run of text as quads of the glyph cache, each height twips high at (x, y) baseline.
     void DrawGlyphs(const KVector<TextGlyph>& glyphs, Float height, GColor color, const GMatrix2D& m,
                     const GRenderer::Cxform& cx) {
+        if (digest_) {
+            if (glyphs.empty() || cx.Transform(color).GetAlpha() == 0 || !digest_->Drawn('g', m, cx)) return;
+            digest_->Add(height);
+            digest_->Add(color.Raw);
+            for (const TextGlyph& g : glyphs) {
+                digest_->Add(g.code);
+                digest_->Add(g.x);
+                digest_->Add(g.y);
+            }
+            return;
+        }
         GTexture* t = GlyphTexture(view_.movie, r_);
         if (!t || glyphs.empty()) return;
         // The quads go to the renderer kQuads at a time, through one buffer of the drawer's.
@@ -286,9 +361,10 @@ private:
     // placeholder drawn in its place, and which characters those were.
     void DrawField(const DisplayObject* o, const EditTextChar* e, const GMatrix2D& m, const GRenderer::Cxform& cx) {
         const GString& text = o->text;
-        const FieldFormat format = FormatOf(*e);
+        const FieldFormat format = FieldFormatOf(*o);
         const Float advance = GlyphAdvance(format.height);
-        const bool tracing = TracingTexts() || GXHost::ScreenPictures();
+        const bool pictures = !digest_ && GXHost::ScreenPictures();
+        const bool tracing = !digest_ && (TracingTexts() || pictures);
         std::string drawn, notInFont;
         KVector<TextGlyph> glyphs;
         FieldLines lines(format, text.c_str(), text.size());
@@ -321,8 +397,8 @@ private:
             }
         }
         if (tracing) NoteDrawnText(view_, *o, drawn, text, noRoom ? Cut_NoRoom : lines.Cut(), notInFont);
-        if (GXHost::ScreenPictures()) NoteNewText(o, glyphs, drawn);
-        DrawGlyphs(glyphs, format.height, e->color, m, cx);
+        if (pictures) NoteNewText(o, glyphs, drawn);
+        DrawGlyphs(glyphs, format.height, o->field ? o->field->style.color : e->color, m, cx);
     }
 
     // A field that draws a character where it drew none the display before (it was empty, hidden or not there)
@@ -338,6 +414,13 @@ private:
     }
 
     void DrawImage(GImageInfoBase* img, const GMatrix2D& m, const GRenderer::Cxform& cx) {
+        if (digest_) {
+            if (!digest_->Drawn('i', m, cx)) return;
+            digest_->Add(img);
+            digest_->Add(img->GetWidth());
+            digest_->Add(img->GetHeight());
+            return;
+        }
         GTexture* t = img->GetTexture(r_);
         if (!t) return;
         GRenderer::BitmapDesc d;
@@ -351,6 +434,7 @@ private:
     static constexpr size_t kQuads = 256;
     ViewImpl& view_;
     GRenderer* r_;
+    Digest* digest_ = nullptr;
     KVector<GRenderer::BitmapDesc> quads_;
 };
 
@@ -364,27 +448,58 @@ void MovieData::TellNoRoom(const char* what) {
                       url.c_str(), what, static_cast<unsigned long>(heap ? heap->GetDesc().Limit >> 10 : 0));
 }
 
-void DisplayView(ViewImpl& view) {
-    GFxRenderConfig* config = view.movie.renderConfig;
-    GRenderer* r = config ? config->GetRenderer() : nullptr;
-    if (!r || !view.started) return;
+namespace {
+
+// The part of the stage a view shows, in twips, and its background.
+void ShownStage(const ViewImpl& view, Float* x0, Float* x1, Float* y0, Float* y1, GColor* background) {
     GRectF stage = view.movie.frameRect;
     GRectF visible = view.view.GetVisibleFrameRect();
     // The visible part in twips; exact fit stretches the whole stage.
-    Float x0 = visible.Left * 20, x1 = visible.Right * 20, y0 = visible.Top * 20, y1 = visible.Bottom * 20;
+    *x0 = visible.Left * 20;
+    *x1 = visible.Right * 20;
+    *y0 = visible.Top * 20;
+    *y1 = visible.Bottom * 20;
     if (view.scaleMode == GFxMovieView::SM_ExactFit) {
-        x0 = stage.Left;
-        x1 = stage.Right;
-        y0 = stage.Top;
-        y1 = stage.Bottom;
+        *x0 = stage.Left;
+        *x1 = stage.Right;
+        *y0 = stage.Top;
+        *y1 = stage.Bottom;
     }
     GColor bg = view.movie.background;
     Float a = view.bgAlpha * bg.GetAlpha();
     bg.SetAlpha(UByte(a < 0 ? 0 : a > 255 ? 255 : a));
+    *background = bg;
+}
+
+}  // namespace
+
+void DisplayView(ViewImpl& view) {
+    GFxRenderConfig* config = view.movie.renderConfig;
+    GRenderer* r = config ? config->GetRenderer() : nullptr;
+    if (!r || !view.started) return;
+    // The program's sends since the last display are weighed against what this one draws.
+    WeighSends(view);
+    Float x0, x1, y0, y1;
+    GColor bg;
+    ShownStage(view, &x0, &x1, &y0, &y1, &bg);
     ++view.displays;
     r->BeginDisplay(bg, view.viewport, x0, x1, y0, y1);
-    Drawer(view, r).DrawChildren(view.root, GMatrix2D(), GRenderer::Cxform(), 0);
+    Drawer drawer(view, r);
+    drawer.DrawChildren(view.root, GMatrix2D(), GRenderer::Cxform(), 0);
+    for (auto& level : view.levels) drawer.DrawLevel(level.second);
     r->EndDisplay();
+}
+
+UInt64 DrawnDigest(ViewImpl& view) {
+    Digest digest;
+    if (!view.started) return digest.Value();
+    Float stage[4];
+    GColor bg;
+    ShownStage(view, &stage[0], &stage[1], &stage[2], &stage[3], &bg);
+    digest.Add(stage);
+    digest.Add(bg.Raw);
+    Drawer(view, &digest).DrawChildren(view.root, GMatrix2D(), GRenderer::Cxform(), 0);
+    return digest.Value();
 }
 
 }  // namespace GFxKitInternal

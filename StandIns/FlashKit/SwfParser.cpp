@@ -13,6 +13,7 @@
 #include "FlashKit/BitmapDecoder.h"
 #include "FlashKit/GFxPlayerImpl.h"
 #include "FlashKit/SwfReader.h"
+#include "FlashKit/Tessellation.h"
 #include "FlashKit/TextLayout.h"
 
 namespace GFxKitInternal {
@@ -70,153 +71,6 @@ GColor ReadRGB(Reader& r) {
 GColor ReadRGBA(Reader& r) {
     UByte red = r.U8(), g = r.U8(), b = r.U8(), a = r.U8();
     return GColor(red, g, b, a);
-}
-
-// ---- Tessellation --------------------------------------------------------------------------------------
-
-struct Segment {
-    Float x0, y0, x1, y1;
-};
-
-// The bounds of a shape's points.
-struct PointBounds {
-    bool empty = true;
-    Float minX = 0, maxX = 0, minY = 0, maxY = 0;
-    void Add(Float x, Float y) {
-        if (empty) {
-            minX = maxX = x;
-            minY = maxY = y;
-            empty = false;
-            return;
-        }
-        minX = std::min(minX, x);
-        maxX = std::max(maxX, x);
-        minY = std::min(minY, y);
-        maxY = std::max(maxY, y);
-    }
-};
-
-// Where a shape's 16-bit vertices lie among its twips. A shape keeps the coordinates its file gives (signed
-// fields of up to 31 bits, and whatever its edges add up to). When all its points lie within +-32,767 twips its
-// vertices are those twips; otherwise they are offsets from the middle of its points, in steps of the smallest
-// power of two that holds them all (2 twips for a shape up to 131,064 twips across, 4 up to 262,128, and so on).
-// While the shape is read its points are kept relative to its first one (the anchor), so that a shape far from
-// its origin keeps its detail.
-struct VertexSpace {
-    double anchorX = 0, anchorY = 0;
-    double originX = 0, originY = 0;  // the twips of vertex (0, 0)
-    double step = 1;                  // twips a vertex unit
-
-    SInt16 X(Float rel) const { return SInt16(std::lround((anchorX - originX + rel) / step)); }
-    SInt16 Y(Float rel) const { return SInt16(std::lround((anchorY - originY + rel) / step)); }
-
-    void Fit(const PointBounds& b) {
-        const double lowX = anchorX + b.minX, highX = anchorX + b.maxX;
-        const double lowY = anchorY + b.minY, highY = anchorY + b.maxY;
-        if (lowX >= -32767 && highX <= 32767 && lowY >= -32767 && highY <= 32767) return;
-        // An origin the drawing matrix (in floats) holds exactly.
-        originX = double(Float(std::floor((lowX + highX) / 2)));
-        originY = double(Float(std::floor((lowY + highY) / 2)));
-        double half = std::max(std::max(originX - lowX, highX - originX), std::max(originY - lowY, highY - originY));
-        while (half / step > 32766) step *= 2;
-    }
-    GMatrix2D ToTwips() const { return GMatrix2D(Float(step), 0, Float(originX), 0, Float(step), Float(originY)); }
-};
-
-// What a movie may still take of its heap while it is read: the heap's room less the slack kept for the small
-// blocks made between two looks.
-struct Budget {
-    GMemoryHeap& heap;
-    UPInt Room() const {
-        const UPInt room = heap.GetRoom();
-        return room > kMovieHeapSlack ? room - kMovieHeapSlack : 0;
-    }
-    bool Has(UPInt bytes) const { return bytes <= Room(); }
-    template <class T>
-    bool Grow(KVector<T>& v, UPInt more = 1) {
-        return GrowWithin(heap, v, more, kMovieHeapSlack);
-    }
-};
-
-// Fills the area the segments enclose (even-odd) with trapezoids, two triangles each. The bands are scanned
-// top to bottom with the segments that span them, so the work follows the size of the output. False when the
-// output would take more than the budget allows.
-bool Tessellate(const KVector<Segment>& segs, UInt32 fill, const VertexSpace& space, KVector<Mesh>& out, Budget& budget,
-                UInt64& steps) {
-    // The bands' edges, the segments in order, those spanning a band and their crossings: at most two, one, one
-    // and one of each a segment.
-    if (segs.size() > budget.Room() / (2 * sizeof(Float) + 2 * sizeof(UInt32) + 3 * sizeof(Float))) return false;
-    KVector<Float> ys;
-    KVector<UInt32> order;
-    ys.reserve(2 * segs.size());
-    order.reserve(segs.size());
-    for (UInt32 i = 0; i < segs.size(); ++i) {
-        const Segment& s = segs[i];
-        if (s.y0 != s.y1) {
-            ys.push_back(s.y0);
-            ys.push_back(s.y1);
-            order.push_back(i);
-        }
-    }
-    if (ys.empty()) return true;
-    std::sort(ys.begin(), ys.end());
-    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
-    auto top = [&](UInt32 i) { return std::min(segs[i].y0, segs[i].y1); };
-    auto bottom = [&](UInt32 i) { return std::max(segs[i].y0, segs[i].y1); };
-    std::sort(order.begin(), order.end(), [&](UInt32 a, UInt32 b) { return top(a) < top(b); });
-    Mesh mesh;
-    mesh.fill = fill;
-    struct Cross {
-        Float xa, xb, mid;
-    };
-    KVector<Cross> cross;
-    KVector<UInt32> active;
-    cross.reserve(order.size());
-    active.reserve(order.size());
-    size_t next = 0;
-    for (size_t band = 0; band + 1 < ys.size(); ++band) {
-        Float ya = ys[band], yb = ys[band + 1];
-        // Segments end and start only at the band edges.
-        size_t kept = 0;
-        for (UInt32 i : active)
-            if (bottom(i) >= yb) active[kept++] = i;
-        active.resize(kept);
-        while (next < order.size() && top(order[next]) <= ya) {
-            if (bottom(order[next]) >= yb) active.push_back(order[next]);
-            ++next;
-        }
-        steps += active.size() + 1;
-        cross.clear();
-        for (UInt32 i : active) {
-            const Segment& s = segs[i];
-            Float t0 = (ya - s.y0) / (s.y1 - s.y0), t1 = (yb - s.y0) / (s.y1 - s.y0);
-            Float xa = s.x0 + (s.x1 - s.x0) * t0, xb = s.x0 + (s.x1 - s.x0) * t1;
-            cross.push_back({xa, xb, (xa + xb) * 0.5f});
-        }
-        std::sort(cross.begin(), cross.end(), [](const Cross& a, const Cross& b) { return a.mid < b.mid; });
-        for (size_t i = 0; i + 1 < cross.size(); i += 2) {
-            if (mesh.vertices.size() / 2 + 4 > 65535) {
-                if (!budget.Grow(out)) return false;
-                out.push_back(std::move(mesh));
-                mesh = Mesh();
-                mesh.fill = fill;
-            }
-            if (!budget.Grow(mesh.vertices, 8) || !budget.Grow(mesh.indices, 6)) return false;
-            UInt16 base = UInt16(mesh.vertices.size() / 2);
-            const Cross& l = cross[i];
-            const Cross& rr = cross[i + 1];
-            SInt16 v[8] = {space.X(l.xa),  space.Y(ya), space.X(rr.xa), space.Y(ya),
-                           space.X(rr.xb), space.Y(yb), space.X(l.xb),  space.Y(yb)};
-            mesh.vertices.insert(mesh.vertices.end(), v, v + 8);
-            UInt16 idx[6] = {base, UInt16(base + 1), UInt16(base + 2), base, UInt16(base + 2), UInt16(base + 3)};
-            mesh.indices.insert(mesh.indices.end(), idx, idx + 6);
-        }
-    }
-    if (!mesh.indices.empty()) {
-        if (!budget.Grow(out)) return false;
-        out.push_back(std::move(mesh));
-    }
-    return true;
 }
 
 // ---- Parsing --------------------------------------------------------------------------------------------
@@ -283,7 +137,9 @@ public:
                     ControlTag place;
                     // Its name is at most the tag's length.
                     if (!Charge(t.Remaining())) return false;
-                    if (!ParsePlace(t, code, place)) return Fail("bad place tag");
+                    UPInt clipActionsAt = 0;
+                    if (!ParsePlace(t, code, place, &clipActionsAt)) return Fail("bad place tag");
+                    if (clipActionsAt && !ParseClipActions(t, clipActionsAt, place, timeline)) return false;
                     if (!Grow(current)) return false;
                     current.push_back(std::move(place));
                     break;
@@ -307,6 +163,28 @@ public:
                     movie_.skippedActions += action.skippedActions;
                     if (!Grow(current)) return false;
                     current.push_back(std::move(action));
+                    break;
+                }
+                case SwfFormat::Tag_DoInitAction: {
+                    // Code for a sprite, run once, before the rest of the frame's (ViewImpl::ExecuteFrame).
+                    ControlTag action;
+                    action.kind = ControlTag::InitAction;
+                    action.characterId = t.U16();
+                    if (t.Bad()) return Fail("bad init action");
+                    if (!Charge(t.Remaining())) return false;
+                    ParseActions(t, action);
+                    movie_.skippedActions += action.skippedActions;
+                    if (!Grow(current)) return false;
+                    current.push_back(std::move(action));
+                    timeline.initCode = true;
+                    break;
+                }
+                case SwfFormat::Tag_ScriptLimits: {
+                    // The limits the movie's code runs under; a zero keeps the player's default.
+                    const UInt16 depth = t.U16(), timeout = t.U16();
+                    if (t.Bad()) return Fail("bad script limits");
+                    if (depth) movie_.maxCallDepth = std::min<UInt32>(depth, kMaxScriptCallDepth);
+                    if (timeout) movie_.scriptTimeout = timeout;
                     break;
                 }
                 case SwfFormat::Tag_FrameLabel: {
@@ -336,7 +214,7 @@ public:
     }
 
 private:
-    static bool ParsePlace(Reader& t, UInt32 code, ControlTag& tag) {
+    static bool ParsePlace(Reader& t, UInt32 code, ControlTag& tag, UPInt* clipActionsAt) {
         SwfFormat::Place p;
         if (!SwfFormat::ReadPlace(t, code, p)) return false;
         tag.kind = ControlTag::Place;
@@ -359,7 +237,46 @@ private:
         tag.blendMode = p.blendMode;
         tag.hasVisible = p.hasVisible;
         tag.visible = p.visible;
-        // Clip actions are scripts: not run, not read.
+        *clipActionsAt = p.clipActions;
+        return true;
+    }
+
+    // A placement's onClipEvent blocks (the reader where they start, when the tag has them): the reserved word,
+    // the events of all, then each block's events, size, key (a key press's) and code, up to events of 0. The
+    // event words are 16 bits in SWF 5, 32 from SWF 6.
+    bool ParseClipActions(Reader& t, UPInt at, ControlTag& tag, Timeline& timeline) {
+        t.Seek(at);
+        const bool wide = movie_.version >= 6;
+        auto events = [&] { return wide ? t.U32() : UInt32(t.U16()); };
+        t.U16();
+        events();
+        ClipActions list;
+        for (;;) {
+            const UInt32 flags = events();
+            if (t.Bad()) return Fail("bad clip actions");
+            if (flags == 0) break;
+            UInt32 size = t.U32();
+            if (t.Bad() || size > t.Remaining()) return Fail("bad clip actions");
+            ClipAction action;
+            action.events = flags;
+            if ((flags & kEventKeyPress) && size > 0) {
+                action.key = t.U8();
+                --size;
+            }
+            if (!Charge(size + sizeof(ClipAction)) || !Grow(list.actions)) return false;
+            action.code.assign(t.Here(), t.Here() + size);
+            t.Skip(size);
+            const UInt32 unknown = CountUnknownActions(action.code.data(), action.code.size());
+            tag.skippedActions += unknown;
+            movie_.skippedActions += unknown;
+            list.events |= flags;
+            list.actions.push_back(std::move(action));
+        }
+        if (list.actions.empty()) return true;
+        if (!Grow(timeline.clipActions)) return false;
+        movie_.clipEvents |= list.events;
+        timeline.clipActions.push_back(std::move(list));
+        tag.clipActions = UInt32(timeline.clipActions.size());
         return true;
     }
 
@@ -975,36 +892,88 @@ private:
         return Define(id, e);
     }
 
+    // DefineButton2: its records (each a character in some of the button's states) and its condition actions
+    // (each the state changes and key it runs on, and its code); DefineButton: the records, then one block of
+    // code run on release.
     bool ParseButton(Reader& t, bool two) {
         UInt16 id = t.U16();
-        if (two) {
-            t.U8();
-            t.U16();
-        }
         ButtonChar* btn = new ButtonChar();
+        UPInt actionsAt = 0;
+        if (two) {
+            btn->trackAsMenu = (t.U8() & 1) != 0;
+            const UPInt offsetAt = t.Position();
+            const UInt16 offset = t.U16();
+            if (offset) actionsAt = offsetAt + offset;
+        }
         while (!t.Bad()) {
             UByte flags = t.U8();
             if (flags == 0) break;
             ButtonRecord rec;
+            rec.states = flags & 0x0F;
             rec.characterId = t.U16();
             rec.depth = t.U16();
             rec.matrix = ToMatrix(t.ReadMatrix());
             if (two) {
                 rec.cxform = ToCxform(t.ReadCxform(true));
                 if (flags & 0x10) SwfFormat::SkipFilterList(t);
-                if (flags & 0x20) t.U8();
+                if (flags & 0x20) rec.blend = t.U8();
             }
-            if ((flags & 0x01) && !Grow(btn->upState)) {
+            if (!Grow(btn->records)) {
                 delete btn;
                 return false;
             }
-            if (flags & 0x01) btn->upState.push_back(rec);
+            btn->records.push_back(rec);
+        }
+        if (!t.Bad() && !ParseButtonActions(t, two, actionsAt, *btn)) {
+            delete btn;
+            return false;
         }
         if (t.Bad()) {
             delete btn;
             return Fail("bad button");
         }
+        movie_.hasButtons = true;
+        movie_.buttonKeys = movie_.buttonKeys || ConditionKey(btn->keyConditions) != 0;
         return Define(id, btn);
+    }
+
+    bool ParseButtonActions(Reader& t, bool two, UPInt actionsAt, ButtonChar& btn) {
+        if (!two) {
+            // The rest of the tag is the code run on release.
+            if (t.Remaining() == 0) return true;
+            ButtonAction action;
+            action.conditions = kOverDownToOverUp;
+            if (!Charge(t.Remaining() + sizeof(ButtonAction)) || !Grow(btn.actions)) return false;
+            action.code.assign(t.Here(), t.Here() + t.Remaining());
+            CountButtonCode(action);
+            btn.actions.push_back(std::move(action));
+            return true;
+        }
+        if (!actionsAt) return true;
+        t.Seek(actionsAt);
+        while (!t.Bad() && t.Remaining() > 0) {
+            const UPInt at = t.Position();
+            const UInt16 size = t.U16();
+            ButtonAction action;
+            action.conditions = t.U16();
+            if (t.Bad()) return Fail("bad button");
+            // A record's size counts from its start; the last one's (0) runs to the end of the tag.
+            const UPInt end = size ? at + size : t.Length();
+            if (end < t.Position() || end > t.Length()) return Fail("bad button");
+            const UPInt bytes = end - t.Position();
+            if (!Charge(bytes + sizeof(ButtonAction)) || !Grow(btn.actions)) return false;
+            action.code.assign(t.Here(), t.Here() + bytes);
+            t.Seek(end);
+            CountButtonCode(action);
+            btn.keyConditions |= action.conditions;
+            btn.actions.push_back(std::move(action));
+            if (size == 0) break;
+        }
+        return true;
+    }
+
+    void CountButtonCode(const ButtonAction& action) {
+        movie_.skippedActions += CountUnknownActions(action.code.data(), action.code.size());
     }
 
     bool ParseImport(Reader& t, bool two) {
@@ -1025,6 +994,13 @@ private:
                                    ? url
                                    : base.substr(0, slash + 1) + url;
             source = LoadMovieDef(*loader_, path.c_str(), importDepth_ + 1, chain_);
+        }
+        if (source) {
+            // What the imported characters' input may reach is the importing movie's too.
+            const MovieData& from = *source->GetData();
+            movie_.hasButtons = movie_.hasButtons || from.hasButtons;
+            movie_.buttonKeys = movie_.buttonKeys || from.buttonKeys;
+            movie_.clipEvents |= from.clipEvents;
         }
         for (UInt16 i = 0; i < count && !t.Bad(); ++i) {
             UInt16 id = t.U16();

@@ -202,6 +202,7 @@ enum TagCode {
     Tag_ExportAssets = 56,
     Tag_ImportAssets = 57,
     Tag_DoInitAction = 59,
+    Tag_ScriptLimits = 65,
     Tag_DefineFontInfo2 = 62,
     Tag_FileAttributes = 69,
     Tag_PlaceObject3 = 70,
@@ -366,10 +367,10 @@ inline bool IsDefinitionTag(uint32_t code) {
     }
 }
 
-// The tags of one timeline in stream order, as the kit and the tools walk them: the movie's own (up to its End
-// tag or the end of its data) or a sprite's (up to its End tag, which it must have). Every tag lies whole within
-// its timeline, and a sprite's is never a definition. Next gives the End tag too; after it, at the end of the
-// data, or on a fault (Error then says why), Next gives nothing.
+// The tags of one timeline in stream order, as the kit and the tools walk them: the movie's own or a sprite's, up
+// to its End tag or, as players read a timeline whose End tag is missing, the end of its data. Every tag lies
+// whole within its timeline, and a sprite's is never a definition. Next gives the End tag too; after it, at the
+// end of the data, or on a fault (Error then says why), Next gives nothing.
 class TimelineTags {
 public:
     TimelineTags(Reader& r, bool sprite, unsigned spriteId = 0) : r_(r), sprite_(sprite), spriteId_(spriteId) {}
@@ -377,10 +378,7 @@ public:
     bool Next(Tag& tag) {
         if (done_) return false;
         done_ = true;
-        if (r_.Remaining() == 0) {
-            if (sprite_) error_ = "sprite " + std::to_string(spriteId_) + " has no end tag";
-            return false;
-        }
+        if (r_.Remaining() == 0) return false;
         if (!NextTag(r_, tag, error_)) return false;
         if (sprite_ && IsDefinitionTag(tag.code)) {
             error_ = "sprite " + std::to_string(spriteId_) + " holds a definition (tag " + std::to_string(tag.code) +

@@ -1,10 +1,12 @@
 // Flash kit stand-in: a text field's lines (TextLayout.h).
 #include "FlashKit/TextLayout.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "ConsoleSdk/OSFont.h"
 #include "FlashKit/GFxPlayerImpl.h"
+#include "FlashKit/GFxViewImpl.h"
 
 namespace GFxKitInternal {
 
@@ -36,6 +38,74 @@ FieldFormat FormatOf(const EditTextChar& field) {
     f.leading = field.leading;
     f.wordWrap = (field.flags & EditTextChar::Flag_WordWrap) != 0;
     f.multiline = (field.flags & EditTextChar::Flag_Multiline) != 0;
+    return f;
+}
+
+TextStyle StyleOf(const EditTextChar& field, const GString& fontName) {
+    TextStyle s;
+    static_cast<ParagraphFormat&>(s) = FormatOf(field);
+    s.color = field.color;
+    s.font = fontName;
+    return s;
+}
+
+FieldFormat WithStyle(FieldFormat f, const TextStyle& s) {
+    static_cast<ParagraphFormat&>(f) = s;
+    return f;
+}
+
+TextExtent MeasureText(const FieldFormat& format, const char* text, size_t length, const std::function<bool()>& payLine) {
+    // The field as tall as any text, and as wide when it does not wrap: no line is cut.
+    const Float far = 1e9f;
+    FieldFormat f = format;
+    f.bounds.Bottom = f.bounds.Top + far;
+    if (!(f.wordWrap && f.multiline)) f.bounds.Right = f.bounds.Left + far;
+    FieldLines lines(f, text, length);
+    TextExtent e;
+    LaidLine line;
+    const Float advance = GlyphAdvance(f.height);
+    while ((!payLine || payLine()) && lines.Next(&line)) {
+        e.width = std::max(e.width, Float(CountChars(text, line.begin, line.end)) * advance);
+        ++e.lines;
+    }
+    if (e.lines) e.height = Float(e.lines) * f.height + Float(e.lines - 1) * f.leading;
+    return e;
+}
+
+namespace {
+
+// The bounds of a field that sizes itself (autoSize, 1 left, 2 centre, 3 right) to hold its text whole: as tall as
+// its lines (one at least), and, when its lines do not wrap, as wide as its widest line, kept at its left edge, its
+// centre or its right edge.
+GRectF SizedBounds(const FieldFormat& f, UByte autoSize, const GString& text) {
+    const TextExtent e = MeasureText(f, text.data(), text.size());
+    const Float lines = Float(std::max<UInt32>(e.lines, 1));
+    GRectF b = f.bounds;
+    b.Bottom = b.Top + 2 * kFieldGutter + lines * f.height + (lines - 1) * f.leading + 0.2f * f.height;
+    if (f.wordWrap && f.multiline) return b;
+    const Float width = 2 * kFieldGutter + f.leftMargin + f.rightMargin + f.indent + e.width;
+    if (autoSize == 3) b.Left = b.Right - width;
+    else if (autoSize == 2) b.Left = (b.Left + b.Right - width) / 2;
+    b.Right = b.Left + width;
+    return b;
+}
+
+}  // namespace
+
+FieldFormat FieldFormatOf(const DisplayObject& field) {
+    FieldFormat f = FormatOf(static_cast<const EditTextChar&>(*field.ch));
+    const FieldState* s = field.field;
+    if (!s) return f;
+    f = WithStyle(f, s->style);
+    f.wordWrap = s->wordWrap;
+    f.multiline = s->multiline;
+    if (s->autoSize) {
+        if (!s->sized) {
+            s->sizedBounds = SizedBounds(f, s->autoSize, field.text);
+            s->sized = true;
+        }
+        f.bounds = s->sizedBounds;
+    }
     return f;
 }
 

@@ -10,23 +10,41 @@
 // cell of the console's ROM font, as wide as two thirds of the font height; a character the font has no glyph
 // for is drawn as the font's placeholder, an empty box (GlyphOf).
 #include <cstddef>
+#include <functional>
 #include <string>
 
+#include "FlashKit/GMemory.h"
 #include "FlashKit/GTypes.h"
 
 namespace GFxKitInternal {
 
 struct EditTextChar;
 
-// What of a field's record places its text (twips).
-struct FieldFormat {
-    GRectF bounds;
+// How a text's lines are placed (twips): its font's height, alignment, margins, indent and leading.
+struct ParagraphFormat {
     Float height = 240;  // the font's
     UByte align = 0;     // 0 left, 1 right, 2 centre, 3 justify
     Float leftMargin = 0, rightMargin = 0, indent = 0, leading = 0;
+};
+// What of a field's record places its text: that, its bounds (twips) and its flags.
+struct FieldFormat : ParagraphFormat {
+    GRectF bounds;
     bool wordWrap = false, multiline = false;
 };
 FieldFormat FormatOf(const EditTextChar& field);
+
+// What the text of a field looks like, as a movie's code reads and sets it (TextFormat): the layout's part of it,
+// its colour, and what the kit keeps without drawing it differently (the font's name: the ROM font draws every
+// text; bold, italic, underline; a link).
+struct TextStyle : ParagraphFormat {
+    GColor color = GColor(0, 0, 0, 255);
+    GString font;
+    bool bold = false, italic = false, underline = false;
+    GString url, target;
+};
+TextStyle StyleOf(const EditTextChar& field, const GString& fontName);
+// The format a field lays its text out in: its bounds and flags, and the style's part.
+FieldFormat WithStyle(FieldFormat format, const TextStyle& style);
 
 // The ROM font's glyph cells (texels) and the space between a field's bounds and its text (twips).
 const int kGlyphCellW = 8, kGlyphCellH = 12;
@@ -84,5 +102,21 @@ private:
     UInt32 line_ = 0;
     FieldCut cut_ = Cut_None;
 };
+
+struct DisplayObject;
+// A text field's format as it lays its text out now: its record's, as its code changed it (its style and flags, and
+// its bounds sized to its text when it sizes itself: autoSize).
+FieldFormat FieldFormatOf(const DisplayObject& field);
+
+// What a text takes laid out in a field of this format, however tall the field and, when its lines do not wrap,
+// however wide: its widest line (the cells of its characters, twips), its lines and their height (twips: each line
+// the font's height, the record's leading between two).
+struct TextExtent {
+    Float width = 0, height = 0;
+    UInt32 lines = 0;
+};
+// `payLine`, when given, is asked before each line is laid out, and a false answer ends the measure there.
+TextExtent MeasureText(const FieldFormat& format, const char* text, size_t length,
+                       const std::function<bool()>& payLine = nullptr);
 
 }  // namespace GFxKitInternal

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "TextFormats/BoundedFile.h"
 
@@ -45,6 +46,38 @@ TEST(BoundedFileTest, ReadsUpToTheBoundAndRefusesBeyondIt) {
     EXPECT_EQ("is 11 bytes, beyond the 10 bytes a note may be", ReadTextFile(PathOf("beyond"), 10, "a note", &text));
     EXPECT_EQ(kCannotBeRead, ReadTextFile(PathOf("none"), 10, "a note", &text));
     EXPECT_EQ("abc", text);
+}
+
+// A file of bytes is read and refused as a text is.
+TEST(BoundedFileTest, BytesAreReadAndRefusedAsATextIs) {
+    std::vector<uint8_t> bytes = {7};
+    EXPECT_EQ("", ReadWholeFile(Write("bytes", std::string("\0\xFF\x01", 3)), 3, "a sound", &bytes));
+    EXPECT_EQ((std::vector<uint8_t>{0x00, 0xFF, 0x01}), bytes);
+    EXPECT_EQ("is 3 bytes, beyond the 2 bytes a sound may be", ReadWholeFile(PathOf("bytes"), 2, "a sound", &bytes));
+    EXPECT_EQ(kCannotBeRead, ReadWholeFile(PathOf("none"), 2, "a sound", &bytes));
+    EXPECT_EQ(3u, bytes.size());  // unchanged
+    EXPECT_EQ(FileFault::kTooLarge, ReadBoundedFile("/dev/zero", 100000, &bytes));
+}
+
+// A text handed to its reader, or the path with the reason it was not: unread, too large, or refused by the reader.
+TEST(BoundedFileTest, ATextFileIsParsedOrRefusedWithItsPath) {
+    const auto words = [](std::string* out) {
+        return [out](const std::string& text, std::string* why) {
+            *out = text;
+            if (text.find(' ') == std::string::npos) return true;
+            *why = "line 1: one word only";
+            return false;
+        };
+    };
+    std::string read, error = "kept";
+    EXPECT_TRUE(ParseTextFile(Write("word", "word"), 10, "a list", &error, words(&read)));
+    EXPECT_EQ("word", read);
+    EXPECT_EQ("kept", error);
+    EXPECT_FALSE(ParseTextFile(Write("words", "two words"), 10, "a list", &error, words(&read)));
+    EXPECT_EQ(PathOf("words") + ": line 1: one word only", error);
+    EXPECT_FALSE(ParseTextFile(Write("long", "a long list"), 10, "a list", &error, words(&read)));
+    EXPECT_EQ(PathOf("long") + ": is 11 bytes, beyond the 10 bytes a list may be", error);
+    EXPECT_FALSE(ParseTextFile(PathOf("none"), 10, "a list", nullptr, words(&read)));
 }
 
 // A gigabyte, made sparse: refused by its size. The size told is the file's own, which only the system's word

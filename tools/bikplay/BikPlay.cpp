@@ -60,8 +60,9 @@ bool ParseArguments(int argc, char** argv, Options* o, std::string* error) {
 int Run(const Options& o, std::FILE* out) {
     MemoryFileSystem files;
     const std::string name = o.file.substr(o.file.find_last_of('/') + 1);
-    if (!PlayCommon::ReadFile(o.file, &files.files[name])) {
-        std::fprintf(out, "bikplay: cannot read %s\n", o.file.c_str());
+    std::string unread;
+    if (!PlayCommon::ReadFile(o.file, &files.files[name], &unread)) {
+        std::fprintf(out, "bikplay: %s\n", unread.c_str());
         return 1;
     }
     Host::SetClockVirtual(true);

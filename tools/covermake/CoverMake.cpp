@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "TextFormats/BoundedFile.h"
+#include "TextFormats/ListLines.h"
+
 namespace CoverMake {
 
 namespace {
@@ -49,16 +52,9 @@ bool SafePath(const std::string& path) {
 }  // namespace
 
 bool ParseList(const std::string& text, std::vector<Cover>& covers, std::string& error) {
-    std::stringstream lines(text);
-    std::string line;
-    int number = 0;
-    while (std::getline(lines, line)) {
-        ++number;
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos) line.erase(hash);
-        std::stringstream words(line);
+    return TextFormats::ForEachListLine(text, [&](int number, const std::string&, std::istringstream& words) {
         std::string path, width, height, from, to, pattern, extra;
-        if (!(words >> path)) continue;
+        words >> path;
         Cover cover;
         cover.path = path;
         const bool complete = static_cast<bool>(words >> width >> height >> from >> to >> pattern) && !(words >> extra);
@@ -82,8 +78,8 @@ bool ParseList(const std::string& text, std::vector<Cover>& covers, std::string&
         cover.width = static_cast<uint32_t>(w);
         cover.height = static_cast<uint32_t>(h);
         covers.push_back(cover);
-    }
-    return true;
+        return true;
+    });
 }
 
 std::vector<uint8_t> Draw(const Cover& cover) {
@@ -145,6 +141,12 @@ std::vector<uint8_t> EncodeJpeg(uint32_t width, uint32_t height, const std::vect
     std::vector<uint8_t> bytes(out, out + outSize);
     std::free(out);
     return bytes;
+}
+
+bool ReadListFile(const std::string& path, std::vector<Cover>& covers, std::string& error) {
+    return TextFormats::ParseTextFile(
+        path, kMaxListBytes, "a cover list", &error,
+        [&covers](const std::string& text, std::string* why) { return ParseList(text, covers, *why); });
 }
 
 }  // namespace CoverMake

@@ -26,6 +26,10 @@ struct Cover {
 // stripes, rings, checks, diamond); '#' starts a comment, blank lines are skipped. Paths stay inside the
 // disc folder (no "..", not absolute). False with the line's number and the reason in `error`.
 bool ParseList(const std::string& text, std::vector<Cover>& covers, std::string& error);
+// A list file larger than this is refused unread (the sample disc's is under a kilobyte).
+const uint64_t kMaxListBytes = uint64_t(1) << 20;
+// Reads and parses a cover list file; false with its path and why it was not read, or the line it cannot read.
+bool ReadListFile(const std::string& path, std::vector<Cover>& covers, std::string& error);
 
 // Packed RGB pixels of the cover: a diagonal blend of the two colours under the pattern.
 std::vector<uint8_t> Draw(const Cover& cover);

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "CoverMake.h"
 
@@ -13,17 +12,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: covermake <cover list> <disc folder>\n");
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "covermake: cannot read %s\n", argv[1]);
-        return 1;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
     std::vector<CoverMake::Cover> covers;
     std::string error;
-    if (!CoverMake::ParseList(text.str(), covers, error)) {
-        std::fprintf(stderr, "covermake: %s: %s\n", argv[1], error.c_str());
+    if (!CoverMake::ReadListFile(argv[1], covers, error)) {
+        std::fprintf(stderr, "covermake: %s\n", error.c_str());
         return 1;
     }
     for (const CoverMake::Cover& cover : covers) {

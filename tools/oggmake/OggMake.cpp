@@ -164,6 +164,9 @@ std::vector<uint8_t> EncodeSpeex(const std::vector<int16_t>& samples, const Spee
         speex_encode_int(state, input.data(), &bits);
         if ((f + 1) % fpp != 0) continue;
         speex_bits_insert_terminator(&bits);
+        // A packet of many frames may hold more than the last one did: never cut it to the buffer's size.
+        const size_t need = static_cast<size_t>(speex_bits_nbytes(&bits));
+        if (coded.size() < need) coded.resize(need);
         const int n = speex_bits_write(&bits, coded.data(), static_cast<int>(coded.size()));
         speex_bits_reset(&bits);
         op.packet = reinterpret_cast<unsigned char*>(coded.data());

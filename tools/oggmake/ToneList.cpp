@@ -6,9 +6,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
+#include "TextFormats/BoundedFile.h"
+#include "TextFormats/ListLines.h"
 #include "tools/oggmake/OggMake.h"
 
 namespace OggMake {
@@ -29,16 +30,10 @@ bool MakeFolders(const std::string& path) {
 }  // namespace
 
 bool ReadToneList(const std::string& text, std::vector<ToneSound>& sounds, std::string* error) {
-    std::istringstream in(text);
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
+    return TextFormats::ForEachListLine(text, [&](int number, const std::string& line, std::istringstream& words) {
         ToneSound s;
         std::string layout, shape, seconds, left, right, extra;
-        if (!(words >> s.path)) continue;
-        words >> layout >> seconds >> shape >> left >> right >> extra;
+        words >> s.path >> layout >> seconds >> shape >> left >> right >> extra;
         char* end = nullptr;
         s.seconds = std::strtod(seconds.c_str(), &end);
         const bool secondsOk = !seconds.empty() && *end == '\0' && s.seconds > 0 && s.seconds < 600;
@@ -54,8 +49,8 @@ bool ReadToneList(const std::string& text, std::vector<ToneSound>& sounds, std::
         s.channels = layout == "stereo" ? 2 : 1;
         s.burst = shape == "burst";
         sounds.push_back(s);
-    }
-    return true;
+        return true;
+    });
 }
 
 std::vector<int16_t> MakeToneSound(const ToneSound& sound, uint32_t rate) {
@@ -77,18 +72,11 @@ std::vector<int16_t> MakeToneSound(const ToneSound& sound, uint32_t rate) {
 }
 
 bool WriteToneList(const std::string& listPath, const std::string& outDir, uint32_t rate, std::string* error) {
-    std::ifstream in(listPath);
-    if (!in) {
-        if (error) *error = "cannot read " + listPath;
-        return false;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
     std::vector<ToneSound> sounds;
-    if (!ReadToneList(text.str(), sounds, error)) {
-        if (error) *error = listPath + ": " + *error;
+    if (!TextFormats::ParseTextFile(
+            listPath, kMaxToneListBytes, "a tone list", error,
+            [&sounds](const std::string& text, std::string* why) { return ReadToneList(text, sounds, why); }))
         return false;
-    }
     for (const ToneSound& s : sounds) {
         const std::string path = outDir + "/" + s.path;
         VorbisOptions options;

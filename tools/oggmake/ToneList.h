@@ -27,7 +27,10 @@ struct ToneSound {
 bool ReadToneList(const std::string& text, std::vector<ToneSound>& sounds, std::string* error);
 // Interleaved samples of one sound at `rate`.
 std::vector<int16_t> MakeToneSound(const ToneSound& sound, uint32_t rate);
-// Writes every sound of the list file under `outDir` (folders made as needed); false with a message.
+// A list file larger than this is refused unread (the sample disc's are under a kilobyte).
+const uint64_t kMaxToneListBytes = uint64_t(1) << 20;
+// Writes every sound of the list file under `outDir` (folders made as needed); false with a message (the list's
+// path and why it was not read, or the line it cannot read).
 bool WriteToneList(const std::string& listPath, const std::string& outDir, uint32_t rate, std::string* error);
 
 }  // namespace OggMake

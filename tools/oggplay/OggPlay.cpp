@@ -83,8 +83,9 @@ bool ParseArguments(int argc, char** argv, Options* o, std::string* error) {
 
 int Run(const Options& o, std::FILE* out) {
     std::vector<u8> bytes;
-    if (!PlayCommon::ReadFile(o.file, &bytes)) {
-        std::fprintf(out, "oggplay: cannot read %s\n", o.file.c_str());
+    std::string unread;
+    if (!PlayCommon::ReadFile(o.file, &bytes, &unread)) {
+        std::fprintf(out, "oggplay: %s\n", unread.c_str());
         return 1;
     }
     Host::SetClockVirtual(!o.realtime);

@@ -6,9 +6,10 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "Core/CrossPlat/File/PakFormat.h"
+#include "StandIns/ConsoleSdk/HostDisc.h"
+#include "TextFormats/BoundedFile.h"
 
 namespace PakPack {
 
@@ -201,10 +202,11 @@ bool AddFolder(PakWriter& writer, const std::string& folder, CompressMode mode,
     }
     std::sort(files.begin(), files.end());
     for (const fs::path& file : files) {
-        std::ifstream in(file, std::ios::binary);
-        std::vector<u8> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!in.good() && !in.eof()) {
-            if (error) *error = "cannot read " + file.string();
+        std::vector<u8> data;
+        const std::string unread =
+            TextFormats::ReadWholeFile(file.string(), Host::kLargestDiscFile, "a file of the disc", &data);
+        if (!unread.empty()) {
+            if (error) *error = file.string() + ": " + unread;
             return false;
         }
         std::string ext = LowerName(file.extension().string());

@@ -3,7 +3,9 @@
 #include <cstdlib>
 
 #include "ConsoleSdk/Host.h"
+#include "ConsoleSdk/HostDisc.h"
 #include "ConsoleSdk/OS.h"
+#include "TextFormats/BoundedFile.h"
 
 namespace PlayCommon {
 
@@ -68,14 +70,11 @@ bool ParseArguments(int argc, char** argv, Options* o, const ExtraOption& extra,
     return error->empty();
 }
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    uint8_t buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) bytes->insert(bytes->end(), buffer, buffer + n);
-    std::fclose(f);
-    return true;
+bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
+    const std::string unread = TextFormats::ReadWholeFile(path, Host::kLargestDiscFile, "a file of the disc", bytes);
+    if (unread.empty()) return true;
+    *error = path + ": " + unread;
+    return false;
 }
 
 double SecondsSince(int64_t startTicks) {

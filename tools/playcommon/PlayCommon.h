@@ -33,7 +33,9 @@ bool ParseNumber(const std::string& text, double* value);
 // "A:B" with A not negative, or false.
 bool ParsePair(const std::string& text, double* a, double* b);
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes);
+// The file the player plays, whole; false with its path and why not, for one that cannot be read or is larger
+// than the console reads from its disc.
+bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
 // Seconds of console time since `startTicks`.
 double SecondsSince(int64_t startTicks);
 // The sound device writes what the TV plays to `wav` (nothing when empty); set before the console is made.

@@ -2,6 +2,8 @@
 
 #include <png.h>
 
+#include "TextFormats/TextNumber.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -28,19 +30,44 @@ bool Near(uint32_t colour, uint32_t expected, int tolerance) {
 
 bool ParseProbe(const std::string& text, Probe* probe, std::string* error) {
     *probe = Probe();
-    unsigned x = 0, y = 0, colour = 0;
-    int tolerance = 0, used = 0;
-    const int n = std::sscanf(text.c_str(), "%u,%u%n=%6x%n~%d%n", &x, &y, &used, &colour, &used, &tolerance, &used);
-    const bool whole = used == static_cast<int>(text.size());
-    if (n < 2 || !whole || x > 100000 || y > 100000 || tolerance < 0 || (n >= 3 && text.find('=') + 7 > text.size())) {
+    // "x,y", then "=rrggbb" and "~tolerance" if given: whole numbers of digits alone, six hexadecimal digits.
+    const size_t comma = text.find(','), equals = text.find('='), tilde = text.find('~');
+    const std::string place = text.substr(0, equals);
+    int64_t x = 0, y = 0, tolerance = 0;
+    bool ok = comma < place.size() &&
+              TextFormats::ReadInteger(place.substr(0, comma), TextFormats::kDigits, 0, 100000, &x) ==
+                  TextFormats::NumberFault::kNone &&
+              TextFormats::ReadInteger(place.substr(comma + 1), TextFormats::kDigits, 0, 100000, &y) ==
+                  TextFormats::NumberFault::kNone;
+    if (ok && equals != std::string::npos) {
+        const std::string colour = text.substr(equals + 1, tilde == std::string::npos ? std::string::npos
+                                                                                        : tilde - equals - 1);
+        ok = colour.size() == 6 && colour.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos &&
+             (tilde == std::string::npos ||
+              TextFormats::ReadInteger(text.substr(tilde + 1), TextFormats::kDigits, 0, 255, &tolerance) ==
+                  TextFormats::NumberFault::kNone);
+        if (ok) probe->expected = static_cast<uint32_t>(std::strtoul(colour.c_str(), nullptr, 16));
+        probe->checked = true;
+    } else if (tilde != std::string::npos) {
+        ok = false;
+    }
+    if (!ok) {
+        *probe = Probe();
         *error = "a probe is x,y or x,y=rrggbb~tolerance: " + text;
         return false;
     }
     probe->x = static_cast<int>(x);
     probe->y = static_cast<int>(y);
-    probe->checked = n >= 3;
-    probe->expected = colour;
-    probe->tolerance = tolerance;
+    probe->tolerance = static_cast<int>(tolerance);
+    return true;
+}
+
+bool ParseRow(const std::string& word, const Picture& picture, int* y) {
+    int64_t value = 0;
+    if (TextFormats::ReadInteger(word, TextFormats::kDigits, 0, picture.height - 1, &value) !=
+        TextFormats::NumberFault::kNone)
+        return false;
+    *y = static_cast<int>(value);
     return true;
 }
 

@@ -30,6 +30,8 @@ struct Probe {
     int tolerance = 0;
 };
 bool ParseProbe(const std::string& text, Probe* probe, std::string* error);
+// A row of the picture: digits alone, from 0 to its last row.
+bool ParseRow(const std::string& word, const Picture& picture, int* y);
 
 // "x,y #rrggbb" and, for a checked probe, " ok" or " expected #rrggbb~t"; false when a checked probe
 // missed or the pixel lies outside the picture.

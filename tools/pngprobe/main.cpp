@@ -6,7 +6,6 @@
 //   pngprobe <file.png> --rows <from y> <to y>
 //                                    the colours of those rows (both included), one "y x #rrggbb" line per pixel
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "tools/pngprobe/PngProbe.h"
@@ -30,14 +29,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (std::string(argv[2]) == "--row") {
-        const int y = argc == 4 ? std::atoi(argv[3]) : -1;
-        if (y < 0 || y >= picture.height) return Usage();
+        int y = 0;
+        if (argc != 4 || !PngProbe::ParseRow(argv[3], picture, &y)) return Usage();
         for (int x = 0; x < picture.width; ++x) std::printf("%d #%06x\n", x, picture.At(x, y));
         return 0;
     }
     if (std::string(argv[2]) == "--rows") {
-        const int from = argc == 5 ? std::atoi(argv[3]) : -1, to = argc == 5 ? std::atoi(argv[4]) : -1;
-        if (from < 0 || to < from || to >= picture.height) return Usage();
+        int from = 0, to = 0;
+        if (argc != 5 || !PngProbe::ParseRow(argv[3], picture, &from) || !PngProbe::ParseRow(argv[4], picture, &to) ||
+            to < from)
+            return Usage();
         for (int y = from; y <= to; ++y)
             for (int x = 0; x < picture.width; ++x) std::printf("%d %d #%06x\n", y, x, picture.At(x, y));
         return 0;

@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "TextFormats/BoundedFile.h"
+
 namespace SaveBannerTool {
 
 namespace {
@@ -78,6 +80,13 @@ std::vector<uint8_t> MakeBanner(const Description& description) {
     PutText(out, 0x60, description.subtitle.substr(0, kMaxTextUnits));
     for (uint32_t i = kImageStart; i < out.size(); ++i) out[i] = static_cast<uint8_t>((i >> 4) ^ (i >> 9));
     return out;
+}
+
+bool ReadDescriptionFile(const std::string& path, Description& description, std::string& error) {
+    return TextFormats::ParseTextFile(path, kMaxDescriptionBytes, "a banner description", &error,
+                                      [&description](const std::string& text, std::string* why) {
+                                          return ParseDescription(text, description, *why);
+                                      });
 }
 
 }  // namespace SaveBannerTool

@@ -2,7 +2,6 @@
 //   savebanner <description.txt> <banner.bin>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 
 #include "SaveBanner.h"
 
@@ -11,17 +10,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: savebanner <description.txt> <banner.bin>\n");
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "savebanner: cannot read %s\n", argv[1]);
-        return 1;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
     SaveBannerTool::Description description;
     std::string error;
-    if (!SaveBannerTool::ParseDescription(text.str(), description, error)) {
-        std::fprintf(stderr, "savebanner: %s: %s\n", argv[1], error.c_str());
+    if (!SaveBannerTool::ReadDescriptionFile(argv[1], description, error)) {
+        std::fprintf(stderr, "savebanner: %s\n", error.c_str());
         return 1;
     }
     std::vector<uint8_t> banner = SaveBannerTool::MakeBanner(description);

@@ -4,10 +4,11 @@
 
 #include <cerrno>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "Core/CrossPlat/Util/Crc32.h"
+#include "TextFormats/BoundedFile.h"
+#include "TextFormats/ListLines.h"
 
 namespace SoundBankTool {
 
@@ -32,13 +33,6 @@ std::string Escape(const std::string& text) {
     return out;
 }
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
 bool WriteFile(const std::string& path, const void* data, size_t size) {
     for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1)) {
         if (mkdir(path.substr(0, at).c_str(), 0755) != 0 && errno != EEXIST) return false;
@@ -57,28 +51,26 @@ uint32_t NameHash(const std::string& name) {
 }
 
 bool ReadBankList(const std::string& text, BankList& list, std::string* error) {
-    std::istringstream in(text);
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
-        std::string first, second, extra;
-        if (!(words >> first)) continue;
-        if (first == "bank" || first == "title") {
-            std::getline(words >> std::ws, second);
-            while (!second.empty() && (second.back() == ' ' || second.back() == '\r')) second.pop_back();
-            (first == "bank" ? list.bank : list.title) = second;
-            continue;
-        }
-        words >> second >> extra;
-        if ((!second.empty() && second != "loose") || !extra.empty() || first[0] == '/' ||
-            first.find("..") != std::string::npos) {
-            if (error) *error = "line " + std::to_string(number) + ": cannot read \"" + line + "\"";
-            return false;
-        }
-        list.samples.push_back(Sample{first, second == "loose"});
-    }
+    const bool read =
+        TextFormats::ForEachListLine(text, [&](int number, const std::string& line, std::istringstream& words) {
+            std::string first, second, extra;
+            words >> first;
+            if (first == "bank" || first == "title") {
+                std::getline(words >> std::ws, second);
+                while (!second.empty() && (second.back() == ' ' || second.back() == '\r')) second.pop_back();
+                (first == "bank" ? list.bank : list.title) = second;
+                return true;
+            }
+            words >> second >> extra;
+            if ((!second.empty() && second != "loose") || !extra.empty() || first[0] == '/' ||
+                first.find("..") != std::string::npos) {
+                if (error) *error = "line " + std::to_string(number) + ": cannot read \"" + line + "\"";
+                return false;
+            }
+            list.samples.push_back(Sample{first, second == "loose"});
+            return true;
+        });
+    if (!read) return false;
     if (list.bank.empty() || list.bank.find('/') != std::string::npos || list.bank.find("..") != std::string::npos) {
         if (error) *error = "the list names no usable bank";
         return false;
@@ -119,24 +111,19 @@ std::string BuildDescription(const BankList& list, const std::vector<uint32_t>& 
 
 bool WriteBankFiles(const std::string& listPath, const std::string& inDir, const std::string& outDir,
                     std::string* error) {
-    std::ifstream in(listPath);
-    if (!in) {
-        if (error) *error = "cannot read " + listPath;
-        return false;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
     BankList list;
-    if (!ReadBankList(text.str(), list, error)) {
-        if (error) *error = listPath + ": " + *error;
+    if (!TextFormats::ParseTextFile(
+            listPath, kMaxListBytes, "a sound bank list", error,
+            [&list](const std::string& text, std::string* why) { return ReadBankList(text, list, why); }))
         return false;
-    }
     std::vector<PackedSample> packed;
     std::vector<uint32_t> lengths;
     for (const Sample& s : list.samples) {
+        const std::string path = inDir + "/" + s.name;
         std::vector<uint8_t> bytes;
-        if (!ReadFile(inDir + "/" + s.name, bytes)) {
-            if (error) *error = "cannot read " + inDir + "/" + s.name;
+        const std::string unread = TextFormats::ReadWholeFile(path, kMaxSampleBytes, "a sample", &bytes);
+        if (!unread.empty()) {
+            if (error) *error = path + ": " + unread;
             return false;
         }
         lengths.push_back(static_cast<uint32_t>(bytes.size()));

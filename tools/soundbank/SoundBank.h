@@ -37,8 +37,13 @@ std::vector<uint8_t> BuildBank(const std::vector<PackedSample>& samples);
 // The description: one bank entry listing every sample with its hash and length.
 std::string BuildDescription(const BankList& list, const std::vector<uint32_t>& lengths);
 uint32_t NameHash(const std::string& name);
+// A list file larger than this is refused unread (the sample disc's is under a kilobyte); so is a sample larger
+// than the game reads from a bank.
+const uint64_t kMaxListBytes = uint64_t(1) << 20;
+const uint64_t kMaxSampleBytes = 0x7FFFFFFF;
 // Reads the list's files from `inDir`, writes `outDir`/sounds/<bank>.dat and .xml, and copies the loose
-// files to `outDir`/<name>. False with a message.
+// files to `outDir`/<name>. False with a message (the path of a file that was not read and why, or the list's
+// line it cannot read).
 bool WriteBankFiles(const std::string& listPath, const std::string& inDir, const std::string& outDir,
                     std::string* error);
 

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "TextFormats/BoundedFile.h"
+
 extern char** environ;
 
 namespace SpeechMake {
@@ -131,6 +133,18 @@ bool Speak(const std::string& voice, const std::string& text, const std::string&
     int status = 0;
     if (waitpid(pid, &status, 0) != pid) return false;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool ReadLinesFile(const std::string& path, std::vector<Line>& lines, std::string& error) {
+    return TextFormats::ParseTextFile(
+        path, kMaxLinesBytes, "a lines file", &error,
+        [&lines](const std::string& text, std::string* why) { return ParseLines(text, lines, *why); });
+}
+
+bool ReadWavFile(const std::string& path, std::vector<int16_t>& samples, uint32_t& rate) {
+    std::vector<uint8_t> bytes;
+    return TextFormats::ReadWholeFile(path, kMaxWavBytes, "a WAV file", &bytes).empty() &&
+           ReadWav(bytes, samples, rate);
 }
 
 }  // namespace SpeechMake

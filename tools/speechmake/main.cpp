@@ -9,9 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 
 #include "tools/oggmake/OggMake.h"
@@ -27,11 +24,6 @@ bool MakeDirs(const std::string& path) {
     }
 }
 
-std::vector<uint8_t> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,11 +32,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const bool tonesOnly = argc == 4;
-    const std::vector<uint8_t> source = ReadAll(argv[1]);
     std::vector<SpeechMake::Line> lines;
     std::string error;
-    if (source.empty() || !SpeechMake::ParseLines(std::string(source.begin(), source.end()), lines, error)) {
-        std::fprintf(stderr, "speechmake: %s: %s\n", argv[1], error.empty() ? "cannot be read" : error.c_str());
+    if (!SpeechMake::ReadLinesFile(argv[1], lines, error)) {
+        std::fprintf(stderr, "speechmake: %s\n", error.c_str());
         return 1;
     }
     const std::string disc = argv[2];
@@ -61,7 +52,7 @@ int main(int argc, char** argv) {
             std::vector<int16_t> samples;
             uint32_t rate = 0;
             if (!tonesOnly && SpeechMake::Speak(language.voice, SpeechMake::SpokenText(subtitle), wav) &&
-                SpeechMake::ReadWav(ReadAll(wav), samples, rate) && !samples.empty()) {
+                SpeechMake::ReadWavFile(wav, samples, rate) && !samples.empty()) {
                 samples = SpeechMake::Resample(samples, rate, 16000);
                 ++spoken;
             } else {

@@ -5,8 +5,10 @@
 #include <cstdlib>
 
 #include "FlashKit/GFxMovie.h"
+#include "FlashKit/GFxPlayerImpl.h"
 #include "FlashKit/MallocPages.h"
 #include "StandIns/FlashKit/SwfReader.h"
+#include "TextFormats/BoundedFile.h"
 
 namespace SwfDump {
 
@@ -160,6 +162,16 @@ bool Dump(const std::vector<uint8_t>& file, std::string* out, std::string* error
     bool loads = KitLoads(file, &kitWhy);
     if (error) *error = !loads ? kitWhy : why;
     return loads && listed;
+}
+
+static_assert(kMaxMovieBytes == GFxKitInternal::kMaxFileLength, "the kit's bound");
+
+bool DumpFile(const std::string& path, std::string* out, std::string* error) {
+    std::vector<uint8_t> file;
+    std::string why = TextFormats::ReadWholeFile(path, kMaxMovieBytes, "a movie", &file);
+    if (why.empty() && Dump(file, out, &why)) return true;
+    *error = path + ": " + why;
+    return false;
 }
 
 }  // namespace SwfDump

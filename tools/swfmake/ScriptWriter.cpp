@@ -77,6 +77,9 @@ public:
     std::string error;
     std::map<std::string, uint8_t> registers;  // parameters and locals
     uint8_t nextRegister = 1;
+    bool method = false;  // a class's function: this and super in registers 1 and 2
+    // Code of a frame or an event (no function around it): `var` makes a variable of the timeline.
+    bool frameCode = false;
 
     bool Fail(const std::string& why) {
         if (error.empty()) error = why;
@@ -184,6 +187,82 @@ public:
     }
     bool Arguments(int* count) { return List(")", count); }
 
+    // new Name(args) (NewObject), new a.b.Name(args) (NewMethod on a.b).
+    bool New() {
+        std::vector<std::string> names;
+        do {
+            if (Peek().kind != Token::Name) return Fail("new needs a class name");
+            names.push_back(toks[pos++].text);
+        } while (Accept("."));
+        if (!Expect("(")) return false;
+        int n;
+        if (!Arguments(&n)) return false;
+        if (names.size() == 1) {
+            PushString(names[0]);
+            Op(0x40);
+            return true;
+        }
+        PushString(names[0]);
+        Op(0x1C);
+        for (size_t i = 1; i + 1 < names.size(); ++i) {
+            PushString(names[i]);
+            Op(0x4E);
+        }
+        PushString(names.back());
+        Op(0x53);
+        return true;
+    }
+
+    // fscommand(command, arguments), loadMovie(address, target), loadMovieNum(address, level) as the authoring
+    // tools compile them: GetURL "FSCommand:<command>" for constant ones, else GetURL2 with the address and the
+    // target (0x40: a clip's path, for loadMovie). Their value, as expressions, is undefined.
+    bool UrlCall(const std::string& which) {
+        std::vector<uint8_t> saved;
+        saved.swap(code);
+        bool ok = Expression() && Expect(",");
+        std::vector<uint8_t> first;
+        first.swap(code);
+        ok = ok && Expression() && Expect(")");
+        std::vector<uint8_t> second;
+        second.swap(code);
+        code.swap(saved);
+        if (!ok) return false;
+        auto constant = [](const std::vector<uint8_t>& c, std::string* text) {
+            if (c.size() < 5 || c[0] != 0x96 || c[3] != 0 || size_t(c[1] | (c[2] << 8)) != c.size() - 3) return false;
+            text->assign(c.begin() + 4, c.end() - 1);
+            return text->find('\0') == std::string::npos;
+        };
+        std::string command, argument;
+        if (which == "fscommand" && constant(first, &command) && constant(second, &argument)) {
+            std::vector<uint8_t> d;
+            const std::string url = "FSCommand:" + command;
+            d.insert(d.end(), url.begin(), url.end());
+            d.push_back(0);
+            d.insert(d.end(), argument.begin(), argument.end());
+            d.push_back(0);
+            Record(0x83, d);
+        } else if (which == "fscommand") {
+            PushString("FSCommand:");
+            code.insert(code.end(), first.begin(), first.end());
+            Op(0x47);
+            code.insert(code.end(), second.begin(), second.end());
+            Record(0x9A, {0});
+        } else if (which == "loadMovie") {
+            code.insert(code.end(), first.begin(), first.end());
+            code.insert(code.end(), second.begin(), second.end());
+            Record(0x9A, {0x40});
+        } else {
+            code.insert(code.end(), first.begin(), first.end());
+            PushString("_level");
+            code.insert(code.end(), second.begin(), second.end());
+            Op(0x47);
+            Record(0x9A, {0});
+        }
+        Record(0x96, {3});
+        return true;
+    }
+
+
     // A primary with its member accesses and calls.
     bool Postfix() {
         const Token t = Peek();
@@ -201,12 +280,33 @@ public:
             if (!List("]", &n)) return false;
             Op(0x42);
         } else if (t.kind == Token::Name) {
-            if (t.text == "true" || t.text == "false") {
+            if (t.text == "new") {
+                if (!New()) return false;
+            } else if (t.text == "ExternalInterface" && !registers.count(t.text)) {
+                // As the authoring tools compile the class imported from flash.external: its whole path.
+                PushString("flash");
+                Op(0x1C);
+                PushString("external");
+                Op(0x4E);
+                PushString("ExternalInterface");
+                Op(0x4E);
+            } else if ((t.text == "fscommand" || t.text == "loadMovie" || t.text == "loadMovieNum") && IsOp("(")) {
+                ++pos;
+                if (!UrlCall(t.text)) return false;
+            } else if (t.text == "true" || t.text == "false") {
                 Record(0x96, {5, uint8_t(t.text == "true")});
             } else if (t.text == "undefined") {
                 Record(0x96, {3});
             } else if (t.text == "null") {
                 Record(0x96, {2});
+            } else if (method && t.text == "super" && IsOp("(")) {
+                // super(args): the base class's constructor called on this, as a method of super with no name.
+                ++pos;
+                int n;
+                if (!Arguments(&n)) return false;
+                PushRegister(registers["super"]);
+                Record(0x96, {3});
+                Op(0x52);
             } else if (IsOp("(")) {
                 ++pos;
                 if (t.text == "int") {
@@ -366,6 +466,19 @@ public:
         std::string word = line.substr(0, line.find(' '));
         std::string rest = word.size() < line.size() ? line.substr(word.size() + 1) : std::string();
         if (word == "set") return Set(rest);
+        if (word == "var" && frameCode) {
+            // A variable of the timeline (DefineLocal there), given a value or left as it is.
+            if (!Parse(rest) || Peek().kind != Token::Name) return Fail("var needs a name");
+            std::string name = toks[pos++].text;
+            PushString(name);
+            if (Peek().kind == Token::End) {
+                Op(0x41);
+                return true;
+            }
+            if (!Expect("=") || !Expression() || !AtEnd()) return false;
+            Op(0x3C);
+            return true;
+        }
         if (word == "var") {
             if (!Parse(rest) || Peek().kind != Token::Name) return Fail("var needs a name");
             std::string name = toks[pos++].text;
@@ -426,31 +539,54 @@ std::string Trim(const std::string& s) {
 
 }  // namespace
 
-bool CompileFunction(const std::string& header, const std::vector<std::string>& body, int firstLine,
-                     std::vector<uint8_t>* out, std::string* error) {
-    Compiler c;
-    // function name(a, b)
+namespace {
+
+// A function's header "function <name>(<param>, ...)" (the word before the name already taken off `h`): its name
+// and parameters; false with the reason.
+bool ReadHeader(const std::string& h, std::string* name, std::vector<std::string>* params, std::string* error,
+                std::vector<std::string>* owner = nullptr) {
     std::vector<Token> toks;
-    std::string h = Trim(header);
+    if (!Tokenize(h, &toks, error)) return false;
+    size_t i = 0;
+    if (toks[i].kind != Token::Name) return (*error = "function needs a name"), false;
+    *name = toks[i++].text;
+    // function a.b.onPress(...): an anonymous function set as that member (a handler), as `a.b.onPress =
+    // function(...) {...}` compiles.
+    while (owner && toks[i].kind == Token::Op && toks[i].text == "." && toks[i + 1].kind == Token::Name) {
+        owner->push_back(*name);
+        *name = toks[i + 1].text;
+        i += 2;
+    }
+    if (toks[i].kind != Token::Op || toks[i].text != "(") return (*error = "function needs '('"), false;
+    ++i;
+    while (toks[i].kind == Token::Name) {
+        params->push_back(toks[i++].text);
+        if (toks[i].kind == Token::Op && toks[i].text == ",") ++i;
+    }
+    if (toks[i].kind != Token::Op || toks[i].text != ")" || toks[i + 1].kind != Token::End)
+        return (*error = "function needs '(<param>, ...)'"), false;
+    return true;
+}
+
+// One DefineFunction2 action record and its body: `name` empty for a function value (a class's), `method` for a
+// class's function (this and super preloaded into registers 1 and 2, as the usual tools compile them; `prologue`
+// statements run first).
+bool FunctionRecord(const std::string& name, const std::vector<std::string>& params,
+                    const std::vector<std::string>& body, int firstLine, bool method,
+                    const std::vector<std::string>& prologue, std::vector<uint8_t>* out, std::string* error) {
+    Compiler c;
     auto fail = [&](int line, const std::string& why) {
         *error = "line " + std::to_string(line) + ": " + why;
         return false;
     };
-    if (!Tokenize(h.substr(h.find(' ') == std::string::npos ? h.size() : h.find(' ')), &toks, error))
-        return fail(firstLine, *error);
-    size_t i = 0;
-    if (toks[i].kind != Token::Name) return fail(firstLine, "function needs a name");
-    std::string name = toks[i++].text;
-    std::vector<std::string> params;
-    if (toks[i].kind != Token::Op || toks[i].text != "(") return fail(firstLine, "function needs '('");
-    ++i;
-    while (toks[i].kind == Token::Name) {
-        params.push_back(toks[i++].text);
-        if (toks[i].kind == Token::Op && toks[i].text == ",") ++i;
+    c.method = method;
+    if (method) {
+        c.registers["this"] = c.nextRegister++;
+        c.registers["super"] = c.nextRegister++;
     }
-    if (toks[i].kind != Token::Op || toks[i].text != ")" || toks[i + 1].kind != Token::End)
-        return fail(firstLine, "function needs '(<param>, ...)'");
     for (const std::string& p : params) c.registers[p] = c.nextRegister++;
+    for (const std::string& line : prologue)
+        if (!c.Statement(line)) return fail(firstLine, c.error);
     for (size_t k = 0; k < body.size(); ++k) {
         std::string line = Trim(body[k]);
         if (line.empty() || line[0] == '#') continue;
@@ -458,13 +594,14 @@ bool CompileFunction(const std::string& header, const std::vector<std::string>& 
     }
     if (!c.blocks.empty()) return fail(firstLine + int(body.size()) + 1, "an if or while has no end");
     if (c.code.size() > 0xFFFF) return fail(firstLine, "the function is too long");
-    // DefineFunction2: name, parameters, registers, flags (this, arguments and super not made), body size.
+    // DefineFunction2: name, parameters, registers, flags, body size. A timeline's function makes neither this,
+    // arguments nor super; a class's preloads this and super and makes no arguments.
     std::vector<uint8_t> d(name.begin(), name.end());
     d.push_back(0);
     d.push_back(uint8_t(params.size()));
     d.push_back(uint8_t(params.size() >> 8));
     d.push_back(c.nextRegister);
-    d.push_back(0x02 | 0x08 | 0x20);
+    d.push_back(method ? 0x01 | 0x08 | 0x10 : 0x02 | 0x08 | 0x20);
     d.push_back(0);
     for (const std::string& p : params) {
         d.push_back(c.registers[p]);
@@ -473,12 +610,187 @@ bool CompileFunction(const std::string& header, const std::vector<std::string>& 
     }
     d.push_back(uint8_t(c.code.size()));
     d.push_back(uint8_t(c.code.size() >> 8));
-    out->clear();
     out->push_back(0x8E);
     out->push_back(uint8_t(d.size()));
     out->push_back(uint8_t(d.size() >> 8));
     out->insert(out->end(), d.begin(), d.end());
     out->insert(out->end(), c.code.begin(), c.code.end());
+    return true;
+}
+
+std::string AfterFirstWord(const std::string& line) {
+    const std::string h = Trim(line);
+    const size_t space = h.find(' ');
+    return space == std::string::npos ? std::string() : h.substr(space + 1);
+}
+
+}  // namespace
+
+bool CompileFunction(const std::string& header, const std::vector<std::string>& body, int firstLine,
+                     std::vector<uint8_t>* out, std::string* error) {
+    std::string name, why;
+    std::vector<std::string> params, owner;
+    if (!ReadHeader(AfterFirstWord(header), &name, &params, &why, &owner)) {
+        *error = "line " + std::to_string(firstLine) + ": " + why;
+        return false;
+    }
+    out->clear();
+    if (!owner.empty()) {
+        // The owner (a.b), the member's name, then the function (no name of its own): SetMember.
+        Compiler o;
+        o.PushString(owner[0]);
+        o.Op(0x1C);
+        for (size_t k = 1; k < owner.size(); ++k) {
+            o.PushString(owner[k]);
+            o.Op(0x4E);
+        }
+        o.PushString(name);
+        *out = o.code;
+    }
+    if (!FunctionRecord(owner.empty() ? name : std::string(), params, body, firstLine, false, {}, out, error))
+        return false;
+    if (!owner.empty()) out->push_back(0x4F);
+    out->push_back(0);
+    return true;
+}
+
+bool CompileClass(const std::string& name, const std::string& base, const std::vector<std::string>& body,
+                  int firstLine, std::vector<uint8_t>* out, std::string* error) {
+    auto fail = [&](int line, const std::string& why) {
+        *error = "line " + std::to_string(line) + ": " + why;
+        return false;
+    };
+    Compiler c;
+    // _global.<name>, then a member of it pushed.
+    auto global = [&](const std::string& member) {
+        c.PushString("_global");
+        c.Op(0x1C);
+        c.PushString(member);
+    };
+    auto theClass = [&] {
+        global(name);
+        c.Op(0x4E);
+    };
+    auto prototype = [&] {
+        theClass();
+        c.PushString("prototype");
+        c.Op(0x4E);
+    };
+    // The members: functions (the constructor, methods, static functions) and static values, each where its
+    // lines start.
+    struct Function {
+        std::string name;
+        std::vector<std::string> params, body;
+        int line;
+        bool isStatic;
+    };
+    std::vector<Function> functions;
+    std::vector<std::pair<std::string, int>> statics;
+    for (size_t k = 0; k < body.size(); ++k) {
+        const int line = firstLine + int(k) + 1;
+        std::string l = Trim(body[k]);
+        if (l.empty() || l[0] == '#') continue;
+        bool isStatic = l.compare(0, 7, "static ") == 0;
+        if (isStatic) l = Trim(l.substr(7));
+        if (l.compare(0, 9, "function ") != 0) {
+            if (!isStatic) return fail(line, "a class holds functions and static values");
+            statics.push_back({l, line});
+            continue;
+        }
+        Function f;
+        f.line = line;
+        f.isStatic = isStatic;
+        std::string why;
+        if (!ReadHeader(AfterFirstWord(l), &f.name, &f.params, &why)) return fail(line, why);
+        int depth = 0;
+        for (++k; k < body.size(); ++k) {
+            const std::string w = Trim(body[k]);
+            const std::string word = w.substr(0, w.find(' '));
+            if (word == "end" && depth == 0) break;
+            if (word == "if" || word == "while") ++depth;
+            if (word == "endif" || word == "endwhile") --depth;
+            f.body.push_back(body[k]);
+        }
+        if (k >= body.size()) return fail(line, "a function has no end");
+        functions.push_back(f);
+    }
+    // if (!_global.<name>) { ... }, as the usual tools guard a class against a second definition.
+    theClass();
+    c.Op(0x12);
+    c.Op(0x12);
+    const size_t skip = c.Branch(0x9D);
+    // The constructor: the function named as the class, else an empty one. A subclass's calls super() first unless
+    // it calls super itself.
+    const Function* ctor = nullptr;
+    for (const Function& f : functions)
+        if (!f.isStatic && f.name == name) ctor = &f;
+    std::vector<std::string> prologue;
+    if (!base.empty()) {
+        bool callsSuper = false;
+        for (const std::string& l : ctor ? ctor->body : std::vector<std::string>())
+            callsSuper = callsSuper || Trim(l).compare(0, 6, "super(") == 0;
+        if (!callsSuper) prologue.push_back("super()");
+    }
+    global(name);
+    if (!FunctionRecord("", ctor ? ctor->params : std::vector<std::string>(), ctor ? ctor->body : std::vector<std::string>(),
+                        ctor ? ctor->line : firstLine, true, prologue, &c.code, error))
+        return false;
+    c.Op(0x4F);
+    if (!base.empty()) {
+        // <name> extends <base>: the subclass, then the base class, Extends.
+        theClass();
+        global(base);
+        c.Op(0x4E);
+        c.Op(0x69);
+    }
+    for (const Function& f : functions) {
+        if (&f == ctor) continue;
+        if (f.isStatic) theClass();
+        else prototype();
+        c.PushString(f.name);
+        if (!FunctionRecord("", f.params, f.body, f.line, true, {}, &c.code, error)) return false;
+        c.Op(0x4F);
+    }
+    for (const auto& st : statics) {
+        // static <name> = <expression>
+        if (!c.Parse(st.first) || c.Peek().kind != Token::Name) return fail(st.second, "static needs a name");
+        const std::string member = c.toks[c.pos++].text;
+        theClass();
+        c.PushString(member);
+        if (!c.Expect("=") || !c.Expression() || !c.AtEnd()) return fail(st.second, c.error);
+        c.Op(0x4F);
+    }
+    // ASSetPropFlags(<name>.prototype, null, 1): the methods hidden from for-in.
+    c.PushNumber(1);
+    c.Record(0x96, {2});
+    prototype();
+    c.PushNumber(3);
+    c.PushString("ASSetPropFlags");
+    c.Op(0x3D);
+    c.Op(0x17);
+    c.Patch(skip, c.code.size());
+    if (c.code.size() > 0xFFFF) return fail(firstLine, "the class is too long");
+    *out = c.code;
+    out->push_back(0);
+    return true;
+}
+
+bool CompileBlock(const std::vector<std::string>& lines, int firstLine, std::vector<uint8_t>* out, std::string* error) {
+    Compiler c;
+    c.frameCode = true;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        std::string line = Trim(lines[k]);
+        if (line.empty() || line[0] == '#') continue;
+        if (!c.Statement(line)) {
+            *error = "line " + std::to_string(firstLine + int(k)) + ": " + c.error;
+            return false;
+        }
+    }
+    if (!c.blocks.empty()) {
+        *error = "line " + std::to_string(firstLine + int(lines.size())) + ": an if or while has no end";
+        return false;
+    }
+    *out = c.code;
     out->push_back(0);
     return true;
 }

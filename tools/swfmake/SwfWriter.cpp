@@ -11,6 +11,8 @@
 #include <map>
 #include <sstream>
 
+#include "TextFormats/BoundedFile.h"
+
 namespace SwfMake {
 
 namespace {
@@ -146,12 +148,130 @@ std::vector<std::string> Words(const std::string& line) {
 
 int32_t Twips(const std::string& s) { return int32_t(std::lround(std::atof(s.c_str()) * 20.0)); }
 
+// The format's key codes of a key press by name: arrows, home, end, insert, delete, backspace, enter, page up
+// and down, tab, escape, space, or one character.
+int KeyCode(const std::string& name) {
+    static const std::pair<const char*, int> keys[] = {
+        {"left", 1},    {"right", 2},   {"home", 3},    {"end", 4},       {"insert", 5},    {"delete", 6},
+        {"backspace", 8}, {"enter", 13}, {"up", 14},    {"down", 15},     {"pageup", 16},   {"pagedown", 17},
+        {"tab", 18},    {"escape", 19}, {"space", 32}};
+    for (const auto& k : keys)
+        if (name == k.first) return k.second;
+    if (name.size() == 1 && name[0] >= 32 && name[0] <= 126) return name[0];
+    return -1;
+}
+
 struct Builder {
     Bits defs;              // definitions, in order
     std::vector<Bits*> timelines;  // root, then open sprites
     std::vector<std::pair<unsigned, unsigned>> spriteIds;  // id, frames of each open sprite
     unsigned rootFrames = 0;
+    unsigned version = 8;
     std::string error;
+    // The last placement, written once the lines after it (its onClipEvent blocks) have been read.
+    bool placePending = false;
+    unsigned placeCode = 0;
+    Bits placeBody;
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> clipActions;  // events (with a key press's key), code
+
+    void FlushPlace() {
+        if (!placePending) return;
+        placePending = false;
+        std::vector<uint8_t> body = placeBody.bytes;
+        if (!clipActions.empty()) {
+            // PlaceFlagHasClipActions, then CLIPACTIONS: reserved, every event, each block (its events, its size,
+            // a key press's key, its code), the end; event words of 16 bits in SWF 5, 32 later.
+            body[0] |= 0x80;
+            Bits b;
+            const bool wide = version >= 6;
+            auto events = [&](uint32_t e) {
+                if (wide) b.U32(e);
+                else b.U16(e & 0xFFFF);
+            };
+            b.U16(0);
+            uint32_t all = 0;
+            for (const auto& a : clipActions) all |= a.first & 0x00FFFFFFu;
+            events(all);
+            for (const auto& a : clipActions) {
+                const uint32_t e = a.first & 0x00FFFFFFu;
+                const bool keyPress = (e & (1u << 17)) != 0;
+                events(e);
+                b.U32(uint32_t(a.second.size() + (keyPress ? 1 : 0)));
+                if (keyPress) b.U8(a.first >> 24);
+                b.Raw(a.second);
+            }
+            events(0);
+            body.insert(body.end(), b.bytes.begin(), b.bytes.end());
+            clipActions.clear();
+        }
+        Tag(Timeline(), placeCode, body);
+    }
+
+    // onClipEvent <event>[,<event>...] [<key>]: its events (load, enterFrame, unload, mouseMove, mouseDown,
+    // mouseUp, keyDown, keyUp, data, initialize, press, release, releaseOutside, rollOver, rollOut, dragOver,
+    // dragOut, keyPress with its key, construct) as the format's flags, the key in the top byte.
+    bool ClipEvents(const std::vector<std::string>& w, uint32_t* out) {
+        static const char* const names[] = {"load",    "enterFrame", "unload",         "mouseMove", "mouseDown",
+                                            "mouseUp", "keyDown",    "keyUp",          "data",      "initialize",
+                                            "press",   "release",    "releaseOutside", "rollOver",  "rollOut",
+                                            "dragOver", "dragOut",   "keyPress",       "construct"};
+        if (w.size() < 2) return Fail("onClipEvent needs its events");
+        uint32_t e = 0;
+        size_t at = 0;
+        const std::string& list = w[1];
+        while (at <= list.size()) {
+            size_t comma = list.find(',', at);
+            if (comma == std::string::npos) comma = list.size();
+            const std::string name = list.substr(at, comma - at);
+            int bit = -1;
+            for (int k = 0; k < int(sizeof(names) / sizeof(names[0])); ++k)
+                if (name == names[k]) bit = k;
+            if (bit < 0) return Fail("unknown clip event: " + name);
+            e |= 1u << bit;
+            at = comma + 1;
+        }
+        if (e & (1u << 17)) {
+            const int key = w.size() >= 3 ? KeyCode(w[2]) : -1;
+            if (key < 0) return Fail("keyPress needs a key");
+            e |= uint32_t(key) << 24;
+        }
+        *out = e;
+        return true;
+    }
+
+    // A button's condition: press, release, releaseOutside, rollOver, rollOut, dragOver, dragOut, menuDragOver,
+    // menuDragOut, or keyPress <key>; as the record's two flag bytes (the first the low byte).
+    bool Conditions(const std::vector<std::string>& w, uint16_t* out) {
+        static const std::pair<const char*, uint16_t> names[] = {
+            {"rollOver", 0x001}, {"rollOut", 0x002},        {"press", 0x004},        {"release", 0x008},
+            {"dragOut", 0x010},  {"dragOver", 0x020},       {"releaseOutside", 0x040}, {"menuDragOver", 0x080},
+            {"menuDragOut", 0x100}};
+        if (w.size() < 2) return Fail("on needs its events");
+        uint16_t c = 0;
+        size_t at = 0;
+        const std::string& list = w[1];
+        while (at <= list.size()) {
+            size_t comma = list.find(',', at);
+            if (comma == std::string::npos) comma = list.size();
+            const std::string name = list.substr(at, comma - at);
+            at = comma + 1;
+            if (name == "keyPress") {
+                const int key = w.size() >= 3 ? KeyCode(w[2]) : -1;
+                if (key < 0) return Fail("keyPress needs a key");
+                c |= uint16_t(key << 9);
+                continue;
+            }
+            bool found = false;
+            for (const auto& n : names)
+                if (name == n.first) {
+                    c |= n.second;
+                    found = true;
+                }
+            if (!found) return Fail("unknown button event: " + name);
+        }
+        *out = c;
+        return true;
+    }
 
     Bits& Timeline() { return *timelines.back(); }
     unsigned& Frames() { return timelines.size() == 1 ? rootFrames : spriteIds.back().second; }
@@ -463,7 +583,72 @@ struct Builder {
         if (!name.empty()) b.Str(name);
         if (hasClip) b.U16(clip);
         if (hasBlend) b.U8(blend);
-        Tag(Timeline(), hasBlend ? 70 : 26, b.bytes);
+        // Written when the next line is not one of its onClipEvent blocks.
+        FlushPlace();
+        placePending = true;
+        placeCode = hasBlend ? 70 : 26;
+        placeBody = b;
+        return true;
+    }
+
+    // A button of its own: its records (a character in some of the states up, over, down and hit) and its
+    // condition actions, from the lines up to its "end".
+    bool ButtonBlock(unsigned id, bool menu, const std::vector<std::vector<std::string>>& records,
+                     const std::vector<std::pair<uint16_t, std::vector<uint8_t>>>& actions) {
+        Bits chars;
+        unsigned depth = 0;
+        for (const std::vector<std::string>& r : records) {
+            uint8_t states = 0;
+            size_t at = 0;
+            while (at <= r[0].size()) {
+                size_t comma = r[0].find(',', at);
+                if (comma == std::string::npos) comma = r[0].size();
+                const std::string s = r[0].substr(at, comma - at);
+                at = comma + 1;
+                if (s == "up") states |= 1;
+                else if (s == "over") states |= 2;
+                else if (s == "down") states |= 4;
+                else if (s == "hit") states |= 8;
+                else return Fail("unknown button state: " + s);
+            }
+            if (r.size() < 2) return Fail("a button state needs a character");
+            double sx = 1, sy = 1;
+            int32_t tx = 0, ty = 0;
+            for (size_t i = 2; i < r.size(); ++i) {
+                if (r[i] == "at" && i + 2 < r.size()) {
+                    tx = Twips(r[i + 1]);
+                    ty = Twips(r[i + 2]);
+                    i += 2;
+                } else if (r[i] == "scale" && i + 2 < r.size()) {
+                    sx = std::atof(r[i + 1].c_str());
+                    sy = std::atof(r[i + 2].c_str());
+                    i += 2;
+                } else {
+                    return Fail("unknown button state option: " + r[i]);
+                }
+            }
+            chars.U8(states);
+            chars.U16(unsigned(std::atoi(r[1].c_str())));
+            chars.U16(++depth);  // one depth for each record, in order
+            chars.Matrix(sx, sy, tx, ty);
+            chars.UB(0, 1);  // colour transform with alpha: nothing
+            chars.UB(0, 1);
+            chars.UB(0, 4);
+            chars.Flush();
+        }
+        chars.U8(0);
+        Bits b;
+        b.U16(id);
+        b.U8(menu ? 1 : 0);
+        b.U16(actions.empty() ? 0 : uint32_t(2 + chars.bytes.size()));
+        b.Raw(chars.bytes);
+        for (size_t i = 0; i < actions.size(); ++i) {
+            const uint32_t size = uint32_t(4 + actions[i].second.size());
+            b.U16(i + 1 < actions.size() ? size : 0);
+            b.U16(actions[i].first);
+            b.Raw(actions[i].second);
+        }
+        Tag(defs, 34, b.bytes);
         return true;
     }
 
@@ -529,12 +714,80 @@ bool Build(const std::string& description, std::vector<uint8_t>* out, std::strin
         for (Bits* s : spriteBodies) delete s;
         return false;
     };
+    // The lines of a block up to its "end" (a nested one's "end" included), as read.
+    auto block = [&](std::vector<std::string>* lines) {
+        std::string l;
+        int depth = 0;
+        while (std::getline(in, l)) {
+            ++lineNo;
+            std::vector<std::string> lw = Words(l);
+            if (lw.size() == 1 && lw[0] == "end") {
+                if (depth == 0) return true;
+                --depth;
+            } else if (!lw.empty() && (lw[0] == "on" || lw[0] == "onClipEvent" || lw[0] == "function")) {
+                ++depth;
+            }
+            lines->push_back(l);
+        }
+        return false;
+    };
+    // A block's statements compiled as event code (false, the error said, when it cannot be).
+    auto blockCode = [&](const char* what, std::vector<uint8_t>* code) {
+        std::vector<std::string> lines;
+        const int first = lineNo + 1;
+        if (!block(&lines)) return fail(std::string(what) + " has no end");
+        std::string why;
+        if (CompileBlock(lines, first, code, &why)) return true;
+        if (error) *error = why;
+        for (Bits* s : spriteBodies) delete s;
+        return false;
+    };
     while (std::getline(in, line)) {
         ++lineNo;
         std::vector<std::string> w = Words(line);
         if (w.empty()) continue;
         const std::string& c = w[0];
         bool ok = true;
+        b.version = version;
+        if (c == "onClipEvent") {
+            // Code of the placement just above.
+            if (!b.placePending) return fail("onClipEvent follows the place line of its clip");
+            uint32_t events = 0;
+            if (!b.ClipEvents(w, &events)) return fail(b.error);
+            std::vector<uint8_t> code;
+            if (!blockCode("an onClipEvent block", &code)) return false;
+            b.clipActions.push_back({events, code});
+            continue;
+        }
+        b.FlushPlace();
+        if (c == "button" && (w.size() == 2 || (w.size() == 3 && w[2] == "menu"))) {
+            // button <id> [menu]: its states and its "on" blocks up to its "end".
+            std::vector<std::vector<std::string>> records;
+            std::vector<std::pair<uint16_t, std::vector<uint8_t>>> actions;
+            bool closed = false;
+            std::string l;
+            while (std::getline(in, l)) {
+                ++lineNo;
+                std::vector<std::string> lw = Words(l);
+                if (lw.empty()) continue;
+                if (lw.size() == 1 && lw[0] == "end") {
+                    closed = true;
+                    break;
+                }
+                if (lw[0] != "on") {
+                    records.push_back(lw);
+                    continue;
+                }
+                uint16_t conditions = 0;
+                if (!b.Conditions(lw, &conditions)) return fail(b.error);
+                std::vector<uint8_t> code;
+                if (!blockCode("an on block", &code)) return false;
+                actions.push_back({conditions, code});
+            }
+            if (!closed) return fail("a button has no end");
+            if (!b.ButtonBlock(unsigned(std::atoi(w[1].c_str())), w.size() == 3, records, actions)) return fail(b.error);
+            continue;
+        }
         if (c == "function" || c == "action") {
             // Script: a function's lines up to its "end", or one statement; a DoAction tag of its own.
             std::vector<uint8_t> code;
@@ -563,6 +816,53 @@ bool Build(const std::string& description, std::vector<uint8_t>* out, std::strin
                 return fail(why);
             }
             Tag(b.Timeline(), 12, code);
+            continue;
+        }
+        if (c == "class") {
+            // class <id> <name> [extends <base>]: an exported sprite "__Packages.<name>" with no frames, and its
+            // init code (DoInitAction) in this frame, as the usual tools write a class.
+            if (w.size() != 3 && !(w.size() == 5 && w[3] == "extends"))
+                return fail("class needs <id> <name> [extends <base>]");
+            if (b.timelines.size() > 1) return fail("a class inside a sprite");
+            const unsigned id = unsigned(std::atoi(w[1].c_str()));
+            const int first = lineNo;
+            std::vector<std::string> bodyLines;
+            int depth = 0;
+            bool closed = false;
+            std::string l;
+            while (std::getline(in, l)) {
+                ++lineNo;
+                std::vector<std::string> lw = Words(l);
+                if (!lw.empty() && lw[0] == "end" && depth-- == 0) {
+                    closed = true;
+                    break;
+                }
+                if (!lw.empty() && (lw[0] == "function" || (lw[0] == "static" && lw.size() > 1 && lw[1] == "function")))
+                    ++depth;
+                bodyLines.push_back(l);
+            }
+            if (!closed) return fail("a class has no end");
+            std::vector<uint8_t> code;
+            std::string why;
+            if (!CompileClass(w[2], w.size() == 5 ? w[4] : std::string(), bodyLines, first, &code, &why)) {
+                if (error) *error = why;
+                for (Bits* s : spriteBodies) delete s;
+                return false;
+            }
+            Bits sprite;
+            sprite.U16(id);
+            sprite.U16(0);
+            Tag(sprite, 0, {});
+            Tag(b.defs, 39, sprite.bytes);
+            Bits exports;
+            exports.U16(1);
+            exports.U16(id);
+            exports.Str("__Packages." + w[2]);
+            Tag(b.defs, 56, exports.bytes);
+            Bits init;
+            init.U16(id);
+            init.Raw(code);
+            Tag(b.Timeline(), 59, init.bytes);
             continue;
         }
         if (c == "file" && w.size() >= 2) {
@@ -629,6 +929,7 @@ bool Build(const std::string& description, std::vector<uint8_t>* out, std::strin
         }
         if (!ok) return fail(b.error);
     }
+    b.FlushPlace();
     if (b.timelines.size() > 1) return fail("a sprite has no end");
     Bits body;
     body.Rect(0, int32_t(width * 20), 0, int32_t(height * 20));
@@ -648,6 +949,12 @@ bool Build(const std::string& description, std::vector<uint8_t>* out, std::strin
     *out = compressed ? Compress(file) : file;
     for (Bits* s : spriteBodies) delete s;
     return true;
+}
+
+bool BuildFile(const std::string& descriptionPath, std::vector<uint8_t>* out, std::string* path, std::string* error) {
+    return TextFormats::ParseTextFile(
+        descriptionPath, kMaxDescriptionBytes, "a movie description", error,
+        [&](const std::string& text, std::string* why) { return Build(text, out, path, why); });
 }
 
 }  // namespace SwfMake

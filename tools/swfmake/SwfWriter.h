@@ -19,16 +19,36 @@
 //                                    first line's indent and the leading (space between lines, may be
 //                                    negative) as the field's layout stores them
 //   button <id> <character id>       a button showing the character in every state
+//   button <id> [menu]               a button of its own (a menu button: TrackAsMenu), up to its "end":
+//     <states> <character id> [at <x> <y>] [scale <sx> <sy>]   a record: states up, over, down, hit joined by ","
+//     on <events> [<key>]            code run on those changes of its state, up to "end": press, release,
+//       <statements>                 releaseOutside, rollOver, rollOut, dragOver, dragOut, menuDragOver,
+//     end                            menuDragOut, keyPress <key> (left right up down enter escape space tab
+//   end                              home end insert delete backspace pageup pagedown, or one character)
 //   sprite <id> ... end              a sprite's own timeline (no sprite inside a sprite)
 // Timeline commands (the root's, or the open sprite's):
 //   place <depth> <id> [name <n>] [at <x> <y>] [scale <sx> <sy>] [clip <depth>] [blend <mode>] [alpha <0..1>]
+//   onClipEvent <events> [<key>]     right after a place (or move) line: the placed clip's code for those events
+//     <statements>                   (load, enterFrame, unload, mouseMove, mouseDown, mouseUp, keyDown, keyUp,
+//   end                              data, initialize, construct, press, release, releaseOutside, rollOver,
+//                                    rollOut, dragOver, dragOut, keyPress <key>), up to "end"
 //   move <depth> [...the same options]   remove <depth>   label <name>   frame (ends the frame)
 //   stop | play | next | previous | goto <frame from 1> | gotolabel <name> | script (trace("x"))
 //   action <statement>               one statement run when the frame is reached (no if, while or var)
 //   function <name>(<param>, ...)    a function of the timeline (defined when its frame is reached), its
-//     <statement>                    statements one a line, up to a line "end":
-//     ...
+//     <statement>                    statements one a line, up to a line "end"; with a dotted name
+//     ...                            (function menu.play.onRelease()) the function is set as that member
 //   end
+//   class <id> <name> [extends <base>]   an ActionScript 2 class as the usual tools write one: an exported sprite
+//     function <name>(<param>, ...)      <id> ("__Packages.<name>", no frames) and, in the current frame of the
+//       <statement> ...                  root, its init code (DoInitAction) defining _global.<name> when it is not
+//     end                                defined yet: the constructor (the function named as the class; none: an
+//     function <method>(<param>, ...)    empty one; a subclass's calls super() first unless it calls super), the
+//       ...                              methods on its prototype (hidden from for-in), `static function` and
+//     end                                `static <name> = <expr>` on the class, Extends for the base class. In its
+//     static <name> = <expr>             functions `this` and `super` are the object and its base class (this
+//   end                                  and super preloaded into registers): super(...) calls the base class's
+//                                        constructor, super.<method>(...) its method
 // Statements:
 //   set <target> = <expr>            target: a parameter or local, a timeline variable (name), or a member of
 //                                    a clip or object: a.b.c, a[<expr>] (clip members: _x, _y, _xscale,
@@ -38,11 +58,14 @@
 //   <expr>                           a call whose value is dropped: f(a, b), clip.gotoAndStop(2), ...
 // Expressions: numbers, "strings" (\n a line break, \" a quote), true, false, undefined, null, names (locals,
 // the timeline's variables and clips, _root, _parent, this), members a.b and a[<expr>], calls f(...) and
-// a.b(...), arrays [<expr>, ...], int(<expr>) (towards zero), trace(<expr>) (the Trace action), unary ! and -, and
+// a.b(...), arrays [<expr>, ...], int(<expr>) (towards zero), trace(<expr>) (the Trace action), new Name(...) and
+// new a.Name(...) (NewObject: a class of _global, or a built-in one; NewMethod), fscommand(<command>, <arguments>) (GetURL "FSCommand:..." when both are constant strings, else
+// GetURL2), loadMovie(<address>, <target>) and loadMovieNum(<address>, <level>) (GetURL2), ExternalInterface (the
+// path flash.external.ExternalInterface, as the tools compile it once imported), unary ! and -, and
 // the binary operators (lowest first) ||, &&, == !=, < > <= >=, + - (+ joins when a side is a string), * / %. && and
 // || evaluate both sides. A call's arguments (and an array's items) that are all constants, parameters or locals are
 // pushed in one Push with their count. Timeline calls without an object (gotoAndStop(3), play()) act on the timeline
-// the function was defined on.
+// the function was defined on. In on and onClipEvent blocks, var makes a variable of the timeline.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -52,6 +75,10 @@ namespace SwfMake {
 // The whole description in; the file's bytes out (FWS, or CWS when the description says "compressed yes").
 // False with "line N: reason" when a line cannot be read. `path` receives the description's "file" line.
 bool Build(const std::string& description, std::vector<uint8_t>* out, std::string* path, std::string* error);
+// A description file larger than this is refused unread (the sample disc's are a few kilobytes).
+const uint64_t kMaxDescriptionBytes = uint64_t(16) << 20;
+// Build of a description file; false with its path and why it was not read, or the line it cannot read.
+bool BuildFile(const std::string& descriptionPath, std::vector<uint8_t>* out, std::string* path, std::string* error);
 
 // Compresses a plain movie (FWS) into its CWS form.
 std::vector<uint8_t> Compress(const std::vector<uint8_t>& plain);

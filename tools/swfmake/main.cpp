@@ -2,7 +2,6 @@
 // Usage: swfmake <description.txt> <out.swf>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 
 #include "tools/swfmake/SwfWriter.h"
 
@@ -11,17 +10,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: swfmake <description.txt> <out.swf>\n");
         return 2;
     }
-    std::ifstream in(argv[1]);
-    if (!in) {
-        std::fprintf(stderr, "swfmake: cannot read %s\n", argv[1]);
-        return 1;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
     std::vector<uint8_t> bytes;
     std::string path, error;
-    if (!SwfMake::Build(text.str(), &bytes, &path, &error)) {
-        std::fprintf(stderr, "swfmake: %s: %s\n", argv[1], error.c_str());
+    if (!SwfMake::BuildFile(argv[1], &bytes, &path, &error)) {
+        std::fprintf(stderr, "swfmake: %s\n", error.c_str());
         return 1;
     }
     std::ofstream out(argv[2], std::ios::binary);

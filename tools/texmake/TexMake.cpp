@@ -1,7 +1,11 @@
 #include "TexMake.h"
 
 #include <cstdlib>
+#include <sstream>
 #include <utility>
+
+#include "TextFormats/BoundedFile.h"
+#include "TextFormats/ListLines.h"
 
 namespace TexMake {
 
@@ -82,6 +86,28 @@ std::vector<uint8_t> MakeDxt1File(uint32_t width, uint32_t height, Rgb top, Rgb 
         }
     }
     return out;
+}
+
+bool ParseList(const std::string& text, std::vector<Picture>& pictures, std::string& error) {
+    return TextFormats::ForEachListLine(text, [&](int number, const std::string&, std::istringstream& words) {
+        Picture p;
+        std::string top, bottom, extra;
+        words >> p.path;
+        if (!(words >> p.width >> p.height >> top >> bottom) || p.width == 0 || p.height == 0 || p.width > 4096 ||
+            p.height > 4096 || !ParseColour(top, &p.top) || !ParseColour(bottom, &p.bottom)) {
+            error = "line " + std::to_string(number) + ": expected path width height RRGGBB RRGGBB [bands]";
+            return false;
+        }
+        p.bands = (words >> extra) && extra == "bands";
+        pictures.push_back(p);
+        return true;
+    });
+}
+
+bool ReadListFile(const std::string& path, std::vector<Picture>& pictures, std::string& error) {
+    return TextFormats::ParseTextFile(
+        path, kMaxListBytes, "a picture list", &error,
+        [&pictures](const std::string& text, std::string* why) { return ParseList(text, pictures, *why); });
 }
 
 }  // namespace TexMake

@@ -22,4 +22,19 @@ uint16_t To565(Rgb colour);
 // "RRGGBB" into a colour; false when the text is not six hexadecimal digits.
 bool ParseColour(const std::string& text, Rgb* colour);
 
+// One picture of a list: where it goes (relative to the disc folder), its size (1 to 4096 a side) and colours.
+struct Picture {
+    std::string path;
+    uint32_t width = 0, height = 0;
+    Rgb top{}, bottom{};
+    bool bands = false;
+};
+// The pictures of a list, one a line: "path width height RRGGBB RRGGBB [bands]" ('#' starts a comment, blank
+// lines are skipped); false with the line's number and what it expected in `error`.
+bool ParseList(const std::string& text, std::vector<Picture>& pictures, std::string& error);
+// A list file larger than this is refused unread (the sample disc's is under a kilobyte).
+const uint64_t kMaxListBytes = uint64_t(1) << 20;
+// Reads and parses a list file; false with its path and why it was not read, or the line it cannot read.
+bool ReadListFile(const std::string& path, std::vector<Picture>& pictures, std::string& error);
+
 }  // namespace TexMake

@@ -4,7 +4,6 @@
 // the path relative to the disc folder, the colours of the top and bottom rows.
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 
@@ -26,27 +25,13 @@ void MakeFolders(const std::string& path) {
 
 int main(int argc, char** argv) {
     if (argc != 3) return Fail("two arguments expected");
-    std::ifstream list(argv[1]);
-    if (!list) return Fail(std::string("cannot read ") + argv[1]);
+    std::vector<TexMake::Picture> pictures;
+    std::string error;
+    if (!TexMake::ReadListFile(argv[1], pictures, error)) return Fail(error);
     const std::string disc = argv[2];
-    std::string line;
-    int number = 0;
-    while (std::getline(list, line)) {
-        ++number;
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
-        std::string path, top, bottom, extra;
-        unsigned width = 0, height = 0;
-        if (!(words >> path)) continue;
-        TexMake::Rgb a{}, b{};
-        if (!(words >> width >> height >> top >> bottom) || width == 0 || height == 0 || width > 4096 ||
-            height > 4096 || !TexMake::ParseColour(top, &a) || !TexMake::ParseColour(bottom, &b)) {
-            return Fail(std::string(argv[1]) + ":" + std::to_string(number) + ": expected path width height RRGGBB RRGGBB [bands]");
-        }
-        const bool bands = (words >> extra) && extra == "bands";
-        const std::vector<uint8_t> file = TexMake::MakeDxt1File(width, height, a, b, bands);
-        const std::string out = disc + "/" + path;
+    for (const TexMake::Picture& p : pictures) {
+        const std::vector<uint8_t> file = TexMake::MakeDxt1File(p.width, p.height, p.top, p.bottom, p.bands);
+        const std::string out = disc + "/" + p.path;
         MakeFolders(out);
         std::ofstream stream(out, std::ios::binary);
         stream.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));

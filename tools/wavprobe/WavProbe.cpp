@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "TextFormats/BoundedFile.h"
+#include "TextFormats/TextNumber.h"
+
 namespace WavProbe {
 
 namespace {
@@ -49,6 +52,33 @@ bool ReadWav(const std::vector<uint8_t>& b, Wav& wav, std::string* error) {
         at = body + static_cast<size_t>(size) + (size & 1);
     }
     return fail("no data chunk");
+}
+
+bool Stretch(const Wav& wav, const std::string& from, const std::string& to, size_t* first, size_t* count,
+             std::string* error) {
+    double bounds[2] = {0, 0};
+    const std::string words[2] = {from, to};
+    for (int i = 0; i < 2; ++i) {
+        if (TextFormats::ReadDecimal(words[i], TextFormats::kDecimal, &bounds[i]) != TextFormats::NumberFault::kNone ||
+            bounds[i] < 0) {
+            *error = "a stretch's bound is " + TextFormats::QuoteWord(words[i]) + ", not seconds from 0 on";
+            return false;
+        }
+    }
+    char text[160];
+    const double seconds = static_cast<double>(wav.Frames()) / wav.rate;
+    if (bounds[1] <= bounds[0]) {
+        std::snprintf(text, sizeof text, "the stretch %g s to %g s holds nothing", bounds[0], bounds[1]);
+    } else if (bounds[1] * wav.rate > static_cast<double>(wav.Frames())) {
+        std::snprintf(text, sizeof text, "the stretch %g s to %g s ends past the recording's end at %.3f s",
+                      bounds[0], bounds[1], seconds);
+    } else {
+        *first = static_cast<size_t>(bounds[0] * wav.rate);
+        *count = static_cast<size_t>((bounds[1] - bounds[0]) * wav.rate);
+        return true;
+    }
+    *error = text;
+    return false;
 }
 
 Side Measure(const Wav& wav, uint32_t channel, size_t first, size_t count) {
@@ -115,6 +145,14 @@ std::string Describe(const Wav& wav, size_t first, size_t count) {
     char line[160];
     std::snprintf(line, sizeof line, "L %.1f dBFS %.0f Hz R %.1f dBFS %.0f Hz", l.levelDb, l.hz, r.levelDb, r.hz);
     return line;
+}
+
+bool ReadWavFile(const std::string& path, Wav& wav, std::string* error) {
+    std::vector<uint8_t> bytes;
+    std::string why = TextFormats::ReadWholeFile(path, kMaxWavBytes, "a WAV file", &bytes);
+    if (why.empty() && ReadWav(bytes, wav, &why)) return true;
+    *error = path + ": " + why;
+    return false;
 }
 
 }  // namespace WavProbe

@@ -22,6 +22,15 @@ struct Side {
 
 // False with a reason on a file that is not 16-bit PCM.
 bool ReadWav(const std::vector<uint8_t>& bytes, Wav& wav, std::string* error);
+// The largest WAV file there is (its sizes are 32-bit): a larger one is refused unread.
+const uint64_t kMaxWavBytes = uint64_t(1) << 32;
+// ReadWav of the file at `path`; false with its path and why it was not read, or the reason it is no WAV.
+bool ReadWavFile(const std::string& path, Wav& wav, std::string* error);
+// The frames [first, first + count) of the stretch from `from` to `to` seconds (decimals as printf's "%g" writes
+// them). False with why when a bound is not such a decimal, the stretch is empty or runs backwards, or it ends
+// past the recording's end: what the file does not hold is never measured (as silence or as anything else).
+bool Stretch(const Wav& wav, const std::string& from, const std::string& to, size_t* first, size_t* count,
+             std::string* error);
 // Channel `channel` over frames [first, first + count) (cut at the end).
 Side Measure(const Wav& wav, uint32_t channel, size_t first, size_t count);
 // One line: "L <dB> dBFS <Hz> Hz R <dB> dBFS <Hz> Hz" (a mono file repeats its one side).

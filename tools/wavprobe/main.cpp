@@ -7,13 +7,10 @@
 //                                                 "L <dB> dBFS R <dB> dBFS"
 //   ... --from <s> --to <s> --centre              that stretch's level of what both sides hold in common
 //                                                 (a sound panned to the centre): "C <dB> dBFS"
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <string>
-#include <vector>
 
+#include "TextFormats/TextNumber.h"
 #include "tools/wavprobe/WavProbe.h"
 
 namespace {
@@ -24,6 +21,11 @@ int Usage() {
     return 2;
 }
 
+// A tone's frequency: a decimal above 0 Hz.
+bool Frequency(const char* word, double* hz) {
+    return TextFormats::ReadDecimal(word, TextFormats::kDecimal, hz) == TextFormats::NumberFault::kNone && *hz > 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -31,30 +33,24 @@ int main(int argc, char** argv) {
     const bool tone = stretch && (argc == 8 || argc == 9) && std::string(argv[6]) == "--tone";
     const bool centre = stretch && argc == 7 && std::string(argv[6]) == "--centre";
     if (argc != 2 && !(stretch && (argc == 6 || tone || centre))) return Usage();
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "wavprobe: cannot read %s\n", argv[1]);
-        return 1;
-    }
     // Read in one piece: a recording of a whole run is tens of megabytes.
-    in.seekg(0, std::ios::end);
-    std::vector<uint8_t> bytes(static_cast<size_t>(std::max<std::streamoff>(0, in.tellg())));
-    in.seekg(0, std::ios::beg);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<size_t>(in.gcount()));
     WavProbe::Wav wav;
     std::string error;
-    if (!WavProbe::ReadWav(bytes, wav, &error)) {
-        std::fprintf(stderr, "wavprobe: %s: %s\n", argv[1], error.c_str());
+    if (!WavProbe::ReadWavFile(argv[1], wav, &error)) {
+        std::fprintf(stderr, "wavprobe: %s\n", error.c_str());
         return 1;
     }
     if (stretch) {
-        const double from = std::atof(argv[3]), to = std::atof(argv[5]);
-        const double hz = tone ? std::atof(argv[7]) : 0.0;
-        const double rightHz = tone && argc == 9 ? std::atof(argv[8]) : hz;
-        if (from < 0 || to <= from || (tone && (hz <= 0 || rightHz <= 0))) return Usage();
-        const size_t first = static_cast<size_t>(from * wav.rate);
-        const size_t count = static_cast<size_t>((to - from) * wav.rate);
+        double hz = 0.0, rightHz = 0.0;
+        if (tone) {
+            if (!Frequency(argv[7], &hz) || (argc == 9 && !Frequency(argv[8], &rightHz))) return Usage();
+            if (argc == 8) rightHz = hz;
+        }
+        size_t first = 0, count = 0;
+        if (!WavProbe::Stretch(wav, argv[3], argv[5], &first, &count, &error)) {
+            std::fprintf(stderr, "wavprobe: %s: %s\n", argv[1], error.c_str());
+            return 1;
+        }
         if (tone) {
             std::printf("L %.1f dBFS R %.1f dBFS\n", WavProbe::ToneLevel(wav, 0, first, count, hz),
                         WavProbe::ToneLevel(wav, wav.channels > 1 ? 1 : 0, first, count, rightHz));

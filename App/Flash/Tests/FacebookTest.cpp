@@ -251,8 +251,9 @@ TEST_F(FacebookTest, TheBuilderMakesThePlayAgainScreensAndTheDialog) {
         AddMovie(std::string("flash/") + file, FlashTestSupport::ColourMovie("000000"));
         std::unique_ptr<FlashMovies::AppFlashMovie> screen(Manager().CreateFlashMovie(file));
         ASSERT_NE(nullptr, screen);
+        const FlashMovies::AppFlashMovie& made = *screen;
         EXPECT_EQ(file == std::string("dialogfacebook.swf") ? typeid(FacebookDialog) : typeid(FacebookFlash),
-                  typeid(*screen))
+                  typeid(made))
             << file;
         EXPECT_EQ(3u, screen->GetInputFlags());
         WaitLoaded(*screen);

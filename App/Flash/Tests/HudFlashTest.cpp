@@ -196,7 +196,8 @@ class HostileHudTest : public FlashTestSupport::HudFixture {};
 
 // A dance's HUD calls over 300 frames (five seconds), as the HUD controller makes them: every call and every frame
 // of the movie's code is stopped at its budget, the HUD's work in any one frame stays within the frame's budget,
-// and the dance plays to its end.
+// frame after frame until its code is stopped for good (said once), after which it costs nothing, and the dance
+// plays to its end with the movie playing on.
 TEST_F(HostileHudTest, ADanceWhoseHudCodeSpendsEveryBudgetPlaysAtItsPace) {
     app_->files.Add("flash/hud.swf", HostileHud());
     testing::internal::CaptureStdout();
@@ -231,12 +232,18 @@ TEST_F(HostileHudTest, ADanceWhoseHudCodeSpendsEveryBudgetPlaysAtItsPace) {
     GFxHost::ScriptWork work = GFxHost::GetScriptWork(view);
     EXPECT_LE(work.mostInAFrame, GFxKitInternal::kFrameWork);
     EXPECT_GE(work.mostInAFrame, GFxKitInternal::kFrameWork - 100) << "a frame's work was spent";
-    EXPECT_GT(work.stops, unsigned(2 * kFrames)) << "every call and every frame's code was stopped";
+    EXPECT_GT(work.stops, 2 * GFxKitInternal::kStretchFrames) << "every call and every frame's code was stopped";
+    EXPECT_EQ(work.thisFrame, 0u) << "the code stopped for good costs nothing";
     EXPECT_LE(work.memory, GFxKitInternal::kMovieHeapLimit);
     EXPECT_TRUE(view->IsPlaying());
-    EXPECT_NE(out.find("Flash: movie hud.swf: setPlayerName stopped: it spent its 40000 units of work"),
+    EXPECT_NE(out.find("Flash: movie hud.swf: setPlayerName stopped: it spent its " +
+                       std::to_string(GFxKitInternal::kEntryWork) + " units of work"),
               std::string::npos)
         << out.substr(0, 4000);
+    const std::string forGood = "Flash: movie hud.swf: its code ran past its budget in " +
+                                std::to_string(GFxKitInternal::kStretchFrames) + " frames on end";
+    ASSERT_NE(out.find(forGood), std::string::npos) << out.substr(0, 4000);
+    EXPECT_EQ(out.find(forGood, out.find(forGood) + 1), std::string::npos) << "said once";
     EXPECT_NE(out.find("Flash: movie hud.swf: its code was stopped 16 times: further stops are counted, not printed"),
               std::string::npos);
     EXPECT_EQ(out.find("Out of memory"), std::string::npos);
@@ -252,9 +259,10 @@ TEST_F(HostileHudTest, AHudWhoseCodeKeepsWhatItMakesIsStoppedAtItsMoviesHeap) {
         for (int i = 0; i < 12; ++i) a.Set("s", Asm().Get("s").Get("s").Op(op));
         return a.Get(list).Get(count).Get("s").Op(0x4F).Code(Increment(count));
     };
-    // a = []; k = 0; while (k < 100) { a[k] = k; k++ }; arrays[m] = a; m++
+    // a = []; k = 0; while (k < 1000) { a[k] = k; k++ }; arrays[m] = a; m++ (each array larger than what a
+    // stopped doubling leaves free, so that it too meets the full heap)
     const Asm array = Asm().Str("a").Int(0).Op(0x42).Op(0x3C).Str("k").Int(0).Op(0x3C)
-                          .While(Asm().Get("k").Int(100).Op(0x48), Asm().Get("a").Get("k").Get("k").Op(0x4F).Code(Increment("k")))
+                          .While(Asm().Get("k").Int(1000).Op(0x48), Asm().Get("a").Get("k").Get("k").Op(0x4F).Code(Increment("k")))
                           .Get("arrays").Get("m").Get("a").Op(0x4F).Code(Increment("m"));
     Asm code;
     for (const char* name : {"add2", "joined", "arrays"}) code.Set(name, Asm().Int(0).Op(0x42));

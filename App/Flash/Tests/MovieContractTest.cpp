@@ -1,15 +1,19 @@
-// The contract between the game and its movies, checked whole: every script function the game's code calls on
-// a movie (Invoke and the helpers that call it for a screen) and every script variable it sets (SetVariable,
-// SetVariableArray) is gathered from the sources, sent to the movies that receive it (the screen builders'
-// tables, the movies the code makes itself, the objects it calls them through), and each movie of the sample
-// disc must define the function on its root timeline, or read the variable (a field bound to it, or its code
-// naming it). A call whose path the code computes is followed to where the path comes from, or named below as
-// one this test cannot see.
+// The contract between the game and its movies, checked whole: every path the game's code sends a movie (the
+// script functions it calls with Invoke, the variables and arrays it sets with SetVariable, SetVariableArray and
+// SetVariableArraySize, and through every helper that hands a parameter of its own on as the path) is gathered
+// from the sources, sent to the movies that receive it (the screen builders' tables, the movies the code makes
+// itself, the objects it calls them through), and each movie of the sample disc must define the function on its
+// root timeline, or read the variable (a field bound to it, or its code naming it). A path the code computes is
+// followed to where it comes from (a name given literals, a condition, an array of literals), or named below as
+// one this test cannot see; any other fails. Then each movie is played with the sends of its table in
+// docs/flash-movies.md, and each must change what it draws unless the table says it shows nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -18,6 +22,11 @@
 #include <vector>
 
 #include "App/Common/Tests/SourceText.h"
+#include "FlashKit/FlashKitHost.h"
+#include "FlashKit/GFxMovie.h"
+#include "FlashKit/NullRenderer.h"
+#include "StandIns/FlashKit/Tests/KitFixture.h"
+#include "tools/swfmake/SwfWriter.h"
 
 namespace {
 
@@ -35,38 +44,31 @@ std::string Lower(std::string s) {
 
 // ---- What the game sends ---------------------------------------------------------------------------------
 
-// The calls that send a movie a path: the player's own, and the helpers that hand their path argument to one.
+// The calls that send a movie a path: the movie player's own (and the kit view's, which the player's call),
+// and the helpers found in the sources that hand a parameter of theirs to one of them as its path.
 struct Sender {
-    const char* name;
+    std::string name;
     size_t pathArgument;
-    bool function;       // a script function (Invoke), else a variable
-    bool screenArgument;  // argument 0 is the screen called
+    bool function;         // a script function (Invoke), else a variable
+    int receiverArgument;  // the argument that is the screen called, or -1
 };
-const Sender kSenders[] = {
-    {"Invoke", 0, true, false},       {"SetVariable", 0, false, false},    {"SetVariableArray", 0, false, false},
-    {"InvokeText", 0, true, false},   {"InvokeBool", 0, true, false},      {"InvokePlayer", 0, true, false},
-    {"Send", 0, true, false},         {"NotifyOverlay", 0, true, false},   {"InvokeScreenFunction", 1, true, true},
+const Sender kPlayerSenders[] = {
+    {"Invoke", 0, true, -1},
+    {"SetVariable", 0, false, -1},
+    {"SetVariableArray", 0, false, -1},
+    {"SetVariableArraySize", 0, false, -1},
 };
 
-// Paths the code computes, by the file and the first name of the path argument: a helper's own parameter
-// (its callers' literal paths are gathered as calls of the helper), an array of literal paths in the same
-// file, or a path this test cannot see.
-struct Computed {
+// Paths the code computes from what this test cannot see, by the file, the function and the name the path is
+// computed from, and why.
+struct Unseen {
     const char* file;
-    const char* argument;
-    enum How { Helper, Array, Unseen } how;
-    const char* what;  // the helper, the array, or why it cannot be seen
+    const char* function;
+    const char* name;
+    const char* why;
 };
-const Computed kComputed[] = {
-    {"HudFlash", "path", Computed::Helper, "Send"},
-    {"HudFeedbackFlash", "path", Computed::Helper, "Send"},
-    {"ResultFlash", "path", Computed::Helper, "InvokePlayer"},
-    {"LeaderboardFlash", "path", Computed::Helper, "InvokeBool"},
-    {"DialogFlashMovie", "function", Computed::Helper, "InvokeText"},
-    {"FlashManager", "function", Computed::Helper, "NotifyOverlay"},
-    {"ScreenCalls", "path", Computed::Helper, "InvokeScreenFunction"},
-    {"ExceptionHandler", "kButtonTexts", Computed::Array, "kButtonTexts"},
-    {"FlashMoviePlayer", "path", Computed::Unseen,
+const Unseen kUnseen[] = {
+    {"FlashMoviePlayer", "GetLocalMousePos", "path",
      "\"GetLocalMousePos\" answers in variables under the clip path the movie itself names in the call"},
 };
 
@@ -90,11 +92,10 @@ const Receiver kReceivers[] = {
 // One place in the code that sends a movie a path.
 struct Site {
     std::string file;      // the source's stem ("DialogFlashMovie")
-    std::string method;    // the member function it is in ("GetAudioPrefs"), empty outside one
+    std::string method;    // the function it is in ("GetAudioPrefs"), empty outside one
     std::string receiver;  // what it is called on; empty for the screen's own movie
-    std::string path;      // the literal path, or the first name of a computed one
+    std::string path;      // the literal path
     std::string sender;    // the call that sends it ("Invoke", "NotifyOverlay")
-    bool literal = true;
     bool function = true;
 };
 
@@ -134,79 +135,86 @@ std::vector<std::vector<Token>> Arguments(const std::vector<Token>& t, size_t op
     return args;
 }
 
-// The member function each token is in: "Class::Method(...) {" at namespace level opens one.
-std::vector<std::string> EnclosingMethods(const std::vector<Token>& t) {
-    std::vector<std::string> methods(t.size());
-    std::vector<bool> braces;  // true for a namespace's
-    std::string pending, current;
-    int bodies = 0;
-    for (size_t i = 0; i < t.size(); ++i) {
-        methods[i] = current;
-        if (t[i].kind != Token::Punct) {
-            if (bodies == 0 && t[i].kind == Token::Name && Is(t, i + 1, ":") && Is(t, i + 2, ":") &&
-                i + 4 < t.size() && t[i + 3].kind == Token::Name && Is(t, i + 4, "("))
-                pending = t[i + 3].text;
-            continue;
-        }
-        if (t[i].text == "{") {
-            const bool space = (i >= 1 && Is(t, i - 1, "namespace")) || (i >= 2 && Is(t, i - 2, "namespace"));
-            braces.push_back(space);
-            if (!space) {
-                if (bodies == 0 && !pending.empty()) current = pending;
-                ++bodies;
-            }
-            pending.clear();
-        } else if (t[i].text == "}" && !braces.empty()) {
-            if (!braces.back() && --bodies == 0) current.clear();
-            braces.pop_back();
-        } else if (t[i].text == ";" && bodies == 0) {
-            pending.clear();
-        }
+// The index just past the bracket that closes the one at `open`.
+size_t PastClose(const std::vector<Token>& t, size_t open) {
+    int depth = 0;
+    for (size_t i = open; i < t.size(); ++i) {
+        const std::string& s = t[i].text;
+        if (t[i].kind != Token::Punct) continue;
+        if (s == "(" || s == "[" || s == "{") ++depth;
+        if ((s == ")" || s == "]" || s == "}") && --depth == 0) return i + 1;
     }
-    return methods;
+    return t.size();
 }
 
-// Every place that sends a path, and the literal paths of the arrays the code names.
-std::vector<Site> SitesIn(const Source& source) {
-    std::vector<Site> sites;
-    const std::vector<Token>& t = source.tokens;
-    const std::vector<std::string> methods = EnclosingMethods(t);
-    for (size_t i = 0; i + 1 < t.size(); ++i) {
-        if (t[i].kind != Token::Name || !Is(t, i + 1, "(")) continue;
-        const Sender* sender = nullptr;
-        for (const Sender& s : kSenders)
-            if (t[i].text == s.name) sender = &s;
-        if (!sender) continue;
-        const std::vector<std::vector<Token>> args = Arguments(t, i + 1, nullptr);
-        if (args.size() <= sender->pathArgument) continue;
-        const std::vector<Token>& path = args[sender->pathArgument];
-        // A declaration ("const char* path") sends nothing.
-        if (path.empty() || path[0].text == "const") continue;
-        Site site;
-        site.file = source.stem;
-        site.method = methods[i];
-        site.sender = sender->name;
-        site.function = sender->function;
-        if (i >= 2 && Is(t, i - 1, ".")) {
-            site.receiver = t[i - 2].text;
-        } else if (i >= 3 && Is(t, i - 1, ">") && Is(t, i - 2, "-")) {
-            site.receiver = t[i - 3].text;
-        } else if (sender->screenArgument && !args[0].empty()) {
-            site.receiver = args[0][0].text;
-        }
-        site.literal = path.size() == 1 && path[0].kind == Token::String;
-        if (site.literal) {
-            site.path = path[0].text;
-        } else {
-            for (const Token& token : path)
-                if (token.kind == Token::Name) {
-                    site.path = token.text;
-                    break;
+// A function defined in a source: its name, its parameters' names in order, and its body's tokens.
+struct Function {
+    std::string name;
+    std::vector<std::string> params;
+    size_t body = 0, end = 0;
+};
+
+// The functions a source defines at namespace level ("Class::Method(...) {", "Name(...) {", a constructor's
+// initialisers skipped), and the one each token is in (-1 outside any).
+std::vector<Function> Functions(const std::vector<Token>& t, std::vector<int>* in) {
+    std::vector<Function> functions;
+    in->assign(t.size(), -1);
+    std::vector<bool> braces;  // true for a namespace's
+    Function pending;
+    bool hasPending = false;
+    int bodies = 0, current = -1;
+    for (size_t i = 0; i < t.size(); ++i) {
+        (*in)[i] = current;
+        if (bodies == 0 && t[i].kind == Token::Name && Is(t, i + 1, "(") && !hasPending && t[i].text != "namespace") {
+            pending = Function();
+            pending.name = t[i].text;
+            size_t close = 0;
+            for (const std::vector<Token>& p : Arguments(t, i + 1, &close)) {
+                // The parameter's name: its last name before a default value.
+                std::string name;
+                for (const Token& token : p) {
+                    if (token.text == "=") break;
+                    if (token.kind == Token::Name) name = token.text;
                 }
+                pending.params.push_back(name);
+            }
+            hasPending = true;
+            for (size_t j = i + 1; j < close && j < t.size(); ++j) (*in)[j] = current;
+            i = close;
+            continue;
         }
-        sites.push_back(site);
+        if (t[i].kind != Token::Punct) continue;
+        if (t[i].text == "{") {
+            const bool space = (i >= 1 && Is(t, i - 1, "namespace")) || (i >= 2 && Is(t, i - 2, "namespace"));
+            // A member's brace initialiser in a constructor's list ("count_{0}") opens no body.
+            if (bodies == 0 && hasPending && i >= 1 && t[i - 1].kind == Token::Name && !space &&
+                t[i - 1].text != "const" && t[i - 1].text != "override" && t[i - 1].text != "noexcept") {
+                const size_t past = PastClose(t, i);
+                for (size_t j = i; j < past; ++j) (*in)[j] = current;
+                i = past - 1;
+                continue;
+            }
+            braces.push_back(space);
+            if (!space) {
+                if (bodies == 0 && hasPending) {
+                    pending.body = i + 1;
+                    functions.push_back(pending);
+                    current = int(functions.size()) - 1;
+                }
+                ++bodies;
+            }
+            hasPending = false;
+        } else if (t[i].text == "}" && !braces.empty()) {
+            if (!braces.back() && --bodies == 0) {
+                if (current >= 0) functions[size_t(current)].end = i;
+                current = -1;
+            }
+            braces.pop_back();
+        } else if (t[i].text == ";" && bodies == 0) {
+            hasPending = false;
+        }
     }
-    return sites;
+    return functions;
 }
 
 // The string literals of `name[...] = { ... }` in a source.
@@ -223,6 +231,163 @@ std::vector<std::string> ArrayLiterals(const Source& source, const std::string& 
         return literals;
     }
     return {};
+}
+
+// The values given to `name` between `from` and `to`: "name = <expression>;" (a declaration's or an
+// assignment's) and "<type> name(<expression>)" or "{...}" (a declaration's). False when the name is changed
+// otherwise ("name += ...").
+bool ValuesGiven(const std::vector<Token>& t, const std::string& name, size_t from, size_t to,
+                 std::vector<std::vector<Token>>* values) {
+    for (size_t i = from; i < to && i < t.size(); ++i) {
+        if (t[i].kind != Token::Name || t[i].text != name || (i > 0 && (Is(t, i - 1, ".") || Is(t, i - 1, ">"))))
+            continue;
+        if (Is(t, i + 1, "=") && !Is(t, i + 2, "=")) {
+            std::vector<Token> value;
+            int depth = 0;
+            for (size_t j = i + 2; j < t.size(); ++j) {
+                const std::string& s = t[j].text;
+                if (t[j].kind == Token::Punct && (s == "(" || s == "[" || s == "{")) ++depth;
+                if (t[j].kind == Token::Punct && (s == ")" || s == "]" || s == "}")) --depth;
+                if (depth < 0 || (depth == 0 && (s == ";" || s == ","))) break;
+                value.push_back(t[j]);
+            }
+            values->push_back(value);
+        } else if ((Is(t, i + 1, "(") || Is(t, i + 1, "{")) && i > 0 &&
+                   (t[i - 1].kind == Token::Name || Is(t, i - 1, "*") || Is(t, i - 1, "&") || Is(t, i - 1, ">"))) {
+            const size_t past = PastClose(t, i + 1);
+            values->push_back(std::vector<Token>(t.begin() + long(i) + 2, t.begin() + long(past) - 1));
+        } else if (i + 2 < t.size() && t[i + 1].kind == Token::Punct && Is(t, i + 2, "=") &&
+                   std::string("+-*/%&|^<>").find(t[i + 1].text) != std::string::npos && !Is(t, i + 3, "=")) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The literal paths an expression can give, in a function of a source: a literal, a name given literal paths
+// (in the function before `at`, or else anywhere in the source), an element of an array of literals, either
+// side of a condition; false (and the name it is computed from) for any other.
+bool LiteralPaths(const Source& source, const Function* function, size_t at, std::vector<Token> expr,
+                  std::vector<std::string>* paths, std::string* from, int depth = 0) {
+    const std::vector<Token>& t = source.tokens;
+    while (expr.size() >= 2 && expr.front().text == "(" && expr.back().text == ")") {
+        expr = std::vector<Token>(expr.begin() + 1, expr.end() - 1);
+    }
+    if (from->empty())
+        for (const Token& token : expr)
+            if (token.kind == Token::Name) {
+                *from = token.text;
+                break;
+            }
+    if (expr.size() == 1 && expr[0].kind == Token::String) {
+        paths->push_back(expr[0].text);
+        return true;
+    }
+    if (depth > 4 || expr.empty()) return false;
+    // Either side of "condition ? a : b".
+    int level = 0;
+    for (size_t i = 0; i < expr.size(); ++i) {
+        const std::string& s = expr[i].text;
+        if (s == "(" || s == "[") ++level;
+        if (s == ")" || s == "]") --level;
+        if (level != 0 || s != "?") continue;
+        int nested = 0;
+        for (size_t j = i + 1; j < expr.size(); ++j) {
+            const std::string& c = expr[j].text;
+            if (c == "?" || c == "(") ++nested;
+            if (c == ")") --nested;
+            if (c == ":" && nested == 0 && !Is(expr, j + 1, ":") && !(j > 0 && Is(expr, j - 1, ":"))) {
+                return LiteralPaths(source, function, at, std::vector<Token>(expr.begin() + long(i) + 1, expr.begin() + long(j)),
+                                    paths, from, depth + 1) &&
+                       LiteralPaths(source, function, at, std::vector<Token>(expr.begin() + long(j) + 1, expr.end()), paths,
+                                    from, depth + 1);
+            }
+            if (c == ":" && nested > 0) --nested;
+        }
+        return false;
+    }
+    if (expr[0].kind != Token::Name) return false;
+    const std::string name = expr[0].text;
+    // An element of an array of literals.
+    if (Is(expr, 1, "[") && PastClose(expr, 1) == expr.size()) {
+        const std::vector<std::string> literals = ArrayLiterals(source, name);
+        paths->insert(paths->end(), literals.begin(), literals.end());
+        return !literals.empty();
+    }
+    // A name, or its text ("name.c_str()").
+    const bool text = expr.size() == 5 && Is(expr, 1, ".") && Is(expr, 2, "c_str") && Is(expr, 3, "(") && Is(expr, 4, ")");
+    if (expr.size() != 1 && !text) return false;
+    std::vector<std::vector<Token>> values;
+    if (function && !ValuesGiven(t, name, function->body, at, &values)) return false;
+    if (values.empty() && !ValuesGiven(t, name, 0, t.size(), &values)) return false;
+    if (values.empty()) return false;
+    for (const std::vector<Token>& value : values)
+        if (!LiteralPaths(source, function, at, value, paths, from, depth + 1)) return false;
+    return true;
+}
+
+// What is sent at one call of a sender.
+struct Send {
+    std::vector<std::string> paths;  // the literal paths it sends
+    int parameter = -1;              // or the parameter of its function it hands on as its path
+    std::string computedFrom;        // or the name a path it cannot follow is computed from
+};
+
+// The calls of the senders in a source, each with what it sends; sends of a helper's own parameter make the
+// helper a sender (added to `senders`; `grew` says so).
+struct Call {
+    size_t at;
+    const Sender* sender;
+    std::vector<std::vector<Token>> args;
+    std::string receiver;
+    int function;  // the function it is in (an index of `functions`), or -1
+};
+std::vector<Call> SenderCalls(const Source& source, const std::vector<Sender>& senders, const std::vector<int>& in) {
+    std::vector<Call> calls;
+    const std::vector<Token>& t = source.tokens;
+    for (size_t i = 0; i + 1 < t.size(); ++i) {
+        if (t[i].kind != Token::Name || !Is(t, i + 1, "(")) continue;
+        const Sender* sender = nullptr;
+        for (const Sender& s : senders)
+            if (t[i].text == s.name) sender = &s;
+        if (!sender) continue;
+        Call call{i, sender, Arguments(t, i + 1, nullptr), "", in[i]};
+        if (call.args.size() <= sender->pathArgument) continue;
+        // A declaration ("const char* path", "std::string path") sends nothing.
+        const std::vector<Token>& path = call.args[sender->pathArgument];
+        const size_t n = path.size();
+        if (n == 0 || path[0].text == "const" ||
+            (n >= 2 && path[n - 1].kind == Token::Name &&
+             (path[n - 2].kind == Token::Name || path[n - 2].text == "*" || path[n - 2].text == "&")))
+            continue;
+        // What it is called on: the screen's own movie for none, "this" and "GetMovieView()".
+        if (i >= 2 && Is(t, i - 1, ".")) {
+            call.receiver = t[i - 2].text;
+        } else if (i >= 3 && Is(t, i - 1, ">") && Is(t, i - 2, "-")) {
+            call.receiver = t[i - 3].text;
+            if (call.receiver == ")" && i >= 6 && Is(t, i - 4, "(") && Is(t, i - 5, "GetMovieView")) call.receiver.clear();
+        } else if (sender->receiverArgument >= 0 && size_t(sender->receiverArgument) < call.args.size() &&
+                   !call.args[size_t(sender->receiverArgument)].empty()) {
+            call.receiver = call.args[size_t(sender->receiverArgument)][0].text;
+        }
+        if (call.receiver == "this") call.receiver.clear();
+        calls.push_back(call);
+    }
+    return calls;
+}
+
+Send WhatIsSent(const Source& source, const Call& call, const std::vector<Function>& functions) {
+    Send send;
+    const std::vector<Token>& path = call.args[call.sender->pathArgument];
+    const Function* function = call.function >= 0 ? &functions[size_t(call.function)] : nullptr;
+    if (function && path.size() == 1 && path[0].kind == Token::Name) {
+        for (size_t p = 0; p < function->params.size(); ++p)
+            if (function->params[p] == path[0].text) send.parameter = int(p);
+        if (send.parameter >= 0) return send;
+    }
+    if (!LiteralPaths(source, function, call.at, path, &send.paths, &send.computedFrom)) send.paths.clear();
+    if (send.paths.empty() && send.computedFrom.empty()) send.computedFrom = "?";
+    return send;
 }
 
 // ---- Which movies each screen class plays ------------------------------------------------------------------
@@ -460,10 +625,20 @@ std::map<std::string, std::string> SampleMovies() {
     return movies;
 }
 
-// The calls the sample scripts make for each movie (they stand for the movie's own calls), by the movie's file
-// name in small letters ("zuzezidoen.swf").
+std::string FileName(const std::string& movie) { return movie.substr(movie.find_last_of('/') + 1); }
+
+// The calls each sample movie makes, by the movie's file name in small letters ("zuzezidoen.swf"): those its own
+// code makes (`ExternalInterface.call("<Name>"`) and those the sample scripts make for it.
 std::map<std::string, std::set<std::string>> ScriptedCalls() {
     std::map<std::string, std::set<std::string>> calls;
+    const std::string made = "ExternalInterface.call(\"";
+    for (const auto& movie : SampleMovies()) {
+        const std::string& code = movie.second;
+        for (size_t at = code.find(made); at != std::string::npos; at = code.find(made, at + 1)) {
+            const size_t from = at + made.size(), to = code.find('"', from);
+            if (to != std::string::npos) calls[Lower(FileName(movie.first))].insert(code.substr(from, to - from));
+        }
+    }
     for (const auto& entry : fs::directory_iterator(kDiscSources)) {
         const std::string name = entry.path().filename().string();
         if (entry.path().extension() != ".txt" || name.find("script") == std::string::npos) continue;
@@ -478,8 +653,6 @@ std::map<std::string, std::set<std::string>> ScriptedCalls() {
     }
     return calls;
 }
-
-std::string FileName(const std::string& movie) { return movie.substr(movie.find_last_of('/') + 1); }
 
 // ---- The contract --------------------------------------------------------------------------------------------
 
@@ -496,9 +669,8 @@ struct Contract {
     std::set<std::string> unseen;       // computed paths it cannot see
 };
 
-Contract GatherContract(const std::vector<std::string>& movies) {
+Contract GatherContract(const std::vector<std::string>& movies, const std::vector<Source>& sources) {
     Contract contract;
-    const std::vector<Source> sources = AppSources();
     const auto bases = ClassBases(sources);
     auto isScreen = [&](const std::string& name) { return Lineage(name, bases).count("FlashMoviePlayer") != 0; };
 
@@ -541,31 +713,63 @@ Contract GatherContract(const std::vector<std::string>& movies) {
     }
     auto scripted = ScriptedCalls();
 
+    // The senders: the player's calls, then every helper that hands a parameter of its own on to one as its
+    // path, found until no more are (a helper's helper too).
+    std::vector<Sender> senders(std::begin(kPlayerSenders), std::end(kPlayerSenders));
+    std::vector<std::vector<Function>> functions(sources.size());
+    std::vector<std::vector<int>> in(sources.size());
+    for (size_t f = 0; f < sources.size(); ++f) functions[f] = Functions(sources[f].tokens, &in[f]);
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (size_t f = 0; f < sources.size(); ++f) {
+            for (const Call& call : SenderCalls(sources[f], senders, in[f])) {
+                const Send send = WhatIsSent(sources[f], call, functions[f]);
+                if (send.parameter < 0) continue;
+                const Function& helper = functions[f][size_t(call.function)];
+                bool known = false;
+                for (const Sender& s : senders) known = known || s.name == helper.name;
+                if (known) continue;
+                // The helper's callers name the screen it calls when it calls a parameter of its own.
+                int receiver = -1;
+                for (size_t p = 0; p < helper.params.size(); ++p)
+                    if (!call.receiver.empty() && helper.params[p] == call.receiver) receiver = int(p);
+                senders.push_back({helper.name, size_t(send.parameter), call.sender->function, receiver});
+                grew = true;
+                break;  // the list of senders moved: look again
+            }
+            if (grew) break;
+        }
+    }
+
     std::vector<Site> sites;
-    for (const Source& source : sources) {
-        for (const Site& site : SitesIn(source)) {
-            if (site.literal) {
-                sites.push_back(site);
+    for (size_t f = 0; f < sources.size(); ++f) {
+        const Source& source = sources[f];
+        for (const Call& call : SenderCalls(source, senders, in[f])) {
+            const Send send = WhatIsSent(source, call, functions[f]);
+            // A helper's own parameter: its callers' paths are sites of their own.
+            if (send.parameter >= 0) continue;
+            Site site;
+            site.file = source.stem;
+            site.method = call.function >= 0 ? functions[f][size_t(call.function)].name : std::string();
+            site.receiver = call.receiver;
+            site.sender = call.sender->name;
+            site.function = call.sender->function;
+            if (send.paths.empty()) {
+                const Unseen* unseen = nullptr;
+                for (const Unseen& u : kUnseen)
+                    if (site.file == u.file && site.method == u.function && send.computedFrom == u.name) unseen = &u;
+                if (unseen) {
+                    contract.unseen.insert(site.file + ": " + unseen->why);
+                } else {
+                    contract.unplaced.push_back(site.file + ": " + site.sender + " of a path computed from " +
+                                                send.computedFrom + (site.method.empty() ? "" : " in " + site.method));
+                }
                 continue;
             }
-            const Computed* computed = nullptr;
-            for (const Computed& c : kComputed)
-                if (site.file == c.file && site.path == c.argument) computed = &c;
-            bool gathered = false;  // a helper's callers are gathered only when the helper is a sender
-            for (const Sender& s : kSenders) gathered = gathered || (computed && std::string(computed->what) == s.name);
-            if (!computed || (computed->how == Computed::Helper && !gathered)) {
-                contract.unplaced.push_back(site.file + ": a path computed from " + site.path);
-            } else if (computed->how == Computed::Unseen) {
-                contract.unseen.insert(site.file + ": " + computed->what);
-            } else if (computed->how == Computed::Array) {
-                for (const std::string& path : ArrayLiterals(source, computed->what)) {
-                    Site from = site;
-                    from.path = path;
-                    from.literal = true;
-                    sites.push_back(from);
-                }
+            for (const std::string& path : send.paths) {
+                site.path = path;
+                sites.push_back(site);
             }
-            // A helper's own parameter: its callers' paths are sites of their own.
         }
     }
 
@@ -620,7 +824,6 @@ struct Gap {
     const char* lacks;
 };
 const Gap kGaps[] = {
-    {"exceptionhandler.swf", "variable _root.closeMenu (ExceptionHandler)"},
     {"AAA/ZuzEzido*.swf", "variable _root.widescreen (StrapReminder)"},
 };
 
@@ -630,7 +833,7 @@ protected:
         movies_ = new std::map<std::string, std::string>(SampleMovies());
         std::vector<std::string> names;
         for (const auto& movie : *movies_) names.push_back(movie.first);
-        contract_ = new Contract(GatherContract(names));
+        contract_ = new Contract(GatherContract(names, AppSources()));
     }
     static void TearDownTestSuite() {
         delete movies_;
@@ -746,6 +949,345 @@ TEST_F(MovieContractTest, AMovieThatLosesAFunctionOrAVariableFails) {
     MovieDefinitions written = ReadMovie("function f(a)\n  set title = a\n  set _root.message = a\nend\n");
     EXPECT_EQ(std::set<std::string>{}, written.read);
     EXPECT_EQ(std::set<std::string>{"f"}, written.functions);
+}
+
+// A new send is followed to where its path comes from, and one whose path cannot be followed fails the check: a
+// literal held in a local, either side of a condition, an element of an array of literals, a helper's helper and a
+// call through the kit's view are gathered (and the movie that does not have them lacks them); a path computed
+// from anything else cannot be placed.
+TEST_F(MovieContractTest, ANewSendIsFollowedToWhereItsPathComesFrom) {
+    const struct {
+        const char* file;
+        const char* code;
+        const char* lacks;  // "<movie> <what it lacks>", or "" for a send that cannot be placed
+    } cases[] = {
+        {"HudFlash",
+         "void HudFlash::SetHearts(u8) { Args args; const char* path = \"_root.setHearts\"; Invoke(path, args, nullptr); }",
+         "hud.swf function _root.setHearts (HudFlash)"},
+        {"HudFlash",
+         "void HudFlash::SetHearts(u8) { Args args; const std::string path = std::string(\"_root.\") + \"setHearts\";"
+         " Invoke(path.c_str(), args, nullptr); }",
+         ""},
+        {"HudFlash",
+         "void HudFlash::SetHearts(const std::string& name) { Args args; Invoke((\"_root.\" + name).c_str(), args, nullptr); }",
+         ""},
+        {"HudFlash",
+         "void HudFlash::SetHearts(bool big) { Args args; Send(big ? \"_root.bigHearts\" : \"_root.smallHearts\", args); }",
+         "hud.swf function _root.smallHearts (HudFlash)"},
+        {"HudFlash",
+         "void HudFlash::Twice(const char* what, Args& args) { Send(what, args); Send(what, args); }"
+         " void HudFlash::SetHearts(u8) { Args args; Twice(\"_root.setHearts\", args); }",
+         "hud.swf function _root.setHearts (HudFlash)"},
+        {"AwardsFlash", "void AwardsFlash::Count() { GetMovieView()->SetVariableArraySize(\"_root.awardCount\", 3); }",
+         "awards.swf variable _root.awardCount (AwardsFlash)"},
+        {"ExceptionHandler",
+         "void ExceptionHandler::Lines() { static const char* const kLines[2] = {\"_root.lineA\", \"_root.lineB\"};"
+         " for (int i = 0; i < 2; ++i) SetVariable(kLines[i], ASValue(1)); }",
+         "exceptionhandler.swf variable _root.lineB (ExceptionHandler)"},
+    };
+    std::vector<std::string> names;
+    for (const auto& movie : *movies_) names.push_back(movie.first);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        std::vector<Source> sources = AppSources();
+        bool added = false;
+        for (Source& source : sources) {
+            if (source.stem != c.file || added) continue;
+            const std::vector<Token> more = SourceText::Tokens(c.code);
+            source.tokens.insert(source.tokens.end(), more.begin(), more.end());
+            added = true;
+        }
+        ASSERT_TRUE(added);
+        const Contract contract = GatherContract(names, sources);
+        const std::string lacks = c.lacks;
+        if (lacks.empty()) {
+            EXPECT_EQ(1u, contract.unplaced.size()) << ::testing::PrintToString(contract.unplaced);
+            continue;
+        }
+        EXPECT_TRUE(contract.unplaced.empty()) << ::testing::PrintToString(contract.unplaced);
+        const std::string movie = lacks.substr(0, lacks.find(' '));
+        EXPECT_EQ(1u, Missing(contract.byMovie.at(movie), ReadMovie(movies_->at(movie))).count(lacks.substr(movie.size() + 1)));
+    }
+}
+
+// ---- What each movie shows of what it is sent ---------------------------------------------------------------
+
+// One row of a movie's table in docs/flash-movies.md: what the game sends (a call "name(args)", a variable
+// "name = value", an array "name = [values]", an array's length "name.length = n") and what that changes on the
+// screen ("nothing..." for none).
+struct ShownRow {
+    std::vector<std::string> movies;  // the table's heading: names, or patterns ("AAA/ZuzEzido*.swf")
+    std::string send, shows;
+    int line = 0;
+};
+
+const fs::path kMoviesDoc = kSourceTree / "docs" / "flash-movies.md";
+
+std::vector<ShownRow> ShownRows(const std::string& doc) {
+    std::vector<ShownRow> rows;
+    std::istringstream lines(doc);
+    bool inSection = false;
+    std::vector<std::string> movies;
+    int number = 0;
+    for (std::string line; std::getline(lines, line);) {
+        ++number;
+        if (line.compare(0, 3, "## ") == 0) inSection = line == "## What the game sends each movie";
+        if (!inSection) continue;
+        if (line.compare(0, 4, "### ") == 0) {
+            movies.clear();
+            for (size_t at = line.find('`'); at != std::string::npos; at = line.find('`', line.find('`', at + 1) + 1)) {
+                const size_t end = line.find('`', at + 1);
+                if (end == std::string::npos) break;
+                movies.push_back(line.substr(at + 1, end - at - 1));
+            }
+        } else if (line.compare(0, 3, "| `") == 0) {
+            const size_t end = line.find("` |", 3);
+            if (end == std::string::npos) continue;
+            ShownRow row;
+            row.movies = movies;
+            row.send = line.substr(3, end - 3);
+            row.shows = line.substr(end + 4);
+            if (row.shows.size() >= 2 && row.shows.compare(row.shows.size() - 2, 2, " |") == 0)
+                row.shows.resize(row.shows.size() - 2);
+            row.line = number;
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+// A row's send, read.
+struct RowSend {
+    enum Kind { Call, Variable, Array, Length } kind = Call;
+    std::string name;  // without "_root."
+    std::vector<GFxHost::Value> values;
+};
+
+// "1", "2.5", "true", "\"text\"" (the quotes' inside as it is), one a time; false for anything else.
+bool ReadValue(std::string word, GFxHost::Value* value) {
+    while (!word.empty() && word.front() == ' ') word.erase(0, 1);
+    while (!word.empty() && word.back() == ' ') word.pop_back();
+    if (word.size() >= 2 && word.front() == '"' && word.back() == '"') {
+        *value = GFxHost::Value::Str(word.substr(1, word.size() - 2));
+        return true;
+    }
+    if (word == "true" || word == "false") {
+        *value = GFxHost::Value::Bool(word == "true");
+        return true;
+    }
+    char* end = nullptr;
+    const double number = std::strtod(word.c_str(), &end);
+    if (word.empty() || *end != '\0') return false;
+    *value = GFxHost::Value::Num(number);
+    return true;
+}
+
+// The values of "a, b, c", split at the commas outside quotes.
+bool ReadValues(const std::string& list, std::vector<GFxHost::Value>* values) {
+    std::string word;
+    bool quoted = false;
+    for (size_t i = 0; i <= list.size(); ++i) {
+        const char c = i < list.size() ? list[i] : ',';
+        if (c == '"') quoted = !quoted;
+        if (c == ',' && !quoted) {
+            if (word.find_first_not_of(' ') == std::string::npos) {
+                if (i < list.size() || !values->empty()) return false;
+                return true;
+            }
+            GFxHost::Value value;
+            if (!ReadValue(word, &value)) return false;
+            values->push_back(value);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return !quoted;
+}
+
+bool ReadSend(const std::string& text, RowSend* send) {
+    const size_t open = text.find('('), equals = text.find(" = ");
+    if (open != std::string::npos && (equals == std::string::npos || open < equals)) {
+        if (text.back() != ')') return false;
+        send->kind = RowSend::Call;
+        send->name = text.substr(0, open);
+        if (!ReadValues(text.substr(open + 1, text.size() - open - 2), &send->values)) return false;
+    } else if (equals != std::string::npos) {
+        send->name = text.substr(0, equals);
+        const std::string value = text.substr(equals + 3);
+        GFxHost::Value one;
+        if (send->name.size() > 7 && send->name.compare(send->name.size() - 7, 7, ".length") == 0) {
+            send->kind = RowSend::Length;
+            send->name.resize(send->name.size() - 7);
+            if (!ReadValue(value, &one) || one.type != GFxHost::Value::Number) return false;
+            send->values.push_back(one);
+        } else if (!value.empty() && value.front() == '[' && value.back() == ']') {
+            send->kind = RowSend::Array;
+            if (!ReadValues(value.substr(1, value.size() - 2), &send->values)) return false;
+        } else {
+            send->kind = RowSend::Variable;
+            if (!ReadValue(value, &one)) return false;
+            send->values.push_back(one);
+        }
+    } else {
+        return false;
+    }
+    if (send->name.compare(0, 6, "_root.") == 0) send->name.erase(0, 6);
+    return !send->name.empty();
+}
+
+GFxValue ToValue(const GFxHost::Value& v) {
+    switch (v.type) {
+        case GFxHost::Value::Number: return GFxValue(v.number);
+        case GFxHost::Value::Boolean: return GFxValue(v.boolean);
+        case GFxHost::Value::String: return GFxValue(v.text.c_str());
+        default: return GFxValue();
+    }
+}
+
+// Sends a row to a view as the game's player would: the sends it makes, in the trace's words.
+size_t Perform(GFxMovieView* view, const RowSend& send) {
+    const std::string path = "_root." + send.name;
+    std::vector<GFxValue> values;
+    for (const GFxHost::Value& v : send.values) values.push_back(ToValue(v));
+    switch (send.kind) {
+        case RowSend::Call: view->Invoke(path.c_str(), nullptr, values.empty() ? nullptr : values.data(), UInt(values.size())); return 1;
+        case RowSend::Variable: view->SetVariable(path.c_str(), values[0]); return 1;
+        case RowSend::Length: view->SetVariableArraySize(path.c_str(), UInt(send.values[0].number)); return 1;
+        case RowSend::Array:
+            view->SetVariableArraySize(path.c_str(), UInt(values.size()));
+            view->SetVariableArray(GFxMovieView::SA_Value, path.c_str(), 0, values.data(), UInt(values.size()));
+            return 2;
+    }
+    return 0;
+}
+
+// The kit's system for playing the sample movies from their descriptions, each send weighed.
+class SampleMoviePlayer {
+public:
+    SampleMoviePlayer() {
+        GSystem::Init(GMemoryHeap::HeapDesc(0, 16, 0x4000, 0x4000, 0x40000, 0, 1, 0), &allocator_);
+        opener_ = new MemoryOpener();
+        loader_ = new GFxLoader(opener_);
+        renderer_ = new NullRenderer();
+        config_ = new GFxRenderConfig(renderer_);
+        loader_->SetState(GFxState::State_RenderConfig, config_);
+        GFxHost::SetWeighingSends(true);
+    }
+    ~SampleMoviePlayer() {
+        GFxHost::SetWeighingSends(false);
+        for (GFxMovieView* view : views_) view->Release();
+        for (GFxMovieDef* def : defs_) def->Release();
+        config_->Release();
+        renderer_->Release();
+        delete loader_;
+        opener_->Release();
+        GSystem::Destroy();
+    }
+    // A view of the movie the description makes, at its first frame; null when it cannot be made.
+    GFxMovieView* Play(const std::string& name, const std::string& description) {
+        std::vector<uint8_t> bytes;
+        std::string path, error;
+        if (!SwfMake::Build(description, &bytes, &path, &error)) {
+            ADD_FAILURE() << name << ": " << error;
+            return nullptr;
+        }
+        opener_->files[name] = bytes;
+        GFxMovieDef* def = loader_->CreateMovie(name.c_str());
+        if (!def) return nullptr;
+        defs_.push_back(def);
+        GFxMovieView* view = def->CreateInstance(GFxMovieDef::MemoryParams(), true);
+        views_.push_back(view);
+        view->Display();
+        return view;
+    }
+
+private:
+    CountingAllocator allocator_;
+    MemoryOpener* opener_ = nullptr;
+    GFxLoader* loader_ = nullptr;
+    NullRenderer* renderer_ = nullptr;
+    GFxRenderConfig* config_ = nullptr;
+    std::vector<GFxMovieDef*> defs_;
+    std::vector<GFxMovieView*> views_;
+};
+
+// What a movie's rows do when played, one line a row that does not do what it says:
+// "hud.swf line 12: setPlayerLives(0, 3) changed nothing drawn", "... changed what is drawn".
+std::vector<std::string> PlayRows(SampleMoviePlayer& player, const std::string& movie, const std::string& description,
+                                  const std::vector<const ShownRow*>& rows) {
+    std::vector<std::string> wrong;
+    GFxMovieView* view = player.Play(movie, description);
+    if (!view) return {movie + ": cannot be played"};
+    for (const ShownRow* row : rows) {
+        RowSend send;
+        const std::string where = movie + " line " + std::to_string(row->line) + ": " + row->send;
+        if (!ReadSend(row->send, &send)) {
+            wrong.push_back(where + " cannot be read");
+            continue;
+        }
+        GFxHost::TakeSendsThatChangedNothing(view);
+        const size_t sends = Perform(view, send);
+        // One frame of the movie, then its display, which weighs the sends.
+        view->Advance(1.0f / view->GetMovieDef()->GetFrameRate(), 0);
+        view->Display();
+        const bool nothing = GFxHost::TakeSendsThatChangedNothing(view).size() == sends;
+        const bool saysNothing = row->shows.compare(0, 7, "nothing") == 0;
+        if (nothing && !saysNothing) wrong.push_back(where + " changed nothing drawn");
+        if (!nothing && saysNothing) wrong.push_back(where + " changed what is drawn");
+    }
+    return wrong;
+}
+
+// Each row of the movies' tables does what it says on the screen: a send that changes nothing drawn, by the
+// kit's weighing after the movie's next frame, fails unless its row says it shows nothing (and one that says so
+// must change nothing).
+TEST_F(MovieContractTest, EverySendShowsWhatItsTableSays) {
+    const std::vector<ShownRow> rows = ShownRows(ReadAll(kMoviesDoc));
+    ASSERT_GE(rows.size(), 80u) << kMoviesDoc;
+    SampleMoviePlayer player;
+    for (const auto& movie : *movies_) {
+        std::vector<const ShownRow*> mine;
+        for (const ShownRow& row : rows)
+            for (const std::string& pattern : row.movies)
+                if (NameMatches(pattern, movie.first)) mine.push_back(&row);
+        if (mine.empty()) continue;
+        for (const std::string& wrong : PlayRows(player, movie.first, movie.second, mine)) ADD_FAILURE() << wrong;
+    }
+}
+
+// The tables name every path the game sends each movie, and no other.
+TEST_F(MovieContractTest, EveryPathTheGameSendsIsInItsMoviesTable) {
+    const std::vector<ShownRow> rows = ShownRows(ReadAll(kMoviesDoc));
+    std::set<std::string> named;  // the heading's names, each of which must match a sample movie
+    for (const auto& movie : *movies_) {
+        std::set<std::string> shown;  // "function setTitle", "variable title"
+        for (const ShownRow& row : rows) {
+            bool mine = false;
+            for (const std::string& pattern : row.movies) {
+                named.insert(pattern);
+                mine = mine || NameMatches(pattern, movie.first);
+            }
+            RowSend send;
+            if (mine && ReadSend(row.send, &send))
+                shown.insert((send.kind == RowSend::Call ? "function " : "variable ") + send.name);
+        }
+        std::set<std::string> sent;
+        for (const Requirement& r : contract_->byMovie[movie.first])
+            sent.insert((r.function ? "function " : "variable ") +
+                        (r.path.compare(0, 6, "_root.") == 0 ? r.path.substr(6) : r.path));
+        for (const std::string& path : sent)
+            EXPECT_TRUE(shown.count(path)) << movie.first << ": the game sends " << path
+                                           << ", which its table in docs/flash-movies.md does not show";
+        for (const std::string& path : shown)
+            EXPECT_TRUE(sent.count(path)) << movie.first << ": its table in docs/flash-movies.md shows " << path
+                                          << ", which the game does not send it";
+    }
+    for (const std::string& pattern : named) {
+        bool found = false;
+        for (const auto& movie : *movies_) found = found || NameMatches(pattern, movie.first);
+        EXPECT_TRUE(found) << "docs/flash-movies.md has a table for " << pattern << ", no sample movie";
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // What a movie is fed from the controllers each advance: the pointer and the buttons as its input flags say,
 // nothing while the console pauses everything, and the second remote's pointer and buttons while the screen
-// manager's second cursor is on.
+// manager's second cursor is on; and a player's choice made the game's way, from the remote through the movie's
+// own button to the screen flow.
 #include "App/Flash/Tests/FlashFixture.h"
 #include "App/Game/GameConfig.h"
 #include "App/Input/GameControllerManagerWii.h"
@@ -10,6 +11,7 @@
 #include "Core/CrossPlat/Input/IPointer.h"
 #include "Core/CrossPlat/Input/IWiiRemote.h"
 #include "StandIns/FlashKit/GFxMovie.h"
+#include "StandIns/FlashKit/Tests/InputMovies.h"
 
 namespace {
 
@@ -181,6 +183,45 @@ TEST_F(MovieInputTest, TheSecondRemoteIsFedOnlyWhileTheSecondCursorIsOn) {
     Remote(1).a.SetPressed(true);
     Remote(1).pointer.x = 700.0f;
     EXPECT_EQ((Fed{}), Frame(*screen));
+}
+
+// The remote points at the movie's button and presses A: the movie's own code (the button's release) calls
+// "NavEvent", which the screen manager, the loader's global handler, takes for the screen flow.
+TEST_F(MovieInputTest, ARemotesChoiceReachesTheScreenFlowThroughTheMoviesButton) {
+    LoadManager();
+    FlashMovies::FlashNavEvent play;
+    play.name_ = "play";
+    Manager().AddFlashNavEvent(&play);
+    using namespace InputMovies;
+    Condition release;
+    release.overDownToOverUp = true;
+    const Bytes movie = Movie({Square(1, 12800), Button2(2, false, {{true, true, true, true, 1, 1, 0, 0}},
+                                                           {{release, ExternalCall(2, Asm().Str("play").Str("NavEvent")).Op(0x17).End()}})},
+                              {Place(1, 2, "play", 0, 0)});
+    app_->files.Add("flash/choice.swf", std::vector<u8>(movie.begin(), movie.end()));
+    FlashMovies::AppFlashMovie screen("flash/choice.swf", 3, true);
+    WaitLoaded(screen);
+    screen.ScaleToDevice(1280.0f, 720.0f);
+    GFxHost::SetTraceMovies(true);
+    testing::internal::CaptureStdout();
+    Remote(0).a.SetPressed(false);
+    Frame(screen);
+    Remote(0).a.SetPressed(true);
+    Frame(screen);
+    EXPECT_FALSE(play.occured_) << "a button chooses when it is let go";
+    Remote(0).a.SetPressed(false);
+    Frame(screen);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    GFxHost::SetTraceMovies(false);
+    EXPECT_TRUE(play.occured_);
+    // The chain, one line each: the event, the button's code, the call, the answer.
+    EXPECT_NE(printed.find("Flash trace: movie choice.swf takes mouse 0 up at "), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Flash trace: movie choice.swf runs on(release) of _root.play for mouse 0\n"
+                           "Flash trace: movie choice.swf calls NavEvent(\"play\")\n"
+                           "Flash trace: movie choice.swf call NavEvent -> undefined\n"),
+              std::string::npos)
+        << printed;
+    Manager().RemoveFlashNavEvent(&play);
 }
 
 }  // namespace

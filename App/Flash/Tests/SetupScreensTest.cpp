@@ -194,13 +194,15 @@ TEST_F(SetupScreensTest, TheBuildersMakeTheseScreensOwnClasses) {
         AddMovie(std::string("flash/") + row.file, ColourMovie("000000"));
         std::unique_ptr<AppFlashMovie> screen(Manager().CreateFlashMovie(row.file));
         ASSERT_NE(nullptr, screen) << row.file;
-        EXPECT_TRUE(typeid(*screen) == row.type) << row.file;
+        const AppFlashMovie& made = *screen;
+        EXPECT_TRUE(typeid(made) == row.type) << row.file;
         EXPECT_EQ(row.flags, screen->GetInputFlags()) << row.file;
     }
     // Where no console builder answers first, "pause.swf" is the common pause screen.
     FlashMovies::FlashMovieBuilder common;
     std::unique_ptr<AppFlashMovie> pause(common.CreateFlashMovie("pause.swf"));
-    EXPECT_TRUE(typeid(*pause) == typeid(FlashMovies::PauseFlash));
+    const AppFlashMovie& madePause = *pause;
+    EXPECT_TRUE(typeid(madePause) == typeid(FlashMovies::PauseFlash));
     EXPECT_EQ(nullptr, Manager().CreateFlashMovie(""));
 }
 

@@ -1,6 +1,7 @@
 // The statistics and awards screens: the saved player's lifetime statistics and the awards of this console.
 #include <thread>
 
+#include "App/Common/Tests/SourceText.h"
 #include "App/DataTracking/DanceItemLists.h"
 #include "App/DataTracking/Item.h"
 #include "App/Flash/StatsFlash.h"
@@ -132,6 +133,50 @@ TEST_F(StatsAwardsTest, AnAwardServiceWithoutAwardsGivesTwoEmptyArrays) {
     Call(*screen, "GetAwardsData");
     EXPECT_EQ("[]", Variable(*screen, "_root.awardNames"));
     EXPECT_EQ("[]", Variable(*screen, "_root.awardStates"));
+}
+
+// The sample disc's awards screen with 200 awards, in 200 rows (its own description, its rows and its loop's count
+// grown from 36): the list the console answers fills every row in one entry of the movie's code, never stopped.
+TEST_F(StatsAwardsTest, TheAwardsScreenFillsTwoHundredRowsInOneEntry) {
+    const int kAwards = 200;
+    std::string description = SourceText::ReadAll(SourceText::DiscSources() / "movies" / "awards.txt");
+    const std::string loop = "while i < 36", lastRow = "place 38 6 name award35 at 660 671\n";
+    ASSERT_NE(description.find(loop), std::string::npos);
+    ASSERT_NE(description.find(lastRow), std::string::npos);
+    description.replace(description.find(loop), loop.size(), "while i < " + std::to_string(kAwards));
+    std::string rows;
+    for (int i = 36; i < kAwards; ++i)
+        rows += "place " + std::to_string(i + 3) + " 6 name award" + std::to_string(i) + " at 40 " + std::to_string(110 + i) + "\n";
+    description.insert(description.find(lastRow) + lastRow.size(), rows);
+    // The rows are filled from the lists set below: the movie's own call of the game, which would set the console's
+    // list in their place, is left out.
+    const std::string ask = "  ExternalInterface.call(\"GetAwardsData\")\n";
+    ASSERT_NE(description.find(ask), std::string::npos);
+    description.erase(description.find(ask), ask.size());
+    AddMovie("flash/awards.swf", description);
+    std::unique_ptr<FlashMovies::AwardsFlash> screen(new FlashMovies::AwardsFlash("flash/awards.swf", 3, true));
+    WaitLoaded(*screen);
+    screen->Advance(0.0f);
+    GFxMovieView* view = screen->GetMovieView();
+    ASSERT_NE(view, nullptr);
+    std::vector<std::string> names;
+    std::vector<const char*> texts;
+    std::vector<SInt> states;
+    for (int i = 0; i < kAwards; ++i) names.push_back("award_" + std::to_string(i));
+    for (const std::string& n : names) texts.push_back(n.c_str());
+    for (int i = 0; i < kAwards; ++i) states.push_back(i % 3 == 0);
+    ASSERT_TRUE(view->SetVariableArray(GFxMovieView::SA_String, "_root.awardNames", 0, texts.data(), kAwards));
+    ASSERT_TRUE(view->SetVariableArray(GFxMovieView::SA_Int, "_root.awardStates", 0, states.data(), kAwards));
+    const GFxHost::ScriptWork before = GFxHost::GetScriptWork(view);
+    GFxValue answer;
+    EXPECT_TRUE(view->Invoke("_root.showAwards", nullptr, &answer, 0));
+    const GFxHost::ScriptWork work = GFxHost::GetScriptWork(view);
+    EXPECT_EQ(work.stops, before.stops);
+    std::string text;
+    ASSERT_TRUE(GFxHost::GetVariableText(view, "award199.name", &text));
+    EXPECT_EQ(text, "<ACHIEVEMENT.N_AWARD_199>");
+    ASSERT_TRUE(GFxHost::GetVariableText(view, "award198.earned", &text));
+    EXPECT_EQ(text, "<LABEL.EARNED>");
 }
 
 }  // namespace

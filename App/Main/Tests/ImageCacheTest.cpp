@@ -19,6 +19,7 @@
 #include "Core/CrossPlat/Scaleform/Loader.h"
 #include "Core/CrossPlat/Scaleform/Tests/ScaleformFixture.h"
 #include "CoverMake.h"
+#include "TexMake.h"
 
 namespace {
 
@@ -34,20 +35,17 @@ std::string Jpeg(u32 width, u32 height, u8 r, u8 g, u8 b) {
     return std::string(jpeg.begin(), jpeg.end());
 }
 
-// A texture file: the header size at byte 4 (little-endian), then the DXT1 data after 4 + header bytes.
-std::string Texture(u32 headerSize, size_t dataBytes) {
-    std::string file(4 + headerSize + dataBytes, '\x5A');
-    file[4] = static_cast<char>(headerSize & 0xFF);
-    file[5] = static_cast<char>((headerSize >> 8) & 0xFF);
-    file[6] = static_cast<char>((headerSize >> 16) & 0xFF);
-    file[7] = static_cast<char>(headerSize >> 24);
-    return file;
+// A DDS texture of 8 x 8 pixels as the sample disc's tool writes it: "DDS ", the 124-byte header, four DXT1
+// blocks.
+std::string Texture() {
+    const std::vector<uint8_t> file = TexMake::MakeDxt1File(8, 8, TexMake::Rgb{200, 40, 40}, TexMake::Rgb{0, 0, 90}, false);
+    return std::string(file.begin(), file.end());
 }
 
-// The first 8 bytes of a texture file whose header size field says `headerSize`.
-std::string TextureHeaderOnly(u32 headerSize) {
-    std::string file(8, '\0');
-    for (int i = 0; i < 4; ++i) file[4 + i] = static_cast<char>((headerSize >> (8 * i)) & 0xFF);
+// That texture with the little-endian word at `at` set to `value`.
+std::string TextureWith(size_t at, u32 value) {
+    std::string file = Texture();
+    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
     return file;
 }
 
@@ -272,7 +270,7 @@ TEST_F(ImageCacheTest, AddressesTheCacheDoesNotServe) {
 }
 
 TEST_F(ImageCacheTest, CompressedTextureCache) {
-    const std::string file = Texture(124, 32);  // 8 x 8: four blocks of 8 bytes
+    const std::string file = Texture();  // 8 x 8: four blocks of 8 bytes
     for (const char* name : {"c.dds", "a.dds", "b.dds"}) Add(name, file);
     FlashLoader flash;
     {
@@ -368,16 +366,71 @@ TEST_F(ImageCacheTest, PicturesOfTheWrongSizeAreRefused) {
     EXPECT_NEAR(100, Red(info.memImage_), 3);
 }
 
-// A texture file must hold its header and the whole picture behind it.
-TEST_F(ImageCacheTest, CompressedFilesAreCheckedAgainstTheirLength) {
+// A JPEG file whose data libjpeg decodes only past damage (cut short, its picture data zeroed) is refused by
+// name and reason, whether decoded for a movie's request or ahead of it, never drawn with what libjpeg made up.
+TEST_F(ImageCacheTest, DamagedPicturesAreRefused) {
+    std::vector<uint8_t> rgb;
+    for (u32 i = 0; i < 8 * 8; ++i) rgb.insert(rgb.end(), {uint8_t(i * 4), uint8_t(255 - i * 3), uint8_t(i * 7)});
+    const std::vector<uint8_t> whole = CoverMake::EncodeJpeg(8, 8, rgb, 95);
+    // The entropy-coded data, from the end of the scan header to the end-of-image marker: cut in half, or zeroed.
+    std::string zeroed(whole.begin(), whole.end());
+    const size_t scan = zeroed.find("\xFF\xDA");
+    ASSERT_NE(std::string::npos, scan);
+    const size_t data = scan + 2 + ((static_cast<u8>(zeroed[scan + 2]) << 8) | static_cast<u8>(zeroed[scan + 3]));
+    const std::string cut = zeroed.substr(0, data + (zeroed.size() - 2 - data) / 2);
+    std::fill(zeroed.begin() + static_cast<long>(data), zeroed.end() - 2, '\0');
+    const struct {
+        const char* name;
+        std::string data;
+        const char* damage;  // libjpeg's first warning
+    } files[] = {
+        {"cut.jpg", cut, "Premature end of JPEG file"},
+        {"zeroed.jpg", zeroed, "Corrupt JPEG data: premature end of data segment"},
+    };
+    for (bool prefetched : {false, true}) {
+        SCOPED_TRACE(prefetched ? "prefetched" : "at once");
+        for (const auto& f : files) Add(f.name, f.data);
+        ImageCache cache(Globals::ScaleformLoader(), "covers", 8, 8, 2, false);
+        for (const auto& f : files) cache.Load(f.name);
+        ReadAll(cache);
+        testing::internal::CaptureStderr();
+        for (const auto& f : files) {
+            if (prefetched) {
+                EXPECT_TRUE(cache.PreFetchImage(f.name));
+                ASSERT_TRUE(TestSupport::PollUntil([&] {
+                    cache.Tick();
+                    return cache.PrefetchedReady() && cache.FindEntry(f.name)->refused;
+                }));
+                EXPECT_FALSE(cache.IsImageAvailableNow(f.name, false));
+            }
+            EXPECT_FALSE(Serve(cache, f.name)) << f.name;
+        }
+        const std::string errors = testing::internal::GetCapturedStderr();
+        for (const auto& f : files) {
+            EXPECT_NE(std::string::npos, errors.find(std::string("ImageCache covers: ") + f.name +
+                                                     " is refused: its picture data are damaged (" + f.damage + ")"))
+                << errors;
+        }
+    }
+}
+
+// A texture is checked before it is made: a DDS file ("DDS " and its 124-byte header) of one DXT1 picture of the
+// cache's size, whole. Any other file is refused, by name and reason, once, and no texture is made of it.
+TEST_F(ImageCacheTest, TexturesAreCheckedBeforeUse) {
     struct File {
         const char* name;
         std::string data;
-        bool served;
+        const char* reason;  // null: served
     } files[] = {
-        {"ok.dds", Texture(124, 32), true},         {"short.dds", Texture(124, 31), false},
-        {"tiny.dds", std::string(7, 'x'), false},   {"header.dds", TextureHeaderOnly(0xFFFFFFF0u), false},
-        {"small_header.dds", Texture(0, 32), true},
+        {"ok.dds", Texture(), nullptr},
+        {"magic.dds", TextureWith(0, 0), "it does not start with \"DDS \" (00 00 00 00): not a DDS texture"},
+        {"zeros.dds", std::string(Texture().size(), '\0'), "it does not start with \"DDS \""},
+        {"header.dds", TextureWith(4, 0xFFFFFFF0u), "its header size is 4294967280, a DDS header's is 124"},
+        {"small_header.dds", TextureWith(4, 0), "its header size is 0"},
+        {"dxt5.dds", TextureWith(84, 0x35545844), "its pixel format is not DXT1 (flags 0x4, code 44 58 54 35)"},
+        {"wide.dds", TextureWith(16, 16), "a 16 x 8 texture, the cache holds 8 x 8"},
+        {"short.dds", Texture().substr(0, 128 + 31), "159 bytes, a 8 x 8 texture after its header needs 160"},
+        {"tiny.dds", std::string(7, 'x'), "7 bytes hold no DDS header (128 bytes)"},
     };
     FlashLoader flash;
     ImageCache cache(&flash.loader, "backdrop_image", 8, 8, 4, true);
@@ -388,11 +441,16 @@ TEST_F(ImageCacheTest, CompressedFilesAreCheckedAgainstTheirLength) {
     ReadAll(cache);
     cache.SetTargetSize(1280, 720);
     testing::internal::CaptureStderr();
-    for (const File& f : files) EXPECT_EQ(f.served, Serve(cache, f.name)) << f.name;
+    for (const File& f : files) EXPECT_EQ(f.reason == nullptr, Serve(cache, f.name)) << f.name;
+    for (const File& f : files) EXPECT_EQ(f.reason == nullptr, Serve(cache, f.name)) << f.name;
     const std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(2u, flash.holder.made.size());
-    for (const char* name : {"short.dds", "tiny.dds", "header.dds"})
-        EXPECT_NE(std::string::npos, errors.find(std::string(name) + " is refused")) << errors;
+    EXPECT_EQ(1u, flash.holder.made.size());
+    for (const File& f : files) {
+        if (f.reason == nullptr) continue;
+        const std::string named = std::string("ImageCache backdrop_image: ") + f.name + " is refused: ";
+        EXPECT_NE(std::string::npos, errors.find(named + f.reason)) << errors;
+        EXPECT_EQ(errors.find(named), errors.rfind(named)) << f.name;  // once
+    }
 }
 
 // Until a file's bytes are in, a request or a prefetch for it has nothing to decode: it is answered

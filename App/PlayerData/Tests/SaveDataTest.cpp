@@ -72,11 +72,11 @@ TEST(SaveDataTest, VolumeStepsToAttenuation) {
 TEST(IntegrityCheckTest, RefusesOnlyWrongSizeOrVersion) {
     std::vector<u8> image(kSaveDataSize, 0);
     PutU32(image.data(), 0, kSaveVersion);
-    EXPECT_TRUE(PlayerData::PlayerData::IntegrityCheck(image.data(), kSaveDataSize));
-    EXPECT_FALSE(PlayerData::PlayerData::IntegrityCheck(image.data(), kSaveDataSize - 1));
-    EXPECT_FALSE(PlayerData::PlayerData::IntegrityCheck(image.data(), kSaveDataSize + 1));
+    EXPECT_TRUE(::PlayerData::PlayerData::IntegrityCheck(image.data(), kSaveDataSize));
+    EXPECT_FALSE(::PlayerData::PlayerData::IntegrityCheck(image.data(), kSaveDataSize - 1));
+    EXPECT_FALSE(::PlayerData::PlayerData::IntegrityCheck(image.data(), kSaveDataSize + 1));
     PutU32(image.data(), 0, kSaveVersion + 1);
-    EXPECT_FALSE(PlayerData::PlayerData::IntegrityCheck(image.data(), kSaveDataSize));
+    EXPECT_FALSE(::PlayerData::PlayerData::IntegrityCheck(image.data(), kSaveDataSize));
 }
 
 TEST(IntegrityCheckTest, CorrectsOutOfRangeFieldsInPlaceAndAccepts) {
@@ -93,7 +93,7 @@ TEST(IntegrityCheckTest, CorrectsOutOfRangeFieldsInPlaceAndAccepts) {
     PutU32(image.data(), 104, 101);           // created after the last save
     const std::vector<u8> before = image;
 
-    EXPECT_TRUE(PlayerData::PlayerData::IntegrityCheck(image.data(), kSaveDataSize));
+    EXPECT_TRUE(::PlayerData::PlayerData::IntegrityCheck(image.data(), kSaveDataSize));
     EXPECT_EQ(4u, GetU32(image.data(), 8));
     EXPECT_EQ(3u, GetU32(image.data(), 12));
     EXPECT_EQ(1u, GetU32(image.data(), 16));

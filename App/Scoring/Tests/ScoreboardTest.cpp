@@ -251,6 +251,12 @@ protected:
         ASSERT_TRUE(Within10s([&] { return stats.OperationComplete(); }));
     }
     void Drain() { TestSupport::Drain(*Globals::SaveGameQueue()); }
+    // The game's services, with the sample catalogue's maxima when `maxima` is set.
+    static void UseServices(bool maxima) {
+        Score::Services services{Globals::App(), Globals::SaveGameQueue(), Globals::FileLoaderQueue()};
+        if (maxima) services.trackMaximum = &SampleMaximum;
+        Score::SetServices(services);
+    }
 
     Container box;
 };
@@ -311,12 +317,7 @@ TEST_F(ScoreboardTest, SaveAndLoadThroughTheContainer) {
 // A load drops the records no dance of their track can make, as the catalogue's maxima tell, and says so once.
 TEST_F(ScoreboardTest, LoadsDropWhatNoDanceCanMakeAndSaySo) {
     ASSERT_TRUE(box.Create());
-    Score::Services services;
-    services.app = Globals::App();
-    services.saveGameQueue = Globals::SaveGameQueue();
-    services.fileLoaderQueue = Globals::FileLoaderQueue();
-    services.trackMaximum = &SampleMaximum;
-    Score::SetServices(services);
+    UseServices(true);
     std::vector<GlobalStats::Entry> records = {GlobalStats::Entry(0), GlobalStats::Entry(1)};
     records[1].longHighScore = 16716105;
     BytesFile statistics(1140);
@@ -350,7 +351,7 @@ TEST_F(ScoreboardTest, LoadsDropWhatNoDanceCanMakeAndSaySo) {
         EXPECT_EQ(16716105, survival.GetEntries().front().score);
     }
     const std::string said = testing::internal::GetCapturedStdout();
-    Score::SetServices(Score::Services{Globals::App(), Globals::SaveGameQueue(), Globals::FileLoaderQueue()});
+    UseServices(false);
     EXPECT_EQ("scores: \"statistics/global\" holds a record no dance can make, dropped: record 1, track 1: long best "
               "score 16716105 above the track's maximum 6180\n"
               "scores: \"scoreboards/long/1\" holds a record no dance can make, dropped: record 0, a score of 16716105 "
@@ -360,6 +361,38 @@ TEST_F(ScoreboardTest, LoadsDropWhatNoDanceCanMakeAndSaySo) {
               "scores: \"scoreboards/short/1\" holds a record no dance can make, dropped: record 1, a score of 4425 "
               "above the track's maximum 3340\n",
               said);
+}
+
+// The save container's check of a stored copy finds, in each file, the first record a load would drop, against
+// the same maxima: the container then takes the whole copy for damage.
+TEST_F(ScoreboardTest, TheContainerCheckFindsWhatALoadWouldDrop) {
+    UseServices(true);
+    BytesFile impossible(320), possible(320), statistics(1140);
+    Scoreboard::WriteTable(impossible, {Entry("Al", 16716105), Entry("Bo", 4425)});
+    Scoreboard::WriteTable(possible, {Entry("Bo", 3340)});
+    std::vector<GlobalStats::Entry> records = {GlobalStats::Entry(0), GlobalStats::Entry(1)};
+    records[1].longHighScore = 16716105;
+    GlobalStats::WriteStats(statistics, records);
+    const struct {
+        const char* file;
+        const std::vector<u8>& bytes;
+        const char* wrong;
+    } cases[] = {
+        {"scoreboards/long/1", impossible.bytes, "record 0, a score of 16716105 above the track's maximum 6180"},
+        {"scoreboards/short/1", impossible.bytes, "record 0, a score of 16716105 above the track's maximum 3340"},
+        {"scoreboards/short/1", possible.bytes, ""},
+        {"scoreboards/0", impossible.bytes, ""},        // survival's table has no maximum
+        {"scoreboards/long/9", impossible.bytes, ""},   // nor a track the catalogue does not hold
+        {"statistics/global", statistics.bytes, "record 1, track 1: long best score 16716105 above the track's maximum 6180"},
+        {"scoreboards/long/3_images/0.bmp", impossible.bytes, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string wrong =
+            Score::RecordNoDanceCanMake(c.file, c.bytes.data(), static_cast<u32>(c.bytes.size()));
+        EXPECT_EQ(*c.wrong == '\0' ? std::string() : std::string("a record no dance can make: ") + c.wrong, wrong)
+            << c.file;
+    }
+    UseServices(false);
 }
 
 // As the program leaves, the saves of tables and statistics that wait behind another operation are written at

@@ -14,6 +14,7 @@
 #include "App/StageEffects/StageEffects.h"
 #include "App/VornProjects/Project.h"
 #include "Core/CrossPlat/Memory/Policy.h"
+#include "TexMake.h"
 
 namespace {
 
@@ -27,12 +28,10 @@ protected:
     void Crossfade(const std::string& name, float seconds, long) override { crossfades.emplace_back(name, seconds); }
 };
 
-// A texture file of 8 x 8 pixels: the header size at byte 4 (little-endian), then 32 bytes of DXT1 data.
+// A DDS texture of 8 x 8 pixels as the sample disc's tool writes it.
 std::string Texture() {
-    std::string file(4 + 124 + 32, '\0');
-    file.replace(0, 4, "DDS ");
-    file[4] = 124;
-    return file;
+    const std::vector<uint8_t> file = TexMake::MakeDxt1File(8, 8, TexMake::Rgb{90, 90, 90}, TexMake::Rgb{0, 0, 0}, false);
+    return std::string(file.begin(), file.end());
 }
 
 std::string Change(int frame, const std::string& backdrop, int fade) {
@@ -197,6 +196,37 @@ TEST_F(StageEffectsTest, TheListParserKeepsNamesInOrderAndTheLastSize) {
     EXPECT_EQ(640u, task.GetImageWidth());
     EXPECT_EQ(180u, task.GetImageHeight());
     EXPECT_EQ(nullptr, cache);
+}
+
+// A list cut short keeps the names read before the cut, and the parser's report names the file.
+TEST_F(StageEffectsTest, ACutListIsReportedWithItsName) {
+    Game::ImageCache* cache = nullptr;
+    App::BackdropListLoaderTask task("TRACK:/T/Backdrops/files.xml", &cache, "T/", true);
+    const std::string xml = "<Backdrops><nameBG>one two</nameBG><Width>8</Wid";
+    testing::internal::CaptureStderr();
+    task.ParseBuffer(xml.data(), static_cast<s32>(xml.size()));
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(0u, errors.find("mxml: \"TRACK:/T/Backdrops/files.xml\": ")) << errors;
+    EXPECT_EQ(std::vector<std::string>({"one", "two"}), task.GetBackdropNames());
+}
+
+// A size that is no whole number of texels (negative, not digits, beyond 32 bits, none) is told with the list's
+// name and leaves the list's pictures out: none is read against a size made up from it.
+TEST_F(StageEffectsTest, AListWhoseSizeIsNoSizeIsToldAndItsPicturesLeftOut) {
+    for (const char* side : {"-5", "0", "128px", "4294967296", "0x80"}) {
+        Game::ImageCache* cache = nullptr;
+        App::BackdropListLoaderTask task("TRACK:/T/Backdrops/files.xml", &cache, "T/", true);
+        const std::string xml = std::string("<Backdrops><nameBG>one two</nameBG><Width>") + side +
+                                "</Width><Height>72</Height></Backdrops>";
+        testing::internal::CaptureStderr();
+        task.ParseBuffer(xml.data(), static_cast<s32>(xml.size()));
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ("stage: backdrop list TRACK:/T/Backdrops/files.xml: Width is \"" + std::string(side) +
+                      "\", not a whole number of texels from 1 on: its backdrops are left out\n",
+                  errors);
+        EXPECT_TRUE(task.GetBackdropNames().empty()) << side;
+        EXPECT_EQ(0u, task.GetImageWidth()) << side;
+    }
 }
 
 }  // namespace

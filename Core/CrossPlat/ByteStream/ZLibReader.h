@@ -29,7 +29,7 @@ private:
     u32 decompressedLength_;
     z_stream* zStream_;
     u8* inputBuffer_;
-    u32 inputBufferLength_;
+    [[maybe_unused]] u32 inputBufferLength_;
     u32 inputPosition_;
     u32 outputPosition_;
 };

@@ -158,16 +158,16 @@ public:
 
 private:
     char applicationName_[64];
-    u32 smallAllocationsPoolSize_;
-    u32 largeAllocationsHeapSize_;
-    u32 maxConcurrentFilesOpen_;
-    u32 maxConcurrentFilesRead_;
-    u32 gcmMemorySize_;
-    u32 gcmCommandBufferSize_;
-    bool supportCamera_;
-    u32 maxMotionControllers_;
-    u32 numMotionControllerSpus_;
-    u32 savegameSize_;
+    [[maybe_unused]] u32 smallAllocationsPoolSize_;
+    [[maybe_unused]] u32 largeAllocationsHeapSize_;
+    [[maybe_unused]] u32 maxConcurrentFilesOpen_;
+    [[maybe_unused]] u32 maxConcurrentFilesRead_;
+    [[maybe_unused]] u32 gcmMemorySize_;
+    [[maybe_unused]] u32 gcmCommandBufferSize_;
+    [[maybe_unused]] bool supportCamera_;
+    [[maybe_unused]] u32 maxMotionControllers_;
+    [[maybe_unused]] u32 numMotionControllerSpus_;
+    [[maybe_unused]] u32 savegameSize_;
 };
 
 class X360Config {

@@ -21,8 +21,8 @@ public:
     u32 GetNumFilesRead();
 
 private:
-    u32 maxConcurrentFilesOpen_;
-    u32 maxConcurrentFilesRead_;
+    [[maybe_unused]] u32 maxConcurrentFilesOpen_;
+    [[maybe_unused]] u32 maxConcurrentFilesRead_;
     Thread::Mutex debugMutex_;
     std::list<const char*> openFilenames_;
     u32 numFilesRead_;

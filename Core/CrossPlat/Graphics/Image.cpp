@@ -22,6 +22,7 @@ struct JpegError {
     jpeg_error_mgr mgr;
     jmp_buf jump;
     u32 warnings;
+    char firstWarning[JMSG_LENGTH_MAX];
 };
 
 // libjpeg's error exit must not return: leave the decode through the jump set up by ReadJpeg.
@@ -32,8 +33,11 @@ void JpegErrorExit(j_common_ptr cinfo) {
     longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
 }
 
+// A warning (level -1) is libjpeg's word for corrupt data it decoded past; traces (0 and up) are not counted.
 void JpegEmitMessage(j_common_ptr cinfo, int level) {
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) ++reinterpret_cast<JpegError*>(cinfo->err)->warnings;
+    if (level >= 0) return;
+    JpegError* error = reinterpret_cast<JpegError*>(cinfo->err);
+    if (error->warnings++ == 0) (*cinfo->err->format_message)(cinfo, error->firstWarning);
 }
 
 // The largest block new[] can have now: the largest free block among the heaps of its policy (the host's
@@ -67,6 +71,7 @@ Image* Image::ReadJpeg(unsigned char* data, u32 fileSize, void*) {
     err.mgr.error_exit = JpegErrorExit;
     err.mgr.emit_message = JpegEmitMessage;
     err.warnings = 0;
+    err.firstWarning[0] = '\0';
     // Everything the jump may cross is set up before it and read through volatile pointers after it.
     Image* volatile image = nullptr;
     JSAMPROW* volatile rows = nullptr;
@@ -115,6 +120,7 @@ Image* Image::ReadJpeg(unsigned char* data, u32 fileSize, void*) {
     jpeg_destroy_decompress(&cinfo);
     delete[] rows;
     image->warnings_ = err.warnings;
+    image->firstWarning_ = err.firstWarning;
     return image;
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "Core/CrossPlat/Util/Types.h"
 
 namespace QZCore {
@@ -25,8 +27,11 @@ public:
     u32 GetDataSize() const { return dataSize_; }
     u32 GetFormat() const { return format_; }
     const u8* GetData() const { return data_; }
-    // "Premature end of JPEG file" warnings given while decoding (a truncated file gives one).
+    // The corrupt-data warnings libjpeg gave while decoding (a truncated file gives "Premature end of JPEG
+    // file", data zeroed inside "Corrupt JPEG data: ..."): the picture is then partly made up. The first one's
+    // text, empty when there was none.
     u32 GetWarnings() const { return warnings_; }
+    const std::string& GetFirstWarning() const { return firstWarning_; }
 
 private:
     Image() : width_(0), height_(0), data_(nullptr), dataSize_(0), pitch_(0), format_(1), warnings_(0) {}
@@ -38,6 +43,7 @@ private:
     u32 pitch_;
     u32 format_;
     u32 warnings_;
+    std::string firstWarning_;
 };
 
 }  // namespace Graphics

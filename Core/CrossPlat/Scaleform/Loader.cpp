@@ -9,6 +9,7 @@
 #include "Core/CrossPlat/Scaleform/QZFile.h"
 #include "Core/CrossPlat/Scaleform/ScaleformBridges.h"
 #include "Core/CrossPlat/Util/WildCard.h"
+#include "FlashKit/FlashKitHost.h"
 #include "FlashKit/GFxMovie.h"
 
 namespace QZCore {
@@ -105,9 +106,12 @@ bool Loader::GlobalExternalInterfaceCallback(GFxMovieView* view, const std::stri
                                              const std::vector<ASValue>& args) {
     if (!pInterfaceHandler_ || !pInterfaceHandler_->pHandler_) return false;
     ExternalInterfaceHandler* handler = pInterfaceHandler_->pHandler_;
+    // Set while the call is handled: a call made inside it (the handler invoked a movie, whose code called
+    // again) leaves it as the outer call had it.
+    GFxMovieView* outer = handler->pMovieView_;
     handler->pMovieView_ = view;
     bool handled = handler->ExternalInterfaceCallback(name, args);
-    handler->pMovieView_ = nullptr;
+    handler->pMovieView_ = outer;
     return handled;
 }
 
@@ -164,10 +168,15 @@ GImageInfoBase* QZGFxImageLoader::LoadImage(const char* url) {
 void InternalInterfaceHandler::Callback(GFxMovieView* view, const char* methodName, const GFxValue* args, UInt argCount) {
     std::vector<ASValue> values;
     for (UInt i = 0; i < argCount && args; ++i) values.push_back(ASValue(args[i]));
-    if (!pHandler_) return;
-    pHandler_->pMovieView_ = view;
-    pHandler_->ExternalInterfaceCallback(methodName ? methodName : "", values);
-    pHandler_->pMovieView_ = nullptr;
+    bool handled = false;
+    if (pHandler_) {
+        GFxMovieView* outer = pHandler_->pMovieView_;
+        pHandler_->pMovieView_ = view;
+        handled = pHandler_->ExternalInterfaceCallback(methodName ? methodName : "", values);
+        pHandler_->pMovieView_ = outer;
+    }
+    // Nobody answers it: the movie's call keeps the kit's default answer.
+    if (!handled) GFxHost::NoteCallNotTaken(view);
 }
 
 }  // namespace Scaleform

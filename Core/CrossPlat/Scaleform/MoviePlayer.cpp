@@ -11,6 +11,7 @@
 #include "Core/CrossPlat/Scaleform/Loader.h"
 #include "Core/CrossPlat/Scaleform/Movie.h"
 #include "Core/CrossPlat/Scaleform/ScaleformBridges.h"
+#include "FlashKit/FlashKitHost.h"
 #include "FlashKit/GFxMovie.h"
 
 namespace QZCore {
@@ -24,14 +25,21 @@ public:
         for (UInt i = 0; i < argCount && args; ++i) values.push_back(ASValue(args[i]));
         std::string name(methodName ? methodName : "");
         MoviePlayer* player = player_;
-        if (!player || !player->movie_) return;
-        bool handled = player->movie_->GetLoader().GlobalExternalInterfaceCallback(view, name, values);
-        // The global handler may have destroyed this view (and the player's link to it).
-        if (!handled && player_) {
-            inCallback_ = true;
-            player_->ExternalInterfaceCallback(name, values);
-            inCallback_ = false;
+        bool handled = false;
+        if (player && player->movie_) {
+            // A call made while another is handled (the handler invoked the movie, whose code called again) is
+            // handled the same way, and the one it was made in goes on as it was.
+            handled = player->movie_->GetLoader().GlobalExternalInterfaceCallback(view, name, values);
+            // The global handler may have destroyed this view (and the player's link to it).
+            if (!handled && player_) {
+                const bool outer = inCallback_;
+                inCallback_ = true;
+                handled = player_->ExternalInterfaceCallback(name, values);
+                inCallback_ = outer;
+            }
         }
+        // Nobody answers it: the movie's call keeps the kit's default answer.
+        if (!handled) GFxHost::NoteCallNotTaken(view);
     }
     MoviePlayer* player_;  // cleared when the view is destroyed
     GFxMovieView& movieView_;
@@ -52,7 +60,7 @@ MoviePlayer::MoviePlayer(Locale::ITranslator* translator)
       interfaceHandler_(nullptr),
       position_(0, 0, 0, 0),
       bgAlpha_(1.0f),
-      inAdvance_(false) {
+      callDepth_(0) {
     renderConfigData_.camD = 1.0f;
     renderConfigData_.camTransform.SetTranslation(0, 0, renderConfigData_.camD);
     if (translator_) translator_->IncRefCount();
@@ -100,20 +108,22 @@ void MoviePlayer::CreateMovieView() {
 
 void MoviePlayer::DestroyMovieView() {
     if (!movieView_) return;
-    delete buttonInput_;
-    buttonInput_ = nullptr;
-    for (PointerMovieInputBridge*& p : pointerInput_) {
-        delete p;
-        p = nullptr;
-    }
-    maxPointerNum_ = 0;
-    if (inAdvance_) {
-        // Called from a movie call inside this view's advance: the view goes once the advance is over.
+    if (callDepth_) {
+        // Called from a movie call inside this view's advance, its input or an invoke: the view and the bridges
+        // feeding it go once that call is over.
+        deferredButtons_.push_back(buttonInput_);
+        for (PointerMovieInputBridge* p : pointerInput_)
+            if (p) deferredPointers_.push_back(p);
         deferredViews_.push_back(movieView_);
         deferredMovies_.push_back(movie_);
     } else {
+        delete buttonInput_;
+        for (PointerMovieInputBridge* p : pointerInput_) delete p;
         movie_->ReleaseMovieView(movieView_);
     }
+    buttonInput_ = nullptr;
+    for (PointerMovieInputBridge*& p : pointerInput_) p = nullptr;
+    maxPointerNum_ = 0;
     movieView_ = nullptr;
     if (translatorBridge_) translatorBridge_->Release();
     translatorBridge_ = nullptr;
@@ -125,10 +135,26 @@ void MoviePlayer::DestroyMovieView() {
 }
 
 void MoviePlayer::ReleaseDeferred() {
+    for (ButtonsMovieInputBridge* b : deferredButtons_) delete b;
+    for (PointerMovieInputBridge* p : deferredPointers_) delete p;
+    deferredButtons_.clear();
+    deferredPointers_.clear();
     for (size_t i = 0; i < deferredViews_.size(); ++i) deferredMovies_[i]->ReleaseMovieView(deferredViews_[i]);
     deferredViews_.clear();
     deferredMovies_.clear();
 }
+
+// Calls into the view that movie calls may come from: what a handler destroys waits for the outermost to end.
+class MoviePlayer::CallScope {
+public:
+    explicit CallScope(MoviePlayer& player) : player_(player) { ++player_.callDepth_; }
+    ~CallScope() {
+        if (--player_.callDepth_ == 0) player_.ReleaseDeferred();
+    }
+
+private:
+    MoviePlayer& player_;
+};
 
 void MoviePlayer::Reset() {
     if (!movieView_) return;
@@ -146,15 +172,13 @@ void MoviePlayer::SetBackgroundAlpha(float alpha) { bgAlpha_ = alpha; }
 void MoviePlayer::Advance(float dt) {
     if (!movieView_) return;
     GFxMovieView* view = movieView_;
-    inAdvance_ = true;
+    CallScope scope(*this);
     if (firstFrame_) {
         view->Advance(0.0f, 0);
         firstFrame_ = false;
     } else {
         view->Advance(dt, 2);
     }
-    inAdvance_ = false;
-    ReleaseDeferred();
 }
 
 void MoviePlayer::Render() {
@@ -183,6 +207,7 @@ void MoviePlayer::Render() {
 void MoviePlayer::UpdatePointerInput(const Input::IPointer& pointer, const Input::IButton& accept,
                                      const Input::IButton& cancel, unsigned long index) {
     if (!movieView_ || index >= 4) return;
+    CallScope scope(*this);
     if (!pointerInput_[index]) {
         if (maxPointerNum_ < index) maxPointerNum_ = u32(index);
         movieView_->SetMouseCursorCount(maxPointerNum_ + 1);
@@ -197,8 +222,9 @@ void MoviePlayer::UpdateButtonInput(const Input::IButton& left, const Input::IBu
                                     const Input::IButton& num4, const Input::IButton& pageUp,
                                     const Input::IButton& pageDown, const Input::IButton& num1,
                                     const Input::IButton& num2, const Input::IButton& start) {
-    if (buttonInput_)
-        buttonInput_->Tick(left, right, up, down, accept, cancel, num3, num4, pageUp, pageDown, num1, num2, start);
+    if (!buttonInput_) return;
+    CallScope scope(*this);
+    buttonInput_->Tick(left, right, up, down, accept, cancel, num3, num4, pageUp, pageDown, num1, num2, start);
 }
 
 void MoviePlayer::GetFlashMovieCanvas(Math::Rectangle<float>* out) const {
@@ -254,6 +280,7 @@ void MoviePlayer::SetExternalInterfaceRetVal(const ASValue& value) {
 
 void MoviePlayer::Invoke(const char* path, std::vector<ASValue>& args, ASValue* result) {
     if (!movieView_) return;
+    CallScope scope(*this);
     std::vector<GFxValue> values;
     for (ASValue& a : args) values.push_back(a.GetGFxValue());
     GFxValue answer;

@@ -91,7 +91,7 @@ public:
 private:
     void CreateMovieView();
     void DestroyMovieView();
-    // What a view leaves behind when it is destroyed inside its own advance.
+    // What a view leaves behind when it is destroyed inside its own advance, input or invoke.
     void ReleaseDeferred();
 
     Locale::ITranslator* translator_;
@@ -107,9 +107,12 @@ private:
     Math::Rectangle<float> position_;
     float bgAlpha_;
     RendererConfigInfo renderConfigData_;
-    bool inAdvance_;
+    class CallScope;
+    u32 callDepth_;  // calls into the view under way (advance, input, invoke)
     std::vector<GFxMovieView*> deferredViews_;
     std::vector<Movie*> deferredMovies_;
+    std::vector<ButtonsMovieInputBridge*> deferredButtons_;
+    std::vector<PointerMovieInputBridge*> deferredPointers_;
 };
 
 }  // namespace Scaleform

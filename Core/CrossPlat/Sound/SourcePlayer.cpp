@@ -99,7 +99,7 @@ private:
     u32 speakerMask_;
     ISource& source_;
     u32 staticMaxLength_;
-    float streamDuration_;
+    [[maybe_unused]] float streamDuration_;
     bool background_;
     u32 stripIndex_;
     Thread::Event* inEvent_;

@@ -100,7 +100,7 @@ private:
 
     ByteStream::IReader& inputStream_;
     SpeexFile* speexFile_;
-    Metrics::Metric* metrics_;  // never created here
+    [[maybe_unused]] Metrics::Metric* metrics_;  // never created here
 };
 
 }  // namespace Sound

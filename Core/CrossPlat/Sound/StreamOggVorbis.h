@@ -59,10 +59,10 @@ private:
 
     ByteStream::IReader* inputStream_;
     Decoder* vorbisFile_;
-    int currentSection_;
+    [[maybe_unused]] int currentSection_;
     u32 numChannels_;
     u32 sampleRate_;
-    Metrics::Metric* metrics_;  // a decode-time meter; never created here
+    [[maybe_unused]] Metrics::Metric* metrics_;  // a decode-time meter; never created here
 };
 
 }  // namespace Sound

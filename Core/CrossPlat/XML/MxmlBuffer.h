@@ -33,6 +33,20 @@ mxml_node_t* mxmlSAXLoadBufferLines(mxml_node_t* top, const char* buffer, s32 si
 // Inside a callback of mxmlSAXLoadBufferLines: the line of the event it handles. Elsewhere 0.
 s32 SaxEventLine();
 
+// The same three loads of a named document (the file's name as the game knows it): each report Mini-XML makes
+// during the load names it, `"<document>": <report>`, on stderr after "mxml: " or to the thread's callback
+// (SetErrorCallback). An ErrorCapture alive around the load keeps the reports as Mini-XML makes them. What
+// Mini-XML lets by without a word is reported the same way: a text that ends at a malformed or truncated
+// sequence ("Bad UTF-8 sequence on line 4: the rest of the document is not read."), and, when nothing else was
+// reported, a document cut inside a tag ("Early EOF inside a tag under parent <Root> on line 3.") or one whose
+// element never closes ("Missing close tag </Root> at the end of the document on line 9.").
+mxml_node_t* mxmlLoadBuffer(const std::string& document, mxml_node_t* top, const char* buffer, s32 size,
+                            mxml_load_cb_t cb);
+mxml_node_t* mxmlSAXLoadBuffer(const std::string& document, mxml_node_t* top, const char* buffer, s32 size,
+                               mxml_load_cb_t cb, mxml_sax_cb_t sax, void* saxData);
+mxml_node_t* mxmlSAXLoadBufferLines(const std::string& document, mxml_node_t* top, const char* buffer, s32 size,
+                                    mxml_load_cb_t cb, mxml_sax_cb_t sax, void* saxData);
+
 // Mini-XML's error callback of the calling thread (null: Mini-XML prints its reports on stderr), kept for
 // ErrorCapture to put back. Mini-XML holds one callback per thread.
 void SetErrorCallback(mxml_error_cb_t cb);

@@ -113,6 +113,10 @@ TEST(HostScript, RefusesUnreadableLinesWithTheirNumber) {
         {std::string("@5\0x console power", 18), "starts with @"},
         {std::string("@5 remote 0 accel 1 2 3\0x", 25), "not a number"},
         {std::string("@5 remote 0 battery 2\0", 22), "0..4"},
+        // A byte-order mark is taken only as the file's first bytes.
+        {"\xEF\xBB\xBF@5 console power", "a byte-order mark (EF BB BF) starts the line"},
+        // Lines end with a line feed: a carriage return alone (as some editors end lines) is no line's end.
+        {"@5 remote 0 connect mpls\r@60 console power\r", "a carriage return inside the line"},
     };
     TempFolder folder;
     for (const Case& c : cases) {
@@ -123,6 +127,32 @@ TEST(HostScript, RefusesUnreadableLinesWithTheirNumber) {
         EXPECT_EQ(0u, error.find("line 3: ")) << error;
         EXPECT_NE(std::string::npos, error.find(c.reason)) << c.line << " -> " << error;
         EXPECT_TRUE(script.Commands().empty());
+    }
+}
+
+// A script saved with a UTF-8 byte-order mark reads as the same script without it; one in UTF-16 is refused as
+// such, not as a line that does not start with its frame.
+TEST(HostScript, AByteOrderMarkIsTheStartOfTheFile) {
+    HostScript script;
+    std::string error;
+    ASSERT_TRUE(script.Parse("\xEF\xBB\xBF@7 console power\n", "", &error)) << error;
+    ASSERT_EQ(1u, script.Commands().size());
+    EXPECT_EQ(7, script.Commands()[0].frame);
+    ASSERT_TRUE(script.Parse("\xEF\xBB\xBF# a comment first\n@8 console power\n", "", &error)) << error;
+    EXPECT_EQ(8, script.Commands()[0].frame);
+    ASSERT_TRUE(script.Parse("\xEF\xBB\xBF@0 remote 0 connect mpls\r\n@9 console power\r\n", "", &error)) << error;
+    ASSERT_EQ(2u, script.Commands().size());
+    EXPECT_EQ(9, script.Commands()[1].frame);
+    const struct {
+        std::string text;
+        const char* error;
+    } utf16[] = {
+        {std::string("\xFF\xFE@\0" "0\0 \0", 8), "line 1: a UTF-16 byte-order mark (FF FE): a host script is UTF-8 text"},
+        {std::string("\xFE\xFF\0@\0" "0", 6), "line 1: a UTF-16 byte-order mark (FE FF): a host script is UTF-8 text"},
+    };
+    for (const auto& c : utf16) {
+        EXPECT_FALSE(script.Parse(c.text, "", &error));
+        EXPECT_EQ(c.error, error);
     }
 }
 

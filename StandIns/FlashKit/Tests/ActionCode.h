@@ -70,6 +70,11 @@ public:
         return Rec(0x96, {6, uint8_t(hi), uint8_t(hi >> 8), uint8_t(hi >> 16), uint8_t(hi >> 24), uint8_t(lo),
                           uint8_t(lo >> 8), uint8_t(lo >> 16), uint8_t(lo >> 24)});
     }
+    Asm& Float(float f) {  // pushed as a float (type 1, the one number SWF 4 pushes)
+        uint32_t u;
+        std::memcpy(&u, &f, 4);
+        return Rec(0x96, {1, uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)});
+    }
     Asm& Undefined() { return Rec(0x96, {3}); }
     Asm& Code(const Asm& more) {
         Append(b, more.b);
@@ -164,6 +169,91 @@ public:
         return out;
     }
 };
+
+// A tag in its long form: its code and length (32 bits), then its body.
+inline std::vector<uint8_t> Tag(unsigned code, const std::vector<uint8_t>& body) {
+    std::vector<uint8_t> t = {uint8_t(((code << 6) | 0x3F) & 0xFF), uint8_t((code << 6) >> 8)};
+    for (int k = 0; k < 4; ++k) t.push_back(uint8_t(body.size() >> (8 * k)));
+    Append(t, body);
+    return t;
+}
+inline void U16(std::vector<uint8_t>& to, unsigned v) {
+    to.push_back(uint8_t(v));
+    to.push_back(uint8_t(v >> 8));
+}
+// A RECT: Nbits (5 bits, here 15), then xmin, xmax, ymin, ymax as signed fields of that many bits (twips), the
+// bits from the top of each byte, the last byte filled with zeros.
+inline std::vector<uint8_t> Rect(int xmin, int xmax, int ymin, int ymax) {
+    std::vector<bool> bits;
+    for (int k = 4; k >= 0; --k) bits.push_back((15u >> k) & 1);
+    for (int v : {xmin, xmax, ymin, ymax})
+        for (int k = 14; k >= 0; --k) bits.push_back((uint32_t(v) >> k) & 1);
+    while (bits.size() % 8) bits.push_back(false);
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i < bits.size(); i += 8) {
+        uint8_t byte = 0;
+        for (size_t k = 0; k < 8; ++k) byte = uint8_t((byte << 1) | (bits[i + k] ? 1 : 0));
+        out.push_back(byte);
+    }
+    return out;
+}
+// DefineFont2 of a font with a name and no glyphs (its offset table empty, its code table offset 2).
+inline std::vector<uint8_t> FontTag(unsigned id, const std::string& name) {
+    std::vector<uint8_t> body;
+    U16(body, id);
+    body.push_back(0);  // flags
+    body.push_back(0);  // language
+    body.push_back(uint8_t(name.size()));
+    Append(body, std::vector<uint8_t>(name.begin(), name.end()));
+    U16(body, 0);  // glyphs
+    U16(body, 2);  // code table offset
+    return Tag(48, body);
+}
+// A text field as DefineEditText writes it: its bounds (twips), the record's two flag bytes (the first in the high
+// byte: 0x4000 WordWrap, 0x2000 Multiline, 0x0002 HTML; HasFont, HasText and HasLayout are set here as the fields
+// given ask), its font and height (twips), its layout (align 0 left, 1 right, 2 centre, 3 justify; margins, indent
+// and leading in twips), its variable and its text.
+struct EditTextRecord {
+    unsigned id = 1;
+    int xmin = 0, xmax = 2000, ymin = 0, ymax = 400;
+    unsigned flags = 0;
+    unsigned font = 0;  // 0: none
+    unsigned height = 240;
+    bool layout = false;
+    unsigned align = 0, leftMargin = 0, rightMargin = 0, indent = 0;
+    int leading = 0;
+    std::string variable, text;
+};
+inline std::vector<uint8_t> EditTextTag(const EditTextRecord& e) {
+    std::vector<uint8_t> body;
+    U16(body, e.id);
+    Append(body, Rect(e.xmin, e.xmax, e.ymin, e.ymax));
+    const unsigned flags = e.flags | (e.text.empty() ? 0 : 0x8000) | (e.font ? 0x0100 : 0) | (e.layout ? 0x0020 : 0);
+    body.push_back(uint8_t(flags >> 8));
+    body.push_back(uint8_t(flags));
+    if (e.font) {
+        U16(body, e.font);
+        U16(body, e.height);
+    }
+    if (e.layout) {
+        body.push_back(uint8_t(e.align));
+        U16(body, e.leftMargin);
+        U16(body, e.rightMargin);
+        U16(body, e.indent);
+        U16(body, unsigned(e.leading) & 0xFFFF);
+    }
+    Append(body, Bytes(e.variable));
+    if (!e.text.empty()) Append(body, Bytes(e.text));
+    return Tag(37, body);
+}
+// PlaceObject2 of a character at a depth under an instance name, with no matrix (at 0, 0).
+inline std::vector<uint8_t> PlaceTag(unsigned id, unsigned depth, const std::string& name) {
+    std::vector<uint8_t> body = {0x22};  // HasName, HasCharacter
+    U16(body, depth);
+    U16(body, id);
+    Append(body, Bytes(name));
+    return Tag(26, body);
+}
 
 // A movie (SWF `version`) whose first frame's DoAction tag holds the code, with one sprite named "box" at depth
 // 1, and `frames` frames in all; each frame after the first runs `everyFrame` when it is not empty. `definitions`

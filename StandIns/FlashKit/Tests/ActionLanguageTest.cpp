@@ -272,6 +272,98 @@ TEST_F(ActionLanguage, ObjectsAnswerAsTheFormatSays) {
     for (const Case& c : cases) EXPECT_EQ(Result(c.code), c.want) << c.what;
 }
 
+// ---- Calls' arguments ----------------------------------------------------------------------------------------------
+
+// The language reference: arguments.callee is "a reference to the function that is currently executing";
+// arguments.caller "a reference to the calling function. The value of this property is null if the current
+// function was not called by another function." Neither is listed by for-in, nor is length.
+TEST_F(ActionLanguage, ArgumentsNameTheirCalleeAndCaller) {
+    const Asm callee = Asm().Get("arguments").Str("callee").Op(0x4E);
+    // function (n) { if (n < 2) return 1; return n * arguments.callee(n - 1) }
+    const Asm one = Asm().Int(1).Op(0x3E);
+    const Asm factorial =
+        Asm().Get("n").Int(2).Op(0x48).Op(0x12).Rec(0x9D, {uint8_t(one.b.size()), 0}).Code(one)
+            .Get("n").Get("n").Int(1).Op(0x0B).Int(1).Get("arguments").Str("callee").Op(0x52).Op(0x0C).Op(0x3E);
+    // function g() { return arguments.caller }  function h() { return g() }
+    const Asm gh = Asm().Function("g", {}, Asm().Get("arguments").Str("caller").Op(0x4E).Op(0x3E))
+                       .Function("h", {}, Asm().Call("g", 0).Op(0x3E));
+    const std::vector<Case> cases = {
+        {"callee is the function", Asm().Function("f", {}, Asm().Code(callee).Get("f").Op(0x66).Op(0x3E)).Set("r", Asm().Call("f", 0)),
+         "boolean true"},
+        {"callee calls itself", Asm().Set("r", Asm().Int(5).Int(1).Function("", {"n"}, factorial).Undefined().Op(0x52)), "number 120"},
+        {"caller is the calling function", Asm().Code(gh).Set("r", Asm().Call("h", 0).Get("h").Op(0x66)), "boolean true"},
+        {"caller of a call from frame code", Asm().Code(gh).Set("r", Asm().Call("g", 0)), "null"},
+        {"for-in lists the arguments alone",
+         Asm().Function("f", {}, ForIn(Asm().Get("arguments"))).Call("f", 2, Asm().Int(8).Int(7)).Op(0x17), "string 1,0,"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Result(c.code), c.want) << c.what;
+}
+
+// o.name
+Asm Read(const Asm& object, const char* name) { return Asm().Code(object).Str(name).Op(0x4E); }
+// object.method(the arguments the code pushes, last first)
+Asm Invoke(const Asm& object, const char* method, int argc = 0, const Asm& args = Asm()) {
+    return Asm().Code(args).Int(argc).Code(object).Str(method).Op(0x52);
+}
+// ASSetPropFlags(object, names, set, clear), its answer dropped; names null when empty.
+Asm SetFlags(const Asm& object, const char* names, int set, int clear = 0) {
+    const Asm list = *names ? Asm().Str(names) : Asm().Rec(0x96, {2});
+    return Asm().Call("ASSetPropFlags", 4, Asm().Int(clear).Int(set).Code(list).Code(object)).Op(0x17);
+}
+
+// A text ends at its first zero: the built-ins that make a text from codes give what comes before it.
+TEST_F(ActionLanguage, TextsMadeFromCodesEndAtTheirFirstZero) {
+    const std::vector<Case> cases = {
+        {"String.fromCharCode(80, 0, 82)",
+         Asm().Set("r", Invoke(Asm().Get("String"), "fromCharCode", 3, Asm().Int(82).Int(0).Int(80))), "string P"},
+        {"String.fromCharCode(65536, 66): 65536 is 0 in 16 bits", Asm().Set("r", Invoke(Asm().Get("String"), "fromCharCode", 2, Asm().Int(66).Int(65536))),
+         "string "},
+        {"unescape(\"a%00b\")", Asm().Set("r", Asm().Call("unescape", 1, Asm().Str("a%00b"))), "string a"},
+        {"chr(0) + \"x\"", Asm().Set("r", Asm().Int(0).Op(0x33).Str("x").Op(0x21)), "string x"},
+        {"mbchr(0) + \"x\"", Asm().Set("r", Asm().Int(0).Op(0x37).Str("x").Op(0x21)), "string x"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Result(c.code), c.want) << c.what;
+}
+
+// ---- Built-in members as properties -------------------------------------------------------------------------------
+
+// A built-in object's members are its properties, with the attributes ECMA-262 gives them (section 15: "every other
+// property described in this section has the attribute { DontEnum }"; Math's values "{ DontEnum, DontDelete,
+// ReadOnly }"), which ASSetPropFlags changes as it does any member's (1 not enumerated, 2 not deleted, 4 read-only,
+// and the versions that see a member: 8192 from SWF 9, so not this SWF 8 movie).
+TEST_F(ActionLanguage, BuiltInMembersAreProperties) {
+    const Asm math = Asm().Get("Math");
+    const Asm stringProto = Read(Asm().Get("String"), "prototype");
+    const Asm upper = Invoke(Asm().Str("ab"), "toUpperCase");
+    const std::vector<Case> cases = {
+        {"Math has PI", Asm().Set("r", Invoke(math, "hasOwnProperty", 1, Asm().Str("PI"))), "boolean true"},
+        {"Array.prototype has push",
+         Asm().Set("r", Invoke(Read(Asm().Get("Array"), "prototype"), "hasOwnProperty", 1, Asm().Str("push"))), "boolean true"},
+        {"an array has not", Asm().Set("r", Invoke(Asm().Int(0).Op(0x42), "hasOwnProperty", 1, Asm().Str("push"))), "boolean false"},
+        {"PI is not enumerated", Asm().Set("r", Invoke(math, "isPropertyEnumerable", 1, Asm().Str("PI"))), "boolean false"},
+        {"for-in over Math", ForIn(math), "string "},
+        {"un-hidden", Asm().Code(SetFlags(math, "PI,E", 0, 1)).Code(ForIn(math)), "string E,PI,"},
+        {"un-hidden, enumerable", Asm().Code(SetFlags(math, "PI", 0, 1)).Set("r", Invoke(math, "isPropertyEnumerable", 1, Asm().Str("PI"))),
+         "boolean true"},
+        {"hidden again", Asm().Code(SetFlags(math, "", 0, 1)).Code(SetFlags(math, "", 1)).Code(ForIn(math)), "string "},
+        {"hidden from this version", Asm().Code(SetFlags(stringProto, "toUpperCase", 8192)).Set("r", upper), "undefined"},
+        {"seen again", Asm().Code(SetFlags(stringProto, "toUpperCase", 8192)).Code(SetFlags(stringProto, "toUpperCase", 0, 8192)).Set("r", upper),
+         "string AB"},
+        {"read-only", Asm().Code(math).Str("PI").Int(3).Op(0x4F).Set("r", Read(math, "PI")), "number 3.14159265358979"},
+        {"not deleted", Asm().Set("r", Asm().Code(math).Str("PI").Op(0x3A)), "boolean false"},
+        {"deleted", Asm().Code(stringProto).Str("toUpperCase").Op(0x3A).Op(0x17).Set("r", upper), "undefined"},
+        {"deleted once read", Asm().Set("m", Read(stringProto, "toUpperCase")).Code(stringProto).Str("toUpperCase").Op(0x3A).Op(0x17).Set("r", upper),
+         "undefined"},
+        {"written over, kept from for-in",
+         Asm().Code(math).Str("abs").Int(5).Op(0x4F)
+             .Set("r", Asm().Str("").Code(Invoke(math, "isPropertyEnumerable", 1, Asm().Str("abs"))).Op(0x47).Code(Read(math, "abs")).Op(0x47)),
+         "string false5"},
+        {"with (Math) r = PI", Asm().Code(math).With(Asm().Set("r", Asm().Get("PI"))), "number 3.14159265358979"},
+        {"with (Math) r = max(2, 7)", Asm().Code(math).With(Asm().Set("r", Asm().Call("max", 2, Asm().Int(7).Int(2)))), "number 7"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Result(c.code), c.want) << c.what;
+}
+
 // ---- The built-in library ------------------------------------------------------------------------------------------
 
 // Each case is the body of a function (swfmake's syntax) and its answer as the language reference gives it.

@@ -1,6 +1,6 @@
 // The interpreter answers as the format's action model does (SWF 6 to 8) on code as tools write it: with
 // blocks, the arguments of DefineFunction, closures, names not found, this in methods, arrays as text, the
-// integer conversion, parseInt, string lengths in characters and the SWF 4 actions' conversions.
+// integer conversion, parseInt, string lengths in characters, and the conversions of each version's actions.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -119,13 +119,80 @@ TEST_F(ActionModel, CodeAsToolsWriteItAnswersAsTheFormatSays) {
         {"MBStringLength", Asm().Set("r", Asm().Str(e + e).Op(0x31)), "number 2", 6},
         {"MBCharToAscii", Asm().Set("r", Asm().Str(e).Op(0x36)), "number 233", 8},
         {"MBAsciiToChar", Asm().Set("r", Asm().Int(233).Op(0x37)), "string " + e, 8},
-        // Add, Equals and Less of SWF 4: both sides as numbers, what is no number as 0.
-        {"old Add", Asm().Set("r", Asm().Str("ten").Int(4).Op(0x0A)), "number 4", 8},
-        {"old Add numbers", Asm().Set("r", Asm().Str("3").Str("4").Op(0x0A)), "number 7", 8},
-        {"old Equals", Asm().Set("r", Asm().Str("abc").Int(0).Op(0x0E)), "boolean true", 8},
-        {"old Less", Asm().Set("r", Asm().Str("abc").Int(1).Op(0x0F)), "boolean true", 8},
-        {"old Less undefined", Asm().Set("r", Asm().Undefined().Int(1).Op(0x0F)), "boolean true", 8},
-        {"old Equals in SWF 4", Asm().Set("r", Asm().Str("2").Int(2).Op(0x0E)), "number 1", 4},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Result(c.code, c.version), c.want) << c.what;
+}
+
+// The SWF 4 actions Add, Subtract, Multiply, Divide, Equals and Less, in a movie of version 4, 6 and 8. The format:
+// "Converts A and B to floating-point; non-numeric values evaluate to 0."; Equals and Less: "true is pushed to the
+// stack for SWF 5 and later. For SWF 4, 1 is pushed to the stack"; Divide: "If A is zero, the result NaN, Infinity,
+// or -Infinity is pushed to the stack in SWF 5 and later. In SWF 4, the result is the string #ERROR#." From SWF 5
+// the operands are what the language's Number() makes of them ("the Number function is inserted around all
+// operands to these operators", the reference on Flash 4 files): what is no number is NaN, undefined 0 before SWF 7.
+TEST_F(ActionModel, TheSwf4ActionsConvertAsTheMoviesVersionSays) {
+    // Written as a SWF 4 movie may hold them: texts and floats pushed, undefined as a variable nobody set.
+    auto op = [](const Asm& x, const Asm& y, uint8_t code) { return Asm().Set("r", Asm().Code(x).Code(y).Op(code)); };
+    auto s = [](const char* text) { return Asm().Str(text); };
+    auto n = [](int v) { return Asm().Float(float(v)); };
+    const Asm undefined = Asm().Get("nobody");
+    struct VersionCase {
+        const char* what;
+        Asm code;
+        const char* v4;
+        const char* v6;
+        const char* v8;
+    };
+    const std::vector<VersionCase> cases = {
+        {"'ab' + 'cd'", op(s("ab"), s("cd"), 0x0A), "number 0", "number NaN", "number NaN"},
+        {"'3' + '4'", op(s("3"), s("4"), 0x0A), "number 7", "number 7", "number 7"},
+        {"' 12 ' + '1e2'", op(s(" 12 "), s("1e2"), 0x0A), "number 112", "number 112", "number 112"},
+        {"'ten' + 4", op(s("ten"), n(4), 0x0A), "number 4", "number NaN", "number NaN"},
+        {"'12px' + 1 (a number is the whole text)", op(s("12px"), n(1), 0x0A), "number 1", "number NaN", "number NaN"},
+        {"'inf' + 1", op(s("inf"), n(1), 0x0A), "number 1", "number NaN", "number NaN"},
+        {"undefined + 1", op(undefined, n(1), 0x0A), "number 1", "number 1", "number NaN"},
+        {"'abc' - 1", op(s("abc"), n(1), 0x0B), "number -1", "number NaN", "number NaN"},
+        {"'6' * '7'", op(s("6"), s("7"), 0x0C), "number 42", "number 42", "number 42"},
+        {"'x' * 2", op(s("x"), n(2), 0x0C), "number 0", "number NaN", "number NaN"},
+        {"1 / 0", op(n(1), n(0), 0x0D), "string #ERROR#", "number inf", "number inf"},
+        {"1 / 'zero'", op(n(1), s("zero"), 0x0D), "string #ERROR#", "number NaN", "number NaN"},
+        {"'9' / '3'", op(s("9"), s("3"), 0x0D), "number 3", "number 3", "number 3"},
+        {"'100' == '100ABC'", op(s("100"), s("100ABC"), 0x0E), "number 0", "boolean false", "boolean false"},
+        {"'2' == 2", op(s("2"), n(2), 0x0E), "number 1", "boolean true", "boolean true"},
+        {"'abc' == 0", op(s("abc"), n(0), 0x0E), "number 1", "boolean false", "boolean false"},
+        {"'abc' == 'xyz'", op(s("abc"), s("xyz"), 0x0E), "number 1", "boolean false", "boolean false"},
+        {"'abc' < 1", op(s("abc"), n(1), 0x0F), "number 1", "boolean false", "boolean false"},
+        {"'10' < '9'", op(s("10"), s("9"), 0x0F), "number 0", "boolean false", "boolean false"},
+        {"undefined < 1", op(undefined, n(1), 0x0F), "number 1", "boolean true", "boolean false"},
+    };
+    for (const VersionCase& c : cases) {
+        EXPECT_EQ(Result(c.code, 4), c.v4) << c.what << " in SWF 4";
+        EXPECT_EQ(Result(c.code, 6), c.v6) << c.what << " in SWF 6";
+        EXPECT_EQ(Result(c.code, 8), c.v8) << c.what << " in SWF 8";
+    }
+}
+
+// The language's own comparisons and conversions (ECMA-262's, SWF 5 and later): Less2 takes each side as a plain
+// value first and compares two texts by their characters; Equals2 compares two texts as texts and a text with a
+// number as numbers; Number() reads a number only from a text that is one whole ("Infinity" among them).
+TEST_F(ActionModel, TheLanguagesComparisonsAndNumbersAnswerAsItSays) {
+    // [text] as compilers write an array literal of one element.
+    auto array = [](const char* text) { return Asm().Str(text).Int(1).Op(0x42); };
+    auto number = [](const char* text) { return Asm().Set("r", Asm().Str(text).Op(0x4A)); };
+    const std::vector<Case> cases = {
+        {"['10'] < ['9']", Asm().Set("r", Asm().Code(array("10")).Code(array("9")).Op(0x48)), "boolean true", 6},
+        {"['b'] > ['a']", Asm().Set("r", Asm().Code(array("b")).Code(array("a")).Op(0x67)), "boolean true", 6},
+        {"'10' < 9", Asm().Set("r", Asm().Str("10").Int(9).Op(0x48)), "boolean false", 6},
+        {"'a' < 1", Asm().Set("r", Asm().Str("a").Int(1).Op(0x48)), "undefined", 6},
+        {"'100' == '100ABC'", Asm().Set("r", Asm().Str("100").Str("100ABC").Op(0x49)), "boolean false", 6},
+        {"100 == '100ABC'", Asm().Set("r", Asm().Int(100).Str("100ABC").Op(0x49)), "boolean false", 6},
+        {"100 == ' 1e2 '", Asm().Set("r", Asm().Int(100).Str(" 1e2 ").Op(0x49)), "boolean true", 6},
+        {"Number('-Infinity')", number("-Infinity"), "number -inf", 8},
+        {"Number('inf')", number("inf"), "number NaN", 8},
+        {"Number('0x1A')", number("0x1A"), "number 26", 8},
+        {"Number('.5')", number(".5"), "number 0.5", 8},
+        {"Number('1e')", number("1e"), "number NaN", 8},
+        {"Number('') in SWF 6", number(""), "number 0", 6},
+        {"Number('') in SWF 7", number(""), "number NaN", 7},
     };
     for (const Case& c : cases) EXPECT_EQ(Result(c.code, c.version), c.want) << c.what;
 }

@@ -4,6 +4,7 @@
 
 #include "StandIns/FlashKit/Tests/ActionCode.h"
 #include "StandIns/FlashKit/Tests/KitFixture.h"
+#include "FlashKit/ActionScript.h"
 #include "FlashKit/GFxViewImpl.h"
 
 namespace {
@@ -289,7 +290,9 @@ frame
     EXPECT_TRUE(v->Invoke("_root.again", &r, &zero, 1));
     EXPECT_TRUE(r.IsUndefined());
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Flash: movie forever.swf: spin stopped: it spent its 40000 units of work"), std::string::npos)
+    EXPECT_NE(out.find("Flash: movie forever.swf: spin stopped: it spent its " + std::to_string(GFxKitInternal::kEntryWork) +
+                       " units of work"),
+              std::string::npos)
         << out;
     EXPECT_NE(out.find("Flash: movie forever.swf: again stopped"), std::string::npos) << out;
     // The two spent most of this frame's work; the next frame's calls run.
@@ -312,6 +315,11 @@ TEST_F(ActionScript, SwfmakeNamesTheLineOfAFunctionItCannotRead) {
         {"function f()\n  return \"open\nend\n", "line 2: a string has no closing quote"},
         {"function f()\n  return 1 +\nend\n", "line 2: an expression is missing"},
         {"action if true\n", "a frame action is one plain statement"},
+        {"class 9\nend\n", "line 1: class needs <id> <name> [extends <base>]"},
+        {"class 9 A\n  function f()\n  end\n", "a class has no end"},
+        {"class 9 A\n  set x = 1\nend\n", "line 2: a class holds functions and static values"},
+        {"class 9 A\n  function f()\n    return 1 +\n  end\nend\n", "line 3: an expression is missing"},
+        {"sprite 5\nclass 9 A\nend\nend\n", "line 2: a class inside a sprite"},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes;
@@ -319,6 +327,53 @@ TEST_F(ActionScript, SwfmakeNamesTheLineOfAFunctionItCannotRead) {
         EXPECT_FALSE(SwfMake::Build(c.text, &bytes, &path, &error)) << c.text;
         EXPECT_NE(error.find(c.error), std::string::npos) << c.text << " gave: " << error;
     }
+}
+
+// swfmake writes classes as the usual tools do (an exported sprite and its init code): a constructor, methods on
+// the prototype, statics, a subclass whose constructor and method call its base class's through super, and a
+// subclass without a constructor of its own; frame code makes them with new.
+TEST_F(ActionScript, SwfmakeWritesClassesTheFramesCodeMakes) {
+    AddMovie("classes.swf", R"(
+class 20 Meter
+  function Meter(label)
+    set this.label = label
+    set Meter.made = Meter.made + 1
+  end
+  function show(value)
+    return this.label + " " + this.format(value)
+  end
+  function format(value)
+    return value + "%"
+  end
+  static made = 0
+  static function describe()
+    return "meters: " + Meter.made
+  end
+end
+class 21 Level extends Meter
+  function Level(label, max)
+    super(label + ":")
+    set this.max = max
+  end
+  function format(value)
+    return super.format(int(value * 100 / this.max))
+  end
+end
+class 22 Plain extends Level
+end
+function make()
+  var a = new Meter("music")
+  var b = new Level("voices", 50)
+  var c = new Plain("effects", 10)
+  return a.show(40) + ", " + b.show(20) + ", " + c.show(5) + ", " + Meter.describe() + ", " + (b.max == 50)
+end
+frame
+)");
+    GFxMovieView* v = View(Load("classes.swf"));
+    v->Advance(0, 0);
+    // Plain has no constructor of its own: Level's is called with no arguments (its label "undefined:", its max
+    // undefined, so int(NaN) is 0).
+    EXPECT_EQ(Typed(Call(v, "_root.make", {})), "string music 40%, voices: 40%, undefined: 0%, meters: 3, true");
 }
 
 // ---- Bytecode as other tools write it -----------------------------------------------------------------

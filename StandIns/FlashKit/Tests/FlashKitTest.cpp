@@ -1,5 +1,6 @@
 // The Flash kit stand-in: movies read from real movie files, views that play them, the program's calls.
 #include <cstring>
+#include <functional>
 
 #include "StandIns/FlashKit/Tests/KitFixture.h"
 #include "ConsoleSdk/HostScript.h"
@@ -459,6 +460,109 @@ TEST_F(FlashKit, TheTracePrintsWhatTheProgramSendsAndWhatTheMovieAnswers) {
               "Flash trace: movie menu.swf set list[0..] = [a, b]\n");
 }
 
+// A send of the program is weighed at the view's first display after its next frame against what the view drew
+// before it: one that changes no text, shape or place drawn changed nothing drawn, whatever it set; one whose
+// change does not show (a hidden clip's, a transparent shape's) too; one whose change the movie's frame code makes
+// on the next frame did change it. A send followed by a frame that moves the drawing is not told.
+TEST_F(FlashKit, ASendThatChangesNothingDrawnIsToldAtTheViewsNextDisplay) {
+    AddMovie("weigh.swf", R"(
+compressed no
+rate 10
+font 1 _sans
+field 2 0 0 300 30 size 20 color #ffffff font 1 var title
+field 3 0 0 300 30 size 20 color #ffffff font 1 var caption
+shape 4 rect 0 0 50 50 fill #ff0000
+sprite 5
+  place 1 3 name captionField
+  frame
+end
+sprite 6
+  place 1 4 name dot
+  stop
+  frame
+  move 1 at 10 0
+  frame
+end
+sprite 7
+  action _root.poll()
+  frame
+  action _root.poll()
+  frame
+end
+place 1 2 name titleField
+place 2 5 name panel
+place 3 4 name box at 100 100
+place 4 6 name spinner at 200 0
+place 5 7 name clock
+function count()
+  set moves = moves + 1
+end
+# What the frame code shows of a variable the program sets.
+function poll()
+  set panel._alpha = 100 - fade
+end
+function showPanel(shown)
+  set panel._visible = shown
+end
+action set panel._visible = false
+action set fade = 0
+stop
+frame
+)");
+    GFxMovieView* v = View(Load("weigh.swf"));
+    v->Advance(0, 0);
+    GFxHost::SetWeighingSends(true);
+    const GFxValue yes(true);
+    const struct {
+        std::function<void()> send;
+        const char* unchanged;  // the send told, or "" for none
+    } cases[] = {
+        {[&] { v->SetVariable("_root.title", GFxValue("hello")); }, ""},
+        {[&] { v->SetVariable("_root.title", GFxValue("hello")); }, "set _root.title = hello"},
+        {[&] { v->SetVariable("_root.title", GFxValue("world")); }, ""},
+        {[&] { v->Invoke("_root.count", nullptr, nullptr, 0); }, "invoke _root.count()"},
+        {[&] { v->SetVariable("_root.panel.caption", GFxValue("under cover")); }, "set _root.panel.caption = under cover"},
+        {[&] { v->Invoke("_root.showPanel", nullptr, &yes, 1); }, ""},
+        {[&] { v->SetVariable("_root.box._alpha", GFxValue(0.0)); }, ""},
+        {[&] { v->SetVariable("_root.box._xscale", GFxValue(50.0)); }, "set _root.box._xscale = 50"},
+        {[&] { v->SetVariableArraySize("list", 3); }, "set list.length = 3"},
+        {[&] { v->Invoke("_root.nowhere", nullptr, nullptr, 0); }, "invoke _root.nowhere()"},
+        {[&] { v->SetVariable("_root.fade", GFxValue(50.0)); }, ""},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        SCOPED_TRACE(i);
+        cases[i].send();
+        v->Display();
+        EXPECT_TRUE(GFxHost::TakeSendsThatChangedNothing(v).empty()) << "told before the next frame";
+        v->Advance(0.1f);
+        v->Display();
+        const std::vector<std::string> told = GFxHost::TakeSendsThatChangedNothing(v);
+        EXPECT_EQ(*cases[i].unchanged ? std::vector<std::string>{cases[i].unchanged} : std::vector<std::string>{}, told);
+    }
+    // A clip that moves between the send and the display changes the drawing: the send is not told.
+    v->Invoke("_root.spinner.play", nullptr, nullptr, 0);
+    v->Invoke("_root.count", nullptr, nullptr, 0);
+    v->Advance(0.1f);
+    v->Display();
+    EXPECT_TRUE(GFxHost::TakeSendsThatChangedNothing(v).empty());
+    v->Invoke("_root.spinner.stop", nullptr, nullptr, 0);
+    GFxHost::SetWeighingSends(false);
+
+    // The trace says it once a movie and path.
+    GFxHost::SetTraceMovies(true);
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 2; ++i) {
+        v->Invoke("_root.count", nullptr, nullptr, 0);
+        v->Advance(0.1f);
+        v->Display();
+    }
+    GFxHost::SetTraceMovies(false);
+    EXPECT_EQ("Flash trace: movie weigh.swf invoke _root.count() -> undefined\n"
+              "Flash trace: movie weigh.swf invoke _root.count() changed nothing drawn\n"
+              "Flash trace: movie weigh.swf invoke _root.count() -> undefined\n",
+              testing::internal::GetCapturedStdout());
+}
+
 TEST_F(FlashKit, ReadsAndRejectsScriptArguments) {
     struct Case {
         const char* word;
@@ -488,7 +592,8 @@ TEST_F(FlashKit, ManagedValuesKeepTheirReferences) {
         GFxValue b = a;
         GFxValue c;
         c = b;
-        c = c;
+        const GFxValue& itself = c;
+        c = itself;
         EXPECT_STREQ(c.GetString(), "hello");
     }
     EXPECT_STREQ(a.GetString(), "hello");

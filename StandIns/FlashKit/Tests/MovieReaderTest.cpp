@@ -271,7 +271,8 @@ TEST_F(MovieReader, ReadsPngAndGifInJpegTags) {
     EXPECT_EQ(renderer_->Count("FillStyleBitmap"), 7u);
 }
 
-// Movies a reader must refuse, each for one reason, and a sprite holding sounds beside its frames, which loads.
+// Movies a reader must refuse, each for one reason, and a sprite holding sounds beside its frames and one
+// without its End tag (in a movie without its own), which load.
 TEST_F(MovieReader, RefusesWhatTheFormatDoesNotAllowWithTheReason) {
     struct Case {
         const char* file;
@@ -293,6 +294,7 @@ TEST_F(MovieReader, RefusesWhatTheFormatDoesNotAllowWithTheReason) {
         {"hostile-sprite-in-sprite.swf", "sprite 2 holds a definition (tag 39): a sprite holds control tags only"},
         {"hostile-sprite-with-shape.swf", "sprite 2 holds a definition (tag 2): a sprite holds control tags only"},
         {"sprite-sounds.swf", nullptr},
+        {"sprite-no-end.swf", nullptr},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = Fixture(c.file);
@@ -430,6 +432,17 @@ TEST_F(MovieReader, SpritesHoldTheFramesTheirDataHolds) {
     ASSERT_NE(def, nullptr);
     EXPECT_EQ(Char<SpriteChar>(def, 40, Character::Sprite)->timeline.frameCount, 1u);
     EXPECT_LT(MoviePeak(def), UPInt(1) << 20);
+    // A sprite without its End tag has the frames its data holds, and plays them.
+    def = LoadFixture("sprite-no-end.swf");
+    ASSERT_NE(def, nullptr);
+    EXPECT_EQ(Char<SpriteChar>(def, 2, Character::Sprite)->timeline.frameCount, 2u);
+    GFxMovieView* v = def->CreateInstance(GFxMovieDef::MemoryParams(), true);
+    v->Advance(1.0f / 12, 0);
+    unsigned frame = 0;
+    bool playing = false;
+    ASSERT_TRUE(GFxHost::GetClipState(v, "_root.a", &frame, &playing));
+    EXPECT_EQ(frame, 2u);
+    v->Release();
 }
 
 TEST_F(MovieReader, ALosslessBitmapInflatesStraightIntoItsPixels) {

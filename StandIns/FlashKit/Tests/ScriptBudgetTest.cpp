@@ -3,10 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "FlashKit/ActionScript.h"
+#include "FlashKit/ActionMachine.h"
 #include "FlashKit/GFxPlayerImpl.h"
 #include "StandIns/FlashKit/Tests/ActionCode.h"
 #include "StandIns/FlashKit/Tests/HostileMovies.h"
+#include "StandIns/FlashKit/Tests/InputMovies.h"
 #include "StandIns/FlashKit/Tests/KitFixture.h"
 
 namespace {
@@ -30,7 +31,7 @@ Asm Ok() { return Asm().Function("ok", {}, Asm().Str("ok").Op(0x3E)); }
 struct Hostile {
     const char* what;
     Asm code;
-    const char* why;  // the end of the stop line
+    std::string why;  // the end of the stop line
     int frames;
 };
 
@@ -43,11 +44,13 @@ protected:
     }
 };
 
-const char* kSpent = "stopped: it spent its 40000 units of work (it runs too long or makes too much)";
+const std::string kSpent =
+    "stopped: it spent its " + std::to_string(kEntryWork) + " units of work (it runs too long or makes too much)";
+const std::string kFrameSpent =
+    "stopped: the movie's code spent its " + std::to_string(kFrameWork) + " units of work for this frame";
 const char* kMemory = "stopped: its strings, objects and variables would pass the 8192 KiB of the kit's heap the movie may take";
 
 TEST_F(ScriptBudget, HostileFrameCodeIsStoppedNamingTheMovie) {
-    ASSERT_EQ(kEntryWork, 40000u) << "the lines below name the budget";
     ASSERT_EQ(kMovieHeapLimit, size_t(8) << 20);
     const std::vector<Hostile> cases = {
         // Arrays and objects of 65,535 elements made in a loop.
@@ -223,19 +226,23 @@ TEST_F(ScriptBudget, ALongTextIsPaidForByTheWalksMade) {
 
 // A long name, path or label is paid for before it is read: a path of a million dots pays for each, a name for
 // the scan that finds it is no path, a sort without case for both texts mapped at each comparison, a goto for the
-// label it looks up and reads as a number. A handful of rounds of these loops at most fit an entry.
+// label it looks up and reads as a number. No more rounds of these loops fit an entry than what each round pays
+// before its read allows.
 TEST_F(ScriptBudget, ALongNameOrLabelIsPaidBeforeItIsRead) {
+    using namespace GFxKitInternal;
+    const UInt32 kMiB = 1u << 20;
     const struct {
         const char* what;
         const char* letter;  // s is this doubled 20 times: 1 MiB
         Asm round;
-        int rounds;  // at most, of the rounds begun
+        UInt32 paid;  // units a round pays at least, before it reads the text
     } cases[] = {
-        {"GetVariable of a path of 1 MiB of dots", ".", Asm().Get("s").Op(0x1C).Op(0x17), 1},
-        {"GetVariable of a name of 1 MiB", "x", Asm().Get("s").Op(0x1C).Op(0x17), 3},
+        {"GetVariable of a path of 1 MiB of dots", ".", Asm().Get("s").Op(0x1C).Op(0x17), kMiB},
+        {"GetVariable of a name of 1 MiB", "x", Asm().Get("s").Op(0x1C).Op(0x17), kMiB / kScanBytesPerWork},
         {"sort without case of two 1 MiB texts", "a",
-         Asm().Int(1).Int(1).Get("s").Str("A").Op(0x21).Get("s").Str("B").Op(0x21).Int(2).Op(0x42).Str("sort").Op(0x52).Op(0x17), 1},
-        {"gotoAndStop of a 1 MiB label", "x", Asm().Get("s").Rec(0x9F, {0}), 1},
+         Asm().Int(1).Int(1).Get("s").Str("A").Op(0x21).Get("s").Str("B").Op(0x21).Int(2).Op(0x42).Str("sort").Op(0x52).Op(0x17),
+         2 * kMiB / kCaseBytesPerWork},
+        {"gotoAndStop of a 1 MiB label", "x", Asm().Get("s").Rec(0x9F, {0}), kMiB / 2 / kCharsPerWork},
     };
     for (const auto& c : cases) {
         const std::string name = "long" + std::to_string(&c - cases) + ".swf";
@@ -248,7 +255,189 @@ TEST_F(ScriptBudget, ALongNameOrLabelIsPaidBeforeItIsRead) {
         v->Advance(0, 0);
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_NE(out.find("Flash: movie " + name + ": frame 1 of _root " + kSpent), std::string::npos) << c.what << ": " << out;
-        EXPECT_LE(std::stoi(Number(v, "k")), c.rounds) << c.what;
+        EXPECT_LE(UInt32(std::stoi(Number(v, "k"))), kEntryWork / c.paid + 1) << c.what << ": rounds begun";
+        Drop(v);
+    }
+}
+
+// Loops of the size ordinary movies run fit one entry whole: a loop tracing 1,000 lines, and 5,000 statements of
+// ordinary code (1,250 rounds of a loop's test, a sum, an array pushed onto and a count).
+TEST_F(ScriptBudget, OrdinaryLoopsRunWholeInOneFrame) {
+    // i = 0; while (i < 1000) { trace("line " + i); i = i + 1 }; done = i
+    const Asm traced = Asm().Set("i", Asm().Int(0))
+                           .While(Asm().Get("i").Int(1000).Op(0x48), Asm().Str("line ").Get("i").Op(0x47).Op(0x26).Code(Count("i")))
+                           .Set("done", Asm().Get("i"));
+    // i = 0; sum = 0; a = []; while (i < 1250) { sum = sum + i; a.push(i); i = i + 1 }; done = sum + "," + a.length
+    const Asm statements =
+        Asm().Set("i", Asm().Int(0)).Set("sum", Asm().Int(0)).Set("a", Asm().Int(0).Op(0x42))
+            .While(Asm().Get("i").Int(1250).Op(0x48),
+                   Asm().Set("sum", Asm().Get("sum").Get("i").Op(0x47)).Get("i").Int(1).Get("a").Str("push").Op(0x52).Op(0x17)
+                       .Code(Count("i")))
+            .Set("done", Asm().Get("sum").Str(",").Op(0x47).Get("a").Str("length").Op(0x4E).Op(0x47));
+    const struct {
+        const char* what;
+        Asm code;
+        const char* done;
+        int lines;  // traced
+    } cases[] = {
+        {"1,000 lines traced", traced, "1000", 1000},
+        {"5,000 statements", statements, "780625,1250", 0},
+    };
+    GFxHost::SetTraceMovies(true);
+    for (const auto& c : cases) {
+        const std::string name = "ordinary" + std::to_string(&c - cases) + ".swf";
+        opener_->files[name] = MovieWithCode(c.code.End());
+        GFxMovieView* v = View(Load(name));
+        testing::internal::CaptureStdout();
+        v->Advance(0, 0);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.find("stopped"), std::string::npos) << c.what << ": " << out.substr(0, 2000);
+        EXPECT_EQ(Number(v, "done"), c.done) << c.what;
+        int lines = 0;
+        for (size_t at = out.find("trace \"line "); at != std::string::npos; at = out.find("trace \"line ", at + 1)) ++lines;
+        EXPECT_EQ(lines, c.lines) << c.what;
+        if (c.lines) {
+            EXPECT_NE(out.find("trace \"line 999\""), std::string::npos) << c.what;
+        }
+        Drop(v);
+    }
+    GFxHost::SetTraceMovies(false);
+}
+
+// A view whose code is stopped for its work frame after frame is stopped for good after kStretchFrames such frames,
+// or once they have gone on for its movie's script timeout (a ScriptLimits tag's, else 15 s), said once: its code
+// (frame code and the program's calls) never runs again, costs nothing, and its timeline plays on. Stops further
+// apart than a second of the view's time never add up.
+TEST_F(ScriptBudget, CodeStoppedFrameAfterFrameIsStoppedForGood) {
+    using GFxKitInternal::kStretchFrames;
+    // function spin() { while (true) {} }  function ok() { calls = calls + 1; return "ok" }
+    const Asm code = Asm().Function("spin", {}, Asm().Forever(Asm()))
+                         .Function("ok", {}, Asm().Code(Count("calls")).Str("ok").Op(0x3E)).Set("calls", Asm().Int(0));
+    // A ScriptLimits tag: depth (0: the default) and timeout in seconds.
+    auto limits = [](uint16_t timeout) {
+        return HostileMovies::Tag(65, {0, 0, uint8_t(timeout), uint8_t(timeout >> 8)});
+    };
+    const struct {
+        const char* what;
+        int timeout;      // the movie's ScriptLimits timeout, 0 for none
+        double interval;  // seconds of the view's time between two stopped calls
+        int calls;
+        int forGoodAt;    // the stopped call after which its code is stopped for good (0: never)
+        const char* why;
+    } cases[] = {
+        {"every frame", 0, 1.0 / 30, 40, int(kStretchFrames), ""},
+        {"every half second", 0, 0.5, 40, int(kStretchFrames), ""},
+        {"every 1.5 s", 0, 1.5, 40, 0, ""},
+        {"every half second, a timeout of 1 s", 1, 0.5, 10, 3, ", its script timeout of 1 s"},
+        {"every frame, a timeout of 60 s", 60, 1.0 / 30, 40, int(kStretchFrames), ""},
+    };
+    for (const auto& c : cases) {
+        const std::string name = "runaway" + std::to_string(&c - cases) + ".swf";
+        opener_->files[name] = MovieWithCode(code.End(), 2000, 8, {}, c.timeout ? limits(uint16_t(c.timeout)) : std::vector<uint8_t>());
+        GFxMovieView* v = View(Load(name));
+        v->Advance(0, 0);
+        testing::internal::CaptureStdout();
+        int forGoodAt = 0;
+        const std::string said = "Flash: movie " + name + ": its code ran past its budget in ";
+        GFxValue r;
+        for (int call = 1; call <= c.calls; ++call) {
+            v->Invoke("_root.spin", &r, nullptr, 0);
+            const std::string out = testing::internal::GetCapturedStdout();
+            if (!forGoodAt && out.find(said) != std::string::npos) {
+                forGoodAt = call;
+                const std::string expected = said + std::to_string(call) + " frames on end (";
+                EXPECT_NE(out.find(expected), std::string::npos) << c.what << ": " << out;
+                EXPECT_NE(out.find(std::string(" s of its time") + c.why +
+                                   "): its code is stopped for good, as a player stops a slow script"),
+                          std::string::npos)
+                    << c.what << ": " << out;
+            } else {
+                EXPECT_EQ(out.find(said), std::string::npos) << c.what << ": said again at call " << call;
+            }
+            testing::internal::CaptureStdout();
+            v->Advance(float(c.interval), 0);
+        }
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(forGoodAt, c.forGoodAt) << c.what;
+        // The cheap call runs, or, stopped for good, not at all (the movie trace says so); the frame's work is
+        // nothing then.
+        GFxHost::SetTraceMovies(true);
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(v->Invoke("_root.ok", &r, nullptr, 0)) << c.what;
+        GFxHost::SetTraceMovies(false);
+        EXPECT_EQ(testing::internal::GetCapturedStdout().find("invoke _root.ok() -> not run: the movie's code was stopped for good") !=
+                      std::string::npos,
+                  c.forGoodAt != 0)
+            << c.what;
+        EXPECT_EQ(r.IsString() ? std::string(r.GetString()) : std::string("(not run)"), c.forGoodAt ? "(not run)" : "ok")
+            << c.what;
+        EXPECT_EQ(Number(v, "calls"), c.forGoodAt ? "0" : "1") << c.what;
+        if (c.forGoodAt) {
+            EXPECT_EQ(GFxHost::GetScriptWork(v).thisFrame, 0u) << c.what;
+        }
+        unsigned frame = 0;
+        bool playing = false;
+        ASSERT_TRUE(GFxHost::GetClipState(v, "_root", &frame, &playing));
+        EXPECT_EQ(frame, unsigned(c.calls + 1)) << c.what << ": the timeline plays on";
+        Drop(v);
+    }
+}
+
+// Stops further apart than a second of the view's time never add up, whatever restarts come between them: a
+// restart starts the code's getTimer again, not the view's time the stops are measured in.
+TEST_F(ScriptBudget, StopsFarApartNeverAddUpAcrossRestarts) {
+    const Asm code = Asm().Function("spin", {}, Asm().Forever(Asm())).Code(Ok());
+    opener_->files["apart.swf"] = MovieWithCode(code.End(), 2);
+    GFxMovieView* v = View(Load("apart.swf"));
+    v->Advance(0, 0);
+    testing::internal::CaptureStdout();
+    GFxValue r;
+    for (unsigned call = 0; call < 2 * GFxKitInternal::kStretchFrames; ++call) {
+        v->Invoke("_root.spin", &r, nullptr, 0);
+        v->Advance(1.5f, 0);
+        v->Restart();
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("its code ran past its budget"), std::string::npos) << out;
+    EXPECT_EQ(GFxHost::GetScriptWork(v).stops, 2 * GFxKitInternal::kStretchFrames);
+    EXPECT_TRUE(v->Invoke("_root.ok", &r, nullptr, 0));
+    EXPECT_EQ(r.IsString() ? std::string(r.GetString()) : std::string("(not run)"), "ok");
+}
+
+// Calls nest as deep as the movie's ScriptLimits tag says, 256 without one (or with a depth of 0), and at most
+// kMaxScriptCallDepth whatever the tag asks: function f(n) { if (n > 0) return f(n - 1) + 1; return 0 } nests n + 1
+// calls.
+TEST_F(ScriptBudget, CallsNestAsDeepAsTheMoviesScriptLimitsSay) {
+    const Asm recurse = Asm().Get("n").Int(1).Op(0x0B).Int(1).Str("f").Op(0x3D).Int(1).Op(0x47).Op(0x3E);
+    const Asm body = Asm().Get("n").Int(0).Op(0x67).Op(0x12)
+                         .Rec(0x9D, {uint8_t(recurse.b.size()), uint8_t(recurse.b.size() >> 8)}).Code(recurse).Int(0).Op(0x3E);
+    const Asm code = Asm().Function("f", {"n"}, body);
+    const struct {
+        int depth;  // the tag's, -1 for no tag
+        int deepest;
+    } cases[] = {
+        {-1, 256}, {0, 256}, {10, 10}, {300, 300}, {65535, int(GFxKitInternal::kMaxScriptCallDepth)},
+    };
+    for (const auto& c : cases) {
+        const std::string name = "deep" + std::to_string(&c - cases) + ".swf";
+        std::vector<uint8_t> tag;
+        if (c.depth >= 0) tag = HostileMovies::Tag(65, {uint8_t(c.depth), uint8_t(c.depth >> 8), 0, 0});
+        opener_->files[name] = MovieWithCode(code.End(), 1, 8, {}, tag);
+        GFxMovieView* v = View(Load(name));
+        v->Advance(0, 0);
+        GFxValue r, n(double(c.deepest - 1));
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(v->Invoke("_root.f", &r, &n, 1));
+        EXPECT_EQ(r.IsNumber() ? r.GetNumber() : -1, c.deepest - 1) << c.depth;
+        n = GFxValue(double(c.deepest));
+        v->Advance(1.0f / 30, 0);
+        EXPECT_TRUE(v->Invoke("_root.f", &r, &n, 1));
+        EXPECT_TRUE(r.IsUndefined()) << c.depth;
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("Flash: movie " + name + ": f stopped: calls nested more than " + std::to_string(c.deepest) +
+                           " deep"),
+                  std::string::npos)
+            << c.depth << ": " << out;
         Drop(v);
     }
 }
@@ -267,10 +456,8 @@ TEST_F(ScriptBudget, TheCodeOfOneFrameIsBoundedWhateverTheProgramCalls) {
         v->Advance(1.0f / 30, 0);
     }
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Flash: movie spin.swf: spin " + std::string(kSpent)), std::string::npos) << out;
-    EXPECT_NE(out.find("Flash: movie spin.swf: spin stopped: the movie's code spent its 50000 units of work for this frame"),
-              std::string::npos)
-        << out;
+    EXPECT_NE(out.find("Flash: movie spin.swf: spin " + kSpent), std::string::npos) << out;
+    EXPECT_NE(out.find("Flash: movie spin.swf: spin " + kFrameSpent), std::string::npos) << out;
     GFxHost::ScriptWork work = GFxHost::GetScriptWork(v);
     EXPECT_LE(work.mostInAFrame, kFrameWork);
     EXPECT_GE(work.mostInAFrame, kFrameWork - 100) << "the frame's work was spent";
@@ -278,6 +465,35 @@ TEST_F(ScriptBudget, TheCodeOfOneFrameIsBoundedWhateverTheProgramCalls) {
     // A new frame of work: the cheap call runs.
     EXPECT_TRUE(v->Invoke("_root.ok", &r, nullptr, 0));
     EXPECT_STREQ(r.GetString(), "ok");
+}
+
+// A view the program restarts shows its first frame again, a frame of the view as its first advance's is: the
+// clip that frame places runs its first frame's code once, after the frame's code, with an entry's whole budget,
+// and the program's calls that follow still run.
+TEST_F(ScriptBudget, ARestartedViewsFirstFrameIsAFrameOfItsOwn) {
+    namespace M = InputMovies;
+    // function spin() { runs = runs + 1; while (true) {} }  function ok() { return "ok" }  runs = 0
+    const Asm root = Asm().Function("spin", {}, Asm().Code(Count("runs")).Forever(Asm())).Code(Ok()).Set("runs", Asm().Int(0));
+    // A clip of two frames whose first calls _root.spin(), placed by the root's first frame after its code.
+    const M::Bytes spinning = M::Code(M::Method(Asm().Get("_root"), "spin", 0).Op(0x17).End());
+    M::Bytes first = M::Code(root.End());
+    M::Append(first, M::Place(1, 2, "pusher"));
+    opener_->files["restart.swf"] = M::Movie({M::Sprite(2, {spinning, M::Bytes()})}, {first});
+    GFxMovieView* v = View(Load("restart.swf"));
+    ASSERT_NE(v, nullptr);
+    for (const char* start : {"the first advance", "a restart"}) {
+        testing::internal::CaptureStdout();
+        if (start[0] == 't') v->Advance(0, 0);
+        else v->Restart();
+        GFxValue r;
+        EXPECT_TRUE(v->Invoke("_root.ok", &r, nullptr, 0)) << start;
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("Flash: movie restart.swf: frame 1 of _root.pusher " + kSpent), std::string::npos) << start << ": " << out;
+        EXPECT_EQ(out.find(kFrameSpent), std::string::npos) << start << ": " << out;
+        EXPECT_EQ(Number(v, "runs"), "1") << start;
+        EXPECT_EQ(r.IsString() ? std::string(r.GetString()) : std::string("(not run)"), "ok") << start;
+    }
+    EXPECT_EQ(GFxHost::GetScriptWork(v).stops, 2u);
 }
 
 // What a function keeps between calls comes from its movie's heap, which the movie's own bitmap mostly fills:
@@ -327,7 +543,7 @@ TEST_F(ScriptBudget, WhatCodeKeepsIsBoundedByTheMoviesHeap) {
 
 // The fields a view shows follow the variables its code sets, after each entry: each display object looked at
 // then is work of the frame. A program calling a setter many times in one frame over 5,000 display objects finds
-// the frame's work spent after a few calls; the rest wait for the next frame.
+// the frame's work spent after as many calls as it pays for; the rest wait for the next frame.
 TEST_F(ScriptBudget, ShowingWhatTheCodeSetIsWorkOfTheFrame) {
     std::vector<uint8_t> objects = HostileMovies::Field(3, "0");
     for (uint16_t depth = 2; depth < 5002; ++depth) HostileMovies::Append(objects, HostileMovies::Place(depth, 3, 0, 0));
@@ -338,14 +554,14 @@ TEST_F(ScriptBudget, ShowingWhatTheCodeSetIsWorkOfTheFrame) {
     v->Advance(1.0f / 30, 0);
     testing::internal::CaptureStdout();
     GFxValue r;
-    for (int call = 0; call < 100; ++call) v->Invoke("_root.set", &r, nullptr, 0);
+    // Each call looks at the 5,001 display objects (the root's 5,000 and the sprite "box"), beside its own code.
+    const int looked = 5001, most = int(kFrameWork) / looked;
+    for (int call = 0; call < 2 * most; ++call) v->Invoke("_root.set", &r, nullptr, 0);
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Flash: movie fields.swf: set stopped: the movie's code spent its 50000 units of work for this frame"),
-              std::string::npos)
-        << out;
+    EXPECT_NE(out.find("Flash: movie fields.swf: set " + kFrameSpent), std::string::npos) << out;
     const int ran = std::stoi(Number(v, "n"));
-    EXPECT_GE(ran, 9);
-    EXPECT_LE(ran, 11);
+    EXPECT_GE(ran, most * 9 / 10);
+    EXPECT_LE(ran, most + 1);
     EXPECT_LE(GFxHost::GetScriptWork(v).mostInAFrame, kFrameWork);
     // The next frame's calls run.
     v->Advance(1.0f / 30, 0);

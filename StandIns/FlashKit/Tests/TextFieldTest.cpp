@@ -1,6 +1,7 @@
 // Text fields as the kit lays them out, draws them and traces them: the field's own flags, alignment, margins,
 // indent and leading decide. The fields use a 12-pixel font, whose cells are 8 pixels wide: a field 84 pixels
 // wide (2 pixels of gutter each side) holds ten of them on a line.
+#include "StandIns/FlashKit/Tests/ActionCode.h"
 #include "StandIns/FlashKit/Tests/KitFixture.h"
 
 namespace {
@@ -186,6 +187,173 @@ TEST_F(TextField, EveryCharacterIsDrawnByItsOwnGlyphAndTheRestAsThePlaceholderTr
     EXPECT_EQ(missing, layout.notInFont);
     EXPECT_EQ(missing, GFxHost::NotInTheFont(text));
     EXPECT_EQ("", GFxHost::NotInTheFont("Tanz geschafft!\n\xE2\x80\x94 c\xC5\x93ur\tok\r\n"));
+}
+
+// ---- What a field's code reads and sets of it (TextField, TextFormat) ------------------------------------------------
+
+using namespace ActionCode;
+
+// A movie (written from the format's description) of one field, id 3 in the font "Arial" (id 1) placed as "field" at
+// 0, 0, whose first frame runs the code; what the code left in _root.r.
+class TextFieldCode : public TextField {
+protected:
+    GFxMovieView* FieldMovie(const EditTextRecord& record, const Asm& code) {
+        EditTextRecord e = record;
+        e.id = 3;
+        e.font = 1;
+        std::vector<uint8_t> definitions = FontTag(1, "Arial");
+        Append(definitions, EditTextTag(e));
+        Append(definitions, PlaceTag(3, 5, "field"));
+        const std::string name = "code" + std::to_string(++movies_) + ".swf";
+        opener_->files[name] = MovieWithCode(code.End(), 1, 8, {}, definitions);
+        GFxMovieView* v = View(Load(name));
+        v->Advance(0, 0);
+        return v;
+    }
+    std::string Result(const EditTextRecord& record, const Asm& code) {
+        GFxMovieView* v = FieldMovie(record, code);
+        GFxValue r;
+        v->GetVariable(&r, "_root.r");
+        const std::string out = Typed(r);
+        Drop(v);
+        return out;
+    }
+    int movies_ = 0;
+};
+
+// field.name, field.name = value, field.method(arguments pushed last first), new TextFormat(arguments)
+Asm Get(const char* name) { return Asm().Get("field").Str(name).Op(0x4E); }
+Asm Put(const char* name, const Asm& value) { return Asm().Get("field").Str(name).Code(value).Op(0x4F); }
+Asm Call(const Asm& object, const char* method, int argc = 0, const Asm& args = Asm()) {
+    return Asm().Code(args).Int(argc).Code(object).Str(method).Op(0x52);
+}
+Asm NewFormat(int argc = 0, const Asm& args = Asm()) { return Asm().Code(args).Int(argc).Str("TextFormat").Op(0x40); }
+Asm Field() { return Asm().Get("field"); }
+Asm True() { return Asm().Rec(0x96, {5, 1}); }
+
+// A field 100 x 20 pixels of a 12-pixel font: each character a cell two thirds of the font's height wide (8 pixels),
+// each line the font's height, the record's leading between two (docs/flash-movies.md, "Text fields").
+TEST_F(TextFieldCode, TheFieldsMembersAnswerFromTheKitsLayout) {
+    EditTextRecord abc;
+    abc.text = "abc";
+    EditTextRecord lines = abc;
+    lines.flags = 0x2000;  // Multiline
+    lines.text = "ab\ncdef";
+    lines.layout = true;
+    lines.leading = 40;
+    EditTextRecord wrap = abc;
+    wrap.flags = 0x4000 | 0x2000;  // WordWrap, Multiline
+    const Asm size24 = Asm().Set("f", NewFormat()).Get("f").Str("size").Int(24).Op(0x4F);
+    struct FieldCase {
+        const char* what;
+        const EditTextRecord& field;
+        Asm code;
+        std::string want;
+    };
+    const std::vector<FieldCase> cases = {
+        {"textWidth", abc, Asm().Set("r", Get("textWidth")), "number 24"},
+        {"textHeight", abc, Asm().Set("r", Get("textHeight")), "number 12"},
+        {"textWidth of lines", lines, Asm().Set("r", Get("textWidth")), "number 32"},
+        {"textHeight of lines: 12 + 2 + 12", lines, Asm().Set("r", Get("textHeight")), "number 26"},
+        {"textWidth past the field's edge", abc, Asm().Code(Put("text", Asm().Str("abcdefghijklmnopqrst"))).Set("r", Get("textWidth")),
+         "number 160"},
+        {"multiline from the record", lines, Asm().Set("r", Get("multiline")), "boolean true"},
+        {"wordWrap from the record", wrap, Asm().Set("r", Get("wordWrap")), "boolean true"},
+        {"wordWrap set", wrap, Asm().Code(Put("wordWrap", Asm().Int(0))).Set("r", Get("wordWrap")), "boolean false"},
+        {"wrapped lines", wrap, Asm().Code(Put("text", Asm().Str("one two three four five six"))).Set("r", Get("textHeight")),
+         "number 36"},
+        {"unwrapped", wrap,
+         Asm().Code(Put("wordWrap", Asm().Int(0))).Code(Put("text", Asm().Str("one two three four five six"))).Set("r", Get("textHeight")),
+         "number 12"},
+        {"autoSize", abc, Asm().Set("r", Get("autoSize")), "string none"},
+        {"autoSize true", abc, Asm().Code(Put("autoSize", True())).Set("r", Get("autoSize")), "string left"},
+        {"autoSize center", abc, Asm().Code(Put("autoSize", Asm().Str("center"))).Set("r", Get("autoSize")), "string center"},
+        {"autoSize of no edge", abc, Asm().Code(Put("autoSize", Asm().Str("middle"))).Set("r", Get("autoSize")), "string none"},
+        {"textWidth, read-only", abc, Asm().Code(Put("textWidth", Asm().Int(5))).Set("r", Get("textWidth")), "number 24"},
+        {"textColor", abc, Asm().Code(Put("textColor", Asm().Int(0xFF8000))).Set("r", Get("textColor")), "number 16744448"},
+        // TextFormat: what the field's format is, and what setTextFormat and setNewTextFormat change.
+        {"getTextFormat", abc,
+         Asm().Set("f", Call(Field(), "getTextFormat"))
+             .Set("r", Asm().Get("f").Str("font").Op(0x4E).Get("f").Str("size").Op(0x4E).Op(0x47).Get("f").Str("align").Op(0x4E).Op(0x47)
+                           .Get("f").Str("bold").Op(0x4E).Op(0x47)),
+         "string Arial12leftfalse"},
+        {"setTextFormat", abc, Asm().Code(size24).Code(Call(Field(), "setTextFormat", 1, Asm().Get("f"))).Set("r", Get("textWidth")),
+         "number 48"},
+        {"its size", abc,
+         Asm().Code(size24).Code(Call(Field(), "setTextFormat", 1, Asm().Get("f")))
+             .Set("r", Asm().Code(Call(Field(), "getTextFormat")).Str("size").Op(0x4E)),
+         "number 24"},
+        {"a range of the whole text", abc,
+         Asm().Code(size24).Code(Call(Field(), "setTextFormat", 3, Asm().Get("f").Int(3).Int(0))).Set("r", Get("textWidth")),
+         "number 48"},
+        {"new text takes the new text format", abc,
+         Asm().Code(size24).Code(Call(Field(), "setTextFormat", 1, Asm().Get("f"))).Code(Put("text", Asm().Str("abcd")))
+             .Set("r", Get("textWidth")),
+         "number 32"},
+        {"setNewTextFormat", abc,
+         Asm().Code(size24).Code(Call(Field(), "setNewTextFormat", 1, Asm().Get("f"))).Code(Put("text", Asm().Str("ab")))
+             .Set("r", Get("textWidth")),
+         "number 32"},
+        {"new TextFormat(font, size)", abc,
+         Asm().Set("f", NewFormat(2, Asm().Int(20).Str("Verdana")))
+             .Set("r", Asm().Get("f").Str("font").Op(0x4E).Get("f").Str("size").Op(0x4E).Op(0x47)),
+         "string Verdana20"},
+        {"a field it does not set is null", abc, Asm().Set("r", Asm().Code(NewFormat(1, Asm().Str("Verdana"))).Str("bold").Op(0x4E)),
+         "null"},
+        {"getTextExtent", abc,
+         Asm().Set("r", Asm().Code(Call(NewFormat(2, Asm().Int(12).Rec(0x96, {2})), "getTextExtent", 1, Asm().Str("abcd"))).Str("width").Op(0x4E)),
+         "number 32"},
+        // htmlText: the text itself in a field that is no HTML field; else its HTML read and written as the player's.
+        {"htmlText of a plain field", abc, Asm().Set("r", Get("htmlText")), "string abc"},
+        {"html set", abc,
+         Asm().Code(Put("html", True())).Code(Put("htmlText", Asm().Str("<p align='right'><font size=\"24\">a&amp;b</font></p><p>c<br>d</p>")))
+             .Set("r", Get("text")),
+         "string a&b\rc\rd"},
+        {"its format", abc,
+         Asm().Code(Put("html", True())).Code(Put("htmlText", Asm().Str("<p align='right'><font size=\"24\">a&amp;b</font></p>")))
+             .Set("r", Asm().Code(Call(Field(), "getTextFormat")).Str("align").Op(0x4E)),
+         "string right"},
+        {"htmlText read", abc,
+         Asm().Code(Put("html", True())).Code(Put("htmlText", Asm().Str("<p align='right'><font size=\"24\">a&lt;b</font></p><p>c</p>")))
+             .Set("r", Get("htmlText")),
+         "string <P ALIGN=\"RIGHT\"><FONT FACE=\"Arial\" SIZE=\"24\" COLOR=\"#000000\" LETTERSPACING=\"0\" KERNING=\"0\">a&lt;b</FONT></P>"
+         "<P ALIGN=\"RIGHT\"><FONT FACE=\"Arial\" SIZE=\"24\" COLOR=\"#000000\" LETTERSPACING=\"0\" KERNING=\"0\">c</FONT></P>"},
+    };
+    for (const FieldCase& c : cases) EXPECT_EQ(Result(c.field, c.code), c.want) << c.what;
+}
+
+// What the code sets is drawn: a field that sizes itself keeps its left edge, centre or right edge as the text
+// takes its width; a larger size draws larger cells; a field made to wrap wraps.
+TEST_F(TextFieldCode, WhatTheCodeSetsIsDrawn) {
+    EditTextRecord abc;
+    abc.text = "abc";
+    abc.xmin = 2000;  // 100 to 200 pixels across, 50 high
+    abc.xmax = 4000;
+    abc.ymax = 1000;
+    auto lefts = [this](const EditTextRecord& field, const Asm& code) {
+        GFxMovieView* v = FieldMovie(field, code);
+        quads_->quads.clear();
+        v->Display();
+        std::vector<double> out;
+        for (const GRectF& q : quads_->quads) out.push_back(q.Left / 20.0);
+        Drop(v);
+        return out;
+    };
+    using Lefts = std::vector<double>;
+    EXPECT_EQ(lefts(abc, Asm()), (Lefts{102, 110, 118}));
+    EXPECT_EQ(lefts(abc, Put("autoSize", Asm().Str("left"))), (Lefts{102, 110, 118}));
+    // 24 pixels of text and 2 of gutter each side, about the field's centre (150), against its right edge (200).
+    EXPECT_EQ(lefts(abc, Put("autoSize", Asm().Str("center"))), (Lefts{138, 146, 154}));
+    EXPECT_EQ(lefts(abc, Put("autoSize", Asm().Str("right"))), (Lefts{174, 182, 190}));
+    const Asm size24 = Asm().Set("f", NewFormat()).Get("f").Str("size").Int(24).Op(0x4F);
+    EXPECT_EQ(lefts(abc, Asm().Code(size24).Code(Call(Field(), "setTextFormat", 1, Asm().Get("f")))), (Lefts{102, 118, 134}));
+    const Asm align = Asm().Set("f", NewFormat()).Get("f").Str("align").Str("right").Op(0x4F);
+    EXPECT_EQ(lefts(abc, Asm().Code(align).Code(Call(Field(), "setTextFormat", 1, Asm().Get("f")))), (Lefts{174, 182, 190}));
+    // Made to wrap, a field of twelve cells shows "abcdef ghijklmn" in two lines, the space at the wrap not drawn.
+    const Lefts wrapped = lefts(abc, Asm().Code(Put("multiline", True())).Code(Put("wordWrap", True()))
+                                         .Code(Put("text", Asm().Str("abcdef ghijklmn"))));
+    ASSERT_EQ(wrapped.size(), 14u);
+    EXPECT_EQ(wrapped[6], 102) << "the second line starts at the left";
 }
 
 }  // namespace

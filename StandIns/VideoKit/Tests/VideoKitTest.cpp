@@ -667,7 +667,7 @@ TEST(VideoKitTest, RowsKeptRepeatedOrMovedUpAreOneEntryEach) {
     const uint32_t w = 32, h = 40, cw = 16, ch = 20, frames = 6;
     BinkFile::Movie movie;
     movie.width = w, movie.height = h;
-    auto line = [w](uint32_t n) {  // a row of its own for every n
+    auto line = [](uint32_t n) {  // a row of its own for every n
         std::vector<uint8_t> row(w);
         for (uint32_t c = 0; c < w; ++c) row[c] = static_cast<uint8_t>(n * 37 + c * (n % 7 + 1));
         return row;

@@ -6,6 +6,7 @@
 
 #include "Core/CrossPlat/Graphics/Image.h"
 #include "CoverMake.h"
+#include "TextFormats/Tests/SparseFile.h"
 
 namespace {
 
@@ -32,6 +33,15 @@ TEST(CoverMakeTest, ListsAreCheckedLineByLine) {
         EXPECT_FALSE(CoverMake::ParseList(std::string("\n") + bad, none, error)) << bad;
         EXPECT_EQ(0u, error.find("line 2: ")) << error;
     }
+}
+
+// A list larger than any real one is refused by its size, unread.
+TEST(CoverMakeTest, AListBeyondItsBoundIsRefusedUnread) {
+    const SparseFile list("covers.txt", CoverMake::kMaxListBytes + 1);
+    std::vector<CoverMake::Cover> covers;
+    std::string error;
+    EXPECT_FALSE(CoverMake::ReadListFile(list.path, covers, error));
+    EXPECT_EQ(list.path + ": is 1048577 bytes, beyond the 1 MiB a cover list may be", error);
 }
 
 TEST(CoverMakeTest, CoversDecodeToTheirSizeAndColours) {

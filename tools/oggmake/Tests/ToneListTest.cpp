@@ -1,9 +1,12 @@
 // The sound lists of the encoder tool.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "TextFormats/Tests/SparseFile.h"
 #include "tools/oggmake/ToneList.h"
 
 namespace {
@@ -28,6 +31,22 @@ TEST(ToneListTest, EachLineIsOneSound) {
         EXPECT_FALSE(OggMake::ReadToneList(bad, s, &error)) << bad;
         EXPECT_EQ(0u, error.find("line 1: ")) << error;
     }
+}
+
+// A list larger than any real one is refused by its size before it is read, and one that cannot be read by its
+// path; nothing is written.
+TEST(ToneListTest, AListBeyondItsBoundIsRefusedUnread) {
+    const std::string folder =
+        (std::filesystem::path(::testing::TempDir()) / "tones-").string() + std::to_string(::getpid());
+    std::string error;
+    {
+        const SparseFile list("tones.txt", OggMake::kMaxToneListBytes + 1);
+        EXPECT_FALSE(OggMake::WriteToneList(list.path, folder, 32000, &error));
+        EXPECT_EQ(list.path + ": is 1048577 bytes, beyond the 1 MiB a tone list may be", error);
+    }
+    EXPECT_FALSE(OggMake::WriteToneList(folder + ".txt", folder, 32000, &error));
+    EXPECT_EQ(folder + ".txt: cannot be read", error);
+    EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
 }  // namespace

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleSdk/HostDisc.h"
 #include "Core/CrossPlat/ByteStream/MemoryReader.h"
 #include "Core/CrossPlat/Sound/IStream.h"
 #include "Core/CrossPlat/Sound/SourceTemplate.h"
 #include "Core/CrossPlat/Sound/SpeakerLevels.h"
 #include "Core/CrossPlat/Sound/StreamOggVorbis.h"
+#include "TextFormats/Tests/SparseFile.h"
 #include "tools/oggmake/OggMake.h"
 #include "tools/oggplay/OggPlay.h"
 
@@ -118,6 +120,21 @@ TEST(OggPlay, LoopSeekAndPause) {
     const size_t stoppedAt = silence / 2048 * 2048 + (silence % 2048 ? 2048 : 0);
     for (size_t i = 0; i < 1000; ++i)
         ASSERT_EQ(At(dec[stoppedAt + i], 32767, 32767), p.left[back / 2048 * 2048 + i]) << i;
+}
+
+// A file larger than the console reads from its disc is refused by its size, unread.
+TEST(OggPlay, AFileBeyondTheDiscsBoundIsRefusedUnread) {
+    const SparseFile file("huge.ogg", Host::kLargestDiscFile + 1);
+    OggPlay::Options o;
+    o.file = file.path;
+    std::FILE* out = std::tmpfile();
+    EXPECT_EQ(1, OggPlay::Run(o, out));
+    std::rewind(out);
+    char line[512] = "";
+    EXPECT_NE(nullptr, std::fgets(line, sizeof(line), out));
+    std::fclose(out);
+    EXPECT_EQ("oggplay: " + file.path + ": is 2147483649 bytes, beyond the 2048 MiB a file of the disc may be\n",
+              std::string(line));
 }
 
 TEST(OggPlay, CommandLine) {

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include "Core/CrossPlat/File/PakFormat.h"
+#include "StandIns/ConsoleSdk/HostDisc.h"
 #include "tools/pakpack/PakWriter.h"
 
 namespace {
@@ -32,6 +39,20 @@ TEST(PakWriter, HeaderAndRootFollowTheLayout) {
         EXPECT_GE(start, Fmt::Get32(&a[Fmt::kTotalHeaderSizeField], big));
         EXPECT_EQ(a[start], 4);
     }
+}
+
+// A file larger than the console reads from its disc is refused by its size, unread.
+TEST(PakWriter, AFileBeyondTheDiscsBoundIsRefusedUnread) {
+    const std::string folder =
+        (std::filesystem::path(::testing::TempDir()) / ("pak-" + std::to_string(::getpid()))).string();
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/huge.bin").close();
+    std::filesystem::resize_file(folder + "/huge.bin", Host::kLargestDiscFile + 1);
+    PakPack::PakWriter writer;
+    std::string error;
+    EXPECT_FALSE(PakPack::AddFolder(writer, folder, PakPack::CompressMode::STORE_ALL, {}, &error));
+    EXPECT_EQ(folder + "/huge.bin: is 2147483649 bytes, beyond the 2048 MiB a file of the disc may be", error);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(PakWriter, RefusesClashesAndBadNames) {

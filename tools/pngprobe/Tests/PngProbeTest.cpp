@@ -29,6 +29,15 @@ TEST(PngProbeTest, AProbeIsAPixelWithAnOptionalColourAndTolerance) {
         {"10,20=ff8000~-1", false, 0, 0, false, 0, 0},
         {"10,20 ", false, 0, 0, false, 0, 0},
         {"-1,2", false, 0, 0, false, 0, 0},
+        // Numbers are digits alone within their range: none wraps round to another pixel.
+        {"4294967306,10", false, 0, 0, false, 0, 0},
+        {"10,4294967297", false, 0, 0, false, 0, 0},
+        {"+3,4", false, 0, 0, false, 0, 0},
+        {" 3,4", false, 0, 0, false, 0, 0},
+        {"3,4~5", false, 0, 0, false, 0, 0},
+        {"3,4=ff8000~256", false, 0, 0, false, 0, 0},
+        {"3,4=ff8000~+5", false, 0, 0, false, 0, 0},
+        {"3,4=+f8000", false, 0, 0, false, 0, 0},
     };
     for (const Case& c : cases) {
         Probe probe;
@@ -80,6 +89,12 @@ TEST(PngProbeTest, APictureIsProbedWithinTheTolerancePerChannel) {
         EXPECT_EQ(c.ok, PngProbe::RunProbe(picture, probe, &line)) << c.probe;
         EXPECT_EQ(c.line, line) << c.probe;
     }
+
+    // A row is one of the picture's, in digits alone.
+    int y = -1;
+    EXPECT_TRUE(PngProbe::ParseRow("1", picture, &y));
+    EXPECT_EQ(1, y);
+    for (const char* bad : {"2", "-1", "x", "", "1 ", "4294967297"}) EXPECT_FALSE(PngProbe::ParseRow(bad, picture, &y)) << bad;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "Core/CrossPlat/Exceptions/ExceptionQueue.h"
 #include "Core/CrossPlat/Thread/Tests/FakeScheduler.h"
 #include "Core/Plat/SaveGame/Wii/WiiSaveGame.h"
+#include "TextFormats/Tests/SparseFile.h"
 
 namespace {
 
@@ -43,6 +44,15 @@ public:
 };
 
 // Every icon count gives a banner the save game accepts and copies to storage unchanged.
+// A description larger than any real one is refused by its size, unread.
+TEST(SaveBannerTest, ADescriptionBeyondItsBoundIsRefusedUnread) {
+    const SparseFile file("banner.txt", SaveBannerTool::kMaxDescriptionBytes + 1);
+    SaveBannerTool::Description description;
+    std::string error;
+    EXPECT_FALSE(SaveBannerTool::ReadDescriptionFile(file.path, description, error));
+    EXPECT_EQ(file.path + ": is 1048577 bytes, beyond the 1 MiB a banner description may be", error);
+}
+
 TEST(SaveBannerTest, BannersPassTheSaveGamesChecks) {
     char pattern[] = "/tmp/tavimo-banner-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);

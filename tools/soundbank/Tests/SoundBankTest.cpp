@@ -1,9 +1,13 @@
 // The bank packer: its list, the bank's layout and the description it writes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "TextFormats/Tests/SparseFile.h"
 #include "tools/soundbank/SoundBank.h"
 
 namespace {
@@ -54,6 +58,27 @@ TEST(SoundBankTest, TheBankIndexesEverySample) {
     EXPECT_NE(std::string::npos,
               xml.find("<Filename>&lt;B&gt;.ogg</Filename><Crc>" + std::to_string(SoundBankTool::NameHash("<B>.ogg")) +
                        "</Crc><Lenght>7</Lenght>"));
+}
+
+// A list or a sample larger than any real one is refused by its size before it is read, and one that cannot be
+// read by its path; no bank is written.
+TEST(SoundBankTest, FilesBeyondTheirBoundsAreRefusedUnread) {
+    const SparseFile sample("A.ogg", SoundBankTool::kMaxSampleBytes + 1);
+    const std::string in = std::filesystem::path(sample.path).parent_path().string(), out = sample.path + "-bank";
+    const std::string name = std::filesystem::path(sample.path).filename().string();
+    std::string error;
+    {
+        const SparseFile list("bank.txt", 0);
+        std::ofstream(list.path) << "bank ui\n" << name << "\n";
+        EXPECT_FALSE(SoundBankTool::WriteBankFiles(list.path, in, out, &error));
+        EXPECT_EQ(sample.path + ": is 2147483648 bytes, beyond the 2147483647 bytes a sample may be", error);
+    }
+    const SparseFile list("bank.txt", SoundBankTool::kMaxListBytes + 1);
+    EXPECT_FALSE(SoundBankTool::WriteBankFiles(list.path, in, out, &error));
+    EXPECT_EQ(list.path + ": is 1048577 bytes, beyond the 1 MiB a sound bank list may be", error);
+    EXPECT_FALSE(SoundBankTool::WriteBankFiles(out + ".txt", in, out, &error));
+    EXPECT_EQ(out + ".txt: cannot be read", error);
+    EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "TextFormats/Tests/SparseFile.h"
 #include "tools/speechmake/SpeechMake.h"
 
 namespace {
@@ -20,6 +21,15 @@ TEST(SpeechMakeTest, LinesFiles) {
         EXPECT_FALSE(SpeechMake::ParseLines(bad, lines, error)) << bad;
         EXPECT_NE(std::string::npos, error.find("line 1"));
     }
+}
+
+// A lines file larger than any real one is refused by its size, unread.
+TEST(SpeechMakeTest, ALinesFileBeyondItsBoundIsRefusedUnread) {
+    const SparseFile text("lines.txt", SpeechMake::kMaxLinesBytes + 1);
+    std::vector<SpeechMake::Line> lines;
+    std::string error;
+    EXPECT_FALSE(SpeechMake::ReadLinesFile(text.path, lines, error));
+    EXPECT_EQ(text.path + ": is 1048577 bytes, beyond the 1 MiB a lines file may be", error);
 }
 
 TEST(SpeechMakeTest, TimedSubtitlesSpeakOnlyTheirWords) {

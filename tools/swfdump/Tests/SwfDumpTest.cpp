@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "StandIns/FlashKit/Tests/KitFixture.h"
+#include "TextFormats/Tests/SparseFile.h"
 #include "tools/swfdump/SwfDump.h"
 #include "tools/swfmake/SwfWriter.h"
 
@@ -19,6 +20,19 @@ std::vector<uint8_t> Make(const std::string& d) {
     std::string path, error;
     EXPECT_TRUE(SwfMake::Build(d, &bytes, &path, &error)) << error;
     return bytes;
+}
+
+// A movie larger than the kit loads, or a description larger than any real one, is refused by its size, unread.
+TEST(SwfDump, MoviesAndDescriptionsBeyondTheirBoundsAreRefusedUnread) {
+    const SparseFile movie("huge.swf", SwfDump::kMaxMovieBytes + 1);
+    std::string out, error;
+    EXPECT_FALSE(SwfDump::DumpFile(movie.path, &out, &error));
+    EXPECT_EQ(movie.path + ": is 67108865 bytes, beyond the 64 MiB a movie may be", error);
+    const SparseFile description("huge.txt", SwfMake::kMaxDescriptionBytes + 1);
+    std::vector<uint8_t> bytes;
+    std::string path;
+    EXPECT_FALSE(SwfMake::BuildFile(description.path, &bytes, &path, &error));
+    EXPECT_EQ(description.path + ": is 16777217 bytes, beyond the 16 MiB a movie description may be", error);
 }
 
 TEST(SwfDump, ListsHeaderTagsLabelsAndPlacementsInStreamOrder) {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "TextFormats/Tests/SparseFile.h"
 #include "tools/wavprobe/WavProbe.h"
 
 namespace {
@@ -97,6 +98,45 @@ TEST(WavProbeTest, TheCentredPartIsWhatBothSidesShare) {
     const WavProbe::Wav oneSide =
         Stereo(0.5, [](double t) { return std::make_pair(8192 * std::sin(2 * M_PI * 523 * t), 0.0); });
     EXPECT_EQ(-120.0, WavProbe::CentredLevel(oneSide, 0, 16000));
+}
+
+// A stretch is read from decimals and must lie in the recording: one that ends past its end is refused, never
+// measured as the silence the file does not hold.
+TEST(WavProbeTest, AStretchIsOneTheRecordingHolds) {
+    const WavProbe::Wav wav = Stereo(1.0, [](double) { return std::make_pair(0.0, 0.0); });
+    size_t first = 0, count = 0;
+    std::string error;
+    ASSERT_TRUE(WavProbe::Stretch(wav, "0.25", "1", &first, &count, &error)) << error;
+    EXPECT_EQ(8000u, first);
+    EXPECT_EQ(24000u, count);
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* why;
+    } const cases[] = {
+        {"0.5", "1.5", "the stretch 0.5 s to 1.5 s ends past the recording's end at 1.000 s"},
+        {"5", "6", "the stretch 5 s to 6 s ends past the recording's end at 1.000 s"},
+        {"0", "1e30", "the stretch 0 s to 1e+30 s ends past the recording's end at 1.000 s"},
+        {"0.5", "0.5", "the stretch 0.5 s to 0.5 s holds nothing"},
+        {"0.5", "0.25", "the stretch 0.5 s to 0.25 s holds nothing"},
+        {"nan", "1", "a stretch's bound is \"nan\", not seconds from 0 on"},
+        {"-1", "1", "a stretch's bound is \"-1\", not seconds from 0 on"},
+        {"0", "1s", "a stretch's bound is \"1s\", not seconds from 0 on"},
+        {"", "1", "a stretch's bound is \"\", not seconds from 0 on"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(WavProbe::Stretch(wav, c.from, c.to, &first, &count, &error)) << c.from << " " << c.to;
+        EXPECT_EQ(c.why, error);
+    }
+}
+
+// A file larger than any WAV can be is refused by its size, unread.
+TEST(WavProbeTest, AFileBeyondTheFormatsBoundIsRefusedUnread) {
+    const SparseFile file("huge.wav", WavProbe::kMaxWavBytes + 1);
+    WavProbe::Wav wav;
+    std::string error;
+    EXPECT_FALSE(WavProbe::ReadWavFile(file.path, wav, &error));
+    EXPECT_EQ(file.path + ": is 4294967297 bytes, beyond the 4096 MiB a WAV file may be", error);
 }
 
 }  // namespace

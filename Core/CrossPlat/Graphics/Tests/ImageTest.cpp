@@ -67,17 +67,21 @@ TEST(ImageTest, DecodesLikeDjpegPixelForPixel) {
         ASSERT_EQ(image->GetDataSize(), expected.size());
         EXPECT_EQ(0, std::memcmp(image->GetData(), expected.data(), expected.size()));
         EXPECT_EQ(image->GetWarnings(), 0u);
+        EXPECT_EQ(image->GetFirstWarning(), "");
     }
 }
 
-TEST(ImageTest, TruncatedFileDecodesToFullSizeWithOneWarning) {
+// libjpeg decodes past damaged data, making up what it cannot read, and warns: the warnings are counted and the
+// first one's text kept, so that a caller can refuse the picture.
+TEST(ImageTest, DamagedDataDecodeToFullSizeWithTheirWarnings) {
     std::vector<unsigned char> jpeg = Encode(BASELINE, 64, 64);
     jpeg.resize(jpeg.size() * 2 / 3);
     std::unique_ptr<Image> image(Image::ReadJpeg(jpeg.data(), static_cast<u32>(jpeg.size()), nullptr));
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->GetWidth(), 64u);
     EXPECT_EQ(image->GetHeight(), 64u);
-    EXPECT_EQ(image->GetWarnings(), 1u);
+    EXPECT_GE(image->GetWarnings(), 1u);
+    EXPECT_EQ(image->GetFirstWarning(), "Premature end of JPEG file");
 }
 
 TEST(ImageTest, RefusesCorruptAndUnconvertibleFiles) {

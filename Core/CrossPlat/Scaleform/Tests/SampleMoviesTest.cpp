@@ -1,5 +1,7 @@
 // The sample disc's movies, as the build made them, load through the game's file opener, loader and movie
 // player from the disc, and play as written.
+#include <functional>
+
 #include "App/File/Tests/DiscMounts.h"
 #include "Core/CrossPlat/Locale/ITranslator.h"
 #include "Core/CrossPlat/Scaleform/Movie.h"
@@ -28,11 +30,14 @@ class Player : public QZCore::Scaleform::MoviePlayer {
 public:
     explicit Player(QZCore::Locale::ITranslator* t) : MoviePlayer(t) {}
     std::vector<std::string> calls;
+    // The answer to a call, by its name and arguments; without one every call is answered "done".
+    std::function<ASValue(const std::string&, const std::vector<ASValue>&)> answer;
     bool ExternalInterfaceCallback(const std::string& name, const std::vector<ASValue>& args) override {
         std::string s = name + "(";
         for (const ASValue& a : args) s += std::to_string(int(a.GetType())) + ":" + a.GetString() + ";";
         calls.push_back(s + ")");
-        SetExternalInterfaceRetVal(ASValue("done"));
+        const ASValue reply = answer ? answer(name, args) : ASValue("done");
+        if (reply.GetType() != ASValue::Undefined) SetExternalInterfaceRetVal(reply);
         return MoviePlayer::ExternalInterfaceCallback(name, args);
     }
 };
@@ -190,6 +195,28 @@ TEST_F(SampleScreens, TheHudShowsNoMultiplierForAMoveWithoutBonus) {
     EXPECT_EQ(Field("_root.player0.multiplier"), "");
 }
 
+// A move's bonus shows over the score, none for the 0 of a move without one; the survival lives show as a mark
+// and their number, none for the 0 of a dance without lives; a reset of the slot takes the bonus, not the lives.
+TEST_F(SampleScreens, TheHudShowsTheMovesBonusAndTheLives) {
+    Open("flash/hud.swf");
+    EXPECT_EQ(Field("_root.player0.bonusField"), "");
+    EXPECT_EQ(Number("_root.player0.lifeMark._visible"), 0);
+    Call("_root.setPlayerBonusScore", {ASValue(0u), ASValue(250u)});
+    Call("_root.setPlayerLives", {ASValue(0u), ASValue(3u)});
+    EXPECT_EQ(Field("_root.player0.bonusField"), "+250");
+    EXPECT_EQ(Field("_root.player0.livesField"), "3");
+    EXPECT_EQ(Number("_root.player0.lifeMark._visible"), 1);
+    EXPECT_EQ(Field("_root.player1.bonusField"), "");
+    Call("_root.resetPlayer", {ASValue(0u)});
+    EXPECT_EQ(Field("_root.player0.bonusField"), "");
+    EXPECT_EQ(Field("_root.player0.livesField"), "3");
+    Call("_root.setPlayerBonusScore", {ASValue(0u), ASValue(0u)});
+    Call("_root.setPlayerLives", {ASValue(0u), ASValue(0u)});
+    EXPECT_EQ(Field("_root.player0.bonusField"), "");
+    EXPECT_EQ(Field("_root.player0.livesField"), "");
+    EXPECT_EQ(Number("_root.player0.lifeMark._visible"), 0);
+}
+
 // The main menu's title and both buttons carry their keys, which the translator turns into the texts.
 TEST_F(SampleMovies, TheMainMenuLabelsItsTitleAndBothButtons) {
     Keys keys;
@@ -251,6 +278,84 @@ TEST_F(SampleScreens, TheFadeAtTheEndOfADanceKeepsItsTextWhateverTheSubtitlesDo)
     EXPECT_FALSE(Call("_root.IsVisible", fade).GetBool());
     EXPECT_EQ(Number("_root.fadeField._visible"), 0);
     EXPECT_EQ(Field("_root.gameSubtitle"), "Nice moves");
+}
+
+// A long line's pieces come with the spaces that parted them from the piece before: each is shown without them
+// (in either place), and a piece of spaces alone shows no subtitle and no box.
+TEST_F(SampleScreens, TheOverlayShowsASubtitlePieceWithoutTheSpacesAroundIt) {
+    Open("flash/overlay.swf");
+    Call("_root.ShowNotificationString", {ASValue(2u), ASValue(" Grab your remote. "), ASValue(1u)});
+    EXPECT_EQ(Field("_root.menuSubtitle"), "Grab your remote.");
+    EXPECT_EQ(Number("_root.menuBox._visible"), 1);
+    Call("_root.ShowNotificationString", {ASValue(2u), ASValue("  Are you ready?"), ASValue(0u)});
+    EXPECT_EQ(Field("_root.gameSubtitle"), "Are you ready?");
+    Call("_root.ShowNotificationString", {ASValue(2u), ASValue("   "), ASValue(1u)});
+    EXPECT_EQ(Field("_root.menuSubtitle"), "");
+    EXPECT_EQ(Number("_root.menuBox._visible"), 0);
+}
+
+// The loading screens, once the game starts the presenter's introduction, load the presenter's video and ask every
+// half second whether the menu videos are idle again; the first yes tells the game the introduction has
+// finished, once. The two-player screen also lists the players of the match as its code asks the game about them
+// (left slot first): a slot without a player (-1) and a player the game has no name for make no row, no team
+// (255) shows none, and a player asked about again (the next round's introduction) keeps its row.
+TEST_F(SampleScreens, TheLoadingScreensTellTheEndOfTheIntroductionAndListThePlayers) {
+    struct Match {
+        int left, right;
+        const char* names;
+        const char* teams;
+    };
+    const Match matches[] = {{2, 1, "Guest 2\nGuest", "\n1"}, {5, -1, "", ""}, {1, 2, "Guest\nGuest 2", "1\n"}};
+    for (const char* name : {"flash/loading.swf", "flash/loadingmulti.swf"}) {
+        const bool multi = std::string(name) == "flash/loadingmulti.swf";
+        for (const Match& match : matches) {
+            if (!multi && &match != matches) break;
+            Open(name);
+            bool idle = false;
+            player_->answer = [&](const std::string& call, const std::vector<ASValue>& args) {
+                if (call == "IsBinkMovieIdle") return ASValue(idle);
+                if (call == "GetLeftPlayer") return ASValue(match.left);
+                if (call == "GetRightPlayer") return ASValue(match.right);
+                const int player = args.empty() ? -1 : args[0].GetInt();
+                if (call == "GetPlayerName") return player == 5 ? ASValue() : ASValue(player == 1 ? "Guest" : "Guest 2");
+                if (call == "GetPlayerTeam") return ASValue(player == 1 ? 0 : 255);
+                return ASValue();
+            };
+            Call("_root.playPimsa", {});
+            if (multi) {
+                EXPECT_EQ(Field("_root.playerNamesField"), match.names) << match.left;
+                EXPECT_EQ(Field("_root.playerTeamsField"), match.teams) << match.left;
+            }
+            player_->calls.clear();
+            for (int frame = 0; frame < 45; ++frame) player_->Advance(1.0f / 30);
+            const std::vector<std::string> asked(3, "IsBinkMovieIdle()");
+            EXPECT_EQ(player_->calls, asked) << name;
+            idle = true;
+            for (int frame = 0; frame < 45; ++frame) player_->Advance(1.0f / 30);
+            const std::vector<std::string> told = {"IsBinkMovieIdle()", "IsBinkMovieIdle()", "IsBinkMovieIdle()",
+                                                   "IsBinkMovieIdle()", "PimsaFinished()"};
+            EXPECT_EQ(player_->calls, told) << name;
+            GFxHost::TakeCallReplies();
+        }
+    }
+}
+
+// The error screen takes its panel away when the game closes it, and shows it again after the game's reset for
+// the next error.
+TEST_F(SampleScreens, TheErrorScreenClosesAndComesBackForTheNextError) {
+    Open("flash/exceptionhandler.swf");
+    player_->SetVariable("_root.numButtons", ASValue(2u));
+    player_->Advance(1.0f / 30);
+    EXPECT_EQ(Number("_root.panel._visible"), 1);
+    EXPECT_EQ(Number("_root.buttonB._visible"), 1);
+    player_->SetVariable("_root.closeMenu", ASValue(true));
+    player_->Advance(1.0f / 30);
+    for (const char* gone : {"_root.dim._visible", "_root.panel._visible", "_root.titleField._visible", "_root.buttonA._visible"})
+        EXPECT_EQ(Number(gone), 0) << gone;
+    player_->Reset();
+    player_->Advance(1.0f / 30);
+    EXPECT_EQ(Number("_root.panel._visible"), 1);
+    EXPECT_EQ(Number("_root.buttonB._visible"), 1);
 }
 
 // The message dialog shows what the game sets: its title and message, and the buttons of its state (yes and no
@@ -338,21 +443,21 @@ TEST_F(SampleScreens, ResultsTablesAndListsShowWhatTheGameSends) {
     Call("_root.updateTrackList", {});
     EXPECT_EQ(Field("_root.style1"), "<SONG_STYLE.ROCK>");
     EXPECT_EQ(Field("_root.style2"), "");
-    EXPECT_EQ(Field("_root.tracks"), "Morning Groove\nCity Lights\n");
+    EXPECT_EQ(Field("_root.row0.nameField"), "Morning Groove");
+    EXPECT_EQ(Field("_root.row1.nameField"), "City Lights");
     EXPECT_EQ(Field("_root.artistField"), "Band");
-    GFxHost::QueueCall("trackselect.swf", "GetTracks", {GFxHost::Value::Num(-1)});
-    GFxHost::QueueCall("trackselect.swf", "SetTrack", {GFxHost::Value::Num(-1), GFxHost::Value::Num(1)});
-    player_->Advance(1.0f / 30);
+    // The light on the second track (the D-pad's down, or the pointer over its row) shows it and its cover.
+    Call("_root.light", {ASValue(1u)});
     EXPECT_EQ(Field("_root.artistField"), "Neon");
     EXPECT_EQ(Field("_root.genreField"), "<SONG_STYLE.ROCK>");
     EXPECT_EQ(Field("_root.difficultyField"), "* 4");
     std::string address;
     ASSERT_TRUE(GFxHost::GetVariableText(player_->GetMovieView(), "_root.coverAddress", &address));
     EXPECT_EQ(address, "img://cache_albam_art_TRACK:/B/cover.jpg");
-    // A call for another list than the one shown highlights nothing of it.
-    GFxHost::QueueCall("trackselect.swf", "SetTrack", {GFxHost::Value::Num(0), GFxHost::Value::Num(0)});
-    player_->Advance(1.0f / 30);
-    EXPECT_EQ(Field("_root.artistField"), "Neon");
+    // Choosing it (A) names it to the game, marks its row and shows its title by the cover.
+    Call("_root.choose", {ASValue(1u)});
+    EXPECT_EQ(player_->calls.back().compare(0, 9, "SetTrack("), 0) << player_->calls.back();
+    EXPECT_EQ(Field("_root.chosenTitleField"), "City Lights");
     GFxHost::TakeCallReplies();
 }
 
@@ -362,19 +467,20 @@ TEST_F(SampleScreens, TheAwardsAndStatisticsShowTheAnswersToTheirCalls) {
     Open("flash/awards.swf");
     player_->SetVariableArray("_root.awardNames", std::vector<std::string>{"start_the_party", "50_per_cent"});
     player_->SetVariableArray("_root.awardStates", std::vector<bool>{false, true});
-    GFxHost::QueueCall("awards.swf", "GetAwardsData", {});
-    player_->Advance(1.0f / 30);
+    Call("_root.showAwards", {});
+    EXPECT_EQ(player_->calls.back(), "GetAwardsData()");
     EXPECT_EQ(Field("_root.award0.nameField"), "<ACHIEVEMENT.N_START_THE_PARTY>");
     EXPECT_EQ(Field("_root.award0.earnedField"), "");
     EXPECT_EQ(Field("_root.award1.nameField"), "<ACHIEVEMENT.N_50_PER_CENT>");
     EXPECT_EQ(Field("_root.award1.earnedField"), "<LABEL.EARNED>");
     EXPECT_EQ(Field("_root.award2.nameField"), "");
 
+    // The statistics ask for each name and value as they open (this player answers each "done").
     Open("flash/stats.swf");
-    GFxHost::QueueCall("stats.swf", "GetStatName", {GFxHost::Value::Num(12)});
     player_->Advance(1.0f / 30);
+    EXPECT_EQ(player_->calls.size(), 26u);
     EXPECT_EQ(Field("_root.row12.nameField"), "done");
-    EXPECT_EQ(Field("_root.row11.nameField"), "");
+    EXPECT_EQ(Field("_root.row0.valueField"), "done");
     GFxHost::TakeCallReplies();
 }
 

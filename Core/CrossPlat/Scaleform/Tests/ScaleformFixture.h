@@ -4,11 +4,28 @@
 #include <gtest/gtest.h>
 
 #include "Core/CrossPlat/Display/IDevice.h"
+#include "Core/CrossPlat/Input/IButton.h"
+#include "Core/CrossPlat/Input/IPointer.h"
 #include "Core/CrossPlat/Scaleform/Tests/MovieFiles.h"
 #include "Core/CrossPlat/Scaleform/IScaleform.h"
 #include "Core/CrossPlat/Scaleform/Loader.h"
 #include "Core/CrossPlat/Scaleform/ScaleformBridges.h"
 #include "StandIns/FlashKit/Tests/KitFixture.h"
+
+// A button and a pointer whose state the test sets, for the input bridges.
+struct TestButton : QZCore::Input::IButton {
+    bool down = false;
+    bool IsPressed() const override { return down; }
+};
+struct TestPointer : QZCore::Input::IPointer {
+    bool valid = true;
+    float x = 0, y = 0;
+    bool GetScreenPosition(QZCore::Math::Point2<float>* p) const override {
+        p->x = x;
+        p->y = y;
+        return valid;
+    }
+};
 
 class TestScaleform : public QZCore::Scaleform::IScaleform {
 public:

@@ -62,7 +62,8 @@ TEST_F(Values, StringsOutliveTheCallersTextAndCopiesShareManagedValues) {
     {
         ASValue a(managed);
         ASValue b(a);
-        b = b;
+        const ASValue& itself = b;
+        b = itself;
         ASValue c;
         c = a;
         EXPECT_EQ(c.GetString(), "shared");
@@ -162,19 +163,8 @@ TEST(CustomTransform, ReadsFourPartsAndTurnsAboutTheAxis) {
 
 // ---- Input bridges ------------------------------------------------------------------------------------------
 
-struct Button : QZCore::Input::IButton {
-    bool down = false;
-    bool IsPressed() const override { return down; }
-};
-struct Pointer : QZCore::Input::IPointer {
-    bool valid = true;
-    float x = 0, y = 0;
-    bool GetScreenPosition(QZCore::Math::Point2<float>* p) const override {
-        p->x = x;
-        p->y = y;
-        return valid;
-    }
-};
+using Button = TestButton;
+using Pointer = TestPointer;
 
 class Bridges : public KitTest {
 protected:

@@ -325,4 +325,99 @@ TEST(ErrorCaptureTest, ReportsGoToTheCaptureThenBackToTheThreadsCallback) {
     SetErrorCallback(nullptr);
 }
 
+// A named load's reports name the document: on stderr after "mxml: ", or to the thread's callback; a load started
+// from a callback of another names its own document, and the outer one's comes back after it. A capture keeps
+// the reports as Mini-XML makes them, and a load without a name reports as before.
+TEST(ErrorCaptureTest, NamedLoadsNameTheirDocument) {
+    const std::string cut = "<a><b>text</b><c>";
+    testing::internal::CaptureStderr();
+    mxml_node_t* tree = mxmlLoadBuffer("Backdrops/files.xml", nullptr, cut.data(), static_cast<s32>(cut.size()),
+                                       MXML_NO_CALLBACK);
+    if (tree != nullptr) mxmlDelete(tree);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(0u, errors.find("mxml: \"Backdrops/files.xml\": ")) << errors;
+
+    gErrors.clear();
+    SetErrorCallback(CollectError);
+    struct Nested {
+        static void Sax(mxml_node_t* node, mxml_sax_event_t event, void*) {
+            if (event != MXML_SAX_ELEMENT_OPEN || std::string(mxmlGetElement(node)) != "b") return;
+            const std::string inner = "<q></r>";
+            mxml_node_t* t = mxmlSAXLoadBuffer("inner.xml", nullptr, inner.data(), static_cast<s32>(inner.size()),
+                                               MXML_NO_CALLBACK, [](mxml_node_t*, mxml_sax_event_t, void*) {}, nullptr);
+            if (t != nullptr) mxmlDelete(t);
+        }
+    };
+    const std::string outer = "<a><b/></x>";
+    tree = mxmlSAXLoadBufferLines("outer.xml", nullptr, outer.data(), static_cast<s32>(outer.size()), MXML_NO_CALLBACK,
+                                  &Nested::Sax, nullptr);
+    if (tree != nullptr) mxmlDelete(tree);
+    ASSERT_EQ(2u, gErrors.size());
+    EXPECT_EQ(0u, gErrors[0].find("\"inner.xml\": Mismatched close tag </r>")) << gErrors[0];
+    EXPECT_EQ(0u, gErrors[1].find("\"outer.xml\": Mismatched close tag </x>")) << gErrors[1];
+    {
+        ErrorCapture capture;
+        tree = mxmlLoadBuffer("kept.xml", nullptr, outer.data(), static_cast<s32>(outer.size()), MXML_NO_CALLBACK);
+        if (tree != nullptr) mxmlDelete(tree);
+        ASSERT_EQ(1u, capture.Messages().size());
+        EXPECT_EQ(0u, capture.Messages()[0].find("Mismatched close tag </x>")) << capture.Messages()[0];
+    }
+    tree = mxmlLoadBuffer(nullptr, outer.data(), static_cast<s32>(outer.size()), MXML_NO_CALLBACK);
+    if (tree != nullptr) mxmlDelete(tree);
+    ASSERT_EQ(3u, gErrors.size());
+    EXPECT_EQ(0u, gErrors[2].find("Mismatched close tag </x>")) << gErrors[2];
+    SetErrorCallback(nullptr);
+}
+
+// A cut that Mini-XML lets by without a word is reported by each named load in its document's name: a text that
+// ends at a malformed sequence (first, before what the parser says of the text before it), a document cut inside
+// a tag, an element that never closes. A whole document, or an empty one, is reported on by none; a cut Mini-XML
+// reports itself is reported once.
+TEST(ErrorCaptureTest, NamedLoadsReportTheCutsMiniXmlLetsBy) {
+    MiniXmlLeaksOnMalformedInput expected;
+    const struct {
+        std::string text;
+        const char* report;  // "" for none
+    } cases[] = {
+        {"<?xml version=\"1.0\"?>\n<TrackConfig>\n  <Track name=\"a\" artist=\"b\"",
+         "Early EOF inside a tag under parent <TrackConfig> on line 3."},
+        {"<Root x=\"", "Early EOF inside a tag on line 1."},
+        {"<Root>\n<a/><b>x</b>\n", "Missing close tag </Root> at the end of the document on line 3."},
+        {"<Root>\n<a>caf\xE9</a>\n</Root>\n", "Bad UTF-8 sequence on line 2: the rest of the document is not read."},
+        {"\xFF\xFE<\0a\0>\0\x00\xDC", "Bad UTF-16 sequence on line 1: the rest of the document is not read."},
+        {"<a/>", ""},
+        {"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- c -->\n<a b=\"1\">\n  <c/> text\n</a>\n<!-- end -->\n", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        for (int load = 0; load < 3; ++load) {
+            SCOPED_TRACE(testing::Message() << "load " << load << ": " << c.text);
+            ErrorCapture capture;
+            const s32 size = static_cast<s32>(c.text.size());
+            auto sax = [](mxml_node_t*, mxml_sax_event_t, void*) {};
+            mxml_node_t* tree =
+                load == 0   ? mxmlLoadBuffer("d.xml", nullptr, c.text.data(), size, MXML_OPAQUE_CALLBACK)
+                : load == 1 ? mxmlSAXLoadBuffer("d.xml", nullptr, c.text.data(), size, MXML_NO_CALLBACK, sax, nullptr)
+                            : mxmlSAXLoadBufferLines("d.xml", nullptr, c.text.data(), size, MXML_NO_CALLBACK, sax,
+                                                     nullptr);
+            if (tree != nullptr) mxmlDelete(tree);
+            if (*c.report == '\0') {
+                EXPECT_TRUE(capture.Messages().empty()) << capture.Messages().front();
+            } else {
+                // The parser's own reports of what it read may follow the first.
+                ASSERT_FALSE(capture.Messages().empty());
+                EXPECT_EQ(c.report, capture.Messages().front());
+            }
+        }
+    }
+    // A cut Mini-XML reports (a nested element left open after an XML declaration) is not reported again.
+    ErrorCapture capture;
+    const std::string cut = "<?xml version=\"1.0\"?>\n<a><b>x</b>";
+    mxml_node_t* tree = mxmlSAXLoadBuffer("d.xml", nullptr, cut.data(), static_cast<s32>(cut.size()),
+                                          MXML_NO_CALLBACK, [](mxml_node_t*, mxml_sax_event_t, void*) {}, nullptr);
+    if (tree != nullptr) mxmlDelete(tree);
+    ASSERT_EQ(1u, capture.Messages().size());
+    EXPECT_EQ(0u, capture.Messages()[0].find("Missing close tag </a> under parent <?xml")) << capture.Messages()[0];
+}
+
 }  // namespace

@@ -132,6 +132,7 @@ WiiWriteableFileSystem::WiiWriteableFileSystem(const std::vector<FileStructureIn
       aborted_(false),
       unreadable_(false),
       acceptUnchecked_(true),
+      contentCheck_(nullptr),
       newestGeneration_(0),
       newestCopy_(-1),
       unchecked_{{false}, {false}},
@@ -299,31 +300,48 @@ void WiiWriteableFileSystem::Examine(const std::string& name, Copy& copy) {
             return;
         }
     }
+    // Records the game never writes are damage however they were sealed.
+    if (contentCheck_ != nullptr) {
+        for (const FullFileStructureInfo& info : fileStructure_) {
+            const std::string wrong = contentCheck_(info.fileName, copy.image + info.startOffset, info.fileSize);
+            if (!wrong.empty()) {
+                copy.why = "\"" + info.fileName + "\" holds " + wrong;
+                return;
+            }
+        }
+    }
     copy.state = Copy::WHOLE;
     if (copy.length != size) copy.why = length;
 }
 
-std::string WiiWriteableFileSystem::KeepAside(const std::string& name, u32 length) {
-    // The aside names in turn: the free one takes the copy, and the one after it, the oldest, gives way.
+std::string WiiWriteableFileSystem::KeepAside(const std::string& name, u32 length, std::string* why) {
+    // The aside names in turn: the free one after the newest kept copy takes the copy, and the one after it, the
+    // oldest, gives way. A kept copy is never written over: with every name taken (a removal that failed), which
+    // one is the oldest cannot be told, and none gives way.
     bool taken[kAsideNames];
     u32 count = 0;
     for (u32 i = 0; i < kAsideNames; ++i) {
         taken[i] = NandWrapper::Query(AsideName(nandFileName_, i)) != NandWrapper::FILE_MISSING;
         count += taken[i] ? 1 : 0;
     }
+    if (count == kAsideNames) {
+        *why = "every name for a kept copy is taken: \"" + AsideName(nandFileName_, 0) + "\", \"" +
+               AsideName(nandFileName_, 1) + "\" and \"" + AsideName(nandFileName_, 2) + "\"";
+        return std::string();
+    }
     u32 target = 0;
-    for (u32 i = 0; i < kAsideNames && count > 0; ++i) {
-        // The free name after a taken one (after the newest copy); with every name taken, the second.
+    for (u32 i = 0; i < kAsideNames; ++i) {
         if (!taken[i] && taken[(i + kAsideNames - 1) % kAsideNames]) target = i;
     }
-    if (count == kAsideNames) target = 1;
     const u32 oldest = (target + 1) % kAsideNames;
     if (count >= kKeptCopies && taken[oldest]) {
         const std::string gone = AsideName(nandFileName_, oldest);
-        if (NandWrapper::Delete(gone)) {
-            OSReport("save: the oldest damaged copy of \"%s\", \"%s\", removed: %u are kept at most\n",
-                     nandFileName_.c_str(), gone.c_str(), static_cast<unsigned>(kKeptCopies));
+        if (!NandWrapper::Delete(gone)) {
+            *why = "the oldest kept copy, \"" + gone + "\", could not be removed";
+            return std::string();
         }
+        OSReport("save: the oldest damaged copy of \"%s\", \"%s\", removed: %u are kept at most\n",
+                 nandFileName_.c_str(), gone.c_str(), static_cast<unsigned>(kKeptCopies));
     }
     // At most the blocks a stored copy takes.
     const u32 limit = (static_cast<u32>(bufferSize_) + kBlockSize - 1) / kBlockSize * kBlockSize;
@@ -341,13 +359,24 @@ std::string WiiWriteableFileSystem::KeepAside(const std::string& name, u32 lengt
     }
     NandWrapper::FreeBuffer(chunk);
     // Close moves the copy into place only when every write went through.
-    return copy.Close() && copied == wanted ? aside : std::string();
+    if (copy.Close() && copied == wanted) return aside;
+    *why = "the storage did not take the copy";
+    return std::string();
 }
 
 bool WiiWriteableFileSystem::Load() {
     const u32 size = static_cast<u32>(bufferSize_);
     Copy copies[2];
     for (int i = 0; i < 2; ++i) Examine(names_[i], copies[i]);
+    // A copy without a trailer is one an earlier version of the game wrote only as the single copy under the
+    // container's own name (the first save since writes over both names): any other had its trailer zeroed.
+    for (int i = 0; i < 2; ++i) {
+        Copy& copy = copies[i];
+        if (copy.state == Copy::WHOLE && copy.unchecked && (i != 0 || copies[1].state != Copy::ABSENT)) {
+            copy.state = Copy::DAMAGED;
+            copy.why = "its check value is missing";
+        }
+    }
     const char* name = nandFileName_.c_str();
     LoadResult result = LOAD_WHOLE;
     bool present = false;
@@ -368,12 +397,13 @@ bool WiiWriteableFileSystem::Load() {
             if (!copy.Damaged(size)) continue;
             result = LOAD_DAMAGED;
             if (copy.length == 0) continue;
-            copy.keptAs = KeepAside(names_[i], copy.length);
+            std::string why;
+            copy.keptAs = KeepAside(names_[i], copy.length, &why);
             if (copy.keptAs.empty()) {
                 result = LOAD_UNREADABLE;
-                OSReport("save: \"%s\" on the console storage is damaged and could not be kept aside: left as it "
-                         "is, \"%s\" not used in this run\n",
-                         names_[i].c_str(), name);
+                OSReport("save: \"%s\" on the console storage is damaged and could not be kept aside (%s): left as "
+                         "it is, \"%s\" not used in this run\n",
+                         names_[i].c_str(), why.c_str(), name);
             }
         }
     }
@@ -452,9 +482,7 @@ bool WiiWriteableFileSystem::Load() {
     return true;
 }
 
-bool WiiWriteableFileSystem::StoreImage(u8* image, u64 stamp) {
-    const int target = newestCopy_ == 0 ? 1 : 0;
-    const u32 generation = newestGeneration_ + 1;
+bool WiiWriteableFileSystem::WriteCopy(u8* image, int target, u32 generation) {
     u8* tail = image + contentSize_;
     std::memset(tail, 0, static_cast<u32>(bufferSize_) - contentSize_);
     Util::Endianness::WriteBig32(tail, kCheckTag);
@@ -469,7 +497,15 @@ bool WiiWriteableFileSystem::StoreImage(u8* image, u64 stamp) {
     newestGeneration_ = generation;
     newestCopy_ = target;
     unchecked_[target] = false;
+    return true;
+}
+
+bool WiiWriteableFileSystem::StoreImage(u8* image, u64 stamp) {
+    const int target = newestCopy_ == 0 ? 1 : 0;
+    if (!WriteCopy(image, target, newestGeneration_ + 1)) return false;
     if (stamp > storedChangeCount_) storedChangeCount_ = stamp;
+    // A copy without a trailer is not left beside one with it, where a zeroed trailer would look the same.
+    if (unchecked_[1 - target]) WriteCopy(image, 1 - target, newestGeneration_ + 1);
     return true;
 }
 
@@ -497,15 +533,16 @@ WiiWriteableFileSystem::KeptStore WiiWriteableFileSystem::StoreKept() {
     return StoreImage(image, stamp) ? KEPT_STORED : KEPT_NOT_STORED;
 }
 
-void WiiWriteableFileSystem::Delete() {
-    NandWrapper::Delete(names_[0]);
-    NandWrapper::Delete(names_[1]);
+bool WiiWriteableFileSystem::Delete() {
+    const bool first = NandWrapper::Delete(names_[0]);
+    const bool second = NandWrapper::Delete(names_[1]);
     requiresCreation_ = true;
     unreadable_ = false;
     newestGeneration_ = 0;
     newestCopy_ = -1;
     unchecked_[0] = false;
     unchecked_[1] = false;
+    return first && second;
 }
 
 }  // namespace File

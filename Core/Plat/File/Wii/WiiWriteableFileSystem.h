@@ -51,11 +51,13 @@ private:
 // the container's name and SecondName, written in turn: each save writes the next generation over the older
 // copy, so that a copy damaged on storage, or cut off by the power, leaves the other one whole.
 //
-// A copy is whole when it has the stored length and its trailer holds; also taken as whole, as generation 0, are
-// a copy of the first form (kFirstCheckTag, the CRC-32 of the files' bytes, zeros) and, when the save data say
-// that no copy with a trailer was ever stored (AcceptUnchecked), one whose spare bytes are all zero, as saves
-// wrote them before the check value. Loading takes the newest whole copy; every other copy is damaged: kept aside
-// (AsideName) and told, and no record of it is used.
+// A copy is whole when it has the stored length, its trailer holds and its files hold only what the game can
+// write (CheckContentWith); also taken as whole, as generation 0, are a copy of the first form (kFirstCheckTag,
+// the CRC-32 of the files' bytes, zeros) and one whose spare bytes are all zero, as saves wrote them before the
+// check value: that one only under the container's own name with no second copy beside it (the game then wrote
+// one copy; the first save after it writes over both names), and only while the save data say that no copy with
+// a trailer was ever stored (AcceptUnchecked). Loading takes the newest whole copy; every other copy is damaged:
+// kept aside (AsideName) and told, and no record of it is used.
 class WiiWriteableFileSystem : public IWriteableFileSystem {
 public:
     struct FileStructureInfo {
@@ -118,6 +120,12 @@ public:
         LOAD_UNREADABLE,
     };
 
+    // What the game says of a file's bytes in a stored copy: empty when the game could have written them, else
+    // what is wrong with them (for the output). Called on the loading thread, once for each declared file.
+    typedef std::string (*ContentCheck)(const std::string& fileName, const u8* bytes, u32 length);
+    // Before Load: a copy whose trailer holds is damaged all the same when `check` finds fault with a file.
+    void CheckContentWith(ContentCheck check) { contentCheck_ = check; }
+
     // For the save game.
     // Whether a copy whose spare bytes are all zero is taken as one written before the check value (the save
     // data's record says that no copy with a trailer was stored yet). Before Load; true until set.
@@ -141,8 +149,9 @@ public:
     bool Save() { return Save(false); }
     // The same, creating the container; true when it was written.
     bool Create() { return Save(true); }
-    // Deletes both stored copies; the container must be created again. The buffer keeps its contents.
-    void Delete();
+    // Deletes both stored copies; the container must be created again. The buffer keeps its contents. True when
+    // neither copy is left on storage.
+    bool Delete();
     // The length of one stored copy.
     u32 RequiredSpace() const { return static_cast<u32>(bufferSize_); }
     // True when the stored copies must be created (not for a container that could not be read).
@@ -168,16 +177,20 @@ private:
     const FullFileStructureInfo* Find(const std::string& name) const;
     // Reads the copy under `name` and tells whether it is whole.
     void Examine(const std::string& name, Copy& copy);
-    // Copies the damaged stored copy `name` of `length` bytes to the next aside name, at most the blocks a
-    // stored copy takes, the oldest kept copy giving way when kKeptCopies are kept already; the aside name used,
-    // or empty when the copy could not be kept.
-    std::string KeepAside(const std::string& name, u32 length);
+    // Copies the damaged stored copy `name` of `length` bytes to the next free aside name, at most the blocks a
+    // stored copy takes, the oldest kept copy removed first when kKeptCopies are kept already; the aside name
+    // used, or empty when the copy could not be kept, and then `why` says why (no free name, the oldest could not
+    // be removed, the storage did not take the copy). A kept copy is never written over.
+    std::string KeepAside(const std::string& name, u32 length, std::string* why);
     // Under mutex_: makes the kept image of what the files hold, keeping, for a file with a handle open that
     // wrote, what the image held of it.
     void Keep();
-    // Seals `image` (the files' bytes) as the next generation and writes it over the older copy; true when
-    // written, and then it counts as stored up to `stamp`.
+    // Seals `image` (the files' bytes) as the next generation and writes it over the older copy, then, when the
+    // other copy has no trailer, over that one too as the generation after; true when the first was written, and
+    // then it counts as stored up to `stamp`.
     bool StoreImage(u8* image, u64 stamp);
+    // Seals `image` as `generation` and writes it under names_[target]; true when written.
+    bool WriteCopy(u8* image, int target, u32 generation);
 
     std::vector<FullFileStructureInfo> fileStructure_;
     u8* buffer_;
@@ -194,6 +207,7 @@ private:
     std::atomic<bool> aborted_;
     std::atomic<bool> unreadable_;
     bool acceptUnchecked_;
+    ContentCheck contentCheck_;
     // The newest copy on storage: its generation and its name's index (-1: none).
     std::atomic<u32> newestGeneration_;
     std::atomic<int> newestCopy_;

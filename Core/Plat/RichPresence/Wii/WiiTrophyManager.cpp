@@ -42,7 +42,8 @@ void WiiTrophyManager::TrophyThreadTask::Execute() {
         const u64 length = reader.GetLength();
         if (length > 0 && length < 0x7FFFFFFF) {
             mxml_node_t* result =
-                XML::mxmlSAXLoadBuffer(nullptr, static_cast<const char*>(reader.GetBuffer()), static_cast<s32>(length),
+                XML::mxmlSAXLoadBuffer(filename_, nullptr, static_cast<const char*>(reader.GetBuffer()),
+                                       static_cast<s32>(length),
                                        MXML_NO_CALLBACK, &TrophyThreadTask::XmlCallback, this);
             // Nothing is kept by the handler; whatever the parser kept is released here.
             if (result) mxmlDelete(result);

@@ -201,7 +201,8 @@ void WiiSaveGame::Load(const void* defaultData, u32 dataSize, IntegrityCheck int
     if (!kept_ || kept_->Size() != bufferSize_) kept_.reset(new KeptImage(bufferSize_));
     if (formOffset_ > dataSize_ || dataSize_ - formOffset_ < 4) formOffset_ = ~0u;
 
-    DataState dataState = LoadAndValidateData();
+    std::string damage;
+    DataState dataState = LoadAndValidateData(damage);
     DataState bannerState = NOT_EXISTS;
     switch (dataState) {
         case GOOD: {
@@ -242,6 +243,7 @@ void WiiSaveGame::Load(const void* defaultData, u32 dataSize, IntegrityCheck int
             ++changeCount_;
             KeepData();
         }
+            OSReport("save: \"%s\" on the console storage %s\n", savegameFilename_.c_str(), damage.c_str());
             CorruptSaveDialog(exceptionQueue, dataState, bannerState);
             break;
         case UNREADABLE: {
@@ -391,19 +393,35 @@ void WiiSaveGame::DisableSaving() {
     for (File::WiiWriteableFileSystem* file : extraNandFiles_) file->SetAborted(true);
 }
 
-WiiSaveGame::DataState WiiSaveGame::LoadAndValidateData() {
+WiiSaveGame::DataState WiiSaveGame::LoadAndValidateData(std::string& damage) {
     NandWrapper::FileState state = NandWrapper::Query(savegameFilename_);
     if (state == NandWrapper::FILE_MISSING) return NOT_EXISTS;
     if (state == NandWrapper::FILE_UNREADABLE) return UNREADABLE;
     NandReadWrapper file(savegameFilename_);
     if (!file.IsOpen()) return file.GetOpenResult() == NAND_RESULT_NOEXISTS ? NOT_EXISTS : UNREADABLE;
-    if (file.GetLength() != bufferSize_) return WRONG_LENGTH;
+    const u32 length = file.GetLength();
+    if (length != bufferSize_) {
+        char text[80];
+        if (length == 0) {
+            std::snprintf(text, sizeof(text), "is empty (%u bytes expected)", bufferSize_);
+        } else {
+            std::snprintf(text, sizeof(text), "is damaged (%u bytes, %u expected)", length, bufferSize_);
+        }
+        damage = text;
+        return WRONG_LENGTH;
+    }
     Block image(bufferSize_);
     u32 got = file.Read(image.data, bufferSize_);
     // The length was right, so a short read is the storage failing now, not a damaged save.
     if (got != bufferSize_) return UNREADABLE;
-    if (ReadBig32(image.data) != Checksum(image.data + 4, dataSize_)) return INVALID;
-    if (integrityCheck_ && !integrityCheck_(image.data + 4, dataSize_)) return INVALID;
+    if (ReadBig32(image.data) != Checksum(image.data + 4, dataSize_)) {
+        damage = "is damaged (its checksum is wrong)";
+        return INVALID;
+    }
+    if (integrityCheck_ && !integrityCheck_(image.data + 4, dataSize_)) {
+        damage = "is damaged (its checksum holds, but the game refuses its record)";
+        return INVALID;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     std::memcpy(buffer_, image.data, bufferSize_);
     return GOOD;
@@ -515,13 +533,26 @@ void WiiSaveGame::CorruptSaveDialog(Exceptions::ExceptionQueue& queue, DataState
     std::string message = FormatOne(texts_[N07], appName_);
     if (AskPlayer(queue, texts_[TITLE_SAVE_CORRUPT], message, texts_[CONTINUE_WO_LOADING], texts_[DELETE],
                   false) == 1) {
-        NandWrapper::Delete(BANNER_NAME);
-        NandWrapper::Delete(savegameFilename_);
-        for (File::WiiWriteableFileSystem* file : extraNandFiles_) file->Delete();
+        // What is gone is said, and what could not be deleted.
+        std::string deleted, left;
+        auto tell = [&](bool gone, const std::string& what) {
+            std::string& list = gone ? deleted : left;
+            list += (list.empty() ? "" : ", ") + what;
+        };
+        tell(NandWrapper::Delete(BANNER_NAME), std::string("\"") + BANNER_NAME + "\"");
+        tell(NandWrapper::Delete(savegameFilename_), "\"" + savegameFilename_ + "\"");
+        for (File::WiiWriteableFileSystem* file : extraNandFiles_) {
+            tell(file->Delete(), "the copies of \"" + file->GetNandFileName() + "\"");
+        }
+        std::string line = "save: the player chose to delete the damaged save:";
+        if (!deleted.empty()) line += " deleted " + deleted;
+        if (!left.empty()) line += std::string(deleted.empty() ? "" : ";") + " not deleted " + left;
+        OSReport("%s\n", line.c_str());
         dataState = NOT_EXISTS;
         bannerState = NOT_EXISTS;
         return;
     }
+    OSReport("save: \"%s\" left as it is, saving is off for this run\n", savegameFilename_.c_str());
     DisableSaving();
 }
 

@@ -144,7 +144,8 @@ private:
         NUM_TEXTS
     };
 
-    DataState LoadAndValidateData();
+    // WRONG_LENGTH and INVALID say in `damage` what is wrong with the stored file, as the run tells it.
+    DataState LoadAndValidateData(std::string& damage);
     // Under mutex_: the image of the data as they are now, with the containers' form and the checksum, is what
     // is kept (data the caller's check refuses never are).
     void KeepData();

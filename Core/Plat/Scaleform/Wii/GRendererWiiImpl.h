@@ -178,7 +178,7 @@ private:
     static void SetTargetPixelFormat(const GRenderTargetWiiImpl& rt);
     void LoadProjection2D();
 
-    bool EnableAntialias;
+    [[maybe_unused]] bool EnableAntialias;
     bool ModeSet;
     int RenderMode;
     GViewport Viewport;
@@ -195,11 +195,11 @@ private:
     GMatrix3D ProjMatrix;
     const GMatrix3D* pWorldMatrix;
     Stats RenderStats;
-    UInt TextureVMem, BufferVMem, TextureUploadCnt, TextureUpdateCnt;
+    [[maybe_unused]] UInt TextureVMem, BufferVMem, TextureUploadCnt, TextureUpdateCnt;
     UInt DPLineCnt, DPTriangleCnt, LineCnt, TriangleCnt, MaskCnt, FilterCnt;
     const void* pIndexData;
     const void* pVertexData;
-    int IndexBufferSize, VertexBufferSize;
+    [[maybe_unused]] int IndexBufferSize, VertexBufferSize;
     VertexFormat VertexFmt;
     IndexFormat IndexFmt;
     int StencilCounter;

@@ -58,7 +58,7 @@ private:
     std::atomic<float> masterLevel_;
     std::atomic<u32> pauseCounter_;
     WiiRemoteSpeakers* remoteSpeakers_;
-    Metrics::Metric* metrics_;  // a DSP load meter; never created here
+    [[maybe_unused]] Metrics::Metric* metrics_;  // a DSP load meter; never created here
 
     static WiiDevice* gInstance;
 };

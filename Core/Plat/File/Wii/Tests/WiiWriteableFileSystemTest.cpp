@@ -293,14 +293,15 @@ TEST_F(WiiWriteableFileSystemTest, ACopyWithoutCheckValueIsTakenOnlyBeforeThePro
         WiiWriteableFileSystem::LoadResult result;
         uint8_t statistics;  // what the container then holds
         bool checked;        // AllCopiesChecked then
+        u32 saved;           // the newest generation after one save
     };
     const Case cases[] = {
         {"no check value, an old profile", TestSupport::UncheckedScoreboards(5), true, WiiWriteableFileSystem::LOAD_WHOLE, 5,
-         false},
+         false, 2},
         {"no check value, the profile says otherwise", TestSupport::UncheckedScoreboards(5), false,
-         WiiWriteableFileSystem::LOAD_DAMAGED, 0, true},
+         WiiWriteableFileSystem::LOAD_DAMAGED, 0, true, 1},
         {"the first form", TestSupport::FirstFormScoreboards(std::vector<uint8_t>(kContentSize, 6)), false,
-         WiiWriteableFileSystem::LOAD_WHOLE, 6, true},
+         WiiWriteableFileSystem::LOAD_WHOLE, 6, true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -312,15 +313,86 @@ TEST_F(WiiWriteableFileSystemTest, ACopyWithoutCheckValueIsTakenOnlyBeforeThePro
         EXPECT_EQ(box.GetLoadResult(), c.result);
         EXPECT_EQ(FirstByte(box, "statistics/global"), c.statistics);
         EXPECT_EQ(box.AllCopiesChecked(), c.checked);
-        // The next generation goes to the second copy; once a save has gone over the first one too, every copy
-        // carries its check value.
+        // The next generation goes to the second copy, and a copy without check value is written over at once
+        // too: from the first save on, every copy carries its check value.
         ASSERT_TRUE(box.Save());
-        EXPECT_EQ(TestSupport::GenerationOf(TestSupport::NewestStored()), 1u);
-        EXPECT_EQ(box.AllCopiesChecked(), c.checked);
-        ASSERT_TRUE(box.Save());
+        EXPECT_EQ(TestSupport::GenerationOf(TestSupport::NewestStored()), c.saved);
         EXPECT_TRUE(box.AllCopiesChecked());
+        EXPECT_EQ(Stored().size(), kStoredSize);
+        EXPECT_NE(TestSupport::GenerationOf(Stored()), 0u);
+        // What the save left is whole at the next start.
+        WiiWriteableFileSystem next(Scoreboards(), "scoreboards", scheduler_);
+        next.AcceptUnchecked(c.accept);
+        EXPECT_TRUE(next.Load());
+        EXPECT_EQ(next.GetLoadResult(), WiiWriteableFileSystem::LOAD_WHOLE);
         NANDDelete(Home("scoreboa.bad").c_str());
     }
+}
+
+// A copy without check value beside a second copy is damage, whatever the profile says: the game never stored
+// such a pair (an earlier version wrote one copy, and the first save since goes over both), so its trailer was
+// zeroed. It is told and kept aside, never silently outranked by the older copy nor taken as one.
+TEST_F(WiiWriteableFileSystemTest, ACopyWithoutCheckValueBesideASecondOneIsDamage) {
+    ThreeGenerations();
+    const std::vector<uint8_t> newest = Stored(), older = Stored("scoreboards2");
+    std::vector<uint8_t> zeroed = newest;
+    std::fill(zeroed.begin() + kContentSize, zeroed.end(), 0);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> first, second;  // the two copies (empty: none)
+        uint8_t statistics;                  // what the container then holds
+    };
+    const Case cases[] = {
+        {"the newest copy's trailer zeroed", zeroed, older, 2},
+        {"the second copy's trailer zeroed, alone", {}, TestSupport::UncheckedScoreboards(5), 0},
+        {"the first save since an earlier version cut short", TestSupport::UncheckedScoreboards(5),
+         Sealed(std::vector<uint8_t>(kContentSize, 6), 1), 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NANDDelete(Home("scoreboards").c_str());
+        NANDDelete(Home("scoreboards2").c_str());
+        if (!c.first.empty()) {
+            ASSERT_TRUE(Host::Nand::WriteFile(Home("scoreboards"), c.first));
+        }
+        ASSERT_TRUE(Host::Nand::WriteFile(Home("scoreboards2"), c.second));
+        WiiWriteableFileSystem box(Scoreboards(), "scoreboards", scheduler_);
+        box.AcceptUnchecked(true);  // a profile from before the record
+        EXPECT_TRUE(box.Load());
+        EXPECT_EQ(box.GetLoadResult(), WiiWriteableFileSystem::LOAD_DAMAGED);
+        EXPECT_EQ(FirstByte(box, "statistics/global"), c.statistics);
+        std::vector<uint8_t> kept;
+        EXPECT_TRUE(Host::Nand::ReadFile(Home("scoreboa.bad"), kept));
+        EXPECT_EQ(kept, c.first.empty() ? c.second : c.first);
+        NANDDelete(Home("scoreboa.bad").c_str());
+    }
+}
+
+// Files that hold what the game never writes are damage however the copy was sealed: the copy is kept aside and
+// told, and the other copy's records are used.
+TEST_F(WiiWriteableFileSystemTest, ACopyTheContentCheckRefusesIsDamage) {
+    ThreeGenerations();
+    const std::vector<uint8_t> newest = Stored(), older = Stored("scoreboards2");
+    // A check that refuses a statistics file of 3s.
+    const WiiWriteableFileSystem::ContentCheck check = [](const std::string& name, const u8* bytes, u32 length) {
+        return name == "statistics/global" && length == 1140 && bytes[0] == 3 ? std::string("threes") : std::string();
+    };
+    WiiWriteableFileSystem box(Scoreboards(), "scoreboards", scheduler_);
+    box.CheckContentWith(check);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(box.Load());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(box.GetLoadResult(), WiiWriteableFileSystem::LOAD_DAMAGED);
+    EXPECT_EQ(FirstByte(box, "statistics/global"), 2);
+    EXPECT_NE(out.find("save: \"scoreboards\" on the console storage is damaged (\"statistics/global\" holds threes): "
+                       "kept aside as \"scoreboa.bad\""),
+              std::string::npos)
+        << out;
+    std::vector<uint8_t> kept;
+    EXPECT_TRUE(Host::Nand::ReadFile(Home("scoreboa.bad"), kept));
+    EXPECT_EQ(kept, newest);
+    EXPECT_FALSE(Host::Nand::FileExists(Home("scoreboards")));
+    EXPECT_EQ(Stored("scoreboards2"), older);
 }
 
 // Each damaged copy is kept aside under a name of its own: two damages in a row leave both copies; a third makes
@@ -366,6 +438,56 @@ TEST_F(WiiWriteableFileSystemTest, DamagedCopiesAreKeptAsideWithoutOverwritingOn
     std::vector<uint8_t> kept;
     ASSERT_TRUE(Host::Nand::ReadFile(Home("scoreboa.ba2"), kept));
     EXPECT_EQ(kept, std::vector<uint8_t>(2 * 16384, 9));
+}
+
+// A kept copy is never written over: with every aside name taken (a removal failed in an earlier run), or when
+// the oldest cannot be removed now, the damaged copy cannot be kept aside; it is left as it is, told, and the
+// container is not used in this run.
+TEST_F(WiiWriteableFileSystemTest, NoKeptCopyIsWrittenOver) {
+    ThreeGenerations();
+    const std::vector<uint8_t> older = Stored("scoreboards2");
+    const std::vector<uint8_t> damaged(kStoredSize + 16, 0x44);
+    const char* const names[] = {"scoreboa.bad", "scoreboa.ba2", "scoreboa.ba3"};
+    struct Case {
+        const char* what;
+        int kept;           // aside names taken before, from the first
+        bool failDelete;    // the removal of the oldest fails
+        const char* why;
+    };
+    const Case cases[] = {
+        {"every name taken", 3, false,
+         "every name for a kept copy is taken: \"scoreboa.bad\", \"scoreboa.ba2\" and \"scoreboa.ba3\""},
+        {"the oldest cannot be removed", 2, true, "the oldest kept copy, \"scoreboa.bad\", could not be removed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int slot = 0; slot < 3; ++slot) {
+            NANDDelete(Home(names[slot]).c_str());
+            if (slot < c.kept) {
+                ASSERT_TRUE(Host::Nand::WriteFile(Home(names[slot]), std::vector<uint8_t>(100, uint8_t(slot + 1))));
+            }
+        }
+        ASSERT_TRUE(Host::Nand::WriteFile(Home("scoreboards"), damaged));
+        if (c.failDelete) Host::Nand::FailCall(Host::Nand::CALL_DELETE, NAND_RESULT_ACCESS);
+        WiiWriteableFileSystem box(Scoreboards(), "scoreboards", scheduler_);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(box.Load());
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(box.GetLoadResult(), WiiWriteableFileSystem::LOAD_UNREADABLE);
+        EXPECT_NE(out.find(std::string("save: \"scoreboards\" on the console storage is damaged and could not be kept "
+                                       "aside (") + c.why + "): left as it is, \"scoreboards\" not used in this run"),
+                  std::string::npos)
+            << out;
+        for (int slot = 0; slot < 3; ++slot) {
+            std::vector<uint8_t> kept;
+            EXPECT_EQ(Host::Nand::ReadFile(Home(names[slot]), kept), slot < c.kept) << names[slot];
+            if (slot < c.kept) {
+                EXPECT_EQ(kept, std::vector<uint8_t>(100, uint8_t(slot + 1))) << names[slot];
+            }
+        }
+        EXPECT_EQ(Stored(), damaged);
+        EXPECT_EQ(Stored("scoreboards2"), older);
+    }
 }
 
 // A damaged copy that cannot be kept aside (no room for the copy) is left as it is and the container is not used

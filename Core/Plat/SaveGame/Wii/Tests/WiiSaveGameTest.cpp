@@ -281,6 +281,8 @@ TEST_F(WiiSaveGameTest, LoadWaitsForTheBannerToArrive) {
     EXPECT_EQ(Stored("banner.bin"), banner_);
 }
 
+// A damaged save is named on the console with what is wrong with it, the player is asked, and what the choice
+// did to the storage is said.
 TEST_F(WiiSaveGameTest, CorruptSavesAskThePlayer) {
     std::vector<u8> good = SaveFileOf(defaults_);
     std::vector<u8> flipped = good;
@@ -290,15 +292,19 @@ TEST_F(WiiSaveGameTest, CorruptSavesAskThePlayer) {
     struct Case {
         const char* what;
         std::vector<u8> file;
+        const char* told;
     } cases[] = {
-        {"927 bytes", std::vector<u8>(good.begin(), good.end() - 1)},
-        {"929 bytes", [&] {
+        {"927 bytes", std::vector<u8>(good.begin(), good.end() - 1), "is damaged (927 bytes, 928 expected)"},
+        {"929 bytes",
+         [&] {
              std::vector<u8> f = good;
              f.push_back(0);
              return f;
-         }()},
-        {"flipped data byte", flipped},
-        {"refused by the game", SaveFileOf(refused)},
+         }(),
+         "is damaged (929 bytes, 928 expected)"},
+        {"empty", std::vector<u8>(), "is empty (928 bytes expected)"},
+        {"flipped data byte", flipped, "is damaged (its checksum is wrong)"},
+        {"refused by the game", SaveFileOf(refused), "is damaged (its checksum holds, but the game refuses its record)"},
     };
     for (const Case& c : cases) {
         for (u32 choice : {0u, 1u}) {
@@ -306,16 +312,28 @@ TEST_F(WiiSaveGameTest, CorruptSavesAskThePlayer) {
             Store("TavimoApp", c.file);
             Store("scoreboards", UncheckedScoreboards(3));
             Store("banner.bin", banner_);
+            testing::internal::CaptureStdout();
             std::vector<std::string> seen = Boot(choice);
+            const std::string printed = testing::internal::GetCapturedStdout();
             ASSERT_EQ(seen.size(), 1u);
             EXPECT_EQ(seen[0],
                       "<NAND.TITLE_SAVE_CORRUPT>|The Tavimo save is corrupt %n.|<NAND.CONTINUE_WO_LOADING>|"
                       "<NAND.DELETE>");
+            EXPECT_NE(printed.find(std::string("save: \"TavimoApp\" on the console storage ") + c.told + "\n"),
+                      std::string::npos)
+                << printed;
             EXPECT_EQ(Record(), defaults_);
             if (choice == 1) {
+                EXPECT_NE(printed.find("save: the player chose to delete the damaged save: deleted \"banner.bin\", "
+                                       "\"TavimoApp\", the copies of \"scoreboards\"\n"),
+                          std::string::npos)
+                    << printed;
                 ExpectFreshSave();
                 EXPECT_FALSE(save_->SavingDisabled());
             } else {
+                EXPECT_NE(printed.find("save: \"TavimoApp\" left as it is, saving is off for this run\n"),
+                          std::string::npos)
+                    << printed;
                 EXPECT_EQ(Stored("TavimoApp"), c.file);
                 EXPECT_EQ(Stored("scoreboards"), UncheckedScoreboards(3));
                 EXPECT_TRUE(save_->SavingDisabled());
@@ -489,8 +507,8 @@ TEST_F(WiiSaveGameTest, TheProfileSaysWhetherACopyWithoutCheckValueIsDamage) {
     save_->Write(record.data(), kDataSize, 0);
     EXPECT_FALSE(save_->NeedsFlush());
 
-    // Copies written before the check value, under a profile from before the record: taken; the record follows
-    // once a save has gone over the old copy.
+    // Copies written before the check value, under a profile from before the record: taken; the first save goes
+    // over both copies, and the record follows with the profile's next save (a save writes the profile first).
     std::vector<u8> old = defaults_;
     Store("TavimoApp", SaveFileOf(old));
     Store("scoreboards", UncheckedScoreboards(3));
@@ -500,7 +518,7 @@ TEST_F(WiiSaveGameTest, TheProfileSaysWhetherACopyWithoutCheckValueIsDamage) {
     for (u8 value : {1, 2, 3}) {
         SetRecord(value);
         save_->Flush(queue_, &translator_, false);
-        EXPECT_EQ(form(Stored("TavimoApp")), value < 3 ? 0u : WiiSaveGame::kContainersChecked) << int(value);
+        EXPECT_EQ(form(Stored("TavimoApp")), value < 2 ? 0u : WiiSaveGame::kContainersChecked) << int(value);
     }
 
     // Under a profile that says every copy carries its check value, a copy without one is damage: told, kept aside,

@@ -1,0 +1,116 @@
+// What swfmake writes for a movie that takes input and calls the program, read and played by the kit: a button's
+// states and "on" blocks, a clip's onClipEvent blocks, a handler set on a clip, a Key listener, the calls of
+// ExternalInterface and fscommand, a load of an image into a clip.
+#include "StandIns/FlashKit/Tests/KitFixture.h"
+
+namespace {
+
+const char* kMenu = R"(
+compressed no
+stage 640 456
+shape 1 rect 0 0 100 50 fill #ff0000
+shape 2 rect 0 0 100 50 fill #00ff00
+shape 3 rect 0 0 100 50 fill #0000ff
+button 4
+  up,hit 1
+  over 2
+  down 3
+  on press
+    set log = log + "press;"
+  end
+  on release
+    ExternalInterface.call("NavEvent", "play")
+    set log = log + "release;"
+  end
+  on keyPress enter
+    fscommand("Pressed", "enter")
+  end
+end
+sprite 5
+  place 1 1
+  frame
+end
+place 1 4 name play at 100 100
+place 2 5 name box at 300 100
+onClipEvent load
+  set _root.log = _root.log + "load;"
+end
+onClipEvent keyDown
+  set _root.log = _root.log + "key" + Key.getCode() + ";"
+end
+action set log = ""
+function box.onRelease(i)
+  set _root.log = _root.log + "box" + i + ";"
+end
+action set listener = new Object()
+function listener.onKeyUp()
+  set _root.log = _root.log + "up;"
+end
+action Key.addListener(listener)
+function load(address)
+  loadMovie(address, "_root.box")
+end
+frame
+)";
+
+class Calls : public GFxExternalInterface {
+public:
+    std::vector<std::string> calls;
+    void Callback(GFxMovieView*, const char* name, const GFxValue* args, UInt n) override {
+        std::string line = name;
+        for (UInt i = 0; i < n; ++i) line += std::string(" ") + (args[i].IsString() ? args[i].GetString() : "?");
+        calls.push_back(line);
+    }
+};
+
+class Images : public GFxImageLoader {
+public:
+    std::vector<std::string> asked;
+    GImageInfoBase* LoadImage(const char* url) override {
+        asked.push_back(url);
+        return nullptr;
+    }
+};
+
+class SwfMakeTest : public KitTest {};
+
+TEST_F(SwfMakeTest, AMenuItWritesTakesInputAndCallsTheProgram) {
+    Images* images = new Images();
+    loader_->SetState(GFxState::State_ImageLoader, images);
+    images->Release();
+    AddMovie("menu.swf", kMenu);
+    GFxMovieDef* def = Load("menu.swf");
+    ASSERT_NE(def, nullptr);
+    GFxMovieView* v = View(def);
+    Calls* calls = new Calls();
+    v->SetState(GFxState::State_ExternalInterface, calls);
+    v->Advance(0, 0);
+    auto logged = [&]() {
+        std::string text;
+        GFxHost::GetVariableText(v, "log", &text);
+        v->SetVariable("log", GFxValue(""));
+        return text;
+    };
+    EXPECT_EQ(logged(), "load;");
+    auto mouse = [&](GFxEvent::EventType t, float x, float y) { v->HandleEvent(GFxMouseEvent(t, 0, x, y, 0, 0)); };
+    mouse(GFxEvent::MouseMove, 150, 125);
+    mouse(GFxEvent::MouseDown, 150, 125);
+    mouse(GFxEvent::MouseUp, 150, 125);
+    EXPECT_EQ(logged(), "press;release;");
+    mouse(GFxEvent::MouseMove, 350, 125);
+    mouse(GFxEvent::MouseDown, 350, 125);
+    mouse(GFxEvent::MouseUp, 350, 125);
+    EXPECT_EQ(logged(), "box0;");
+    v->HandleEvent(GFxKeyEvent(GFxEvent::KeyDown, 13));
+    v->HandleEvent(GFxKeyEvent(GFxEvent::KeyUp, 13));
+    EXPECT_EQ(logged(), "key13;up;");
+    EXPECT_EQ(calls->calls, (std::vector<std::string>{"NavEvent play", "Pressed enter"}));
+    GFxValue address("img://cover");
+    v->Invoke("_root.load", nullptr, &address, 1);
+    v->Advance(1.0f / 30, 0);
+    EXPECT_EQ(images->asked, std::vector<std::string>{"img://cover"});
+    Drop(v);
+    calls->Release();
+}
+
+}  // namespace
