@@ -168,6 +168,8 @@ GRenderer::BlendType BlendOf(UByte b) {
 }
 
 // Draws a view's display list through the renderer, or, given a digest instead, adds to it what it would draw.
+void ShownStage(const ViewImpl& view, Float* x0, Float* x1, Float* y0, Float* y1, GColor* background);
+
 class Drawer {
 public:
     Drawer(ViewImpl& v, GRenderer* r) : view_(v), r_(r) {}
@@ -397,15 +399,27 @@ private:
             }
         }
         if (tracing) NoteDrawnText(view_, *o, drawn, text, noRoom ? Cut_NoRoom : lines.Cut(), notInFont);
-        if (pictures) NoteNewText(o, glyphs, drawn);
-        DrawGlyphs(glyphs, format.height, o->field ? o->field->style.color : e->color, m, cx);
+        const GColor color = o->field ? o->field->style.color : e->color;
+        if (pictures) NoteNewText(o, glyphs, drawn, format.height, cx.Transform(color).GetAlpha() != 0, m);
+        DrawGlyphs(glyphs, format.height, color, m, cx);
     }
 
-    // A field that draws a character where it drew none the display before (it was empty, hidden or not there)
-    // may ask for a picture of the screen, named after its movie.
-    void NoteNewText(const DisplayObject* o, const KVector<TextGlyph>& glyphs, const std::string& drawn) {
+    // A field that draws a character on the screen where it drew none the display before (it was empty, hidden,
+    // transparent, off the screen or not there) may ask for a picture of the screen, named after its movie. A
+    // character counts when its whole cell is on the visible stage (a title sliding in from above is shown once
+    // it is in).
+    void NoteNewText(const DisplayObject* o, const KVector<TextGlyph>& glyphs, const std::string& drawn, Float height,
+                     bool opaque, const GMatrix2D& m) {
+        Float x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        GColor background;
+        ShownStage(view_, &x0, &x1, &y0, &y1, &background);
+        const Float width = kQuadW * height / kCellH, slack = 20;
         bool ink = false;
-        for (const TextGlyph& g : glyphs) ink = ink || (g.code != ' ' && g.code != 0xA0);
+        for (const TextGlyph& g : glyphs) {
+            if (ink || !opaque || g.code == ' ' || g.code == 0xA0) continue;
+            const GRectF cell = m.EncloseTransform(GRectF(g.x, g.y - height * 0.8f, g.x + width, g.y + height * 0.2f));
+            ink = cell.Left >= x0 - slack && cell.Right <= x1 + slack && cell.Top >= y0 - slack && cell.Bottom <= y1 + slack;
+        }
         const bool drewBefore = o->drewText && o->drawnInDisplay + 1 == view_.displays;
         o->drawnInDisplay = view_.displays;
         o->drewText = ink;

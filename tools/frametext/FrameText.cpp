@@ -522,6 +522,8 @@ struct Line {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     int polarity = 1;
     std::vector<Blob> blobs;
+    // The lines of marks beside it read with it (GroupLines), each read on its own when it reads as no text.
+    std::vector<Line> marks;
 };
 
 std::vector<Line> GroupLines(std::vector<Blob> blobs) {
@@ -553,8 +555,8 @@ std::vector<Line> GroupLines(std::vector<Blob> blobs) {
             if (overlap * 2 < lower || lower * 3 < h) continue;
             parent[size_t(root(int(i)))] = root(int(j));
         }
-    // A blob far taller than most of its line's, or much taller and wider at once (a shape the text stands
-    // beside or under, as the pointer's ring), is a line of its own.
+    // A blob far taller than most of its line's, or much taller and wider or solid at once (a shape the text
+    // stands beside or under, as the pointer's ring or a marker bar), is a line of its own.
     std::vector<std::vector<double>> heights(n);
     for (size_t i = 0; i < n; ++i) heights[size_t(root(int(i)))].push_back(main[i].Height());
     std::vector<double> typical(n, 0);
@@ -565,8 +567,10 @@ std::vector<Line> GroupLines(std::vector<Blob> blobs) {
     for (size_t i = 0; i < n; ++i) {
         const double usual = typical[size_t(root(int(i)))];
         int alone = -1;
-        const bool shape = usual > 0 && (main[i].Height() > 2 * usual + 2 ||
-                                         (main[i].Height() > 1.6 * usual + 2 && main[i].Width() > 1.6 * usual));
+        const Blob& b = main[i];
+        const bool solid = b.count * 20 > b.Width() * b.Height() * 17;
+        const bool shape = usual > 0 && (b.Height() > 2 * usual + 2 ||
+                                         (b.Height() > 1.6 * usual + 2 && (b.Width() > 1.6 * usual || solid)));
         int& at = shape ? alone : lineOf[size_t(root(int(i)))];
         if (at < 0) {
             at = int(lines.size());
@@ -612,6 +616,7 @@ std::vector<Line> GroupLines(std::vector<Blob> blobs) {
             if (!marks) continue;
             taller.x0 = std::min(taller.x0, line.x0);
             taller.x1 = std::max(taller.x1, line.x1);
+            taller.marks.push_back(line);
             merged = true;
             break;
         }
@@ -1017,7 +1022,10 @@ std::vector<Run> ReadTexts(const PngProbe::Picture& picture, const Options& opti
     std::vector<LineText> texts;
     std::vector<double> known;  // the texel widths of the texts read
     for (size_t i = 0; i < lines.size() && i < kMostLines; ++i) {
-        const Line& line = lines[i];
+        const Line line = lines[i];
+        // A line that reads as no text (a picture's blobs) took in, as its marks, lines that may be texts beside
+        // it: each is read on its own then.
+        auto marksAlone = [&lines, &line]() { lines.insert(lines.end(), line.marks.begin(), line.marks.end()); };
         bool covered = false;
         for (const LineText& t : texts) {
             // The text's blobs, in the rows of its cells (a shape read with it reaches further).
@@ -1037,9 +1045,15 @@ std::vector<Run> ReadTexts(const PngProbe::Picture& picture, const Options& opti
                         line.polarity);
         const bool many = line.blobs.size() >= 6;
         const double aspect = aspectNow();
-        if (!FitGeometry(l, rows, line, aspect, known, &g, &quality)) continue;
+        if (!FitGeometry(l, rows, line, aspect, known, &g, &quality)) {
+            marksAlone();
+            continue;
+        }
         // Texels drawn smaller than half a pixel leave too little of each glyph to tell them apart.
-        if (g.sx < 0.45 || g.sy < 0.45) continue;
+        if (g.sx < 0.45 || g.sy < 0.45) {
+            marksAlone();
+            continue;
+        }
         LineText own = ReadLine(l, rows, line, g);
         if (many && own.IsText()) shapes.push_back(g.sx / g.sy);
         if (own.IsText()) known.push_back(g.sx);
@@ -1096,6 +1110,7 @@ std::vector<Run> ReadTexts(const PngProbe::Picture& picture, const Options& opti
             joined = true;
             break;
         }
+        if (!own.IsText()) marksAlone();
         if (joined || !own.IsText()) continue;
         // Two readings of the same pixels (a glyph taken at another size, the other polarity): the one whose
         // glyphs explain their cells better stays.

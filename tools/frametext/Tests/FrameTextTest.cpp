@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -155,6 +156,43 @@ TEST(FrameTextTest, ReadsTextsBesideShapesAndAlone) {
         bool found = false;
         for (const TextRun& r : runs) found = found || (r.text == e.text && r.unreadable == 0);
         EXPECT_TRUE(found) << e.text << " not read; read:\n" << Lines(runs);
+    }
+}
+
+// Texts as the track selection and the options place them beside shapes larger than their glyphs: a row's label
+// beside the solid bar that marks the chosen row, a title under a cover of rings inside its frame, and a short
+// state beside a button's lit frame. Each is read whole: neither the bar nor the cover's blobs take the text into
+// a line of their own.
+TEST(FrameTextTest, ReadsTextsBesideMarkersAndPictures) {
+    std::string rings;
+    for (int r = 90, i = 0; r > 0; r -= 15, ++i)
+        rings += "shape " + std::to_string(30 + i) + " circle 0 0 " + std::to_string(r) + " fill " +
+                 (i % 2 ? "#106040" : "#40e0a0") + "\n";
+    std::string placeRings;
+    for (int i = 0; i < 6; ++i)
+        placeRings += "place " + std::to_string(30 + i) + " " + std::to_string(30 + i) + " at 1140 240\n";
+    const Picture picture = Draw(
+        "shape 1 rect 0 0 1280 720 fill #301020\n"
+        "shape 2 rect 476 176 528 40 fill #805020\n"
+        "shape 3 rect 480 180 12 32 fill #40e040\n"
+        "shape 4 rect 1040 140 200 200 fill #000000 line 2 #ffffff\n"
+        "shape 5 rect 354 474 312 72 fill #ffcc00\n"
+        "shape 6 rect 360 480 300 60 fill #3060a0 line 2 #ffffff\n"
+        "font 9 _sans\n"
+        "field 10 500 180 500 32 size 24 color #ffffff font 9 text \"City Lights\"\n"
+        "field 11 1000 350 270 34 size 22 color #80ff80 font 9 text \"City Lights\" align center\n"
+        "field 12 680 490 100 40 size 26 color #ffe080 font 9 text \"On\"\n" +
+        rings + "place 1 1\nplace 2 2\nplace 3 3\nplace 4 4\nplace 5 5\nplace 6 6\n" + placeRings +
+        "place 10 10\nplace 11 11\nplace 12 12\n");
+    const std::vector<TextRun> runs = FrameText::ReadTexts(picture);
+    struct Expected {
+        const char* text;
+        double x;  // the field's left in stage pixels, and its text's first cell in the picture's
+    } expected[] = {{"City Lights", 502}, {"City Lights", 1000 + (270 - 11 * 22 * 2.0 / 3) / 2}, {"On", 682}};
+    for (const Expected& e : expected) {
+        bool found = false;
+        for (const TextRun& r : runs) found = found || (r.text == e.text && r.unreadable == 0 && std::abs(r.x - e.x / 2) < 1.5);
+        EXPECT_TRUE(found) << e.text << " at " << e.x / 2 << " not read; read:\n" << Lines(runs);
     }
 }
 
