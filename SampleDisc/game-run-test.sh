@@ -32,9 +32,11 @@ run() {  # run <name> <storage> [VAR=value...]: every text drawn whole, every ca
     whole_run "$work/$name.out" "$name"
 }
 run_screens() {  # run_screens <name> <storage> <console language> [VAR=value...]: `run`, every screen it reaches
-                 # read from its picture; a screen read in an earlier run in the language is not read again
+                 # read from its picture (with always_pictures=always even with TAVIMO_RUN_REPEATS=0); a screen
+                 # read in an earlier run in the language is not read again
     local name="$1" storage="$2" lang="$3"; shift 3
-    run "$name" "$storage" TAVIMO_LANGUAGE="$lang" "$(screens_of "$name")" TAVIMO_SCREEN_PNG_SEEN="$work/seen-$lang" "$@"
+    run "$name" "$storage" TAVIMO_LANGUAGE="$lang" "$(screens_of "$name" "${always_pictures:-}")" \
+        TAVIMO_SCREEN_PNG_SEEN="$work/seen-$lang" "$@"
     read_screens "$work/$name.out" "$name"
 }
 expect() {  # expect <name> <text>
@@ -196,7 +198,7 @@ fi
 } | awk '/^@/ {print substr($1, 2), NR, $0}' | sort -n -k1,1 -k2,2 | cut -d' ' -f3- >"$work/clock.txt"
 for language in $(languages english:EN french:FR german:DE spanish:ES italian:IT dutch:NL); do
     lang=${language%:*} code=${language#*:} name="clock-${language%:*}"
-    run_screens "$name" "$work/nand-$name" "$lang" TAVIMO_SCRIPT="$work/clock.txt"
+    always_pictures=always run_screens "$name" "$work/nand-$name" "$lang" TAVIMO_SCRIPT="$work/clock.txt"
     in_order "$name" "start: wrist-strap reminder AAA/ZuzEzido$code.swf" "start: wrist-strap reminder finished" \
         "error: choice B" "error: the player chose A" 'flow: group "Main"' "flow: Main/TrackSelect" \
         "Tavimo left the program: power off"

@@ -10,13 +10,24 @@ frametext="${FRAMETEXT:-$(dirname "$game")/tools/frametext/frametext}"
 # for on the pictures (what is read of them is still checked).
 under_pictures="${under_pictures:-}"
 
-screens_of() {  # screens_of <run name>: the setting that makes the run write its screens' pictures
-    echo "TAVIMO_SCREEN_PNG=$work/$1-screens"
+# With TAVIMO_RUN_REPEATS=0 (SampleDisc/run-repeats.sh; the ThreadSanitizer stage) only the runs given
+# `screens_of <name> always` take pictures: every other run's screens are read where the runs are repeated (the
+# AddressSanitizer stage), and there drawing each picture in software and reading it made the run tests cost
+# several times as much; the runs kept take the pictures' own ways between the threads.
+screens_of() {  # screens_of <run name> [always]: the setting that makes the run write its screens' pictures (or none)
+    if [ "${2:-}" = always ] || repeats; then
+        : >"$work/$1.pictured"
+        echo "TAVIMO_SCREEN_PNG=$work/$1-screens"
+    else
+        rm -f "$work/$1.pictured"
+        echo "TAVIMO_SCREEN_PNG="
+    fi
 }
 
-read_screens() {  # read_screens <run output> <run name>
+read_screens() {  # read_screens <run output> <run name>: nothing for a run that took no pictures (screens_of)
     local out="$1" name="$2" found
     rm -f "$work/$name.screens"
+    [ -f "$work/$name.pictured" ] || { echo "$name: no screen pictures (TAVIMO_RUN_REPEATS=0)"; return; }
     found=$(LC_ALL=C awk -v frametext="$frametext" -v name="$name" -v under="$under_pictures" -f "$(dirname "${BASH_SOURCE[0]}")/screen-texts.awk" \
         "$out") || { echo "FAIL $name: the screens could not be read"; failed=1; return; }
     echo "$found" | grep '^READ ' >"$work/$name.screens"
