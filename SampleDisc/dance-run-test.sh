@@ -5,8 +5,10 @@
 # storage answers the first run's score as the track's best. Both runs also dance a second time, pause and quit,
 # and show the top ten, the play-again menu, the award notices and the awards screen; the second dance, at rest,
 # hears the commentary once 15 s have passed. The second run's loading screen shows the presenter in its frame.
-# The first run is in English, the second in French, and a third run on a new console storage in German: none
-# shows a key untranslated, the results show the dance's rank and the top ten only the places someone holds.
+# The first run is in English, the second in French, and a third run on a new console storage in German, with
+# Spanish, Italian and Dutch ones beside it: none shows a key untranslated or a character the font has no glyph
+# for, the results show the dance's rank and the top ten only the places someone holds, and every screen each
+# reaches is read from its picture (screen-texts.sh; in German the end of the dance reads "Tanz geschafft!").
 # With wavprobe, what the TV played in the first run is checked too (see the block that says so).
 # Usage: dance-run-test.sh <tavimo> <dancereplay> <dance script> <tracks folder> <work folder> [<wavprobe>]
 set -uo pipefail
@@ -15,6 +17,10 @@ rm -rf "$work"; mkdir -p "$work"
 failed=0
 . "$(dirname "$0")/shown-keys.sh"
 . "$(dirname "$0")/frame-probe.sh"
+. "$(dirname "$0")/screen-texts.sh"
+# The feedback screens lie under the dancer, whose picture on the sample disc is opaque over the stage's middle:
+# their count-down and points are drawn but hidden.
+under_pictures="feedback.swf"
 . "$(dirname "$0")/run-repeats.sh"
 
 run() {  # run <name> [VAR=value...]: one run of the game on the dance script, storage shared by all runs; every
@@ -27,6 +33,12 @@ run() {  # run <name> [VAR=value...]: one run of the game on the dance script, s
     whole_run "$work/$name.txt" "$name"
 }
 
+run_screens() {  # run_screens <name> [VAR=value...]: `run`, every screen it reaches read from its picture
+    local name="$1"; shift
+    run "$name" "$(screens_of "$name")" "$@"
+    read_screens "$work/$name.txt" "$name"
+}
+
 expect() {  # expect <file> <fixed text>: the text is on one of the file's lines
     grep -qF -- "$2" "$1" || { echo "FAIL $(basename "$1"): no line with: $2"; failed=1; }
 }
@@ -35,7 +47,7 @@ expect() {  # expect <file> <fixed text>: the text is on one of the file's lines
 # dance, the first backdrop on the stage) for the check after its lines, and that of display copy 1100 (the
 # feedback screens' count-down at "3").
 export TAVIMO_FRAME_PNG="$work/dance-frame.png" TAVIMO_FRAME_PNG_AT=1100,1700
-run first TAVIMO_DANCE_MOTION="$work/motion.txt" TAVIMO_AUDIO_WAV="$work/first.wav"
+run_screens first TAVIMO_DANCE_MOTION="$work/motion.txt" TAVIMO_AUDIO_WAV="$work/first.wav"
 mv -f "$work/dance-frame-1700.png" "$work/dance-frame.png"
 shown_keys "$work/first.txt" first
 for line in 'game: 1 players, mode 0, 1 rounds, "Morning Groove" (long)' 'dance: slot 0 move 0' \
@@ -64,7 +76,7 @@ unset TAVIMO_FRAME_PNG TAVIMO_FRAME_PNG_AT
 awk '/^dance: "Morning Groove" starts/ { d = 1 } /^dance: ends/ { d = 0 }
      /^frame picture: display copy 1700 written/ { found = d } END { exit !found }' "$work/first.txt" ||
     { echo "FAIL first.txt: no frame picture written during the dance"; failed=1; }
-"$pngprobe" "$work/dance-frame.png" 100,250=fe8251~24 280,250=e5d0f0~24 10,100=ffa84b~24 630,300=fe755a~24 \
+"$pngprobe" "$work/dance-frame.png" 100,250=fe8251~24 280,250=e5d0f0~24 10,100=ffa84b~24 630,250=fe755a~24 \
     40,378=e95624~24 160,378=46f83f~24 300,70=212121~12 140,250=fe8251~24 520,250=fe8251~24 \
     >"$work/dance-frame.txt" 2>&1 ||
     { echo "FAIL dance-frame.png: a probe pixel is off"; cat "$work/dance-frame.txt"; failed=1; }
@@ -86,7 +98,7 @@ blank=$("$pngprobe" "$work/dance-frame.png" --rows 160 230 | near_colour 50 160 
 digits=0
 for y in 359 362 365; do digits=$((digits + $(near "$work/dance-frame.png" $y 35 75 ffcc00 40))); done
 [ "$digits" -gt 0 ] || { echo "FAIL dance-frame.png: the HUD's score shows one digit, not the dance's score"; failed=1; }
-"$pngprobe" "$work/dance-frame.png" 600,345=8f454e~16 >/dev/null ||
+"$pngprobe" "$work/dance-frame.png" 600,345=ff6959~16 >/dev/null ||
     { echo "FAIL dance-frame.png: the second player's panel shows in a one-player dance"; failed=1; }
 # hud_texts <png> <rows from> <rows to> <x from> <x to> <rrggbb> <tolerance>: the pixels of a text's colour in
 # that box of a picture (the HUD's texts, drawn at half their size, are lighter than their colour).
@@ -320,7 +332,7 @@ black=$(near "$work/loading-frame.png" 337 160 480 000000 8)
 
 # The second run, in French, writes the results screen of its first dance once the score and the bonuses have
 # counted up and the rank is shown (display copy 4270, before the player presses on at 4307).
-run second TAVIMO_LANGUAGE=french \
+run_screens second TAVIMO_LANGUAGE=french \
     TAVIMO_FRAME_PNG="$work/results-frame.png" TAVIMO_FRAME_PNG_AT=4270
 shown_keys "$work/second.txt" second
 in_order "$work/second.txt" 'Flash trace: movie trackselect.swf calls GetHighscore(0)' \
@@ -356,7 +368,7 @@ earned=$(awk '/movie awards.swf set _root.awardNames\[0\.\.\] = / { sub(/.*= \[/
 # and nothing for the four places nobody holds (they come as an empty name and 0), neither in the texts drawn
 # nor in the picture (no white below the first row, y 140 to 200).
 if repeats; then
-run german TAVIMO_LANGUAGE=german TAVIMO_STORAGE="$work/nand-de" \
+run_screens german TAVIMO_LANGUAGE=german TAVIMO_STORAGE="$work/nand-de" \
     TAVIMO_FRAME_PNG="$work/german.png" TAVIMO_FRAME_PNG_AT=3440,4370,6440
 shown_keys "$work/german.txt" german
 for text in 'menumain.swf shows "Hauptmenü"' 'menumain.swf shows "Spielen"' 'menumain.swf shows "Optionen"' \
@@ -367,6 +379,15 @@ for text in 'menumain.swf shows "Hauptmenü"' 'menumain.swf shows "Spielen"' 'me
     'menuplayagain.swf shows "Gleicher Titel"' 'frame picture: display copy 3440 written' \
     'frame picture: display copy 4370 written' 'frame picture: display copy 6440 written'; do
     expect "$work/german.txt" "$text"
+done
+screen_shows german "Tanz geschafft!"
+# The whole script on Spanish, Italian and Dutch consoles too, each on a new storage.
+for language in spanish:es italian:it dutch:nl; do
+    name="dance-${language#*:}"
+    run_screens "$name" TAVIMO_LANGUAGE="${language%:*}" TAVIMO_STORAGE="$work/nand-${language#*:}"
+    shown_keys "$work/$name.txt" "$name"
+    in_order "$work/$name.txt" 'dance: "Morning Groove" starts' 'game: flow to Results_Game/Root' 'game: back to the menus' \
+        'game: quit from the pause menu' 'Tavimo left the program: power off'
 done
 # pixels <png> <x from> <x to> <y>...: the white pixels of those rows between the two x.
 pixels() { local png="$1" x0="$2" x1="$3" n=0 y; shift 3; for y in "$@"; do n=$((n + $(near "$png" "$y" "$x0" "$x1" ffffff 40))); done; echo "$n"; }

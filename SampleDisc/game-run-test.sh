@@ -4,10 +4,12 @@
 # wrist-strap reminder and the logo; a damaged save leads to the storage dialog; the remotes' notices hold
 # the game and go again (controllers-script.txt beside the default script). The track catalogue is listed and
 # the covers of the console language are read (English, then French). A first start in each language a console
-# can run shows the reminder in its language and the clock question's labels each in its own button (a frame
-# picture), and the default script on a Japanese console; the options, controllers and progress scripts run
-# again on Spanish, German and Dutch consoles. No
-# run draws a text its field cuts, and no call of a run's script finds no view of its movie.
+# can run shows the reminder in its language and the clock question's labels each in its own button (read from
+# its picture with frametext), and the default script on a Japanese console; the options, controllers and
+# progress scripts run again in every other language of the disc. Every screen the default, options, controllers
+# and progress scripts reach is read from its picture in every language of the disc (screen-texts.sh). No
+# run draws a text its field cuts or one with a character the font has no glyph for, and no call of a run's
+# script finds no view of its movie.
 # With wavprobe, the title music and the HOME Button Menu's silence are checked in a recording of the TV.
 # Usage: game-run-test.sh <tavimo> <default script> <work folder> [<wavprobe>]
 set -uo pipefail
@@ -16,6 +18,7 @@ rm -rf "$work"; mkdir -p "$work"
 failed=0
 . "$(dirname "$0")/shown-keys.sh"
 . "$(dirname "$0")/frame-probe.sh"
+. "$(dirname "$0")/screen-texts.sh"
 . "$(dirname "$0")/run-repeats.sh"
 
 run() {  # run <name> <storage> [VAR=value...]: every text drawn whole, every call of the script taken, every
@@ -27,6 +30,14 @@ run() {  # run <name> <storage> [VAR=value...]: every text drawn whole, every ca
     local status=$?
     if [ $status -ne 0 ]; then echo "FAIL $name: exit status $status"; failed=1; fi
     whole_run "$work/$name.out" "$name"
+}
+run_screens() {  # run_screens <name> <storage> <console language> [VAR=value...]: `run`, every screen it reaches
+                 # read from its picture (with always_pictures=always even with TAVIMO_RUN_REPEATS=0); a screen
+                 # read in an earlier run in the language is not read again
+    local name="$1" storage="$2" lang="$3"; shift 3
+    run "$name" "$storage" TAVIMO_LANGUAGE="$lang" "$(screens_of "$name" "${always_pictures:-}")" \
+        TAVIMO_SCREEN_PNG_SEEN="$work/seen-$lang" "$@"
+    read_screens "$work/$name.out" "$name"
 }
 expect() {  # expect <name> <text>
     if ! grep -qF -- "$2" "$work/$1.out"; then echo "FAIL $1: no line with: $2"; failed=1; fi
@@ -176,32 +187,34 @@ fi
 
 # Every language of the disc a console can run (British English needs a PAL television, which the game does
 # not drive), from a first start: the wrist-strap reminder in the console's language (no placeholder), dismissed;
-# the clock question, whose picture (display copy 600; the question waits for its A until frame 700, in case
-# it comes late on a busy machine) shows each button's label inside its own button, the two apart: yellow in the
-# first button's rows (y 283 to 312), in the second's (316 to 345), and nowhere between or beside them; then the
-# introduction, the main menu and the track selection of the default script (its moves from frame 50 on come
-# 700 frames later), every text whole and every call taken (checked by `run`).
+# the clock question (it waits for its A until frame 700, in case it comes late on a busy machine), whose
+# picture shows each line of each button's label inside its own button (the label's field over it: x 90 to 550,
+# the first button's y 280 to 309, the second's 311 to 340) and nothing over them; then the introduction, the
+# main menu and the track selection of the default script (its moves from frame 50 on come 700 frames later),
+# every text whole and every call taken (checked by `run`), every screen read from its picture.
 { awk '/^@/ { f = substr($1, 2) + 0; if (f >= 30 && f < 120 && $2 == "remote" && $4 == "buttons") next
              if (f >= 50) $1 = "@" (f + 700) } { print }' "$script"
   printf '@700 remote 0 buttons A\n@706 remote 0 buttons\n'
 } | awk '/^@/ {print substr($1, 2), NR, $0}' | sort -n -k1,1 -k2,2 | cut -d' ' -f3- >"$work/clock.txt"
 for language in $(languages english:EN french:FR german:DE spanish:ES italian:IT dutch:NL); do
     lang=${language%:*} code=${language#*:} name="clock-${language%:*}"
-    run "$name" "$work/nand-$name" TAVIMO_LANGUAGE="$lang" TAVIMO_SCRIPT="$work/clock.txt" \
-        TAVIMO_FRAME_PNG="$work/$name.png" TAVIMO_FRAME_PNG_AT=600
+    always_pictures=always run_screens "$name" "$work/nand-$name" "$lang" TAVIMO_SCRIPT="$work/clock.txt"
     in_order "$name" "start: wrist-strap reminder AAA/ZuzEzido$code.swf" "start: wrist-strap reminder finished" \
-        "error: choice B" "frame picture: display copy 600 written" "error: the player chose A" 'flow: group "Main"' \
-        "flow: Main/TrackSelect" "Tavimo left the program: power off"
+        "error: choice B" "error: the player chose A" 'flow: group "Main"' "flow: Main/TrackSelect" \
+        "Tavimo left the program: power off"
     grep -q "shows \"WRIST STRAP" "$work/$name.out" && { echo "FAIL $name: the reminder shows its placeholder"; failed=1; }
-    "$pngprobe" "$work/$name.png" --rows 280 350 >"$work/$name.rows"
-    first=$(near_rows "$work/$name.rows" 90 550 ffcc00 60 $(seq 283 312))
-    second=$(near_rows "$work/$name.rows" 90 550 ffcc00 60 $(seq 316 345))
-    between=$(near_rows "$work/$name.rows" 0 640 ffcc00 60 313 314 315)
-    beside=$(( $(near_rows "$work/$name.rows" 0 90 ffcc00 60 $(seq 280 350)) + \
-               $(near_rows "$work/$name.rows" 550 640 ffcc00 60 $(seq 280 350)) ))
-    [ "$first" -gt 0 ] && [ "$second" -gt 0 ] && [ "$between" = 0 ] && [ "$beside" = 0 ] ||
-        { echo "FAIL $name.png: the clock question's labels: $first and $second pixels in their buttons," \
-               "$between between them, $beside beside them"; failed=1; }
+    # Each label's lines as the error screen drew them (the trace's text whose lines make up the label).
+    for choice in A:280:309 B:311:340; do
+        label=$(sed -n "s/^error: choice ${choice%%:*} \"\(.*\)\"$/\1/p" "$work/$name.out" | head -1)
+        lines=$(LC_ALL=C awk -v label="$label" -v p='Flash: movie exceptionhandler.swf shows "' 'index($0, p) == 1 {
+                    t = substr($0, length(p) + 1); sub(/"( \(.*\))?$/, "", t); j = t; gsub(/\\n/, " ", j)
+                    if (j == label) { gsub(/\\n/, "\n", t); print t; exit } }' "$work/$name.out")
+        [ -n "$lines" ] || { echo "FAIL $name: no text of the error screen is its label ${choice%%:*}: \"$label\""; failed=1; }
+        rows=${choice#*:}
+        while IFS= read -r line; do
+            [ -z "$line" ] || screen_shows "$name" "$line" 90 550 "${rows%:*}" "${rows#*:}"
+        done <<<"$lines"
+    done
 done
 
 # A damaged record: the checksum no longer matches.
@@ -220,7 +233,7 @@ refuse damaged "save: new profile created, saving"
 
 # The options' statistics and awards answer from the new profile and the console's award list
 # (progress-script.txt beside the default script).
-run progress "$work/nand-progress" TAVIMO_SCRIPT="$(dirname "$script")/progress-script.txt"
+run_screens progress "$work/nand-progress" english TAVIMO_SCRIPT="$(dirname "$script")/progress-script.txt"
 in_order progress 'Flash trace: movie stats.swf calls GetStatName(11)' \
     'Flash trace: movie stats.swf call GetStatName -> "<STATS.TOTAL_GAME_TIME_PLAYED>"' \
     'Flash trace: movie stats.swf calls GetStatValue(11)' 'flow: Options/Stats' 'Flash trace: movie awards.swf calls GetAwardsData()' \
@@ -242,7 +255,7 @@ refuse progress 'awards.swf shows "Earned"'
 
 # Remote 0 goes during the introduction: the notice holds the game until it is back and the error screen closed;
 # a Nunchuk on it raises the extension notice; a remote on port 2 is let go at once.
-run controllers "$work/nand-controllers" TAVIMO_SCRIPT="$(dirname "$script")/controllers-script.txt"
+run_screens controllers "$work/nand-controllers" english TAVIMO_SCRIPT="$(dirname "$script")/controllers-script.txt"
 in_order controllers 'flow: Intro/Root' "controllers: reconnect notice for player 1 raised" \
     "error: Please reconnect the Wii Remote of player 1." "controllers: reconnect notice for player 1 withdrawn" \
     'Flash trace: movie intro.swf calls NavEvent("next")' 'flow: group "Main"' "controllers: extension notice for player 1 raised" \
@@ -252,14 +265,24 @@ in_order controllers 'flow: Intro/Root' "controllers: reconnect notice for playe
 [ "$(sed -n '/notice for player 1 withdrawn/,/sound: output resumed/p' "$work/controllers.out" |
     grep -c 'Flash trace: movie exceptionhandler.swf calls ExceptionClosed()')" = 2 ] ||
     { echo "FAIL controllers: the error screen did not tell the game it closed after each notice"; failed=1; }
-# The same in other languages: the progress screens on a Dutch console; remote 0 gone and a Nunchuk plugged in
-# on a German one, whose reconnect notice's picture (display copy 320; the remote is back at frame 360) shows
+# The same in every other language of the disc, every screen read from its picture: the progress screens (on a
+# French console the awards screen reads "... par cœur"); remote 0 gone and a Nunchuk plugged in, which on a
+# German console has a reconnect notice whose picture (display copy 320; the remote is back at frame 360) shows
 # its message (white, y 140 to 175) and no button at all (no yellow, y 280 to 350): the game sends none, and
 # the clock question's labels before it are gone.
 if repeats; then
-run progress-nl "$work/nand-progress-nl" TAVIMO_LANGUAGE=dutch TAVIMO_SCRIPT="$(dirname "$script")/progress-script.txt"
-in_order progress-nl 'flow: Options/Stats' 'flow: Options/Awards' "Tavimo left the program: power off"
-run controllers-de "$work/nand-controllers-de" TAVIMO_LANGUAGE=german \
+for language in french:fr german:de spanish:es italian:it dutch:nl; do
+    lang=${language%:*} code=${language#*:}
+    run_screens "progress-$code" "$work/nand-progress-$code" "$lang" TAVIMO_SCRIPT="$(dirname "$script")/progress-script.txt"
+    in_order "progress-$code" 'flow: Options/Stats' 'flow: Options/Awards' "Tavimo left the program: power off"
+    [ "$code" = de ] && continue
+    run_screens "controllers-$code" "$work/nand-controllers-$code" "$lang" \
+        TAVIMO_SCRIPT="$(dirname "$script")/controllers-script.txt"
+    in_order "controllers-$code" "controllers: reconnect notice for player 1 raised" \
+        "controllers: extension notice for player 1 withdrawn" "Tavimo left the program: power off"
+done
+screen_shows_part progress-fr "c$(printf '\305\223')ur"
+run_screens controllers-de "$work/nand-controllers-de" german \
     TAVIMO_SCRIPT="$(dirname "$script")/controllers-script.txt" TAVIMO_FRAME_PNG="$work/controllers-de.png" \
     TAVIMO_FRAME_PNG_AT=320
 in_order controllers-de "controllers: reconnect notice for player 1 raised" "frame picture: display copy 320 written" \
@@ -335,7 +358,7 @@ fi
 # The options pages save what they change; the main menu's MotionPlus video: a no changes nothing, a yes saves
 # the profile and then leaves for the video with the restart code 2 (which skips the reminder and the logo).
 { grep -v "console power" "$script"; cat "$(dirname "$script")/options-script.txt"; } >"$work/options.txt"
-run options "$work/nand-options" TAVIMO_SCRIPT="$work/options.txt"
+run_screens options "$work/nand-options" english TAVIMO_SCRIPT="$work/options.txt"
 # The options label their pages; the sound page shows its three levels, the effects' at the 50 % set; the
 # MotionPlus offer draws its title and message over its yes and no.
 for text in 'options.swf shows "Sound"' 'options.swf shows "Back"' 'optionsaudio.swf shows "Voices"' \
@@ -362,11 +385,17 @@ chain options "movie dialogmessage.swf takes mouse 0 up at 500, 500" "runs _root
 in_order options 'Flash: movie optionsgame.swf shows "On"' 'Flash: movie optionsgame.swf shows "Off"' \
     'Flash trace: movie optionsgame.swf calls SetDanceBar(true)'
 refuse options "Tavimo left the program: power off"
-# The options and the MotionPlus offer on a Spanish console.
+# The options and the MotionPlus offer in every other language of the disc, every screen read from its picture
+# (the game page's dance bar "Activado" on a Spanish console).
 if repeats; then
-run options-es "$work/nand-options-es" TAVIMO_LANGUAGE=spanish TAVIMO_SCRIPT="$work/options.txt"
-in_order options-es 'flow: Options/Root' 'flow: Options/Audio' 'Flash trace: movie optionsaudio.swf calls SaveData()' \
-    'Flash: movie optionsgame.swf shows "Activado"' 'Flash trace: movie dialogmessage.swf calls CloseDialog(2)' 'Tavimo left the program: execute /sys/mpls_movie/player.dol "2"'
+for language in french:fr german:de spanish:es italian:it dutch:nl; do
+    name="options-${language#*:}"
+    run_screens "$name" "$work/nand-$name" "${language%:*}" TAVIMO_SCRIPT="$work/options.txt"
+    in_order "$name" 'flow: Options/Root' 'flow: Options/Audio' 'Flash trace: movie optionsaudio.swf calls SaveData()' \
+        'Flash trace: movie dialogmessage.swf calls CloseDialog(2)' \
+        'Tavimo left the program: execute /sys/mpls_movie/player.dol "2"'
+done
+expect options-es 'Flash: movie optionsgame.swf shows "Activado"'
 fi
 run options2 "$work/nand-options" TAVIMO_RESTART_CODE=2
 in_order options2 "start: restarted, no wrist-strap reminder" "start: profile loaded" "start: restarted, logo skipped"

@@ -1,9 +1,10 @@
 # Sourced by the game-run tests: what the movies drew (the run's TAVIMO_TRACE_TEXTS lines: `Flash: movie <file>
 # shows "<the lines drawn>"`, followed by ` (does not fit <field> <where>: "<the whole text>")` when the field cut
-# the text) checked against the string tables and the fields, and what the game sent them (its TAVIMO_TRACE_MOVIES
-# lines). `drawn_texts`: "<file> <text drawn>" per line.
+# the text and ` (not in the font: <characters> in <field>: "<the whole text>")` when the font had no glyph for
+# some of its characters) checked against the string tables and the fields, and what the game sent them (its
+# TAVIMO_TRACE_MOVIES lines). `drawn_texts`: "<file> <text drawn>" per line.
 drawn_texts() {  # drawn_texts <run output>
-    sed -n 's/" (does not fit [^ ]* [^:]*: ".*")$/"/; s/^Flash: movie \([^ ]*\) shows "\(.*\)"$/\1 \2/p' "$1"
+    sed -n 's/" (\(does not fit\|not in the font:\) .*$/"/; s/^Flash: movie \([^ ]*\) shows "\(.*\)"$/\1 \2/p' "$1"
 }
 # `shown_keys`: the texts that are keys in angle brackets, e.g. "<MENU.MAIN>", which the string tables did not
 # translate; each such text fails the test.
@@ -37,16 +38,20 @@ shown_words() {  # shown_words <run output> <run name> <movie file> <string tabl
 }
 
 # What a run of a sample script must never print, whatever its language: a text cut at its field's edge (its
-# trace says "does not fit"), a call of its script that no view of its movie took ("dropped: no view of it
-# played": the screen it was written for never came, or came under another name), a call of the game on a
-# movie that found no function to run ("-> no such function in the movie", which the run prints with
+# trace says "does not fit"), a text with a character the font has no glyph for (its trace says "not in the
+# font": the movie drew an empty box for it), a call of its script that no view of its movie took ("dropped: no
+# view of it played": the screen it was written for never came, or came under another name), a call of the game
+# on a movie that found no function to run ("-> no such function in the movie", which the run prints with
 # TAVIMO_TRACE_MOVIES), and a call a movie's own code made that no handler of the game took ("no handler
 # takes": a name the screen does not answer, which gets the kit's default answer).
 whole_run() {  # whole_run <run output> <run name>
-    local cut dropped missing heavy untaken
+    local cut dropped missing heavy untaken unfont
     cut=$(grep -F '(does not fit ' "$1")
     [ -z "$cut" ] || { echo "FAIL $2: $(echo "$cut" | wc -l) texts cut at their fields' edges, among them:"
                        echo "$cut" | head -10 | sed 's/^/  /'; failed=1; }
+    unfont=$(grep -F '(not in the font: ' "$1")
+    [ -z "$unfont" ] || { echo "FAIL $2: $(echo "$unfont" | wc -l) texts with characters the font has no glyph for:"
+                          echo "$unfont" | head -10 | sed 's/^/  /'; failed=1; }
     dropped=$(grep -F 'dropped: no view of it played' "$1")
     [ -z "$dropped" ] || { echo "FAIL $2: script calls no movie took:"; echo "$dropped" | sed 's/^/  /'; failed=1; }
     missing=$(grep -F -- '-> no such function in the movie' "$1" | sed 's/^Flash trace: //' | sort -u)

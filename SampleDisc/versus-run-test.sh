@@ -5,8 +5,10 @@
 # keyboard, remote 1's A answered once by the second-controller movie, two dances of both players with their
 # own motion and their ranks, each result showing its rank before it is left, the top ten's one row a round, the
 # presenter's introduction of each player's result, the standings after each round highest first with names and
-# teams, the comment the standings pick, back to the menus and power off. A second run, on a French console up to
-# the standings after round one, checks that those draw only French words and what the game sent, in a picture.
+# teams, the comment the standings pick, back to the menus and power off. A second run, on a French console,
+# checks that the standings after round one draw only French words and what the game sent, in a picture; the
+# script runs on German, Spanish, Italian and Dutch consoles too, and every screen each run reaches is read from
+# its picture (screen-texts.sh).
 # Usage: versus-run-test.sh <tavimo> <versus script> <work folder>
 set -uo pipefail
 game="$1"; script="$2"; work="$3"
@@ -14,6 +16,9 @@ rm -rf "$work"; mkdir -p "$work"
 failed=0
 . "$(dirname "$0")/shown-keys.sh"
 . "$(dirname "$0")/frame-probe.sh"
+. "$(dirname "$0")/screen-texts.sh"
+# The feedback screens lie under the dancer, whose picture on the sample disc is opaque over the stage's middle.
+under_pictures="feedback.swf"
 . "$(dirname "$0")/run-repeats.sh"
 
 run() {  # run <name> <language of the string tables, e.g. en-us> [VAR=value...]: one traced run of the versus
@@ -21,11 +26,13 @@ run() {  # run <name> <language of the string tables, e.g. en-us> [VAR=value...]
          # call dropped or unanswered, and the standings and the top ten draw no word of their own
     local name="$1" language="$2" status; shift 2
     out="$work/$name.txt"
-    env TAVIMO_SCRIPT="$script" TAVIMO_TRACE_MOVIES=1 TAVIMO_TRACE_TEXTS=1 "$@" "$game" >"$out" 2>&1
+    env TAVIMO_SCRIPT="$script" TAVIMO_TRACE_MOVIES=1 TAVIMO_TRACE_TEXTS=1 "$(screens_of "$name")" "$@" "$game" \
+        >"$out" 2>&1
     status=$?
     [ "$status" = 0 ] || { echo "FAIL $name: exit status $status"; tail -30 "$out"; failed=1; }
     shown_keys "$out" "$name"
     whole_run "$out" "$name"
+    read_screens "$out" "$name"
     for movie in roundresults.swf top10.swf; do
         shown_words "$out" "$name" "$movie" "$(dirname "$0")"/pak/language/*_"$language".xml
     done
@@ -197,21 +204,24 @@ fi
 expect_count 2 'Flash trace: movie roundresults.swf calls PlayFeedbackVideo()'
 expect_count 4 'Flash trace: movie roundresults.swf invoke _root.pushTeamItem('
 
-# A French console on a new storage, up to the standings after round one (display copy 4480 written once their
-# rows are in): no key untranslated; the standings and the top ten draw no word of their own, every word one of
-# the French string tables' or a name the game sent; the standings' headings in French, each column of rows the
-# names, teams (counted from 1) and totals the game pushed, in the order it pushed them.
+# A French console on a new storage, with a picture of the standings after round one (display copy 4480 written
+# once their rows are in): no key untranslated; the standings and the top ten draw no word of their own, every
+# word one of the French string tables' or a name the game sent; the standings' headings in French, each column
+# of rows the names, teams (counted from 1) and totals the game pushed in round one, in the order it pushed them.
 if repeats; then
-run french fr-fr TAVIMO_STORAGE="$work/nand-fr" TAVIMO_LANGUAGE=french TAVIMO_FRAME_LIMIT=4490 \
-    TAVIMO_FRAME_PNG="$work/standings-frame.png" TAVIMO_FRAME_PNG_FROM=4478 TAVIMO_FRAME_PNG_AT=4480
+run french fr-fr TAVIMO_STORAGE="$work/nand-fr" TAVIMO_LANGUAGE=french \
+    TAVIMO_FRAME_PNG="$work/standings-frame.png" TAVIMO_FRAME_PNG_AT=4480
+round_one="$work/french-round-one.txt"
+sed '/^frame picture: display copy 4480 written/q' "$out" >"$round_one"
 while IFS= read -r text; do
     expect "Flash: movie roundresults.swf shows \"$text\""
 done < <(printf '%s\n' "Résultats de la manche" Joueur Équipe Score
          awk '/movie roundresults.swf invoke _root.pushItem\(/ {
                   sub(/.*pushItem\(/, ""); sub(/\) -> .*/, ""); split($0, a, ", ")
                   names = names a[2] "\\n"; teams = teams (a[3] + 1) "\\n"; totals = totals a[4] "\\n" }
-              END { print names; print teams; print totals }' "$out")
-expect_count 2 'Flash trace: movie roundresults.swf invoke _root.pushItem('
+              END { print names; print teams; print totals }' "$round_one")
+n=$(grep -cF 'Flash trace: movie roundresults.swf invoke _root.pushItem(' "$round_one")
+[ "$n" = 2 ] || { echo "FAIL french.txt: $n rows pushed to the standings of round one, not 2"; failed=1; }
 # In the picture (rows of text some 7 pixels high, two rows each table): the headings (light green) above the
 # players' names, teams and totals and above the teams' numbers and totals, the two rows of each table below them
 # (white), and no third row in the players' table.
@@ -227,6 +237,13 @@ for part in "Joueur 80 360 c0e0a0 119 121 123" "Équipe 370 460 c0e0a0 119 121 1
     n=$(near_rows "$work/standings-rows.txt" "$2" "$3" "$4" 40 "${@:5}")
     if [ "$1" = nothing ]; then [ "$n" = 0 ]; else [ "$n" -gt 0 ]; fi ||
         { echo "FAIL standings-frame.png: $n pixels for the $1 at x $2 to $3, y ${*:5}"; failed=1; }
+done
+
+# The whole script on German, Spanish, Italian and Dutch consoles, each on a new storage.
+for language in german:de-de spanish:es-es italian:it-it dutch:nl-nl; do
+    run "versus-${language#*:}" "${language#*:}" TAVIMO_STORAGE="$work/nand-${language#*:}" TAVIMO_LANGUAGE="${language%:*}"
+    expect 'game: flow to Results_Game/RootMulti'
+    expect 'Tavimo left the program: power off'
 done
 fi
 

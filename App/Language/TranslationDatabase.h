@@ -112,6 +112,8 @@ public:
     LanguageID GetLanguageID() const { return languageID_; }
     // No namespace was loaded (no file of the language, or none that could be read).
     bool IsEmpty() const { return namespaces_.empty(); }
+    // Every text loaded, by namespace and tag.
+    const NamespaceMap& GetNamespaces() const { return namespaces_; }
 
 private:
     QZCore::Thread::TaskRunner* loadingTaskRunner_ = nullptr;

@@ -3,11 +3,15 @@
 
 #include "ConsoleSdk/GXHost.h"
 
+// The stages' arithmetic on each pixel drawn in software: a few values on the stack a pixel, no memory of its
+// own; the sanitizers' checks are left out of it, which made each pixel cost several times as much.
+#define TAVIMO_PIXEL_WORK __attribute__((no_sanitize("address", "undefined")))
+
 namespace GXHost {
 
 namespace {
 
-int ColourArg(GXTevColorArg arg, int ch, const int prev[4], int regs[][4], const GXColor& tex, const GXColor& ras,
+TAVIMO_PIXEL_WORK int ColourArg(GXTevColorArg arg, int ch, const int prev[4], int regs[][4], const GXColor& tex, const GXColor& ras,
               const GXColor& konst) {
     const uint8_t t[4] = {tex.r, tex.g, tex.b, tex.a}, r[4] = {ras.r, ras.g, ras.b, ras.a};
     const uint8_t k[4] = {konst.r, konst.g, konst.b, konst.a};
@@ -47,7 +51,7 @@ int ColourArg(GXTevColorArg arg, int ch, const int prev[4], int regs[][4], const
     }
 }
 
-int AlphaArg(GXTevAlphaArg arg, const int prev[4], int regs[][4], const GXColor& tex, const GXColor& ras, int konst) {
+TAVIMO_PIXEL_WORK int AlphaArg(GXTevAlphaArg arg, const int prev[4], int regs[][4], const GXColor& tex, const GXColor& ras, int konst) {
     switch (arg) {
         case GX_CA_APREV:
             return prev[3];
@@ -69,7 +73,7 @@ int AlphaArg(GXTevAlphaArg arg, const int prev[4], int regs[][4], const GXColor&
 }
 
 // One channel of a stage: d +/- the blend of a and b by c (a, b, c 8-bit, 255 as 1), bias, scale, clamp.
-int Combine(int a, int b, int c, int d, GXTevOp op, GXTevBias bias, GXTevScale scale, bool clamp) {
+TAVIMO_PIXEL_WORK int Combine(int a, int b, int c, int d, GXTevOp op, GXTevBias bias, GXTevScale scale, bool clamp) {
     a &= 0xFF, b &= 0xFF, c &= 0xFF;
     const int c1 = c + (c >> 7);
     const int lerp = ((256 - c1) * a + c1 * b + 128) >> 8;
@@ -104,7 +108,7 @@ int KonstAlpha(const Combiner& cb, GXTevKAlphaSel sel) {
 
 }  // namespace
 
-GXColor CombinePixel(const Combiner& cb, const GXColor* texel, const GXColor* ras) {
+TAVIMO_PIXEL_WORK GXColor CombinePixel(const Combiner& cb, const GXColor* texel, const GXColor* ras) {
     int regs[4][4];
     for (int r = 0; r < 4; ++r) {
         const GXColorS10& c = cb.reg[r];

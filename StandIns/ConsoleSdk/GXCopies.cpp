@@ -115,7 +115,7 @@ void GXSetCopyClear(GXColor clearColour, uint32_t clearZ) {
 void GXCopyDisp(void* dest, GXBool clear) {
     GX_CALL("GXCopyDisp");
     const bool picturePending = g.pictureAt != 0 && g.displayCopies < g.pictureAt;
-    if ((g.drawFrom != 0 && !g.rasterize) || picturePending) ++g.displayCopies;
+    if ((g.drawFrom != 0 && !g.rasterize) || picturePending || g.askedPictures) ++g.displayCopies;
     if (g.drawFrom != 0 && !g.rasterize && g.displayCopies >= g.drawFrom &&
         (g.pictureAt == 0 || g.displayCopies < g.pictureAt)) {
         g.rasterize = true;  // from the next frame on
@@ -145,9 +145,11 @@ void GXCopyDisp(void* dest, GXBool clear) {
             // The picture's copy: kept until it is on screen; the software drawing ends with it.
             g.pictureSnapshot = p.snapshot;
             if (p.snapshot >= 0) ++g.snapshots[p.snapshot].refs;
-            g.rasterize = false;
-            Host::HostVector<uint32_t>().swap(g.efb);
-            Host::HostVector<uint32_t>().swap(g.zbuf);
+            if (!g.drawToEnd) {
+                g.rasterize = false;
+                Host::HostVector<uint32_t>().swap(g.efb);
+                Host::HostVector<uint32_t>().swap(g.zbuf);
+            }
         }
     }
     if (clear) {
@@ -278,12 +280,30 @@ void SetShownFrame(const void* xfb, int width, int height) {
             if (!g.laterPictures.empty()) {
                 g.pictureAt = g.laterPictures.front();
                 g.laterPictures.erase(g.laterPictures.begin());
-                g.drawFrom = std::max(g.pictureAt > kPictureLead ? g.pictureAt - kPictureLead : 1, g.displayCopies + 1);
+                g.drawFrom = g.DrawFromFor(g.pictureAt);
+            } else {
+                // None left: the drawing stays off until a picture is asked for again.
+                g.pictureAt = 0;
+                if (!g.drawToEnd) g.drawFrom = 0;
             }
         }
     }
     SetShownFrameImpl(xfb, width, height);
     if (pictureShown != 0) WriteFramePngAt(pictureShown);
+}
+
+uint32_t DisplayCopiesMade() {
+    GX_LOCK;
+    return G().displayCopies;
+}
+
+uint32_t AskPictureAfter(uint32_t copies) {
+    GX_LOCK;
+    GX& g = G();
+    if (!g.askedPictures || copies < 2) return 0;
+    const uint32_t copy = g.displayCopies + copies;
+    g.AddPicture(copy, g.rasterize);
+    return copy;
 }
 
 bool ShownFrameRgb(Host::HostVector<uint8_t>* rgb, int* width, int* height) {

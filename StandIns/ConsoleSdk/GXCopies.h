@@ -12,6 +12,9 @@ namespace GXInternal {
 
 // TAVIMO_FRAME_PNG_AT without TAVIMO_FRAME_PNG_FROM: software drawing starts this many display copies before.
 const uint32_t kPictureLead = 10;
+// A picture asked for as the run goes (AskPictureAfter): drawn from the copy before it, which redraws the
+// whole frame.
+const uint32_t kAskedLead = 1;
 
 // The source rectangle of a display copy as it was when the copy was queued (software drawing only), kept
 // until the frame buffer it went to is read, overwritten or no longer on screen.
@@ -73,11 +76,36 @@ struct GXCopies {
     uint32_t displayCopies = 0;  // counted only while waiting for it or for the picture's copy
     uint32_t pictureAt = 0;      // TAVIMO_FRAME_PNG_AT: the display copy whose picture is written; 0 none
     Host::HostVector<uint32_t> laterPictures;  // the copies after it, in order, each drawn from a few before it
+    Host::HostVector<uint32_t> framePngAt;     // the copies TAVIMO_FRAME_PNG_AT names (drawn from kPictureLead before)
+    bool askedPictures = false;                // TAVIMO_SCREEN_PNG: pictures asked for as the run goes
+    bool drawToEnd = false;                    // TAVIMO_FRAME_PNG without _AT: the drawing never stops
     int pictureSnapshot = -1;                  // that copy's picture until it is on screen
     Host::HostVector<Snapshot> snapshots;
     Host::HostVector<int> freeSnapshots;
     Host::HostVector<Written> written;
     LastShown lastShown;
+
+    // How many copies before a picture's copy its software drawing starts.
+    uint32_t LeadOf(uint32_t copy) const {
+        return std::binary_search(framePngAt.begin(), framePngAt.end(), copy) ? kPictureLead : kAskedLead;
+    }
+    // The copy from which the drawing for the picture of `copy` starts, not before the next copy.
+    uint32_t DrawFromFor(uint32_t copy) const {
+        const uint32_t lead = LeadOf(copy);
+        return std::max(copy > lead ? copy - lead : 1, displayCopies + 1);
+    }
+    // One more picture, at a copy still to come; `drawing` says whether the software drawing is on already.
+    void AddPicture(uint32_t copy, bool drawing) {
+        if (copy == pictureAt || std::binary_search(laterPictures.begin(), laterPictures.end(), copy)) return;
+        if (pictureAt != 0 && copy > pictureAt) {
+            laterPictures.insert(std::upper_bound(laterPictures.begin(), laterPictures.end(), copy), copy);
+            return;
+        }
+        if (pictureAt != 0) laterPictures.insert(laterPictures.begin(), pictureAt);
+        pictureAt = copy;
+        // Software drawing starts in time for it (it may be on already for a picture further on).
+        if (!drawing) drawFrom = drawFrom != 0 ? std::min(drawFrom, DrawFromFor(copy)) : DrawFromFor(copy);
+    }
 
     int NewSnapshot(int width, int height, int lines);
     void Unref(int s) {

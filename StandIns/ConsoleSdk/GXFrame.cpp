@@ -1,6 +1,7 @@
-// Pictures of what the console shows: the last frame that showed something as a PNG, and the OS's fatal
-// screen.
+// Pictures of what the console shows: the last frame that showed something as a PNG, pictures of given display
+// copies and of each screen as it comes, and the OS's fatal screen.
 #include <png.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,7 +23,30 @@ struct Shown {
     int width = 0, height = 0;  // of the frame on screen last
     bool atExitRegistered = false;
     bool pngWritten = false;  // TAVIMO_FRAME_PNG, by the fatal screen or on leaving
+    // TAVIMO_SCREEN_PNG: the copy of the screen picture waiting (0: none), what it is named after, and how many
+    // were written.
+    uint32_t screenAt = 0;
+    std::string screenName;
+    unsigned screensWritten = 0;
+    void (*screenHook)(const char* file, uint32_t copy) = nullptr;
 };
+
+// The copies TAVIMO_SCREEN_PNG_AFTER puts between a text newly shown and its picture.
+const uint32_t kScreenAfterDefault = 10;
+bool ReadScreenAfter(uint32_t* copies, std::string* error) {
+    const std::string text = Host::Setting("SCREEN_PNG_AFTER");
+    *copies = kScreenAfterDefault;
+    if (text.empty()) return true;
+    int64_t value = 0;
+    const TextFormats::NumberFault fault = TextFormats::ReadInteger(text, TextFormats::kDigits, 2, 600, &value);
+    if (fault != TextFormats::NumberFault::kNone) {
+        *error = "TAVIMO_SCREEN_PNG_AFTER=" + text + ": " +
+                 TextFormats::NumberRefusal("a number of display copies", text, fault, TextFormats::kDigits, "2 to 600");
+        return false;
+    }
+    *copies = static_cast<uint32_t>(value);
+    return true;
+}
 
 Shown& S() { return Host::ProcessObject<Shown>(); }
 
@@ -75,9 +99,33 @@ void WriteFramePngOnLeave() {
 // nothing is written on leaving. When several copies are asked for, each picture's file name has its copy's
 // number before the extension ("dance-3650.png").
 void WriteFramePngAt(uint32_t displayCopy) {
+    std::string screen;
+    void (*hook)(const char* file, uint32_t copy) = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        hook = S().screenHook;
+        if (S().screenAt == displayCopy) {
+            char number[16];
+            std::snprintf(number, sizeof number, "%04u-", ++S().screensWritten);
+            screen = Host::Setting("SCREEN_PNG") + "/" + number + S().screenName + ".png";
+            S().screenAt = 0;
+        }
+    }
+    if (!screen.empty()) {
+        const bool written = WriteShownFramePng(screen.c_str());
+        std::printf("screen picture: %s %s (frame %lld)\n", screen.c_str(), written ? "written" : "could not be written",
+                    static_cast<long long>(Host::FrameAtTicks(Host::ClockTicks())));
+        std::fflush(stdout);
+        if (written && hook) hook(screen.c_str(), displayCopy);
+    }
     std::string path = Host::Setting("FRAME_PNG");
     if (path.empty()) return;
-    if (Host::Setting("FRAME_PNG_AT").find(',') != std::string::npos) {
+    Host::HostVector<uint32_t> asked;
+    std::string error;
+    if (!ReadPictureCopies(Host::Setting("FRAME_PNG_AT"), &asked, &error) ||
+        !std::binary_search(asked.begin(), asked.end(), displayCopy))
+        return;
+    if (asked.size() > 1) {
         const size_t slash = path.find_last_of('/');
         size_t dot = path.find_last_of('.');
         if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = path.size();
@@ -118,7 +166,32 @@ bool ReadPictureCopies(const std::string& text, Host::HostVector<uint32_t>* copi
     return true;
 }
 
+bool ScreenPictures() {
+    static const bool on = !Host::Setting("SCREEN_PNG").empty();
+    return on;
+}
+
+void SetScreenPictureHook(void (*hook)(const char* file, uint32_t copy)) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().screenHook = hook;
+}
+
+uint32_t NoteNewText(const char* what) {
+    if (!ScreenPictures()) return 0;
+    std::lock_guard<std::mutex> lock(S().mutex);
+    if (S().screenAt != 0) return S().screenAt;
+    uint32_t after = kScreenAfterDefault;
+    std::string error;
+    ReadScreenAfter(&after, &error);
+    if (S().screensWritten == 0) mkdir(Host::Setting("SCREEN_PNG").c_str(), 0777);
+    S().screenAt = AskPictureAfter(after);
+    S().screenName = what;
+    return S().screenAt;
+}
+
 bool CheckPictureSettings(std::string* error) {
+    uint32_t after = 0;
+    if (!ReadScreenAfter(&after, error)) return false;
     const std::string at = Host::Setting("FRAME_PNG_AT");
     if (at.empty()) return true;
     Host::HostVector<uint32_t> copies;

@@ -45,6 +45,8 @@ void SetPlain() {
     g.rasterize = false;
     g.drawFrom = g.pictureAt = 0;
     g.laterPictures.clear();
+    g.framePngAt.clear();
+    g.askedPictures = false;
     Host::HostVector<uint32_t>().swap(g.efb);
     Host::HostVector<uint32_t>().swap(g.zbuf);
     g.plain = true;

@@ -281,16 +281,34 @@ uint32_t XfbPixel(const void* xfb, int x, int y);
 bool WriteShownFramePng(const char* path);
 // Writes TAVIMO_FRAME_PNG when it is set, once (nothing after the fatal screen wrote it).
 void WriteFramePngOnLeave();
-// With TAVIMO_FRAME_PNG_AT: the picture of one of its display copies is on screen; writes it as TAVIMO_FRAME_PNG
-// (with the copy's number before the extension when several are asked for), in place of the picture on leaving,
-// and says so.
+// The picture of a display copy asked for is on screen. With TAVIMO_FRAME_PNG_AT naming it: writes it as
+// TAVIMO_FRAME_PNG (with the copy's number before the extension when several are asked for), in place of the
+// picture on leaving, and says so; a screen picture (NoteNewText) is written into its folder.
 void WriteFramePngAt(uint32_t displayCopy);
+// With TAVIMO_SCREEN_PNG: asks for a picture of the display copy `copies` copies from now (2 or more: the
+// drawing starts with the copy before it); returns that copy, or 0 when no picture can be asked for. It is
+// written as the other pictures are (WriteFramePngAt).
+uint32_t AskPictureAfter(uint32_t copies);
+// TAVIMO_SCREEN_PNG: a text newly shown on screen, by the movie named `what`: a picture of the screen is written
+// TAVIMO_SCREEN_PNG_AFTER display copies later into the folder, "<number>-<what>.png" (numbered from 0001 in the
+// order written), and said (`screen picture: <file> written (frame F)`). Texts newly shown while a picture waits
+// are in that picture. Nothing without the setting. Returns the display copy the picture will show (0: none).
+uint32_t NoteNewText(const char* what);
+// The display copies made so far while pictures are asked for as the run goes (what is drawn now goes into the
+// next one).
+uint32_t DisplayCopiesMade();
+// Called once a screen picture is written, after it is said, with its file and the display copy it shows (the
+// Flash kit says which of the texts newly shown it drew into that copy).
+void SetScreenPictureHook(void (*hook)(const char* file, uint32_t copy));
+// Whether TAVIMO_SCREEN_PNG asks for pictures of the screens (read once).
+bool ScreenPictures();
 // The display copies TAVIMO_FRAME_PNG_AT asks pictures of: whole numbers from 1 to 4294967295 separated by
 // commas, in any order, kept rising (a copy named twice is one picture). False with the reason for a list
 // that cannot be done: an empty item, a word that is no number or 0.
 bool ReadPictureCopies(const std::string& text, Host::HostVector<uint32_t>* copies, std::string* error);
 // The picture settings as a run reads them: false with the reason when TAVIMO_FRAME_PNG_AT cannot be read or
-// is given without TAVIMO_FRAME_PNG (no picture would be written). The run stops before power-on then.
+// is given without TAVIMO_FRAME_PNG (no picture would be written), or TAVIMO_SCREEN_PNG_AFTER is no number of
+// copies from 2 to 600. The run stops before power-on then.
 bool CheckPictureSettings(std::string* error);
 // The console's fatal screen: the text in the ROM font over the background, in a frame of the size on
 // screen, written as TAVIMO_FRAME_PNG when it is set.

@@ -27,7 +27,8 @@ GXThreadEnd::~GXThreadEnd() {
 
 GX::GX() {
     rasterize = !Host::Setting("FRAME_PNG").empty();
-    plain = !rasterize;
+    askedPictures = !Host::Setting("SCREEN_PNG").empty();
+    plain = !rasterize && !askedPictures;
     if (rasterize) {
         drawFrom = static_cast<uint32_t>(std::strtoul(Host::Setting("FRAME_PNG_FROM").c_str(), nullptr, 10));
         // The display copies whose pictures are written ("880" or "3650,4395,6470"), taken in rising order;
@@ -37,7 +38,9 @@ GX::GX() {
         if (GXHost::ReadPictureCopies(Host::Setting("FRAME_PNG_AT"), &copies, &error) && !copies.empty()) {
             pictureAt = copies.front();
             laterPictures.assign(copies.begin() + 1, copies.end());
+            framePngAt = copies;
         }
+        drawToEnd = pictureAt == 0;
         // A picture at a display copy: drawn from a few copies before it unless told otherwise.
         if (pictureAt != 0 && Host::Setting("FRAME_PNG_FROM").empty())
             drawFrom = pictureAt > kPictureLead ? pictureAt - kPictureLead : 1;

@@ -1,6 +1,7 @@
-// ROM font stand-in: glyphs for codes 32 to 126 from our own pixel font; Latin-1 letters composed from a
-// base letter and an accent, and the Latin-1 signs and letters that are no accented letter (such as the
-// inverted marks, the sharp s, the ligatures) from glyphs of their own in the same font.
+// ROM font stand-in: glyphs for codes 32 to 126 from our own pixel font; the letters of Windows-1252 beyond them
+// composed from a base letter and an accent, and its signs and letters that are no accented letter (such as
+// the inverted marks, the sharp s, the ligatures, the euro sign, the typographic quotes and dashes) from glyphs
+// of their own in the same font.
 #include "ConsoleSdk/OSFont.h"
 
 #include <atomic>
@@ -9,8 +10,8 @@
 #include "ConsoleSdk/GX.h"
 
 extern const uint8_t kRomFontGlyphRows[95][8];
-extern const bool kRomFontLatin1Own[96];
-extern const uint8_t kRomFontLatin1Rows[96][8];
+extern const bool kRomFontUpperOwn[129];
+extern const uint8_t kRomFontUpperRows[129][8];
 
 namespace {
 
@@ -32,12 +33,18 @@ const uint32_t kSheetOffset = 512;
 std::atomic<bool> gInitFails{false};
 const OSFontHeader* gFont = nullptr;
 
-enum Accent { NONE, GRAVE, ACUTE, CIRCUMFLEX, TILDE, DIAERESIS, RING, CEDILLA, STROKE };
+// The characters of Windows-1252's codes 0x80 to 0x9F (0: a code the set leaves unassigned).
+const uint16_t kCodes80To9F[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+enum Accent { NONE, GRAVE, ACUTE, CIRCUMFLEX, TILDE, DIAERESIS, RING, CEDILLA, STROKE, CARON };
 
 const char* const kAccentRows[][2] = {
-    {".....", "....."}, {".#...", "..#.."}, {"...#.", "..#.."}, {"..#..", ".#.#."},
-    {".##.#", "#..#."}, {".....", ".#.#."}, {".###.", ".#.#."}, {"..#..", ".##.."},
-    {".....", "....."},
+    {".....", "....."}, {".#...", "..#.."}, {"...#.", "..#.."}, {"..#..", ".#.#."}, {".##.#", "#..#."},
+    {".....", ".#.#."}, {".###.", ".#.#."}, {"..#..", ".##.."}, {".....", "....."}, {".#.#.", "..#.."},
 };
 
 struct Composed {
@@ -45,8 +52,16 @@ struct Composed {
     Accent accent;
 };
 
-// Codes 0xA0 to 0xFF (those with a glyph of their own, kRomFontLatin1Own, do not use their entry).
-const Composed kLatin1[96] = {
+// Codes 0x7F to 0xFF: those with a glyph of their own (kRomFontUpperOwn) do not use their entry; a code whose
+// entry has no base letter draws the placeholder.
+const Composed kUpper[129] = {
+    {0, NONE},
+    // 0x80 to 0x9F.
+    {0, NONE}, {0, NONE}, {0, NONE}, {0, NONE}, {0, NONE}, {0, NONE}, {0, NONE}, {0, NONE}, {0, NONE}, {0, NONE},
+    {'S', CARON}, {0, NONE}, {0, NONE}, {0, NONE}, {'Z', CARON}, {0, NONE}, {0, NONE}, {0, NONE}, {0, NONE},
+    {0, NONE}, {0, NONE}, {0, NONE}, {0, NONE}, {0, NONE}, {0, NONE}, {0, NONE}, {'s', CARON}, {0, NONE},
+    {0, NONE}, {0, NONE}, {'z', CARON}, {'Y', DIAERESIS},
+    // 0xA0 to 0xFF.
     {' ', NONE},   {'!', NONE},  {'c', STROKE}, {'L', NONE},   {'o', NONE},   {'Y', STROKE}, {'|', NONE},
     {'S', NONE},   {'"', NONE},  {'C', NONE},   {'a', NONE},   {'<', NONE},   {'-', NONE},   {'-', NONE},
     {'R', NONE},   {'-', NONE},  {'o', NONE},   {'+', NONE},   {'2', NONE},   {'3', NONE},   {'\'', NONE},
@@ -68,22 +83,44 @@ bool BaseInk(uint8_t code, int x, int glyphRow) {
     return (kRomFontGlyphRows[code - 32][glyphRow] >> (4 - x)) & 1;
 }
 
+// A glyph of its own among codes 0x7F to 0xFF: 6 pixels a row.
+bool OwnInk(uint8_t code, int x, int glyphRow) {
+    if (x < 0 || x > 5 || glyphRow < 0 || glyphRow > 7) return false;
+    return (kRomFontUpperRows[code - 0x7F][glyphRow] >> (5 - x)) & 1;
+}
+
 }  // namespace
 
 namespace OSFontHost {
 
+bool CodeOf(uint32_t character, uint8_t* code) {
+    if ((character >= 0x20 && character <= 0x7E) || (character >= 0xA0 && character <= 0xFF)) {
+        *code = static_cast<uint8_t>(character);
+        return true;
+    }
+    for (int i = 0; i < 32; ++i) {
+        if (kCodes80To9F[i] != 0 && kCodes80To9F[i] == character) {
+            *code = static_cast<uint8_t>(0x80 + i);
+            return true;
+        }
+    }
+    return false;
+}
+
+uint32_t CharacterOf(uint8_t code) {
+    if (code >= 0x80 && code <= 0x9F) return kCodes80To9F[code - 0x80];
+    return code >= 0x20 && code != 0x7F ? code : 0;
+}
+
 uint8_t GlyphTexel(uint8_t code, int x, int y) {
     if (x < 0 || x >= kCellWidth || y < 0 || y >= kCellHeight) return 0;
-    if (code < kFirst || (code > 126 && code < 0xA0)) code = '?';
-    if (code <= 126) return BaseInk(code, x, y - kGlyphTop) ? 255 : 0;
-    if (kRomFontLatin1Own[code - 0xA0]) {
-        const int glyphRow = y - kGlyphTop;
-        if (x > 4 || glyphRow < 0 || glyphRow > 7) return 0;
-        return (kRomFontLatin1Rows[code - 0xA0][glyphRow] >> (4 - x)) & 1 ? 255 : 0;
-    }
-    const Composed c = kLatin1[code - 0xA0];
-    const bool upper = c.base >= 'A' && c.base <= 'Z';
+    if (CharacterOf(code) == 0) code = kPlaceholder;
     const int glyphRow = y - kGlyphTop;
+    if (code <= 126) return BaseInk(code, x, glyphRow) ? 255 : 0;
+    if (kRomFontUpperOwn[code - 0x7F]) return OwnInk(code, x, glyphRow) ? 255 : 0;
+    const Composed c = kUpper[code - 0x7F];
+    if (c.base == 0) return OwnInk(kPlaceholder, x, glyphRow) ? 255 : 0;
+    const bool upper = c.base >= 'A' && c.base <= 'Z';
     bool ink = BaseInk(static_cast<uint8_t>(c.base), x, glyphRow);
     // Accented i loses its dot.
     if (c.base == 'i' && c.accent != NONE && glyphRow < 2) ink = false;
@@ -113,7 +150,7 @@ int OSInitFont(OSFontHeader* fontData) {
     h.fontType = 0;
     h.firstChar = kFirst;
     h.lastChar = kLast;
-    h.invalChar = '?';
+    h.invalChar = OSFontHost::kPlaceholder;
     h.ascent = kAscent;
     h.descent = kDescent;
     h.width = 7;
@@ -158,7 +195,8 @@ const char* OSGetFontTexture(const char* string, void** image, int32_t* x, int32
         if (width) *width = 0;
         return string + 1;
     }
-    if (code < h->firstChar || code > h->lastChar || (code > 126 && code < 0xA0)) code = static_cast<uint8_t>(h->invalChar);
+    if (code < h->firstChar || code > h->lastChar || OSFontHost::CharacterOf(code) == 0)
+        code = static_cast<uint8_t>(h->invalChar);
     const int index = code - h->firstChar;
     const uint8_t* base = reinterpret_cast<const uint8_t*>(h);
     if (image) *image = const_cast<uint8_t*>(base + h->sheetImage);

@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "ConsoleSdk/GXHost.h"
 #include "ConsoleSdk/Host.h"
 #include "ConsoleSdk/HostMemory.h"
 #include "ConsoleSdk/HostScript.h"
@@ -98,6 +99,19 @@ struct State {
     int traceSetting = -1;
     int textSetting = -1;
     std::set<HString, std::less<HString>, Host::HostAllocator<HString>> textsShown;  // the trace's lines printed
+    // The texts (movie, field, text) that asked for a picture of the screen (TAVIMO_SCREEN_PNG), with those of
+    // TAVIMO_SCREEN_PNG_SEEN once read.
+    std::set<HString, std::less<HString>, Host::HostAllocator<HString>> textsPictured;
+    bool seenRead = false;
+    // Those waiting for their picture: the field (compared, never followed), its text, the display copy the
+    // picture shows, and whether the field drew that text into it.
+    struct WaitingText {
+        const void* field;
+        HString text, line;
+        uint32_t copy;
+        bool drawn;
+    };
+    Host::HostVector<WaitingText> textsWaiting;
     // Sends waiting to be weighed at their view's display, while they are weighed; what a test takes of the verdicts.
     std::atomic<bool> weighing{false};  // read without the lock by every send
     std::map<GFxMovieView*, Host::HostVector<PendingSend>, std::less<GFxMovieView*>,
@@ -439,10 +453,31 @@ bool LayOutField(GFxMovieDef* movie, unsigned id, const std::string& text, Field
     FieldLines lines(FormatOf(*static_cast<const EditTextChar*>(it->second)), text.data(), text.size());
     *out = FieldLayout();
     LaidLine line;
-    while (lines.Next(&line)) out->lines.push_back(text.substr(line.begin, line.end - line.begin));
+    while (lines.Next(&line)) {
+        out->lines.push_back(text.substr(line.begin, line.end - line.begin));
+        NoteNotInFont(text.data(), line.begin, line.end, &out->notInFont);
+    }
     out->fits = lines.Cut() == Cut_None;
     out->cut = CutName(lines.Cut());
     return true;
+}
+
+std::string NotInTheFont(const std::string& text) {
+    std::string out;
+    GFxKitInternal::NoteNotInFont(text.data(), 0, text.size(), &out);
+    return out;
+}
+
+std::string DescribeCharacters(const std::string& characters) {
+    std::string out;
+    char code[16];
+    for (size_t i = 0; i < characters.size();) {
+        const size_t from = i;
+        const UInt32 c = GFxKitInternal::NextChar(characters.data(), characters.size(), &i);
+        std::snprintf(code, sizeof code, " U+%04X", unsigned(c));
+        out += (from ? ", \"" : "\"") + characters.substr(from, i - from) + "\"" + code;
+    }
+    return out;
 }
 
 void NoteCallNotTaken(GFxMovieView* view) {
@@ -517,18 +552,88 @@ std::string OneLine(const char* text, size_t length) {
 }  // namespace
 
 void NoteDrawnText(const ViewImpl& view, const DisplayObject& field, const std::string& drawn, const GString& text,
-                   FieldCut cut) {
+                   FieldCut cut, const std::string& notInFont) {
     if (!TracingTexts() || (drawn.empty() && cut == Cut_None)) return;
     std::string line = "Flash: movie " + view.fileKey + " shows \"" + OneLine(drawn.data(), drawn.size()) + "\"";
     if (cut != Cut_None)
         line +=
             " (does not fit " + field.Path() + " " + CutName(cut) + ": \"" + OneLine(text.c_str(), text.size()) + "\")";
+    if (!notInFont.empty())
+        line += " (not in the font: " + GFxHost::DescribeCharacters(notInFont) + " in " + field.Path() + ": \"" +
+                OneLine(text.c_str(), text.size()) + "\")";
     // Each line once (it names its movie).
     {
         std::lock_guard<std::mutex> lock(S().mutex);
         if (!S().textsShown.insert(H(line)).second) return;
     }
     Print(line);
+}
+
+namespace {
+// A screen picture is written: the texts newly shown that asked for it or for one before it, and that their
+// fields drew into the copy it shows, each on a line after the picture's ("screen picture: <file> holds ...").
+void SayTextsPictured(const char* file, uint32_t copy) {
+    std::vector<std::string> held;
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        auto& waiting = S().textsWaiting;
+        for (const State::WaitingText& w : waiting)
+            if (w.copy == copy && w.drawn) held.push_back(Std(w.line));
+        waiting.erase(std::remove_if(waiting.begin(), waiting.end(),
+                                     [copy](const State::WaitingText& w) { return w.copy <= copy; }),
+                      waiting.end());
+    }
+    for (const std::string& line : held) Print(std::string("screen picture: ") + file + " holds " + line);
+}
+}  // namespace
+
+void NoteTextDrawn(const DisplayObject& field) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    if (S().textsWaiting.empty()) return;
+    const uint32_t copy = GXHost::DisplayCopiesMade() + 1;
+    for (State::WaitingText& w : S().textsWaiting)
+        if (w.field == &field && w.copy == copy && w.text == field.text.c_str()) w.drawn = true;
+}
+
+void NoteNewText(const ViewImpl& view, const DisplayObject& field, const std::string& drawn) {
+    std::string name = view.fileKey;
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".swf") == 0) name.resize(name.size() - 4);
+    // The movie, the field and its text, on one line.
+    std::string key = name + "\t" + field.Path() + "\t";
+    for (const char* c = field.text.c_str(); *c; ++c) {
+        if (*c == '\n' || *c == '\r') key += *c == '\n' ? "\\n" : "\\r";
+        else key += *c;
+    }
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        // TAVIMO_SCREEN_PNG_SEEN: the fields earlier runs took pictures of, one a line, and those this run takes.
+        const std::string seen = Host::Setting("SCREEN_PNG_SEEN");
+        if (!seen.empty() && !S().seenRead) {
+            S().seenRead = true;
+            if (FILE* f = std::fopen(seen.c_str(), "r")) {
+                char line[1024];
+                while (std::fgets(line, sizeof line, f)) {
+                    std::string l = line;
+                    while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+                    S().textsPictured.insert(H(l));
+                }
+                std::fclose(f);
+            }
+        }
+        if (!S().textsPictured.insert(H(key)).second) return;
+        if (!seen.empty())
+            if (FILE* f = std::fopen(seen.c_str(), "a")) {
+                std::fprintf(f, "%s\n", key.c_str());
+                std::fclose(f);
+            }
+    }
+    const uint32_t copy = GXHost::NoteNewText(name.c_str());
+    if (copy == 0) return;
+    std::lock_guard<std::mutex> lock(S().mutex);
+    if (S().textsWaiting.empty()) GXHost::SetScreenPictureHook(&SayTextsPictured);
+    S().textsWaiting.push_back({&field, H(field.text.c_str()),
+                                H(view.fileKey + " " + field.Path() + ": \"" + OneLine(drawn.data(), drawn.size()) + "\""),
+                                copy, false});
 }
 
 // The sends to one view waiting to be weighed, at most.
@@ -820,6 +925,7 @@ void OnSystemDestroy() {
     std::lock_guard<std::mutex> lock(S().mutex);
     S().returns.clear();
     S().textsShown.clear();
+    S().textsPictured.clear();
     S().unchangedTold.clear();
     S().recorded.clear();
     S().replies.clear();

@@ -114,14 +114,23 @@ struct FieldRecord {
 std::vector<FieldRecord> MovieFields(GFxMovieDef* movie);
 // A text laid out in a field by the kit's own layout, as its drawing draws it: the lines drawn, and whether
 // the text showed whole (else `cut` says where it was cut: "at its right edge", "at its bottom", "past its one
-// line").
+// line"); the characters of the lines drawn that the font has no glyph for (drawn as its placeholder), each once,
+// as UTF-8.
 struct FieldLayout {
     std::vector<std::string> lines;
     bool fits = true;
     std::string cut;
+    std::string notInFont;
 };
 // False when the movie has no text field `id`.
 bool LayOutField(GFxMovieDef* movie, unsigned id, const std::string& text, FieldLayout* out);
+
+// The characters of a text (UTF-8) that the kit's font has no glyph for and that a field would draw as the
+// font's placeholder, each once in the order they come, as UTF-8 ("" when it draws every one); a byte that
+// starts no character counts as U+FFFD.
+std::string NotInTheFont(const std::string& text);
+// Characters (UTF-8) as the trace names them: "\"😀\" U+1F600, \"漢\" U+6F22".
+std::string DescribeCharacters(const std::string& characters);
 
 // Called by an external-interface handler that took none of its handlers for the call it is handling: the call
 // gets the kit's default answer (undefined), and the movie trace says that no handler took it.
@@ -142,8 +151,10 @@ void SetTraceMovies(bool on);
 void SetWeighingSends(bool on);
 std::vector<std::string> TakeSendsThatChangedNothing(GFxMovieView* view);
 // Whether TAVIMO_TRACE_TEXTS asked for the texts the movies' fields draw: each as laid out, its lines joined by
-// \n, printed the first time that line would be ("Flash: movie <file> shows "<lines>""), followed by
-// " (does not fit <field> <where>: "<the whole text>")" when the field cut it; nothing is kept or printed otherwise.
+// \n, printed the first time that line would be ("Flash: movie <file> shows "<lines>"", a character the font has
+// no glyph for as U+FFFD), followed by " (does not fit <field> <where>: "<the whole text>")" when the field cut it
+// and by " (not in the font: "😀" U+1F600 in <field>: "<the whole text>")" when it drew such characters; nothing
+// is kept or printed otherwise.
 void SetTraceTexts(bool on);
 
 }  // namespace GFxHost

@@ -128,7 +128,7 @@ struct FontChar : Character {
 };
 
 struct TextGlyph {
-    UInt16 code;
+    UInt16 code;  // the ROM font's code of its glyph (GlyphOf)
     Float x, y;  // twips in the text's space
 };
 

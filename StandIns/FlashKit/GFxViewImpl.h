@@ -44,6 +44,10 @@ struct DisplayObject : ScriptObject {
     // Text fields: the text shown, the variable it shows.
     GString text;
     GString variable;  // full path in the view's store, empty when unbound
+    // The view's display that last drew the field (its count) and whether it drew a character then: a text that
+    // appears where none was is what a picture of each screen waits for (TAVIMO_SCREEN_PNG).
+    mutable UInt32 drawnInDisplay = 0;
+    mutable bool drewText = false;
     FieldState* field = nullptr;  // owned; null until its code changes the field's format
     // An image loaded into the clip.
     GImageInfoBase* image = nullptr;
@@ -93,6 +97,7 @@ public:
     double playedTime = 0;  // seconds the view was advanced by since it started (the code's getTimer)
     double viewTime = 0;    // seconds the view was advanced by since it was made: a restart does not turn it back
     UInt32 step = 0;
+    UInt32 displays = 0;  // times the view was drawn
     UInt32 objectCount = 0;
     UInt32 actionDepth = 0;
     GViewport viewport;

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 
+#include "ConsoleSdk/GXHost.h"
 #include "ConsoleSdk/OSFont.h"
 #include "FlashKit/GFxViewImpl.h"
 #include "FlashKit/TextLayout.h"
@@ -17,7 +18,13 @@ namespace GFxKitInternal {
 // The text trace (FlashKitHost.cpp): whether it is on, and a field's text as drawn.
 bool TracingTexts();
 void NoteDrawnText(const ViewImpl& view, const DisplayObject& field, const std::string& drawn, const GString& text,
-                   FieldCut cut);
+                   FieldCut cut, const std::string& notInFont);
+// A field drew a text (`drawn`, as the trace says it) where it drew none the display before: a picture of the
+// screen is asked for, unless the same text in the same field of the movie asked for one already.
+void NoteNewText(const ViewImpl& view, const DisplayObject& field, const std::string& drawn);
+// A field drew its text (while screen pictures are asked for): the picture says which of the texts that asked for
+// it were drawn into it.
+void NoteTextDrawn(const DisplayObject& field);
 // Weighs the program's sends to the view since its last display against what it draws now (FlashKitHost.cpp).
 void WeighSends(ViewImpl& view);
 
@@ -25,10 +32,13 @@ namespace {
 
 const UInt32 kCacheSide = 512;
 const int kCellW = kGlyphCellW, kCellH = kGlyphCellH;
-// A glyph's quad covers the first 6 columns of its cell: the ink is at most 5 wide and the rest of the cell is
+// A glyph's quad covers the first 6 columns of its cell: the ink is at most 6 wide and the rest of the cell is
 // blank, so a texture filter that weighs the texels around a pixel (the renderer asks for a linear one) never
-// reaches the next cell's glyph. The cell's blank rows above and below keep the rows apart the same way.
+// reaches the next cell's glyph. Above and below, the cells lie kCellPitchH rows apart in the cache, the glyph's
+// 12 rows in the middle: the accents of capitals reach a cell's first row and the cedillas its last, and the
+// blank rows between keep the filter from blending them into the cell above or below.
 const int kQuadW = 6;
+const int kCellPitchH = 16, kCellTop = 2;
 
 GTexture* MakeTexture(GRenderer* r, GImage* img) {
     GTexture* t = r->CreateTexture();
@@ -49,7 +59,7 @@ GTexture* Keep(MovieData& movie, UInt32 key, GTexture* t, const char* what, UPIn
     return t;
 }
 
-// The ROM font's 256 cells laid out in rows in one A_8 texture, made once per movie like its other textures
+// The ROM font's 256 cells (by the font's code, GlyphOf) laid out in rows in one A_8 texture, made once per movie like its other textures
 // (so it goes with the movie, never outliving what it was made for).
 GTexture* GlyphTexture(MovieData& movie, GRenderer* r) {
     const UInt32 key = 0xFFFFFFFFu;
@@ -61,7 +71,7 @@ GTexture* GlyphTexture(MovieData& movie, GRenderer* r) {
     if (!movie.HasRoom(bytes)) return Keep(movie, key, nullptr, "its text", bytes);
     GImage* img = new GImage(GImageBase::Image_A_8, kCacheSide, kCacheSide);
     for (int code = 0; code < 256; ++code) {
-        int cx = (code % 64) * kCellW, cy = (code / 64) * kCellH;
+        int cx = (code % 64) * kCellW, cy = (code / 64) * kCellPitchH + kCellTop;
         for (int y = 0; y < kCellH; ++y)
             for (int x = 0; x < kCellW; ++x)
                 img->GetScanline(UInt32(cy + y))[cx + x] = OSFontHost::GlyphTexel(UByte(code), x, y);
@@ -158,6 +168,8 @@ GRenderer::BlendType BlendOf(UByte b) {
 }
 
 // Draws a view's display list through the renderer, or, given a digest instead, adds to it what it would draw.
+void ShownStage(const ViewImpl& view, Float* x0, Float* x1, Float* y0, Float* y1, GColor* background);
+
 class Drawer {
 public:
     Drawer(ViewImpl& v, GRenderer* r) : view_(v), r_(r) {}
@@ -327,8 +339,9 @@ private:
             quads_.clear();
             for (size_t i = first; i < glyphs.size() && i < first + kQuads; ++i) {
                 const TextGlyph& g = glyphs[i];
-                UInt16 code = g.code < 256 ? g.code : UInt16('?');
-                Float u = Float((code % 64) * kCellW) / kCacheSide, v = Float((code / 64) * kCellH) / kCacheSide;
+                const UInt16 code = g.code;
+                const Float u = Float((code % 64) * kCellW) / kCacheSide;
+                const Float v = Float((code / 64) * kCellPitchH + kCellTop) / kCacheSide;
                 GRenderer::BitmapDesc d;
                 d.Coords = GRectF(g.x, g.y - height * 0.8f, g.x + kQuadW * scale, g.y + height * 0.2f);
                 d.TextureCoords = GRectF(u, v, u + Float(kQuadW) / kCacheSide, v + Float(kCellH) / kCacheSide);
@@ -346,13 +359,15 @@ private:
     }
 
     // The field's text laid out as its record says (TextLayout.h), as many glyphs as its movie's heap has room
-    // for; the trace (when asked) says what was drawn.
+    // for; the trace (when asked) says what was drawn: a character the font has no glyph for as U+FFFD, for the
+    // placeholder drawn in its place, and which characters those were.
     void DrawField(const DisplayObject* o, const EditTextChar* e, const GMatrix2D& m, const GRenderer::Cxform& cx) {
         const GString& text = o->text;
         const FieldFormat format = FieldFormatOf(*o);
         const Float advance = GlyphAdvance(format.height);
-        const bool tracing = !digest_ && TracingTexts();
-        std::string drawn;
+        const bool pictures = !digest_ && GXHost::ScreenPictures();
+        const bool tracing = !digest_ && (TracingTexts() || pictures);
+        std::string drawn, notInFont;
         KVector<TextGlyph> glyphs;
         FieldLines lines(format, text.c_str(), text.size());
         LaidLine line;
@@ -360,23 +375,56 @@ private:
         for (bool first = true; !noRoom && lines.Next(&line); first = false) {
             Float x = line.x;
             size_t i = line.begin;
+            if (tracing && !first) drawn += '\n';
             while (i < line.end) {
                 if (!GrowWithin(*GMemory::GetCurrentHeap(), glyphs, 1, kMovieHeapSlack)) {
                     view_.movie.TellNoRoom("its text");
                     noRoom = true;
                     break;
                 }
+                const size_t from = i;
                 const UInt32 c = NextChar(text.c_str(), line.end, &i);
-                glyphs.push_back({GlyphCode(c), x, line.baseline});
+                UByte glyph;
+                const bool inFont = GlyphOf(c, &glyph);
+                glyphs.push_back({glyph, x, line.baseline});
                 x += advance + (c == ' ' ? line.spaceExtra : 0);
-            }
-            if (tracing) {
-                if (!first) drawn += '\n';
-                drawn.append(text.c_str() + line.begin, i - line.begin);
+                if (!tracing) continue;
+                if (inFont) {
+                    if (c == '\t') drawn += ' ';
+                    else drawn.append(text.c_str() + from, i - from);
+                } else {
+                    drawn += "\xEF\xBF\xBD";
+                    NoteNotInFont(text.c_str(), from, i, &notInFont);
+                }
             }
         }
-        if (tracing) NoteDrawnText(view_, *o, drawn, text, noRoom ? Cut_NoRoom : lines.Cut());
-        DrawGlyphs(glyphs, format.height, o->field ? o->field->style.color : e->color, m, cx);
+        if (tracing) NoteDrawnText(view_, *o, drawn, text, noRoom ? Cut_NoRoom : lines.Cut(), notInFont);
+        const GColor color = o->field ? o->field->style.color : e->color;
+        if (pictures) NoteNewText(o, glyphs, drawn, format.height, cx.Transform(color).GetAlpha() != 0, m);
+        DrawGlyphs(glyphs, format.height, color, m, cx);
+    }
+
+    // A field that draws a character on the screen where it drew none the display before (it was empty, hidden,
+    // transparent, off the screen or not there) may ask for a picture of the screen, named after its movie. A
+    // character counts when its whole cell is on the visible stage (a title sliding in from above is shown once
+    // it is in).
+    void NoteNewText(const DisplayObject* o, const KVector<TextGlyph>& glyphs, const std::string& drawn, Float height,
+                     bool opaque, const GMatrix2D& m) {
+        Float x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        GColor background;
+        ShownStage(view_, &x0, &x1, &y0, &y1, &background);
+        const Float width = kQuadW * height / kCellH, slack = 20;
+        bool ink = false;
+        for (const TextGlyph& g : glyphs) {
+            if (ink || !opaque || g.code == ' ' || g.code == 0xA0) continue;
+            const GRectF cell = m.EncloseTransform(GRectF(g.x, g.y - height * 0.8f, g.x + width, g.y + height * 0.2f));
+            ink = cell.Left >= x0 - slack && cell.Right <= x1 + slack && cell.Top >= y0 - slack && cell.Bottom <= y1 + slack;
+        }
+        const bool drewBefore = o->drewText && o->drawnInDisplay + 1 == view_.displays;
+        o->drawnInDisplay = view_.displays;
+        o->drewText = ink;
+        if (ink && !drewBefore) GFxKitInternal::NoteNewText(view_, *o, drawn);
+        if (ink) GFxKitInternal::NoteTextDrawn(*o);
     }
 
     void DrawImage(GImageInfoBase* img, const GMatrix2D& m, const GRenderer::Cxform& cx) {
@@ -448,6 +496,7 @@ void DisplayView(ViewImpl& view) {
     Float x0, x1, y0, y1;
     GColor bg;
     ShownStage(view, &x0, &x1, &y0, &y1, &bg);
+    ++view.displays;
     r->BeginDisplay(bg, view.viewport, x0, x1, y0, y1);
     Drawer drawer(view, r);
     drawer.DrawChildren(view.root, GMatrix2D(), GRenderer::Cxform(), 0);

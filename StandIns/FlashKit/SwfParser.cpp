@@ -8,11 +8,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "ConsoleSdk/OSFont.h"
 #include "FlashKit/ActionScript.h"
 #include "FlashKit/BitmapDecoder.h"
 #include "FlashKit/GFxPlayerImpl.h"
 #include "FlashKit/SwfReader.h"
 #include "FlashKit/Tessellation.h"
+#include "FlashKit/TextLayout.h"
 
 namespace GFxKitInternal {
 
@@ -839,8 +841,11 @@ private:
             for (UByte i = 0; i < count && !t.Bad(); ++i) {
                 UInt32 index = t.UB(glyphBits);
                 Float advance = Float(t.SB(advanceBits));
-                UInt16 code = font && index < font->codes.size() ? font->codes[index] : UInt16('?');
-                rec.glyphs.push_back({code, px, py});
+                // The ROM font's glyph of the character the font's code table gives (the placeholder's for
+                // one it has none for, or for a glyph index past the table).
+                UByte glyph = OSFontHost::kPlaceholder;
+                if (font && index < font->codes.size()) GlyphOf(font->codes[index], &glyph);
+                rec.glyphs.push_back({glyph, px, py});
                 px += advance;
             }
             t.Align();

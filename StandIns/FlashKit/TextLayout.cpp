@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ConsoleSdk/OSFont.h"
+#include "FlashKit/GFxPlayerImpl.h"
 #include "FlashKit/GFxViewImpl.h"
 
 namespace GFxKitInternal {
@@ -116,19 +118,55 @@ UInt32 NextChar(const char* text, size_t length, size_t* i) {
     }
     if (more > 3 || length - *i <= more) {
         ++*i;
-        return '?';
+        return 0xFFFD;
     }
     UInt32 code = c & (0x3Fu >> more);
     for (size_t k = 1; k <= more; ++k) {
         const unsigned char b = static_cast<unsigned char>(text[*i + k]);
         if ((b & 0xC0) != 0x80) {
             ++*i;
-            return '?';
+            return 0xFFFD;
         }
         code = (code << 6) | (b & 0x3Fu);
     }
     *i += more + 1;
     return code;
+}
+
+bool GlyphOf(UInt32 character, UByte* glyph) {
+    if (character == '\t') character = ' ';
+    if (OSFontHost::CodeOf(character, glyph)) return true;
+    *glyph = OSFontHost::kPlaceholder;
+    return false;
+}
+
+void AppendUtf8(UInt32 c, std::string* out) {
+    if (c < 0x80) {
+        *out += char(c);
+    } else if (c < 0x800) {
+        *out += char(0xC0 | (c >> 6));
+        *out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *out += char(0xE0 | (c >> 12));
+        *out += char(0x80 | ((c >> 6) & 0x3F));
+        *out += char(0x80 | (c & 0x3F));
+    } else {
+        *out += char(0xF0 | (c >> 18));
+        *out += char(0x80 | ((c >> 12) & 0x3F));
+        *out += char(0x80 | ((c >> 6) & 0x3F));
+        *out += char(0x80 | (c & 0x3F));
+    }
+}
+
+void NoteNotInFont(const char* text, size_t from, size_t to, std::string* out) {
+    for (size_t i = from; i < to;) {
+        const UInt32 c = NextChar(text, to, &i);
+        UByte glyph;
+        if (c == '\n' || c == '\r' || GlyphOf(c, &glyph)) continue;
+        std::string one;
+        AppendUtf8(c, &one);
+        if (out->find(one) == std::string::npos) *out += one;
+    }
 }
 
 const char* CutName(FieldCut cut) {

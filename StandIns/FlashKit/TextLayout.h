@@ -7,10 +7,11 @@
 // without Multiline shows one line. A line wider than the field is cut at its right edge, never moved: right
 // and centred lines start at the left margin then. Justified lines spread their spaces to the width, except a
 // paragraph's last line. Lines whose cells pass the field's bottom are not drawn. Every character takes one
-// cell of the console's ROM font, as wide as two thirds of the font height; a character beyond Latin-1 is
-// drawn as '?'.
+// cell of the console's ROM font, as wide as two thirds of the font height; a character the font has no glyph
+// for is drawn as the font's placeholder, an empty box (GlyphOf).
 #include <cstddef>
 #include <functional>
+#include <string>
 
 #include "FlashKit/GMemory.h"
 #include "FlashKit/GTypes.h"
@@ -51,10 +52,18 @@ const Float kFieldGutter = 40;
 // A character's cell: as wide as this, reaching from 0.8 of the height above the baseline to 0.2 below.
 inline Float GlyphAdvance(Float height) { return height * kGlyphCellW / kGlyphCellH; }
 
-// One UTF-8 character of `text` from byte *i, which moves past it: its code, '?' for a byte that starts none.
+// One UTF-8 character of `text` from byte *i, which moves past it: its code, U+FFFD (the replacement
+// character, which the font does not draw) for a byte that starts none.
 UInt32 NextChar(const char* text, size_t length, size_t* i);
-// The ROM font's glyph for a character.
-inline UInt16 GlyphCode(UInt32 code) { return code < 256 ? UInt16(code) : UInt16('?'); }
+// The ROM font's code of the glyph that draws a character of a text (OSFontHost::CodeOf, a tab drawn as the
+// space the layout takes it for): what the drawing draws, its trace says and the tests ask. False, and the
+// placeholder's code, when the font has no glyph for the character.
+bool GlyphOf(UInt32 character, UByte* glyph);
+// A character as UTF-8.
+void AppendUtf8(UInt32 character, std::string* out);
+// The characters of text[from, to) the font has no glyph for (line breaks, which break lines, aside), each once
+// in the order they come, added to `out` (which may hold some already) as UTF-8.
+void NoteNotInFont(const char* text, size_t from, size_t to, std::string* out);
 
 // A line as drawn: the bytes [begin, end) of the text (without the spaces it ends with, nor those a wrap
 // leaves out, nor what passes the field's right edge), where its first cell starts, its baseline, and what each

@@ -15,17 +15,23 @@ def read_glyphs(path):
     with open(path) as f:
         for line in f:
             line = line.strip()
-            if not line or line.startswith('#') and len(line) != 5:
+            if not line or line.startswith('# '):
                 continue
             if line.isdigit():
                 code = int(line)
+                assert code not in glyphs and 32 <= code <= 255, code
                 rows = []
                 glyphs[code] = rows
                 continue
-            assert len(line) == 5, line
+            assert set(line) <= set('.#'), line
+            # Codes 32 to 126 are 5 pixels wide (the debug text font's cells hold no more); the others may
+            # reach into a sixth column.
+            assert len(line) == 5 or (len(line) == 6 and code > 126), (code, line)
             rows.append(line)
-    for c in range(32, 127):
-        assert c in glyphs and len(glyphs[c]) == 8, c
+    for c, rows in glyphs.items():
+        assert len(rows) == 8, c
+    for c in range(32, 128):
+        assert c in glyphs, c
     return glyphs
 
 
@@ -51,13 +57,13 @@ def debug_text_font(glyphs):
     return ''.join(out)
 
 
-def row_bits(rows):
+def row_bits(rows, width=5):
     vals = []
     for row in rows:
         v = 0
         for x, ch in enumerate(row):
             if ch == '#':
-                v |= 1 << (4 - x)
+                v |= 1 << (width - 1 - x)
         vals.append('0x%02X' % v)
     return '{' + ', '.join(vals) + '}'
 
@@ -69,16 +75,16 @@ def rom_font_rows(glyphs):
     for c in range(32, 127):
         out.append('    ' + row_bits(glyphs[c]) + ',  // %r\n' % chr(c))
     out.append('};\n\n')
-    out.append('// The same for codes 0xA0 to 0xFF that have a glyph of their own (kRomFontLatin1Own); the others are\n'
-               '// drawn as a letter of codes 32 to 126 with an accent.\n')
-    out.append('extern const bool kRomFontLatin1Own[96] = {\n')
-    own = ['true' if c in glyphs else 'false' for c in range(0xA0, 0x100)]
-    for i in range(0, 96, 16):
+    out.append('// Codes 0x7F to 0xFF that have a glyph of their own (kRomFontUpperOwn), 6 pixels a row, bit 5 the\n'
+               '// leftmost; the others are drawn as a letter of codes 32 to 126 with an accent, or have no glyph.\n')
+    out.append('extern const bool kRomFontUpperOwn[129] = {\n')
+    own = ['true' if c in glyphs else 'false' for c in range(0x7F, 0x100)]
+    for i in range(0, 129, 16):
         out.append('    ' + ', '.join(own[i:i + 16]) + ',\n')
-    out.append('};\nextern const uint8_t kRomFontLatin1Rows[96][8] = {\n')
-    for c in range(0xA0, 0x100):
-        rows = glyphs.get(c, ['.....'] * 8)
-        out.append('    ' + row_bits(rows) + ',  // 0x%02X\n' % c)
+    out.append('};\nextern const uint8_t kRomFontUpperRows[129][8] = {\n')
+    for c in range(0x7F, 0x100):
+        rows = glyphs.get(c, ['......'] * 8)
+        out.append('    ' + row_bits(rows, 6) + ',  // 0x%02X\n' % c)
     out.append('};\n')
     return ''.join(out)
 

@@ -19,6 +19,7 @@
 #include "App/Common/ServiceLinks.h"
 #include "App/Common/Tests/SourceText.h"
 #include "App/Language/Language.h"
+#include "App/Language/TranslationDatabase.h"
 #include "App/Speech/SubtitleManager.h"
 #include "Core/CrossPlat/File/Tests/MemoryFileSystem.h"
 #include "StandIns/FlashKit/Tests/KitFixture.h"
@@ -280,6 +281,68 @@ protected:
 
     TestSupport::MemoryFileSystem files_;
 };
+
+// Every text of every key the string tables of the game's file system hold, in every language, that holds a
+// character the kit's font has no glyph for (which a movie draws as the font's placeholder, an empty box): one
+// line a text, `fr-fr LABEL.HELLO: "😀" U+1F600 in "Bonjour 😀"`. Read by the game's own loader, every key
+// whether or not something asks for it: a player's language may show any of them.
+std::vector<std::string> TextsTheFontCannotDraw() {
+    std::vector<std::string> found;
+    for (int id = 0; id < Language::NUM_LANGUAGES; ++id) {
+        Language::Language language(static_cast<Language::LanguageID>(id));
+        language.Load();
+        EXPECT_TRUE(language.IsLoaded());
+        for (const auto& ns : language.GetDatabase()->GetNamespaces())
+            for (const auto& tag : ns.second) {
+                const std::string missing = GFxHost::NotInTheFont(tag.second.text);
+                if (!missing.empty())
+                    found.push_back(language.GetLanguageKey() + " " + ns.first + "." + tag.first + ": " +
+                                    GFxHost::DescribeCharacters(missing) + " in \"" + tag.second.text + "\"");
+            }
+    }
+    return found;
+}
+
+// The check finds a character beyond the font in any key of any language: an emoji, a CJK character, a letter
+// the Western character set lacks; the characters of that set beyond Latin-1 pass.
+TEST(StringsInTheFontTest, ACharacterTheFontLacksInAnyKeyIsFound) {
+    auto table = [](const std::string& ns, const std::string& tag, const std::string& text) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Strings><TranslationNamespace Namespace=\"" + ns +
+               "\"><Translation Tag=\"" + tag + "\" Version=\"1\" Text=\"" + text +
+               "\"/></TranslationNamespace></Strings>";
+    };
+    TestSupport::MemoryFileSystem files;
+    files.Add("language/ui_en-us.xml", table("LABEL", "GOOD", "Tanz geschafft! \xE2\x80\x94 c\xC5\x93ur \xE2\x82\xAC"));
+    files.Add("language/ui_fr-fr.xml", table("LABEL", "SMILE", "Bravo \xF0\x9F\x98\x80"));
+    files.Add("language/ui_de-de.xml", table("LABEL", "TITLE", "\xE6\xBC\xA2\xE5\xAD\x97"));
+    files.Add("language/system_nl-nl.xml", table("SYSTEM", "NAME", "\xC5\x81ukasz"));
+    ServiceLinks::SetFileSystem(&files);
+    ServiceLinks::SetFileLoaderQueue(nullptr);
+    const std::vector<std::string> found = TextsTheFontCannotDraw();
+    ServiceLinks::SetFileSystem(nullptr);
+    EXPECT_EQ(found, (std::vector<std::string>{
+                         "fr-fr LABEL.SMILE: \"\xF0\x9F\x98\x80\" U+1F600 in \"Bravo \xF0\x9F\x98\x80\"",
+                         "de-de LABEL.TITLE: \"\xE6\xBC\xA2\" U+6F22, \"\xE5\xAD\x97\" U+5B57 in "
+                         "\"\xE6\xBC\xA2\xE5\xAD\x97\"",
+                         "nl-nl SYSTEM.NAME: \"\xC5\x81\" U+0141 in \"\xC5\x81ukasz\"",
+                     }));
+}
+
+// The disc's texts are all drawn: every key's text in every language, and every speech line's subtitle.
+TEST_F(SampleDiscStringsTest, EveryTextOfTheDiscIsInTheFont) {
+    EXPECT_EQ(TextsTheFontCannotDraw(), std::vector<std::string>{});
+    // The tables were read: the French awards screen's ligature is among them.
+    Language::Language french(Language::FRENCH);
+    french.Load();
+    ASSERT_TRUE(french.IsLoaded());
+    EXPECT_NE(std::string::npos, french.GetIngameString("ACHIEVEMENT.N_I_KNOW_THIS_ONE_BACKWARDS").find("c\xC5\x93ur"));
+    std::stringstream lines(ReadAll(kDiscSources / "speech" / "lines.txt"));
+    std::string line, missing;
+    while (std::getline(lines, line))
+        if (!line.empty() && line[0] != '#' && !GFxHost::NotInTheFont(line).empty())
+            missing += "\n  " + GFxHost::DescribeCharacters(GFxHost::NotInTheFont(line)) + " in " + line;
+    EXPECT_EQ("", missing) << "speech lines whose subtitles hold characters the font has no glyph for";
+}
 
 TEST_F(SampleDiscStringsTest, EveryKeyAMovieShowsHasATextInEveryLanguage) {
     const std::set<std::string> keys = KeysTheMoviesShow();

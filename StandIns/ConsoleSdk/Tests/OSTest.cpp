@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -498,30 +499,79 @@ TEST(OSCalendarTest, CountsFromTheConsoleEpoch) {
 
 namespace {
 
-// Latin-1 signs and letters that are no accented letter have glyphs of their own, never the ASCII character
-// they resemble.
-TEST(OSFontTest, Latin1SignsAndLettersAreDrawnWithTheirOwnGlyphs) {
+std::string GlyphCells(uint8_t code) {
+    std::string cells;
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 8; ++x) cells += OSFontHost::GlyphTexel(code, x, y) ? '#' : '.';
+    return cells;
+}
+
+// The font's characters are Windows-1252's: each character maps to its byte of that set and back, and a
+// character beyond the set has no code.
+TEST(OSFontTest, TheFontDrawsTheWesternCharacterSet) {
     struct Case {
-        uint8_t code;
-        char lookalike;
+        uint32_t character;
+        int code;  // -1: none
     } cases[] = {
-        {0xA1, '!'}, {0xBF, '?'}, {0xDF, 'B'}, {0xC6, 'E'}, {0xE6, 'e'}, {0xD7, 'x'}, {0xDE, 'P'}, {0xFE, 'p'},
-        {0xAB, '<'}, {0xBB, '>'}, {0xB0, 'o'}, {0xBA, 'o'}, {0xAA, 'a'}, {0xA7, 'S'}, {0xA9, 'C'}, {0xAE, 'R'},
-        {0xB2, '2'}, {0xB5, 'u'}, {0xB7, '.'}, {0xF7, '/'},
-    };
-    auto glyph = [](uint8_t code) {
-        std::string cells;
-        for (int y = 0; y < 12; ++y)
-            for (int x = 0; x < 8; ++x) cells += OSFontHost::GlyphTexel(code, x, y) ? '#' : '.';
-        return cells;
+        {'A', 'A'},      {' ', ' '},       {'~', '~'},       {0xE9, 0xE9} /* é */,  {0xFF, 0xFF} /* ÿ */,
+        {0xA0, 0xA0},    {0x20AC, 0x80} /* € */,             {0x0153, 0x9C} /* œ */, {0x0152, 0x8C} /* Œ */,
+        {0x2014, 0x97} /* — */,            {0x2013, 0x96},   {0x201E, 0x84} /* „ */, {0x2122, 0x99} /* ™ */,
+        {0x0178, 0x9F} /* Ÿ */,            {0x017E, 0x9E},   {0x0192, 0x83} /* ƒ */,
+        {0x0141, -1} /* Ł */,              {0x4E2D, -1} /* 中 */, {0x1F600, -1} /* an emoji */,
+        {'\t', -1},      {0x7F, -1},       {0x81, -1},       {0x9C, -1} /* a C1 control, not œ */,
+        {0xFFFD, -1},    {0x110000, -1},
     };
     for (const Case& c : cases) {
-        EXPECT_NE(glyph(uint8_t(c.lookalike)), glyph(c.code)) << std::hex << int(c.code);
-        EXPECT_NE(std::string(96, '.'), glyph(c.code)) << std::hex << int(c.code);
+        uint8_t code = 0;
+        EXPECT_EQ(c.code >= 0, OSFontHost::CodeOf(c.character, &code)) << std::hex << c.character;
+        if (c.code >= 0) {
+            EXPECT_EQ(c.code, code) << std::hex << c.character;
+        }
     }
-    // Accented letters keep their base letter and add the accent.
-    EXPECT_NE(glyph('e'), glyph(0xE9));
-    EXPECT_NE(glyph(0xE9), glyph(0xE8));
+    int characters = 0;
+    for (int code = 0; code < 256; ++code) {
+        const uint32_t character = OSFontHost::CharacterOf(uint8_t(code));
+        if (character == 0) continue;
+        ++characters;
+        uint8_t back = 0;
+        EXPECT_TRUE(OSFontHost::CodeOf(character, &back) && back == code) << std::hex << code;
+    }
+    EXPECT_EQ(95 + 27 + 96, characters);
+}
+
+// Every character has a glyph of its own, never the glyph of another character it resembles (the hyphen, the
+// soft hyphen and the dashes; the quotes; 'o', 'O', 'œ' and the degree sign): only the no-break space looks
+// like the space. A code that draws no character shows the placeholder, an empty box that is no character's.
+TEST(OSFontTest, EachCharacterHasAGlyphOfItsOwn) {
+    const std::string placeholder = GlyphCells(OSFontHost::kPlaceholder);
+    EXPECT_NE(std::string(96, '.'), placeholder);
+    std::map<std::string, int> seen;
+    for (int code = 0; code < 256; ++code) {
+        const std::string glyph = GlyphCells(uint8_t(code));
+        if (OSFontHost::CharacterOf(uint8_t(code)) == 0) {
+            EXPECT_EQ(placeholder, glyph) << std::hex << code;
+            continue;
+        }
+        EXPECT_NE(placeholder, glyph) << std::hex << code;
+        EXPECT_EQ(code == ' ' || code == 0xA0, glyph == std::string(96, '.')) << std::hex << code;
+        if (code == 0xA0) {
+            EXPECT_EQ(GlyphCells(' '), glyph);
+            continue;
+        }
+        auto same = seen.emplace(glyph, code);
+        EXPECT_TRUE(same.second) << std::hex << code << " looks like " << same.first->second;
+    }
+    // The console's own look-up gives the placeholder's cell for a code with no character.
+    static uint8_t font[OS_FONT_SIZE_ANSI] __attribute__((aligned(32)));
+    ASSERT_TRUE(OSInitFont(reinterpret_cast<OSFontHeader*>(font)));
+    int32_t x = 0, y = 0, px = 0, py = 0, width = 0;
+    void* image = nullptr;
+    OSGetFontTexture("\x81", &image, &x, &y, &width);
+    OSGetFontTexture("\x7f", &image, &px, &py, &width);
+    EXPECT_EQ(px, x);
+    EXPECT_EQ(py, y);
+    OSGetFontTexture("\x9c", &image, &x, &y, &width);
+    EXPECT_NE(py * 1000 + px, y * 1000 + x) << "0x9C is the oe ligature";
 }
 
 }  // namespace

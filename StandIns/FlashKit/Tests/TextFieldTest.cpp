@@ -6,13 +6,21 @@
 
 namespace {
 
-// Records where each glyph quad is drawn, in its own space (twips).
+// Records where each glyph quad is drawn, in its own space (twips), and the ROM font's code of its glyph (the
+// cell of the 512 x 512 glyph cache its texture coordinates start at: 64 cells of 8 x 12 a row, the rows of
+// cells 16 texels apart, each cell 2 texels below the top of its row).
 class QuadRenderer : public RecordingRenderer {
 public:
     std::vector<GRectF> quads;
+    std::vector<int> glyphs;
     void DrawBitmaps(BitmapDesc* descs, int count, int start, int n, const GTexture* t, const GMatrix2D& m,
                      CacheProvider* cache) override {
-        for (int i = start; descs && i < start + n; ++i) quads.push_back(descs[i].Coords);
+        for (int i = start; descs && i < start + n; ++i) {
+            quads.push_back(descs[i].Coords);
+            const int column = int(descs[i].TextureCoords.Left * 512 / 8 + 0.5f);
+            const int row = int((descs[i].TextureCoords.Top * 512 - 2) / 16 + 0.5f);
+            glyphs.push_back(row * 64 + column);
+        }
         RecordingRenderer::DrawBitmaps(descs, count, start, n, t, m, cache);
     }
 };
@@ -145,6 +153,40 @@ TEST_F(TextField, TheTracePrintsTheLinesDrawnAndWhatDoesNotFit) {
         "Flash: movie field.swf shows \"one two\\nthree four\"\n"
         "Flash: movie field.swf shows \"one two\\nthree four\" (does not fit _root.label at its bottom: \"one two "
         "three four five\")\n");
+}
+
+// Every character of the console's Western character set is drawn with its own glyph (the font's code: its byte
+// in Windows-1252); one the font has none for (an emoji, a CJK character, a letter beyond the set, a byte that
+// starts no UTF-8 character) is drawn as the placeholder, never as another character, and the trace says so
+// with the whole text; the tests' layout names the same characters.
+TEST_F(TextField, EveryCharacterIsDrawnByItsOwnGlyphAndTheRestAsThePlaceholderTraced) {
+    // c oe u r, euro, en dash, low quote, ellipsis, trade mark, Y diaeresis, e acute; an emoji, a CJK character,
+    // L with a stroke, a stray continuation byte.
+    const std::string text = "c\xC5\x93ur\xE2\x82\xAC\xE2\x80\x93\xE2\x80\x9A\xE2\x80\xA6\xE2\x84\xA2\xC5\xB8\xC3\xA9"
+                             "\xF0\x9F\x98\x80\xE4\xB8\xAD\xC5\x81\x80";
+    const std::vector<int> expected = {'c', 0x9C, 'u', 'r', 0x80, 0x96, 0x82, 0x85, 0x99, 0x9F, 0xE9,
+                                       0x7F, 0x7F, 0x7F, 0x7F};
+    GFxMovieView* v = View(OneField("0 0 400 20"));
+    v->Advance(0, 0);
+    v->SetVariable("t", GFxValue(text.c_str()));
+    GFxHost::SetTraceTexts(true);
+    testing::internal::CaptureStdout();
+    quads_->glyphs.clear();
+    v->Display();
+    const std::string out = testing::internal::GetCapturedStdout();
+    GFxHost::SetTraceTexts(false);
+    EXPECT_EQ(quads_->glyphs, expected);
+    const std::string missing = "\xF0\x9F\x98\x80\xE4\xB8\xAD\xC5\x81\xEF\xBF\xBD";
+    const std::string drawn = text.substr(0, text.find("\xF0")) + "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD";
+    EXPECT_EQ(out, "Flash: movie field.swf shows \"" + drawn + "\" (not in the font: " +
+                       GFxHost::DescribeCharacters(missing) + " in _root.label: \"" + text + "\")\n");
+    EXPECT_EQ("\"\xF0\x9F\x98\x80\" U+1F600, \"\xE4\xB8\xAD\" U+4E2D, \"\xC5\x81\" U+0141, \"\xEF\xBF\xBD\" U+FFFD",
+              GFxHost::DescribeCharacters(missing));
+    GFxHost::FieldLayout layout;
+    ASSERT_TRUE(GFxHost::LayOutField(v->GetMovieDef(), 2, text, &layout));
+    EXPECT_EQ(missing, layout.notInFont);
+    EXPECT_EQ(missing, GFxHost::NotInTheFont(text));
+    EXPECT_EQ("", GFxHost::NotInTheFont("Tanz geschafft!\n\xE2\x80\x94 c\xC5\x93ur\tok\r\n"));
 }
 
 // ---- What a field's code reads and sets of it (TextField, TextFormat) ------------------------------------------------

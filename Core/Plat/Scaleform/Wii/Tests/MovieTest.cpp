@@ -7,11 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "Core/CrossPlat/Scaleform/Tests/MovieFiles.h"
-#include "Core/Plat/Display/Wii/Tests/FakeScheduler.h"
-#include "Core/Plat/Display/Wii/WiiDevice.h"
+#include "Core/Plat/Scaleform/Wii/Tests/DrawMovie.h"
 #include "Core/Plat/Scaleform/Wii/Tests/RendererFixture.h"
-#include "FlashKit/GFxMovie.h"
 #include "tools/pngprobe/PngProbe.h"
 #include "tools/swfmake/SwfWriter.h"
 
@@ -40,37 +37,8 @@ TEST(SampleMovieTest, TheMainMenuShowsItsShapesTextAndBitmap) {
     std::string path, error;
     ASSERT_TRUE(SwfMake::Build(description.str(), &bytes, &path, &error)) << error;
 
-    GXHost::Reset();
-    VIHost::Reset();
-    GXHost::SetRasterize(true);
-    {
-        QZCore::Scaleform::WiiScaleform scaleform;
-        ClockFakeScheduler scheduler;
-        QZCore::Display::WiiDevice device{QZCore::Display::WiiDisplayConfig(), scheduler};
-        device.CreateScaleformRenderer(scaleform);
-        QZCore::Scaleform::IRenderer& holder = *device.GetScaleformRenderer();
-        FlashTest::MovieFiles files;
-        files.files["flash/mainmenu.swf"] = std::vector<u8>(bytes.begin(), bytes.end());
-        QZCore::Scaleform::Loader* loader = scaleform.CreateLoader(files, holder);
-        GFxMovieDef* def = loader->CreateMovie("flash/mainmenu.swf", holder);
-        GFxMovieView* view = def->CreateInstance(GFxMovieDef::MemoryParams(), false);
-        // The 1280 x 720 stage at half size in the top of the 640 x 456 frame.
-        view->SetViewport(GViewport(int(device.GetWidth()), int(device.GetHeight()), 0, 0, 640, 360));
-        view->SetViewScaleMode(GFxMovieView::SM_ExactFit);
-        view->Advance(0, 0);
-        for (int i = 0; i < 10; ++i) view->Advance(1.0f / 30, 0);
-        holder.BeginFrame();
-        view->Display();
-        holder.EndFrame();
-        // The copy is queued by this present and shown by the next.
-        device.Present();
-        device.Present();
-        VIHost::StepRetraces(2);
-        view->Release();
-        def->Release();
-        scaleform.DestroyLoader(loader);
-        device.DestroyScaleformRenderer(scaleform);
-    }
+    // The 1280 x 720 stage at half size in the top of the 640 x 456 frame, 10 frames in.
+    FlashTest::DrawMovieFrame(bytes, 0, 0, 640, 360, 10);
     const std::string png = ::testing::TempDir() + "mainmenu-frame.png";
     ASSERT_TRUE(GXHost::WriteShownFramePng(png.c_str()));
     GXHost::SetRasterize(false);

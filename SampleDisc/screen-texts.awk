@@ -1,0 +1,207 @@
+# What a run's screen pictures show against what its text trace says the movies drew: read by screen-texts.sh
+# over a run's output (LC_ALL=C, bytes), with -v frametext=<tool> -v name=<run name>. Prints one line per text run
+# read ("READ <picture> <frametext's line>"), one per fault found ("FAIL <name>: ...") and at the end
+# "PICTURES <count> RUNS <count>".
+#
+# A run read on a picture must be a whole line of a text a movie drew before the picture was written (the
+# trace's `shows` lines, a line's spaces at its ends left out; four spaces or more split a line, as frametext's
+# runs do), of a text that showed whole (a line of a cut one fails as cut); its cells all read, or each unreadable one naming the character the
+# line has there among those it may show; no cell with the font's placeholder; no key in angle brackets; and it
+# overlaps no other run. The pointer's ring (cursor.swf, drawn over everything in the stage's middle: picture
+# pixels around 320,228) hides what lies under it: a cell under it may be unreadable, and a run beside it may be
+# the part of a line the ring left. Every line of a text newly shown that the game drew into the picture (the
+# lines "screen picture: <file> holds <movie> <field>: "<text>"" after the picture's) is read on it, whole, or
+# beside the ring a part of it: a text drawn over by another, or by a shape, or off the screen, fails (but for
+# the movies named in -v under, drawn under an opaque picture).
+
+function chars(s, out,    n, i, c) {
+    n = 0
+    for (i = 1; i <= length(s); i++) {
+        c = substr(s, i, 1)
+        if (c < "\200" || c >= "\300" || n == 0) out[++n] = c
+        else out[n] = out[n] c
+    }
+    return n
+}
+
+# A text's line as frametext's runs hold it: spaces at its ends left out, split at four spaces or more.
+function add_pieces(line, set,    parts, k, n, p) {
+    gsub(/    +/, "\n", line)
+    n = split(line, parts, "\n")
+    for (k = 1; k <= n; k++) {
+        p = parts[k]
+        sub(/^ +/, "", p)
+        sub(/ +$/, "", p)
+        if (p != "") set[p] = 1
+    }
+}
+
+function under_pointer(cx0, cy0, cx1, cy1,    dx, dy) {
+    dx = 320 < cx0 ? cx0 - 320 : (320 > cx1 ? 320 - cx1 : 0)
+    dy = 228 < cy0 ? cy0 - 228 : (228 > cy1 ? 228 - cy1 : 0)
+    return dx * dx + dy * dy <= 81
+}
+
+# Whether the run's characters r[1..n] are those of t at `from`, a cell the ring hid or whose alternatives
+# hold the piece's character standing for it.
+function fits_at(n, t, from,    i) {
+    for (i = 1; i <= n; i++) {
+        if (r[i] == t[from + i - 1] || hidden[i]) continue
+        if (r[i] != "\357\277\275") return 0
+        if (index(alt[i], t[from + i - 1]) == 0) return 0
+    }
+    return 1
+}
+
+function check(line, picture,    text, x, y, wh, w, h, n, i, k, piece, t, tn, ok, from, near, a, alts, m, c) {
+    print "READ " picture " " line
+    runs++
+    split(line, f, " ")
+    x = f[1] + 0; y = f[2] + 0; split(f[3], wh, "x"); w = wh[1] + 0; h = wh[2] + 0
+    text = line
+    sub(/^[^ ]* [^ ]* [^ ]* "/, "", text)
+    if (match(text, / \([0-9]+ not in the font\)$/)) {
+        print "FAIL " name ": " picture " shows the font's placeholder, a character it has no glyph for: " line
+        text = substr(text, 1, RSTART - 1)
+    }
+    alts = ""
+    if (match(text, /" \([0-9]+ unreadable:.*\)$/)) {
+        alts = substr(text, RSTART + 2)
+        text = substr(text, 1, RSTART)
+    }
+    text = substr(text, 1, length(text) - 1)
+    n = chars(text, r)
+    # The alternatives, one bracket a cell ("\]" and "\\" inside for "]" and "\").
+    sub(/^\([0-9]+ unreadable:/, "", alts)
+    m = 0
+    for (i = 1; i <= n; i++) { alt[i] = ""; hidden[i] = 0 }
+    k = 0
+    split("", unread)
+    while (alts != "" && substr(alts, 1, 1) != ")") {
+        c = substr(alts, 1, 1); alts = substr(alts, 2)
+        if (c == "[") { a = ""; continue }
+        if (c == "\\") { a = a substr(alts, 1, 1); alts = substr(alts, 2); continue }
+        if (c == "]") { unread[++k] = a; continue }
+        if (c != " ") a = a c
+    }
+    # Cells at the run's ends that read as no character of the font and name none it may show: a shape beside
+    # the text (a marker, a bar's end), taken out when what stays is a line of a text, kept as a fault otherwise.
+    first = 1; last = n
+    near = 0; hidden_any = 0
+    for (i = 1; i <= n; i++) {
+        if (under_pointer(x + (i - 3) * w, y - h / 2, x + (i + 2) * w, y + h * 1.5)) near = 1
+        # A cell under the ring may read as anything, a blank or no character among them.
+        hidden[i] = under_pointer(x + (i - 1) * w, y, x + i * w, y + h)
+        if (hidden[i]) hidden_any = 1
+        if (r[i] != "\357\277\275") continue
+        alt[i] = unread[++m]
+    }
+    while (first <= last && r[first] == "\357\277\275" && alt[first] == "" && !hidden[first]) first++
+    while (last >= first && r[last] == "\357\277\275" && alt[last] == "" && !hidden[last]) last--
+    trimmed = ""
+    for (i = first; i <= last; i++) trimmed = trimmed r[i]
+    sub(/^ +/, "", trimmed); sub(/ +$/, "", trimmed)
+    if ((first > 1 || last < n) && trimmed != "" && (trimmed in drawn)) {
+        text = trimmed
+        n = chars(text, r)
+        for (i = 1; i <= n; i++) { hidden[i] = 0; alt[i] = "" }
+    }
+    for (i = 1; i <= n; i++)
+        if (r[i] == "\357\277\275" && alt[i] == "" && !hidden[i])
+            print "FAIL " name ": " picture " shows a cell that reads as no character of the font (drawn over or cut): " line
+    if (match(text, /<[A-Z][A-Z0-9_]*(\.[A-Z0-9_]+)+>/))
+        print "FAIL " name ": " picture " shows a key untranslated: " line
+    # Runs beside the ring, kept for the lines the picture holds (a part of one may be all the ring leaves).
+    if (near || hidden_any) {
+        nn++; nr_n[nn] = n
+        for (i = 1; i <= n; i++) { nr_c[nn, i] = r[i]; nr_h[nn, i] = hidden[i]; nr_a[nn, i] = alt[i] }
+    }
+    # A whole line of a text drawn whole; beside the ring, a part of one.
+    ok = 0
+    if (text in drawn) { ok = 1; read_on[text] = 1 }
+    else if (index(text, "\357\277\275") || near || hidden_any)
+        for (piece in drawn) {
+            tn = chars(piece, t)
+            if (tn == n && fits_at(n, t, 1)) ok = 1
+            if (near && tn > n)
+                for (from = 1; from + n - 1 <= tn && !ok; from++) if (fits_at(n, t, from)) ok = 1
+            if (ok) { read_on[piece] = 1; break }
+        }
+    if (!ok && (text in cut)) print "FAIL " name ": " picture " shows a line of a text its field cut: " line
+    else if (!ok) print "FAIL " name ": " picture " shows a text the game drew no line of: " line
+    # Overlapping nothing: no two runs' cells share a pixel.
+    for (k = 1; k <= placed; k++)
+        if (x < px1[k] - 0.5 && px0[k] < x + n * w - 0.5 && y < py1[k] - 0.5 && py0[k] < y + h - 0.5)
+            print "FAIL " name ": " picture " shows two texts over each other: " line " and " ptext[k]
+    placed++
+    px0[placed] = x; px1[placed] = x + n * w; py0[placed] = y; py1[placed] = y + h; ptext[placed] = line
+}
+
+/^Flash: movie [^ ]* shows "/ {
+    t = $0
+    sub(/^Flash: movie [^ ]* shows "/, "", t)
+    p = index(t, "\" (does not fit ")
+    q = index(t, "\" (not in the font: ")
+    e = (p && (!q || p < q)) ? p : q
+    whole = p == 0
+    t = e ? substr(t, 1, e - 1) : substr(t, 1, length(t) - 1)
+    gsub(/\\n/, "\n", t)
+    nl = split(t, tl, "\n")
+    for (j = 1; j <= nl; j++) {
+        if (whole) add_pieces(tl[j], drawn)
+        else add_pieces(tl[j], cut)
+    }
+    next
+}
+
+# Whether a run kept beside the ring shows a part of the line.
+function part_beside_ring(piece,    k, i, n, tn, from, t) {
+    tn = chars(piece, t)
+    for (k = 1; k <= nn; k++) {
+        n = nr_n[k]
+        for (i = 1; i <= n; i++) { r[i] = nr_c[k, i]; hidden[i] = nr_h[k, i]; alt[i] = nr_a[k, i] }
+        for (from = 1; from + n - 1 <= tn; from++) if (fits_at(n, t, from)) return 1
+    }
+    return 0
+}
+
+# The lines of texts the picture holds that were not read on it (beside the ring, not even a part of).
+function check_held(    piece) {
+    for (piece in held)
+        if (!(piece in read_on) && !part_beside_ring(piece))
+            print "FAIL " name ": " picture " does not show \"" piece "\" (" held[piece] "), a line the game drew into it"
+    split("", held)
+    split("", read_on)
+    nn = 0
+}
+
+/^screen picture: .* holds / {
+    t = $0
+    sub(/^screen picture: [^ ]* holds /, "", t)
+    p = index(t, ": \"")
+    where = substr(t, 1, p - 1)
+    if (index(" " under " ", " " substr(where, 1, index(where, " ") - 1) " ")) next
+    t = substr(t, p + 3, length(t) - p - 3)
+    gsub(/\\n/, "\n", t)
+    split("", some)
+    nl = split(t, tl, "\n")
+    for (j = 1; j <= nl; j++) add_pieces(tl[j], some)
+    for (piece in some) if (!(piece in cut)) held[piece] = where
+    next
+}
+
+/^screen picture: .* written/ {
+    check_held()
+    picture = $3
+    placed = 0
+    pictures++
+    cmd = frametext " " picture " 2>&1"
+    got = 0
+    while ((cmd | getline l) > 0) { check(l, picture); got = 1 }
+    if (close(cmd) != 0) print "FAIL " name ": frametext could not read " picture
+}
+
+END {
+    check_held()
+    print "PICTURES " pictures + 0 " RUNS " runs + 0
+}

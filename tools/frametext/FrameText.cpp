@@ -1,0 +1,1160 @@
+#include "tools/frametext/FrameText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+#include "ConsoleSdk/OSFont.h"
+
+namespace FrameText {
+
+namespace {
+
+const int kCellW = 8, kCellH = 12;  // the ROM font's cells, in texels
+const int kQuadW = 6;               // the part of a cell the kit draws
+const int kTexels = kCellW * kCellH;
+// Ink stands out of its background by this much luma at least.
+const float kInkContrast = 28;
+// Blobs are found in windows of this many pixels (twice it and one): wider strokes than that are no glyph's
+// (a glyph's stroke is one texel; texts up to a cell 4 pixels a texel are read).
+const int kBlobRadius = 5;
+// Blank cells (spaces) between two characters of one run, at most.
+const int kMostSpaces = 3;
+// Lines of blobs looked at, those of the most blobs first: a screen's texts are far fewer; a picture of noise
+// makes blobs without end, and what it costs stays bounded.
+const size_t kMostLines = 300;
+
+struct Glyph {
+    uint8_t code = 0;
+    uint32_t character = 0;  // 0: the font's placeholder
+    std::vector<int> ink;    // its texels with ink (row * kCellW + column)
+    // The pairs of texels with ink that lie next to each other (a texel with itself included): the texel's
+    // column and row, and the neighbour's step across and down (-1 to 1) plus one.
+    struct Pair {
+        uint8_t x, y, dx, dy;
+    };
+    std::vector<Pair> pairs;
+};
+
+// The font's glyphs that draw something: every character's (the no-break space draws as the space, which has no
+// ink) and the placeholder's.
+const std::vector<Glyph>& Glyphs() {
+    static const std::vector<Glyph> glyphs = [] {
+        std::vector<Glyph> out;
+        for (int code = 0x21; code < 256; ++code) {
+            const uint32_t character = OSFontHost::CharacterOf(uint8_t(code));
+            if (character == 0 && code != OSFontHost::kPlaceholder) continue;
+            Glyph g;
+            g.code = uint8_t(code);
+            g.character = character;
+            auto ink = [code](int x, int y) {
+                return x >= 0 && y >= 0 && x < kCellW && y < kCellH && OSFontHost::GlyphTexel(uint8_t(code), x, y);
+            };
+            for (int y = 0; y < kCellH; ++y)
+                for (int x = 0; x < kCellW; ++x) {
+                    if (!ink(x, y)) continue;
+                    g.ink.push_back(y * kCellW + x);
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx)
+                            if (ink(x + dx, y + dy))
+                                g.pairs.push_back({uint8_t(x), uint8_t(y), uint8_t(dx + 1), uint8_t(dy + 1)});
+                }
+            if (!g.ink.empty()) out.push_back(g);
+        }
+        return out;
+    }();
+    return glyphs;
+}
+
+// The picture's brightness (luma, 0 to 255).
+struct Luma {
+    int width = 0, height = 0;
+    std::vector<float> v;
+    // The background under light and under dark ink: the picture with every structure thinner than the blob
+    // window taken away (its opening, and its closing).
+    std::vector<float> under[2];
+    const std::vector<float>& Under(int polarity) const { return under[polarity > 0 ? 0 : 1]; }
+    float At(int x, int y) const { return v[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+Luma LumaOf(const PngProbe::Picture& picture) {
+    Luma l;
+    l.width = picture.width;
+    l.height = picture.height;
+    l.v.resize(size_t(l.width) * size_t(l.height));
+    for (size_t i = 0; i < l.v.size(); ++i) {
+        const uint8_t* p = &picture.rgb[i * 3];
+        l.v[i] = 0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2];
+    }
+    return l;
+}
+
+// The least or greatest value within `radius` along one direction (stride 1: rows, stride width: columns), for
+// `count` lines of `length` values; van Herk's running blocks, a few comparisons a value.
+void RunningExtreme(const std::vector<float>& in, std::vector<float>* out, int length, int count, size_t step,
+                    size_t lineStep, int radius, bool greatest) {
+    const int k = 2 * radius + 1;
+    std::vector<float> forward(size_t(length) + size_t(k)), backward(size_t(length) + size_t(k));
+    auto pick = [greatest](float a, float b) { return greatest ? std::max(a, b) : std::min(a, b); };
+    const float none = greatest ? -1e30f : 1e30f;
+    for (int line = 0; line < count; ++line) {
+        const size_t base = size_t(line) * lineStep;
+        // Padded: index i of the padded line is value i - radius.
+        const int n = length + 2 * radius;
+        auto value = [&](int i) {
+            const int j = i - radius;
+            return j < 0 || j >= length ? none : in[base + size_t(j) * step];
+        };
+        for (int i = 0; i < n; ++i) forward[size_t(i)] = (i % k == 0) ? value(i) : pick(forward[size_t(i - 1)], value(i));
+        for (int i = n - 1; i >= 0; --i)
+            backward[size_t(i)] =
+                (i == n - 1 || (i + 1) % k == 0) ? value(i) : pick(backward[size_t(i + 1)], value(i));
+        for (int j = 0; j < length; ++j) {
+            // The window of value j is padded indices j to j + 2 * radius.
+            (*out)[base + size_t(j) * step] = pick(backward[size_t(j)], forward[size_t(j + 2 * radius)]);
+        }
+    }
+}
+
+std::vector<float> Extreme2D(const std::vector<float>& in, int width, int height, int radius, bool greatest) {
+    std::vector<float> rows(in.size()), out(in.size());
+    RunningExtreme(in, &rows, width, height, 1, size_t(width), radius, greatest);
+    RunningExtreme(rows, &out, height, width, size_t(width), 1, radius, greatest);
+    return out;
+}
+
+struct Blob {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // inclusive bounds
+    int count = 0;
+    int polarity = 1;  // 1: lighter than its background, -1: darker
+    int Width() const { return x1 - x0 + 1; }
+    int Height() const { return y1 - y0 + 1; }
+};
+
+// The blobs of ink lighter (or darker) than their surroundings: what stands out of the picture once every
+// structure wider than the blob window is taken away (a top-hat), in 8-connected pieces.
+void FindBlobs(Luma& l, int polarity, std::vector<Blob>* blobs) {
+    std::vector<float> shown = l.v;
+    if (polarity < 0)
+        for (float& v : shown) v = 255 - v;
+    std::vector<float> opened =
+        Extreme2D(Extreme2D(shown, l.width, l.height, kBlobRadius, false), l.width, l.height, kBlobRadius, true);
+    std::vector<float>& under = l.under[polarity > 0 ? 0 : 1];
+    under = opened;
+    if (polarity < 0)
+        for (float& v : under) v = 255 - v;
+    std::vector<uint8_t> mask(shown.size());
+    for (size_t i = 0; i < shown.size(); ++i) mask[i] = shown[i] - opened[i] >= kInkContrast;
+    std::vector<int> stack;
+    for (int y = 0; y < l.height; ++y)
+        for (int x = 0; x < l.width; ++x) {
+            const size_t start = size_t(y) * size_t(l.width) + size_t(x);
+            if (!mask[start]) continue;
+            Blob b;
+            b.x0 = b.x1 = x;
+            b.y0 = b.y1 = y;
+            b.polarity = polarity;
+            mask[start] = 0;
+            stack.assign(1, int(start));
+            while (!stack.empty()) {
+                const int p = stack.back();
+                stack.pop_back();
+                const int px = p % l.width, py = p / l.width;
+                ++b.count;
+                b.x0 = std::min(b.x0, px);
+                b.x1 = std::max(b.x1, px);
+                b.y0 = std::min(b.y0, py);
+                b.y1 = std::max(b.y1, py);
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = px + dx, ny = py + dy;
+                        if (nx < 0 || ny < 0 || nx >= l.width || ny >= l.height) continue;
+                        const size_t q = size_t(ny) * size_t(l.width) + size_t(nx);
+                        if (!mask[q]) continue;
+                        mask[q] = 0;
+                        stack.push_back(int(q));
+                    }
+            }
+            blobs->push_back(b);
+        }
+}
+
+// The background under a line's ink, found again around the line in a window the size of its glyphs' widest
+// ink (three texels and the filter's blur) rather than the picture's blob window: a stripe of a picture behind
+// the text narrower than the blob window, but wider than a glyph's strokes, stays background.
+void LocalBackground(Luma& l, int x0, int y0, int x1, int y1, double texel, int polarity) {
+    const int r = std::max(1, std::min(kBlobRadius, int(std::ceil((3 * texel + 1) / 2))));
+    const int margin = int(std::ceil(12 * texel)) + r;
+    x0 = std::max(0, x0 - margin), y0 = std::max(0, y0 - margin);
+    x1 = std::min(l.width - 1, x1 + margin), y1 = std::min(l.height - 1, y1 + margin);
+    const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+    if (w <= 0 || h <= 0) return;
+    std::vector<float> part(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float v = l.At(x0 + x, y0 + y);
+            part[size_t(y) * size_t(w) + size_t(x)] = polarity > 0 ? v : 255 - v;
+        }
+    std::vector<float> opened = Extreme2D(Extreme2D(part, w, h, r, false), w, h, r, true);
+    // A straight line longer than a cell (an edge of a picture, a frame's side) is background too: what stays of
+    // it when each column, and each row, is opened along a cell's height.
+    const int run = int(std::ceil(7 * texel)) + 1;
+    std::vector<float> tmp(part.size()), along(part.size());
+    RunningExtreme(part, &tmp, h, w, size_t(w), 1, run, false);
+    RunningExtreme(tmp, &along, h, w, size_t(w), 1, run, true);
+    for (size_t i = 0; i < opened.size(); ++i) opened[i] = std::max(opened[i], along[i]);
+    RunningExtreme(part, &tmp, w, h, 1, size_t(w), run, false);
+    RunningExtreme(tmp, &along, w, h, 1, size_t(w), run, true);
+    for (size_t i = 0; i < opened.size(); ++i) opened[i] = std::max(opened[i], along[i]);
+    std::vector<float>& under = l.under[polarity > 0 ? 0 : 1];
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float v = opened[size_t(y) * size_t(w) + size_t(x)];
+            under[size_t(y0 + y) * size_t(l.width) + size_t(x0 + x)] = polarity > 0 ? v : 255 - v;
+        }
+}
+
+// A blob that could be (part of) a glyph, or of glyphs drawn over each other: not a long thin line, nor the
+// outline of a large shape.
+bool GlyphLike(const Blob& b) {
+    const int w = b.Width(), h = b.Height();
+    if (h > 64 || (h < 3 && w > 24) || (w < 3 && h > 24)) return false;
+    // The outline of a shape (a frame, a button's edge): much larger than its ink.
+    if ((w > 40 || h > 40) && b.count * 6 < w * h) return false;
+    // A large blob far wider than tall: a shape's outline with what touches it (a glyph that large stands apart
+    // from its neighbours).
+    if (h > 40 && w > 2 * h) return false;
+    // A bar: solid and long (a glyph's ink is strokes; the dashes are one texel high, short, and read with the
+    // glyphs around them).
+    if (w > 12 && w * 2 > h * 5 && b.count * 20 > w * h * 17) return false;
+    return true;
+}
+
+// Where a line's cells lie: the left edge of cell 0 (picture pixels), the size of a texel across (pixels), the
+// top of the cells and the size of a texel down (in the rows the picture was drawn in).
+struct Geometry {
+    double x0 = 0, sx = 1, y0 = 0, sy = 1;
+    double Pitch() const { return kCellW * sx; }
+};
+
+// The picture's rows as drawn: row r of the picture shows the drawn row floor(r * scale).
+struct Rows {
+    double scale = 1;
+    int Drawn(int r) const { return int(std::floor(r * scale + 1e-7)); }
+};
+
+// What one cell's pixels say of every glyph: the pixels' brightness projected onto the texels that the linear
+// filter weighs into them, and the sums that give how well each glyph (drawn in any colour over any uniform
+// background) explains them. The filter's weights are a column's times a row's, so the sums over the cell's
+// pixels are too.
+struct Projection {
+    int n = 0;              // pixels of the cell
+    double varY = 0;        // their brightness's sum of squared differences from its mean
+    double most = 0;        // the most ink of a pixel of the cell
+    double gap = 0;         // the most of a pixel between the drawn part and the next cell, where no glyph draws
+    double mean = 0;
+    double w[kTexels];      // sum of (brightness - mean) x the texel's weight
+    double sx[kCellW];      // sum over the columns of a texel column's weight
+    double sy[kCellH];      // the same down
+    double mx[kCellW][3];   // sum over the columns of a texel column's weight x its left, own, right neighbour's
+    double my[kCellH][3];   // the same down
+};
+
+// One pixel column's (or row's) texels under the filter: up to two, with their weights.
+struct Tap {
+    int at = 0;
+    bool gap = false;  // a column between the drawn part and the next cell
+    int taps = 0;
+    int t[2] = {0, 0};
+    double w[2] = {0, 0};
+};
+
+bool Project(const Luma& l, const Rows& rows, const Geometry& g, int cell, int polarity, Projection* p) {
+    const std::vector<float>& under = l.Under(polarity);
+    const double left = g.x0 + cell * g.Pitch(), right = left + g.Pitch();
+    // Columns: the pixels whose centres fall in the cell's pitch; those left of the drawn part's end take texels.
+    Tap cols[128], rws[128];
+    int nc = 0, nr = 0;
+    for (int x = int(std::floor(left)); x <= int(std::ceil(right)) && nc < 128; ++x) {
+        const double cx = x + 0.5;
+        if (cx < left || cx >= right) continue;
+        if (x < 0 || x >= l.width) return false;
+        Tap& tap = cols[nc++];
+        tap = Tap();
+        tap.at = x;
+        const double s = (cx - left) / g.sx;
+        tap.gap = s >= kQuadW + 0.25 && s <= kCellW - 0.25;
+        if (s < kQuadW) {
+            const double fs = s - 0.5;
+            const int i0 = int(std::floor(fs));
+            const double wt = fs - i0;
+            if (i0 >= 0 && i0 < kCellW) tap.t[tap.taps] = i0, tap.w[tap.taps++] = 1 - wt;
+            if (i0 + 1 >= 0 && i0 + 1 < kCellW) tap.t[tap.taps] = i0 + 1, tap.w[tap.taps++] = wt;
+        }
+    }
+    const double top = g.y0, bottom = g.y0 + kCellH * g.sy;
+    for (int r = std::max(0, int(std::floor(top / rows.scale)) - 1); nr < 128; ++r) {
+        const double cy = rows.Drawn(r) + 0.5;
+        if (cy >= bottom) break;
+        if (cy < top) continue;
+        if (r >= l.height) return false;
+        Tap& tap = rws[nr++];
+        tap = Tap();
+        tap.at = r;
+        const double ft = (cy - top) / g.sy - 0.5;
+        const int j0 = int(std::floor(ft));
+        const double wt = ft - j0;
+        if (j0 >= 0 && j0 < kCellH) tap.t[tap.taps] = j0, tap.w[tap.taps++] = 1 - wt;
+        if (j0 + 1 >= 0 && j0 + 1 < kCellH) tap.t[tap.taps] = j0 + 1, tap.w[tap.taps++] = wt;
+    }
+    if (nc == 0 || nr == 0) return false;
+    p->n = nc * nr;
+    double sum = 0, sum2 = 0;
+    // The ink: each pixel's brightness over the background around it, which may change within the cell (a
+    // gradient, the edge of a picture behind the text). Where the background changes much, the same ink stands
+    // out of it by more on one side than on the other: each pixel's ink is taken in proportion to how far the
+    // text's colour (the cell's most extreme pixel's) lies from the background there.
+    thread_local std::vector<double> inkBuffer(128 * 128);
+    double* ink = inkBuffer.data();
+    double lowest = 1e9, highest = -1e9, extreme = polarity > 0 ? -1e9 : 1e9;
+    for (int j = 0; j < nr; ++j) {
+        const size_t at = size_t(rws[j].at) * size_t(l.width);
+        for (int i = 0; i < nc; ++i) {
+            const size_t q = at + size_t(cols[i].at);
+            lowest = std::min(lowest, double(under[q]));
+            highest = std::max(highest, double(under[q]));
+            extreme = polarity > 0 ? std::max(extreme, double(l.v[q])) : std::min(extreme, double(l.v[q]));
+            ink[j * nc + i] = l.v[q] - under[q];
+        }
+    }
+    if (highest - lowest > 10) {
+        double mean = 0;
+        for (int j = 0; j < nr; ++j)
+            for (int i = 0; i < nc; ++i)
+                mean += (extreme - under[size_t(rws[j].at) * size_t(l.width) + size_t(cols[i].at)]) * polarity;
+        mean /= p->n;
+        for (int j = 0; j < nr; ++j)
+            for (int i = 0; i < nc; ++i) {
+                const double e = (extreme - under[size_t(rws[j].at) * size_t(l.width) + size_t(cols[i].at)]) * polarity;
+                ink[j * nc + i] *= mean / std::max(e, mean / 4);
+            }
+    }
+    p->most = p->gap = 0;
+    for (int k = 0; k < p->n; ++k) {
+        sum += ink[k];
+        sum2 += ink[k] * ink[k];
+        p->most = std::max(p->most, ink[k] * polarity);
+        if (cols[k % nc].gap) p->gap = std::max(p->gap, ink[k] * polarity);
+    }
+    p->mean = sum / p->n;
+    p->varY = std::max(0.0, sum2 - sum * p->mean);
+    std::fill(p->w, p->w + kTexels, 0.0);
+    std::fill(p->sx, p->sx + kCellW, 0.0);
+    std::fill(p->sy, p->sy + kCellH, 0.0);
+    std::fill(&p->mx[0][0], &p->mx[0][0] + kCellW * 3, 0.0);
+    std::fill(&p->my[0][0], &p->my[0][0] + kCellH * 3, 0.0);
+    auto sums = [](const Tap& tap, double* s, double (*m)[3]) {
+        for (int a = 0; a < tap.taps; ++a) {
+            s[tap.t[a]] += tap.w[a];
+            for (int b = 0; b < tap.taps; ++b) m[tap.t[a]][tap.t[b] - tap.t[a] + 1] += tap.w[a] * tap.w[b];
+        }
+    };
+    for (int i = 0; i < nc; ++i) sums(cols[i], p->sx, p->mx);
+    for (int j = 0; j < nr; ++j) sums(rws[j], p->sy, p->my);
+    double across[kCellW];
+    for (int j = 0; j < nr; ++j) {
+        const Tap& ry = rws[j];
+        if (!ry.taps) continue;
+        std::fill(across, across + kCellW, 0.0);
+        for (int i = 0; i < nc; ++i) {
+            const Tap& cx = cols[i];
+            const double v = ink[j * nc + i] - p->mean;
+            for (int a = 0; a < cx.taps; ++a) across[cx.t[a]] += v * cx.w[a];
+        }
+        for (int a = 0; a < ry.taps; ++a) {
+            double* w = &p->w[ry.t[a] * kCellW];
+            for (int x = 0; x < kCellW; ++x) w[x] += across[x] * ry.w[a];
+        }
+    }
+    return true;
+}
+
+// How well one glyph explains a cell: its pixels as background + contrast x the glyph's coverage, by least
+// squares; the squared error left, and the contrast (positive: the ink is lighter).
+struct Fit {
+    double error = 0, contrast = 0;
+};
+
+// A glyph whose ink falls where the cell is of the other polarity (the fit's contrast would have the wrong sign)
+// is left unfitted: its error is the cell's own.
+Fit FitGlyph(const Projection& p, const Glyph& g, int polarity = 0) {
+    double dot = 0, sumA = 0, sumA2 = 0;
+    for (const int t : g.ink) dot += p.w[t];
+    Fit f;
+    if (dot * polarity < 0) {
+        f.error = p.varY;
+        f.contrast = polarity < 0 ? 1 : -1;
+        return f;
+    }
+    for (const int t : g.ink) sumA += p.sx[t % kCellW] * p.sy[t / kCellW];
+    for (const Glyph::Pair& q : g.pairs) sumA2 += p.mx[q.x][q.dx] * p.my[q.y][q.dy];
+    const double varA = sumA2 - sumA * sumA / p.n;
+    if (varA <= 1e-9) {
+        f.error = p.varY;
+        return f;
+    }
+    f.contrast = dot / varA;
+    f.error = std::max(0.0, p.varY - dot * dot / varA);
+    return f;
+}
+
+// What one cell shows.
+struct CellRead {
+    enum Kind { Blank, Character, Unreadable, Outside } kind = Outside;
+    const Glyph* glyph = nullptr;
+    double error = 0, second = 0, contrast = 0, rms = 0;
+    std::vector<const Glyph*> alternatives;  // an unreadable cell: the glyphs it may show, when it names them
+};
+
+// The cell's glyph: the one whose fit leaves the least error with ink of the line's polarity, when that error
+// is small for the ink's contrast and clearly smaller than any other glyph's; blank when the cell's pixels are
+// as even as the background's noise.
+CellRead ReadCell(const Luma& l, const Rows& rows, const Geometry& g, int cell, int polarity) {
+    CellRead out;
+    Projection p;
+    if (!Project(l, rows, g, cell, polarity, &p)) return out;
+    out.rms = std::sqrt(p.varY / p.n);
+    // Ink where no glyph draws: the cell is part of a shape (a bar, a disc, a frame) beside or across the text,
+    // or of a text on another grid; no glyph is read from it.
+    if (p.gap >= kInkContrast && p.gap > 0.35 * p.most) return out;
+    double best = 1e300, second = 1e300;
+    const Glyph* bestGlyph = nullptr;
+    double contrast = 0;
+    for (const Glyph& glyph : Glyphs()) {
+        const Fit f = FitGlyph(p, glyph, polarity);
+        if (f.contrast * polarity <= 0) continue;
+        if (f.error < best) {
+            second = best;
+            best = f.error;
+            bestGlyph = &glyph;
+            contrast = f.contrast;
+        } else if (f.error < second) {
+            second = f.error;
+        }
+    }
+    out.error = best;
+    out.second = second;
+    out.contrast = std::fabs(contrast);
+    out.glyph = bestGlyph;
+    if (out.rms <= 4.0 || !bestGlyph || out.contrast < kInkContrast) {
+        out.kind = out.rms <= std::max(4.0, 0.06 * out.contrast) || !bestGlyph ? CellRead::Blank : CellRead::Unreadable;
+        return out;
+    }
+    // Good: the pixels differ from the glyph by little for its contrast. Clear: any other glyph leaves as much
+    // error again as the best one does, and more than the picture's rounding of each pixel's brightness would
+    // (half a level squared, three times over).
+    const double tolerance = std::max(3.0, 0.09 * out.contrast);
+    const bool good = best <= tolerance * tolerance * p.n;
+    const double bar = 2 * best + 1.5 * p.n;
+    out.kind = good && second >= bar ? CellRead::Character : CellRead::Unreadable;
+    // A cell whose pixels a glyph explains well but others nearly as well (too few pixels to tell them apart)
+    // names them all.
+    if (out.kind == CellRead::Unreadable && good) {
+        for (const Glyph& glyph : Glyphs()) {
+            const Fit f = FitGlyph(p, glyph, polarity);
+            if (f.contrast * polarity > 0 && f.error < bar) out.alternatives.push_back(&glyph);
+        }
+    }
+    return out;
+}
+
+// The sum over cells of the error of each cell's best glyph among its candidates (all glyphs when it has none),
+// the geometry's measure in its search; a cell outside the picture makes the geometry impossible.
+double LineError(const Luma& l, const Rows& rows, const Geometry& g, const std::vector<int>& cells, int polarity,
+                 const std::vector<std::vector<const Glyph*>>* candidates) {
+    double total = 0;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        Projection p;
+        if (!Project(l, rows, g, cells[i], polarity, &p)) return 1e300;
+        double best = p.varY;
+        auto consider = [&](const Glyph& glyph) {
+            const Fit f = FitGlyph(p, glyph, polarity);
+            if (f.contrast * polarity > 0) best = std::min(best, f.error);
+        };
+        if (candidates && !(*candidates)[i].empty()) {
+            for (const Glyph* glyph : (*candidates)[i]) consider(*glyph);
+        } else {
+            for (const Glyph& glyph : Glyphs()) consider(glyph);
+        }
+        total += best;
+    }
+    return total;
+}
+
+// The few glyphs that explain a cell best (with ink of the polarity), for the fine search.
+std::vector<const Glyph*> Candidates(const Luma& l, const Rows& rows, const Geometry& g, int cell, int polarity) {
+    std::vector<const Glyph*> out;
+    Projection p;
+    if (!Project(l, rows, g, cell, polarity, &p)) return out;
+    std::vector<std::pair<double, const Glyph*>> fits;
+    for (const Glyph& glyph : Glyphs()) {
+        const Fit f = FitGlyph(p, glyph, polarity);
+        if (f.contrast * polarity > 0) fits.push_back({f.error, &glyph});
+    }
+    const size_t keep = std::min<size_t>(4, fits.size());
+    std::partial_sort(fits.begin(), fits.begin() + long(keep), fits.end(),
+                      [](const std::pair<double, const Glyph*>& a, const std::pair<double, const Glyph*>& b) {
+                          return a.first < b.first;
+                      });
+    for (size_t i = 0; i < keep; ++i) out.push_back(fits[i].second);
+    return out;
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// A line of blobs: their bounds, polarity, and those that look like whole glyphs.
+struct Line {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int polarity = 1;
+    std::vector<Blob> blobs;
+    // The lines of marks beside it read with it (GroupLines), each read on its own when it reads as no text.
+    std::vector<Line> marks;
+};
+
+std::vector<Line> GroupLines(std::vector<Blob> blobs) {
+    std::vector<Blob> main, small;
+    for (const Blob& b : blobs) {
+        if (!GlyphLike(b)) continue;
+        (b.Height() >= 3 ? main : small).push_back(b);
+    }
+    // Blobs join when they share most of their rows, lie near each other and are of a size.
+    const size_t n = main.size();
+    std::vector<int> parent(n);
+    for (size_t i = 0; i < n; ++i) parent[i] = int(i);
+    std::function<int(int)> root = [&](int i) {
+        return parent[size_t(i)] == i ? i : parent[size_t(i)] = root(parent[size_t(i)]);
+    };
+    std::sort(main.begin(), main.end(), [](const Blob& a, const Blob& b) { return a.x0 < b.x0; });
+    int tallest = 0;
+    for (const Blob& b : main) tallest = std::max(tallest, b.Height());
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = i + 1; j < n; ++j) {
+            const Blob &a = main[i], &b = main[j];
+            if (b.x0 - a.x1 > 2 * tallest + 4) break;
+            const int h = std::max(a.Height(), b.Height());
+            const int lower = std::min(a.Height(), b.Height());
+            // Within two glyphs' heights, the smaller glyph's when one is far taller (a shape beside a glyph).
+            const int reach = h > 2 * lower ? lower : h;
+            if (a.polarity != b.polarity || b.x0 - a.x1 > 2 * reach + 4) continue;
+            const int overlap = std::min(a.y1, b.y1) - std::max(a.y0, b.y0) + 1;
+            if (overlap * 2 < lower || lower * 3 < h) continue;
+            parent[size_t(root(int(i)))] = root(int(j));
+        }
+    // A blob far taller than most of its line's, or much taller and wider or solid at once (a shape the text
+    // stands beside or under, as the pointer's ring or a marker bar), is a line of its own.
+    std::vector<std::vector<double>> heights(n);
+    for (size_t i = 0; i < n; ++i) heights[size_t(root(int(i)))].push_back(main[i].Height());
+    std::vector<double> typical(n, 0);
+    for (size_t i = 0; i < n; ++i)
+        if (heights[i].size() >= 4) typical[i] = Median(heights[i]);
+    std::vector<Line> lines;
+    std::vector<int> lineOf(n, -1);
+    for (size_t i = 0; i < n; ++i) {
+        const double usual = typical[size_t(root(int(i)))];
+        int alone = -1;
+        const Blob& b = main[i];
+        const bool solid = b.count * 20 > b.Width() * b.Height() * 17;
+        const bool shape = usual > 0 && (b.Height() > 2 * usual + 2 ||
+                                         (b.Height() > 1.6 * usual + 2 && (b.Width() > 1.6 * usual || solid)));
+        int& at = shape ? alone : lineOf[size_t(root(int(i)))];
+        if (at < 0) {
+            at = int(lines.size());
+            Line line;
+            line.x0 = main[i].x0;
+            line.x1 = main[i].x1;
+            line.y0 = main[i].y0;
+            line.y1 = main[i].y1;
+            line.polarity = main[i].polarity;
+            lines.push_back(line);
+        }
+        Line& line = lines[size_t(at)];
+        line.blobs.push_back(main[i]);
+        line.x0 = std::min(line.x0, main[i].x0);
+        line.x1 = std::max(line.x1, main[i].x1);
+        line.y0 = std::min(line.y0, main[i].y0);
+        line.y1 = std::max(line.y1, main[i].y1);
+    }
+    // What lies beside a taller line, in the rows its accents and descenders take (dots, accents, commas,
+    // quotes, dashes, and lines of them), widens that line and is read with it; a line of many more blobs than
+    // the taller one, or of glyphs beside one tall blob, is a text of its own beside a shape (a smaller text
+    // beside the pointer's ring or a marker line).
+    auto beside = [](const Line& line, int x0, int y0, int x1, int y1, int polarity) {
+        const int h = line.y1 - line.y0 + 1;
+        return polarity == line.polarity && y0 >= line.y0 - h * 7 / 10 && y1 <= line.y1 + h / 2 &&
+               x1 >= line.x0 - 5 * h && x0 <= line.x1 + 5 * h;
+    };
+    std::sort(lines.begin(), lines.end(),
+              [](const Line& a, const Line& b) { return a.y1 - a.y0 > b.y1 - b.y0; });
+    std::vector<Line> kept;
+    for (const Line& line : lines) {
+        bool merged = false;
+        for (Line& taller : kept) {
+            if ((line.y1 - line.y0 + 1) * 2 > taller.y1 - taller.y0 + 1 ||
+                line.blobs.size() > 2 * taller.blobs.size() ||
+                !beside(taller, line.x0, line.y0, line.x1, line.y1, line.polarity))
+                continue;
+            // Beside a single blob, only marks less than half its size either way (an accent, a full stop).
+            bool marks = true;
+            if (taller.blobs.size() == 1)
+                for (const Blob& b : line.blobs)
+                    marks = marks && b.Width() * 2 <= taller.blobs[0].Width() && b.Height() * 2 <= taller.blobs[0].Height();
+            if (!marks) continue;
+            taller.x0 = std::min(taller.x0, line.x0);
+            taller.x1 = std::max(taller.x1, line.x1);
+            taller.marks.push_back(line);
+            merged = true;
+            break;
+        }
+        if (!merged) kept.push_back(line);
+    }
+    for (const Blob& b : small)
+        for (Line& line : kept)
+            if (beside(line, b.x0, b.y0, b.x1, b.y1, b.polarity)) {
+                line.x0 = std::min(line.x0, b.x0);
+                line.x1 = std::max(line.x1, b.x1);
+                break;
+            }
+    return kept;
+}
+
+// The geometry of a line of blobs. The texel's size comes from the distances between the glyphs (or from the
+// tallest blob's height when there are too few), the cells' top from the line's baseline. A glyph drawn a
+// fraction of a texel away from where it is looked for leaves a large error, so the search goes in steps: places
+// around the guess a half texel apart across and a quarter down, each cell matched against every glyph; then,
+// with each cell's few best glyphs, each of the four values in turn in smaller and smaller steps.
+// `aspect` is the texel's width over its height (in the rows as drawn) to start from (0: square); the search
+// finds each size on its own.
+bool FitGeometry(const Luma& l, const Rows& rows, const Line& line, double aspect, const std::vector<double>& known,
+                 Geometry* out, double* quality) {
+    std::vector<Blob> blobs = line.blobs;
+    std::sort(blobs.begin(), blobs.end(), [](const Blob& a, const Blob& b) { return a.x0 < b.x0; });
+    double tallest = 0;
+    for (const Blob& b : blobs) tallest = std::max(tallest, double(b.Height()));
+    const double fromHeight = std::max(0.4, (tallest - 0.5) * rows.scale / 7.0);
+    // The pitch is measured on the blobs of a glyph's size (a full stop's, or the piece of a glyph a shape left,
+    // starts anywhere in its cell).
+    std::vector<double> heights;
+    for (const Blob& b : blobs) heights.push_back(b.Height());
+    const double usual = Median(heights);
+    std::vector<Blob> spaced;
+    for (const Blob& b : blobs)
+        if (b.Height() >= 0.6 * usual) spaced.push_back(b);
+    // The pitch: from the distances between neighbouring blobs, then from ever longer ones (where a glyph's
+    // ink starting a texel or two into its cell matters less), each counted in pitches by the last estimate.
+    std::vector<double> pitches;
+    for (size_t i = 1; i < spaced.size(); ++i) {
+        const double d = spaced[i].x0 - spaced[i - 1].x0;
+        const double k = std::round(d / (kCellW * fromHeight));
+        if (k >= 1 && k <= 6) pitches.push_back(d / k);
+    }
+    std::vector<double> texelGuesses;
+    bool pitchKnown = pitches.size() >= 2;
+    if (pitchKnown) {
+        // Many glyphs: the pitch that puts neighbouring blobs nearest whole numbers of pitches apart (counted in
+        // pitches: half the pitch, or twice it, leaves them further off), from well below the glyphs' height's
+        // guess to well above it (tiny glyphs tell their height too roughly to count the distances by it), the
+        // nearer that guess the better when pieces of glyphs (under a shape) leave the count in doubt.
+        const double guess = kCellW * fromHeight;
+        double pitch = Median(pitches), bestOff = 1e300;
+        for (double p = 0.5 * guess; spaced.size() >= 6 && p <= 2.5 * guess; p *= 1.01) {
+            double off = 1.5 * std::fabs(std::log(p / guess));
+            for (size_t i = 1; i < spaced.size(); ++i) {
+                const double k = (spaced[i].x0 - spaced[i - 1].x0) / p;
+                off += std::fabs(k - std::max(1.0, std::round(k)));
+            }
+            if (off < bestOff) bestOff = off, pitch = p;
+        }
+        for (int most = 4; most < 512; most *= 2) {
+            std::vector<double> longer;
+            for (size_t from = 0; from < std::min<size_t>(8, spaced.size()); ++from)
+                for (size_t i = from + 1; i < spaced.size(); ++i) {
+                    const double k = std::round((spaced[i].x0 - spaced[from].x0) / pitch);
+                    if (k > most / 2 && k <= most) longer.push_back((spaced[i].x0 - spaced[from].x0) / k);
+                }
+            if (longer.size() < 2) break;
+            pitch = Median(longer);
+        }
+        // A few glyphs tell the pitch only roughly: sizes around it are tried too.
+        if (spaced.size() >= 6) {
+            texelGuesses.push_back(pitch / kCellW);
+        } else {
+            for (double k : {0.94, 0.97, 1.0, 1.03, 1.06}) texelGuesses.push_back(k * pitch / kCellW);
+        }
+    } else {
+        // A capital's or a digit's seven rows, or a small letter's five, with a pixel of the filter's blur; and
+        // the sizes of the texts read on the picture so far that such a height allows (a screen's buttons share
+        // theirs).
+        for (double rows7 : {0.95, 1.05}) texelGuesses.push_back(std::max(0.4, rows7 * (tallest - 1) * rows.scale / 7));
+        texelGuesses.push_back(std::max(0.4, (tallest - 1) * rows.scale / 5));
+        for (double texel : known)
+            if (texel > 0.85 * (tallest - 1) * rows.scale / 7 && texel < 1.15 * (tallest - 1) * rows.scale / 5 &&
+                std::find(texelGuesses.begin(), texelGuesses.end(), texel) == texelGuesses.end())
+                texelGuesses.push_back(texel);
+    }
+    // The baseline: the bottom most blobs share (descenders reach a texel lower, dots end higher).
+    std::vector<int> bottoms;
+    for (const Blob& b : blobs) bottoms.push_back(b.y1 + 1);
+    int mode = bottoms[0], most = 0;
+    for (int b : bottoms) {
+        const int n = int(std::count(bottoms.begin(), bottoms.end(), b));
+        if (n > most || (n == most && b > mode)) mode = b, most = n;
+    }
+    const double base = mode * rows.scale;
+
+    double bestError = 1e300;
+    Geometry best;
+    for (const double texel : texelGuesses) {
+        Geometry g;
+        g.sx = texel;
+        g.sy = aspect > 0 ? texel / aspect : texel;
+        // The first cells that hold a blob.
+        std::vector<int> first;
+        for (const Blob& b : blobs) {
+            const int c = int((b.x0 - line.x0) / g.Pitch() + 0.3);
+            if (std::find(first.begin(), first.end(), c) == first.end() && first.size() < 2) first.push_back(c);
+        }
+        // A capital stands on the bottom of the cell's row 10, and most glyphs' ink starts in the cell's first
+        // column: down in quarter texels around there, across in quarters, down again in eighths.
+        Geometry at = g;
+        at.x0 = line.x0 - 0.25 * texel;
+        at.y0 = base - 10 * g.sy;
+        double atError = 1e300;
+        auto scan = [&](int axis, int from, int to, double step) {
+            const Geometry around = at;
+            for (int k = from; k <= to; ++k) {
+                Geometry t = around;
+                (axis == 0 ? t.x0 : t.y0) += k * step * (axis == 0 ? t.sx : t.sy);
+                const double e = LineError(l, rows, t, first, line.polarity, nullptr);
+                if (e < atError) {
+                    atError = e;
+                    at = t;
+                }
+            }
+        };
+        scan(1, -6, 6, 0.25);
+        scan(0, -3, 3, 0.25);
+        scan(1, -2, 2, 0.125);
+        scan(0, -2, 2, 0.125);
+        if (atError < bestError) {
+            bestError = atError;
+            best = at;
+        }
+    }
+    if (bestError >= 1e299) return false;
+    const int cells = std::max(1, int(std::ceil((line.x1 + 1 - best.x0) / best.Pitch())));
+    std::vector<int> span;
+    std::vector<std::vector<const Glyph*>> candidates;
+    double error = 1e300;
+    auto reread = [&]() {
+        candidates.resize(span.size());
+        for (size_t i = 0; i < span.size(); ++i) candidates[i] = Candidates(l, rows, best, span[i], line.polarity);
+        error = LineError(l, rows, best, span, line.polarity, &candidates);
+    };
+    // Both places at once on a grid (what is read across and down depend on each other), then each size alone.
+    auto grid = [&](double reach, double step) {
+        const Geometry around = best;
+        const int n = int(std::lround(reach / step));
+        for (int j = -n; j <= n; ++j)
+            for (int i = -n; i <= n; ++i) {
+                Geometry t = around;
+                t.x0 += i * step * around.sx;
+                t.y0 += j * step * around.sy;
+                const double e = LineError(l, rows, t, span, line.polarity, &candidates);
+                if (e < error) {
+                    error = e;
+                    best = t;
+                }
+            }
+    };
+    auto sizes = [&](double reach, double step) {
+        for (int param = 0; param < 2; ++param) {
+            const Geometry around = best;
+            const int n = int(std::lround(reach / step));
+            for (int k = -n; k <= n; ++k) {
+                Geometry t = around;
+                // The size changes what the span's last cell sees by `step` texels a count; down, the glyphs
+                // grow about their middle (row 6 and a half), where the place found holds best, and the place
+                // is tried again a little above and below, left and right.
+                if (param == 0) t.sx *= 1 + k * step / (kCellW * double(span.back() + 1));
+                if (param == 1) t.sy *= 1 + k * step / kCellH;
+                // Across, the span grows about its middle too.
+                const double middle = kCellW * double(span.back() + 1) / 2;
+                t.x0 = around.x0 + middle * (around.sx - t.sx);
+                t.y0 = around.y0 + 6.5 * (around.sy - t.sy);
+                for (int d = -1; d <= 1; ++d)
+                    for (int a = -1; a <= 1; ++a) {
+                        // Across for a width, down for a height.
+                        if ((param == 0 && d != 0) || (param == 1 && a != 0)) continue;
+                        Geometry u = t;
+                        u.y0 += d * 0.1 * t.sy;
+                        u.x0 += a * 0.15 * t.sx;
+                        const double e = LineError(l, rows, u, span, line.polarity, &candidates);
+                        if (e < error) {
+                            error = e;
+                            best = u;
+                        }
+                    }
+            }
+        }
+    };
+    // The first cells, then twice as many each time, to the line's end: the pitch found on a few cells puts the
+    // next ones within reach of the search.
+    for (int reach = 4;; reach *= 2) {
+        // At most a dozen cells, spread over the span to its last.
+        const int n = std::min(reach, cells);
+        span.clear();
+        for (int k = 0, most = std::min(n, 12); k < most; ++k) {
+            const int c = most == 1 ? 0 : int(std::lround(double(k) * (n - 1) / (most - 1)));
+            if (span.empty() || span.back() != c) span.push_back(c);
+        }
+        reread();
+        if (reach == 4) {
+            grid(0.5, 0.25);
+            grid(0.2, 0.1);
+            reread();
+            sizes(1.5, 0.1);
+            grid(0.15, 0.03);
+        } else {
+            // The first cells placed the line: the pitch alone is what more cells tell better.
+            sizes(0.6, 0.1);
+            grid(0.1, 0.05);
+        }
+        reread();
+        sizes(0.1, 0.02);
+        grid(0.02, 0.01);
+        if (n == cells) break;
+    }
+    *out = best;
+    *quality = error;
+    return true;
+}
+
+std::string Utf8(uint32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+const char* const kNoCharacter = "\xEF\xBF\xBD";
+
+// A line's cells as read at its geometry.
+struct LineText {
+    Line line;
+    Geometry g;
+    std::vector<CellRead> cells;
+    int readable = 0, unreadable = 0;
+    double misfit = 0;  // the error its glyphs leave, over the variation of their cells' pixels
+    // A line whose cells that are not blank are mostly unreadable is no text (blobs of a picture, the gaps
+    // inside a text's strokes taken for ink of the other polarity); nor is one that reads only glyphs of a few
+    // texels of ink (a stroke, a dot, a comma alone: a piece of a shape matches them as well).
+    bool IsText() const {
+        bool shaped = false;
+        for (const CellRead& r : cells) shaped = shaped || (r.kind == CellRead::Character && r.glyph->ink.size() >= 8);
+        return shaped && readable * 3 >= (readable + unreadable) * 2;
+    }
+};
+
+LineText ReadLine(const Luma& l, const Rows& rows, const Line& line, const Geometry& g) {
+    LineText t;
+    t.line = line;
+    t.g = g;
+    // A solid blob wider and taller than any glyph's ink (six texels across, seven and a half down with its
+    // blur) is a shape drawn beside or over the text, not a glyph: its cells are read as no text.
+    std::vector<std::pair<double, double>> shapes;
+    for (const Blob& b : line.blobs)
+        if (b.count * 20 > b.Width() * b.Height() * 11 && b.Width() > 7.5 * g.sx && b.Height() > 7.5 * g.sy / rows.scale)
+            shapes.push_back({double(b.x0), double(b.x1 + 1)});
+    auto read = [&](int c) {
+        CellRead r = ReadCell(l, rows, g, c, line.polarity);
+        const double left = g.x0 + c * g.Pitch(), right = left + g.Pitch();
+        for (const auto& shape : shapes)
+            if (shape.first < right && left < shape.second) r.kind = CellRead::Outside;
+        return r;
+    };
+    const int cells = int(std::ceil((line.x1 + 1 - g.x0) / g.Pitch()));
+    for (int c = 0; c < cells; ++c) t.cells.push_back(read(c));
+    // Beyond the blobs' ends, on to the first cell that reads as no glyph: a glyph that no blob of the line took
+    // (joined to a shape beside the text) is read with it.
+    for (int c = cells; c < cells + 64; ++c) {
+        const CellRead r = read(c);
+        if (r.kind != CellRead::Character) break;
+        t.cells.push_back(r);
+    }
+    for (int c = -1; c > -64; --c) {
+        const CellRead r = read(c);
+        if (r.kind != CellRead::Character) break;
+        t.cells.insert(t.cells.begin(), r);
+        t.g.x0 -= g.Pitch();
+    }
+    for (const CellRead& r : t.cells) {
+        t.readable += r.kind == CellRead::Character;
+        t.unreadable += r.kind == CellRead::Unreadable;
+        if (r.kind == CellRead::Character) t.misfit += r.error / std::max(1.0, r.rms * r.rms);
+    }
+    return t;
+}
+
+// The runs of a line of text: its cells from each one that holds a character to the last before more than
+// three blank ones.
+void RunsOf(const LineText& t, const Rows& rows, std::vector<Run>* runs) {
+    Run run;
+    int blanks = 0;
+    // A run holds a character read, or a cell naming those it may show: cells that read as no glyph at all,
+    // alone, are a shape beside the text.
+    auto flush = [&]() {
+        if (!run.text.empty() && (run.read > 0 || run.named > 0)) runs->push_back(run);
+        run = Run();
+        blanks = 0;
+    };
+    for (size_t c = 0; c < t.cells.size(); ++c) {
+        const CellRead& r = t.cells[c];
+        // A cell of no text ends the run; blank cells are its spaces, up to a few.
+        if (r.kind == CellRead::Outside) {
+            flush();
+            continue;
+        }
+        if (r.kind == CellRead::Blank) {
+            if (!run.text.empty() && ++blanks > kMostSpaces) flush();
+            continue;
+        }
+        if (run.text.empty()) {
+            run.x = t.g.x0 + double(c) * t.g.Pitch();
+            run.y = t.g.y0 / rows.scale;
+            run.cellWidth = t.g.Pitch();
+            run.cellHeight = kCellH * t.g.sy / rows.scale;
+        }
+        run.text.append(size_t(blanks), ' ');
+        blanks = 0;
+        if (r.kind == CellRead::Unreadable) {
+            run.text += kNoCharacter;
+            ++run.unreadable;
+            std::string may;
+            for (const Glyph* g : r.alternatives) may += g->character ? Utf8(g->character) : kNoCharacter;
+            run.alternatives.push_back(may);
+            run.named += !may.empty();
+        } else if (r.glyph->character == 0) {
+            run.text += kNoCharacter;
+            ++run.placeholders;
+            ++run.read;
+        } else {
+            run.text += Utf8(r.glyph->character);
+            ++run.read;
+        }
+    }
+    flush();
+}
+
+// Whether two line readings have cells that hold ink on the same pixels.
+bool Overlap(const LineText& a, const LineText& b) {
+    // A glyph's ink: the cell's first five columns, its rows 3 to 10 (the accents above and the cedilla below
+    // may reach into the next line's cells).
+    auto box = [](const LineText& t, size_t c, double* x0, double* y0, double* x1, double* y1) {
+        *x0 = t.g.x0 + double(c) * t.g.Pitch();
+        *x1 = *x0 + 5 * t.g.sx;
+        *y0 = t.g.y0 + 3 * t.g.sy;
+        *y1 = t.g.y0 + 10 * t.g.sy;
+    };
+    for (size_t i = 0; i < a.cells.size(); ++i) {
+        if (a.cells[i].kind != CellRead::Character && a.cells[i].kind != CellRead::Unreadable) continue;
+        double ax0, ay0, ax1, ay1;
+        box(a, i, &ax0, &ay0, &ax1, &ay1);
+        for (size_t j = 0; j < b.cells.size(); ++j) {
+            if (b.cells[j].kind != CellRead::Character && b.cells[j].kind != CellRead::Unreadable) continue;
+            double bx0, by0, bx1, by1;
+            box(b, j, &bx0, &by0, &bx1, &by1);
+            if (ax0 < bx1 && bx0 < ax1 && ay0 < by1 && by0 < ay1) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<Run> ReadTexts(const PngProbe::Picture& picture, const Options& options) {
+    std::vector<Run> runs;
+    if (picture.width <= 0 || picture.height <= 0 ||
+        picture.rgb.size() < size_t(picture.width) * size_t(picture.height) * 3)
+        return runs;
+    Luma l = LumaOf(picture);
+    std::vector<Blob> blobs;
+    FindBlobs(l, 1, &blobs);
+    FindBlobs(l, -1, &blobs);
+    std::vector<Line> lines = GroupLines(blobs);
+    std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.blobs.size() > b.blobs.size(); });
+    const Rows rows{double(options.drawnRows > 0 ? options.drawnRows : picture.height) / picture.height};
+    // The texels' shape (width over height): a line of many glyphs tells its own; one of a few takes the shape
+    // the long lines read so far had (the same movie's, most likely), or finds its own when there were none.
+    std::vector<double> shapes;
+    auto aspectNow = [&shapes]() {
+        if (shapes.empty()) return 0.0;
+        std::vector<double> v = shapes;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    // Each line, the ones with the most blobs first; a line that lies where a text was read already is the gaps
+    // inside that text's strokes, or a piece of it, and is not read again. A line on the same rows as one read
+    // already, a few cells away, of the same size, is read with it as one line when that reads as well (the
+    // pieces of one text whose glyphs stood too far apart to be one line of blobs, with what lies between).
+    std::vector<LineText> texts;
+    std::vector<double> known;  // the texel widths of the texts read
+    for (size_t i = 0; i < lines.size() && i < kMostLines; ++i) {
+        const Line line = lines[i];
+        // A line that reads as no text (a picture's blobs) took in, as its marks, lines that may be texts beside
+        // it: each is read on its own then.
+        auto marksAlone = [&lines, &line]() { lines.insert(lines.end(), line.marks.begin(), line.marks.end()); };
+        bool covered = false;
+        for (const LineText& t : texts) {
+            // The text's blobs, in the rows of its cells (a shape read with it reaches further).
+            const Line& a = t.line;
+            const int top = std::max(a.y0, int(std::floor(t.g.y0 / rows.scale)));
+            const int bottom = std::min(a.y1, int(std::ceil((t.g.y0 + kCellH * t.g.sy) / rows.scale)));
+            const int w = std::min(a.x1, line.x1) - std::max(a.x0, line.x0) + 1;
+            const int h = std::min(bottom, line.y1) - std::max(top, line.y0) + 1;
+            covered = covered || (w > 0 && h > 0 && 2 * w * h >= (line.x1 - line.x0 + 1) * (line.y1 - line.y0 + 1));
+        }
+        if (covered) continue;
+        Geometry g;
+        double quality = 0;
+        double tallest = 0;
+        for (const Blob& b : line.blobs) tallest = std::max(tallest, double(b.Height()));
+        LocalBackground(l, line.x0, line.y0, line.x1, line.y1, std::max(0.4, (tallest - 1) * rows.scale / 7),
+                        line.polarity);
+        const bool many = line.blobs.size() >= 6;
+        const double aspect = aspectNow();
+        if (!FitGeometry(l, rows, line, aspect, known, &g, &quality)) {
+            marksAlone();
+            continue;
+        }
+        // Texels drawn smaller than half a pixel leave too little of each glyph to tell them apart.
+        if (g.sx < 0.45 || g.sy < 0.45) {
+            marksAlone();
+            continue;
+        }
+        LineText own = ReadLine(l, rows, line, g);
+        if (many && own.IsText()) shapes.push_back(g.sx / g.sy);
+        if (own.IsText()) known.push_back(g.sx);
+        // (A piece that reads no character of its own is no piece of a text: a shape beside it.)
+        bool joined = false;
+        for (LineText& t : texts) {
+            if (own.readable == 0) break;
+            const Line& a = t.line;
+            const double pitch = t.g.Pitch();
+            if (a.polarity != line.polarity || std::max(a.y0, line.y0) > std::min(a.y1, line.y1) ||
+                (line.blobs.size() > 2 && std::fabs(g.sy - t.g.sy) > 0.1 * t.g.sy) ||
+                std::min(std::fabs(line.x0 - a.x1), std::fabs(a.x0 - line.x1)) > 6 * pitch)
+                continue;
+            Line both = a;
+            both.x0 = std::min(a.x0, line.x0);
+            both.x1 = std::max(a.x1, line.x1);
+            both.y0 = std::min(a.y0, line.y0);
+            both.y1 = std::max(a.y1, line.y1);
+            both.blobs.insert(both.blobs.end(), line.blobs.begin(), line.blobs.end());
+            // Read as one, as many cells as each piece read (pieces may share cells) and no more unreadable: at
+            // the grid found for both, or else at the grid of the piece read first, carried on across.
+            // (Unreadable cells beyond the text's first and last characters, a shape beside it, do not count.)
+            auto inside = [](const LineText& x) {
+                size_t first = x.cells.size(), last = 0;
+                for (size_t c = 0; c < x.cells.size(); ++c)
+                    if (x.cells[c].kind == CellRead::Character) first = std::min(first, c), last = c;
+                int n = 0;
+                for (size_t c = first; c < last; ++c) n += x.cells[c].kind == CellRead::Unreadable;
+                return n;
+            };
+            // The characters both pieces read (at the same place) count once.
+            int shared = 0;
+            for (size_t c = 0; c < own.cells.size(); ++c) {
+                if (own.cells[c].kind != CellRead::Character) continue;
+                const double x = own.g.x0 + double(c) * own.g.Pitch();
+                for (size_t j = 0; j < t.cells.size(); ++j)
+                    if (t.cells[j].kind == CellRead::Character &&
+                        std::fabs(t.g.x0 + double(j) * t.g.Pitch() - x) < 0.5 * t.g.Pitch())
+                        ++shared;
+            }
+            auto reads = [&](const LineText& one) {
+                return one.readable >= t.readable + own.readable - shared && inside(one) <= inside(t) + inside(own);
+            };
+            Geometry bg;
+            LineText one;
+            if (FitGeometry(l, rows, both, aspect, known, &bg, &quality)) one = ReadLine(l, rows, both, bg);
+            if (!reads(one)) {
+                Geometry carried = t.g;
+                carried.x0 -= std::ceil((carried.x0 - both.x0) / carried.Pitch()) * carried.Pitch();
+                one = ReadLine(l, rows, both, carried);
+                if (!reads(one)) continue;
+            }
+            t = one;
+            joined = true;
+            break;
+        }
+        if (!own.IsText()) marksAlone();
+        if (joined || !own.IsText()) continue;
+        // Two readings of the same pixels (a glyph taken at another size, the other polarity): the one whose
+        // glyphs explain their cells better stays.
+        bool better = true;
+        for (auto t = texts.begin(); t != texts.end();) {
+            if (!Overlap(*t, own)) {
+                ++t;
+                continue;
+            }
+            if (t->misfit / std::max(1, t->readable) <= own.misfit / std::max(1, own.readable)) {
+                better = false;
+                break;
+            }
+            t = texts.erase(t);
+        }
+        if (better) texts.push_back(own);
+    }
+    for (const LineText& t : texts)
+        if (t.IsText()) RunsOf(t, rows, &runs);
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
+        const long ay = std::lround(a.y), by = std::lround(b.y);
+        return ay != by ? ay < by : a.x < b.x;
+    });
+    return runs;
+}
+
+std::string RunLine(const Run& run) {
+    char head[96];
+    std::snprintf(head, sizeof head, "%.1f %.1f %.1fx%.1f \"", run.x, run.y, run.cellWidth, run.cellHeight);
+    std::string out = head + run.text + "\"";
+    if (run.unreadable) {
+        out += " (" + std::to_string(run.unreadable) + " unreadable:";
+        for (const std::string& may : run.alternatives) {
+            out += " [";
+            for (char c : may) {
+                if (c == ']' || c == '\\') out += '\\';
+                out += c;
+            }
+            out += "]";
+        }
+        out += ")";
+    }
+    if (run.placeholders) out += " (" + std::to_string(run.placeholders) + " not in the font)";
+    return out;
+}
+
+}  // namespace FrameText

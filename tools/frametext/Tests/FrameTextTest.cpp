@@ -1,0 +1,278 @@
+// The texts frametext reads from pictures the Flash kit draws through the console renderer and the graphics
+// stand-in, as a run's pictures are made (the 1280 x 720 stage in the top of the NTSC frame, its 480 drawn rows
+// taken into the picture's 456): at the sizes the sample movies use, in their colours, on their backgrounds;
+// and what it does not read from pictures that hold no text or a damaged one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ConsoleSdk/GXHost.h"
+#include "Core/Plat/Scaleform/Wii/Tests/DrawMovie.h"
+#include "tools/frametext/FrameText.h"
+#include "tools/swfmake/SwfWriter.h"
+
+namespace {
+
+using TextRun = FrameText::Run;
+using PngProbe::Picture;
+
+// A movie of the given lines (swfmake's description after its header) drawn as the game draws a screen (or
+// stretched over the whole frame), and the frame's picture as the run writes it.
+Picture Draw(const std::string& body, bool stretched = false) {
+    const std::string description = "version 8\nstage 1280 720\nbackground #202040\n" + body + "stop\nframe\n";
+    std::vector<uint8_t> bytes;
+    std::string path, error;
+    EXPECT_TRUE(SwfMake::Build(description, &bytes, &path, &error)) << error;
+    // As the game shows a 16:9 screen on the 4:3 television: the whole width, its height kept in proportion on
+    // the television's pixels (0.95 as high as wide), in the middle of the frame's 456 rows.
+    if (stretched) FlashTest::DrawMovieFrame(bytes, 0, 0, 640, 456, 0);
+    else FlashTest::DrawMovieFrame(bytes, 0, 57, 640, 342, 0);
+    Host::HostVector<uint8_t> rgb;
+    Picture picture;
+    EXPECT_TRUE(GXHost::ShownFrameRgb(&rgb, &picture.width, &picture.height));
+    picture.rgb.assign(rgb.begin(), rgb.end());
+    GXHost::SetRasterize(false);
+    GXHost::SetRecording(false);
+    return picture;
+}
+
+std::string Lines(const std::vector<TextRun>& runs) {
+    std::string out;
+    for (const TextRun& r : runs) out += FrameText::RunLine(r) + "\n";
+    return out;
+}
+
+// Texts at each size the sample movies draw (16 to 96 stage pixels), in their colours over their backgrounds
+// (flat panels, a gradient, a checkered bitmap like the presenter's frame), with the Western set's characters
+// beyond Latin-1: each is read whole, where its field put it, its cells as large as its size makes them.
+TEST(FrameTextTest, ReadsTheKitsTextsAtTheMoviesSizesOnTheirBackgrounds) {
+    const Picture picture = Draw(
+        "shape 1 rect 0 0 1280 720 linear #102040 #406080\n"
+        "shape 2 rect 640 0 640 360 fill #a03020\n"
+        "shape 3 rect 90 560 900 60 fill #303a50\n"
+        "font 9 _sans\n"
+        "field 10 40 40 1200 40 size 16 color #ffffff font 9 text \"R\xC3\xA9" "compense : Je la connais par c\xC5\x93ur\"\n"
+        "field 11 40 100 600 40 size 18 color #e0c0ff font 9 text \"The Tavimo Studio Band\"\n"
+        "field 12 700 100 560 40 size 24 color #ffcc00 font 9 text \"Tanz geschafft!\"\n"
+        "field 13 40 200 1200 40 size 28 color #c0e0a0 font 9 text \"\xE2\x80\x9E" "Ja\xE2\x80\x9C \xE2\x80\x93 50 \xE2\x82\xAC \xE2\x80\xA6 \xE2\x84\xA2\"\n"
+        "field 14 40 280 1200 60 size 40 color #ffffff font 9 text \"Main Menu\"\n"
+        "field 15 100 380 400 130 size 96 color #ffcc00 font 9 text \"x5\"\n"
+        "field 16 100 570 880 40 size 24 color #ffcc00 font 9 text \"Check the console's calendar settings.\"\n"
+        "shape 18 rect 690 410 580 60 fill #e0e0e0\n"
+        "field 17 700 420 560 40 size 20 color #101010 font 9 text \"Dark on light\"\n"
+        // The letters whose cells lie above an accented capital's in the kit's glyph cache.
+        "field 19 700 200 560 40 size 24 color #ffffff font 9 text \"JN_J\"\n"
+        // Characters the font has none for: its placeholder, never another character.
+        "field 20 700 260 560 40 size 24 color #ffffff font 9 text \"Herz \xE2\x99\xA5 \xF0\x9F\x98\x80!\"\n"
+        "place 1 1\nplace 2 2\nplace 3 3\nplace 4 18\n"
+        "place 10 10\nplace 11 11\nplace 12 12\nplace 13 13\nplace 14 14\nplace 15 15\nplace 16 16\nplace 17 17\n"
+        "place 19 19\nplace 20 20\n");
+    ASSERT_EQ(640, picture.width);
+    ASSERT_EQ(456, picture.height);
+    const std::vector<TextRun> runs = FrameText::ReadTexts(picture);
+    struct Expected {
+        const char* text;
+        double x, y, size;  // the field's place (stage pixels) and font size
+    } expected[] = {
+        {"R\xC3\xA9" "compense : Je la connais par c\xC5\x93ur", 40, 40, 16},
+        {"The Tavimo Studio Band", 40, 100, 18},
+        {"Tanz geschafft!", 700, 100, 24},
+        {"\xE2\x80\x9E" "Ja\xE2\x80\x9C \xE2\x80\x93 50 \xE2\x82\xAC \xE2\x80\xA6 \xE2\x84\xA2", 40, 200, 28},
+        {"Main Menu", 40, 280, 40},
+        {"x5", 100, 380, 96},
+        {"Check the console's calendar settings.", 100, 570, 24},
+        {"Dark on light", 700, 420, 20},
+        {"JN_J", 700, 200, 24},
+        {"Herz \xEF\xBF\xBD \xEF\xBF\xBD!", 700, 260, 24},
+    };
+    for (const Expected& e : expected) {
+        const TextRun* found = nullptr;
+        for (const TextRun& r : runs)
+            if (r.text == e.text) found = &r;
+        ASSERT_NE(found, nullptr) << e.text << " not read; read:\n" << Lines(runs);
+        // The stage at half its width and 0.475 of its height (0.95 as high as wide: the television's pixels)
+        // in the middle of the 456 rows; the text 2 stage pixels into its field, its cell's top a fifth of the
+        // font's height below.
+        EXPECT_NEAR((e.x + 2) / 2, found->x, 0.3) << e.text;
+        EXPECT_NEAR(57 + (e.y + 2 + e.size / 5) * 0.475, found->y, 0.3) << e.text;
+        // (A cell's height to a tenth of a pixel, or to 0.3 % for the largest text, of two glyphs.)
+        EXPECT_NEAR(e.size / 12 * 8 / 2, found->cellWidth, 0.05) << e.text;
+        EXPECT_NEAR(e.size * 0.475, found->cellHeight, std::max(0.1, e.size * 0.475 * 0.003)) << e.text;
+        EXPECT_EQ(0, found->unreadable) << e.text;
+        EXPECT_EQ(std::string(e.text).find("\xEF\xBF\xBD") != std::string::npos ? 2 : 0, found->placeholders) << e.text;
+    }
+    EXPECT_EQ(sizeof expected / sizeof expected[0], runs.size()) << Lines(runs);
+}
+
+// Texts as the sample screens place them beside shapes: a head-up display's panel (outlined, over a bar, a
+// marker line crossing it beside its texts) with a name, a score and a multiplier inside; a dialog's two short
+// button labels; a small line ending before the pointer's disc; a line of the smallest text; and a wrapped
+// message stretched over the whole screen (as the wrist-strap reminder is) whose last line has no capital. Each
+// is read whole, none is taken as part of a shape beside it.
+TEST(FrameTextTest, ReadsTextsBesideShapesAndAlone) {
+    const Picture screen = Draw(
+        "shape 1 rect 0 0 300 110 fill #10203080 line 2 #ffffff\n"
+        "shape 2 rect 0 0 280 14 linear #ff4020 #40ff40\n"
+        "shape 3 rect 0 0 8 60 fill #ffffff\n"
+        "shape 4 circle 0 0 15 fill #e0e0e0\n"
+        "shape 5 rect -110 -30 220 60 fill #3060a0 line 2 #ffffff\n"
+        "font 9 _sans\n"
+        "field 10 950 588 280 30 size 22 color #ffffff font 9 text \"Player\"\n"
+        "field 11 950 620 180 40 size 30 color #ffcc00 font 9 text \"0\"\n"
+        "field 12 1140 620 90 36 size 24 color #ffffff font 9 text \"x5\"\n"
+        "field 14 -110 -20 220 40 size 26 color #ffffff font 9 text \"Yes\" align center\n"
+        "field 15 -110 -20 220 40 size 26 color #ffffff font 9 text \"No\" align center\n"
+        "field 16 200 520 400 28 size 16 color #ffffff font 9 text \"Morceaux A (courts)\"\n"
+        "field 17 40 605 470 28 size 16 color #ffffff font 9 text \"Award: It Takes Two\"\n"
+        "sprite 18\n  place 1 5\n  place 2 14\n  frame\nend\n"
+        "sprite 19\n  place 1 5\n  place 2 15\n  frame\nend\n"
+        "place 1 1 at 940 580\nplace 2 2 at 950 664\nplace 3 3 at 1056 600\nplace 4 10\nplace 5 11\nplace 6 12\n"
+        "place 8 18 at 400 420\nplace 9 19 at 880 420\nplace 10 16\nplace 11 4 at 520 536\nplace 12 17\n");
+    const Picture stretched = Draw(
+        "shape 1 rect 160 120 960 480 fill #e0e0e0 line 4 #303030\n"
+        "font 9 _sans\n"
+        "field 13 200 180 880 320 size 40 color #000000 font 9 text \"Utilisez la dragonne. Passez la dragonne "
+        "\xC3\xA0 votre poignet et tenez bien la t\xC3\xA9l\xC3\xA9" "commande pendant que vous dansez.\" align center "
+        "multiline wordwrap\n"
+        "place 1 1\nplace 2 13\n",
+        true);
+    struct Expected {
+        const Picture* picture;
+        const char* text;
+    } expected[] = {
+        {&screen, "Player"}, {&screen, "0"}, {&screen, "x5"}, {&screen, "Yes"}, {&screen, "No"},
+        {&screen, "Morceaux A (courts)"}, {&screen, "Award: It Takes Two"},
+        {&stretched, "Utilisez la dragonne. Passez la"}, {&stretched, "dragonne \xC3\xA0 votre poignet et"},
+        {&stretched, "tenez bien la t\xC3\xA9l\xC3\xA9" "commande"}, {&stretched, "pendant que vous dansez."},
+    };
+    const std::vector<TextRun> onScreen = FrameText::ReadTexts(screen), onStretched = FrameText::ReadTexts(stretched);
+    for (const Expected& e : expected) {
+        const std::vector<TextRun>& runs = e.picture == &screen ? onScreen : onStretched;
+        bool found = false;
+        for (const TextRun& r : runs) found = found || (r.text == e.text && r.unreadable == 0);
+        EXPECT_TRUE(found) << e.text << " not read; read:\n" << Lines(runs);
+    }
+}
+
+// Texts as the track selection and the options place them beside shapes larger than their glyphs: a row's label
+// beside the solid bar that marks the chosen row, a title under a cover of rings inside its frame, and a short
+// state beside a button's lit frame. Each is read whole: neither the bar nor the cover's blobs take the text into
+// a line of their own.
+TEST(FrameTextTest, ReadsTextsBesideMarkersAndPictures) {
+    std::string rings;
+    for (int r = 90, i = 0; r > 0; r -= 15, ++i)
+        rings += "shape " + std::to_string(30 + i) + " circle 0 0 " + std::to_string(r) + " fill " +
+                 (i % 2 ? "#106040" : "#40e0a0") + "\n";
+    std::string placeRings;
+    for (int i = 0; i < 6; ++i)
+        placeRings += "place " + std::to_string(30 + i) + " " + std::to_string(30 + i) + " at 1140 240\n";
+    const Picture picture = Draw(
+        "shape 1 rect 0 0 1280 720 fill #301020\n"
+        "shape 2 rect 476 176 528 40 fill #805020\n"
+        "shape 3 rect 480 180 12 32 fill #40e040\n"
+        "shape 4 rect 1040 140 200 200 fill #000000 line 2 #ffffff\n"
+        "shape 5 rect 354 474 312 72 fill #ffcc00\n"
+        "shape 6 rect 360 480 300 60 fill #3060a0 line 2 #ffffff\n"
+        "font 9 _sans\n"
+        "field 10 500 180 500 32 size 24 color #ffffff font 9 text \"City Lights\"\n"
+        "field 11 1000 350 270 34 size 22 color #80ff80 font 9 text \"City Lights\" align center\n"
+        "field 12 680 490 100 40 size 26 color #ffe080 font 9 text \"On\"\n" +
+        rings + "place 1 1\nplace 2 2\nplace 3 3\nplace 4 4\nplace 5 5\nplace 6 6\n" + placeRings +
+        "place 10 10\nplace 11 11\nplace 12 12\n");
+    const std::vector<TextRun> runs = FrameText::ReadTexts(picture);
+    struct Expected {
+        const char* text;
+        double x;  // the field's left in stage pixels, and its text's first cell in the picture's
+    } expected[] = {{"City Lights", 502}, {"City Lights", 1000 + (270 - 11 * 22 * 2.0 / 3) / 2}, {"On", 682}};
+    for (const Expected& e : expected) {
+        bool found = false;
+        for (const TextRun& r : runs) found = found || (r.text == e.text && r.unreadable == 0 && std::abs(r.x - e.x / 2) < 1.5);
+        EXPECT_TRUE(found) << e.text << " at " << e.x / 2 << " not read; read:\n" << Lines(runs);
+    }
+}
+
+// A picture that holds no text, or text damaged or drawn over other text, never reads as another text: nothing
+// is read from noise, flat colour or shapes (frames, the pointer's ring, bars, a checkered picture), and cells
+// under damage or under another label read as no character (or not at all), never as a character they are not.
+TEST(FrameTextTest, NoTextIsInventedFromShapesNoiseOrDamage) {
+    std::mt19937 random(57);
+    auto noise = [&random](Picture* p, int x0, int y0, int x1, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                for (int c = 0; c < 3; ++c) p->rgb[(size_t(y) * size_t(p->width) + size_t(x)) * 3 + size_t(c)] = uint8_t(random());
+    };
+    Picture empty;
+    EXPECT_TRUE(FrameText::ReadTexts(empty).empty());
+    Picture shortRows;
+    shortRows.width = 64, shortRows.height = 64;
+    shortRows.rgb.assign(64 * 63 * 3, 0);
+    EXPECT_TRUE(FrameText::ReadTexts(shortRows).empty()) << "rows missing";
+    Picture flat;
+    flat.width = 320, flat.height = 240;
+    flat.rgb.assign(size_t(320) * 240 * 3, 0x80);
+    EXPECT_TRUE(FrameText::ReadTexts(flat).empty());
+    Picture noisy = flat;
+    noise(&noisy, 0, 0, 320, 240);
+    EXPECT_EQ("", Lines(FrameText::ReadTexts(noisy))) << "noise";
+
+    // The sample movies' shapes: a button, the pointer's ring over the end of a number, a performance bar, the
+    // progress bar along the top drawn a tenth of its length, a checkered picture, a thin upright bar.
+    const Picture shapes = Draw(
+        "bitmap 1 64 64 #ffffff #3080c0\n"
+        "shape 2 rect 100 100 300 200 fill #3060a0 line 2 #ffffff\n"
+        "shape 3 circle 0 0 16 fill #ffffffc0 line 2 #000000\n"
+        "shape 4 rect 100 400 560 28 linear #ff4020 #40ff40\n"
+        "shape 5 rect 700 100 256 256 bitmap 1\n"
+        "shape 6 rect 700 500 4 120 fill #ffffff\n"
+        "shape 7 rect 0 0 1000 8 fill #202020\n"
+        "shape 8 rect 0 0 1000 8 fill #ffcc00\n"
+        "font 9 _sans\n"
+        "field 10 520 600 400 60 size 48 color #ffffff font 9 text \"4064\"\n"
+        "place 1 2\nplace 2 4\nplace 3 5\nplace 4 6\nplace 5 7 at 140 24\nplace 6 8 at 140 24 scale 0.1 1\n"
+        "place 7 10\nplace 8 3 at 650 590\n");
+    const std::vector<TextRun> onShapes = FrameText::ReadTexts(shapes);
+    ASSERT_EQ(1u, onShapes.size()) << Lines(onShapes);
+    EXPECT_EQ("4064", onShapes[0].text) << "the number beside the ring";
+
+    // "Main Menu" with noise over "Menu"; two labels over each other, a third of a cell apart.
+    Picture damaged = Draw(
+        "font 9 _sans\n"
+        "field 10 40 100 1200 60 size 40 color #ffffff font 9 text \"Main Menu\"\n"
+        "field 11 40 400 600 40 size 28 color #ffffff font 9 text \"Options\"\n"
+        "field 12 44 404 600 40 size 28 color #ffffff font 9 text \"Awards\"\n"
+        "place 1 10\nplace 2 11\nplace 3 12\n");
+    // "Menu": cells 5 to 8 of 13.3 pixels from x 21.
+    noise(&damaged, 21 + 5 * 13 + 4, 100, 21 + 9 * 13, 120);
+    const std::vector<TextRun> runs = FrameText::ReadTexts(damaged);
+    const std::string main = "Main Menu";
+    for (const TextRun& r : runs) {
+        EXPECT_NE(main, r.text);
+        EXPECT_NE("Options", r.text);
+        EXPECT_NE("Awards", r.text);
+        // What is read of "Main Menu" is its own characters where they are, the rest unreadable.
+        if (r.y > 80 && r.y < 120) {
+            const int from = int(std::lround((r.x - 21) / r.cellWidth));
+            size_t i = 0;
+            for (int cell = from; i < r.text.size(); ++cell) {
+                const size_t len = (static_cast<unsigned char>(r.text[i]) >> 5) == 0x7 ? 3 : 1;
+                const std::string c = r.text.substr(i, len);
+                i += len;
+                if (c != "\xEF\xBF\xBD") {
+                    EXPECT_EQ(main.substr(size_t(cell), 1), c) << FrameText::RunLine(r);
+                }
+            }
+        } else if (r.unreadable == 0) {
+            // Where the labels do not cross, a piece of one of them, never a whole label nor another text.
+            EXPECT_TRUE(std::string("Options").find(r.text) != std::string::npos ||
+                        std::string("Awards").find(r.text) != std::string::npos)
+                << FrameText::RunLine(r);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+// frametext: the texts drawn on a frame picture, read from its pixels.
+//   frametext <picture.png> [--drawn-rows N]
+//       one line per text run, top to bottom: `<x> <y> <cell width>x<cell height> "<text>"` (the top left corner
+//       of its first cell and the size of a cell, in the picture's pixels; the text as UTF-8, U+FFFD for a cell
+//       that shows no character), followed by ` (N unreadable)` or ` (N not in the font)` when it has such
+//       cells. --drawn-rows: the rows the picture was drawn in before they were scaled to its own (found by
+//       default). Exit status 1 when the picture cannot be read, 2 for a command line it does not take.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "tools/frametext/FrameText.h"
+#include "TextFormats/TextNumber.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: frametext <picture.png> [--drawn-rows N]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2 && argc != 4) return Usage();
+    FrameText::Options options;
+    if (argc == 4) {
+        int64_t rows = 0;
+        if (std::strcmp(argv[2], "--drawn-rows") != 0 ||
+            TextFormats::ReadInteger(argv[3], TextFormats::kDigits, 1, 100000, &rows) != TextFormats::NumberFault::kNone)
+            return Usage();
+        options.drawnRows = int(rows);
+    }
+    PngProbe::Picture picture;
+    if (!PngProbe::ReadPng(argv[1], &picture)) {
+        std::fprintf(stderr, "frametext: cannot read %s as a PNG picture\n", argv[1]);
+        return 1;
+    }
+    for (const FrameText::Run& run : FrameText::ReadTexts(picture, options))
+        std::printf("%s\n", FrameText::RunLine(run).c_str());
+    return 0;
+}
