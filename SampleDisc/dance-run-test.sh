@@ -18,9 +18,6 @@ failed=0
 . "$(dirname "$0")/shown-keys.sh"
 . "$(dirname "$0")/frame-probe.sh"
 . "$(dirname "$0")/screen-texts.sh"
-# The feedback screens lie under the dancer, whose picture on the sample disc is opaque over the stage's middle:
-# their count-down and points are drawn but hidden.
-under_pictures="feedback.swf"
 . "$(dirname "$0")/run-repeats.sh"
 
 run() {  # run <name> [VAR=value...]: one run of the game on the dance script, storage shared by all runs; every

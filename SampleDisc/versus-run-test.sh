@@ -17,8 +17,6 @@ failed=0
 . "$(dirname "$0")/shown-keys.sh"
 . "$(dirname "$0")/frame-probe.sh"
 . "$(dirname "$0")/screen-texts.sh"
-# The feedback screens lie under the dancer, whose picture on the sample disc is opaque over the stage's middle.
-under_pictures="feedback.swf"
 . "$(dirname "$0")/run-repeats.sh"
 
 run() {  # run <name> <language of the string tables, e.g. en-us> [VAR=value...]: one traced run of the versus
