@@ -43,15 +43,19 @@ shown_words() {  # shown_words <run output> <run name> <movie file> <string tabl
 # view of it played": the screen it was written for never came, or came under another name), a call of the game
 # on a movie that found no function to run ("-> no such function in the movie", which the run prints with
 # TAVIMO_TRACE_MOVIES), and a call a movie's own code made that no handler of the game took ("no handler
-# takes": a name the screen does not answer, which gets the kit's default answer).
+# takes": a name the screen does not answer, which gets the kit's default answer), and a field whose texts were
+# all drawn off the visible stage ("only off the stage", said as its view ends: no picture could hold it).
 whole_run() {  # whole_run <run output> <run name>
-    local cut dropped missing heavy untaken unfont
+    local cut dropped missing heavy untaken unfont offstage
     cut=$(grep -F '(does not fit ' "$1")
     [ -z "$cut" ] || { echo "FAIL $2: $(echo "$cut" | wc -l) texts cut at their fields' edges, among them:"
                        echo "$cut" | head -10 | sed 's/^/  /'; failed=1; }
     unfont=$(grep -F '(not in the font: ' "$1")
     [ -z "$unfont" ] || { echo "FAIL $2: $(echo "$unfont" | wc -l) texts with characters the font has no glyph for:"
                           echo "$unfont" | head -10 | sed 's/^/  /'; failed=1; }
+    offstage=$(grep -F '" only off the stage (' "$1")
+    [ -z "$offstage" ] || { echo "FAIL $2: fields that drew their texts only off the stage:"
+                            echo "$offstage" | head -10 | sed 's/^/  /'; failed=1; }
     dropped=$(grep -F 'dropped: no view of it played' "$1")
     [ -z "$dropped" ] || { echo "FAIL $2: script calls no movie took:"; echo "$dropped" | sed 's/^/  /'; failed=1; }
     missing=$(grep -F -- '-> no such function in the movie' "$1" | sed 's/^Flash trace: //' | sort -u)

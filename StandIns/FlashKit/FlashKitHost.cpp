@@ -112,6 +112,15 @@ struct State {
         bool drawn;
     };
     Host::HostVector<WaitingText> textsWaiting;
+    // While texts are traced: each field a view drew a text in (the view, compared, never followed, and the
+    // field's path), whether one of its texts was ever on the visible stage, and the last text it drew off it.
+    struct FieldShown {
+        bool onStage = false;
+        HString lastOff;
+    };
+    std::map<std::pair<const void*, HString>, FieldShown, std::less<std::pair<const void*, HString>>,
+             Host::HostAllocator<std::pair<const std::pair<const void*, HString>, FieldShown>>>
+        fieldsShown;
     // Sends waiting to be weighed at their view's display, while they are weighed; what a test takes of the verdicts.
     std::atomic<bool> weighing{false};  // read without the lock by every send
     std::map<GFxMovieView*, Host::HostVector<PendingSend>, std::less<GFxMovieView*>,
@@ -552,8 +561,22 @@ std::string OneLine(const char* text, size_t length) {
 }  // namespace
 
 void NoteDrawnText(const ViewImpl& view, const DisplayObject& field, const std::string& drawn, const GString& text,
-                   FieldCut cut, const std::string& notInFont) {
+                   FieldCut cut, const std::string& notInFont, bool onStage) {
     if (!TracingTexts() || (drawn.empty() && cut == Cut_None)) return;
+    // A text none of whose characters is on the visible stage is not shown: the field is remembered, and said
+    // when its view ends if no text of it ever came onto the stage (one that slides in is shown once it is in).
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        State::FieldShown& f = S().fieldsShown[{&view, H(field.Path())}];
+        if (!onStage) {
+            if (!f.onStage) f.lastOff = H(OneLine(drawn.data(), drawn.size()));
+            return;
+        }
+        if (!f.onStage) {
+            f.onStage = true;
+            f.lastOff.clear();
+        }
+    }
     std::string line = "Flash: movie " + view.fileKey + " shows \"" + OneLine(drawn.data(), drawn.size()) + "\"";
     if (cut != Cut_None)
         line +=
@@ -567,6 +590,20 @@ void NoteDrawnText(const ViewImpl& view, const DisplayObject& field, const std::
         if (!S().textsShown.insert(H(line)).second) return;
     }
     Print(line);
+}
+
+void NoteViewEnds(const ViewImpl& view) {
+    std::vector<std::string> lines;
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        auto& fields = S().fieldsShown;
+        for (auto it = fields.lower_bound({&view, HString()}); it != fields.end() && it->first.first == &view;
+             it = fields.erase(it))
+            if (!it->second.onStage)
+                lines.push_back("Flash: movie " + view.fileKey + " drew \"" + Std(it->second.lastOff) +
+                                "\" only off the stage (" + Std(it->first.second) + ")");
+    }
+    for (const std::string& line : lines) Print(line);
 }
 
 namespace {

@@ -17,6 +17,8 @@ void UnregisterView(GFxMovieView* view);
 void DeliverQueued(ViewImpl& view);
 void RecordInvocation(GFxMovieView* view, const char* path, const GFxValue* args, UInt n, const GFxValue& answer);
 void RecordEvent(GFxMovieView* view, const GFxEvent& event);
+// While texts are traced: the view's fields that drew a text only off the visible stage, said as it ends.
+void NoteViewEnds(const ViewImpl& view);
 // MovieInput.cpp.
 void ClipPlaced(ViewImpl& view, DisplayObject* clip);
 void EnterFrame(ViewImpl& view);
@@ -126,6 +128,7 @@ bool ViewImpl::HasRoomForText(const char* text, const std::string& what) {
 }
 
 ViewImpl::~ViewImpl() {
+    NoteViewEnds(*this);
     EndInput(*this);
     EndScripts(*this);
     root->Release();

@@ -18,7 +18,7 @@ namespace GFxKitInternal {
 // The text trace (FlashKitHost.cpp): whether it is on, and a field's text as drawn.
 bool TracingTexts();
 void NoteDrawnText(const ViewImpl& view, const DisplayObject& field, const std::string& drawn, const GString& text,
-                   FieldCut cut, const std::string& notInFont);
+                   FieldCut cut, const std::string& notInFont, bool onStage);
 // A field drew a text (`drawn`, as the trace says it) where it drew none the display before: a picture of the
 // screen is asked for, unless the same text in the same field of the movie asked for one already.
 void NoteNewText(const ViewImpl& view, const DisplayObject& field, const std::string& drawn);
@@ -398,28 +398,34 @@ private:
                 }
             }
         }
-        if (tracing) NoteDrawnText(view_, *o, drawn, text, noRoom ? Cut_NoRoom : lines.Cut(), notInFont);
+        const bool onStage = tracing && OnStage(glyphs, format.height, m);
+        if (tracing) NoteDrawnText(view_, *o, drawn, text, noRoom ? Cut_NoRoom : lines.Cut(), notInFont, onStage);
         const GColor color = o->field ? o->field->style.color : e->color;
-        if (pictures) NoteNewText(o, glyphs, drawn, format.height, cx.Transform(color).GetAlpha() != 0, m);
+        if (pictures) NoteNewText(o, drawn, onStage && cx.Transform(color).GetAlpha() != 0);
         DrawGlyphs(glyphs, format.height, color, m, cx);
+    }
+
+    // Whether a character of the glyphs (a space's blank aside) has its whole cell on the visible stage.
+    bool OnStage(const KVector<TextGlyph>& glyphs, Float height, const GMatrix2D& m) const {
+        Float x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        GColor background;
+        ShownStage(view_, &x0, &x1, &y0, &y1, &background);
+        const Float width = kQuadW * height / kCellH, slack = 20;
+        for (const TextGlyph& g : glyphs) {
+            if (g.code == ' ' || g.code == 0xA0) continue;
+            const GRectF cell = m.EncloseTransform(GRectF(g.x, g.y - height * 0.8f, g.x + width, g.y + height * 0.2f));
+            if (cell.Left >= x0 - slack && cell.Right <= x1 + slack && cell.Top >= y0 - slack &&
+                cell.Bottom <= y1 + slack)
+                return true;
+        }
+        return false;
     }
 
     // A field that draws a character on the screen where it drew none the display before (it was empty, hidden,
     // transparent, off the screen or not there) may ask for a picture of the screen, named after its movie. A
     // character counts when its whole cell is on the visible stage (a title sliding in from above is shown once
     // it is in).
-    void NoteNewText(const DisplayObject* o, const KVector<TextGlyph>& glyphs, const std::string& drawn, Float height,
-                     bool opaque, const GMatrix2D& m) {
-        Float x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-        GColor background;
-        ShownStage(view_, &x0, &x1, &y0, &y1, &background);
-        const Float width = kQuadW * height / kCellH, slack = 20;
-        bool ink = false;
-        for (const TextGlyph& g : glyphs) {
-            if (ink || !opaque || g.code == ' ' || g.code == 0xA0) continue;
-            const GRectF cell = m.EncloseTransform(GRectF(g.x, g.y - height * 0.8f, g.x + width, g.y + height * 0.2f));
-            ink = cell.Left >= x0 - slack && cell.Right <= x1 + slack && cell.Top >= y0 - slack && cell.Bottom <= y1 + slack;
-        }
+    void NoteNewText(const DisplayObject* o, const std::string& drawn, bool ink) {
         const bool drewBefore = o->drewText && o->drawnInDisplay + 1 == view_.displays;
         o->drawnInDisplay = view_.displays;
         o->drewText = ink;

@@ -155,6 +155,40 @@ TEST_F(TextField, TheTracePrintsTheLinesDrawnAndWhatDoesNotFit) {
         "three four five\")\n");
 }
 
+// A field's text is traced as shown only when a character of it is on the visible stage; a field that drew its
+// texts only off the stage is said when its view ends, and one that came onto the stage (sliding in) is not.
+TEST_F(TextField, TheTraceShowsOnlyTextsOnTheStageAndSaysAFieldKeptOffIt) {
+    const std::string off = "\" only off the stage (_root.label)\n";
+    struct Case {
+        const char* field;
+        std::vector<const char*> ys;  // label._y at each display ("" leaves it)
+        std::string text, out;        // each case its own text: the trace prints a line once
+    } cases[] = {
+        {"0 -100 84 20", {"", ""}, "Above", "Flash: movie field.swf drew \"Above" + off},
+        {"0 310 84 20", {""}, "Below", "Flash: movie field.swf drew \"Below" + off},
+        {"-200 0 84 20", {""}, "Left", "Flash: movie field.swf drew \"Left" + off},
+        {"0 -100 84 20", {"", "-50", "100"}, "Slides in", "Flash: movie field.swf shows \"Slides in\"\n"},
+        // Its first character's cell on the stage, the rest past its right edge.
+        {"392 0 84 20", {""}, "Edge", "Flash: movie field.swf shows \"Edge\"\n"},
+        {"0 0 84 20", {"", "-100"}, "Slides out", "Flash: movie field.swf shows \"Slides out\"\n"},
+    };
+    for (const Case& c : cases) {
+        GFxMovieView* v = View(OneField(c.field));
+        v->Advance(0, 0);
+        v->SetVariable("t", GFxValue(c.text.c_str()));
+        GFxHost::SetTraceTexts(true);
+        testing::internal::CaptureStdout();
+        for (const char* y : c.ys) {
+            if (*y) v->SetVariable("label._y", GFxValue(y));
+            v->Display();
+        }
+        Drop(v);
+        const std::string out = testing::internal::GetCapturedStdout();
+        GFxHost::SetTraceTexts(false);
+        EXPECT_EQ(out, c.out) << c.field << " " << c.text;
+    }
+}
+
 // Every character of the console's Western character set is drawn with its own glyph (the font's code: its byte
 // in Windows-1252); one the font has none for (an emoji, a CJK character, a letter beyond the set, a byte that
 // starts no UTF-8 character) is drawn as the placeholder, never as another character, and the trace says so
