@@ -405,20 +405,23 @@ private:
         DrawGlyphs(glyphs, format.height, color, m, cx);
     }
 
-    // Whether a character of the glyphs (a space's blank aside) has its whole cell on the visible stage.
+    // Whether a character of the glyphs (a space's blank aside) has its whole cell on the visible stage; glyphs
+    // with no character to show (none, or blanks) are not off it.
     bool OnStage(const KVector<TextGlyph>& glyphs, Float height, const GMatrix2D& m) const {
         Float x0 = 0, x1 = 0, y0 = 0, y1 = 0;
         GColor background;
         ShownStage(view_, &x0, &x1, &y0, &y1, &background);
         const Float width = kQuadW * height / kCellH, slack = 20;
+        bool any = false;
         for (const TextGlyph& g : glyphs) {
             if (g.code == ' ' || g.code == 0xA0) continue;
+            any = true;
             const GRectF cell = m.EncloseTransform(GRectF(g.x, g.y - height * 0.8f, g.x + width, g.y + height * 0.2f));
             if (cell.Left >= x0 - slack && cell.Right <= x1 + slack && cell.Top >= y0 - slack &&
                 cell.Bottom <= y1 + slack)
                 return true;
         }
-        return false;
+        return !any;
     }
 
     // A field that draws a character on the screen where it drew none the display before (it was empty, hidden,

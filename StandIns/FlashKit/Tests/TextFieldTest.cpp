@@ -171,6 +171,8 @@ TEST_F(TextField, TheTraceShowsOnlyTextsOnTheStageAndSaysAFieldKeptOffIt) {
         // Its first character's cell on the stage, the rest past its right edge.
         {"392 0 84 20", {""}, "Edge", "Flash: movie field.swf shows \"Edge\"\n"},
         {"0 0 84 20", {"", "-100"}, "Slides out", "Flash: movie field.swf shows \"Slides out\"\n"},
+        // No line fits: the cut is said, wherever the field is.
+        {"0 -100 84 5", {""}, "Tiny", "Flash: movie field.swf shows \"\" (does not fit _root.label at its bottom: \"Tiny\")\n"},
     };
     for (const Case& c : cases) {
         GFxMovieView* v = View(OneField(c.field));
