@@ -35,6 +35,7 @@ struct Glyph {
         uint8_t x, y, dx, dy;
     };
     std::vector<Pair> pairs;
+    int left = kCellW, right = -1, top = kCellH, bottom = -1;  // the texels its ink spans (inclusive)
 };
 
 // The font's glyphs that draw something: every character's (the no-break space draws as the space, which has no
@@ -55,6 +56,8 @@ const std::vector<Glyph>& Glyphs() {
                 for (int x = 0; x < kCellW; ++x) {
                     if (!ink(x, y)) continue;
                     g.ink.push_back(y * kCellW + x);
+                    g.left = std::min(g.left, x), g.right = std::max(g.right, x);
+                    g.top = std::min(g.top, y), g.bottom = std::max(g.bottom, y);
                     for (int dy = -1; dy <= 1; ++dy)
                         for (int dx = -1; dx <= 1; ++dx)
                             if (ink(x + dx, y + dy))
@@ -885,9 +888,13 @@ LineText ReadLine(const Luma& l, const Rows& rows, const Line& line, const Geome
     // A solid blob wider and taller than any glyph's ink (six texels across, seven and a half down with its
     // blur) is a shape drawn beside or over the text, not a glyph: its cells are read as no text.
     std::vector<std::pair<double, double>> shapes;
-    for (const Blob& b : line.blobs)
-        if (b.count * 20 > b.Width() * b.Height() * 11 && b.Width() > 7.5 * g.sx && b.Height() > 7.5 * g.sy / rows.scale)
-            shapes.push_back({double(b.x0), double(b.x1 + 1)});
+    std::vector<bool> shape(line.blobs.size(), false);
+    for (size_t i = 0; i < line.blobs.size(); ++i) {
+        const Blob& b = line.blobs[i];
+        shape[i] = b.count * 20 > b.Width() * b.Height() * 11 && b.Width() > 7.5 * g.sx &&
+                   b.Height() > 7.5 * g.sy / rows.scale;
+        if (shape[i]) shapes.push_back({double(b.x0), double(b.x1 + 1)});
+    }
     auto read = [&](int c) {
         CellRead r = ReadCell(l, rows, g, c, line.polarity);
         const double left = g.x0 + c * g.Pitch(), right = left + g.Pitch();
@@ -909,6 +916,42 @@ LineText ReadLine(const Luma& l, const Rows& rows, const Line& line, const Geome
         if (r.kind != CellRead::Character) break;
         t.cells.insert(t.cells.begin(), r);
         t.g.x0 -= g.Pitch();
+    }
+    // Every blob of the line is ink its cells explain: it lies where the filter draws the ink of the glyphs read
+    // (up to half a texel around their texels), give or take half a texel of the place found and a pixel. A blob
+    // reaching beyond is ink no glyph read accounts for: a glyph fitted to a piece of something else (the top
+    // rows of a text a shape covers, sized as if they were whole glyphs), and the cells it crosses read as no
+    // character. An unreadable cell may hold any ink; a shape's blob is read as no text already.
+    for (size_t i = 0; i < line.blobs.size(); ++i) {
+        if (shape[i]) continue;
+        const Blob& b = line.blobs[i];
+        const double bx0 = b.x0 + 0.5, bx1 = b.x1 + 0.5;
+        const double by0 = rows.Drawn(b.y0) + 0.5, by1 = rows.Drawn(b.y1) + 0.5;
+        double ex0 = 1e300, ex1 = -1e300, ey0 = 1e300, ey1 = -1e300;
+        std::vector<size_t> crossed;
+        for (size_t c = 0; c < t.cells.size(); ++c) {
+            const CellRead& r = t.cells[c];
+            const double left = t.g.x0 + double(c) * t.g.Pitch();
+            if (left - t.g.Pitch() > bx1 || left + 2 * t.g.Pitch() < bx0) continue;
+            if (left <= bx1 && left + t.g.Pitch() > bx0 && r.kind == CellRead::Character) crossed.push_back(c);
+            double x0, x1, y0, y1;
+            if (r.kind == CellRead::Character) {
+                x0 = left + (r.glyph->left - 1) * t.g.sx, x1 = left + (r.glyph->right + 2) * t.g.sx;
+                y0 = t.g.y0 + (r.glyph->top - 1) * t.g.sy, y1 = t.g.y0 + (r.glyph->bottom + 2) * t.g.sy;
+            } else if (r.kind == CellRead::Unreadable) {
+                x0 = left - t.g.sx, x1 = left + t.g.Pitch() + t.g.sx;
+                y0 = t.g.y0 - t.g.sy, y1 = t.g.y0 + (kCellH + 1) * t.g.sy;
+            } else {
+                continue;
+            }
+            ex0 = std::min(ex0, x0 - 1), ex1 = std::max(ex1, x1 + 1);
+            ey0 = std::min(ey0, y0 - rows.scale), ey1 = std::max(ey1, y1 + rows.scale);
+        }
+        if (bx0 >= ex0 && bx1 <= ex1 && by0 >= ey0 && by1 <= ey1) continue;
+        for (const size_t c : crossed) {
+            t.cells[c].kind = CellRead::Unreadable;
+            t.cells[c].alternatives.clear();
+        }
     }
     for (const CellRead& r : t.cells) {
         t.readable += r.kind == CellRead::Character;

@@ -196,9 +196,10 @@ TEST(FrameTextTest, ReadsTextsBesideMarkersAndPictures) {
     }
 }
 
-// A picture that holds no text, or text damaged or drawn over other text, never reads as another text: nothing
-// is read from noise, flat colour or shapes (frames, the pointer's ring, bars, a checkered picture), and cells
-// under damage or under another label read as no character (or not at all), never as a character they are not.
+// A picture that holds no text, or text damaged, drawn over other text or mostly covered, never reads as another
+// text: nothing is read from noise, flat colour or shapes (frames, the pointer's ring, bars, a checkered picture),
+// and cells under damage, under another label or under a dialog read as no character (or not at all), never as a
+// character they are not.
 TEST(FrameTextTest, NoTextIsInventedFromShapesNoiseOrDamage) {
     std::mt19937 random(57);
     auto noise = [&random](Picture* p, int x0, int y0, int x1, int y1) {
@@ -271,6 +272,39 @@ TEST(FrameTextTest, NoTextIsInventedFromShapesNoiseOrDamage) {
             EXPECT_TRUE(std::string("Options").find(r.text) != std::string::npos ||
                         std::string("Awards").find(r.text) != std::string::npos)
                 << FrameText::RunLine(r);
+        }
+    }
+
+    // "Morning Groove" under a dialog (outlined, as the sample screens' are) that leaves only the top 3.5 to 5
+    // pixels of its ink in sight: what little shows reads as nothing or as no character, never as a glyph that
+    // a sliver of ink looks like at a smaller size (a "„" from the gap between an "M"'s strokes).
+    const std::string groove = "Morning Groove";
+    struct Covered {
+        int size;
+        double shown;  // stage pixels of the label's ink above the dialog
+    } covers[] = {{24, 7.5}, {24, 8.5}, {26, 9}, {26, 10}};
+    for (const Covered& c : covers) {
+        char body[512];
+        std::snprintf(body, sizeof body,
+                      "shape 1 rect 0 0 900 300 fill #3060a0 line 2 #ffffff\n"
+                      "font 9 _sans\n"
+                      "field 10 300 100 800 60 size %d color #ffffff font 9 text \"%s\"\n"
+                      "place 1 10\nplace 2 1 at 200 %.2f\n",
+                      c.size, groove.c_str(), 100 + 2 + c.size / 5.0 + 3 * c.size / 12.0 + c.shown);
+        for (const TextRun& r : FrameText::ReadTexts(Draw(body))) {
+            // A character read is the label's own, in its own cell at its own size.
+            const double pitch = c.size / 3.0;
+            const bool sized = std::abs(r.cellWidth - pitch) < 0.05 * pitch;
+            int cell = int(std::lround((r.x - 151) / pitch));
+            for (size_t i = 0; i < r.text.size(); ++cell) {
+                const unsigned char lead = static_cast<unsigned char>(r.text[i]);
+                const size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3;
+                const std::string ch = r.text.substr(i, len);
+                i += len;
+                if (ch == "\xEF\xBF\xBD" || ch == " ") continue;
+                EXPECT_TRUE(sized && cell >= 0 && cell < int(groove.size()) && groove.substr(size_t(cell), 1) == ch)
+                    << "size " << c.size << ", " << c.shown << " shown: " << FrameText::RunLine(r);
+            }
         }
     }
 }
