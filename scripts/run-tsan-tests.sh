@@ -9,7 +9,8 @@
 # the AddressSanitizer build only.
 # With TAVIMO_SAMPLE_DISC_FROM=<build folder> (CI: build-asan) the build reads that folder's sample disc and
 # sample motion files instead of making its own (the same bytes). The run tests run with TAVIMO_RUN_REPEATS=0
-# unless it is set: each script once, not again in other languages, and no conversion again on a longer recording.
+# unless it is set: each script once, not again in other languages, and no conversion again on a longer recording;
+# and the two game runs of App/Main's tests that repeat the menus' runs for a picture alone are left out (below).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/scripts/stage.sh"
@@ -57,5 +58,12 @@ if [ -n "$targets" ]; then
          END { for (n in want) if (!(n in found)) { print "no test " n > "/dev/stderr"; bad = 1 } exit bad }' \
       <(printf '%s\n' "$names") -)"
   select=(-I "0,0,0$numbers")
+fi
+# Two in-process tests repeat, with other pictures alone, the menu runs that game_runs_on_sample_disc keeps here (the
+# same default script from the same kind of storage, the HOME Button Menu and the power-off fade among them): they
+# draw every frame of the fade in software, which ThreadSanitizer made 164 s of the stage. Their pictures are read in
+# the AddressSanitizer stage; drawing in software stays here in the run tests' pictures.
+if [ "$TAVIMO_RUN_REPEATS" = 0 ]; then
+  select+=(-E '^GameRunTest\.(LeavingWritesTheLastFrameThatShowedSomething|TheMenuFrameShowsBackgroundScreenOverlayAndCursorInLayerOrder)$')
 fi
 stage "TSan tests" ctest --output-on-failure -j "${TAVIMO_JOBS:-$(nproc)}" --timeout 600 "${select[@]}"
