@@ -50,7 +50,18 @@ stage "TSan build" env TAVIMO_TARGET="$targets" \
 export TSAN_OPTIONS="${TSAN_OPTIONS:-second_deadlock_stack=1:atexit_sleep_ms=100}"
 # The run tests leave out the runs that repeat another run's threads with other data alone (SampleDisc/run-repeats.sh).
 export TAVIMO_RUN_REPEATS="${TAVIMO_RUN_REPEATS:-0}"
+# Two in-process tests repeat, with other pictures alone, the menu runs that game_runs_on_sample_disc keeps here (the
+# same default script from the same kind of storage, the HOME Button Menu and the power-off fade among them): they
+# draw every frame of the fade in software, which ThreadSanitizer made 164 s of the stage. Their pictures are read in
+# the AddressSanitizer stage; drawing in software stays here in the run tests' pictures.
+repeats='^GameRunTest\.(LeavingWritesTheLastFrameThatShowedSomething|TheMenuFrameShowsBackgroundScreenOverlayAndCursorInLayerOrder)$'
 cd "$dir"
+if [ -n "$targets" ] && [ "$TAVIMO_RUN_REPEATS" = 0 ]; then
+  names="$(grep -Ev "$repeats" <<<"$names" || true)"
+elif [ "$TAVIMO_RUN_REPEATS" = 0 ]; then
+  # ctest's -E (without -I: with it, -I's numbers would count the tests -E leaves).
+  select=(-E "$repeats")
+fi
 if [ -n "$targets" ]; then
   # ctest's numbers of the listed tests (a regular expression of their names would outgrow ctest's limit).
   numbers="$(ctest -N | sed -n 's/^ *Test *#\([0-9]*\): \(.*\)$/\1 \2/p' |
@@ -58,12 +69,5 @@ if [ -n "$targets" ]; then
          END { for (n in want) if (!(n in found)) { print "no test " n > "/dev/stderr"; bad = 1 } exit bad }' \
       <(printf '%s\n' "$names") -)"
   select=(-I "0,0,0$numbers")
-fi
-# Two in-process tests repeat, with other pictures alone, the menu runs that game_runs_on_sample_disc keeps here (the
-# same default script from the same kind of storage, the HOME Button Menu and the power-off fade among them): they
-# draw every frame of the fade in software, which ThreadSanitizer made 164 s of the stage. Their pictures are read in
-# the AddressSanitizer stage; drawing in software stays here in the run tests' pictures.
-if [ "$TAVIMO_RUN_REPEATS" = 0 ]; then
-  select+=(-E '^GameRunTest\.(LeavingWritesTheLastFrameThatShowedSomething|TheMenuFrameShowsBackgroundScreenOverlayAndCursorInLayerOrder)$')
 fi
 stage "TSan tests" ctest --output-on-failure -j "${TAVIMO_JOBS:-$(nproc)}" --timeout 600 "${select[@]}"
