@@ -42,26 +42,28 @@ function under_pointer(cx0, cy0, cx1, cy1,    dx, dy) {
     return dx * dx + dy * dy <= 81
 }
 
-# Whether the run's characters r[1..n] are those of t at `from`, a cell the ring hid or whose alternatives
-# hold the piece's character standing for it.
+# Whether the run's characters r[1..n] are those of t at `from`, a cell the ring hid, that shows the font's
+# placeholder (said once as its own fault) or whose alternatives hold the piece's character standing for it.
 function fits_at(n, t, from,    i) {
     for (i = 1; i <= n; i++) {
-        if (r[i] == t[from + i - 1] || hidden[i]) continue
+        if (r[i] == t[from + i - 1] || hidden[i] || box[i]) continue
         if (r[i] != "\357\277\275") return 0
         if (index(alt[i], t[from + i - 1]) == 0) return 0
     }
     return 1
 }
 
-function check(line, picture,    text, x, y, wh, w, h, n, i, k, piece, t, tn, ok, from, near, a, alts, m, c) {
+function check(line, picture,    text, x, y, wh, w, h, n, i, k, piece, t, tn, ok, from, near, a, alts, m, c, boxes) {
     print "READ " picture " " line
     runs++
     split(line, f, " ")
     x = f[1] + 0; y = f[2] + 0; split(f[3], wh, "x"); w = wh[1] + 0; h = wh[2] + 0
     text = line
     sub(/^[^ ]* [^ ]* [^ ]* "/, "", text)
+    boxes = 0
     if (match(text, / \([0-9]+ not in the font\)$/)) {
         print "FAIL " name ": " picture " shows the font's placeholder, a character it has no glyph for: " line
+        boxes = substr(text, RSTART + 2) + 0
         text = substr(text, 1, RSTART - 1)
     }
     alts = ""
@@ -74,7 +76,7 @@ function check(line, picture,    text, x, y, wh, w, h, n, i, k, piece, t, tn, ok
     # The alternatives, one bracket a cell ("\]" and "\\" inside for "]" and "\").
     sub(/^\([0-9]+ unreadable:/, "", alts)
     m = 0
-    for (i = 1; i <= n; i++) { alt[i] = ""; hidden[i] = 0 }
+    for (i = 1; i <= n; i++) { alt[i] = ""; hidden[i] = 0; box[i] = 0 }
     k = 0
     split("", unread)
     while (alts != "" && substr(alts, 1, 1) != ")") {
@@ -94,27 +96,30 @@ function check(line, picture,    text, x, y, wh, w, h, n, i, k, piece, t, tn, ok
         hidden[i] = under_pointer(x + (i - 1) * w, y, x + i * w, y + h)
         if (hidden[i]) hidden_any = 1
         if (r[i] != "\357\277\275") continue
+        # With no cell unreadable, each U+FFFD is a placeholder box (with both in a run, which is which cannot be
+        # told: each is taken for an unreadable cell).
+        if (boxes && k == 0) { box[i] = 1; continue }
         alt[i] = unread[++m]
     }
-    while (first <= last && r[first] == "\357\277\275" && alt[first] == "" && !hidden[first]) first++
-    while (last >= first && r[last] == "\357\277\275" && alt[last] == "" && !hidden[last]) last--
+    while (first <= last && r[first] == "\357\277\275" && alt[first] == "" && !hidden[first] && !box[first]) first++
+    while (last >= first && r[last] == "\357\277\275" && alt[last] == "" && !hidden[last] && !box[last]) last--
     trimmed = ""
     for (i = first; i <= last; i++) trimmed = trimmed r[i]
     sub(/^ +/, "", trimmed); sub(/ +$/, "", trimmed)
     if ((first > 1 || last < n) && trimmed != "" && (trimmed in drawn)) {
         text = trimmed
         n = chars(text, r)
-        for (i = 1; i <= n; i++) { hidden[i] = 0; alt[i] = "" }
+        for (i = 1; i <= n; i++) { hidden[i] = 0; alt[i] = ""; box[i] = 0 }
     }
     for (i = 1; i <= n; i++)
-        if (r[i] == "\357\277\275" && alt[i] == "" && !hidden[i])
+        if (r[i] == "\357\277\275" && alt[i] == "" && !hidden[i] && !box[i])
             print "FAIL " name ": " picture " shows a cell that reads as no character of the font (drawn over or cut): " line
     if (match(text, /<[A-Z][A-Z0-9_]*(\.[A-Z0-9_]+)+>/))
         print "FAIL " name ": " picture " shows a key untranslated: " line
     # Runs beside the ring, kept for the lines the picture holds (a part of one may be all the ring leaves).
     if (near || hidden_any) {
         nn++; nr_n[nn] = n
-        for (i = 1; i <= n; i++) { nr_c[nn, i] = r[i]; nr_h[nn, i] = hidden[i]; nr_a[nn, i] = alt[i] }
+        for (i = 1; i <= n; i++) { nr_c[nn, i] = r[i]; nr_h[nn, i] = hidden[i]; nr_a[nn, i] = alt[i]; nr_b[nn, i] = box[i] }
     }
     # A whole line of a text drawn whole; beside the ring, a part of one.
     ok = 0
@@ -159,7 +164,7 @@ function part_beside_ring(piece,    k, i, n, tn, from, t) {
     tn = chars(piece, t)
     for (k = 1; k <= nn; k++) {
         n = nr_n[k]
-        for (i = 1; i <= n; i++) { r[i] = nr_c[k, i]; hidden[i] = nr_h[k, i]; alt[i] = nr_a[k, i] }
+        for (i = 1; i <= n; i++) { r[i] = nr_c[k, i]; hidden[i] = nr_h[k, i]; alt[i] = nr_a[k, i]; box[i] = nr_b[k, i] }
         for (from = 1; from + n - 1 <= tn; from++) if (fits_at(n, t, from)) return 1
     }
     return 0

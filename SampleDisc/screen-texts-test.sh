@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The run tests' picture checks (screen-texts.sh) on frametext lines written by hand: each case is a text the trace
+# says a movie showed, the line frametext prints for its picture, and the faults the check must say, each once.
+# Usage: screen-texts-test.sh <work folder>
+set -uo pipefail
+work="$1"
+rm -rf "$work"; mkdir -p "$work"
+# frametext stands in as a script that prints the line written beside the picture.
+export FRAMETEXT="$work/frametext"
+printf '#!/bin/sh\ncat "$1.line"\n' >"$FRAMETEXT"
+chmod +x "$FRAMETEXT"
+game="$work/tavimo"
+failed=0
+. "$(dirname "$0")/run-repeats.sh"
+. "$(dirname "$0")/screen-texts.sh"
+TAVIMO_RUN_REPEATS=1
+
+status=0
+# case <name> <text shown> <trace's tail after the text> <frametext's line> <faults expected, one a line>
+case_() {
+    local name="$1" shown="$2" tail="$3" line="$4" want="$5" got
+    printf 'Flash: movie t.swf shows "%s"%s\nscreen picture: %s written (frame 10)\n' "$shown" "$tail" \
+        "$work/$name.png" >"$work/$name.txt"
+    printf '%s\n' "$line" >"$work/$name.png.line"
+    : >"$work/$name.pictured"
+    failed=0
+    got=$(read_screens "$work/$name.txt" "$name" | grep '^FAIL ' | sed "s|$work/||g")
+    if [ "$got" != "$want" ]; then
+        printf 'FAIL case %s:\n  expected:\n%s\n  got:\n%s\n' "$name" "$(sed 's/^/    /' <<<"$want")" \
+            "$(sed 's/^/    /' <<<"$got")"
+        status=1
+    fi
+}
+
+# A character the font has no glyph for: its box is said once, as the placeholder, and the line is still the
+# text's own (no cell "of no character", no text the game drew no line of).
+case_ box "Caf☃ ok" " (not in the font: ☃ in _root.t: \"Caf☃ ok\")" \
+    '10.0 20.0 8.0x12.0 "Caf� ok" (1 not in the font)' \
+    'FAIL box: box.png shows the font'"'"'s placeholder, a character it has no glyph for: 10.0 20.0 8.0x12.0 "Caf� ok" (1 not in the font)'
+# A cell that reads as no character and names none: drawn over or cut, and so no line of the text.
+case_ covered "Cafe ok" "" \
+    '10.0 20.0 8.0x12.0 "Caf� ok" (1 unreadable: [])' \
+    'FAIL covered: covered.png shows a cell that reads as no character of the font (drawn over or cut): 10.0 20.0 8.0x12.0 "Caf� ok" (1 unreadable: [])
+FAIL covered: covered.png shows a text the game drew no line of: 10.0 20.0 8.0x12.0 "Caf� ok" (1 unreadable: [])'
+# Read whole: nothing to say.
+case_ whole "Cafe ok" "" '10.0 20.0 8.0x12.0 "Cafe ok"' ''
+
+[ "$status" = 0 ] && echo "screen-texts checks: every case as expected"
+exit "$status"
