@@ -55,11 +55,18 @@ if(TAVIMO_TSAN)
   add_compile_definitions(TAVIMO_TSAN=1)
 endif()
 
+# Sources compiled alone in a unity build (their file-local helpers share names with another file's).
 set(TAVIMO_UNITY_ALONE
   StandIns/ConsoleSdk/HBM.cpp StandIns/ConsoleSdk/OSReset.cpp StandIns/ConsoleSdk/OSThread.cpp
   Core/CrossPlat/Sound/StreamOggVorbis.cpp
   App/Flash/FacebookFlash.cpp App/Flash/PlayBinkMovie.cpp App/Flash/PlayerPhotoFlash.cpp App/Flash/ResultFlash.cpp
-  App/Main/DanceGame.cpp App/Main/DanceTrack.cpp App/Main/ImageCache.cpp)
+  App/Main/DanceGame.cpp App/Main/DanceTrack.cpp App/Main/ImageCache.cpp
+  App/ExerciseTracker/Tests/ExerciseTrackerTest.cpp App/Flash/Tests/MovieInputTest.cpp
+  App/Scoring/Tests/ScoreManagerTest.cpp App/VornProjects/Tests/SegmentListUtilTest.cpp
+  Core/CrossPlat/Scaleform/Tests/MovieInputTest.cpp Core/CrossPlat/Scaleform/Tests/SampleMoviesTest.cpp
+  Core/CrossPlat/XML/Tests/MxmlBufferTest.cpp StandIns/FlashKit/Tests/ActionModelTest.cpp
+  StandIns/FlashKit/Tests/ActionScriptTest.cpp StandIns/FlashKit/Tests/ClassTest.cpp
+  StandIns/FlashKit/Tests/InputTest.cpp StandIns/FlashKit/Tests/TextFieldTest.cpp)
 foreach(f ${TAVIMO_UNITY_ALONE})
   set_source_files_properties(${PROJECT_SOURCE_DIR}/${f} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endforeach()
@@ -174,6 +181,10 @@ function(tavimo_glob_tests dir_globs libs)
       tavimo_test_options(${tname})
       target_link_libraries(${tname} PRIVATE ${libs} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
       target_precompile_headers(${tname} REUSE_FROM ${pch_host})
+      # Unity build (TAVIMO_UNITY) of the tests too, eight files to a batch: each test file's share of GoogleTest's
+      # templates is compiled once a batch, which halved the test programs' compile time in the sanitizer builds.
+      # A test file whose file-local names collide with another's goes on TAVIMO_UNITY_ALONE.
+      set_target_properties(${tname} PROPERTIES UNITY_BUILD ${TAVIMO_UNITY} UNITY_BUILD_BATCH_SIZE 8)
       # Each test is named exactly as its GoogleTest filter (no pretty parameter values): the list of tests
       # that start a thread (tools/threadprobe) names them so.
       gtest_discover_tests(${tname} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_TYPES NO_PRETTY_VALUES

@@ -9,7 +9,8 @@
 # the AddressSanitizer build only.
 # With TAVIMO_SAMPLE_DISC_FROM=<build folder> (CI: build-asan) the build reads that folder's sample disc and
 # sample motion files instead of making its own (the same bytes). The run tests run with TAVIMO_RUN_REPEATS=0
-# unless it is set: each script once, not again in other languages, and no conversion again on a longer recording.
+# unless it is set: each script once, not again in other languages, and no conversion again on a longer recording;
+# and the two game runs of App/Main's tests that repeat the menus' runs for a picture alone are left out (below).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/scripts/stage.sh"
@@ -49,7 +50,18 @@ stage "TSan build" env TAVIMO_TARGET="$targets" \
 export TSAN_OPTIONS="${TSAN_OPTIONS:-second_deadlock_stack=1:atexit_sleep_ms=100}"
 # The run tests leave out the runs that repeat another run's threads with other data alone (SampleDisc/run-repeats.sh).
 export TAVIMO_RUN_REPEATS="${TAVIMO_RUN_REPEATS:-0}"
+# Two in-process tests repeat, with other pictures alone, the menu runs that game_runs_on_sample_disc keeps here (the
+# same default script from the same kind of storage, the HOME Button Menu and the power-off fade among them): they
+# draw every frame of the fade in software, which ThreadSanitizer made 164 s of the stage. Their pictures are read in
+# the AddressSanitizer stage; drawing in software stays here in the run tests' pictures.
+repeats='^GameRunTest\.(LeavingWritesTheLastFrameThatShowedSomething|TheMenuFrameShowsBackgroundScreenOverlayAndCursorInLayerOrder)$'
 cd "$dir"
+if [ -n "$targets" ] && [ "$TAVIMO_RUN_REPEATS" = 0 ]; then
+  names="$(grep -Ev "$repeats" <<<"$names" || true)"
+elif [ "$TAVIMO_RUN_REPEATS" = 0 ]; then
+  # ctest's -E (without -I: with it, -I's numbers would count the tests -E leaves).
+  select=(-E "$repeats")
+fi
 if [ -n "$targets" ]; then
   # ctest's numbers of the listed tests (a regular expression of their names would outgrow ctest's limit).
   numbers="$(ctest -N | sed -n 's/^ *Test *#\([0-9]*\): \(.*\)$/\1 \2/p' |

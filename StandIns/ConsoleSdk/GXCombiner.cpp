@@ -4,8 +4,10 @@
 #include "ConsoleSdk/GXHost.h"
 
 // The stages' arithmetic on each pixel drawn in software: a few values on the stack a pixel, no memory of its
-// own; the sanitizers' checks are left out of it, which made each pixel cost several times as much.
-#define TAVIMO_PIXEL_WORK __attribute__((no_sanitize("address", "undefined")))
+// own, and the stages read from the drawing's own copy of them (CombinePixel's callers take it once a primitive,
+// where the sanitizers check the state it comes from); the sanitizers' checks are left out of it, which made each
+// pixel cost several times as much (ThreadSanitizer's some five times, on a few reads of the copy a stage).
+#define TAVIMO_PIXEL_WORK __attribute__((no_sanitize("address", "undefined", "thread")))
 
 namespace GXHost {
 
@@ -141,7 +143,8 @@ TAVIMO_PIXEL_WORK GXColor CombinePixel(const Combiner& cb, const GXColor* texel,
     return GXColor{u8(regs[0][0]), u8(regs[0][1]), u8(regs[0][2]), u8(regs[0][3])};
 }
 
-GXColor CombineStages(const Combiner& cb, const GXColor texel[GX_MAX_TEXMAP], GXColor ras) {
+GXColor CombineStages(const Combiner& stages, const GXColor texel[GX_MAX_TEXMAP], GXColor ras) {
+    const Combiner cb = stages;  // CombinePixel reads a copy of its own
     GXColor tex[GX_MAX_TEVSTAGE], rc[GX_MAX_TEVSTAGE];
     const GXColor none = {255, 255, 255, 255};
     for (int s = 0; s < GX_MAX_TEVSTAGE; ++s) {

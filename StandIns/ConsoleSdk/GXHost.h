@@ -234,7 +234,8 @@ std::vector<TexCopy> TexCopies();
 // the blend of a and b by c, bias, scale, clamp to 0..255 or to signed 10 bits, the output registers).
 GXColor CombineStages(const Combiner& combiner, const GXColor texel[GX_MAX_TEXMAP], GXColor ras);
 // The same per stage: `texel[s]` is what stage s samples (before its swap table), `ras[s]` its rasterised
-// colour (before its swap table). Swap tables apply here.
+// colour (before its swap table). Swap tables apply here. `combiner` is the caller's own copy of the stages, read
+// unchecked by the sanitizers (the copy was checked as it was taken).
 GXColor CombinePixel(const Combiner& combiner, const GXColor* texel, const GXColor* ras);
 // The texel of a texture at texel coordinates (x, y), wrapped or clamped as the descriptor says, as 0xRRGGBBAA
 // (intensity formats give I in every channel). RGBA8, I8, I4, C8 and CMPR tiles; level 0.

@@ -163,7 +163,7 @@ void GXRasterizer::Shade(const GXHost::State& st, int x, int y, const float colo
             ras[s] = GXColor{u8(c[0]), u8(c[1]), u8(c[2]), u8(c[3])};
         }
     }
-    const GXColor out = stages > 0 ? GXHost::CombinePixel(cb, tex, ras) : GXColor{0, 0, 0, 0};
+    const GXColor out = stages > 0 ? GXHost::CombinePixel(stages_, tex, ras) : GXColor{0, 0, 0, 0};
     if (st.zCompare && st.zUpdate) zbuf[at] = depth;
     uint32_t& px = efb[at];
     const int src[4] = {out.r, out.g, out.b, out.a};
@@ -272,6 +272,7 @@ void GXRasterizer::Line(const GXHost::State& st, const ScreenVertex& a, const Sc
 }
 
 void GXRasterizer::Draw(const GXHost::State& st, const GXHost::Primitive& prim) {
+    stages_ = st.combiner;
     std::vector<ScreenVertex> v;
     v.reserve(prim.vertices.size());
     for (const auto& vert : prim.vertices) v.push_back(ToScreen(st, vert));

@@ -24,6 +24,9 @@ struct GXRasterizer {
 private:
     // The texture coordinates' steps of the primitive being drawn: [coordinate][right, down][s, t].
     float tcStep_[GX_MAX_TEXCOORD][2][2] = {};
+    // The combiner's stages of the primitive being drawn, copied from the state once a primitive: each pixel's
+    // stages read this copy (GXHost::CombinePixel).
+    GXHost::Combiner stages_ = {};
     struct ScreenVertex {
         float x, y, z;  // z: depth 0..1
         float c[2][4];

@@ -94,36 +94,80 @@ Luma LumaOf(const PngProbe::Picture& picture) {
 }
 
 // The least or greatest value within `radius` along one direction (stride 1: rows, stride width: columns), for
-// `count` lines of `length` values; van Herk's running blocks, a few comparisons a value.
-void RunningExtreme(const std::vector<float>& in, std::vector<float>* out, int length, int count, size_t step,
-                    size_t lineStep, int radius, bool greatest) {
+// `count` lines of `length` values; van Herk's running blocks, a few comparisons a value. Down the columns, the
+// blocks run over whole rows at once, so that each pass reads the picture in its own order.
+template <bool greatest>
+float Pick(float a, float b) {
+    return greatest ? std::max(a, b) : std::min(a, b);
+}
+
+template <bool greatest>
+void RunningExtremeOf(const std::vector<float>& in, std::vector<float>* out, int length, int count, size_t step,
+                      int radius) {
     const int k = 2 * radius + 1;
-    std::vector<float> forward(size_t(length) + size_t(k)), backward(size_t(length) + size_t(k));
-    auto pick = [greatest](float a, float b) { return greatest ? std::max(a, b) : std::min(a, b); };
     const float none = greatest ? -1e30f : 1e30f;
-    for (int line = 0; line < count; ++line) {
-        const size_t base = size_t(line) * lineStep;
-        // Padded: index i of the padded line is value i - radius.
-        const int n = length + 2 * radius;
-        auto value = [&](int i) {
-            const int j = i - radius;
-            return j < 0 || j >= length ? none : in[base + size_t(j) * step];
-        };
-        for (int i = 0; i < n; ++i) forward[size_t(i)] = (i % k == 0) ? value(i) : pick(forward[size_t(i - 1)], value(i));
-        for (int i = n - 1; i >= 0; --i)
-            backward[size_t(i)] =
-                (i == n - 1 || (i + 1) % k == 0) ? value(i) : pick(backward[size_t(i + 1)], value(i));
-        for (int j = 0; j < length; ++j) {
+    // Padded: index i of the padded line is value i - radius.
+    const int n = length + 2 * radius;
+    if (step == 1) {
+        std::vector<float> padded(static_cast<size_t>(n), none), forward(padded.size()), backward(padded.size());
+        for (int line = 0; line < count; ++line) {
+            const float* from = &in[size_t(line) * size_t(length)];
+            std::copy(from, from + length, padded.begin() + radius);
+            for (int b = 0; b < n; b += k) {
+                const int e = std::min(n, b + k);
+                forward[size_t(b)] = padded[size_t(b)];
+                for (int i = b + 1; i < e; ++i) forward[size_t(i)] = Pick<greatest>(forward[size_t(i - 1)], padded[size_t(i)]);
+                backward[size_t(e - 1)] = padded[size_t(e - 1)];
+                for (int i = e - 2; i >= b; --i) backward[size_t(i)] = Pick<greatest>(backward[size_t(i + 1)], padded[size_t(i)]);
+            }
             // The window of value j is padded indices j to j + 2 * radius.
-            (*out)[base + size_t(j) * step] = pick(backward[size_t(j)], forward[size_t(j + 2 * radius)]);
+            float* to = &(*out)[size_t(line) * size_t(length)];
+            for (int j = 0; j < length; ++j) to[j] = Pick<greatest>(backward[size_t(j)], forward[size_t(j + 2 * radius)]);
+        }
+        return;
+    }
+    // Columns: `count` of them side by side, `length` rows.
+    const size_t w = size_t(count);
+    std::vector<float> forward(size_t(n) * w), backward(size_t(n) * w), blank(w, none);
+    auto row = [&](int i) { return i < radius || i >= length + radius ? blank.data() : &in[size_t(i - radius) * w]; };
+    for (int b = 0; b < n; b += k) {
+        const int e = std::min(n, b + k);
+        std::copy(row(b), row(b) + w, &forward[size_t(b) * w]);
+        for (int i = b + 1; i < e; ++i) {
+            const float* v = row(i);
+            const float* before = &forward[size_t(i - 1) * w];
+            float* f = &forward[size_t(i) * w];
+            for (size_t x = 0; x < w; ++x) f[x] = Pick<greatest>(before[x], v[x]);
+        }
+        std::copy(row(e - 1), row(e - 1) + w, &backward[size_t(e - 1) * w]);
+        for (int i = e - 2; i >= b; --i) {
+            const float* v = row(i);
+            const float* after = &backward[size_t(i + 1) * w];
+            float* f = &backward[size_t(i) * w];
+            for (size_t x = 0; x < w; ++x) f[x] = Pick<greatest>(after[x], v[x]);
         }
     }
+    for (int j = 0; j < length; ++j) {
+        const float* a = &backward[size_t(j) * w];
+        const float* c = &forward[size_t(j + 2 * radius) * w];
+        float* to = &(*out)[size_t(j) * w];
+        for (size_t x = 0; x < w; ++x) to[x] = Pick<greatest>(a[x], c[x]);
+    }
+}
+
+// Rows (step 1, lines `length` apart) or columns (step `count`, lines side by side): the only two layouts used.
+void RunningExtreme(const std::vector<float>& in, std::vector<float>* out, int length, int count, size_t step,
+                    int radius, bool greatest) {
+    if (greatest)
+        RunningExtremeOf<true>(in, out, length, count, step, radius);
+    else
+        RunningExtremeOf<false>(in, out, length, count, step, radius);
 }
 
 std::vector<float> Extreme2D(const std::vector<float>& in, int width, int height, int radius, bool greatest) {
     std::vector<float> rows(in.size()), out(in.size());
-    RunningExtreme(in, &rows, width, height, 1, size_t(width), radius, greatest);
-    RunningExtreme(rows, &out, height, width, size_t(width), 1, radius, greatest);
+    RunningExtreme(in, &rows, width, height, 1, radius, greatest);
+    RunningExtreme(rows, &out, height, width, size_t(width), radius, greatest);
     return out;
 }
 
@@ -204,11 +248,11 @@ void LocalBackground(Luma& l, int x0, int y0, int x1, int y1, double texel, int 
     // it when each column, and each row, is opened along a cell's height.
     const int run = int(std::ceil(7 * texel)) + 1;
     std::vector<float> tmp(part.size()), along(part.size());
-    RunningExtreme(part, &tmp, h, w, size_t(w), 1, run, false);
-    RunningExtreme(tmp, &along, h, w, size_t(w), 1, run, true);
+    RunningExtreme(part, &tmp, h, w, size_t(w), run, false);
+    RunningExtreme(tmp, &along, h, w, size_t(w), run, true);
     for (size_t i = 0; i < opened.size(); ++i) opened[i] = std::max(opened[i], along[i]);
-    RunningExtreme(part, &tmp, w, h, 1, size_t(w), run, false);
-    RunningExtreme(tmp, &along, w, h, 1, size_t(w), run, true);
+    RunningExtreme(part, &tmp, w, h, 1, run, false);
+    RunningExtreme(tmp, &along, w, h, 1, run, true);
     for (size_t i = 0; i < opened.size(); ++i) opened[i] = std::max(opened[i], along[i]);
     std::vector<float>& under = l.under[polarity > 0 ? 0 : 1];
     for (int y = 0; y < h; ++y)
@@ -265,12 +309,14 @@ struct Projection {
 };
 
 // One pixel column's (or row's) texels under the filter: up to two, with their weights.
+// Left without initialisers so that a cell's arrays of them cost nothing until used: each one used is set from
+// Tap{} (all zero) first.
 struct Tap {
-    int at = 0;
-    bool gap = false;  // a column between the drawn part and the next cell
-    int taps = 0;
-    int t[2] = {0, 0};
-    double w[2] = {0, 0};
+    int at;
+    bool gap;  // a column between the drawn part and the next cell
+    int taps;
+    int t[2];
+    double w[2];
 };
 
 bool Project(const Luma& l, const Rows& rows, const Geometry& g, int cell, int polarity, Projection* p) {
@@ -284,7 +330,7 @@ bool Project(const Luma& l, const Rows& rows, const Geometry& g, int cell, int p
         if (cx < left || cx >= right) continue;
         if (x < 0 || x >= l.width) return false;
         Tap& tap = cols[nc++];
-        tap = Tap();
+        tap = Tap{};
         tap.at = x;
         const double s = (cx - left) / g.sx;
         tap.gap = s >= kQuadW + 0.25 && s <= kCellW - 0.25;
@@ -303,7 +349,7 @@ bool Project(const Luma& l, const Rows& rows, const Geometry& g, int cell, int p
         if (cy < top) continue;
         if (r >= l.height) return false;
         Tap& tap = rws[nr++];
-        tap = Tap();
+        tap = Tap{};
         tap.at = r;
         const double ft = (cy - top) / g.sy - 0.5;
         const int j0 = int(std::floor(ft));
@@ -344,12 +390,13 @@ bool Project(const Luma& l, const Rows& rows, const Geometry& g, int cell, int p
             }
     }
     p->most = p->gap = 0;
-    for (int k = 0; k < p->n; ++k) {
-        sum += ink[k];
-        sum2 += ink[k] * ink[k];
-        p->most = std::max(p->most, ink[k] * polarity);
-        if (cols[k % nc].gap) p->gap = std::max(p->gap, ink[k] * polarity);
-    }
+    for (int j = 0, k = 0; j < nr; ++j)
+        for (int i = 0; i < nc; ++i, ++k) {
+            sum += ink[k];
+            sum2 += ink[k] * ink[k];
+            p->most = std::max(p->most, ink[k] * polarity);
+            if (cols[i].gap) p->gap = std::max(p->gap, ink[k] * polarity);
+        }
     p->mean = sum / p->n;
     p->varY = std::max(0.0, sum2 - sum * p->mean);
     std::fill(p->w, p->w + kTexels, 0.0);
