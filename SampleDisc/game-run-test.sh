@@ -215,6 +215,8 @@ for language in $(languages english:EN french:FR german:DE spanish:ES italian:IT
             [ -z "$line" ] || screen_shows "$name" "$line" 90 550 "${rows%:*}" "${rows#*:}"
         done <<<"$lines"
     done
+    # The chosen track's title by the cover, in a field empty until the choice, read on a picture of its own.
+    screen_shows "$name" "City Lights" 500 640 215 240
 done
 
 # A damaged record: the checksum no longer matches.

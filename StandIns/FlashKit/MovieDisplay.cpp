@@ -401,8 +401,16 @@ private:
         const bool onStage = tracing && OnStage(glyphs, format.height, m);
         if (tracing) NoteDrawnText(view_, *o, drawn, text, noRoom ? Cut_NoRoom : lines.Cut(), notInFont, onStage);
         const GColor color = o->field ? o->field->style.color : e->color;
-        if (pictures) NoteNewText(o, drawn, onStage && cx.Transform(color).GetAlpha() != 0);
+        if (pictures)
+            NoteNewText(o, drawn, onStage && ShowsACharacter(glyphs) && cx.Transform(color).GetAlpha() != 0);
         DrawGlyphs(glyphs, format.height, color, m, cx);
+    }
+
+    // Whether the glyphs hold a character to show (blanks draw nothing): an empty field draws no text.
+    static bool ShowsACharacter(const KVector<TextGlyph>& glyphs) {
+        for (const TextGlyph& g : glyphs)
+            if (g.code != ' ' && g.code != 0xA0) return true;
+        return false;
     }
 
     // Whether a character of the glyphs (a space's blank aside) has its whole cell on the visible stage; glyphs

@@ -951,16 +951,32 @@ LineText ReadLine(const Luma& l, const Rows& rows, const Line& line, const Geome
     };
     const int cells = int(std::ceil((line.x1 + 1 - g.x0) / g.Pitch()));
     for (int c = 0; c < cells; ++c) t.cells.push_back(read(c));
-    // Beyond the blobs' ends, on to the first cell that reads as no glyph: a glyph that no blob of the line took
-    // (joined to a shape beside the text) is read with it.
+    // Beyond the blobs' ends, on to the first cell that reads as no glyph, across the spaces of a run (up to
+    // kMostSpaces blank cells before a glyph): a glyph that no blob of the line took (joined to a shape beside
+    // the text, or past a dash or a low quote too small to join the line's blobs) is read with it.
+    std::vector<CellRead> pending;
     for (int c = cells; c < cells + 64; ++c) {
         const CellRead r = read(c);
+        if (r.kind == CellRead::Blank && int(pending.size()) < kMostSpaces) {
+            pending.push_back(r);
+            continue;
+        }
         if (r.kind != CellRead::Character) break;
+        t.cells.insert(t.cells.end(), pending.begin(), pending.end());
+        pending.clear();
         t.cells.push_back(r);
     }
+    pending.clear();
     for (int c = -1; c > -64; --c) {
         const CellRead r = read(c);
+        if (r.kind == CellRead::Blank && int(pending.size()) < kMostSpaces) {
+            pending.push_back(r);
+            continue;
+        }
         if (r.kind != CellRead::Character) break;
+        t.cells.insert(t.cells.begin(), pending.rbegin(), pending.rend());
+        t.g.x0 -= double(pending.size()) * g.Pitch();
+        pending.clear();
         t.cells.insert(t.cells.begin(), r);
         t.g.x0 -= g.Pitch();
     }
@@ -1125,6 +1141,7 @@ std::vector<Run> ReadTexts(const PngProbe::Picture& picture, const Options& opti
             const int w = std::min(a.x1, line.x1) - std::max(a.x0, line.x0) + 1;
             const int h = std::min(bottom, line.y1) - std::max(top, line.y0) + 1;
             covered = covered || (w > 0 && h > 0 && 2 * w * h >= (line.x1 - line.x0 + 1) * (line.y1 - line.y0 + 1));
+
         }
         if (covered) continue;
         Geometry g;
@@ -1145,6 +1162,16 @@ std::vector<Run> ReadTexts(const PngProbe::Picture& picture, const Options& opti
             continue;
         }
         LineText own = ReadLine(l, rows, line, g);
+        // A line of many glyphs that reads as no text at the shape read so far is fitted again finding its own
+        // (the search started from another shape may settle on a place a texel off).
+        if (many && aspect > 0 && !own.IsText()) {
+            Geometry mine;
+            double fit = 0;
+            if (FitGeometry(l, rows, line, 0, known, &mine, &fit) && mine.sx >= 0.45 && mine.sy >= 0.45) {
+                LineText again = ReadLine(l, rows, line, mine);
+                if (again.IsText()) own = again, g = mine, quality = fit;
+            }
+        }
         if (many && own.IsText()) shapes.push_back(g.sx / g.sy);
         if (own.IsText()) known.push_back(g.sx);
         // (A piece that reads no character of its own is no piece of a text: a shape beside it.)

@@ -196,6 +196,37 @@ TEST(FrameTextTest, ReadsTextsBesideMarkersAndPictures) {
     }
 }
 
+// Lines whose pieces stand apart, as the sample screens draw them: a player's name whose dash and low quote are
+// too small to join the blobs of the words around them (the round results' players), and the track selection's
+// artist close under the chosen track's larger title. Each line is read whole, in one run.
+TEST(FrameTextTest, ReadsEachLineWholeWhereItsPiecesStandApart) {
+    const std::string name = "Zo\xC3\xAB \xE2\x80\x9E\xC5\x92uf\xE2\x80\x9C \xE2\x80\x93 \xE2\x82\xAC\xE2\x80\xA6";
+    const struct {
+        std::string body;
+        std::vector<std::string> lines;
+    } screens[] = {
+        {"shape 1 rect 0 0 1280 720 fill #204020\n"
+         "field 10 160 146 560 40 size 24 color #ffffff font 9 text \"" + name + "\"\n"
+         "field 11 160 170 560 40 size 24 color #ffffff font 9 text \"Invit\xC3\xA9 2\"\n"
+         "place 1 1\nplace 10 10\nplace 11 11\n",
+         {name, "Invit\xC3\xA9 2"}},
+        {"shape 1 rect 0 0 1280 720 fill #301020\n"
+         "field 10 1000 350 270 34 size 22 color #80ff80 font 9 text \"City Lights\" align center\n"
+         "field 11 1000 390 270 30 size 18 color #ffffff font 9 text \"Neon Avenue\" align center\n"
+         "field 12 1000 420 270 30 size 18 color #e0c0ff font 9 text \"Club\" align center\n"
+         "place 1 1\nplace 10 10\nplace 11 11\nplace 12 12\n",
+         {"City Lights", "Neon Avenue", "Club"}},
+    };
+    for (const auto& screen : screens) {
+        const std::vector<TextRun> runs = FrameText::ReadTexts(Draw("font 9 _sans\n" + screen.body));
+        for (const std::string& line : screen.lines) {
+            bool found = false;
+            for (const TextRun& r : runs) found = found || (r.text == line && r.unreadable == 0);
+            EXPECT_TRUE(found) << line << " not read whole; read:\n" << Lines(runs);
+        }
+    }
+}
+
 // A picture that holds no text, or text damaged, drawn over other text or mostly covered, never reads as another
 // text: nothing is read from noise, flat colour or shapes (frames, the pointer's ring, bars, a checkered picture),
 // and cells under damage, under another label or under a dialog read as no character (or not at all), never as a
