@@ -55,7 +55,8 @@ if(TAVIMO_TSAN)
   add_compile_definitions(TAVIMO_TSAN=1)
 endif()
 
-# Sources compiled alone in a unity build (their file-local helpers share names with another file's).
+# Sources compiled alone in a unity build: their file-local helpers share names with another file's, or a class of
+# theirs outside the file's anonymous namespace holds a type inside it (GCC's -Wsubobject-linkage in a batch).
 set(TAVIMO_UNITY_ALONE
   StandIns/ConsoleSdk/HBM.cpp StandIns/ConsoleSdk/OSReset.cpp StandIns/ConsoleSdk/OSThread.cpp
   Core/CrossPlat/Sound/StreamOggVorbis.cpp
@@ -66,7 +67,9 @@ set(TAVIMO_UNITY_ALONE
   Core/CrossPlat/Scaleform/Tests/MovieInputTest.cpp Core/CrossPlat/Scaleform/Tests/SampleMoviesTest.cpp
   Core/CrossPlat/XML/Tests/MxmlBufferTest.cpp StandIns/FlashKit/Tests/ActionModelTest.cpp
   StandIns/FlashKit/Tests/ActionScriptTest.cpp StandIns/FlashKit/Tests/ClassTest.cpp
-  StandIns/FlashKit/Tests/InputTest.cpp StandIns/FlashKit/Tests/TextFieldTest.cpp)
+  StandIns/FlashKit/Tests/InputTest.cpp StandIns/FlashKit/Tests/TextFieldTest.cpp
+  Core/CrossPlat/Exceptions/Tests/ExceptionQueueTest.cpp Core/Plat/Core/Wii/Tests/ResetPowerOffTest.cpp
+  Core/Plat/Core/Wii/Tests/WiiDisplayHooksTest.cpp)
 foreach(f ${TAVIMO_UNITY_ALONE})
   set_source_files_properties(${PROJECT_SOURCE_DIR}/${f} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endforeach()
