@@ -37,6 +37,10 @@ case_() {
 case_ box "Caf☃ ok" " (not in the font: ☃ in _root.t: \"Caf☃ ok\")" \
     '10.0 20.0 8.0x12.0 "Caf� ok" (1 not in the font)' \
     'FAIL box: box.png shows the font'"'"'s placeholder, a character it has no glyph for: 10.0 20.0 8.0x12.0 "Caf� ok" (1 not in the font)'
+# Two such characters in one line: said once, for the line.
+case_ boxes "☃ and ☃" " (not in the font: ☃ in _root.t: \"☃ and ☃\")" \
+    '10.0 20.0 8.0x12.0 "� and �" (2 not in the font)' \
+    'FAIL boxes: boxes.png shows the font'"'"'s placeholder, a character it has no glyph for: 10.0 20.0 8.0x12.0 "� and �" (2 not in the font)'
 # A cell that reads as no character and names none: drawn over or cut, and so no line of the text.
 case_ covered "Cafe ok" "" \
     '10.0 20.0 8.0x12.0 "Caf� ok" (1 unreadable: [])' \

@@ -186,7 +186,8 @@ function(tavimo_glob_tests dir_globs libs)
       target_precompile_headers(${tname} REUSE_FROM ${pch_host})
       # Unity build (TAVIMO_UNITY) of the tests too, eight files to a batch: each test file's share of GoogleTest's
       # templates is compiled once a batch, which halved the test programs' compile time in the sanitizer builds.
-      # A test file whose file-local names collide with another's goes on TAVIMO_UNITY_ALONE.
+      # A test file whose file-local names collide with another's (the compiler says "redefinition of ...
+      # {anonymous}::..." in Unity/unity_<n>_cxx.cxx) has its helper renamed or goes on TAVIMO_UNITY_ALONE.
       set_target_properties(${tname} PROPERTIES UNITY_BUILD ${TAVIMO_UNITY} UNITY_BUILD_BATCH_SIZE 8)
       # Each test is named exactly as its GoogleTest filter (no pretty parameter values): the list of tests
       # that start a thread (tools/threadprobe) names them so.

@@ -3,41 +3,22 @@
 # TAVIMO_THREADED_TESTS=<file> the tests that file lists, the tests that ran a second thread in the
 # AddressSanitizer run (tools/threadprobe writes it as scripts/run-tests.sh runs them; its lines are
 # "<test>\t<the test's own program>\t<the program that ran the thread>"). Then only those tests' own test
-# programs are built, beside everything that is not a test program. The list fails safe: when it
-# is missing or empty, or holds a test "?" (a program that ran a thread and could not tell which test started
-# it), everything is built and every test runs. The fuzz targets' input replays (fuzz_inputs_*) are tests of
-# the AddressSanitizer build only.
+# programs are built, beside everything that is not a test program; how the list fails safe, and which tests
+# are left out: scripts/tsan-selection.sh, which also prints what runs.
 # With TAVIMO_SAMPLE_DISC_FROM=<build folder> (CI: build-asan) the build reads that folder's sample disc and
 # sample motion files instead of making its own (the same bytes). The run tests run with TAVIMO_RUN_REPEATS=0
 # unless it is set: each script once, not again in other languages, and no conversion again on a longer recording;
-# and the two game runs of App/Main's tests that repeat the menus' runs for a picture alone are left out (below).
+# and the two game runs of App/Main's tests that repeat the menus' runs for a picture alone are left out.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/scripts/stage.sh"
 bash "$root/scripts/install-deps.sh" tests
 dir="${TAVIMO_TSAN_BUILD_DIR:-$root/build-tsan}"
 select=()
-targets=""
-list="${TAVIMO_THREADED_TESTS:-}"
-if [ -n "$list" ]; then
-  if [ ! -f "$list" ]; then
-    echo "No list of tests that start a thread at $list: every test runs."
-  elif [ ! -s "$list" ]; then
-    echo "The list of tests that start a thread $list is empty: every test runs."
-  elif cut -f1 "$list" | grep -qx '?'; then
-    echo "A program ran a thread and could not tell which test started it, so every test runs:"
-    grep $'^?\t' "$list" | cut -f2 | sort -u | head -5 | sed 's/^/  /'
-  else
-    # The fuzz targets' replays are tests of the AddressSanitizer build only.
-    names="$(cut -f1 "$list" | grep -v '^fuzz_inputs_' | sort -u || true)"
-    if [ -z "$names" ]; then
-      echo "The list $list names only the fuzz targets' replays: every test runs."
-    else
-      targets="all_but_tests $(cut -f2 "$list" | grep '^test_' | sort -u | paste -sd ' ' || true)"
-      echo "The $(wc -l <<<"$names") tests that ran a second thread run (listed in $list)."
-    fi
-  fi
-fi
+# The run tests leave out the runs that repeat another run's threads with other data alone (SampleDisc/run-repeats.sh).
+export TAVIMO_RUN_REPEATS="${TAVIMO_RUN_REPEATS:-0}"
+. "$root/scripts/tsan-selection.sh"
+tsan_selection "${TAVIMO_THREADED_TESTS:-}"
 # A relative TAVIMO_SAMPLE_DISC_FROM is taken from where the script is started.
 disc_from="${TAVIMO_SAMPLE_DISC_FROM:-}"
 [ -z "$disc_from" ] || disc_from="$(cd "$disc_from" && pwd)"
@@ -48,20 +29,9 @@ stage "TSan build" env TAVIMO_TARGET="$targets" \
 # to touch what the exit ends; most test processes leave a stand-in's thread waiting for work, so the wait was a
 # sixth of the stage. In 100 ms a thread still at work gets its turns; one waiting for work touches nothing.
 export TSAN_OPTIONS="${TSAN_OPTIONS:-second_deadlock_stack=1:atexit_sleep_ms=100}"
-# The run tests leave out the runs that repeat another run's threads with other data alone (SampleDisc/run-repeats.sh).
-export TAVIMO_RUN_REPEATS="${TAVIMO_RUN_REPEATS:-0}"
-# Two in-process tests repeat, with other pictures alone, the menu runs that game_runs_on_sample_disc keeps here (the
-# same default script from the same kind of storage, the HOME Button Menu and the power-off fade among them): they
-# draw every frame of the fade in software, which ThreadSanitizer made 164 s of the stage. Their pictures are read in
-# the AddressSanitizer stage; drawing in software stays here in the run tests' pictures.
-repeats='^GameRunTest\.(LeavingWritesTheLastFrameThatShowedSomething|TheMenuFrameShowsBackgroundScreenOverlayAndCursorInLayerOrder)$'
 cd "$dir"
-if [ -n "$targets" ] && [ "$TAVIMO_RUN_REPEATS" = 0 ]; then
-  names="$(grep -Ev "$repeats" <<<"$names" || true)"
-elif [ "$TAVIMO_RUN_REPEATS" = 0 ]; then
-  # ctest's -E (without -I: with it, -I's numbers would count the tests -E leaves).
-  select=(-E "$repeats")
-fi
+# ctest's -E (without -I: with it, -I's numbers would count the tests -E leaves).
+[ -z "$left_out" ] || select=(-E "$left_out")
 if [ -n "$targets" ]; then
   # ctest's numbers of the listed tests (a regular expression of their names would outgrow ctest's limit).
   numbers="$(ctest -N | sed -n 's/^ *Test *#\([0-9]*\): \(.*\)$/\1 \2/p' |

@@ -1,0 +1,54 @@
+# Sourced by scripts/run-tsan-tests.sh: which tests the ThreadSanitizer stage builds and runs, said as it is.
+# tsan_selection <list>: <list> is tools/threadprobe's list of the tests that ran a second thread (lines
+# "<test>\t<the test's own program>\t<the program that ran the thread>"), or empty for none. Sets
+#   targets   the targets to build ("all_but_tests" and the listed tests' own programs), empty for everything;
+#   names     with targets, the tests to run, one a line;
+#   left_out  without targets, a ctest -E expression of the tests left out, or empty for none.
+# The list fails safe: when it is missing or empty, or holds a test "?" (a program that ran a thread and could not
+# tell which test started it), everything is built and every test runs. The fuzz targets' input replays
+# (fuzz_inputs_*) are tests of the AddressSanitizer build only. With TAVIMO_RUN_REPEATS=0 two in-process tests
+# are left out either way: their game runs repeat, with other pictures alone, the menu runs that
+# game_runs_on_sample_disc keeps there (the same default script from the same kind of storage, the HOME Button
+# Menu and the power-off fade among them), drawing every frame of the fade in software, which ThreadSanitizer made
+# 164 s of the stage. Their pictures are read in the AddressSanitizer stage; drawing in software stays in the
+# ThreadSanitizer stage with the run tests' pictures.
+tsan_repeated_tests=(GameRunTest.LeavingWritesTheLastFrameThatShowedSomething
+  GameRunTest.TheMenuFrameShowsBackgroundScreenOverlayAndCursorInLayerOrder)
+tsan_repeats="^($(printf '%s\n' "${tsan_repeated_tests[@]}" | sed 's/\./\\./' | paste -sd '|'))\$"
+
+tsan_selection() {
+  local list="$1" every="every test runs" dropped=""
+  targets=""; names=""; left_out=""
+  if [ "${TAVIMO_RUN_REPEATS:-1}" = 0 ]; then
+    every="every test runs but the two that TAVIMO_RUN_REPEATS=0 leaves out ($(printf '%s\n' "${tsan_repeated_tests[@]}" | paste -sd ' '))"
+  fi
+  if [ -n "$list" ]; then
+    if [ ! -f "$list" ]; then
+      echo "No list of tests that start a thread at $list: $every."
+    elif [ ! -s "$list" ]; then
+      echo "The list of tests that start a thread $list is empty: $every."
+    elif cut -f1 "$list" | grep -qx '?'; then
+      echo "A program ran a thread and could not tell which test started it, so $every:"
+      grep $'^?\t' "$list" | cut -f2 | sort -u | head -5 | sed 's/^/  /'
+    else
+      names="$(cut -f1 "$list" | grep -v '^fuzz_inputs_' | sort -u || true)"
+      if [ -z "$names" ]; then
+        echo "The list $list names only the fuzz targets' replays: $every."
+      else
+        targets="all_but_tests $(cut -f2 "$list" | grep '^test_' | sort -u | paste -sd ' ' || true)"
+      fi
+    fi
+  else
+    echo "No list of tests that start a thread: $every."
+  fi
+  if [ -z "$targets" ]; then
+    names=""
+    [ "${TAVIMO_RUN_REPEATS:-1}" != 0 ] || left_out="$tsan_repeats"
+    return 0
+  fi
+  if [ "${TAVIMO_RUN_REPEATS:-1}" = 0 ]; then
+    dropped="$(grep -E "$tsan_repeats" <<<"$names" | paste -sd ' ' || true)"
+    names="$(grep -Ev "$tsan_repeats" <<<"$names" || true)"
+  fi
+  echo "The $(grep -c . <<<"$names" || true) tests that ran a second thread run (listed in $list)${dropped:+; left out with TAVIMO_RUN_REPEATS=0: $dropped}."
+}
