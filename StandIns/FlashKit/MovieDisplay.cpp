@@ -398,38 +398,33 @@ private:
                 }
             }
         }
-        const bool onStage = tracing && OnStage(glyphs, format.height, m);
-        if (tracing) NoteDrawnText(view_, *o, drawn, text, noRoom ? Cut_NoRoom : lines.Cut(), notInFont, onStage);
+        const Stage stage = tracing ? OnStage(glyphs, format.height, m) : Stage::None;
+        // Glyphs with no character to show (none, or blanks) are not off the stage.
+        if (tracing)
+            NoteDrawnText(view_, *o, drawn, text, noRoom ? Cut_NoRoom : lines.Cut(), notInFont, stage != Stage::Off);
         const GColor color = o->field ? o->field->style.color : e->color;
-        if (pictures)
-            NoteNewText(o, drawn, onStage && ShowsACharacter(glyphs) && cx.Transform(color).GetAlpha() != 0);
+        if (pictures) NoteNewText(o, drawn, stage == Stage::On && cx.Transform(color).GetAlpha() != 0);
         DrawGlyphs(glyphs, format.height, color, m, cx);
     }
 
-    // Whether the glyphs hold a character to show (blanks draw nothing): an empty field draws no text.
-    static bool ShowsACharacter(const KVector<TextGlyph>& glyphs) {
-        for (const TextGlyph& g : glyphs)
-            if (g.code != ' ' && g.code != 0xA0) return true;
-        return false;
-    }
-
-    // Whether a character of the glyphs (a space's blank aside) has its whole cell on the visible stage; glyphs
-    // with no character to show (none, or blanks) are not off it.
-    bool OnStage(const KVector<TextGlyph>& glyphs, Float height, const GMatrix2D& m) const {
+    // Where the glyphs' characters (a space's blank aside) are: none to show, one with its whole cell on the
+    // visible stage, or all off it.
+    enum class Stage { None, On, Off };
+    Stage OnStage(const KVector<TextGlyph>& glyphs, Float height, const GMatrix2D& m) const {
         Float x0 = 0, x1 = 0, y0 = 0, y1 = 0;
         GColor background;
         ShownStage(view_, &x0, &x1, &y0, &y1, &background);
         const Float width = kQuadW * height / kCellH, slack = 20;
-        bool any = false;
+        Stage stage = Stage::None;
         for (const TextGlyph& g : glyphs) {
             if (g.code == ' ' || g.code == 0xA0) continue;
-            any = true;
+            stage = Stage::Off;
             const GRectF cell = m.EncloseTransform(GRectF(g.x, g.y - height * 0.8f, g.x + width, g.y + height * 0.2f));
             if (cell.Left >= x0 - slack && cell.Right <= x1 + slack && cell.Top >= y0 - slack &&
                 cell.Bottom <= y1 + slack)
-                return true;
+                return Stage::On;
         }
-        return !any;
+        return stage;
     }
 
     // A field that draws a character on the screen where it drew none the display before (it was empty, hidden,

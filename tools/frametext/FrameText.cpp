@@ -1141,7 +1141,6 @@ std::vector<Run> ReadTexts(const PngProbe::Picture& picture, const Options& opti
             const int w = std::min(a.x1, line.x1) - std::max(a.x0, line.x0) + 1;
             const int h = std::min(bottom, line.y1) - std::max(top, line.y0) + 1;
             covered = covered || (w > 0 && h > 0 && 2 * w * h >= (line.x1 - line.x0 + 1) * (line.y1 - line.y0 + 1));
-
         }
         if (covered) continue;
         Geometry g;
