@@ -97,21 +97,19 @@ for y in 359 362 365; do digits=$((digits + $(near "$work/dance-frame.png" $y 35
 [ "$digits" -gt 0 ] || { echo "FAIL dance-frame.png: the HUD's score shows one digit, not the dance's score"; failed=1; }
 "$pngprobe" "$work/dance-frame.png" 600,345=ff6959~16 >/dev/null ||
     { echo "FAIL dance-frame.png: the second player's panel shows in a one-player dance"; failed=1; }
-# hud_texts <png> <rows from> <rows to> <x from> <x to> <rrggbb> <tolerance>: the pixels of a text's colour in
-# that box of a picture (the HUD's texts, drawn at half their size, are lighter than their colour).
-hud_texts() { local n=0 y; for y in $(seq "$2" "$3"); do n=$((n + $(near "$1" "$y" "$4" "$5" "$6" "$7"))); done; echo "$n"; }
-# The last move's bonus over the score, in green ("+800" after a Perfect move; the game sends it with each move);
-# no lives in a dance without them (the game sends 0: no red mark at the panel's top right).
+# The last move's bonus over the score, read by frametext at the panel's top left ("+800" after a Perfect move,
+# "+400" for the move before the picture; the game sends it with each move); no lives in a dance without them
+# (the game sends 0: no red mark at the panel's top right).
 expect "$work/first.txt" 'Flash: movie hud.swf shows "+800"'
-[ "$(hud_texts "$work/dance-frame.png" 317 331 20 120 80ff80 64)" -gt 0 ] ||
-    { echo "FAIL dance-frame.png: no bonus over the HUD's score"; failed=1; }
+picture_shows "$work/dance-frame.png" "+400" 20 70 315 332
 "$pngprobe" "$work/dance-frame.png" 129,324=ff3050~48 >/dev/null &&
     { echo "FAIL dance-frame.png: the HUD shows lives in a dance without them"; failed=1; }
 
 # Survival: the same dance as the first of a survival game, on a new storage, up to the same picture (display
 # copy 1700): the main menu's survival button in place of "play", and the track selection's warning of the mode
 # answered (A on its OK, then A again on the track's row); the HUD shows the lives the game sends (a red mark and
-# "4" at the top right of the panel) and the marker of the survival limit on the bar.
+# "4" just right of it at the top right of the panel, read by frametext) and the marker of the survival limit on
+# the bar.
 # (The script's motion is read beside it.)
 sed -e 's/^\(@600 *remote 0 pointer\) -0.25 /\1 0.25 /' -e '/^@813 /a @817 remote 0 buttons A\n@823 remote 0 buttons' \
     "$script" >"$work/survival-script.txt"
@@ -126,8 +124,7 @@ for text in 'game: 1 players, mode 1, 1 rounds, "Morning Groove" (long)' \
 done
 "$pngprobe" "$work/survival-frame.png" 129,324=ff3050~48 >/dev/null ||
     { echo "FAIL survival-frame.png: no lives' mark at the top right of the HUD's panel"; failed=1; }
-[ "$(hud_texts "$work/survival-frame.png" 317 331 136 170 ffffff 111)" -gt 0 ] ||
-    { echo "FAIL survival-frame.png: no number of lives beside their mark"; failed=1; }
+picture_shows "$work/survival-frame.png" 4 134 150 315 332
 
 # The recorded motion replayed: the same move lines and the same score as the game printed.
 # The game prints each move after its parts, the replay all parts first: compare them sorted.

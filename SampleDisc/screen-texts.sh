@@ -46,13 +46,26 @@ read_screens() {  # read_screens <run output> <run name>: nothing for a run that
 screen_shows() { screen_text whole "$@"; }
 screen_shows_part() { screen_text part "$@"; }
 screen_text() {
-    local how="$1" name="$2" text="$3" x0="${4:-0}" x1="${5:-100000}" y0="${6:-0}" y1="${7:-100000}"
-    LC_ALL=C awk -v how="$how" -v want="$text" -v x0="$x0" -v x1="$x1" -v y0="$y0" -v y1="$y1" '
+    local how="$1" name="$2" text="$3"
+    runs_hold "$how" "$text" "${4:-0}" "${5:-100000}" "${6:-0}" "${7:-100000}" <"$work/$name.screens" ||
+        { echo "FAIL $name: no picture shows \"$text\"${4:+ within x $4 to $5, y $6 to $7}"; failed=1; }
+}
+# picture_shows <png> <text> [<x from> <x to> <y from> <y to>]: frametext reads the text on that picture (a frame
+# picture of TAVIMO_FRAME_PNG) as one of its runs, within those picture pixels, every cell read.
+picture_shows() {
+    local png="$1" text="$2"
+    "$frametext" "$png" | sed 's/^/READ picture /' |
+        runs_hold whole "$text" "${3:-0}" "${4:-100000}" "${5:-0}" "${6:-100000}" ||
+        { echo "FAIL $(basename "$png"): frametext reads no \"$text\"${3:+ within x $3 to $4, y $5 to $6}"; failed=1; }
+}
+# runs_hold whole|part <text> <x from> <x to> <y from> <y to>: whether a "READ <picture> <frametext's line>" line on
+# standard input is the text (or holds it) with its cells in that box.
+runs_hold() {
+    LC_ALL=C awk -v how="$1" -v want="$2" -v x0="$3" -v x1="$4" -v y0="$5" -v y1="$6" '
         function cells(s,    n, i, c) { n = 0; for (i = 1; i <= length(s); i++) { c = substr(s, i, 1); if (c < "\200" || c >= "\300") n++ } return n }
         { t = $0; sub(/^READ [^ ]* [^ ]* [^ ]* [^ ]* "/, "", t); sub(/"( \(.*\))?$/, "", t)
           if (how == "whole" ? t != want : !index(t, want)) next
           split($5, wh, "x"); x = $3 + 0; y = $4 + 0
-          if (x >= x0 && x + cells(t) * wh[1] <= x1 && y >= y0 && y + wh[2] <= y1) { found = 1; exit } }
-        END { exit !found }' "$work/$name.screens" ||
-        { echo "FAIL $name: no picture shows \"$text\"${4:+ within x $x0 to $x1, y $y0 to $y1}"; failed=1; }
+          if (x >= x0 && x + cells(t) * wh[1] <= x1 && y >= y0 && y + wh[2] <= y1) found = 1 }
+        END { exit !found }'
 }

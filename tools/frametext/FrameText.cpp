@@ -1226,7 +1226,24 @@ std::vector<Run> ReadTexts(const PngProbe::Picture& picture, const Options& opti
             joined = true;
             break;
         }
-        if (!own.IsText()) marksAlone();
+        if (!own.IsText()) {
+            marksAlone();
+            // A few glyphs beside a solid blob taller than they are (a disc or a square marking a number): the
+            // blob gave the line its size, and the glyphs are read again without it.
+            const int shortest = std::min_element(line.blobs.begin(), line.blobs.end(), [](const Blob& a, const Blob& b) {
+                                     return a.Height() < b.Height();
+                                 })->Height();
+            Line rest;
+            rest.polarity = line.polarity;
+            for (const Blob& b : line.blobs) {
+                if (b.Height() > shortest && b.count * 10 >= b.Width() * b.Height() * 8) continue;
+                if (rest.blobs.empty()) rest.x0 = b.x0, rest.y0 = b.y0, rest.x1 = b.x1, rest.y1 = b.y1;
+                rest.x0 = std::min(rest.x0, b.x0), rest.y0 = std::min(rest.y0, b.y0);
+                rest.x1 = std::max(rest.x1, b.x1), rest.y1 = std::max(rest.y1, b.y1);
+                rest.blobs.push_back(b);
+            }
+            if (!rest.blobs.empty() && rest.blobs.size() < line.blobs.size()) lines.push_back(rest);
+        }
         if (joined || !own.IsText()) continue;
         // Two readings of the same pixels (a glyph taken at another size, the other polarity): the one whose
         // glyphs explain their cells better stays.

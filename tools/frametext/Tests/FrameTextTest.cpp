@@ -159,10 +159,11 @@ TEST(FrameTextTest, ReadsTextsBesideShapesAndAlone) {
     }
 }
 
-// Texts as the track selection and the options place them beside shapes larger than their glyphs: a row's label
-// beside the solid bar that marks the chosen row, a title under a cover of rings inside its frame, and a short
-// state beside a button's lit frame. Each is read whole: neither the bar nor the cover's blobs take the text into
-// a line of their own.
+// Texts as the track selection, the options and the head-up display place them beside shapes larger than their
+// glyphs: a row's label beside the solid bar that marks the chosen row, a title under a cover of rings inside its
+// frame, a short state beside a button's lit frame, and a survival game's number of lives just right of its red
+// mark (a disc a little taller than the digit, the only other blob of its line). Each is read whole: neither the
+// bar, the disc nor the cover's blobs take the text into a line of their own, or give it their size.
 TEST(FrameTextTest, ReadsTextsBesideMarkersAndPictures) {
     std::string rings;
     for (int r = 90, i = 0; r > 0; r -= 15, ++i)
@@ -181,14 +182,17 @@ TEST(FrameTextTest, ReadsTextsBesideMarkersAndPictures) {
         "font 9 _sans\n"
         "field 10 500 180 500 32 size 24 color #ffffff font 9 text \"City Lights\"\n"
         "field 11 1000 350 270 34 size 22 color #80ff80 font 9 text \"City Lights\" align center\n"
-        "field 12 680 490 100 40 size 26 color #ffe080 font 9 text \"On\"\n" +
+        "field 12 680 490 100 40 size 26 color #ffe080 font 9 text \"On\"\n"
+        "shape 7 rect 40 544 300 146 fill #10203080 line 2 #ffffff\n"
+        "shape 8 circle 258 563 9 fill #ff3050\n"
+        "field 13 272 548 60 30 size 22 color #ffffff font 9 text \"4\"\n" +
         rings + "place 1 1\nplace 2 2\nplace 3 3\nplace 4 4\nplace 5 5\nplace 6 6\n" + placeRings +
-        "place 10 10\nplace 11 11\nplace 12 12\n");
+        "place 7 7\nplace 8 8\nplace 10 10\nplace 11 11\nplace 12 12\nplace 13 13\n");
     const std::vector<TextRun> runs = FrameText::ReadTexts(picture);
     struct Expected {
         const char* text;
         double x;  // the field's left in stage pixels, and its text's first cell in the picture's
-    } expected[] = {{"City Lights", 502}, {"City Lights", 1000 + (270 - 11 * 22 * 2.0 / 3) / 2}, {"On", 682}};
+    } expected[] = {{"City Lights", 502}, {"City Lights", 1000 + (270 - 11 * 22 * 2.0 / 3) / 2}, {"On", 682}, {"4", 274}};
     for (const Expected& e : expected) {
         bool found = false;
         for (const TextRun& r : runs) found = found || (r.text == e.text && r.unreadable == 0 && std::abs(r.x - e.x / 2) < 1.5);
