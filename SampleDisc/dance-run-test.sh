@@ -62,6 +62,15 @@ expect "$work/first.txt" 'Flash: movie hud.swf shows "x5"'
 # The feedback screens count down before the first move.
 for n in 3 2 1; do expect "$work/first.txt" "Flash: movie feedback.swf shows \"$n\""; done
 grep -qF 'Flash: movie hud.swf shows "x0"' "$work/first.txt" && { echo "FAIL first.txt: the HUD shows \"x0\""; failed=1; }
+# The results' bonus points as they count ("+N"), each read on the results' pictures in the bonus's row beside its
+# name (x 328 to 600, y 186 to 218: its field, swollen by a pulse about its left edge), never moved off it by the
+# pulse (a pulse that scaled the field about the stage's corner drew "+231" 50 pixels right and 20 down).
+if [ -f "$work/first.screens" ]; then
+    LC_ALL=C awk '$2 ~ /-results\.png$/ && $6 ~ /^"\+[0-9]+"$/ { n++; split($5, wh, "x")
+                      if ($3 < 328 || $3 + (length($6) - 2) * wh[1] > 600 || $4 < 186 || $4 + wh[2] > 218) { print; bad = 1 } }
+                  END { if (!n) print "no bonus points read"; exit bad || !n }' "$work/first.screens" >"$work/bonus-rows.txt" ||
+        { echo "FAIL first: the results' bonus points are not in their row:"; cat "$work/bonus-rows.txt"; failed=1; }
+fi
 
 # The mid-dance picture: written during the dance; at probe pixels the dancer column (the dancer's body, and
 # the stage's backdrop seen through the video around it: the video is transparent there), the stage backdrop on
