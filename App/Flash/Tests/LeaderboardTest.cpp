@@ -138,7 +138,13 @@ TEST_F(LeaderboardTest, TwelveEntriesPageFiveAtATimeWithTheirArrows) {
     Call(*screen, "PopulateLocal", {Value::Str("5")});
     Call(*screen, "PopulateLocal");
     screen->Advance(0.0f);
-    for (const std::string& line : Invoked(*screen)) EXPECT_EQ("_root.hideLoadingIcon(0)", line);
+    for (const std::string& line : Invoked(*screen)) EXPECT_EQ(0u, line.rfind("_root.hideLoadingIcon(", 0)) << line;
+    // A frame in which no row's picture arrives takes the mark of every row that waits for none (no row asked
+    // for its picture here): the second row's too, not the first row's alone.
+    screen->Advance(0.0f);
+    EXPECT_EQ((std::vector<std::string>{"_root.hideLoadingIcon(0)", "_root.hideLoadingIcon(1)", "_root.hideLoadingIcon(2)",
+                                        "_root.hideLoadingIcon(3)", "_root.hideLoadingIcon(4)"}),
+              Invoked(*screen));
 }
 
 TEST_F(LeaderboardTest, NoDownArrowAfterTheLastEntryOrBeforeAZeroScore) {
