@@ -360,7 +360,9 @@ fi
 # The options pages save what they change; the main menu's MotionPlus video: a no changes nothing, a yes saves
 # the profile and then leaves for the video with the restart code 2 (which skips the reminder and the logo).
 { grep -v "console power" "$script"; cat "$(dirname "$script")/options-script.txt"; } >"$work/options.txt"
-run_screens options "$work/nand-options" english TAVIMO_SCRIPT="$work/options.txt"
+# (A picture of display copy 1177, the game page just after its dance bar was turned off.)
+run_screens options "$work/nand-options" english TAVIMO_SCRIPT="$work/options.txt" \
+    TAVIMO_FRAME_PNG="$work/options-off.png" TAVIMO_FRAME_PNG_AT=1177
 # The options label their pages; the sound page shows its three levels, the effects' at the 50 % set; the
 # MotionPlus offer draws its title and message over its yes and no.
 for text in 'options.swf shows "Sound"' 'options.swf shows "Back"' 'optionsaudio.swf shows "Voices"' \
@@ -386,6 +388,9 @@ chain options "movie dialogmessage.swf takes mouse 0 up at 780, 500" "runs _root
 chain options "movie dialogmessage.swf takes mouse 0 up at 500, 500" "runs _root.yesButton.onRelease" "calls CloseDialog(2)"
 in_order options 'Flash: movie optionsgame.swf shows "On"' 'Flash: movie optionsgame.swf shows "Off"' \
     'Flash trace: movie optionsgame.swf calls SetDanceBar(true)'
+# The state turned off is read on the picture beside the dance bar's button (a changed text asks for no screen
+# picture: the state shown as the page opened, "On", is read on the screen's own).
+picture_shows "$work/options-off.png" Off 388 492 178 202
 refuse options "Tavimo left the program: power off"
 # The options and the MotionPlus offer in every other language of the disc, every screen read from its picture
 # (the game page's dance bar "Activado" on a Spanish console).
