@@ -336,7 +336,8 @@ black=$(near "$work/loading-frame.png" 337 160 480 000000 8)
 # The second run, in French, writes the results screen of its first dance once the score and the bonuses have
 # counted up and the rank is shown (display copy 4270, before the player presses on at 4307).
 run_screens second TAVIMO_LANGUAGE=french \
-    TAVIMO_FRAME_PNG="$work/results-frame.png" TAVIMO_FRAME_PNG_AT=4270
+    TAVIMO_FRAME_PNG="$work/results-frame.png" TAVIMO_FRAME_PNG_AT=4270,4345
+mv -f "$work/results-frame-4270.png" "$work/results-frame.png"
 shown_keys "$work/second.txt" second
 in_order "$work/second.txt" 'Flash trace: movie trackselect.swf calls GetHighscore(0)' \
     "Flash trace: movie trackselect.swf call GetHighscore -> ${score:-none}"
@@ -354,6 +355,13 @@ for y in 254 256 258 260 262; do total=$((total + $(near "$work/results-frame.pn
 rank=0
 for y in 312 316 320 324 328; do rank=$((rank + $(near "$work/results-frame.png" $y 285 355 ffffff 30))); done
 [ "$rank" -gt 0 ] || { echo "FAIL results-frame.png: no rank letter in the rank's box"; failed=1; }
+# Its top ten holds both runs' dances; once its rows are in (display copy 4345), neither row keeps its loading
+# mark (a yellow disc left of the row, x 86 to 94, y 125 to 133 and 141 to 149): a player without a photo has
+# no picture to wait for.
+for y in 129 145; do
+    marks=$(near "$work/results-frame-4345.png" $y 84 96 ffcc00 40)
+    [ "$marks" = 0 ] || { echo "FAIL results-frame-4345.png: the top ten's row at y $y keeps its loading mark"; failed=1; }
+done
 
 # The second run's awards: the dance's end and the game's end grant nothing new (the flags are set), the story
 # comes again (in French), and the options' awards screen marks both awards earned.

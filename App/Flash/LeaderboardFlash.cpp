@@ -119,15 +119,13 @@ void LeaderboardFlash::Advance(float deltaT) {
     }
     if (waitingForLocalScores_) PushLocalRows();
     if (!onlineMode_ && localScoreboard_) {
-        // A row without a picture has a null slot, which matches each frame in which no picture arrives: then
-        // every such row's mark goes (a row after the first would otherwise keep its mark for ever), and a
-        // picture that arrived takes its own row's.
+        // A row without a picture has a null slot, which matches each frame in which no picture arrives.
         QZCore::Graphics::IBitmap* arrived = localScoreboard_->Update();
         for (u16 row = 0; row < kVisibleRows; ++row) {
             if (avatarBitmaps_[row] != arrived) continue;
             std::vector<ASValue> args{ASValue(row)};
             Invoke("_root.hideLoadingIcon", args, nullptr);
-            if (arrived != nullptr) break;
+            break;
         }
     }
 }

@@ -384,10 +384,19 @@ IBitmap* Scoreboard::Update() {
         QZCore::Thread::ScopedLock lock(jobMutex_);
         const std::vector<Entry>& list = List();
         while (!jobs_.empty()) {
-            const Job& job = jobs_.front();
-            if (job.bitmap == nullptr || job.index >= list.size() || list[job.index].imageFile.empty()) {
+            const Job job = jobs_.front();
+            if (job.bitmap == nullptr) {
                 jobs_.pop_front();
                 continue;
+            }
+            if (job.index >= list.size() || list[job.index].imageFile.empty()) {
+                // Nothing to load: the bitmap stays blank and is ready now, so whoever waits for it (a row's
+                // loading mark) hears of it as of a photo loaded. One bitmap a call: a photo copied above goes
+                // first, this one with the next call.
+                if (result != nullptr) break;
+                jobs_.pop_front();
+                result = job.bitmap;
+                break;
             }
             lastLoadTask_ = new LoadImageTask(*loadingFileSystem_, list[job.index].imageFile, cache_, owner_);
             runner_ = new QZCore::Thread::TaskRunner(lastLoadTask_, Links().saveGameQueue);

@@ -1199,6 +1199,8 @@ public:
         renderer_ = new NullRenderer();
         config_ = new GFxRenderConfig(renderer_);
         loader_->SetState(GFxState::State_RenderConfig, config_);
+        images_ = new RowPictures();
+        loader_->SetState(GFxState::State_ImageLoader, images_);
         GFxHost::SetWeighingSends(true);
     }
     ~SampleMoviePlayer() {
@@ -1208,6 +1210,7 @@ public:
         config_->Release();
         renderer_->Release();
         delete loader_;
+        images_->Release();
         opener_->Release();
         GSystem::Destroy();
     }
@@ -1230,7 +1233,19 @@ public:
     }
 
 private:
+    // The tables' pictures: a row of the top ten or the leaderboard gets the blank 128 x 128 picture the game
+    // gives a player without a photo (its loading mark stays until the game says the picture is in).
+    struct RowPictures : GFxImageLoader {
+        GImageInfoBase* LoadImage(const char* url) override {
+            if (std::string(url).compare(0, 13, "img://avatar_") != 0) return nullptr;
+            GImage* image = new GImage(GImageBase::Image_ARGB_8888, 128, 128);
+            GImageInfo* info = new GImageInfo(image);
+            image->Release();
+            return info;
+        }
+    };
     CountingAllocator allocator_;
+    RowPictures* images_ = nullptr;
     MemoryOpener* opener_ = nullptr;
     GFxLoader* loader_ = nullptr;
     NullRenderer* renderer_ = nullptr;

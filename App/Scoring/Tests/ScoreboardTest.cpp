@@ -588,7 +588,8 @@ TEST_F(ScoreboardTest, PhotosLoadOneAtATimeIntoPooledBitmaps) {
         if (QZCore::Graphics::IBitmap* b = table.Update()) delivered.push_back(b);
         Drain();
     }
-    EXPECT_EQ(std::vector<QZCore::Graphics::IBitmap*>{first}, delivered);
+    // The entry without a photo has nothing to load: its blank bitmap is ready at once, and said so first.
+    EXPECT_EQ((std::vector<QZCore::Graphics::IBitmap*>{blank, first}), delivered);
     EXPECT_EQ(photo, pixels->pixels);
     EXPECT_EQ(std::vector<u8>(photo.size(), 0), static_cast<TestSupport::PixelBitmap*>(blank)->pixels);
 
