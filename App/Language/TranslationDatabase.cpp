@@ -1,5 +1,6 @@
 #include "App/Language/TranslationDatabase.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "App/Common/ServiceLinks.h"
@@ -58,6 +59,12 @@ TranslationGroupLoader::TranslationGroupLoader(const std::string& filename, std:
 void TranslationGroupLoader::Execute(QZCore::File::IFileSystem& fileSystem) {
     QZCore::ByteStream::WholeBufferedFileReader reader(fileSystem, filename_, nullptr,
                                                        QZCore::Memory::Policies::Temp());
+    // The file was listed: nothing read from it is damage (an empty file, or one that could not be read whole).
+    if (reader.GetLength() == 0) {
+        std::fprintf(stderr, "language: \"%s\" is empty or could not be read: none of its texts are used\n",
+                     filename_.c_str());
+        return;
+    }
     Parse(static_cast<const char*>(reader.GetBuffer()), static_cast<s32>(reader.GetLength()));
 }
 

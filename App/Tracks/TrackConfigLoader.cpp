@@ -21,8 +21,12 @@ template <typename Loader>
 void ReadAndParse(Loader& loader, const std::string& filename) {
     FileUtils::AppFileSystem& files = *Globals::FileSystem();
     QZCore::ByteStream::WholeBufferedFileReader reader(files, filename, nullptr, QZCore::Memory::Policies::Temp());
-    if (reader.GetLength() == 0 && !files.FileExists(filename))
-        QZCore::Debug::Assert::FailMessage("Cannot open file %s", filename.c_str());
+    if (reader.GetLength() == 0) {
+        if (!files.FileExists(filename)) QZCore::Debug::Assert::FailMessage("Cannot open file %s", filename.c_str());
+        // There but nothing read: damage, said by name (an empty file, or one that could not be read whole).
+        std::fprintf(stderr, "TrackConfigLoader: %s is empty or could not be read: nothing of it is used\n",
+                     filename.c_str());
+    }
     loader.ParseBuffer(static_cast<const char*>(reader.GetBuffer()), static_cast<s32>(reader.GetLength()));
 }
 

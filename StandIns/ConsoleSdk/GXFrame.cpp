@@ -71,6 +71,14 @@ bool WritePng(const char* path, const Host::HostVector<uint8_t>& rgb, int width,
     return std::fclose(f) == 0;
 }
 
+// TAVIMO_FRAME_PNG written on leaving or by the fatal screen: a picture asked for that cannot be written is said
+// (nothing else of the run says whether it was).
+void WriteAskedPicture(const std::string& path, const Host::HostVector<uint8_t>& rgb, int width, int height) {
+    if (WritePng(path.c_str(), rgb, width, height)) return;
+    std::fprintf(stderr, "frame picture: %s could not be written\n", path.c_str());
+    std::fflush(stderr);
+}
+
 void WriteAtExit() { GXHost::WriteFramePngOnLeave(); }
 
 }  // namespace
@@ -92,7 +100,9 @@ void WriteFramePngOnLeave() {
         if (S().pngWritten) return;
         S().pngWritten = true;
     }
-    WriteShownFramePng(path.c_str());
+    Host::HostVector<uint8_t> rgb;
+    int width = 0, height = 0;
+    if (ShownFrameRgb(&rgb, &width, &height)) WriteAskedPicture(path, rgb, width, height);
 }
 
 // The picture of a display copy asked for with TAVIMO_FRAME_PNG_AT is on screen: it is written now, and
@@ -248,7 +258,7 @@ void DrawFatalScreen(GXColor foreground, GXColor background, const char* message
         }
         x += advance;
     }
-    WritePng(path.c_str(), rgb, width, height);
+    WriteAskedPicture(path, rgb, width, height);
 }
 
 // Called by the video stand-in whenever the picture on screen changes.

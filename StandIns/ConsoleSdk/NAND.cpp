@@ -190,6 +190,16 @@ std::string FileWhat(Storage& s, NANDFileInfo* info) {
     return it == s.files.end() ? "?" : it->second.nandPath;
 }
 
+// A host call on the storage's folder failed (a folder the user may not write, a full disc, a file changed
+// behind the program's back): the console's call fails as storage that fails does, and the host's reason is
+// said with the file's console and host names, since the console's own message names neither.
+int32_t HostFailed(const char* what, const std::string& nandPath, const std::string& hostPath) {
+    const int error = errno;
+    std::fprintf(stderr, "storage: could not %s \"%s\" on the host (%s: %s)\n", what, nandPath.c_str(),
+                 hostPath.c_str(), std::strerror(error));
+    return NAND_RESULT_UNKNOWN;
+}
+
 }  // namespace
 
 extern "C" {
@@ -242,11 +252,11 @@ int32_t NANDRead(NANDFileInfo* info, void* buffer, uint32_t length) {
     std::string hostPath;
     HostPath(s, it->second.nandPath.c_str(), hostPath);
     int fd = ::open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW);
-    if (fd < 0) return NAND_RESULT_UNKNOWN;
+    if (fd < 0) return HostFailed("read", it->second.nandPath, hostPath);
     if (shortCount >= 0 && static_cast<uint32_t>(shortCount) < length) length = static_cast<uint32_t>(shortCount);
     ssize_t got = ::pread(fd, buffer, length, it->second.position);
     ::close(fd);
-    if (got < 0) return NAND_RESULT_UNKNOWN;
+    if (got < 0) return HostFailed("read", it->second.nandPath, hostPath);
     it->second.position += static_cast<uint32_t>(got);
     return static_cast<int32_t>(got);
 }
@@ -273,10 +283,10 @@ int32_t NANDWrite(NANDFileInfo* info, const void* buffer, uint32_t length) {
         if (newBlocks > s.blockLimit) return NAND_RESULT_MAXBLOCKS;
     }
     int fd = ::open(hostPath.c_str(), O_WRONLY | O_NOFOLLOW);
-    if (fd < 0) return NAND_RESULT_UNKNOWN;
+    if (fd < 0) return HostFailed("write", it->second.nandPath, hostPath);
     ssize_t put = ::pwrite(fd, buffer, length, it->second.position);
     ::close(fd);
-    if (put < 0) return NAND_RESULT_UNKNOWN;
+    if (put < 0) return HostFailed("write", it->second.nandPath, hostPath);
     it->second.position += static_cast<uint32_t>(put);
     return static_cast<int32_t>(put);
 }
@@ -311,7 +321,7 @@ int32_t NANDCreate(const char* path, uint8_t permission, uint8_t) {
     CountUsage(s.root, blocks, files);
     if (files + 1 > s.fileLimit) return NAND_RESULT_MAXFILES;
     int fd = ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
-    if (fd < 0) return NAND_RESULT_UNKNOWN;
+    if (fd < 0) return HostFailed("create", path, hostPath);
     ::close(fd);
     return NAND_RESULT_OK;
 }
@@ -327,7 +337,7 @@ int32_t NANDDelete(const char* path) {
     for (const auto& f : s.files) {
         if (f.second.nandPath == path) return NAND_RESULT_BUSY;
     }
-    if (::unlink(hostPath.c_str()) != 0) return NAND_RESULT_UNKNOWN;
+    if (::unlink(hostPath.c_str()) != 0) return HostFailed("delete", path, hostPath);
     return NAND_RESULT_OK;
 }
 
@@ -350,7 +360,7 @@ int32_t NANDMove(const char* path, const char* destinationDir) {
         if (f.second.nandPath == path || f.second.nandPath == destination) return NAND_RESULT_BUSY;
     }
     // rename() replaces the destination in one step, as the console's move does.
-    if (::rename(from.c_str(), to.c_str()) != 0) return NAND_RESULT_UNKNOWN;
+    if (::rename(from.c_str(), to.c_str()) != 0) return HostFailed("move", std::string(path) + "\" to \"" + destination, from);
     return NAND_RESULT_OK;
 }
 

@@ -162,6 +162,18 @@ TEST_F(LanguageTest, Utf16FilesReadLikeUtf8AndOddInputIsSurvived) {
     EXPECT_EQ("cut", lang.GetIngameString("X.T"));
 }
 
+// A listed file that reads as nothing is said by name; the other files' texts are still used.
+TEST_F(LanguageTest, AnEmptyFileIsToldByName) {
+    files.Add("language/a_en-us.xml", "");
+    files.Add("language/b_en-us.xml", Doc(Ns("B", Tr("T", "1", "kept"))));
+    testing::internal::CaptureStderr();
+    Language::Language& lang = LoadLanguage(Language::ENGLISHUS);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ("language: \"language/a_en-us.xml\" is empty or could not be read: none of its texts are used\n",
+              errors);
+    EXPECT_EQ("kept", lang.GetIngameString("B.T"));
+}
+
 TEST_F(LanguageTest, WrongAttributesStopTheProgram) {
     files.Add("language/a_en-us.xml", Doc("<TranslationNamespace Name=\"A\"/>"));
     EXPECT_DEATH(LoadLanguage(Language::ENGLISHUS), "TranslationNamespace");

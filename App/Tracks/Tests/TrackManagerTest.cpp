@@ -296,6 +296,18 @@ TEST(TrackManagerTest, TheCatalogueFileMustExist) {
         "Cannot open file TRACK:/config.xml");
 }
 
+// A track's file that is there but reads as nothing is said by name, and the other tracks load.
+TEST(TrackManagerTest, AnEmptyTrackFileIsToldByName) {
+    Catalogue catalogue({{"tracks/config.xml", kCatalogue},
+                         {"tracks/A/config.xml", ""},
+                         {"tracks/B/config.xml", Track("name=\"B\" uid=\"2\" difficulty=\"2\"")}});
+    testing::internal::CaptureStderr();
+    std::vector<TrackConfig*> tracks = catalogue.Load();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ((std::vector<std::string>{"B"}), Names(tracks));
+    EXPECT_EQ("TrackConfigLoader: TRACK:/A/config.xml is empty or could not be read: nothing of it is used\n", errors);
+}
+
 // A second load keeps the tracks of folders still there, reads new folders and drops (frees) the tracks of
 // folders that are gone.
 TEST(TrackManagerTest, LoadingAgainKeepsAddsAndDrops) {

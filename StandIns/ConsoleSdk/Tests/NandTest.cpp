@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -134,6 +137,27 @@ TEST_F(NandTest, InjectedFailuresAndShortTransfers) {
     Host::Nand::FailCall(Host::Nand::CALL_READ, 2);
     uint8_t buffer[4];
     EXPECT_EQ(NANDRead(&info, buffer, 4), 2);
+    NANDClose(&info);
+}
+
+// A host call that fails on the storage's folder fails the console's call as storage that fails, and says why
+// with the file's names on the console and on the host: a file the host turned into a folder behind the
+// program's back fails its writes and reads whoever runs the tests.
+TEST_F(NandTest, AHostFailureIsToldWithTheFilesNames) {
+    ASSERT_EQ(Put(Home("f"), {1, 2}), 2);
+    NANDFileInfo info;
+    ASSERT_EQ(NANDOpen(Home("f").c_str(), &info, NAND_ACCESS_RW), NAND_RESULT_OK);
+    const std::string host = root_ + Home("f");
+    ASSERT_EQ(0, std::remove(host.c_str()));
+    ASSERT_EQ(0, mkdir(host.c_str(), 0755));
+    const std::string reason = " on the host (" + host + ": " + std::strerror(EISDIR) + ")\n";
+    uint8_t bytes[2] = {3, 4};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(NANDWrite(&info, bytes, 2), NAND_RESULT_UNKNOWN);
+    EXPECT_EQ(NANDRead(&info, bytes, 2), NAND_RESULT_UNKNOWN);
+    EXPECT_EQ("storage: could not write \"" + Home("f") + "\"" + reason + "storage: could not read \"" + Home("f") +
+                  "\"" + reason,
+              testing::internal::GetCapturedStderr());
     NANDClose(&info);
 }
 

@@ -436,6 +436,7 @@ TEST_F(GraphicsTest, RomFontTextEndsAtItsTerminator) {
 
 }  // namespace
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -464,6 +465,19 @@ TEST(FatalScreenTest, FailedAssertionEndsOnTheFatalScreenWithItsPicture) {
     EXPECT_EQ(sig[2], 'N');
     EXPECT_EQ(sig[3], 'G');
     std::remove(path.c_str());
+}
+
+// A picture asked for that cannot be written (its path is a folder) is said, beside the fatal message.
+TEST(FatalScreenTest, APictureThatCannotBeWrittenIsSaid) {
+    const std::string folder = ::testing::TempDir() + "tavimo-fatal-folder-" + std::to_string(getpid());
+    mkdir(folder.c_str(), 0755);
+    EXPECT_DEATH(
+        {
+            setenv("TAVIMO_FRAME_PNG", folder.c_str(), 1);
+            QZ_FATAL("Cannot open file %s", "intro.xml");
+        },
+        "frame picture: " + folder + " could not be written");
+    rmdir(folder.c_str());
 }
 
 }  // namespace
