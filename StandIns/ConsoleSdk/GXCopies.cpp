@@ -142,10 +142,23 @@ void GXCopyDisp(void* dest, GXBool clear) {
                             &g.efb[static_cast<size_t>(top + y) * kEfbWidth + left], sizeof(uint32_t) * width);
         }
         if (picturePending && g.displayCopies == g.pictureAt) {
-            // The picture's copy: kept until it is on screen; the software drawing ends with it.
-            g.pictureSnapshot = p.snapshot;
-            if (p.snapshot >= 0) ++g.snapshots[p.snapshot].refs;
-            if (!g.drawToEnd) {
+            // The picture's copy: kept until it is on screen, and the next picture asked for is waited for
+            // now, drawn from a few copies before it.
+            if (p.snapshot >= 0) {
+                ++g.snapshots[p.snapshot].refs;
+                g.awaited.push_back({g.pictureAt, p.snapshot});
+            }
+            if (!g.laterPictures.empty()) {
+                g.pictureAt = g.laterPictures.front();
+                g.laterPictures.erase(g.laterPictures.begin());
+                g.drawFrom = g.DrawFromFor(g.pictureAt);
+            } else {
+                // None left: the drawing stays off until a picture is asked for again.
+                g.pictureAt = 0;
+                if (!g.drawToEnd) g.drawFrom = 0;
+            }
+            // The software drawing ends with the copy unless the next picture's drawing is due at once.
+            if (!g.drawToEnd && (g.pictureAt == 0 || g.drawFrom > g.displayCopies + 1)) {
                 g.rasterize = false;
                 Host::HostVector<uint32_t>().swap(g.efb);
                 Host::HostVector<uint32_t>().swap(g.zbuf);
@@ -257,10 +270,13 @@ void SetShownFrame(const void* xfb, int width, int height) {
             if (w.dest == xfb) picture = w.snapshot;
         }
         bool something = picture < 0 || g.snapshots[picture].ShowsSomething();
-        if (xfb && picture >= 0 && picture == g.pictureSnapshot) {
-            // The picture asked for is on screen: it is written whatever it shows.
+        auto awaited = std::find_if(g.awaited.begin(), g.awaited.end(),
+                                    [picture](const AwaitedPicture& a) { return a.snapshot == picture; });
+        if (xfb && picture >= 0 && awaited != g.awaited.end()) {
+            // A picture asked for is on screen: it is written whatever it shows. Those before it that never
+            // reached the screen are let go.
             something = true;
-            pictureShown = g.pictureAt;
+            pictureShown = awaited->copy;
         }
         if (xfb && (something || !g.lastShown.something)) {
             LastShown& s = g.lastShown;
@@ -274,18 +290,8 @@ void SetShownFrame(const void* xfb, int width, int height) {
             s.something = something;
         }
         if (pictureShown != 0) {
-            g.Unref(g.pictureSnapshot);
-            g.pictureSnapshot = -1;
-            // The next picture asked for, drawn from a few copies before it.
-            if (!g.laterPictures.empty()) {
-                g.pictureAt = g.laterPictures.front();
-                g.laterPictures.erase(g.laterPictures.begin());
-                g.drawFrom = g.DrawFromFor(g.pictureAt);
-            } else {
-                // None left: the drawing stays off until a picture is asked for again.
-                g.pictureAt = 0;
-                if (!g.drawToEnd) g.drawFrom = 0;
-            }
+            for (auto a = g.awaited.begin(); a <= awaited; ++a) g.Unref(a->snapshot);
+            g.awaited.erase(g.awaited.begin(), awaited + 1);
         }
     }
     SetShownFrameImpl(xfb, width, height);

@@ -69,6 +69,12 @@ inline uint32_t YuvPixel(const uint8_t* xfb, int stride, int x, int y) {
     return YuvToRgb((x & 1) ? p[2] : p[0], p[1], p[3]);
 }
 
+// The picture of a display copy asked for, made and not yet on screen.
+struct AwaitedPicture {
+    uint32_t copy;
+    int snapshot;
+};
+
 // The pictures of the copies queued and carried out, the last frame shown, and which display copies the picture
 // settings (TAVIMO_FRAME_PNG_FROM, TAVIMO_FRAME_PNG_AT) wait for.
 struct GXCopies {
@@ -79,7 +85,9 @@ struct GXCopies {
     Host::HostVector<uint32_t> framePngAt;     // the copies TAVIMO_FRAME_PNG_AT names (drawn from kPictureLead before)
     bool askedPictures = false;                // TAVIMO_SCREEN_PNG: pictures asked for as the run goes
     bool drawToEnd = false;                    // TAVIMO_FRAME_PNG without _AT: the drawing never stops
-    int pictureSnapshot = -1;                  // that copy's picture until it is on screen
+    // The pictures of the copies asked for that were made, in order, until each is on screen (the next copy
+    // asked for may be made before the one before it is shown).
+    Host::HostVector<AwaitedPicture> awaited;
     Host::HostVector<Snapshot> snapshots;
     Host::HostVector<int> freeSnapshots;
     Host::HostVector<Written> written;
@@ -110,6 +118,10 @@ struct GXCopies {
     int NewSnapshot(int width, int height, int lines);
     void Unref(int s) {
         if (s >= 0 && --snapshots[s].refs == 0) freeSnapshots.push_back(s);
+    }
+    void ForgetAwaitedPictures() {
+        for (const AwaitedPicture& a : awaited) Unref(a.snapshot);
+        awaited.clear();
     }
 
     // Writes a picture into a frame buffer as YUV 4:2:2, two pixels to four bytes.

@@ -53,6 +53,17 @@ void SetPlain() {
     g.TakeTally();
 }
 
+void ReadPictureSettings() {
+    GX_LOCK;
+    GX& g = G();
+    g.ReadPictureSettings();
+    if (!g.rasterize) {
+        Host::HostVector<uint32_t>().swap(g.efb);
+        Host::HostVector<uint32_t>().swap(g.zbuf);
+    }
+    if (!g.plain) g.Watch();
+}
+
 State GetState() {
     GX_LOCK;
     return G().state;

@@ -217,6 +217,9 @@ void SetRecording(bool on);
 // Tests: a plain run again (as at power-on without a picture asked for): no recording, no software drawing,
 // and the calls that only set state keep nothing (GetState shows what the others set).
 void SetPlain();
+// Tests: the picture settings (TAVIMO_FRAME_PNG, _FROM, _AT, TAVIMO_SCREEN_PNG) read again, as at power-on, the
+// display copies counted from 0 again.
+void ReadPictureSettings();
 State GetState();
 // Names of the calls made since the last Reset, in order.
 std::vector<std::string> Calls();

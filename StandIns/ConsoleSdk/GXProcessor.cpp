@@ -26,9 +26,19 @@ GXThreadEnd::~GXThreadEnd() {
 }
 
 GX::GX() {
+    ReadPictureSettings();
+    ResetState();
+}
+
+void GX::ReadPictureSettings() {
     rasterize = !Host::Setting("FRAME_PNG").empty();
     askedPictures = !Host::Setting("SCREEN_PNG").empty();
-    plain = !rasterize && !askedPictures;
+    if (rasterize || askedPictures) plain = false;
+    drawFrom = pictureAt = displayCopies = 0;
+    laterPictures.clear();
+    framePngAt.clear();
+    drawToEnd = false;
+    ForgetAwaitedPictures();
     if (rasterize) {
         drawFrom = static_cast<uint32_t>(std::strtoul(Host::Setting("FRAME_PNG_FROM").c_str(), nullptr, 10));
         // The display copies whose pictures are written ("880" or "3650,4395,6470"), taken in rising order;
@@ -46,7 +56,6 @@ GX::GX() {
             drawFrom = pictureAt > kPictureLead ? pictureAt - kPictureLead : 1;
         rasterize = drawFrom == 0;
     }
-    ResetState();
 }
 
 void GX::ResetState() {

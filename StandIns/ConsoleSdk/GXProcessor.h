@@ -52,6 +52,8 @@ struct GX : GXRecording, GXCopies, GXRasterizer {
     bool plain = true;
 
     GX();
+    // TAVIMO_FRAME_PNG, _FROM, _AT and TAVIMO_SCREEN_PNG: which display copies are drawn and pictured.
+    void ReadPictureSettings();
 
     // Primitives are put together only for someone: a recording or the software drawing.
     bool KeepsPrimitives() const { return recording || rasterize; }

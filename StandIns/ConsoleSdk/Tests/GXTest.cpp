@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "ConsoleSdk/GX.h"
 #include "ConsoleSdk/GXHost.h"
+#include "tools/pngprobe/PngProbe.h"
 
 namespace {
 
@@ -373,6 +377,44 @@ TEST(GXTest, ThePictureCopiesAreReadInAnyOrderAndAListThatCannotBeDoneIsRefused)
     EXPECT_EQ("TAVIMO_FRAME_PNG_AT=700,500 without TAVIMO_FRAME_PNG: no picture would be written", error);
     unsetenv("TAVIMO_FRAME_PNG_AT");
     EXPECT_TRUE(GXHost::CheckPictureSettings(&error));
+}
+
+// Display copies asked for one after another: each copy's picture is written, though the next copy is made
+// before the one before it is on screen (here two copies later), and the copies after them are drawn too.
+TEST(GXTest, EachDisplayCopyAskedForIsWrittenAlsoNextToAnother) {
+    const std::string base = ::testing::TempDir() + "tavimo-copies-" + std::to_string(getpid());
+    setenv("TAVIMO_FRAME_PNG", (base + ".png").c_str(), 1);
+    setenv("TAVIMO_FRAME_PNG_AT", "4,5,6,9", 1);
+    GXHost::Reset();
+    GXHost::ReadPictureSettings();
+    const int width = 16, height = 8;
+    GXSetDispCopySrc(0, 0, width, height);
+    GXSetDispCopyDst(width, height);
+    alignas(32) static uint8_t xfb[3][width * height * 2];
+    // Copy n is a grey of 20 n.
+    for (uint32_t n = 1; n <= 12; ++n) {
+        const uint32_t grey = 20 * n;
+        GXHost::FillEfb((grey << 24) | (grey << 16) | (grey << 8) | 0xFF, 0xFFFFFF);
+        GXCopyDisp(xfb[n % 3], GX_FALSE);
+        GXFlush();
+        if (n > 2) GXHost::SetShownFrame(xfb[(n - 2) % 3], width, height);
+    }
+    for (uint32_t n : {4u, 5u, 6u, 9u}) {
+        const std::string png = base + "-" + std::to_string(n) + ".png";
+        PngProbe::Picture picture;
+        if (!PngProbe::ReadPng(png, &picture)) {
+            ADD_FAILURE() << "display copy " << n << ": no picture at " << png;
+            continue;
+        }
+        const int red = int(picture.At(width / 2, height / 2) >> 16);
+        EXPECT_NEAR(int(20 * n), red, 3) << "display copy " << n;
+        std::remove(png.c_str());
+    }
+    unsetenv("TAVIMO_FRAME_PNG");
+    unsetenv("TAVIMO_FRAME_PNG_AT");
+    GXHost::ReadPictureSettings();
+    GXHost::Reset();
+    GXHost::SetRecording(false);
 }
 
 }  // namespace
