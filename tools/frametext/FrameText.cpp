@@ -574,6 +574,13 @@ struct Line {
     std::vector<Blob> blobs;
     // The lines of marks beside it read with it (GroupLines), each read on its own when it reads as no text.
     std::vector<Line> marks;
+    // A blob of the line: its bounds grow to hold it.
+    void Take(const Blob& b) {
+        if (blobs.empty()) x0 = b.x0, y0 = b.y0, x1 = b.x1, y1 = b.y1;
+        x0 = std::min(x0, b.x0), y0 = std::min(y0, b.y0);
+        x1 = std::max(x1, b.x1), y1 = std::max(y1, b.y1);
+        blobs.push_back(b);
+    }
 };
 
 std::vector<Line> GroupLines(std::vector<Blob> blobs) {
@@ -625,19 +632,10 @@ std::vector<Line> GroupLines(std::vector<Blob> blobs) {
         if (at < 0) {
             at = int(lines.size());
             Line line;
-            line.x0 = main[i].x0;
-            line.x1 = main[i].x1;
-            line.y0 = main[i].y0;
-            line.y1 = main[i].y1;
             line.polarity = main[i].polarity;
             lines.push_back(line);
         }
-        Line& line = lines[size_t(at)];
-        line.blobs.push_back(main[i]);
-        line.x0 = std::min(line.x0, main[i].x0);
-        line.x1 = std::max(line.x1, main[i].x1);
-        line.y0 = std::min(line.y0, main[i].y0);
-        line.y1 = std::max(line.y1, main[i].y1);
+        lines[size_t(at)].Take(main[i]);
     }
     // What lies beside a taller line, in the rows its accents and descenders take (dots, accents, commas,
     // quotes, dashes, and lines of them), widens that line and is read with it; a line of many more blobs than
@@ -1237,10 +1235,7 @@ std::vector<Run> ReadTexts(const PngProbe::Picture& picture, const Options& opti
             rest.polarity = line.polarity;
             for (const Blob& b : line.blobs) {
                 if (b.Height() > shortest && b.count * 10 >= b.Width() * b.Height() * 8) continue;
-                if (rest.blobs.empty()) rest.x0 = b.x0, rest.y0 = b.y0, rest.x1 = b.x1, rest.y1 = b.y1;
-                rest.x0 = std::min(rest.x0, b.x0), rest.y0 = std::min(rest.y0, b.y0);
-                rest.x1 = std::max(rest.x1, b.x1), rest.y1 = std::max(rest.y1, b.y1);
-                rest.blobs.push_back(b);
+                rest.Take(b);
             }
             if (!rest.blobs.empty() && rest.blobs.size() < line.blobs.size()) lines.push_back(rest);
         }
