@@ -89,8 +89,8 @@ unset TAVIMO_FRAME_PNG TAVIMO_FRAME_PNG_AT
 awk '/^dance: "Morning Groove" starts/ { d = 1 } /^dance: ends/ { d = 0 }
      /^frame picture: display copy 1700 written/ { found = d } END { exit !found }' "$work/first.txt" ||
     { echo "FAIL first.txt: no frame picture written during the dance"; failed=1; }
-"$pngprobe" "$work/dance-frame.png" 100,250=fe8251~24 280,250=e5d0f0~24 10,100=ffa84b~24 630,250=fe755a~24 \
-    40,378=e95624~24 160,378=46f83f~24 300,70=212121~12 140,250=fe8251~24 520,250=fe8251~24 \
+"$pngprobe" "$work/dance-frame.png" 20,250=fe8251~24 280,250=e5d0f0~24 10,100=ffa84b~24 630,250=fe755a~24 \
+    40,378=e95624~24 160,378=46f83f~24 300,70=212121~12 200,250=fe8251~24 440,250=fe8251~24 \
     >"$work/dance-frame.txt" 2>&1 ||
     { echo "FAIL dance-frame.png: a probe pixel is off"; cat "$work/dance-frame.txt"; failed=1; }
 # The feedback movie is drawn under the dancer: what it shows must be seen through the video around the figure.

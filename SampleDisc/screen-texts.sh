@@ -3,9 +3,10 @@
 # each text a movie newly shows (TAVIMO_SCREEN_PNG, into $work/<name>-screens); `read_screens` reads each with
 # frametext (FRAMETEXT, else the build's tool beside the game) and checks it against the run's text trace
 # (screen-texts.awk): every text read is a whole line the game drew, in a field that showed it whole, no cell
-# unreadable (but under a pointer's ring the run drew there) or the font's placeholder, no two texts over each
-# other. Where the picture and the trace disagree, the picture wins. The runs read are kept in
-# $work/<name>.screens ("READ <picture> <frametext's line>").
+# unreadable (but under a pointer's ring the run drew there) or the font's placeholder, none at a contrast under
+# 4.5:1 against what lies behind it, no two texts over each other. Where the picture and the trace disagree, the
+# picture wins. The runs read are kept in $work/<name>.screens ("READ <picture> <frametext's line>", without the
+# run's colours).
 frametext="${FRAMETEXT:-$(dirname "$game")/tools/frametext/frametext}"
 # Each picture says where the pointers' rings were drawn into it (the cursor movies' clips): the one thing a text
 # may lie under, there and nowhere else.
@@ -80,3 +81,4 @@ runs_hold() {
               if (middle) { printf "%.1f %.1f\n", x + cells(t) * wh[1] / 2, y + wh[2] / 2; exit } } }
         END { exit !found }'
 }
+
