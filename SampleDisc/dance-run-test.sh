@@ -445,6 +445,12 @@ for y in $(seq 140 4 200); do empty_rows=$((empty_rows + $(near "$work/german-43
     { echo "FAIL german-4370.png: $first_row white pixels in the first row, $empty_rows below it"; failed=1; }
 fi
 
+# Every run's results, once their count is over, show the total alone (results_alone, screen-texts.sh).
+for name in first second german dance-es dance-it dance-nl; do
+    [ -f "$work/$name.txt" ] || continue  # (with TAVIMO_RUN_REPEATS=0 only the first two run)
+    results_alone "$name"
+done
+
 # What the TV played in the first run (wavprobe, when given; the WAV starts with the console, 59.94 frames a
 # second): the title music in the menus, gone under the dance video's soundtrack (440 and 660 Hz); the
 # audience's cheer (500 Hz) after the last move; the first bonus's sound on the results (700 Hz) once the score

@@ -82,3 +82,18 @@ runs_hold() {
         END { exit !found }'
 }
 
+# results_alone <run name>: each picture of the results screen that shows the rank (its letter read alone: the
+# count is over) shows one figure alone, the total; the score left to count has gone with the count (a lone "0"
+# under the player's name stayed there).
+results_alone() {
+    local name="$1" found
+    [ -f "$work/$name.pictured" ] || return
+    found=$(LC_ALL=C awk '$2 ~ /-results\.png$/ { p = $2; t = $0; sub(/^READ [^ ]* [^ ]* [^ ]* [^ ]* /, "", t)
+                              if (t ~ /^"(A\+|A|B|C|F)"$/) ranked[p] = 1
+                              if (t ~ /^"[0-9]+"$/) figures[p] = figures[p] " " t }
+                          END { for (p in ranked) { r++; if (split(figures[p], f, " ") != 1) print p ":" figures[p] }
+                                if (!r) print "no picture of the results shows the rank" }' \
+        "$work/$name.screens")
+    [ -z "$found" ] ||
+        { echo "FAIL $name: the results show other figures than the total once the count is over: ${found//$'\n'/; }"; failed=1; }
+}

@@ -260,5 +260,10 @@ for language in german:de-de spanish:es-es italian:it-it dutch:nl-nl; do
 done
 fi
 
+# Each run's results, once their count is over, show the total alone (screen-texts.sh).
+for name in versus french versus-de-de versus-es-es versus-it-it versus-nl-nl; do
+    [ -f "$work/$name.txt" ] && results_alone "$name"  # (with TAVIMO_RUN_REPEATS=0 only the first runs)
+done
+
 [ "$failed" = 0 ] && echo "all passed"
 exit "$failed"
