@@ -2,13 +2,14 @@
 # Dances "Morning Groove" from power-on to power-off with the sample disc's dance script, recording the motion
 # the dance's trackers read; checks the run's lines (game, dance, results, back to the menus, power off) and that
 # `dancereplay` on the recorded motion prints the same part and move lines and score; a second run on the same console
-# storage answers the first run's score as the track's best. Both runs also dance a second time, pause and quit,
-# and show the top ten, the play-again menu, the award notices and the awards screen; the second dance, at rest,
-# hears the commentary once 15 s have passed. The second run's loading screen shows the presenter in its frame.
-# The first run is in English, the second in French, and a third run on a new console storage in German, with
-# Spanish, Italian and Dutch ones beside it: none shows a key untranslated or a character the font has no glyph
-# for, the results show the dance's rank and the top ten only the places someone holds, and every screen each
-# reaches is read from its picture (screen-texts.sh; in German the end of the dance reads "Tanz geschafft!").
+# storage answers the first run's score as the track's best. Both runs also dance a second time, pause, calibrate
+# and quit, and show the top ten, the play-again menu, the award notices and the awards screen; the second dance,
+# at rest, hears the commentary once 15 s have passed. The second run's loading screen shows the presenter in its
+# frame. The first run is in English, the second in French, and a third run on a new console storage in German,
+# with Spanish, Italian and Dutch ones beside it (the Italian and Dutch ones on a 16:9 display): none shows a key
+# untranslated or a character the font has no glyph for, the results show the dance's rank and the top ten only
+# the places someone holds, and every screen each reaches is read from its picture (screen-texts.sh; in German the
+# end of the dance reads "Tanz geschafft!").
 # With wavprobe, what the TV played in the first run is checked too (see the block that says so).
 # Usage: dance-run-test.sh <tavimo> <dancereplay> <dance script> <tracks folder> <work folder> [<wavprobe>]
 set -uo pipefail
@@ -19,6 +20,7 @@ failed=0
 . "$(dirname "$0")/frame-probe.sh"
 . "$(dirname "$0")/screen-texts.sh"
 . "$(dirname "$0")/run-repeats.sh"
+. "$(dirname "$0")/widescreen.sh"
 
 run() {  # run <name> [VAR=value...]: one run of the game on the dance script, storage shared by all runs; every
          # text drawn whole, every call of the script taken and every call of the game answered by its movie
@@ -417,10 +419,15 @@ for text in 'menumain.swf shows "Hauptmenü"' 'menumain.swf shows "Spielen"' 'me
     expect "$work/german.txt" "$text"
 done
 screen_shows german "Tanz geschafft!"
-# The whole script on Spanish, Italian and Dutch consoles too, each on a new storage.
+# The whole script on Spanish, Italian and Dutch consoles too, each on a new storage; the Italian and Dutch ones
+# on a 16:9 display (the script's pointer scaled to the same stage points, widescreen.sh), so that the dance's
+# screens are read from the pictures of both shapes of display.
+widescreen_script "$script" "$work/widescreen-script.txt"
 for language in spanish:es italian:it dutch:nl; do
     name="dance-${language#*:}"
-    run_screens "$name" TAVIMO_LANGUAGE="${language%:*}" TAVIMO_STORAGE="$work/nand-${language#*:}"
+    shape=()
+    [ "$name" = dance-es ] || shape=(TAVIMO_ASPECT=16:9 TAVIMO_SCRIPT="$work/widescreen-script.txt")
+    run_screens "$name" TAVIMO_LANGUAGE="${language%:*}" TAVIMO_STORAGE="$work/nand-${language#*:}" "${shape[@]}"
     shown_keys "$work/$name.txt" "$name"
     in_order "$work/$name.txt" 'dance: "Morning Groove" starts' 'game: flow to Results_Game/Root' 'game: back to the menus' \
         'game: quit from the pause menu' 'Tavimo left the program: power off'

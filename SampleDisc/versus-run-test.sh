@@ -8,8 +8,8 @@
 # presenter's introduction of each player's result, the standings after each round highest first with names and
 # teams, the comment the standings pick, back to the menus and power off. A second run, on a French console,
 # checks that the standings after round one draw only French words and what the game sent, in a picture; the
-# script runs on German, Spanish, Italian and Dutch consoles too, and every screen each run reaches is read from
-# its picture (screen-texts.sh).
+# script runs on German, Spanish, Italian and Dutch consoles too (the German and Dutch ones on a 16:9 display), and
+# every screen each run reaches is read from its picture (screen-texts.sh).
 # Usage: versus-run-test.sh <tavimo> <versus script> <work folder>
 set -uo pipefail
 game="$1"; script="$2"; work="$3"
@@ -19,6 +19,7 @@ failed=0
 . "$(dirname "$0")/frame-probe.sh"
 . "$(dirname "$0")/screen-texts.sh"
 . "$(dirname "$0")/run-repeats.sh"
+. "$(dirname "$0")/widescreen.sh"
 
 run() {  # run <name> <language of the string tables, e.g. en-us> [VAR=value...]: one traced run of the versus
          # script into $work/<name>.txt, which $out then names; no key shown untranslated, no text cut, no
@@ -252,9 +253,15 @@ for part in "Joueur 80 360 c0e0a0 119 121 123" "Équipe 370 460 c0e0a0 119 121 1
         { echo "FAIL standings-frame.png: $n pixels for the $1 at x $2 to $3, y ${*:5}"; failed=1; }
 done
 
-# The whole script on German, Spanish, Italian and Dutch consoles, each on a new storage.
+# The whole script on German, Spanish, Italian and Dutch consoles, each on a new storage; the German and Dutch
+# ones on a 16:9 display (the script's pointer scaled to the same stage points, widescreen.sh), so that the
+# game's screens are read from the pictures of both shapes of display.
+widescreen_script "$script" "$work/widescreen-script.txt"
 for language in german:de-de spanish:es-es italian:it-it dutch:nl-nl; do
-    run "versus-${language#*:}" "${language#*:}" TAVIMO_STORAGE="$work/nand-${language#*:}" TAVIMO_LANGUAGE="${language%:*}"
+    shape=()
+    case "$language" in german:* | dutch:*) shape=(TAVIMO_ASPECT=16:9 TAVIMO_SCRIPT="$work/widescreen-script.txt") ;; esac
+    run "versus-${language#*:}" "${language#*:}" TAVIMO_STORAGE="$work/nand-${language#*:}" TAVIMO_LANGUAGE="${language%:*}" \
+        "${shape[@]}"
     expect 'game: flow to Results_Game/RootMulti'
     expect 'Tavimo left the program: power off'
 done
