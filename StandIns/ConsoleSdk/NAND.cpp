@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -193,11 +195,48 @@ std::string FileWhat(Storage& s, NANDFileInfo* info) {
 // A host call on the storage's folder failed (a folder the user may not write, a full disc, a file changed
 // behind the program's back): the console's call fails as storage that fails does, and the host's reason is
 // said with the file's console and host names, since the console's own message names neither.
-int32_t HostFailed(const char* what, const std::string& nandPath, const std::string& hostPath) {
-    const int error = errno;
+int32_t HostFailed(const char* what, const std::string& nandPath, const std::string& hostPath, int error) {
     std::fprintf(stderr, "storage: could not %s \"%s\" on the host (%s: %s)\n", what, nandPath.c_str(),
                  hostPath.c_str(), std::strerror(error));
     return NAND_RESULT_UNKNOWN;
+}
+
+int32_t HostFailed(const char* what, const std::string& nandPath, const std::string& hostPath) {
+    return HostFailed(what, nandPath, hostPath, errno);
+}
+
+// Writes the whole buffer at `position` of the open host file, or nothing: the console's storage writes all it
+// is given or fails, so a write the host cuts short (a file-size limit, a disk nearly full) is a failed write,
+// after which the file has its old length again (`oldSize`). Returns 0, or the host's reason (an errno value).
+// A write past the process's file-size limit raises SIGXFSZ, which would end the program unsaid: it is held back
+// in this thread for the write and taken away after it, so the write fails with EFBIG instead.
+int WriteWhole(int fd, const uint8_t* bytes, uint32_t length, uint32_t position, uint64_t oldSize) {
+    sigset_t fileSize, before;
+    sigemptyset(&fileSize);
+    sigaddset(&fileSize, SIGXFSZ);
+    pthread_sigmask(SIG_BLOCK, &fileSize, &before);
+    int error = 0;
+    uint32_t done = 0;
+    while (done < length) {
+        const ssize_t put = ::pwrite(fd, bytes + done, length - done, static_cast<off_t>(position) + done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            error = put < 0 ? errno : EIO;  // (a regular file's write moves at least a byte or fails)
+            break;
+        }
+        done += static_cast<uint32_t>(put);
+    }
+    if (error != 0 && static_cast<uint64_t>(position) + done > oldSize) {
+        // Should this fail too, the write's own failure is the one said.
+        [[maybe_unused]] const int truncated = ::ftruncate(fd, static_cast<off_t>(oldSize));
+    }
+    sigset_t pending;
+    if (!sigismember(&before, SIGXFSZ) && sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ)) {
+        const struct timespec none = {0, 0};
+        sigtimedwait(&fileSize, nullptr, &none);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return error;
 }
 
 }  // namespace
@@ -284,11 +323,11 @@ int32_t NANDWrite(NANDFileInfo* info, const void* buffer, uint32_t length) {
     }
     int fd = ::open(hostPath.c_str(), O_WRONLY | O_NOFOLLOW);
     if (fd < 0) return HostFailed("write", it->second.nandPath, hostPath);
-    ssize_t put = ::pwrite(fd, buffer, length, it->second.position);
+    const int error = WriteWhole(fd, static_cast<const uint8_t*>(buffer), length, it->second.position, oldSize);
     ::close(fd);
-    if (put < 0) return HostFailed("write", it->second.nandPath, hostPath);
-    it->second.position += static_cast<uint32_t>(put);
-    return static_cast<int32_t>(put);
+    if (error != 0) return HostFailed("write", it->second.nandPath, hostPath, error);
+    it->second.position += length;
+    return static_cast<int32_t>(length);
 }
 
 int32_t NANDGetLength(NANDFileInfo* info, uint32_t* length) {

@@ -61,7 +61,9 @@ int32_t NANDOpen(const char* path, NANDFileInfo* info, uint8_t access);
 int32_t NANDClose(NANDFileInfo* info);
 // Reads from the position on and advances it; returns the byte count (0 at the end) or a negative result.
 int32_t NANDRead(NANDFileInfo* info, void* buffer, uint32_t length);
-// Writes at the position, growing the file, and advances it; returns the byte count or a negative result.
+// Writes at the position, growing the file, and advances it; returns the byte count (the whole length) or a
+// negative result. A write the host cuts short (a file-size limit, a disk nearly full) fails as a write the host
+// refuses does (NAND_RESULT_UNKNOWN, the host's reason said on stderr), the file cut back to its old length.
 int32_t NANDWrite(NANDFileInfo* info, const void* buffer, uint32_t length);
 int32_t NANDGetLength(NANDFileInfo* info, uint32_t* length);
 // Creates an empty file. NAND_RESULT_EXISTS when the name is taken (the file stays as it is).

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -159,6 +160,45 @@ TEST_F(NandTest, AHostFailureIsToldWithTheFilesNames) {
                   "\"" + reason,
               testing::internal::GetCapturedStderr());
     NANDClose(&info);
+}
+
+// A write the host cuts short fails whole, as on storage that fails, and is said: past the process's file-size
+// limit (which stands for a disk nearly full too, whose writes come up short the same way) a new file and one
+// that grows keep their old lengths and bytes, the position stays, and the program lives on (no SIGXFSZ).
+TEST_F(NandTest, AWriteTheHostCutsShortFailsWhole) {
+    ASSERT_EQ(Put(Home("old"), std::vector<uint8_t>(300, 1)), 300);
+    ASSERT_EQ(NANDCreate("/tmp/new", NAND_PERM_OWNER_MASK, 0), NAND_RESULT_OK);
+    NANDFileInfo old, fresh;
+    ASSERT_EQ(NANDOpen(Home("old").c_str(), &old, NAND_ACCESS_WRITE), NAND_RESULT_OK);
+    ASSERT_EQ(NANDOpen("/tmp/new", &fresh, NAND_ACCESS_WRITE), NAND_RESULT_OK);
+    const std::vector<uint8_t> twos(1000, 2), threes(300, 3);
+    struct rlimit limit;
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &limit));
+    const struct rlimit before = limit;
+    limit.rlim_cur = 400;
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limit));
+    testing::internal::CaptureStderr();
+    const int32_t overNew = NANDWrite(&fresh, twos.data(), 1000);
+    const int32_t inPlace = NANDWrite(&old, threes.data(), 300);
+    const int32_t overOld = NANDWrite(&old, twos.data(), 1000);
+    const std::vector<uint8_t> newAfter = Get("/tmp/new"), oldAfter = Get(Home("old"));
+    const int32_t within = NANDWrite(&old, twos.data(), 100);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &before));
+    EXPECT_EQ(overNew, NAND_RESULT_UNKNOWN);
+    EXPECT_EQ(inPlace, 300);
+    EXPECT_EQ(overOld, NAND_RESULT_UNKNOWN);
+    EXPECT_EQ(newAfter.size(), 0u);
+    EXPECT_EQ(oldAfter, threes);
+    EXPECT_EQ(within, 100);
+    std::vector<uint8_t> whole = threes;
+    whole.resize(400, 2);
+    EXPECT_EQ(Get(Home("old")), whole);  // after the 300 bytes: the failed write did not move the position
+    EXPECT_EQ(said, "storage: could not write \"/tmp/new\" on the host (" + root_ + "/tmp/new: " +
+                        std::strerror(EFBIG) + ")\nstorage: could not write \"" + Home("old") + "\" on the host (" +
+                        root_ + Home("old") + ": " + std::strerror(EFBIG) + ")\n");
+    NANDClose(&old);
+    NANDClose(&fresh);
 }
 
 TEST_F(NandTest, CallsAreLoggedOnlyOnceATestAsks) {
