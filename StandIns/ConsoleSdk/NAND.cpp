@@ -19,6 +19,9 @@ namespace {
 
 const char kHomeDir[] = "/title/00010000/52555641/data";
 const char kTempDir[] = "/tmp";
+// The file in the storage folder whose lock says a game process has the folder: its name is longer than a storage
+// path's names may be, so no storage call reaches it, and it is not counted as a stored file.
+const char kFolderLock[] = "tavimo-in-use.lock";
 
 struct OpenFile {
     std::string nandPath;
@@ -47,6 +50,8 @@ struct Storage {
     uint32_t callsBeforeCut = 0;
     bool powerCut = false;
     int32_t cutResult = NAND_RESULT_ACCESS;
+    // The host file whose lock holds the folder for this process (TakeFolder), -1 when none is held.
+    int folderLock = -1;
     // Kept only once a test has asked for it (ClearCallLog): a plain run records nothing.
     bool logging = false;
     std::vector<std::string> log;
@@ -80,6 +85,11 @@ void ClearTemp(Storage& s) {
         ::closedir(d);
         for (const std::string& n : names) ::unlink((tmp + "/" + n).c_str());
     }
+}
+
+void LetGoOfFolder(Storage& s) {
+    if (s.folderLock >= 0) ::close(s.folderLock);
+    s.folderLock = -1;
 }
 
 void PrepareRoot(Storage& s) {
@@ -126,16 +136,17 @@ bool IsDirectory(const std::string& hostPath) {
 
 uint32_t BlocksOf(uint64_t size) { return static_cast<uint32_t>((size + NAND_FSBLOCK_SIZE - 1) / NAND_FSBLOCK_SIZE); }
 
-void CountUsage(const std::string& dir, uint32_t& blocks, uint32_t& files) {
+void CountUsage(const std::string& dir, uint32_t& blocks, uint32_t& files, bool top = true) {
     DIR* d = ::opendir(dir.c_str());
     if (!d) return;
     while (struct dirent* e = ::readdir(d)) {
         if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+        if (top && !std::strcmp(e->d_name, kFolderLock)) continue;
         std::string child = dir + "/" + e->d_name;
         struct stat st;
         if (::lstat(child.c_str(), &st) != 0) continue;
         if (S_ISDIR(st.st_mode)) {
-            CountUsage(child, blocks, files);
+            CountUsage(child, blocks, files, false);
         } else if (S_ISREG(st.st_mode)) {
             blocks += BlocksOf(static_cast<uint64_t>(st.st_size));
             ++files;
@@ -426,9 +437,50 @@ namespace Nand {
 const char* HomeDir() { return kHomeDir; }
 const char* TempDir() { return kTempDir; }
 
+bool TakeFolder(std::string* error) {
+    Storage& s = TheStorage();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const std::string root = s.rootChosen ? s.root : Host::Setting("STORAGE", "nand");
+    if (s.folderLock < 0) {
+        MakeDirs(root);
+        const std::string path = root + "/" + kFolderLock;
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        // A folder the host lets no one write holds no saves to lose: its writes fail as they come, on the
+        // storage's fatal screen, as without the lock.
+        if (fd < 0) return true;
+        // A lock of the process, which the kernel lets go when the process ends however it ends: a file left by a
+        // process that was killed holds no lock. The lock's holder, asked of the kernel, is named when refused.
+        for (;;) {
+            struct flock whole = {};
+            whole.l_type = F_WRLCK;
+            whole.l_whence = SEEK_SET;
+            if (::fcntl(fd, F_SETLK, &whole) == 0) break;
+            const int refused = errno;
+            if (refused == EINTR) continue;
+            if (refused != EACCES && refused != EAGAIN) {
+                ::close(fd);
+                return true;  // a host whose file system has no locks: as without the lock
+            }
+            struct flock holder = {};
+            holder.l_type = F_WRLCK;
+            holder.l_whence = SEEK_SET;
+            if (::fcntl(fd, F_GETLK, &holder) == 0 && holder.l_type == F_UNLCK) continue;  // let go meanwhile
+            *error = "the folder " + root + " is in use by " +
+                     (holder.l_pid > 0 ? "process " + std::to_string(holder.l_pid) + ", " : std::string()) +
+                     "another run of the game: a second run on it would write over that run's saves";
+            ::close(fd);
+            return false;
+        }
+        s.folderLock = fd;
+    }
+    PrepareRoot(s);
+    return true;
+}
+
 void SetRoot(const std::string& folder) {
     Storage& s = TheStorage();
     std::lock_guard<std::mutex> lock(s.mutex);
+    LetGoOfFolder(s);
     s.root = folder;
     s.rootChosen = true;
     s.blockLimit = 0xFFFFFFFFu;

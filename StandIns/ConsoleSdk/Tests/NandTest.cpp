@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -199,6 +202,60 @@ TEST_F(NandTest, AWriteTheHostCutsShortFailsWhole) {
                         root_ + Home("old") + ": " + std::strerror(EFBIG) + ")\n");
     NANDClose(&old);
     NANDClose(&fresh);
+}
+
+// A process that takes the storage folder holds it while it runs: another is refused, told the folder and the
+// process; once that process is gone, killed or ended, the file it left in the folder refuses no one. The file is
+// out of the storage calls' reach and not counted as stored.
+TEST_F(NandTest, AFolderIsTakenByOneProcessAtATime) {
+    struct Holder {
+        pid_t pid = -1;
+        int end = -1;  // closed: the holder ends
+    };
+    // A process of its own takes the folder and holds it until its end of the pipe closes.
+    const auto hold = [] {
+        Holder holder;
+        int ready[2], end[2];
+        if (pipe(ready) != 0 || pipe(end) != 0) return holder;
+        holder.pid = fork();
+        if (holder.pid == 0) {
+            close(end[1]);
+            std::string error;
+            const char taken = Host::Nand::TakeFolder(&error) ? 1 : 0;
+            char nothing;
+            _exit(write(ready[1], &taken, 1) == 1 && taken && read(end[0], &nothing, 1) == 0 ? 0 : 1);
+        }
+        close(ready[1]);
+        close(end[0]);
+        char taken = 0;
+        if (holder.pid < 0 || read(ready[0], &taken, 1) != 1 || !taken) ADD_FAILURE() << "no process took the folder";
+        close(ready[0]);
+        holder.end = end[1];
+        return holder;
+    };
+    const auto refusal = [this](pid_t pid) {
+        return "the folder " + root_ + " is in use by process " + std::to_string(pid) +
+               ", another run of the game: a second run on it would write over that run's saves";
+    };
+    std::string error;
+    const Holder killed = hold();
+    EXPECT_FALSE(Host::Nand::TakeFolder(&error));
+    EXPECT_EQ(error, refusal(killed.pid));
+    kill(killed.pid, SIGKILL);
+    int status = 0;
+    EXPECT_EQ(waitpid(killed.pid, &status, 0), killed.pid);
+    close(killed.end);
+    const Holder ended = hold();
+    error.clear();
+    EXPECT_FALSE(Host::Nand::TakeFolder(&error));
+    EXPECT_EQ(error, refusal(ended.pid));
+    close(ended.end);
+    EXPECT_EQ(waitpid(ended.pid, &status, 0), ended.pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(Host::Nand::TakeFolder(&error)) << error;
+    struct stat left;
+    EXPECT_EQ(0, stat((root_ + "/tavimo-in-use.lock").c_str(), &left));
+    EXPECT_EQ(Host::Nand::UsedFiles(), 0u);
 }
 
 TEST_F(NandTest, CallsAreLoggedOnlyOnceATestAsks) {
