@@ -10,7 +10,9 @@ _cpu_seconds() {  # the CPU seconds (user + system) of this shell's finished chi
   tail -1 "$_stage_times" | awk '{ n = 0; for (i = 1; i <= 2; ++i) { split($i, t, /[ms]/); n += t[1] * 60 + t[2] } printf "%d", n }'
 }
 stage() {
-  local title="$1" start=$SECONDS status=0 cpu0
+  # (Each stage's own file: a stage run by a function of this shell within a stage would otherwise take the outer
+  # stage's name for its file, and the outer stage's file would stay behind.)
+  local title="$1" start=$SECONDS status=0 cpu0 _stage_times
   shift
   _stage_times="$(mktemp)"
   _cpu_seconds >"$_stage_times.start"

@@ -47,10 +47,11 @@ case_ "the stages' timing, two stages run" 0 "" \
 case_ "the stages' timing, sourced alone" 0 "" env TMPDIR="$work/tmp" TAVIMO_STAGE_TIMES= bash -c ". '$stage_sh'"
 # CI's summary (the list TAVIMO_STAGE_TIMES names) holds the stages of the scripts CI runs, not the stages run within
 # one of them (the tests' stage runs this test, whose stages above are not CI's): a stage within a stage, whether its
-# command is a program or a function, adds no line.
+# command is a program or a function of the same shell, adds no line, and each takes its own file with it.
 : >"$work/times"
-TAVIMO_STAGE_TIMES="$work/times" bash -c ". '$stage_sh'; inner() { stage inner true; }
-    stage outer bash -c \". '$stage_sh'; stage inner true\"; stage other inner" >/dev/null
+case_ "the stages' timing, stages within stages" 0 "" \
+    env TMPDIR="$work/tmp" TAVIMO_STAGE_TIMES="$work/times" bash -c ". '$stage_sh'; inner() { stage inner true; }
+        stage outer bash -c \". '$stage_sh'; stage inner true\" >/dev/null; stage other inner >/dev/null"
 [ "$(cut -f1 "$work/times" | paste -sd ' ')" = "outer other" ] ||
     { echo "FAIL: the list of stages holds \"$(cut -f1 "$work/times" | paste -sd ' ')\", not \"outer other\""; status=1; }
 
