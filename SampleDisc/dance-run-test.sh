@@ -123,12 +123,12 @@ picture_shows "$work/dance-frame.png" "+400" 20 70 315 332
 
 # Survival: the same dance as the first of a survival game, on a new storage, up to the same picture (display
 # copy 1700): the main menu's survival button in place of "play", and the track selection's warning of the mode
-# answered (A on its OK, then A again on the track's row); the HUD shows the lives the game sends (a red mark and
+# answered (A on its OK, then, a quarter of a second after the answer, A again on the track's row); the HUD shows the lives the game sends (a red mark and
 # "4" just right of it at the top right of the panel, read by frametext) and the marker of the survival limit on
 # the bar.
 # (The script's motion is read beside it.)
-sed -e 's/^\(@600 *remote 0 pointer\) -0.25 /\1 0.25 /' -e '/^@813 /a @817 remote 0 buttons A\n@823 remote 0 buttons' \
-    "$script" >"$work/survival-script.txt"
+sed -e 's/^\(@600 *remote 0 pointer\) -0.25 /\1 0.25 /' -e '/^@813 /a @825 remote 0 buttons A\n@831 remote 0 buttons' \
+    -e 's/^@827\( *remote 0 pointer 0.625 0.5\)$/@833\1/' "$script" >"$work/survival-script.txt"
 ln -sfn "$(cd "$(dirname "$script")" && pwd)/motion" "$work/motion"
 # (With TAVIMO_RUN_REPEATS=0 the survival, loading and second runs take no frame pictures, the loading run being
 # there for its picture alone: drawing a picture keeps the graphics stand-in's every call of the run, which the first

@@ -447,11 +447,11 @@ refuse options "Tavimo left the program: power off"
 # A survival game's track selection asks for its warning as it opens, while a pointer left at rest where its start
 # button comes rolls over that button in the same frame: the warning's picture (display copy 660) shows one lit
 # button too, the dialog's OK, and none of the track selection's under it (its start button below the panel). The
-# pointer rests off the main menu's buttons, whose D-pad lights survival (down twice from the MotionPlus button the
-# photo screen's pointer lit).
+# pointer rests off the main menu's buttons, whose D-pad lights survival (right, to options, and up from the
+# MotionPlus button the photo screen's pointer lit).
 { grep -v "console power" "$script" | awk '/^@/ && substr($1, 2) + 0 >= 600 { exit } { print }'
-  printf '%s\n' '@540 remote 0 pointer 0.625 0.5' '@560 remote 0 buttons DOWN' '@566 remote 0 buttons' \
-      '@580 remote 0 buttons DOWN' '@586 remote 0 buttons' '@600 remote 0 buttons A' '@606 remote 0 buttons' \
+  printf '%s\n' '@540 remote 0 pointer 0.625 0.5' '@560 remote 0 buttons RIGHT' '@566 remote 0 buttons' \
+      '@580 remote 0 buttons UP' '@586 remote 0 buttons' '@600 remote 0 buttons A' '@606 remote 0 buttons' \
       '@700 console power'; } >"$work/survival-warning.txt"
 run survival-warning "$work/nand-survival-warning" TAVIMO_SCRIPT="$work/survival-warning.txt" \
     TAVIMO_FRAME_PNG="$work/survival-warning.png" TAVIMO_FRAME_PNG_AT=660
