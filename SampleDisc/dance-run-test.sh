@@ -19,6 +19,7 @@ failed=0
 . "$(dirname "$0")/frame-probe.sh"
 . "$(dirname "$0")/screen-texts.sh"
 . "$(dirname "$0")/run-repeats.sh"
+. "$(dirname "$0")/label-choices.sh"
 
 run() {  # run <name> [VAR=value...]: one run of the game on the dance script, storage shared by all runs; every
          # text drawn whole, every call of the script taken and every call of the game answered by its movie
@@ -30,10 +31,12 @@ run() {  # run <name> [VAR=value...]: one run of the game on the dance script, s
     whole_run "$work/$name.txt" "$name"
 }
 
-run_screens() {  # run_screens <name> [VAR=value...]: `run`, every screen it reaches read from its picture
+run_screens() {  # run_screens <name> [VAR=value...]: `run`, every screen it reaches read from its picture, its
+                 # labels' places gathered and its presses on them checked (label-choices.sh)
     local name="$1"; shift
     run "$name" "$(screens_of "$name")" "$@"
     read_screens "$work/$name.txt" "$name"
+    label_places "$work/$name.txt" "$name" "$@"
 }
 
 expect() {  # expect <file> <fixed text>: the text is on one of the file's lines

@@ -3,8 +3,8 @@
 # impatient player); that press must choose nothing. The runs print each line's frame (TAVIMO_TRACE_FRAMES, set
 # here for every run of the test); whole_run reads them here and takes them off the run's output before its
 # other checks. From the movie trace (TAVIMO_TRACE_MOVIES), a choice is a call a movie makes from the handlers it
-# ran on the player's input (after its "takes" line, in that frame, before its clock's frame code), and it is
-# decisive when it leaves the screen (a call of "NavEvent" with a
+# ran on a press (after its "takes" line of a button let go or a key pressed, in that frame, before its clock's
+# frame code: the pointer lighting a button is none), and it is decisive when it leaves the screen (a call of "NavEvent" with a
 # flow event other than "go", the screen let go a few frames later), asks a question ("PlayMotionPlusVideo",
 # "Quit", "ShowSurvivalWarning") or answers one ("CloseDialog", "ExceptionSignal", "CloseStrapScreen"):
 # - no choice comes less than 16 fields after a decisive one (a later frame: a second press, not the same one);
@@ -18,7 +18,8 @@ one_choice() {  # one_choice <run output> <run name>
         { frame = -1; line = $0 }
         /^@[0-9]+ / { frame = substr($1, 2) + 0; line = substr($0, length($1) + 2) }
         { $0 = line }
-        /^Flash trace: movie [^ ]* takes / { chain[$4] = frame; pressed[$4] = 1 }
+        /^Flash trace: movie [^ ]* takes / { chain[$4] = -2 }
+        /^Flash trace: movie [^ ]* takes (mouse [0-9]+ up|key down) / { chain[$4] = frame; pressed[$4] = 1 }
         /^Flash trace: movie [^ ]* runs onClipEvent\(enterFrame\)/ { chain[$4] = -2 }
         /^Flash trace: movie [^ ]* calls / {
             movie = $4; call = $0; sub(/^[^ ]* [^ ]* [^ ]* [^ ]* calls /, "", call)

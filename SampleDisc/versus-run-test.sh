@@ -19,10 +19,12 @@ failed=0
 . "$(dirname "$0")/frame-probe.sh"
 . "$(dirname "$0")/screen-texts.sh"
 . "$(dirname "$0")/run-repeats.sh"
+. "$(dirname "$0")/label-choices.sh"
 
 run() {  # run <name> <language of the string tables, e.g. en-us> [VAR=value...]: one traced run of the versus
          # script into $work/<name>.txt, which $out then names; no key shown untranslated, no text cut, no
-         # call dropped or unanswered, and the standings and the top ten draw no word of their own
+         # call dropped or unanswered, the standings and the top ten draw no word of their own, and a press on a
+         # label chooses that label's choice (label-choices.sh)
     local name="$1" language="$2" status; shift 2
     out="$work/$name.txt"
     env TAVIMO_SCRIPT="$script" TAVIMO_TRACE_MOVIES=1 TAVIMO_TRACE_TEXTS=1 "$(screens_of "$name")" "$@" "$game" \
@@ -32,6 +34,7 @@ run() {  # run <name> <language of the string tables, e.g. en-us> [VAR=value...]
     shown_keys "$out" "$name"
     whole_run "$out" "$name"
     read_screens "$out" "$name"
+    label_places "$out" "$name" "$@"
     for movie in roundresults.swf top10.swf; do
         shown_words "$out" "$name" "$movie" "$(dirname "$0")"/pak/language/*_"$language".xml
     done
