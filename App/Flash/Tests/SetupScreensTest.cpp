@@ -337,6 +337,13 @@ TEST_F(SetupScreensTest, BothNameScreensUseAKeyboardWhereThereIsOne) {
         EXPECT_EQ(&callback, keyboard.callback);
         EXPECT_EQ(Globals::Language()->GetIngameString("MENU.NAMEENTRY") + "|Ana|16|queue", keyboard.asked);
         EXPECT_EQ(2u, screen.GetInputFlags());  // buttons only while it is up
+        // A while it is up asks nothing again, whether the keyboard takes another entry or says it is busy.
+        Call(screen, "ShowKeyboard", {Value::Num(0)});
+        keyboard.busy = true;
+        Call(screen, "ShowKeyboard", {Value::Num(0)});
+        keyboard.busy = false;
+        EXPECT_EQ(1, keyboard.opens);
+        EXPECT_EQ(2u, screen.GetInputFlags());
         callback.OnKeyboardDisplayClose(forty);
         EXPECT_EQ(3u, screen.GetInputFlags());
         EXPECT_EQ(std::vector<std::string>{"_root.updatePlayerName(\"" + forty + "\")"}, Invoked(screen));
