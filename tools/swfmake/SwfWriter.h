@@ -39,6 +39,11 @@
 //     <statement>                    statements one a line, up to a line "end"; with a dotted name
 //     ...                            (function menu.play.onRelease()) the function is set as that member
 //   end
+//   include <file>                   the lines of another description file in this line's place (its path
+//                                    relative to the folder of the file that names it): code several movies share,
+//                                    such as the sample menus' input. A later function of the same name takes the
+//                                    place of an included one (its definition runs later). Read by BuildFile and
+//                                    ExpandIncludes, not by Build; includes nest 8 deep at most
 //   class <id> <name> [extends <base>]   an ActionScript 2 class as the usual tools write one: an exported sprite
 //     function <name>(<param>, ...)      <id> ("__Packages.<name>", no frames) and, in the current frame of the
 //       <statement> ...                  root, its init code (DoInitAction) defining _global.<name> when it is not
@@ -77,8 +82,13 @@ namespace SwfMake {
 bool Build(const std::string& description, std::vector<uint8_t>* out, std::string* path, std::string* error);
 // A description file larger than this is refused unread (the sample disc's are a few kilobytes).
 const uint64_t kMaxDescriptionBytes = uint64_t(16) << 20;
-// Build of a description file; false with its path and why it was not read, or the line it cannot read.
+// Build of a description file with its includes read in; false with its path and why it was not read, or the line
+// it cannot read (in an included file: "<file>, line N (included at line M): why").
 bool BuildFile(const std::string& descriptionPath, std::vector<uint8_t>* out, std::string* path, std::string* error);
+
+// The description file's text with its includes read in, as BuildFile builds it (for a caller that changes it
+// before Build); false with its path and why it, or a file it includes, could not be read.
+bool ExpandIncludes(const std::string& descriptionPath, std::string* out, std::string* error);
 
 // Compresses a plain movie (FWS) into its CWS form.
 std::vector<uint8_t> Compress(const std::vector<uint8_t>& plain);

@@ -1,7 +1,11 @@
 // What swfmake writes for a movie that takes input and calls the program, read and played by the kit: a button's
 // states and "on" blocks, a clip's onClipEvent blocks, a handler set on a clip, a Key listener, the calls of
 // ExternalInterface and fscommand, a load of an image into a clip.
+#include <fstream>
+
+#include "StandIns/ConsoleSdk/Tests/TempFolder.h"
 #include "StandIns/FlashKit/Tests/KitFixture.h"
+#include "tools/swfmake/SwfWriter.h"
 
 namespace {
 
@@ -111,6 +115,48 @@ TEST_F(SwfMakeTest, AMenuItWritesTakesInputAndCallsTheProgram) {
     EXPECT_EQ(images->asked, std::vector<std::string>{"img://cover"});
     Drop(v);
     calls->Release();
+}
+
+// Code several movies share comes from a file each includes: its functions run as the movie's own, a later function
+// of the same name takes an included one's place, a line the writer cannot read is told by its file and line, and
+// includes without end stop at their depth.
+TEST_F(SwfMakeTest, AnIncludedFileGivesItsLinesToEachMovieThatNamesIt) {
+    TempFolder folder;
+    std::filesystem::create_directory(folder.File("common"));
+    auto write = [&](const std::string& name, const std::string& text) { std::ofstream(folder.File(name)) << text; };
+    write("common/shared.txt", "function hello()\n  set log = log + \"shared;\"\nend\ninclude more.txt\n");
+    write("common/more.txt", "function twice()\n  set log = log + \"more;\"\nend\n");
+    write("menu.txt", "compressed no\nstage 640 456\naction set log = \"\"\ninclude common/shared.txt\n"
+                      "function twice()\n  set log = log + \"own;\"\nend\naction hello()\naction twice()\nframe\n");
+    std::vector<uint8_t> bytes;
+    std::string path, error;
+    ASSERT_TRUE(SwfMake::BuildFile(folder.File("menu.txt"), &bytes, &path, &error)) << error;
+    std::string expanded;
+    ASSERT_TRUE(SwfMake::ExpandIncludes(folder.File("menu.txt"), &expanded, &error)) << error;
+    EXPECT_NE(expanded.find("set log = log + \"more;\""), std::string::npos);
+    EXPECT_EQ(expanded.find("include"), std::string::npos);
+    AddMovie("menu.swf", expanded);
+    EXPECT_EQ(bytes, opener_->files["menu.swf"]);
+    GFxMovieDef* def = Load("menu.swf");
+    ASSERT_NE(def, nullptr);
+    GFxMovieView* v = View(def);
+    v->Advance(0, 0);
+    std::string log;
+    GFxHost::GetVariableText(v, "log", &log);
+    EXPECT_EQ("shared;own;", log);
+    Drop(v);
+
+    write("common/more.txt", "function twice()\n  set log = = 1\nend\n");
+    EXPECT_FALSE(SwfMake::BuildFile(folder.File("menu.txt"), &bytes, &path, &error));
+    EXPECT_EQ(0u, error.find(folder.File("menu.txt") + ": " + folder.File("common/more.txt") +
+                             ", line 2 (included at line 4): ")) << error;
+    write("common/more.txt", "include ../menu.txt\n");
+    EXPECT_FALSE(SwfMake::BuildFile(folder.File("menu.txt"), &bytes, &path, &error));
+    EXPECT_NE(error.find("more.txt, line 1: includes nested more than 8 deep"), std::string::npos) << error;
+    write("common/more.txt", "include nothing.txt\n");
+    EXPECT_FALSE(SwfMake::ExpandIncludes(folder.File("menu.txt"), &expanded, &error));
+    EXPECT_NE(error.find(folder.File("common/more.txt") + ", line 1: " + folder.File("common/nothing.txt") + " "),
+              std::string::npos) << error;
 }
 
 }  // namespace
