@@ -167,7 +167,7 @@ DisplayObject* ClipOf(Interpreter& in, const GFxValue& target) {
     if (!target.IsString()) return nullptr;
     const GString path = in.ToString(target);
     if (!in.m_.SpendBytes(path.size())) return nullptr;
-    return in.v_.FindClip(path.c_str());
+    return in.v_.ResolveClip(path.c_str());
 }
 
 GFxValue SelectionSetFocus(Interpreter& in, const NativeArgs& a) {
@@ -382,7 +382,7 @@ void TellLoader(ViewImpl& v, const GFxValue& loader, const char* method, const G
                 listeners.push_back(*e);
             }
     for (const GFxValue& l : listeners)
-        CallEventHandler(v, l, method, args, n, GString((std::string(method) + " of a MovieClipLoader's listener").c_str()));
+        CallEventHandler(v, l, method, args, n, EntryName::Text((std::string(method) + " of a MovieClipLoader's listener").c_str()));
 }
 
 }  // namespace
@@ -435,7 +435,7 @@ void RunLoads(ViewImpl& v) {
                     for (const ClipAction& a : clip->clipActions->actions)
                         if (a.events & kEventData)
                             RunEventCode(v, clip, a.code.data(), a.code.size(),
-                                         GString(("onClipEvent(data) of " + clip->Path()).c_str()));
+                                         EntryName::Of(EntryName::kClipEvent, clip, kEventData));
                 TellLoader(v, l.loader, "onLoadInit", &target, 1);
             }
         } else if (info) {

@@ -73,6 +73,7 @@ struct ScriptAccount : GRefCountBase {
     UPInt live = 0;
     ScriptNode* nodes = nullptr;  // objects and scopes alive, for ending their cycles with the view
     Machine* running = nullptr;   // the entry running the view's code now, which pays for what its objects do
+    UInt32 changes = 0;           // members set or deleted so far (the bound fields look again when it moved)
     // Whether the movie's heap has room for `bytes` more beside the slack its own records need.
     bool HasRoom(UPInt bytes) const { return HasRoomBesideSlack(heap, bytes); }
     // The one place the interpreter asks for memory: false when the movie's heap has no room for `bytes` more.
@@ -338,11 +339,6 @@ struct ScriptState {
     // Whether the view's code was stopped for good (a runaway): none of it runs again; whether that was said.
     bool stoppedForGood = false;
     bool saidForGood = false;
-    UPInt varsCharged = 0;  // bytes of the view's variables charged by the code
-    // The program's arrays (SetVariableArray) as the code's own arrays, made when first read, until the
-    // program changes an array again.
-    NameMap<GFxValue> programArrays;
-    UInt32 programArraysSeen = 0;
     // The built-in classes made so far and _global (one reference each), and Math.random's state.
     AsObject* constructors[kClassCount] = {};
     AsObject* prototypes[kClassCount] = {};
@@ -373,12 +369,11 @@ struct Machine {
     UInt32 budget;        // what the entry was given: its movie's script limit
     UInt32 left;          // what it still may spend
     bool stopped = false;
-    bool fieldsDirty = false;
     UInt32 depth = 0;
     UInt32 stacked = 0;  // values on the stacks of the entry's frames
     UInt32 converting = 0;  // toString and valueOf calls inside a conversion
     const NameCase names;   // how the movie's code compares names
-    GString what;         // the entry point, for the message
+    EntryName what;       // the entry point, for the message
     // A value thrown and not yet caught: the frames end until a try block of one takes it.
     bool throwing = false;
     GFxValue thrown;
@@ -517,11 +512,9 @@ struct Frame {
 GFxValue ObjectValue(GRefCountBase* obj, GFxValue::ValueType type);
 GFxValue ObjectValue(AsObject* obj);  // an array's value is an array
 GFxValue ClipValue(DisplayObject* clip);
-DisplayObject* AsClip(const GFxValue& v);
 AsObject* AsObj(const GFxValue& v);
 AsFunction* AsFunc(const GFxValue& v);  // a function of the movie's (not a built-in one)
 AsObject* AsCallable(const GFxValue& v);  // any function
-bool IsTextField(const DisplayObject* clip);
 GString NumberText(double n);
 GString IndexText(UInt32 i);  // an array index as text (NumberText's answer, faster)
 double ParseNumber(const char* s, UInt32 version);
@@ -544,7 +537,9 @@ UInt32 LowerCase(UInt32 c);
 GString CaseOf(const char* s, UPInt bytes, bool upper, bool utf8);
 inline GString CaseOf(const GString& s, bool upper, bool utf8) { return CaseOf(s.data(), s.size(), upper, utf8); }
 GFxValue Pop(Frame& f);
-extern const char* const kPropertyNames[22];
+// A clip's table (DisplayObject::vars), made when `make` (its memory charged to the script memory, not its work);
+// null when it has none, is gone, or the script memory has no room for it (ClipObjects.cpp).
+ScriptNode* TableOf(ViewImpl& view, DisplayObject* clip, bool make);
 
 class Interpreter {
 public:
@@ -607,11 +602,16 @@ public:
     GFxValue ParseInt(const GString& s, const GFxValue* radix);
 
     // Names, members, scopes and calls (ActionScopes.cpp).
-    GString VarKey(DisplayObject* clip, const GString& name) const;
+    // A clip's child by name (the lowest depth of two of one name), its lookup paid.
     DisplayObject* Child(DisplayObject* clip, const GString& name) const;
-    // A clip's property as the code names it ("_X" is "_x" before SWF 7), or the name itself when it names none.
-    const char* PropertyName(const GString& name) const;
+    // A clip's own member: a property, a field's text, a variable of its table, a child.
     bool ClipMember(DisplayObject* clip, const GString& name, GFxValue* out);
+    // A clip's property as the code reads it (_name and _target as texts of the code's, _parent a clip); false for one
+    // the kit keeps no value of (_quality, ...: a variable of that name is read then).
+    bool ReadProperty(DisplayObject* clip, ClipProperty p, GFxValue* out);
+    // A clip's property set by the code (a size paid for as a walk of what it holds); false for one the kit keeps no
+    // value of, or when the entry cannot pay.
+    bool WriteProperty(DisplayObject* clip, ClipProperty p, const GFxValue& value);
     GFxValue GetMember(const GFxValue& obj, const GString& name);
     void SetClipVar(DisplayObject* clip, const GString& name, const GFxValue& value);
     // A text field's text set by its code (text, htmlText): shown, and its variable's value.

@@ -605,7 +605,8 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 double index = ToNumber(Pop(f));
                 DisplayObject* clip = TargetClip(f, Pop(f));
                 GFxValue out;
-                if (clip && index >= 0 && index < 22 && m_.Spend(kWorkPerClipCall)) ClipMember(clip, kPropertyNames[int(index)], &out);
+                if (clip && index >= 0 && index < 22 && m_.Spend(kWorkPerClipCall) && !ReadProperty(clip, ClipProperty(int(index)), &out))
+                    ClipMember(clip, PropertyName(ClipProperty(int(index))), &out);
                 f.stack.push_back(out);
                 break;
             }
@@ -613,8 +614,9 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 GFxValue value = Pop(f);
                 double index = ToNumber(Pop(f));
                 DisplayObject* clip = TargetClip(f, Pop(f));
-                if (clip && index >= 0 && index < 22 && m_.Spend(kWorkPerClipCall))
-                    SetMember(ClipValue(clip), GString(kPropertyNames[int(index)]), value);
+                if (clip && index >= 0 && index < 22 && m_.Spend(kWorkPerClipCall) &&
+                    !WriteProperty(clip, ClipProperty(int(index)), value) && !m_.stopped)
+                    SetClipVar(clip, PropertyName(ClipProperty(int(index))), value);
                 break;
             }
             case 0x42:

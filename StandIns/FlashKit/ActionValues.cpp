@@ -162,6 +162,7 @@ bool ScriptNode::Put(const GString& name, const GFxValue& value, UInt16 flags, b
     if (m) m->SpendNameLookup(members.size(), name);
     if (madeNew) *madeNew = false;
     auto it = members.find(name);
+    ++account->changes;
     if (it != members.end()) {
         it->second.value = value;
         return true;
@@ -184,6 +185,7 @@ bool ScriptNode::Erase(const GString& name) {
     auto it = members.find(name);
     if (it == members.end()) return false;
     UPInt bytes = kMemberBytes + name.size();
+    ++account->changes;
     account->Give(bytes);
     charged -= bytes < charged ? bytes : charged;
     // The value may hold the last reference to this node's owner: let go of it after the map changed.
@@ -273,7 +275,9 @@ GFxValue ClipValue(DisplayObject* clip) { return ObjectValue(static_cast<GRefCou
 
 DisplayObject* AsClip(const GFxValue& v) {
     if (v.GetType() != GFxValue::VT_DisplayObject || !v.mValue.pData) return nullptr;
-    return static_cast<DisplayObject*>(static_cast<GRefCountBase*>(v.mValue.pData));
+    DisplayObject* clip = static_cast<DisplayObject*>(static_cast<GRefCountBase*>(v.mValue.pData));
+    // A clip that went is the one that stands at its path now, if any.
+    return clip->gone ? GoneClip(clip) : clip;
 }
 AsObject* AsObj(const GFxValue& v) {
     if ((v.GetType() != GFxValue::VT_Object && v.GetType() != GFxValue::VT_Array) || !v.mValue.pData) return nullptr;
@@ -287,7 +291,6 @@ AsObject* AsCallable(const GFxValue& v) {
     AsObject* o = AsObj(v);
     return o && o->IsFunction() ? o : nullptr;
 }
-bool IsTextField(const DisplayObject* clip) { return clip->ch && clip->ch->kind == Character::EditText; }
 
 GFxValue Interpreter::NewObjectOf(BuiltinClass c) {
     AsObject* o = MakeNode<AsObject>(Prototype(c));
@@ -366,8 +369,7 @@ GString ClipSlashTarget(const DisplayObject* clip) {
     // Each name under the level's clip after a slash; level 0's clip is "/" itself, another level's its name.
     std::string p;
     const DisplayObject* c = clip;
-    for (; c->parent; c = c->parent)
-        p = "/" + (c->name.empty() ? "instance" + std::to_string(c->depth) : std::string(c->name.c_str())) + p;
+    for (; c->parent; c = c->parent) p = "/" + std::string(c->name.c_str()) + p;
     if (!c->name.empty()) p = c->name.c_str() + p;
     return GString(p.empty() ? "/" : p.c_str());
 }
@@ -654,9 +656,5 @@ GFxValue Interpreter::ParseInt(const GString& text, const GFxValue* radixValue) 
 
 GFxValue Pop(Frame& f) { return f.stack.Pop(); }
 
-const char* const kPropertyNames[22] = {"_x",     "_y",      "_xscale",       "_yscale", "_currentframe", "_totalframes",
-                                        "_alpha", "_visible", "_width",       "_height", "_rotation",     "_target",
-                                        "_framesloaded", "_name", "_droptarget", "_url",  "_highquality",  "_focusrect",
-                                        "_soundbuftime", "_quality", "_xmouse", "_ymouse"};
 
 }  // namespace GFxKitInternal

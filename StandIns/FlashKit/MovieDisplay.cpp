@@ -618,6 +618,8 @@ void DisplayView(ViewImpl& view) {
 UInt64 DrawnDigest(ViewImpl& view) {
     Digest digest;
     if (!view.started) return digest.Value();
+    // The bound fields as they would be drawn: showing their variables as they are now.
+    view.RefreshFields();
     Float stage[4];
     GColor bg;
     ShownStage(view, &stage[0], &stage[1], &stage[2], &stage[3], &bg);
