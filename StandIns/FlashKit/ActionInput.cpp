@@ -272,6 +272,8 @@ const BuiltinClassInfo kMovieClipLoaderInfo = {"MovieClipLoader", LoaderConstruc
 // hitTest(x, y, shapeFlag): whether the clip covers the stage point (its shapes' fill with shapeFlag, else their
 // bounds); hitTest(target): whether the two clips' bounds meet.
 bool PayForWalk(Interpreter& in, const DisplayObject* clip, bool triangles) {
+    // What is measured is what would be drawn: the fields showing their variables.
+    in.v_.RefreshFields();
     UPInt work = 0;
     KVector<const DisplayObject*> stack;
     stack.push_back(clip);

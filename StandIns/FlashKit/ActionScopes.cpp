@@ -215,16 +215,21 @@ bool Interpreter::DeleteMember(const GFxValue& obj, const GString& name) {
 // (innermost first), the function's locals and the scopes it was defined in, then the timeline's variables and
 // clips, then _global's names (the code's and the built-in ones). A name found nowhere is undefined.
 bool Interpreter::LookupName(Frame& f, const GString& name, GFxValue* out) {
-    if (Is(name, "this")) return *out = f.self, true;
-    if (Is(name, "_global")) return GlobalName(name, out);
-    if (Is(name, "_root") || Is(name, "_level0")) return *out = ClipValue(v_.root), true;
-    // Another level: the clip an image was loaded into there, else nothing.
-    UInt32 level = 0;
-    if (LevelOf(name, &level, names_)) {
-        DisplayObject* clip = v_.Level(level, false);
-        return clip ? (*out = ClipValue(clip), true) : false;
+    // The names of their own start with "t" or "_" (in either case before SWF 7: no other character folds to them).
+    char first = name.empty() ? 0 : name[0];
+    if (names_ != kExactNames && first >= 'A' && first <= 'Z') first = char(first + 32);
+    if (first == 't' && Is(name, "this")) return *out = f.self, true;
+    if (first == '_') {
+        if (Is(name, "_global")) return GlobalName(name, out);
+        if (Is(name, "_root") || Is(name, "_level0")) return *out = ClipValue(v_.root), true;
+        // Another level: the clip an image was loaded into there, else nothing.
+        UInt32 level = 0;
+        if (LevelOf(name, &level, names_)) {
+            DisplayObject* clip = v_.Level(level, false);
+            return clip ? (*out = ClipValue(clip), true) : false;
+        }
+        if (Is(name, "_parent")) return f.target->parent ? (*out = ClipValue(f.target->parent), true) : false;
     }
-    if (Is(name, "_parent")) return f.target->parent ? (*out = ClipValue(f.target->parent), true) : false;
     for (auto w = f.withs.rbegin(); w != f.withs.rend(); ++w) {
         if (m_.stopped) return false;
         if (DisplayObject* clip = AsClip(w->object)) {
@@ -245,7 +250,12 @@ bool Interpreter::LookupName(Frame& f, const GString& name, GFxValue* out) {
 
 // Whether a name is a path ("a.b", "/a", "a:b"): its bytes scanned for a separator, paid before.
 bool Interpreter::IsPath(const GString& name) {
-    return m_.SpendScan(name.size()) && std::strpbrk(name.c_str(), "./:") != nullptr;
+    if (!m_.SpendScan(name.size())) return false;
+    // A short name (the most) a byte at a time; a long one by the library's scan, a block at a time.
+    if (name.size() > 32) return std::strpbrk(name.c_str(), "./:") != nullptr;
+    for (const char c : name)
+        if (c == '.' || c == '/' || c == ':') return true;
+    return false;
 }
 
 // "a.b.c", "/a/b:c", "_root.a": the value the path names. Its copy and its separators are paid before they are

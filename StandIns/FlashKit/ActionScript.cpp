@@ -144,14 +144,6 @@ bool Machine::Deeper() {
     return false;
 }
 
-bool Machine::SpendLookup(UPInt entries, UPInt bytes) {
-    UPInt levels = 1;
-    while (entries >>= 1) ++levels;
-    // Past ten levels (a thousand names) the tree's nodes leave the processor's nearer caches: two units more each.
-    const UPInt deep = levels > 10 ? 2 * (levels - 10) : 0;
-    return Spend(UInt32(std::min<UPInt>(1 + levels * (1 + bytes / kBytesPerWork) * 2 / 3 + deep, 0xFFFFFFFFu)));
-}
-
 bool Machine::SpendFoldedLookup(UPInt entries, const char* name, UPInt bytes, NameCase folded) {
     // The bytes of characters beyond ASCII (SWF 6's UTF-8), counted eight at a time: one bit each, summed by a
     // multiply into the top byte.
@@ -209,6 +201,11 @@ void EndScripts(ViewImpl& view) {
     }
     for (ScriptNode* n : nodes) n->Clear();
     for (ScriptNode* n : nodes) n->Release();
+    for (auto& p : s->pools) p.second->Release();
+    s->pools.clear();
+    s->literals.clear();
+    for (ScriptState::RecentLiteral& r : s->recentLiterals) r.value.SetUndefined();
+    s->account->Give(s->literalsCharged);
     for (UInt c = 0; c < kClassCount; ++c) {
         if (s->constructors[c]) s->constructors[c]->Release();
         if (s->prototypes[c]) s->prototypes[c]->Release();
@@ -272,10 +269,11 @@ struct Entry {
     Machine* machine;
     bool owner = false;
     Machine* saved = nullptr;
+    alignas(Machine) unsigned char storage[sizeof(Machine)];  // its own machine, in place
     Entry(ViewImpl& view, const EntryName& what) : machine(gMachine) {
         if (machine && &machine->view == &view) return;
         ScriptState& state = StateOf(view);
-        machine = new (GMemory::Alloc(sizeof(Machine))) Machine(view, state);
+        machine = new (storage) Machine(view, state);
         machine->what = what;
         owner = true;
         saved = gMachine;
@@ -296,8 +294,9 @@ struct Entry {
         s.mostInAnEntry = std::max(s.mostInAnEntry, spent);
         gMachine = saved;
         machine->~Machine();
-        GMemory::Free(machine);
     }
+    Entry(const Entry&) = delete;
+    Entry& operator=(const Entry&) = delete;
 };
 
 }  // namespace
@@ -371,7 +370,7 @@ bool CallFunction(ViewImpl& view, const GFxValue& fn, const GFxValue& self, cons
     GFxValue ret;
     if (!entry.machine->stopped) {
         // The caller's strings are its own: the function may keep them, so it gets kit copies.
-        KVector<GFxValue> own;
+        InlineValues<8> own;
         for (UInt i = 0; i < numArgs && args && !entry.machine->stopped; ++i) {
             own.push_back(args[i]);
             if (!args[i].IsString()) continue;

@@ -60,6 +60,43 @@ GFxValue Interpreter::Str(const char* s, UPInt n) {
     return v;
 }
 
+GFxValue Interpreter::Literal(const UByte* at, UPInt bytes) {
+    ScriptState& state = m_.state;
+    const char* text = reinterpret_cast<const char*>(at);
+    const UPInt hash = TextHashOf(text, bytes);
+    ScriptState::RecentLiteral& recent = state.recentLiterals[hash % ScriptState::kRecentLiterals];
+    // Looked up, not made.
+    if (recent.hash == hash && recent.bytes == bytes) {
+        UPInt i = 0;
+        while (i < bytes && recent.chars[i] == text[i]) ++i;
+        if (i == bytes) {
+            m_.Spend(1);
+            return recent.value;
+        }
+    }
+    GString key(text, bytes);
+    auto known = state.literals.find(key);
+    if (known != state.literals.end()) {
+        m_.Spend(1);
+        recent.hash = hash;
+        recent.bytes = bytes;
+        recent.value = known->second;
+        recent.chars = recent.value.GetString();
+        return known->second;
+    }
+    GFxValue v = Str(text, bytes);
+    // Kept for the next push of this text (when the script memory has room for its place).
+    if (!m_.stopped && state.account->Take(kMemberBytes + bytes)) {
+        state.literalsCharged += kMemberBytes + bytes;
+        state.literals.emplace(std::move(key), v);
+        recent.hash = hash;
+        recent.bytes = bytes;
+        recent.value = v;
+        recent.chars = recent.value.GetString();
+    }
+    return v;
+}
+
 void Interpreter::MakeString(GFxValue& v, const char* a, UPInt na, const char* b, UPInt nb, UPInt bytes) {
     ScriptString* node = new (GMemory::Alloc(bytes)) ScriptString();
     char* text = reinterpret_cast<char*>(node + 1);
@@ -654,7 +691,6 @@ GFxValue Interpreter::ParseInt(const GString& text, const GFxValue* radixValue) 
     return GFxValue(Double(negative ? -value : value));
 }
 
-GFxValue Pop(Frame& f) { return f.stack.Pop(); }
 
 
 }  // namespace GFxKitInternal

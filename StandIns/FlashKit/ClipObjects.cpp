@@ -370,6 +370,9 @@ bool ViewImpl::PathOwner(const char* path, GFxValue* owner, GString* name) {
     *name = GString(path + cut, bytes - cut);
     if (name->empty()) return false;
     if (cut == 0) return *owner = ClipValue(root), true;
+    // "_root.name" (the program's commonest) without a walk of its parts.
+    if (cut == 6 && CompareNames(path, 5, "_root", 5, NameCaseOf(movie.version)) == 0 && path[5] == '.')
+        return *owner = ClipValue(root), true;
     // "/:name" and "/name" are the root's.
     if (cut == 1 && path[0] == '/') return *owner = ClipValue(root), true;
     return Resolve(root, path, cut - 1, owner) && (AsClip(*owner) || AsObj(*owner));
@@ -406,9 +409,15 @@ bool ViewImpl::SetFieldVariable(DisplayObject* field, const GFxValue& value) {
 
 void ViewImpl::ShowFieldVariable(DisplayObject* field) {
     ProgramWork work(*this);
+    const GFxValue* value = nullptr;
     GFxValue owner;
     GString name;
-    const GFxValue* value = FieldVariable(field, &owner, &name) ? VariableOf(owner, name, movie.version) : nullptr;
+    // A variable of its parent's, named alone (the most), is its parent's table's; any other is the path's.
+    const GString& variable = IsBoundField(field) ? static_cast<const EditTextChar*>(field->ch)->variableName : name;
+    if (field->parent && variable.find_first_of(".:/") == GString::npos)
+        value = field->parent->vars ? field->parent->vars->Find(variable) : nullptr;
+    else if (FieldVariable(field, &owner, &name))
+        value = VariableOf(owner, name, movie.version);
     if (!value) return;
     if (value->IsString()) {
         // A text compared where it lies, and copied only when it changed.
@@ -518,9 +527,13 @@ bool ViewImpl::SetArraySizeOf(const GFxValue& owner, const GString& name, UInt c
 }
 
 bool ViewImpl::FindPathFunction(const char* path, GFxValue* fn, GFxValue* self) {
+    ProgramWork work(*this);
     GString name;
     if (!PathOwner(path, self, &name)) return false;
-    if (!ReadMember(*self, name, fn) || !AsFunc(*fn)) fn->SetUndefined();
+    // A function is a variable of a clip's or a member of an object's.
+    const GFxValue* found = VariableOf(*self, name, movie.version);
+    if (found && AsFunc(*found)) *fn = *found;
+    else fn->SetUndefined();
     return true;
 }
 

@@ -371,6 +371,10 @@ void Dump(const GFxKitInternal::DisplayObject* o, int indent, std::ostringstream
 
 std::string DumpDisplayList(GFxMovieView* view) {
     std::ostringstream out;
+    {
+        GHeapScope scope(view->GetImpl()->movie.heap);
+        view->GetImpl()->RefreshFields();
+    }
     const GFxKitInternal::DisplayObject* root = view->GetImpl()->root;
     out << "_root frame " << root->currentFrame + 1 << '/' << root->timeline->frameCount
         << (root->playing ? " playing" : " stopped") << '\n';

@@ -158,7 +158,6 @@ void ViewImpl::Start() {
     ++step;
     ExecuteFrame(root, 0, true);
     RunActionList();
-    RefreshFields();
 }
 
 DisplayObject* ViewImpl::Instantiate(DisplayObject* parent, UInt16 id, UInt16 depth) {
@@ -596,16 +595,22 @@ void ViewImpl::StepClip(DisplayObject* clip) {
             ExecuteFrame(clip, next, true);
         }
     }
-    // Children may go away while they advance (their unload code may take others away): hold them.
-    KVector<DisplayObject*> kids;
-    kids.reserve(clip->children.size());
+    // Children may go away while they advance (their unload code may take others away): hold them (a few in place,
+    // more in a block of their own).
+    const UPInt count = clip->children.size();
+    if (!count) return;
+    DisplayObject* few[8];
+    KVector<DisplayObject*> many;
+    if (count > 8) many.resize(count);
+    DisplayObject** kids = count > 8 ? many.data() : few;
+    UPInt n = 0;
     for (auto& c : clip->children) {
         c.second->AddRef();
-        kids.push_back(c.second);
+        kids[n++] = c.second;
     }
-    for (DisplayObject* k : kids) {
-        if (k->parent == clip) StepClip(k);
-        k->Release();
+    for (UPInt i = 0; i < n; ++i) {
+        if (kids[i]->parent == clip) StepClip(kids[i]);
+        kids[i]->Release();
     }
 }
 
@@ -617,7 +622,6 @@ void ViewImpl::StepFrame() {
     EnterFrame(*this);
     StepClip(root);
     RunActionList();
-    RefreshFields();
 }
 
 bool OnStage(const ViewImpl& v, const DisplayObject* o) {
@@ -847,7 +851,6 @@ Float GFxMovieView::Advance(Float deltaT, UInt frameCatchUpCount) {
     if (frames > 0 && WeighingSends()) NoteFrameRun(v);
     DeliverQueued(v);
     v.RunActionList();
-    v.RefreshFields();
     Float next = frameTime - v.timeAcc;
     Release();
     return next;
@@ -881,12 +884,12 @@ GRectF GFxMovieView::GetVisibleFrameRect() const {
 GFxMovieView::HE_ReturnValueType GFxMovieView::HandleEvent(const GFxEvent& event) {
     RecordEvent(this, event);
     GHeapScope scope(impl_->movie.heap);
-    // A handler may release the view: hold it for this call.
+    // A handler may release the view: hold it for this call. What the mouse hits is what would be drawn.
     AddRef();
+    impl_->RefreshFields();
     HE_ReturnValueType r = HandleInput(*impl_, event);
     // What the event's code reached (a goto's frame) runs at its end.
     impl_->RunActionList();
-    impl_->RefreshFields();
     Release();
     return r;
 }
@@ -924,9 +927,8 @@ bool GFxMovieView::SetVariable(const char* pathToVar, const GFxValue& value, Set
     if (!SendOwner(v, pathToVar, what, &owner, &name)) return false;
     WeighedSend send(v);
     if (!v.SetMemberOf(owner, name, value, "set " + path)) return false;
-    // What a goto it made reached runs now, and the fields show what it set.
+    // What a goto it made reached runs now.
     v.RunActionList();
-    v.RefreshFields();
     send.Taken(path, what);
     return true;
 }
@@ -1020,7 +1022,6 @@ bool GFxMovieView::Invoke(const char* pathToMethod, GFxValue* result, const GFxV
     if (!handled) handled = FindInvokeReturn(v.fileKey, method, &answer);
     // What the call reached (a goto's frame) runs at its end.
     v.RunActionList();
-    v.RefreshFields();
     RecordInvocation(this, pathToMethod, args, numArgs, answer);
     if (GFxHost::TraceMovies() || send.On()) {
         std::string call = "invoke " + path + "(";
@@ -1066,7 +1067,6 @@ void GFxMovieView::GotoFrame(UInt frameNumber) {
     impl_->GotoFrame(impl_->root, frameNumber);
     // The frame's code (and what its placements start) runs at the end of the call.
     impl_->RunActionList();
-    impl_->RefreshFields();
 }
 UInt GFxMovieView::GetCurrentFrame() const { return impl_->root->currentFrame; }
 bool GFxMovieView::IsPlaying() const { return impl_->root->playing; }

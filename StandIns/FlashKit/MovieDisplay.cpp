@@ -419,7 +419,9 @@ private:
         const bool pictures = !digest_ && GXHost::ScreenPictures();
         const bool tracing = !digest_ && (TracingTexts() || pictures);
         std::string drawn, notInFont;
-        KVector<TextGlyph> glyphs;
+        // The drawer's one list of a field's glyphs, kept from field to field.
+        KVector<TextGlyph>& glyphs = fieldGlyphs_;
+        glyphs.clear();
         FieldLines lines(format, text.c_str(), text.size());
         LaidLine line;
         bool noRoom = false;
@@ -541,6 +543,7 @@ private:
     GRenderer* r_;
     Digest* digest_ = nullptr;
     KVector<GRenderer::BitmapDesc> quads_;
+    KVector<TextGlyph> fieldGlyphs_;
     KVector<Placed>* placed_ = nullptr;
     GRectF drew_;
     bool drewAny_ = false;

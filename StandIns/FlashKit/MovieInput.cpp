@@ -745,7 +745,6 @@ GFxMovieView::HE_ReturnValueType HandleInput(ViewImpl& v, const GFxEvent& event)
         case GFxEvent::KeyUp: reached = HandleKey(v, static_cast<const GFxKeyEvent&>(event)); break;
         default: break;
     }
-    if (reached) v.RefreshFields();
     return reached ? GFxMovieView::HE_Handled : GFxMovieView::HE_NotHandled;
 }
 
@@ -761,7 +760,8 @@ void ClipPlaced(ViewImpl& v, DisplayObject* clip) {
 
 void MiceAtRest(ViewImpl& v) {
     if (!MouseReaches(v)) return;
-    bool changed = false;
+    // What the mice are over is what would be drawn.
+    v.RefreshFields();
     for (UInt mouse = 0; mouse < ViewImpl::kMice; ++mouse) {
         ViewImpl::Mouse& m = v.mice[mouse];
         if (!m.placed) continue;
@@ -770,10 +770,9 @@ void MiceAtRest(ViewImpl& v) {
             v.inputEvent =
                 GString(("mouse " + std::to_string(mouse) + " at rest at " + Number(m.x) + ", " + Number(m.y)).c_str());
         EventMouse eventMouse(v, mouse);
-        changed = MouseOver(v, mouse, GPointF(m.x * 20, m.y * 20)) || changed;
+        MouseOver(v, mouse, GPointF(m.x * 20, m.y * 20));
         v.inputEvent.clear();
     }
-    if (changed) v.RefreshFields();
 }
 
 void EnterFrame(ViewImpl& v) {
