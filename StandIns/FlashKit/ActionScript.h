@@ -28,8 +28,8 @@ UInt32 CountUnknownActions(const UByte* code, UPInt length);
 // same code at the same place on any host. Work a player runs whole runs whole, however long its frame; an entry
 // that runs past the limit is a runaway: it is stopped and its view's code is stopped for good, said once.
 // The rate is the kit's own, no measure of a host: this one runs a unit of ordinary code in about 12 ns and the
-// dearest in 13 to 23 (bench_action_work), so that a stop at the default limit costs a Release build at most about
-// 0.7 s of its processor time (docs/flash-movies.md).
+// dearest in 13 to 27 (bench_action_work), so that a stop at the default limit costs a Release build at most about
+// 0.8 s of its processor time (docs/flash-movies.md).
 const UInt32 kScriptUnitsPerSecond = 2000000;
 inline UInt32 ScriptLimitUnits(const MovieData& movie) { return movie.scriptTimeout * kScriptUnitsPerSecond; }
 // Values the stacks of one entry may hold (nested calls together); code that pushes more is stopped.
