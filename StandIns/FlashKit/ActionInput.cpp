@@ -395,6 +395,7 @@ DisplayObject* ViewImpl::Level(UInt32 level, bool make) {
     if (it != levels.end()) return it->second;
     if (!make || levels.size() >= 16) return nullptr;
     DisplayObject* clip = new DisplayObject();
+    clip->children.SetNames(NameCaseOf(movie.version));
     clip->name = GString(("_level" + std::to_string(level)).c_str());
     levels[level] = clip;
     return clip;

@@ -167,6 +167,7 @@ void ViewImpl::Gone(DisplayObject* top) {
     for (DisplayObject* o : all) {
         ChildList held;
         held.Swap(o->children);
+        o->children.SetNames(NameCaseOf(movie.version));
         for (auto& c : held) c.second->Release();
     }
     for (DisplayObject* o : all) o->Release();
