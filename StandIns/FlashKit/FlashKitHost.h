@@ -84,9 +84,10 @@ std::vector<GFxMovieView*> LiveViews();
 // "<depth> <kind> <character id> <name or -> frame <n>/<count> playing|stopped" for sprites,
 // "<depth> <kind> <character id> <name or -> [text=<shown text>]" otherwise.
 std::string DumpDisplayList(GFxMovieView* view);
-// The text a field shows, by the path of its instance (or of its variable); false when there is none.
+// The text a field shows, by the path of its instance (or of the variable it shows); false when there is none.
 bool GetFieldText(GFxMovieView* view, const std::string& path, std::string* text);
-// A variable of the view's store as text; false when unset.
+// What a path from the root names as text (a variable, a property; an array as its elements, "[a, b]"); false when
+// it names nothing.
 bool GetVariableText(GFxMovieView* view, const std::string& path, std::string* text);
 // The current frame (1-based) and playing state of the clip at the path ("" or "_root" for the root).
 bool GetClipState(GFxMovieView* view, const std::string& path, unsigned* frame, bool* playing);
