@@ -195,6 +195,16 @@ TEST_F(Clips, EachMethodKeepsItsDepthRulesAndReturnsWhatTheReferenceSays) {
          Asm().Code(Attach("a", 5)).Code(Do(CallOn(Asm().Get("a"), "removeMovieClip")))
              .Code(set(Joined({TypeOf(Asm().Get("a")), TypeOf(CallOn(This(), "getInstanceAtDepth", {Asm().Int(5)}))}))),
          Asm(), "undefined,undefined"},
+        {"a clip removed and attached again under its name starts with nothing of the one before", 8,
+         Asm().Code(Attach("a", 5)).Code(SetMember(Asm().Get("a"), "v", Asm().Int(7)))
+             .Code(Do(CallOn(Asm().Get("a"), "removeMovieClip"))).Code(Attach("a", 5))
+             .Code(set(Joined({Member(Asm().Get("a"), "_name"), TypeOf(Member(Asm().Get("a"), "v"))}))),
+         Asm(), "a,undefined"},
+        {"a value kept of a removed clip finds nothing at its path", 8,
+         Asm().Set("kept", CallOn(This(), "attachMovie", {Asm().Str("row"), Asm().Str("a"), Asm().Int(5)}))
+             .Code(Do(CallOn(Asm().Get("kept"), "removeMovieClip")))
+             .Code(set(Joined({TypeOf(Asm().Get("kept")), TypeOf(Member(Asm().Get("kept"), "_name"))}))),
+         Asm(), "movieclip,undefined"},
         {"removeMovieClip leaves a clip of the timeline", 8,
          Asm().Code(Do(CallOn(Asm().Get("box"), "removeMovieClip")))
              .Code(set(Joined({Member(Asm().Get("box"), "_name"), CallOn(Asm().Get("box"), "getDepth")}))),
