@@ -127,10 +127,11 @@ DisplayObject* Make(Interpreter& in, DisplayObject* parent, const Character* ch,
     return obj;
 }
 
-// A copy of the clip at the depth of its parent: its character, place and look and its onClipEvent blocks, not its
-// variables; it starts at its first frame. Null when there is none.
+// A copy of the clip (a sprite's, or an empty one's) at the depth of its parent: its character, place and look and
+// its onClipEvent blocks, not its variables; it starts at its first frame. Null when there is none.
 DisplayObject* Duplicate(Interpreter& in, DisplayObject* clip, const GString& name, SInt32 depth, const GFxValue* init) {
-    if (!clip || !clip->parent || !clip->ch || !OnStage(in.v_, clip)) return nullptr;
+    if (!clip || !clip->parent || !clip->ch || clip->ch->kind != Character::Sprite || !OnStage(in.v_, clip))
+        return nullptr;
     DisplayObject* parent = clip->parent;
     DisplayObject* copy = Make(in, parent, clip->ch, clip->charId, depth, name);
     if (!copy) return nullptr;
@@ -423,8 +424,7 @@ GFxValue ClipCreateTextField(Interpreter& in, const NativeArgs& a) {
 GFxValue ClipDuplicateMovieClip(Interpreter& in, const NativeArgs& a) {
     DisplayObject* clip = AsClip(a.self);
     SInt32 depth = 0;
-    if (!clip || IsTextField(clip) || a.n < 2 || !in.m_.Spend(kWorkPerClipCall) || !DepthOf(in, a[1], &depth))
-        return GFxValue();
+    if (!clip || a.n < 2 || !in.m_.Spend(kWorkPerClipCall) || !DepthOf(in, a[1], &depth)) return GFxValue();
     DisplayObject* copy = Duplicate(in, clip, in.ToString(a[0]), depth, a.n >= 3 ? &a.args[2] : nullptr);
     return copy && in.version_ >= 6 ? ClipValue(copy) : GFxValue();
 }
