@@ -362,10 +362,6 @@ DisplayObject* Interpreter::TargetClip(Frame& f, const GFxValue& target) {
 
 // ---- Calls ---------------------------------------------------------------------------------------------------
 
-bool Interpreter::TimelineCall(DisplayObject* clip, const GString& method, const GFxValue* args, UInt n) {
-    return TimelineMethod(v_, clip, method.c_str(), args, n);
-}
-
 GFxValue Interpreter::CallValue(const GFxValue& fn, const GFxValue& self, const GFxValue* args, UInt n, AsObject* home) {
     GFxValue ret;
     AsObject* o = AsCallable(fn);
