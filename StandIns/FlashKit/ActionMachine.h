@@ -750,7 +750,6 @@ public:
                        AsObject* home = nullptr);
     GFxValue GlobalCall(Frame& f, const GString& name, const GFxValue* args, UInt n);
     GFxValue MethodCall(const GFxValue& obj, const GString& method, const GFxValue* args, UInt n);
-    bool TimelineCall(DisplayObject* clip, const GString& method, const GFxValue* args, UInt n);
     // GetURL and GetURL2 (ActionInput.cpp): "FSCommand:<command>" calls the program with the target as its
     // argument (FsCommand); an image address loads into the clip or level the target names.
     void GetUrl(Frame& f, const GFxValue& url, const GFxValue& target, UByte flags);

@@ -445,17 +445,21 @@ struct Builder {
 
     bool Field(const std::vector<std::string>& w) {
         // field <id> x y w h [size <px>] [color #c] [font <id>] [var <name>] [text "<t>"]
-        //   [align left|right|center|justify] [multiline] [wordwrap] [margins <left> <right>] [indent <px>]
-        //   [leading <px>]
+        //   [align left|right|center|justify] [multiline] [wordwrap] [autosize] [margins <left> <right>]
+        //   [indent <px>] [leading <px>]
         if (w.size() < 6) return Fail("field id x y w h ...");
         std::string var, text, align = "left";
         unsigned font = 0;
         double size = 20, margins[2] = {0, 0}, indent = 0, leading = 0;
-        bool multiline = false, wordWrap = false;
+        bool multiline = false, wordWrap = false, autoSize = false;
         uint8_t color[4] = {255, 255, 255, 255};
         for (size_t i = 6; i < w.size(); ++i) {
             if (w[i] == "multiline") {
                 multiline = true;
+                continue;
+            }
+            if (w[i] == "autosize") {
+                autoSize = true;
                 continue;
             }
             if (w[i] == "wordwrap") {
@@ -493,7 +497,7 @@ struct Builder {
         // Text (when given), word wrap, multiline, read-only, colour, font; then layout and not selectable.
         uint8_t f1 = 0x08 | 0x04 | (font ? 0x01 : 0) | (text.empty() ? 0 : 0x80) | (wordWrap ? 0x40 : 0) |
                      (multiline ? 0x20 : 0);
-        uint8_t f2 = 0x20 | 0x10;
+        uint8_t f2 = 0x20 | 0x10 | (autoSize ? 0x40 : 0);
         b.U8(f1);
         b.U8(f2);
         if (font) b.U16(font);
@@ -889,6 +893,13 @@ bool Build(const std::string& description, std::vector<uint8_t>* out, std::strin
             ok = b.Field(w);
         } else if (c == "button") {
             ok = b.Button(w);
+        } else if (c == "export" && w.size() == 3) {
+            // export <id> <name>: ExportAssets, the character under its linkage name (attachMovie's id).
+            Bits t;
+            t.U16(1);
+            t.U16(unsigned(std::atoi(w[1].c_str())));
+            t.Str(w[2]);
+            Tag(b.defs, 56, t.bytes);
         } else if (c == "sprite" && w.size() >= 2) {
             if (b.timelines.size() > 1) return fail("a sprite inside a sprite");
             Bits* body = new Bits();

@@ -12,12 +12,15 @@
 //       fill: fill #rrggbb[aa] | linear #c1 #c2 | radial #c1 #c2 | bitmap <bitmap id>
 //   font <id> <name>                 a device font (no glyphs)
 //   field <id> <x> <y> <w> <h> [size <px>] [color #c] [font <id>] [var <name>] [text "<text>"]
-//         [align left|center|right|justify] [multiline] [wordwrap] [margins <left> <right>] [indent <px>]
-//         [leading <px>]
+//         [align left|center|right|justify] [multiline] [wordwrap] [autosize] [margins <left> <right>]
+//         [indent <px>] [leading <px>]
 //                                    a text field: multiline shows the text's line breaks (one line without
-//                                    it), wordwrap also wraps its lines at the field's width; margins, the
-//                                    first line's indent and the leading (space between lines, may be
-//                                    negative) as the field's layout stores them
+//                                    it), wordwrap also wraps its lines at the field's width, autosize sizes it
+//                                    to its text (the record's AutoSize flag); margins, the first line's indent
+//                                    and the leading (space between lines, may be negative) as the field's
+//                                    layout stores them
+//   export <id> <name>               ExportAssets: the character (a sprite) under a linkage name, which
+//                                    attachMovie("<name>", ...) makes an instance of
 //   button <id> <character id>       a button showing the character in every state
 //   button <id> [menu]               a button of its own (a menu button: TrackAsMenu), up to its "end":
 //     <states> <character id> [at <x> <y>] [scale <sx> <sy>]   a record: states up, over, down, hit joined by ","
@@ -63,7 +66,7 @@
 //   <expr>                           a call whose value is dropped: f(a, b), clip.gotoAndStop(2), ...
 // Expressions: numbers, "strings" (\n a line break, \" a quote), true, false, undefined, null, names (locals,
 // the timeline's variables and clips, _root, _parent, this), members a.b and a[<expr>], calls f(...) and
-// a.b(...), arrays [<expr>, ...], int(<expr>) (towards zero), trace(<expr>) (the Trace action), new Name(...) and
+// a.b(...), arrays [<expr>, ...], objects {<name>: <expr>, ...} (InitObject), int(<expr>) (towards zero), trace(<expr>) (the Trace action), new Name(...) and
 // new a.Name(...) (NewObject: a class of _global, or a built-in one; NewMethod), fscommand(<command>, <arguments>) (GetURL "FSCommand:..." when both are constant strings, else
 // GetURL2), loadMovie(<address>, <target>) and loadMovieNum(<address>, <level>) (GetURL2), ExternalInterface (the
 // path flash.external.ExternalInterface, as the tools compile it once imported), unary ! and -, and

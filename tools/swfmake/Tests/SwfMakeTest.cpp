@@ -1,6 +1,7 @@
 // What swfmake writes for a movie that takes input and calls the program, read and played by the kit: a button's
 // states and "on" blocks, a clip's onClipEvent blocks, a handler set on a clip, a Key listener, the calls of
-// ExternalInterface and fscommand, a load of an image into a clip.
+// ExternalInterface and fscommand, a load of an image into a clip; and rows its code attaches from a sprite it
+// exports, filled through their init objects, in a field sized to its text.
 #include <fstream>
 
 #include "StandIns/ConsoleSdk/Tests/TempFolder.h"
@@ -157,6 +158,42 @@ TEST_F(SwfMakeTest, AnIncludedFileGivesItsLinesToEachMovieThatNamesIt) {
     EXPECT_FALSE(SwfMake::ExpandIncludes(folder.File("menu.txt"), &expanded, &error));
     EXPECT_NE(error.find(folder.File("common/more.txt") + ", line 1: " + folder.File("common/nothing.txt") + " "),
               std::string::npos) << error;
+}
+
+TEST_F(SwfMakeTest, RowsItsCodeAttachesFromAnExportShowTheirInitObjects) {
+    AddMovie("rows.swf", R"(
+compressed no
+stage 640 456
+font 1 _sans
+shape 2 rect 0 0 100 20 fill #303030
+field 3 0 0 100 20 size 12 font 1 var label autosize
+sprite 4
+  place 1 2
+  place 2 3 name text
+  frame
+end
+export 4 row
+function fill(n)
+  var i = 0
+  while i < n
+    this.attachMovie("row", "row" + i, i, {label: "Row " + i, _y: i * 24})
+    set i = i + 1
+  endwhile
+end
+action fill(3)
+frame
+)");
+    GFxMovieView* v = View(Load("rows.swf"));
+    v->Advance(0, 0);
+    std::string text;
+    EXPECT_TRUE(GFxHost::GetFieldText(v, "_root.row2.text", &text));
+    EXPECT_EQ(text, "Row 2");
+    GFxValue y, width;
+    v->GetVariable(&y, "_root.row2._y");
+    v->GetVariable(&width, "_root.row2.text._width");
+    EXPECT_EQ(ActionCode::Typed(y), "number 48");
+    // Five cells of 8 pixels and 2 of gutter each side: the field sized to its text.
+    EXPECT_EQ(ActionCode::Typed(width), "number 44");
 }
 
 }  // namespace
