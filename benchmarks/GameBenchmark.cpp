@@ -16,7 +16,8 @@
 // sample remote has no MotionPlus).
 //
 // BM_HudDance/<HUD>: the sample dance with a HUD whose code does heavy work or runs away (the sample HUD changed by
-// SampleDisc/heavy-hud.awk, looping-hud.awk or runaway-hud.awk, as the hostile runs test them) against the plain
+// SampleDisc/heavy-hud.awk, looping-hud.awk or runaway-hud.awk, as the hostile runs test them, or one that moves
+// 300 clips by code every frame, SampleDisc/many-clips-hud.awk) against the plain
 // dance: the dance script up to its first dance's results and their save, then the power button, run with each
 // HUD in turn, the plain one first, each a process of its own on a fresh storage. Its time is the changed HUD's run
 // in wall time; `ratio` its time over the plain run's beside it, `more_s` the seconds it took more. Left out: making
@@ -164,6 +165,8 @@ const Hud kHuds[] = {
     {"loop without end in a constructor", "runaway-hud.awk", "kind=constructor"},
     {"recursion without end", "runaway-hud.awk", "kind=recursion"},
     {"gotos back and forth", "runaway-hud.awk", "kind=gotos"},
+    {"300 clips moved by their own code every frame", "many-clips-hud.awk", "style=clips"},
+    {"300 clips moved by one loop every frame", "many-clips-hud.awk", "style=loop"},
 };
 
 // A copy of the built disc whose HUD is the changed one, in a folder of its own (removed by the caller); empty when

@@ -167,7 +167,7 @@ DisplayObject* ClipOf(Interpreter& in, const GFxValue& target) {
     if (!target.IsString()) return nullptr;
     const GString path = in.ToString(target);
     if (!in.m_.SpendBytes(path.size())) return nullptr;
-    return in.v_.FindClip(path.c_str());
+    return in.v_.ResolveClip(path.c_str());
 }
 
 GFxValue SelectionSetFocus(Interpreter& in, const NativeArgs& a) {
@@ -272,6 +272,8 @@ const BuiltinClassInfo kMovieClipLoaderInfo = {"MovieClipLoader", LoaderConstruc
 // hitTest(x, y, shapeFlag): whether the clip covers the stage point (its shapes' fill with shapeFlag, else their
 // bounds); hitTest(target): whether the two clips' bounds meet.
 bool PayForWalk(Interpreter& in, const DisplayObject* clip, bool triangles) {
+    // What is measured is what would be drawn: the fields showing their variables.
+    in.v_.RefreshFields();
     UPInt work = 0;
     KVector<const DisplayObject*> stack;
     stack.push_back(clip);
@@ -382,7 +384,7 @@ void TellLoader(ViewImpl& v, const GFxValue& loader, const char* method, const G
                 listeners.push_back(*e);
             }
     for (const GFxValue& l : listeners)
-        CallEventHandler(v, l, method, args, n, GString((std::string(method) + " of a MovieClipLoader's listener").c_str()));
+        CallEventHandler(v, l, method, args, n, EntryName::Text((std::string(method) + " of a MovieClipLoader's listener").c_str()));
 }
 
 }  // namespace
@@ -393,6 +395,7 @@ DisplayObject* ViewImpl::Level(UInt32 level, bool make) {
     if (it != levels.end()) return it->second;
     if (!make || levels.size() >= 16) return nullptr;
     DisplayObject* clip = new DisplayObject();
+    clip->children.SetNames(NameCaseOf(movie.version));
     clip->name = GString(("_level" + std::to_string(level)).c_str());
     levels[level] = clip;
     return clip;
@@ -435,7 +438,7 @@ void RunLoads(ViewImpl& v) {
                     for (const ClipAction& a : clip->clipActions->actions)
                         if (a.events & kEventData)
                             RunEventCode(v, clip, a.code.data(), a.code.size(),
-                                         GString(("onClipEvent(data) of " + clip->Path()).c_str()));
+                                         EntryName::Of(EntryName::kClipEvent, clip, kEventData));
                 TellLoader(v, l.loader, "onLoadInit", &target, 1);
             }
         } else if (info) {

@@ -5,9 +5,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <new>
 #include <string>
+#include <unordered_map>
 
 #include "FlashKit/ActionScript.h"
+
+// The interpreter's commonest work (a unit spent, a value pushed or popped), made in place wherever it is called.
+#define KIT_INLINE inline __attribute__((always_inline))
 
 namespace GFxKitInternal {
 
@@ -73,6 +79,7 @@ struct ScriptAccount : GRefCountBase {
     UPInt live = 0;
     ScriptNode* nodes = nullptr;  // objects and scopes alive, for ending their cycles with the view
     Machine* running = nullptr;   // the entry running the view's code now, which pays for what its objects do
+    UInt32 changes = 0;           // members set or deleted so far (the bound fields look again when it moved)
     // Whether the movie's heap has room for `bytes` more beside the slack its own records need.
     bool HasRoom(UPInt bytes) const { return HasRoomBesideSlack(heap, bytes); }
     // The one place the interpreter asks for memory: false when the movie's heap has no room for `bytes` more.
@@ -172,14 +179,16 @@ struct Scope : ScriptNode {
     Scope* parent;  // one reference; null for the function's timeline
 };
 
-// The constant pool in force (ConstantPool), shared by the code and the functions defined under it.
+// The constant pool in force (ConstantPool), shared by the code and the functions defined under it: its texts as
+// values of the code, made once (a Push of one is a copy of its value).
 struct ConstantPool : GRefCountBase {
     explicit ConstantPool(ScriptAccount* a) : account(a) { a->AddRef(); }
     ~ConstantPool() override {
+        values.clear();
         account->Give(charged);
         account->Release();
     }
-    KVector<GString> strings;
+    KVector<GFxValue> values;
     ScriptAccount* account;
     UPInt charged = 0;
 };
@@ -329,6 +338,13 @@ extern const NativeTable kArgumentsTable;
 
 // ---- The machine ---------------------------------------------------------------------------------------------
 
+// A hash of a text's bytes (FNV-1a).
+inline UPInt TextHashOf(const char* s, UPInt bytes) {
+    UInt64 h = 0xcbf29ce484222325ull;
+    for (UPInt i = 0; i < bytes; ++i) h = (h ^ static_cast<unsigned char>(s[i])) * 0x100000001b3ull;
+    return UPInt(h);
+}
+
 // The interpreter's state of one view.
 struct ScriptState {
     ScriptAccount* account = nullptr;  // one reference
@@ -338,11 +354,26 @@ struct ScriptState {
     // Whether the view's code was stopped for good (a runaway): none of it runs again; whether that was said.
     bool stoppedForGood = false;
     bool saidForGood = false;
-    UPInt varsCharged = 0;  // bytes of the view's variables charged by the code
-    // The program's arrays (SetVariableArray) as the code's own arrays, made when first read, until the
-    // program changes an array again.
-    NameMap<GFxValue> programArrays;
-    UInt32 programArraysSeen = 0;
+    // The texts the view's code writes (a Push's strings, a ConstantPool's) as values of the code, made the first
+    // time their code runs and kept while the code lives, by their text: a Push of one is a copy of its value (each
+    // clip's code that writes "this" pushes the one value). Each ConstantPool run again is the same pool, by where it
+    // lies in the movie's code (which outlives it; one reference each).
+    struct TextHash {
+        UPInt operator()(const GString& s) const { return TextHashOf(s.data(), s.size()); }
+    };
+    std::unordered_map<GString, GFxValue, TextHash, std::equal_to<GString>, GHeapAllocator<std::pair<const GString, GFxValue>>>
+        literals;
+    KMap<const UByte*, ConstantPool*> pools;
+    UPInt literalsCharged = 0;  // the bytes of both tables charged to the script memory
+    // The texts pushed last, a place each by their hash, looked at before `literals`.
+    struct RecentLiteral {
+        UPInt hash = 0;
+        UPInt bytes = 0;
+        const char* chars = nullptr;  // the value's
+        GFxValue value;
+    };
+    static const UPInt kRecentLiterals = 256;
+    RecentLiteral recentLiterals[kRecentLiterals];
     // The built-in classes made so far and _global (one reference each), and Math.random's state.
     AsObject* constructors[kClassCount] = {};
     AsObject* prototypes[kClassCount] = {};
@@ -373,12 +404,11 @@ struct Machine {
     UInt32 budget;        // what the entry was given: its movie's script limit
     UInt32 left;          // what it still may spend
     bool stopped = false;
-    bool fieldsDirty = false;
     UInt32 depth = 0;
     UInt32 stacked = 0;  // values on the stacks of the entry's frames
     UInt32 converting = 0;  // toString and valueOf calls inside a conversion
     const NameCase names;   // how the movie's code compares names
-    GString what;         // the entry point, for the message
+    EntryName what;       // the entry point, for the message
     // A value thrown and not yet caught: the frames end until a try block of one takes it.
     bool throwing = false;
     GFxValue thrown;
@@ -391,7 +421,7 @@ struct Machine {
     bool Halted() const { return stopped || throwing; }
     // Spends units of work; false (and the entry stopped, the reason printed) when they are not left. What is left
     // is taken here, with a compare and a subtraction; only running out calls on.
-    bool Spend(UInt32 units) {
+    KIT_INLINE bool Spend(UInt32 units) {
         if (units <= left && !stopped) {
             left -= units;
             return true;
@@ -408,20 +438,27 @@ struct Machine {
     bool SpendSearch(UPInt bytes) { return Spend(UInt32(std::min<UPInt>(bytes / kSearchBytesPerWork + 1, 0xFFFFFFFFu))); }
     // Values pushed, popped, passed or compared, by their weights (kPlainValue, kManagedValue), kValuesPerWork a
     // unit: owed until they make a whole unit.
-    bool SpendValues(UPInt values) {
+    KIT_INLINE bool SpendValues(UPInt values) {
         if (values < kValuesPerWork - valuesOwed) {
             valuesOwed += UInt32(values);
             return !stopped;
         }
         values += valuesOwed;
-        valuesOwed = UInt32(values % kValuesPerWork);
-        return Spend(UInt32(std::min<UPInt>(values / kValuesPerWork, 0xFFFFFFFFu)));
+        const UPInt units = values / kValuesPerWork;
+        valuesOwed = UInt32(values - units * kValuesPerWork);
+        return Spend(UInt32(std::min<UPInt>(units, 0xFFFFFFFFu)));
     }
     // A name of `bytes` looked up in a map of `entries`: each level of the tree compares the name once.
-    bool SpendLookup(UPInt entries, UPInt bytes);
+    KIT_INLINE bool SpendLookup(UPInt entries, UPInt bytes) {
+        // The tree's levels: the bits of its count (one level for none).
+        const UPInt levels = entries ? UPInt(64 - __builtin_clzll(UInt64(entries))) : 1;
+        // Past ten levels (a thousand names) the tree's nodes leave the processor's nearer caches: two units more each.
+        const UPInt deep = levels > 10 ? 2 * (levels - 10) : 0;
+        return Spend(UInt32(std::min<UPInt>(1 + levels * (1 + bytes / kBytesPerWork) * 2 / 3 + deep, 0xFFFFFFFFu)));
+    }
     // A name of the code looked up in a map of the code's names: before SWF 7 each comparison folds case, dearer
     // by the byte (kFoldedBytesPerWork; kFoldedWideBytesPerWork for the bytes of characters beyond ASCII in SWF 6).
-    bool SpendNameLookup(UPInt entries, const GString& name) {
+    KIT_INLINE bool SpendNameLookup(UPInt entries, const GString& name) {
         return names == kExactNames ? SpendLookup(entries, name.size())
                                     : SpendFoldedLookup(entries, name.data(), name.size(), names);
     }
@@ -431,6 +468,15 @@ struct Machine {
         return SpendFoldedLookup(entries, label, bytes, LabelCaseOf(view.movie.version));
     }
     UInt32 valuesOwed = 0;  // values moved not yet a whole unit
+    // One value moved (pushed or popped) by its weight: SpendValues for one value, without a division.
+    KIT_INLINE bool SpendValue(bool managed) {
+        static_assert(kManagedValue % kValuesPerWork == 0 && kPlainValue < kValuesPerWork, "the weights as priced");
+        if (managed) return Spend(kManagedValue / kValuesPerWork);
+        valuesOwed += kPlainValue;
+        if (valuesOwed < kValuesPerWork) return !stopped;
+        valuesOwed -= kValuesPerWork;
+        return Spend(1);
+    }
     // Memory for what the code makes; false (and the entry stopped) when the view's script memory is spent.
     bool Take(UPInt bytes);
     // The code would take its movie's heap past its limit: a runaway (a loop without end that makes strings or
@@ -450,21 +496,86 @@ struct Machine {
 // The machine running code on this thread, if any (a goto inside code spends the frames it walks).
 Machine* RunningMachine();
 
+// Values kept in place up to N, beyond that in a block of the current heap: a frame's registers and its stack need
+// no block of their own for the few values most code holds. A value is moved as its bytes (it points at nothing
+// inside itself).
+template <UInt N>
+class InlineValues {
+public:
+    InlineValues() : data_(reinterpret_cast<GFxValue*>(inline_)) {}
+    InlineValues(const InlineValues&) = delete;
+    InlineValues& operator=(const InlineValues&) = delete;
+    ~InlineValues() {
+        clear();
+        if (data_ != reinterpret_cast<GFxValue*>(inline_)) GMemory::Free(data_);
+    }
+    UPInt size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    GFxValue& operator[](UPInt i) { return data_[i]; }
+    const GFxValue& operator[](UPInt i) const { return data_[i]; }
+    GFxValue& back() { return data_[size_ - 1]; }
+    const GFxValue& back() const { return data_[size_ - 1]; }
+    GFxValue* data() { return data_; }
+    void push_back(const GFxValue& v) {
+        if (size_ == capacity_) Grow(size_ + 1);
+        new (data_ + size_) GFxValue(v);
+        ++size_;
+    }
+    // A value handed over as its bytes, without its reference counted again: `v` is left undefined.
+    KIT_INLINE void push_back(GFxValue&& v) {
+        if (size_ == capacity_) Grow(size_ + 1);
+        std::memcpy(static_cast<void*>(data_ + size_), static_cast<const void*>(&v), sizeof(GFxValue));
+        v.pObjectInterface = nullptr;
+        v.Type = GFxValue::VT_Undefined;
+        ++size_;
+    }
+    void pop_back() { data_[--size_].~GFxValue(); }
+    // The last value taken off into `out` (undefined, holding nothing) as its bytes.
+    KIT_INLINE void TakeBack(GFxValue* out) {
+        --size_;
+        std::memcpy(static_cast<void*>(out), static_cast<const void*>(data_ + size_), sizeof(GFxValue));
+    }
+    void resize(UPInt n) {
+        while (size_ > n) pop_back();
+        if (n > capacity_) Grow(n);
+        for (; size_ < n; ++size_) new (data_ + size_) GFxValue();
+    }
+    void clear() {
+        while (size_) pop_back();
+    }
+
+private:
+    void Grow(UPInt atLeast) {
+        UPInt capacity = capacity_ * 2 > atLeast ? capacity_ * 2 : atLeast;
+        GFxValue* grown = static_cast<GFxValue*>(GMemory::Alloc(capacity * sizeof(GFxValue)));
+        std::memcpy(static_cast<void*>(grown), static_cast<const void*>(data_), size_ * sizeof(GFxValue));
+        if (data_ != reinterpret_cast<GFxValue*>(inline_)) GMemory::Free(data_);
+        data_ = grown;
+        capacity_ = capacity;
+    }
+    GFxValue* data_;
+    UPInt size_ = 0, capacity_ = N;
+    alignas(GFxValue) unsigned char inline_[N * sizeof(GFxValue)];
+};
+
 // A frame's stack of values: each value pushed or popped is work of the entry that runs the frame (Run attaches
 // its machine; a frame not yet run moves its values free).
 class ValueStack {
 public:
     Machine* machine = nullptr;
-    void push_back(const GFxValue& v) {
-        if (machine) machine->SpendValues(v.IsManagedValue() ? kManagedValue : kPlainValue);
+    KIT_INLINE void push_back(const GFxValue& v) {
+        if (machine) machine->SpendValue(v.IsManagedValue());
         values_.push_back(v);
     }
+    KIT_INLINE void push_back(GFxValue&& v) {
+        if (machine) machine->SpendValue(v.IsManagedValue());
+        values_.push_back(std::move(v));
+    }
     // The top value taken off (undefined when the stack is empty).
-    GFxValue Pop() {
-        if (machine) machine->SpendValues(!values_.empty() && values_.back().IsManagedValue() ? kManagedValue : kPlainValue);
-        if (values_.empty()) return GFxValue();
-        GFxValue v = values_.back();
-        values_.pop_back();
+    KIT_INLINE GFxValue Pop() {
+        if (machine) machine->SpendValue(!values_.empty() && values_.back().IsManagedValue());
+        GFxValue v;
+        if (!values_.empty()) values_.TakeBack(&v);
         return v;
     }
     const GFxValue& back() const { return values_.back(); }
@@ -473,7 +584,7 @@ public:
     void clear() { values_.clear(); }
 
 private:
-    KVector<GFxValue> values_;
+    InlineValues<8> values_;
 };
 
 // One frame of running code: frame code (no scope) or a function's call.
@@ -482,7 +593,7 @@ struct Frame {
     DisplayObject* original = nullptr;  // the target before SetTarget
     GFxValue self;                      // this: a clip, an object, or undefined
     Scope* scope = nullptr;             // the function's locals and, through parents, the scopes it was made in
-    KVector<GFxValue> regs;
+    InlineValues<4> regs;
     ConstantPool* pool = nullptr;  // one reference, or null
     ValueStack stack;
     struct With {
@@ -517,11 +628,9 @@ struct Frame {
 GFxValue ObjectValue(GRefCountBase* obj, GFxValue::ValueType type);
 GFxValue ObjectValue(AsObject* obj);  // an array's value is an array
 GFxValue ClipValue(DisplayObject* clip);
-DisplayObject* AsClip(const GFxValue& v);
 AsObject* AsObj(const GFxValue& v);
 AsFunction* AsFunc(const GFxValue& v);  // a function of the movie's (not a built-in one)
 AsObject* AsCallable(const GFxValue& v);  // any function
-bool IsTextField(const DisplayObject* clip);
 GString NumberText(double n);
 GString IndexText(UInt32 i);  // an array index as text (NumberText's answer, faster)
 double ParseNumber(const char* s, UInt32 version);
@@ -543,8 +652,10 @@ UInt32 LowerCase(UInt32 c);
 // A text in upper or lower case (UTF-8 text, or bytes of which only ASCII letters change).
 GString CaseOf(const char* s, UPInt bytes, bool upper, bool utf8);
 inline GString CaseOf(const GString& s, bool upper, bool utf8) { return CaseOf(s.data(), s.size(), upper, utf8); }
-GFxValue Pop(Frame& f);
-extern const char* const kPropertyNames[22];
+KIT_INLINE GFxValue Pop(Frame& f) { return f.stack.Pop(); }
+// A clip's table (DisplayObject::vars), made when `make` (its memory charged to the script memory, not its work);
+// null when it has none, is gone, or the script memory has no room for it (ClipObjects.cpp).
+ScriptNode* TableOf(ViewImpl& view, DisplayObject* clip, bool make);
 
 class Interpreter {
 public:
@@ -571,6 +682,9 @@ public:
     // Values and their conversions (ActionValues.cpp).
     GFxValue Str(const char* s, UPInt n);
     GFxValue Str(const GString& s) { return Str(s.c_str(), s.size()); }
+    // A text the code writes where it lies in the code (`bytes` long): the view's one value of it, made the first
+    // time (a string's work), then looked up (ScriptState::literals).
+    GFxValue Literal(const UByte* at, UPInt bytes);
     GFxValue Concat(const GFxValue& x, const GFxValue& y);  // the texts of both, joined
     void MakeString(GFxValue& v, const char* a, UPInt na, const char* b, UPInt nb, UPInt bytes);
     double ToNumber(const GFxValue& v);
@@ -607,11 +721,16 @@ public:
     GFxValue ParseInt(const GString& s, const GFxValue* radix);
 
     // Names, members, scopes and calls (ActionScopes.cpp).
-    GString VarKey(DisplayObject* clip, const GString& name) const;
+    // A clip's child by name (the lowest depth of two of one name), its lookup paid.
     DisplayObject* Child(DisplayObject* clip, const GString& name) const;
-    // A clip's property as the code names it ("_X" is "_x" before SWF 7), or the name itself when it names none.
-    const char* PropertyName(const GString& name) const;
+    // A clip's own member: a property, a field's text, a variable of its table, a child.
     bool ClipMember(DisplayObject* clip, const GString& name, GFxValue* out);
+    // A clip's property as the code reads it (_name and _target as texts of the code's, _parent a clip); false for one
+    // the kit keeps no value of (_quality, ...: a variable of that name is read then).
+    bool ReadProperty(DisplayObject* clip, ClipProperty p, GFxValue* out);
+    // A clip's property set by the code (a size paid for as a walk of what it holds); false for one the kit keeps no
+    // value of, or when the entry cannot pay.
+    bool WriteProperty(DisplayObject* clip, ClipProperty p, const GFxValue& value);
     GFxValue GetMember(const GFxValue& obj, const GString& name);
     void SetClipVar(DisplayObject* clip, const GString& name, const GFxValue& value);
     // A text field's text set by its code (text, htmlText): shown, and its variable's value.
@@ -631,7 +750,6 @@ public:
                        AsObject* home = nullptr);
     GFxValue GlobalCall(Frame& f, const GString& name, const GFxValue* args, UInt n);
     GFxValue MethodCall(const GFxValue& obj, const GString& method, const GFxValue* args, UInt n);
-    bool TimelineCall(DisplayObject* clip, const GString& method, const GFxValue* args, UInt n);
     // GetURL and GetURL2 (ActionInput.cpp): "FSCommand:<command>" calls the program with the target as its
     // argument (FsCommand); an image address loads into the clip or level the target names.
     void GetUrl(Frame& f, const GFxValue& url, const GFxValue& target, UByte flags);
@@ -691,7 +809,12 @@ public:
     bool SpendVisits(UPInt n) { return m_.Spend(UInt32(std::min<UPInt>(n * kWorkPerVisit, 0xFFFFFFFFu))); }
 
     // Whether a name the code gave is that word, as the movie's version compares names.
-    bool Is(const GString& name, const char* word) const { return SameName(name, word, names_); }
+    template <UPInt N>
+    bool Is(const GString& name, const char (&word)[N]) const {
+        if (names_ == kExactNames) return name.size() == N - 1 && std::memcmp(name.data(), word, N - 1) == 0;
+        return CompareNames(name.data(), name.size(), word, N - 1, names_) == 0;
+    }
+
 
     Machine& m_;
     ViewImpl& v_;

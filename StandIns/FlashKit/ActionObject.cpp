@@ -32,9 +32,7 @@ bool ObjectOwnMember(Interpreter& in, const NativeArgs& a, UInt16* flags) {
     const GString name = in.ToString(a[0]);
     if (DisplayObject* clip = AsClip(a.self)) {
         *flags = 0;
-        const GString key = in.VarKey(clip, name);
-        in.m_.SpendNameLookup(in.v_.vars.size(), key);
-        return in.v_.vars.count(key) || in.Child(clip, name);
+        return (clip->vars && clip->vars->Find(name)) || in.Child(clip, name);
     }
     AsObject* o = AsObj(a.self);
     Member* m;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "FlashKit/ActionClips.h"
 #include "FlashKit/ActionMachine.h"
 
 namespace GFxKitInternal {
@@ -120,13 +121,20 @@ bool Interpreter::GlobalName(const GString& name, GFxValue* out) {
         if (g) *out = ObjectValue(g);
         return g != nullptr;
     }
-    // Until the code puts something in _global only the built-in names are there (made when first asked for).
-    if (!m_.state.global && !FindNative(&kGlobalTable, name, names_)) return false;
+    // Until the code puts something in _global only the built-in names are there (made when first asked for). A
+    // name a player's _global has and the kit lacks is said (ActionClips.cpp).
+    if (!m_.state.global && !FindNative(&kGlobalTable, name, names_)) {
+        NoteGlobalNotRun(*this, name);
+        return false;
+    }
     AsObject* g = Global();
     if (!g) return false;
     const GFxValue global = ObjectValue(g);
     Found found;
-    if (!FindMember(global, name, &found)) return false;
+    if (!FindMember(global, name, &found)) {
+        if (!m_.Halted()) NoteGlobalNotRun(*this, name);
+        return false;
+    }
     *out = FoundValue(global, found);
     return true;
 }
@@ -329,18 +337,23 @@ GFxValue Interpreter::MakeSuper(const GFxValue& self, AsObject* home) {
 
 void Interpreter::Enumerate(const GFxValue& obj, KVector<GString>* names) {
     if (DisplayObject* clip = AsClip(obj)) {
-        // A clip's variables (by name), then its named children (by depth); its properties are not listed.
-        const GString prefix = VarKey(clip, GString());
-        for (auto it = v_.vars.lower_bound(prefix); it != v_.vars.end() && !m_.stopped; ++it) {
-            if (it->first.size() < prefix.size() ||
-                CompareNames(it->first.data(), prefix.size(), prefix.data(), prefix.size(), names_) != 0)
-                break;
-            if (!SpendVisits(1)) return;
-            if (it->first.find('.', prefix.size()) == GString::npos) names->push_back(it->first.substr(prefix.size()));
+        // A clip's variables, the last made first as an object's members, then its children by depth: those the code
+        // reaches as objects (clips, buttons, fields) and any other a placement named; its properties are not listed.
+        if (ScriptNode* table = clip->vars) {
+            KVector<std::pair<UInt32, const GString*>> listed;
+            for (auto& m : table->members) {
+                if (!SpendVisits(1)) return;
+                listed.push_back({m.second.order, &m.first});
+            }
+            std::sort(listed.begin(), listed.end(), [](const std::pair<UInt32, const GString*>& x,
+                                                       const std::pair<UInt32, const GString*>& y) { return x.first > y.first; });
+            for (auto& l : listed) names->push_back(*l.second);
         }
         for (auto& c : clip->children) {
             if (!SpendVisits(1)) return;
-            if (!c.second->name.empty()) names->push_back(c.second->name);
+            const Character::Kind kind = c.second->ch ? c.second->ch->kind : Character::Sprite;
+            const bool object = kind == Character::Sprite || kind == Character::Button || kind == Character::EditText;
+            if (object || !c.second->namedByView) names->push_back(c.second->name);
         }
         return;
     }

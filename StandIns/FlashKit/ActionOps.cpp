@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "FlashKit/ActionClips.h"
 #include "FlashKit/ActionLibrary.h"
 #include "FlashKit/FlashKitHost.h"
 #include "FlashKit/SwfReader.h"
@@ -15,13 +16,11 @@ void DropValues(Frame& f, UInt n) {
     for (UInt i = 0; i < n; ++i) Pop(f);
 }
 
-// The arguments of a call: `count` values popped (as many as the stacks hold).
-KVector<GFxValue> PopArguments(Frame& f, double count) {
+// The arguments of a call: `count` values popped (as many as the stacks hold), a few kept in place.
+typedef InlineValues<4> Arguments;
+void PopArguments(Frame& f, double count, Arguments* args) {
     UInt32 n = std::isnan(count) || count < 0 ? 0 : UInt32(std::min<double>(count, f.stack.size()));
-    KVector<GFxValue> args;
-    args.reserve(n);
-    for (UInt32 i = 0; i < n; ++i) args.push_back(Pop(f));
-    return args;
+    for (UInt32 i = 0; i < n; ++i) args->push_back(Pop(f));
 }
 
 }  // namespace
@@ -354,6 +353,10 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 // Each side as a primitive first (an object's valueOf, then its toString; a clip is its path):
                 // text when either is text, else the sum of the numbers.
                 GFxValue y = Pop(f), x = Pop(f);
+                if (x.IsNumber() && y.IsNumber()) {
+                    f.stack.push_back(GFxValue(Double(x.GetNumber() + y.GetNumber())));
+                    break;
+                }
                 GFxValue px = AsClip(x) ? Str(ToString(x)) : ToPrimitive(x, false);
                 GFxValue py = AsClip(y) ? Str(ToString(y)) : ToPrimitive(y, false);
                 if (px.IsString() || py.IsString()) {
@@ -493,11 +496,35 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 break;
             }
             case 0x88: {
-                UInt16 count = a.U16();
-                if (!m_.SpendBytes(len) || !m_.Spend(2 * count) || !m_.Take(sizeof(ConstantPool) + len + count * 32u)) break;
-                ConstantPool* pool = new ConstantPool(m_.state.account);
-                pool->charged = sizeof(ConstantPool) + len + count * 32u;
-                for (UInt16 i = 0; i < count && !a.Bad(); ++i) pool->strings.push_back(GString(a.String().c_str()));
+                // The pool this code's ConstantPool made when it first ran, else a new one: its texts made values.
+                const UByte* at = a.Here();
+                ScriptState& state = m_.state;
+                auto known = state.pools.find(at);
+                ConstantPool* pool = known != state.pools.end() ? known->second : nullptr;
+                if (pool) {
+                    if (!m_.Spend(1)) break;
+                    pool->AddRef();
+                } else {
+                    UInt16 count = a.U16();
+                    const UPInt bytes = sizeof(ConstantPool) + count * sizeof(GFxValue);
+                    if (!m_.SpendBytes(len) || !m_.Spend(2 * count) || !m_.Take(bytes)) break;
+                    pool = new ConstantPool(m_.state.account);
+                    pool->charged = bytes;
+                    pool->values.reserve(count);
+                    for (UInt16 i = 0; i < count && !a.Bad() && !m_.stopped; ++i) {
+                        const UByte* text = a.Here();
+                        const UByte* zero = static_cast<const UByte*>(std::memchr(text, 0, a.Remaining()));
+                        if (!zero) break;
+                        pool->values.push_back(Literal(text, UPInt(zero - text)));
+                        a.Skip(UPInt(zero - text) + 1);
+                    }
+                    // Kept for the next run of this code (when the script memory has room for its place).
+                    if (!m_.stopped && state.account->Take(kMemberBytes)) {
+                        state.literalsCharged += kMemberBytes;
+                        pool->AddRef();
+                        state.pools.emplace(at, pool);
+                    }
+                }
                 if (f.pool) f.pool->Release();
                 f.pool = pool;
                 break;
@@ -507,8 +534,13 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                     UByte type = a.U8();
                     switch (type) {
                         case 0: {
-                            std::string s = a.String();
-                            f.stack.push_back(Str(s.c_str(), s.size()));
+                            // A text up to its zero (or the record's end, which ends the push).
+                            const UByte* at = a.Here();
+                            const UPInt left = a.Remaining();
+                            const UByte* zero = static_cast<const UByte*>(std::memchr(at, 0, left));
+                            const UPInt n = zero ? UPInt(zero - at) : left;
+                            f.stack.push_back(zero ? Literal(at, n) : Str(reinterpret_cast<const char*>(at), n));
+                            a.Skip(zero ? n + 1 : left + 1);
                             break;
                         }
                         case 1: {
@@ -539,7 +571,7 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                         case 8:
                         case 9: {
                             UInt32 i = type == 8 ? a.U8() : a.U16();
-                            f.stack.push_back(f.pool && i < f.pool->strings.size() ? Str(f.pool->strings[i]) : GFxValue());
+                            f.stack.push_back(f.pool && i < f.pool->values.size() ? f.pool->values[i] : GFxValue());
                             break;
                         }
                         default: a.Skip(a.Remaining() + 1); break;
@@ -605,7 +637,8 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 double index = ToNumber(Pop(f));
                 DisplayObject* clip = TargetClip(f, Pop(f));
                 GFxValue out;
-                if (clip && index >= 0 && index < 22 && m_.Spend(kWorkPerClipCall)) ClipMember(clip, kPropertyNames[int(index)], &out);
+                if (clip && index >= 0 && index < 22 && m_.Spend(kWorkPerClipCall) && !ReadProperty(clip, ClipProperty(int(index)), &out))
+                    ClipMember(clip, PropertyName(ClipProperty(int(index))), &out);
                 f.stack.push_back(out);
                 break;
             }
@@ -613,8 +646,9 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 GFxValue value = Pop(f);
                 double index = ToNumber(Pop(f));
                 DisplayObject* clip = TargetClip(f, Pop(f));
-                if (clip && index >= 0 && index < 22 && m_.Spend(kWorkPerClipCall))
-                    SetMember(ClipValue(clip), GString(kPropertyNames[int(index)]), value);
+                if (clip && index >= 0 && index < 22 && m_.Spend(kWorkPerClipCall) &&
+                    !WriteProperty(clip, ClipProperty(int(index)), value) && !m_.stopped)
+                    SetClipVar(clip, PropertyName(ClipProperty(int(index))), value);
                 break;
             }
             case 0x42:
@@ -682,14 +716,16 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
             }
             case 0x3D: {
                 GString name = ToString(Pop(f));
-                KVector<GFxValue> args = PopArguments(f, ToNumber(Pop(f)));
+                Arguments args;
+                PopArguments(f, ToNumber(Pop(f)), &args);
                 f.stack.push_back(GlobalCall(f, name, args.data(), UInt(args.size())));
                 break;
             }
             case 0x52: {
                 GFxValue method = Pop(f);
                 GFxValue obj = Pop(f);
-                KVector<GFxValue> args = PopArguments(f, ToNumber(Pop(f)));
+                Arguments args;
+                PopArguments(f, ToNumber(Pop(f)), &args);
                 GString name = method.IsUndefined() ? GString() : ToString(method);
                 f.stack.push_back(MethodCall(obj, name, args.data(), UInt(args.size())));
                 break;
@@ -710,7 +746,7 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
 void TraceLine(const std::string& line);  // FlashKitHost.cpp
 
 // ---- The actions added in SWF 5 to 8 beyond the first ones ------------------------------------------------------
-// Those the kit has nothing to do for (drags, sounds, URLs, waits for frames a loaded movie has) still take from
+// Those the kit has nothing to do for (quality, sounds, URLs, waits for frames a loaded movie has) still take from
 // the stack and give what the format says they do.
 
 bool Interpreter::MoreActions(Frame& f, UByte op, const UByte* data, UPInt len, UPInt length,
@@ -718,8 +754,12 @@ bool Interpreter::MoreActions(Frame& f, UByte op, const UByte* data, UPInt len, 
     SwfFormat::Reader a(data, len);
     const UPInt next = pc;
     switch (op) {
-        case 0x08: case 0x09: case 0x28: case 0x8A: break;  // quality, sounds, drag end, wait
-        case 0x25: case 0x8D: DropValues(f, 1); break;  // remove a clip, wait
+        case 0x08: case 0x09: case 0x8A: break;  // quality, sounds, wait
+        case 0x8D: DropValues(f, 1); break;        // wait
+        case 0x24: CloneSpriteAction(*this, f); break;
+        case 0x25: RemoveSpriteAction(*this, f); break;
+        case 0x27: StartDragAction(*this, f); break;
+        case 0x28: EndDragAction(*this); break;
         case 0x9E: CallFrame(f, Pop(f)); break;
         case 0x83: {
             // GetURL: the address and the target in the record.
@@ -732,13 +772,6 @@ bool Interpreter::MoreActions(Frame& f, UByte op, const UByte* data, UPInt len, 
             const UByte flags = a.U8();
             GFxValue target = Pop(f), url = Pop(f);
             GetUrl(f, url, target, flags);
-            break;
-        }
-        case 0x24: DropValues(f, 3); break;                        // clone a clip: depth, target, source
-        case 0x27: {
-            // Drag: the target, lock to the centre, whether constrained (then four more: the rectangle).
-            DropValues(f, 2);
-            if (ToNumber(Pop(f)) != 0) DropValues(f, 4);
             break;
         }
         case 0x26: {
@@ -814,7 +847,8 @@ bool Interpreter::MoreActions(Frame& f, UByte op, const UByte* data, UPInt len, 
                 GFxValue obj = Pop(f);
                 ctor = method.IsUndefined() || (method.IsString() && !*method.GetString()) ? obj : GetMember(obj, ToString(method));
             }
-            KVector<GFxValue> args = PopArguments(f, ToNumber(Pop(f)));
+            Arguments args;
+            PopArguments(f, ToNumber(Pop(f)), &args);
             f.stack.push_back(Construct(ctor, args.data(), UInt(args.size())));
             break;
         }
@@ -832,7 +866,8 @@ bool Interpreter::MoreActions(Frame& f, UByte op, const UByte* data, UPInt len, 
         case 0x2C: {
             // implements: the constructor, the count, the interfaces; kept on its prototype for instanceof.
             GFxValue ctor = Pop(f);
-            KVector<GFxValue> faces = PopArguments(f, ToNumber(Pop(f)));
+            Arguments faces;
+            PopArguments(f, ToNumber(Pop(f)), &faces);
             AsObject* proto = FunctionPrototype(AsCallable(ctor));
             if (!proto) break;
             GFxValue list = NewArrayOf(faces.data(), UInt(faces.size()));

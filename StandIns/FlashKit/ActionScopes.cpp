@@ -4,77 +4,53 @@
 #include <cmath>
 #include <cstring>
 
+#include "FlashKit/ActionClips.h"
 #include "FlashKit/ActionMachine.h"
 
 namespace GFxKitInternal {
 
-GString Interpreter::VarKey(DisplayObject* clip, const GString& name) const {
-    if (!clip || clip == v_.root || !clip->parent) return name;
-    // The clip's path, made a level at a time, and copied once more with the name.
-    std::string p = clip->Path();
-    m_.Spend(clip->level);
-    m_.SpendBytes(2 * (p.size() + name.size()));
-    return GString(v_.VarKey(p + "." + name.c_str()).c_str());
-}
-
 DisplayObject* Interpreter::Child(DisplayObject* clip, const GString& name) const {
-    // Each child's name compared in turn.
-    m_.SpendValues(clip->children.size() * kPlainValue);
-    if (names_ != kExactNames) {
-        for (auto& c : clip->children)
-            if (CompareNames(c.second->name.data(), c.second->name.size(), name.data(), name.size(), names_) == 0)
-                return c.second;
-        return nullptr;
-    }
-    for (auto& c : clip->children)
-        if (c.second->name == name) return c.second;
-    return nullptr;
+    // Looked up in the index of the clip's children's names.
+    m_.SpendNameLookup(clip->children.size(), name);
+    return clip->children.Named(name);
 }
 
-const char* Interpreter::PropertyName(const GString& name) const {
-    if (names_ == kExactNames) return name.c_str();
-    for (const char* p : kPropertyNames)
-        if (SameName(name, p, names_)) return p;
-    return SameName(name, "_parent", names_) ? "_parent" : name.c_str();
+bool Interpreter::ReadProperty(DisplayObject* clip, ClipProperty p, GFxValue* out) {
+    switch (p) {
+        case kPropName: return *out = Str(clip->name), true;
+        case kPropTarget: return *out = Str(ClipSlashTarget(clip)), true;
+        case kPropParent: return clip->parent ? (*out = ClipValue(clip->parent), true) : (out->SetUndefined(), true);
+        case kPropFramesLoaded: return v_.GetProperty(clip, kPropTotalFrames, out);
+        case kPropDropTarget: return *out = Str(DropTargetOf(*this, clip)), true;
+        // The size of all the clip holds: a walk of its display objects, paid before.
+        case kPropWidth:
+        case kPropHeight:
+            if (!PayForWalk(*this, clip, false)) return out->SetUndefined(), true;
+            return v_.GetProperty(clip, p, out);
+        default: return v_.GetProperty(clip, p, out);
+    }
+}
+
+bool Interpreter::WriteProperty(DisplayObject* clip, ClipProperty p, const GFxValue& value) {
+    // A size set scales the clip to what it holds: a walk of its display objects, paid before.
+    if ((p == kPropWidth || p == kPropHeight) && !PayForWalk(*this, clip, false)) return false;
+    return v_.SetProperty(clip, p, value);
 }
 
 bool Interpreter::ClipMember(DisplayObject* clip, const GString& name, GFxValue* out) {
     if (!name.empty() && name[0] == '_') {
-        m_.SpendBytes(name.size());
-        const char* property = PropertyName(name);
-        auto is = [property](const char* word) { return std::strcmp(property, word) == 0; };
-        if (is("_name")) return *out = Str(clip->name), true;
-        if (is("_target")) return *out = Str(ClipSlashTarget(clip)), true;
-        if (is("_parent")) return clip->parent ? (*out = ClipValue(clip->parent), true) : (out->SetUndefined(), true);
-        if (is("_framesloaded")) return v_.GetProperty(clip, "_totalframes", out);
-        // The size of all the clip holds: a walk of its display objects, paid before.
-        if ((is("_width") || is("_height")) && !PayForWalk(*this, clip, false)) return out->SetUndefined(), true;
-        if (v_.GetProperty(clip, property, out)) return true;
+        const ClipProperty p = PropertyOf(name, names_);
+        if (p != kNoProperty && ReadProperty(clip, p, out)) return true;
     }
-    if (Is(name, "text") && IsTextField(clip)) return *out = Str(clip->text), true;
-    GString key = VarKey(clip, name);
-    m_.SpendNameLookup(v_.vars.size(), key);
-    auto it = v_.vars.find(key);
-    if (it != v_.vars.end()) return *out = it->second, true;
+    if (IsTextField(clip) && Is(name, "text")) {
+        // A bound field shows its variable's value as it is now.
+        if (IsBoundField(clip)) v_.ShowFieldVariable(clip);
+        return *out = Str(clip->text), true;
+    }
+    if (clip->vars) {
+        if (const GFxValue* v = clip->vars->Find(name)) return *out = *v, true;
+    }
     if (DisplayObject* c = Child(clip, name)) return *out = ClipValue(c), true;
-    // An array the program set (SetVariableArray), as an array of the script's own: each element made counts.
-    m_.SpendNameLookup(v_.arrays.size(), key);
-    auto a = v_.arrays.find(key);
-    if (a != v_.arrays.end()) {
-        ScriptState& s = m_.state;
-        if (s.programArraysSeen != v_.arraysSet) {
-            s.programArrays.clear();
-            s.programArraysSeen = v_.arraysSet;
-        }
-        m_.SpendNameLookup(s.programArrays.size(), key);
-        auto cached = s.programArrays.find(key);
-        if (cached != s.programArrays.end()) return *out = cached->second, true;
-        UPInt n = a->second.size();
-        *out = NewArray();
-        for (UInt32 i = 0; i < n && !m_.stopped; ++i) SetMember(*out, IndexText(i), a->second[i]);
-        if (!m_.stopped) s.programArrays[key] = *out;
-        return true;
-    }
     return false;
 }
 
@@ -104,6 +80,7 @@ GFxValue Interpreter::GetMember(const GFxValue& obj, const GString& name) {
     // Up the prototypes and the built-in tables.
     Found found;
     if (FindMember(obj, name, &found)) out = FoundValue(obj, found);
+    else if (!m_.Halted()) NoteMemberNotRun(*this, obj, name, false);
     return out;
 }
 
@@ -112,48 +89,31 @@ void Interpreter::SetClipVar(DisplayObject* clip, const GString& name, const GFx
     // keeps a button or a clip acting as one from the mouse.
     if (!name.empty() && (name[0] | 0x20) == 'o') NoteHandlerSet(v_, clip, name);
     else if (Is(name, "enabled")) clip->enabled = ToBool(value);
-    GString key = VarKey(clip, name);
-    m_.SpendNameLookup(v_.vars.size(), key);
-    auto it = v_.vars.find(key);
-    if (it != v_.vars.end()) {
-        it->second = value;
-    } else {
-        UPInt bytes = kMemberBytes + key.size();
-        if (!m_.Spend(kWorkPerElement + UInt32(key.size() / kBytesPerWork)) || !m_.Take(bytes)) return;
-        m_.state.varsCharged += bytes;
-        v_.vars.emplace(key, value);
-    }
-    m_.fieldsDirty = true;
+    // A clip that went keeps no variables.
+    if (clip->gone) return;
+    // Its table is made with its first variable; Put charges the lookup and the member it makes.
+    if (!clip->vars && !m_.Spend(kWorkPerObject)) return;
+    ScriptNode* table = TableOf(v_, clip, true);
+    if (!table || !table->Put(name, value)) m_.OutOfMemory();
 }
 
 void Interpreter::SetFieldText(DisplayObject* field, const GString& text) {
-    if (!field->variable.empty()) {
-        v_.vars[field->variable] = Str(text);
-        m_.fieldsDirty = true;
+    if (IsBoundField(field) && !v_.SetFieldVariable(field, Str(text)) && !m_.stopped) {
+        GFxValue owner;
+        GString name;
+        // A variable its path names, which the script memory had no room for.
+        if (v_.FieldVariable(field, &owner, &name)) m_.OutOfMemory();
     }
     v_.ShowText(field, text);
 }
 
-bool Interpreter::EraseClipVar(DisplayObject* clip, const GString& name) {
-    GString key = VarKey(clip, name);
-    m_.SpendNameLookup(v_.vars.size(), key);
-    auto it = v_.vars.find(key);
-    if (it == v_.vars.end()) return false;
-    UPInt bytes = std::min(m_.state.varsCharged, kMemberBytes + key.size());
-    m_.state.varsCharged -= bytes;
-    m_.state.account->Give(bytes);
-    GFxValue value = it->second;
-    v_.vars.erase(it);
-    return true;
-}
+bool Interpreter::EraseClipVar(DisplayObject* clip, const GString& name) { return clip->vars && clip->vars->Erase(name); }
 
 void Interpreter::SetMember(const GFxValue& obj, const GString& name, const GFxValue& value) {
     if (DisplayObject* clip = AsClip(obj)) {
         if (!name.empty() && name[0] == '_') {
-            const char* property = PropertyName(name);
-            const bool size = !std::strcmp(property, "_width") || !std::strcmp(property, "_height");
-            if (size && !PayForWalk(*this, clip, false)) return;
-            if (v_.SetProperty(clip, property, value)) return;
+            const ClipProperty p = PropertyOf(name, names_);
+            if (p != kNoProperty && (WriteProperty(clip, p, value) || m_.stopped)) return;
         }
         if (Is(name, "text") && IsTextField(clip)) {
             SetFieldText(clip, ToString(value));
@@ -258,16 +218,21 @@ bool Interpreter::DeleteMember(const GFxValue& obj, const GString& name) {
 // (innermost first), the function's locals and the scopes it was defined in, then the timeline's variables and
 // clips, then _global's names (the code's and the built-in ones). A name found nowhere is undefined.
 bool Interpreter::LookupName(Frame& f, const GString& name, GFxValue* out) {
-    if (Is(name, "this")) return *out = f.self, true;
-    if (Is(name, "_global")) return GlobalName(name, out);
-    if (Is(name, "_root") || Is(name, "_level0")) return *out = ClipValue(v_.root), true;
-    // Another level: the clip an image was loaded into there, else nothing.
-    UInt32 level = 0;
-    if (LevelOf(name, &level, names_)) {
-        DisplayObject* clip = v_.Level(level, false);
-        return clip ? (*out = ClipValue(clip), true) : false;
+    // The names of their own start with "t" or "_" (in either case before SWF 7: no other character folds to them).
+    char first = name.empty() ? 0 : name[0];
+    if (names_ != kExactNames && first >= 'A' && first <= 'Z') first = char(first + 32);
+    if (first == 't' && Is(name, "this")) return *out = f.self, true;
+    if (first == '_') {
+        if (Is(name, "_global")) return GlobalName(name, out);
+        if (Is(name, "_root") || Is(name, "_level0")) return *out = ClipValue(v_.root), true;
+        // Another level: the clip an image was loaded into there, else nothing.
+        UInt32 level = 0;
+        if (LevelOf(name, &level, names_)) {
+            DisplayObject* clip = v_.Level(level, false);
+            return clip ? (*out = ClipValue(clip), true) : false;
+        }
+        if (Is(name, "_parent")) return f.target->parent ? (*out = ClipValue(f.target->parent), true) : false;
     }
-    if (Is(name, "_parent")) return f.target->parent ? (*out = ClipValue(f.target->parent), true) : false;
     for (auto w = f.withs.rbegin(); w != f.withs.rend(); ++w) {
         if (m_.stopped) return false;
         if (DisplayObject* clip = AsClip(w->object)) {
@@ -288,7 +253,12 @@ bool Interpreter::LookupName(Frame& f, const GString& name, GFxValue* out) {
 
 // Whether a name is a path ("a.b", "/a", "a:b"): its bytes scanned for a separator, paid before.
 bool Interpreter::IsPath(const GString& name) {
-    return m_.SpendScan(name.size()) && std::strpbrk(name.c_str(), "./:") != nullptr;
+    if (!m_.SpendScan(name.size())) return false;
+    // A short name (the most) a byte at a time; a long one by the library's scan, a block at a time.
+    if (name.size() > 32) return std::strpbrk(name.c_str(), "./:") != nullptr;
+    for (const char c : name)
+        if (c == '.' || c == '/' || c == ':') return true;
+    return false;
 }
 
 // "a.b.c", "/a/b:c", "_root.a": the value the path names. Its copy and its separators are paid before they are
@@ -368,13 +338,18 @@ void Interpreter::SetVariable(Frame& f, const GString& name, const GFxValue& val
             return;
         }
     }
+    // A property of the timeline is set as such (`_x = 10` moves the clip), as it is read.
+    if (!name.empty() && name[0] == '_') {
+        const ClipProperty p = PropertyOf(name, names_);
+        if (p != kNoProperty && (WriteProperty(f.target, p, value) || m_.stopped)) return;
+    }
     SetClipVar(f.target, name, value);
 }
 
 // A local of the running function (of the timeline in frame code); `keep` leaves a value already there.
 void Interpreter::DefineLocal(Frame& f, const GString& name, const GFxValue& value, bool keep) {
     if (!f.scope) {
-        if (!keep || !v_.vars.count(VarKey(f.target, name))) SetClipVar(f.target, name, value);
+        if (!keep || !f.target->vars || !f.target->vars->Find(name)) SetClipVar(f.target, name, value);
         return;
     }
     if (keep && f.scope->Find(name)) return;
@@ -397,10 +372,6 @@ DisplayObject* Interpreter::TargetClip(Frame& f, const GFxValue& target) {
 
 // ---- Calls ---------------------------------------------------------------------------------------------------
 
-bool Interpreter::TimelineCall(DisplayObject* clip, const GString& method, const GFxValue* args, UInt n) {
-    return TimelineMethod(v_, clip, method.c_str(), args, n);
-}
-
 GFxValue Interpreter::CallValue(const GFxValue& fn, const GFxValue& self, const GFxValue* args, UInt n, AsObject* home) {
     GFxValue ret;
     AsObject* o = AsCallable(fn);
@@ -417,8 +388,8 @@ GFxValue Interpreter::GlobalCall(Frame& f, const GString& name, const GFxValue* 
     if (AsCallable(fn)) return CallValue(fn, f.self.IsUndefined() ? ClipValue(f.target) : f.self, args, n);
     // super(...) called by name: the constructor above, on this.
     if (AsObject* o = AsObj(fn); o && o->kind == AsObject::Super) return MethodCall(fn, GString(), args, n);
-    if (!m_.Halted()) TimelineCall(f.target, name, args, n);
-    return GFxValue();
+    // A method of the timeline's clip (MovieClip's: attachMovie(...), play()), called on it.
+    return m_.Halted() ? GFxValue() : MethodCall(ClipValue(f.target), name, args, n);
 }
 
 // obj.method(args): this is the object it was called on (super's this, for super); a built-in method is called
@@ -446,7 +417,10 @@ GFxValue Interpreter::MethodCall(const GFxValue& obj, const GString& method, con
         return GFxValue();
     }
     Found found;
-    if (!FindMember(obj, method, &found)) return GFxValue();
+    if (!FindMember(obj, method, &found)) {
+        if (!m_.Halted()) NoteMemberNotRun(*this, obj, method, true);
+        return GFxValue();
+    }
     if (found.native && found.native->kind == NativeMember::Method)
         return CallNative(found.native->fn, self, args, n, false);
     // The holder is the method's home (its super): kept while a getter's code runs.

@@ -2,6 +2,7 @@
 // work and memory they run under.
 #include "FlashKit/ActionScript.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +15,7 @@ namespace GFxKitInternal {
 
 void KitMessage(const std::string& line);  // FlashKitHost.cpp
 void TraceLine(const std::string& line);   // FlashKitHost.cpp
-void NoteRun(ViewImpl& view, const GString& what);  // MovieInput.cpp
+void NoteRun(ViewImpl& view, const EntryName& what);  // MovieInput.cpp
 
 bool IsKnownAction(UByte code) {
     switch (code) {
@@ -68,6 +69,15 @@ thread_local Machine* gMachine = nullptr;
 
 std::string Units(UInt32 n) { return std::to_string(n) + " units of work"; }
 
+// The most units one entry of any movie's code may spend below its own limit (0: none), GFxHost::SetScriptLimitCap.
+std::atomic<UInt32> gLimitCap{0};
+
+// What one entry of the movie's code may spend: its script limit, at most the cap.
+UInt32 EntryLimit(const MovieData& movie) {
+    const UInt32 cap = gLimitCap.load(std::memory_order_relaxed), limit = ScriptLimitUnits(movie);
+    return cap && cap < limit ? cap : limit;
+}
+
 }  // namespace
 
 Machine* RunningMachine() { return gMachine; }
@@ -76,19 +86,18 @@ ScriptState& StateOf(ViewImpl& view) {
     if (!view.script) {
         view.script = new (GMemory::Alloc(sizeof(ScriptState))) ScriptState();
         view.script->account = new ScriptAccount(view.movie.heap, NameCaseOf(view.movie.version));
-        view.script->programArrays = NameMap<GFxValue>(NameOrder{NameCaseOf(view.movie.version)});
     }
     return *view.script;
 }
 
 Machine::Machine(ViewImpl& v, ScriptState& s)
-    : view(v), state(s), budget(ScriptLimitUnits(v.movie)), left(budget), names(NameCaseOf(v.movie.version)) {}
+    : view(v), state(s), budget(EntryLimit(v.movie)), left(budget), names(NameCaseOf(v.movie.version)) {}
 
 void Machine::Stop(const std::string& why) {
     if (stopped) return;
     stopped = true;
     throwing = false;
-    Report(what.c_str(), why);
+    Report(what.Say(), why);
 }
 
 void Machine::Report(const std::string& who, const std::string& why) {
@@ -102,7 +111,7 @@ void Machine::Report(const std::string& who, const std::string& why) {
 
 void Machine::StopRunaway(const std::string& why) {
     if (stopped) return;
-    GFxKitInternal::StopRunaway(view, what.c_str(), why);
+    GFxKitInternal::StopRunaway(view, what.Say(), why);
 }
 
 void StopRunaway(ViewImpl& view, const std::string& who, const std::string& why, bool say) {
@@ -134,8 +143,9 @@ bool Machine::OutOfWork(UInt32) {
     // The entry spent its movie's script limit: a runaway. An entry stopped for anything else (a throw nothing
     // caught, a stack too full, memory) is charged only for the work it did, and the view's code runs on.
     left = 0;
-    StopRunaway("it ran past its movie's script limit of " + Units(budget) + " (" +
-                std::to_string(view.movie.scriptTimeout) + " s)");
+    char seconds[32];
+    std::snprintf(seconds, sizeof(seconds), "%g", double(budget) / kScriptUnitsPerSecond);
+    StopRunaway("it ran past its movie's script limit of " + Units(budget) + " (" + seconds + " s)");
     return false;
 }
 
@@ -143,14 +153,6 @@ bool Machine::Deeper() {
     if (depth < view.movie.maxCallDepth) return true;
     StopRunaway("calls nested more than " + std::to_string(view.movie.maxCallDepth) + " deep, a recursion without end");
     return false;
-}
-
-bool Machine::SpendLookup(UPInt entries, UPInt bytes) {
-    UPInt levels = 1;
-    while (entries >>= 1) ++levels;
-    // Past ten levels (a thousand names) the tree's nodes leave the processor's nearer caches: two units more each.
-    const UPInt deep = levels > 10 ? 2 * (levels - 10) : 0;
-    return Spend(UInt32(std::min<UPInt>(1 + levels * (1 + bytes / kBytesPerWork) * 2 / 3 + deep, 0xFFFFFFFFu)));
 }
 
 bool Machine::SpendFoldedLookup(UPInt entries, const char* name, UPInt bytes, NameCase folded) {
@@ -208,9 +210,13 @@ void EndScripts(ViewImpl& view) {
         n->AddRef();
         nodes.push_back(n);
     }
-    s->programArrays.clear();
     for (ScriptNode* n : nodes) n->Clear();
     for (ScriptNode* n : nodes) n->Release();
+    for (auto& p : s->pools) p.second->Release();
+    s->pools.clear();
+    s->literals.clear();
+    for (ScriptState::RecentLiteral& r : s->recentLiterals) r.value.SetUndefined();
+    s->account->Give(s->literalsCharged);
     for (UInt c = 0; c < kClassCount; ++c) {
         if (s->constructors[c]) s->constructors[c]->Release();
         if (s->prototypes[c]) s->prototypes[c]->Release();
@@ -221,7 +227,7 @@ void EndScripts(ViewImpl& view) {
     // The movie trace tells how far inside its budget the view's code kept.
     if (GFxHost::TraceMovies())
         TraceLine("movie " + view.fileKey + " ends: its code's most work was " + std::to_string(s->mostInAnEntry) +
-                  " units in one entry (of its " + std::to_string(ScriptLimitUnits(view.movie)) + ")");
+                  " units in one entry (of its " + std::to_string(EntryLimit(view.movie)) + ")");
     s->account->Release();
     s->~ScriptState();
     GMemory::Free(s);
@@ -259,13 +265,13 @@ std::string ThrownText(const GFxValue& v) {
 
 // Ends what a value thrown and caught by no frame of the entry leaves: the entry is stopped (code run inside other
 // code, as the unload code a goto runs, ends alone: the code around it runs on).
-void Uncaught(Machine& m, bool owner, const std::string& who) {
+void Uncaught(Machine& m, bool owner, const EntryName& who) {
     if (!m.throwing) return;
     const std::string why = "it threw " + ThrownText(m.thrown) + ", which nothing caught";
     m.throwing = false;
     m.thrown.SetUndefined();
     if (owner) m.Stop(why);
-    else m.Report(who, why);
+    else m.Report(who.Say(), why);
 }
 
 // One entry into the view's code: a machine of its own, or the one already running the view's code (the unload
@@ -274,10 +280,11 @@ struct Entry {
     Machine* machine;
     bool owner = false;
     Machine* saved = nullptr;
-    Entry(ViewImpl& view, const GString& what) : machine(gMachine) {
+    alignas(Machine) unsigned char storage[sizeof(Machine)];  // its own machine, in place
+    Entry(ViewImpl& view, const EntryName& what) : machine(gMachine) {
         if (machine && &machine->view == &view) return;
         ScriptState& state = StateOf(view);
-        machine = new (GMemory::Alloc(sizeof(Machine))) Machine(view, state);
+        machine = new (storage) Machine(view, state);
         machine->what = what;
         owner = true;
         saved = gMachine;
@@ -291,31 +298,26 @@ struct Entry {
     }
     ~Entry() {
         if (!owner) return;
-        // The fields show what the code set: each display object looked at is the entry's work too, up to its
-        // budget.
-        UInt32 spent = machine->budget - machine->left;
-        if (machine->fieldsDirty) {
-            const UInt32 looked = machine->view.RefreshFields(machine->view.root) * kWorkPerObjectLooked;
-            spent = looked < machine->left ? spent + looked : machine->budget;
-        }
+        const UInt32 spent = machine->budget - machine->left;
         ScriptState& s = machine->state;
+        s.account->running = nullptr;
         s.spentThisFrame += spent;
         s.mostInAnEntry = std::max(s.mostInAnEntry, spent);
-        s.account->running = nullptr;
         gMachine = saved;
         machine->~Machine();
-        GMemory::Free(machine);
     }
+    Entry(const Entry&) = delete;
+    Entry& operator=(const Entry&) = delete;
 };
 
 }  // namespace
 
 namespace {
 
-// Code of a timeline (a frame's, or a sprite's init code) run on the clip as one entry, `who` naming it.
-void RunTimelineCode(ViewImpl& view, DisplayObject* clip, const std::string& who, const UByte* code, UPInt length) {
+// Code run on a clip's timeline as one entry (a frame's, a sprite's init code, an event's), `who` naming it.
+void RunTimelineCode(ViewImpl& view, DisplayObject* clip, const EntryName& who, const UByte* code, UPInt length) {
     if (!length) return;
-    Entry entry(view, GString(who.c_str()));
+    Entry entry(view, who);
     if (entry.machine->stopped) return;
     Interpreter in(*entry.machine);
     Frame f;
@@ -328,35 +330,36 @@ void RunTimelineCode(ViewImpl& view, DisplayObject* clip, const std::string& who
 
 }  // namespace
 
+std::string EntryName::Say() const {
+    const std::string path = clip ? clip->Path() : std::string();
+    switch (kind) {
+        case kFrame: return "frame " + std::to_string(number + 1) + " of " + path;
+        case kInitCode:
+            return "init code of sprite " + std::to_string(sprite) + " in frame " + std::to_string(number + 1) + " of " + path;
+        case kClipEvent: return "onClipEvent(" + std::string(ClipEventName(number)) + ") of " + path;
+        case kHandler: return path + "." + word;
+        default: return word;
+    }
+}
+
 void RunFrameCode(ViewImpl& view, DisplayObject* clip, UInt32 frame, const UByte* code, UPInt length) {
-    if (!length) return;
-    RunTimelineCode(view, clip, "frame " + std::to_string(frame + 1) + " of " + clip->Path(), code, length);
+    RunTimelineCode(view, clip, EntryName::Of(EntryName::kFrame, clip, frame), code, length);
 }
 
 void RunInitCode(ViewImpl& view, DisplayObject* clip, UInt16 sprite, UInt32 frame, const UByte* code, UPInt length) {
-    if (!length) return;
-    RunTimelineCode(view, clip,
-                    "init code of sprite " + std::to_string(sprite) + " in frame " + std::to_string(frame + 1) +
-                        " of " + clip->Path(),
-                    code, length);
+    EntryName who = EntryName::Of(EntryName::kInitCode, clip, frame);
+    who.sprite = sprite;
+    RunTimelineCode(view, clip, who, code, length);
 }
 
-void RunEventCode(ViewImpl& view, DisplayObject* target, const UByte* code, UPInt length, const GString& what) {
+void RunEventCode(ViewImpl& view, DisplayObject* target, const UByte* code, UPInt length, const EntryName& what) {
     if (!length) return;
     NoteRun(view, what);
-    Entry entry(view, what);
-    if (entry.machine->stopped) return;
-    Interpreter in(*entry.machine);
-    Frame f;
-    f.target = f.original = target;
-    f.self = ClipValue(target);
-    f.regs.resize(4);
-    in.Run(f, code, length, nullptr);
-    Uncaught(*entry.machine, entry.owner, what.c_str());
+    RunTimelineCode(view, target, what, code, length);
 }
 
 bool CallEventHandler(ViewImpl& view, const GFxValue& object, const char* name, const GFxValue* args, UInt numArgs,
-                      const GString& what) {
+                      const EntryName& what) {
     Entry entry(view, what);
     if (entry.machine->stopped) return false;
     Interpreter in(*entry.machine);
@@ -365,19 +368,20 @@ bool CallEventHandler(ViewImpl& view, const GFxValue& object, const char* name, 
     if (!AsCallable(fn) || entry.machine->Halted()) return false;
     NoteRun(view, what);
     in.CallValue(fn, object, args, numArgs);
-    Uncaught(*entry.machine, entry.owner, what.c_str());
+    Uncaught(*entry.machine, entry.owner, what);
     return true;
 }
 
-bool CallFunction(ViewImpl& view, const GFxValue& fn, DisplayObject* self, const GFxValue* args, UInt numArgs,
+bool CallFunction(ViewImpl& view, const GFxValue& fn, const GFxValue& self, const GFxValue* args, UInt numArgs,
                   GFxValue* result) {
     AsFunction* f = AsFunc(fn);
     if (!f) return false;
-    Entry entry(view, f->name.empty() ? GString("a function") : f->name);
+    const EntryName who = EntryName::Text(f->name.empty() ? "a function" : f->name.c_str());
+    Entry entry(view, who);
     GFxValue ret;
     if (!entry.machine->stopped) {
         // The caller's strings are its own: the function may keep them, so it gets kit copies.
-        KVector<GFxValue> own;
+        InlineValues<8> own;
         for (UInt i = 0; i < numArgs && args && !entry.machine->stopped; ++i) {
             own.push_back(args[i]);
             if (!args[i].IsString()) continue;
@@ -387,18 +391,19 @@ bool CallFunction(ViewImpl& view, const GFxValue& fn, DisplayObject* self, const
             else entry.machine->Stop(entry.machine->HeapSpent());
         }
         Interpreter in(*entry.machine);
-        if (!entry.machine->stopped) in.Call(f, self ? ClipValue(self) : GFxValue(), own.data(), UInt(own.size()), &ret);
-        Uncaught(*entry.machine, entry.owner, f->name.empty() ? "a function" : f->name.c_str());
+        if (!entry.machine->stopped) in.Call(f, self, own.data(), UInt(own.size()), &ret);
+        Uncaught(*entry.machine, entry.owner, who);
         if (entry.machine->stopped) ret.SetUndefined();
     }
     if (result) *result = ret;
     return true;
 }
 
-GFxValue FindFunction(ViewImpl& view, const std::string& path) {
-    auto it = view.vars.find(GString(view.VarKey(path).c_str()));
-    if (it == view.vars.end() || !AsFunc(it->second)) return GFxValue();
-    return it->second;
-}
 
 }  // namespace GFxKitInternal
+
+namespace GFxHost {
+
+void SetScriptLimitCap(unsigned units) { GFxKitInternal::gLimitCap.store(units, std::memory_order_relaxed); }
+
+}  // namespace GFxHost

@@ -28,8 +28,8 @@ UInt32 CountUnknownActions(const UByte* code, UPInt length);
 // same code at the same place on any host. Work a player runs whole runs whole, however long its frame; an entry
 // that runs past the limit is a runaway: it is stopped and its view's code is stopped for good, said once.
 // The rate is the kit's own, no measure of a host: this one runs a unit of ordinary code in about 12 ns and the
-// dearest in 13 to 23 (bench_action_work), so that a stop at the default limit costs a Release build at most about
-// 0.7 s of its processor time (docs/flash-movies.md).
+// dearest in 13 to 27 (bench_action_work), so that a stop at the default limit costs a Release build at most about
+// 0.8 s of its processor time (docs/flash-movies.md).
 const UInt32 kScriptUnitsPerSecond = 2000000;
 inline UInt32 ScriptLimitUnits(const MovieData& movie) { return movie.scriptTimeout * kScriptUnitsPerSecond; }
 // Values the stacks of one entry may hold (nested calls together); code that pushes more is stopped.
@@ -56,14 +56,43 @@ void StopRunaway(ViewImpl& view, const std::string& who, const std::string& why,
 // after another on one view).
 void LetCodeRunAgain(ViewImpl& view);
 
+// What an entry of the view's code is, as a stop's message and the movie trace name it: "frame 2 of _root.menu",
+// "init code of sprite 5 in frame 1 of _root", "onClipEvent(enterFrame) of _root.dot", "_root.dot.onEnterFrame",
+// or a text of the caller's. Its words are made only when they are said (a clip's path is no work of an entry's).
+// What it points at (the clip, the text) lives while the entry runs.
+struct EntryName {
+    enum Kind : UByte { kText, kFrame, kInitCode, kClipEvent, kHandler };
+    Kind kind = kText;
+    const DisplayObject* clip = nullptr;
+    UInt32 number = 0;           // kFrame, kInitCode: the frame (0-based); kClipEvent: the event (ClipEvent)
+    UInt32 sprite = 0;           // kInitCode: the sprite the code is for
+    const char* word = "";       // kHandler: the handler's name; kText: the text
+    static EntryName Text(const char* text) {
+        EntryName n;
+        n.word = text;
+        return n;
+    }
+    static EntryName Of(Kind kind, const DisplayObject* clip, UInt32 number, const char* word = "") {
+        EntryName n;
+        n.kind = kind;
+        n.clip = clip;
+        n.number = number;
+        n.word = word;
+        return n;
+    }
+    std::string Say() const;
+};
+// The name onClipEvent gives an event ("enterFrame"; MovieInput.cpp).
+const char* ClipEventName(UInt32 event);
+
 // Runs the code of an event (a clip's onClipEvent block, a button's on() actions) on `target`'s timeline as one
 // entry; `what` names it in the trace and in a stop's message.
-void RunEventCode(ViewImpl& view, DisplayObject* target, const UByte* code, UPInt length, const GString& what);
+void RunEventCode(ViewImpl& view, DisplayObject* target, const UByte* code, UPInt length, const EntryName& what);
 
 // Calls the method `name` of `object` (a clip, or an object of the code) with the arguments, as one entry, when it
 // has one (traced as `what` before it runs); false when it has none.
 bool CallEventHandler(ViewImpl& view, const GFxValue& object, const char* name, const GFxValue* args, UInt numArgs,
-                      const GString& what);
+                      const EntryName& what);
 
 // A call of the program the movie's code makes (ExternalInterface.call, fscommand; `fromMovie`, traced) or the
 // host script makes for it: delivered on this thread to the view's external-interface handler (the view's own,
@@ -78,13 +107,11 @@ bool CallProgram(ViewImpl& view, const std::string& name, const GFxValue* args, 
 // reach the clip (MovieInput.cpp); other names are let be.
 void NoteHandlerSet(ViewImpl& view, DisplayObject* clip, const GString& name);
 
-// Calls the function with `self` as this; the return value in *result. False when `fn` is no function of the
-// movie. A call that spends its budget is stopped (printed with the movie's name) and answers undefined.
-bool CallFunction(ViewImpl& view, const GFxValue& fn, DisplayObject* self, const GFxValue* args, UInt numArgs,
+// Calls the function with `self` as this (undefined: the timeline it was defined on); the return value in *result.
+// False when `fn` is no function of the movie. A call that spends its budget is stopped (printed with the movie's
+// name) and answers undefined.
+bool CallFunction(ViewImpl& view, const GFxValue& fn, const GFxValue& self, const GFxValue* args, UInt numArgs,
                   GFxValue* result);
-
-// The function stored under the variable path in the view (e.g. "_root.setScore"), or undefined.
-GFxValue FindFunction(ViewImpl& view, const std::string& path);
 
 // A display object made while the view's code runs (a goto's placements): work of the running entry.
 void ChargeObjectMade(ViewImpl& view);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "FlashKit/ActionClips.h"
 #include "FlashKit/ActionLibrary.h"
 
 namespace GFxKitInternal {
@@ -20,9 +21,12 @@ const UInt32 kVisitsPerMarkup = 2;
 const char* const kAutoSizeNames[4] = {"none", "left", "center", "right"};
 const char* const kHtmlAligns[4] = {"LEFT", "RIGHT", "CENTER", "JUSTIFY"};
 
-DisplayObject* FieldOf(const NativeArgs& a) {
+// The field a method is called on, its text brought up to its variable's value first.
+DisplayObject* FieldOf(Interpreter& in, const NativeArgs& a) {
     DisplayObject* field = AsClip(a.self);
-    return field && IsTextField(field) ? field : nullptr;
+    if (!field || !IsTextField(field)) return nullptr;
+    if (IsBoundField(field)) in.v_.ShowFieldVariable(field);
+    return field;
 }
 const EditTextChar& RecordOf(const DisplayObject* field) { return *static_cast<const EditTextChar*>(field->ch); }
 
@@ -55,7 +59,7 @@ TextExtent FieldExtent(Interpreter& in, DisplayObject* field) {
 
 // The characters of the field's text.
 GFxValue TextFieldLength(Interpreter& in, const NativeArgs& a) {
-    DisplayObject* field = FieldOf(a);
+    DisplayObject* field = FieldOf(in, a);
     if (!field) return GFxValue();
     in.m_.SpendBytes(field->text.size());
     return GFxValue(Double(CharCount(field->text.data(), field->text.size())));
@@ -63,24 +67,24 @@ GFxValue TextFieldLength(Interpreter& in, const NativeArgs& a) {
 
 // textWidth, textHeight: the size of the field's text in pixels, as the kit lays it out.
 GFxValue TextFieldTextWidth(Interpreter& in, const NativeArgs& a) {
-    DisplayObject* field = FieldOf(a);
+    DisplayObject* field = FieldOf(in, a);
     return field ? GFxValue(Double(FieldExtent(in, field).width / 20.0)) : GFxValue();
 }
 GFxValue TextFieldTextHeight(Interpreter& in, const NativeArgs& a) {
-    DisplayObject* field = FieldOf(a);
+    DisplayObject* field = FieldOf(in, a);
     return field ? GFxValue(Double(FieldExtent(in, field).height / 20.0)) : GFxValue();
 }
 
 // autoSize: "none", or the edge the field keeps as it sizes itself to its text: "left", "center", "right" (true is
 // "left", false "none").
 GFxValue TextFieldGetAutoSize(Interpreter& in, const NativeArgs& a) {
-    DisplayObject* field = FieldOf(a);
+    DisplayObject* field = FieldOf(in, a);
     if (!field) return GFxValue();
     const char* name = kAutoSizeNames[field->field ? field->field->autoSize : 0];
     return in.Str(name, std::strlen(name));
 }
 GFxValue TextFieldSetAutoSize(Interpreter& in, const NativeArgs& a) {
-    DisplayObject* field = FieldOf(a);
+    DisplayObject* field = FieldOf(in, a);
     FieldState* s = field ? ChangeField(in, field) : nullptr;
     if (!s) return GFxValue();
     if (a[0].IsBool()) {
@@ -96,14 +100,14 @@ GFxValue TextFieldSetAutoSize(Interpreter& in, const NativeArgs& a) {
 
 // The field's flags: wordWrap, multiline, html (as its record gives them until its code sets them).
 template <bool FieldState::*Flag, UInt16 RecordFlag>
-GFxValue TextFieldGetFlag(Interpreter&, const NativeArgs& a) {
-    DisplayObject* field = FieldOf(a);
+GFxValue TextFieldGetFlag(Interpreter& in, const NativeArgs& a) {
+    DisplayObject* field = FieldOf(in, a);
     if (!field) return GFxValue();
     return GFxValue(field->field ? field->field->*Flag : (RecordOf(field).flags & RecordFlag) != 0);
 }
 template <bool FieldState::*Flag, UInt16 RecordFlag>
 GFxValue TextFieldSetFlag(Interpreter& in, const NativeArgs& a) {
-    DisplayObject* field = FieldOf(a);
+    DisplayObject* field = FieldOf(in, a);
     FieldState* s = field ? ChangeField(in, field) : nullptr;
     if (s) s->*Flag = in.ToBool(a[0]);
     return GFxValue();
@@ -111,11 +115,11 @@ GFxValue TextFieldSetFlag(Interpreter& in, const NativeArgs& a) {
 
 // textColor: the colour of the field's text (and of the text set later), 0xRRGGBB.
 GFxValue TextFieldGetTextColor(Interpreter& in, const NativeArgs& a) {
-    DisplayObject* field = FieldOf(a);
+    DisplayObject* field = FieldOf(in, a);
     return field ? GFxValue(Double(StyleNow(in, field, false).color.Raw & 0xFFFFFF)) : GFxValue();
 }
 GFxValue TextFieldSetTextColor(Interpreter& in, const NativeArgs& a) {
-    DisplayObject* field = FieldOf(a);
+    DisplayObject* field = FieldOf(in, a);
     FieldState* s = field ? ChangeField(in, field) : nullptr;
     const double n = s ? in.ToNumber(a[0]) : NAN;
     if (!std::isfinite(n)) return GFxValue();
@@ -328,7 +332,7 @@ GString TextToHtml(Interpreter& in, const GString& text, const TextStyle& s) {
 
 // htmlText: the text as HTML in an HTML field; the text itself in another, "identically to the text property".
 GFxValue TextFieldGetHtmlText(Interpreter& in, const NativeArgs& a) {
-    DisplayObject* field = FieldOf(a);
+    DisplayObject* field = FieldOf(in, a);
     if (!field) return GFxValue();
     const bool html = field->field ? field->field->html : (RecordOf(field).flags & EditTextChar::Flag_Html) != 0;
     if (!html) return in.Str(field->text);
@@ -336,7 +340,7 @@ GFxValue TextFieldGetHtmlText(Interpreter& in, const NativeArgs& a) {
     return in.m_.Halted() ? GFxValue() : in.Str(markup);
 }
 GFxValue TextFieldSetHtmlText(Interpreter& in, const NativeArgs& a) {
-    DisplayObject* field = FieldOf(a);
+    DisplayObject* field = FieldOf(in, a);
     if (!field) return GFxValue();
     const GString source = in.ToString(a[0]);
     const bool html = field->field ? field->field->html : (RecordOf(field).flags & EditTextChar::Flag_Html) != 0;
@@ -359,11 +363,11 @@ GFxValue TextFieldSetHtmlText(Interpreter& in, const NativeArgs& a) {
 // getTextFormat(), getTextFormat(index), getTextFormat(begin, end): the format of the text (one for the whole of
 // it); getNewTextFormat(): the format text set later takes.
 GFxValue TextFieldGetTextFormat(Interpreter& in, const NativeArgs& a) {
-    DisplayObject* field = FieldOf(a);
+    DisplayObject* field = FieldOf(in, a);
     return field ? NewTextFormat(in, StyleNow(in, field, false)) : GFxValue();
 }
 GFxValue TextFieldGetNewTextFormat(Interpreter& in, const NativeArgs& a) {
-    DisplayObject* field = FieldOf(a);
+    DisplayObject* field = FieldOf(in, a);
     return field ? NewTextFormat(in, StyleNow(in, field, true)) : GFxValue();
 }
 
@@ -371,7 +375,7 @@ GFxValue TextFieldGetNewTextFormat(Interpreter& in, const NativeArgs& a) {
 // (not null) change the text's format; a range that leaves some of the text out changes nothing (a field has one
 // format). setNewTextFormat(format): the format text set later takes.
 GFxValue TextFieldSetTextFormat(Interpreter& in, const NativeArgs& a) {
-    DisplayObject* field = FieldOf(a);
+    DisplayObject* field = FieldOf(in, a);
     if (!field || a.n == 0) return GFxValue();
     const GFxValue& format = a[a.n - 1];
     if (a.n > 1) {
@@ -385,7 +389,7 @@ GFxValue TextFieldSetTextFormat(Interpreter& in, const NativeArgs& a) {
     return GFxValue();
 }
 GFxValue TextFieldSetNewTextFormat(Interpreter& in, const NativeArgs& a) {
-    DisplayObject* field = FieldOf(a);
+    DisplayObject* field = FieldOf(in, a);
     FieldState* s = field ? ChangeField(in, field) : nullptr;
     if (s) ApplyTextFormat(in, a[0], &s->newStyle);
     return GFxValue();
@@ -393,6 +397,7 @@ GFxValue TextFieldSetNewTextFormat(Interpreter& in, const NativeArgs& a) {
 
 const NativeMember kTextFieldMethods[] = {
     {"autoSize", NativeMember::Getter, TextFieldGetAutoSize, 0, TextFieldSetAutoSize},
+    {"getDepth", NativeMember::Method, ClipGetDepth, 0},
     {"getNewTextFormat", NativeMember::Method, TextFieldGetNewTextFormat, 0},
     {"getTextFormat", NativeMember::Method, TextFieldGetTextFormat, 0},
     {"html", NativeMember::Getter, TextFieldGetFlag<&FieldState::html, EditTextChar::Flag_Html>, 0,
@@ -401,6 +406,7 @@ const NativeMember kTextFieldMethods[] = {
     {"length", NativeMember::Getter, TextFieldLength, 0},
     {"multiline", NativeMember::Getter, TextFieldGetFlag<&FieldState::multiline, EditTextChar::Flag_Multiline>, 0,
      TextFieldSetFlag<&FieldState::multiline, EditTextChar::Flag_Multiline>},
+    {"removeTextField", NativeMember::Method, ClipRemoveMovieClip, 0},
     {"setNewTextFormat", NativeMember::Method, TextFieldSetNewTextFormat, 0},
     {"setTextFormat", NativeMember::Method, TextFieldSetTextFormat, 0},
     {"textColor", NativeMember::Getter, TextFieldGetTextColor, 0, TextFieldSetTextColor},
@@ -430,6 +436,8 @@ FieldState* FieldStateOf(ViewImpl& view, DisplayObject* field) {
     s->multiline = (e.flags & EditTextChar::Flag_Multiline) != 0;
     s->html = (e.flags & EditTextChar::Flag_Html) != 0;
     s->box = e.bounds;
+    // The record's AutoSize flag sizes the field to its text as autoSize "left" does.
+    s->autoSize = (e.flags & EditTextChar::Flag_AutoSize) ? 1 : 0;
     field->field = s;
     return s;
 }

@@ -60,6 +60,43 @@ GFxValue Interpreter::Str(const char* s, UPInt n) {
     return v;
 }
 
+GFxValue Interpreter::Literal(const UByte* at, UPInt bytes) {
+    ScriptState& state = m_.state;
+    const char* text = reinterpret_cast<const char*>(at);
+    const UPInt hash = TextHashOf(text, bytes);
+    ScriptState::RecentLiteral& recent = state.recentLiterals[hash % ScriptState::kRecentLiterals];
+    // Looked up, not made.
+    if (recent.hash == hash && recent.bytes == bytes) {
+        UPInt i = 0;
+        while (i < bytes && recent.chars[i] == text[i]) ++i;
+        if (i == bytes) {
+            m_.Spend(1);
+            return recent.value;
+        }
+    }
+    GString key(text, bytes);
+    auto known = state.literals.find(key);
+    if (known != state.literals.end()) {
+        m_.Spend(1);
+        recent.hash = hash;
+        recent.bytes = bytes;
+        recent.value = known->second;
+        recent.chars = recent.value.GetString();
+        return known->second;
+    }
+    GFxValue v = Str(text, bytes);
+    // Kept for the next push of this text (when the script memory has room for its place).
+    if (!m_.stopped && state.account->Take(kMemberBytes + bytes)) {
+        state.literalsCharged += kMemberBytes + bytes;
+        state.literals.emplace(std::move(key), v);
+        recent.hash = hash;
+        recent.bytes = bytes;
+        recent.value = v;
+        recent.chars = recent.value.GetString();
+    }
+    return v;
+}
+
 void Interpreter::MakeString(GFxValue& v, const char* a, UPInt na, const char* b, UPInt nb, UPInt bytes) {
     ScriptString* node = new (GMemory::Alloc(bytes)) ScriptString();
     char* text = reinterpret_cast<char*>(node + 1);
@@ -162,6 +199,7 @@ bool ScriptNode::Put(const GString& name, const GFxValue& value, UInt16 flags, b
     if (m) m->SpendNameLookup(members.size(), name);
     if (madeNew) *madeNew = false;
     auto it = members.find(name);
+    ++account->changes;
     if (it != members.end()) {
         it->second.value = value;
         return true;
@@ -184,6 +222,7 @@ bool ScriptNode::Erase(const GString& name) {
     auto it = members.find(name);
     if (it == members.end()) return false;
     UPInt bytes = kMemberBytes + name.size();
+    ++account->changes;
     account->Give(bytes);
     charged -= bytes < charged ? bytes : charged;
     // The value may hold the last reference to this node's owner: let go of it after the map changed.
@@ -273,7 +312,9 @@ GFxValue ClipValue(DisplayObject* clip) { return ObjectValue(static_cast<GRefCou
 
 DisplayObject* AsClip(const GFxValue& v) {
     if (v.GetType() != GFxValue::VT_DisplayObject || !v.mValue.pData) return nullptr;
-    return static_cast<DisplayObject*>(static_cast<GRefCountBase*>(v.mValue.pData));
+    DisplayObject* clip = static_cast<DisplayObject*>(static_cast<GRefCountBase*>(v.mValue.pData));
+    // A clip that went is the one that stands at its path now, if any.
+    return clip->gone ? GoneClip(clip) : clip;
 }
 AsObject* AsObj(const GFxValue& v) {
     if ((v.GetType() != GFxValue::VT_Object && v.GetType() != GFxValue::VT_Array) || !v.mValue.pData) return nullptr;
@@ -287,7 +328,6 @@ AsObject* AsCallable(const GFxValue& v) {
     AsObject* o = AsObj(v);
     return o && o->IsFunction() ? o : nullptr;
 }
-bool IsTextField(const DisplayObject* clip) { return clip->ch && clip->ch->kind == Character::EditText; }
 
 GFxValue Interpreter::NewObjectOf(BuiltinClass c) {
     AsObject* o = MakeNode<AsObject>(Prototype(c));
@@ -366,8 +406,7 @@ GString ClipSlashTarget(const DisplayObject* clip) {
     // Each name under the level's clip after a slash; level 0's clip is "/" itself, another level's its name.
     std::string p;
     const DisplayObject* c = clip;
-    for (; c->parent; c = c->parent)
-        p = "/" + (c->name.empty() ? "instance" + std::to_string(c->depth) : std::string(c->name.c_str())) + p;
+    for (; c->parent; c = c->parent) p = "/" + std::string(c->name.c_str()) + p;
     if (!c->name.empty()) p = c->name.c_str() + p;
     return GString(p.empty() ? "/" : p.c_str());
 }
@@ -652,11 +691,6 @@ GFxValue Interpreter::ParseInt(const GString& text, const GFxValue* radixValue) 
     return GFxValue(Double(negative ? -value : value));
 }
 
-GFxValue Pop(Frame& f) { return f.stack.Pop(); }
 
-const char* const kPropertyNames[22] = {"_x",     "_y",      "_xscale",       "_yscale", "_currentframe", "_totalframes",
-                                        "_alpha", "_visible", "_width",       "_height", "_rotation",     "_target",
-                                        "_framesloaded", "_name", "_droptarget", "_url",  "_highquality",  "_focusrect",
-                                        "_soundbuftime", "_quality", "_xmouse", "_ymouse"};
 
 }  // namespace GFxKitInternal

@@ -371,6 +371,10 @@ void Dump(const GFxKitInternal::DisplayObject* o, int indent, std::ostringstream
 
 std::string DumpDisplayList(GFxMovieView* view) {
     std::ostringstream out;
+    {
+        GHeapScope scope(view->GetImpl()->movie.heap);
+        view->GetImpl()->RefreshFields();
+    }
     const GFxKitInternal::DisplayObject* root = view->GetImpl()->root;
     out << "_root frame " << root->currentFrame + 1 << '/' << root->timeline->frameCount
         << (root->playing ? " playing" : " stopped") << '\n';
@@ -379,46 +383,54 @@ std::string DumpDisplayList(GFxMovieView* view) {
 }
 
 bool GetFieldText(GFxMovieView* view, const std::string& path, std::string* text) {
-    GFxKitInternal::ViewImpl& v = *view->GetImpl();
-    GFxKitInternal::DisplayObject* o = v.FindClip(path);
-    if (o && o->ch && o->ch->kind == GFxKitInternal::Character::EditText) {
+    using namespace GFxKitInternal;
+    ViewImpl& v = *view->GetImpl();
+    GHeapScope scope(v.movie.heap);
+    v.RefreshFields();
+    DisplayObject* o = v.ResolveClip(path.c_str());
+    if (o && IsTextField(o)) {
         *text = o->text.c_str();
         return true;
     }
-    // By variable.
-    std::string key = v.VarKey(path);
-    std::vector<const GFxKitInternal::DisplayObject*> stack = {v.root};
-    while (!stack.empty()) {
-        const GFxKitInternal::DisplayObject* d = stack.back();
-        stack.pop_back();
-        for (auto& c : d->children) {
-            if (c.second->variable == key.c_str()) {
-                *text = c.second->text.c_str();
-                return true;
-            }
-            stack.push_back(c.second);
+    // By variable: the field whose variable is the member the path names.
+    GFxValue owner, fieldOwner;
+    GString name, fieldName;
+    if (!v.PathOwner(path.c_str(), &owner, &name)) return false;
+    for (DisplayObject* f : v.boundFields) {
+        if (f->gone || !v.FieldVariable(f, &fieldOwner, &fieldName)) continue;
+        if (fieldOwner.mValue.pData == owner.mValue.pData && SameName(fieldName, name.c_str(), NameCaseOf(v.movie.version))) {
+            *text = f->text.c_str();
+            return true;
         }
     }
     return false;
 }
 
 bool GetVariableText(GFxMovieView* view, const std::string& path, std::string* text) {
-    GFxKitInternal::ViewImpl& v = *view->GetImpl();
-    auto it = v.vars.find(GString(v.VarKey(path).c_str()));
-    if (it == v.vars.end()) {
-        auto a = v.arrays.find(GString(v.VarKey(path).c_str()));
-        if (a == v.arrays.end()) return false;
+    using namespace GFxKitInternal;
+    ViewImpl& v = *view->GetImpl();
+    GHeapScope scope(v.movie.heap);
+    GFxValue value;
+    if (!v.GetPath(path.c_str(), &value)) return false;
+    // An array as its elements.
+    if (value.GetType() == GFxValue::VT_Array) {
+        GFxValue length, e;
         std::string s = "[";
-        for (size_t i = 0; i < a->second.size(); ++i) s += (i ? ", " : "") + GFxKitInternal::ValueText(a->second[i]);
+        const double n = v.ReadMember(value, "length", &length) && length.IsNumber() ? length.GetNumber() : 0;
+        for (UInt32 i = 0; double(i) < n; ++i) {
+            if (!v.ReadMember(value, GString(std::to_string(i).c_str()), &e)) e.SetUndefined();
+            s += (i ? ", " : "") + ValueText(e);
+        }
         *text = s + "]";
         return true;
     }
-    *text = GFxKitInternal::ValueText(it->second);
+    *text = ValueText(value);
     return true;
 }
 
 bool GetClipState(GFxMovieView* view, const std::string& path, unsigned* frame, bool* playing) {
-    GFxKitInternal::DisplayObject* o = view->GetImpl()->FindClip(path);
+    GHeapScope scope(view->GetImpl()->movie.heap);
+    GFxKitInternal::DisplayObject* o = view->GetImpl()->ResolveClip(path.c_str());
     if (!o || !o->timeline) return false;
     *frame = o->currentFrame + 1;
     *playing = o->playing;
@@ -879,7 +891,7 @@ void DeliverQueued(ViewImpl& view) {
         }
     }
     for (const PendingLoad& l : loads) {
-        DisplayObject* clip = view.FindClip(Std(l.clip));
+        DisplayObject* clip = view.ResolveClip(Std(l.clip).c_str());
         std::string url = Std(l.url);
         std::string what = "movie " + view.fileKey + " load " + Std(l.clip) + " " + LoadedAddress(l);
         if (l.fromVariable) {
@@ -921,10 +933,10 @@ void DeliverQueued(ViewImpl& view) {
         Value reply = FromGFx(answer);
         Print("Flash: " + what + " -> " + reply.ToString());
         // The movie's code takes the answer where it defines a function for it.
-        GFxValue answered = FindFunction(view, "_root." + name + "Answered");
-        if (!answered.IsUndefined()) {
+        GFxValue answered, self;
+        if (view.FindPathFunction(("_root." + name + "Answered").c_str(), &answered, &self) && !answered.IsUndefined()) {
             args.push_back(answer);
-            CallFunction(view, answered, view.root, args.data(), UInt(args.size()), nullptr);
+            CallFunction(view, answered, self, args.data(), UInt(args.size()), nullptr);
         }
         std::lock_guard<std::mutex> lock(S().mutex);
         if (S().recording) {

@@ -84,9 +84,10 @@ std::vector<GFxMovieView*> LiveViews();
 // "<depth> <kind> <character id> <name or -> frame <n>/<count> playing|stopped" for sprites,
 // "<depth> <kind> <character id> <name or -> [text=<shown text>]" otherwise.
 std::string DumpDisplayList(GFxMovieView* view);
-// The text a field shows, by the path of its instance (or of its variable); false when there is none.
+// The text a field shows, by the path of its instance (or of the variable it shows); false when there is none.
 bool GetFieldText(GFxMovieView* view, const std::string& path, std::string* text);
-// A variable of the view's store as text; false when unset.
+// What a path from the root names as text (a variable, a property; an array as its elements, "[a, b]"); false when
+// it names nothing.
 bool GetVariableText(GFxMovieView* view, const std::string& path, std::string* text);
 // The current frame (1-based) and playing state of the clip at the path ("" or "_root" for the root).
 bool GetClipState(GFxMovieView* view, const std::string& path, unsigned* frame, bool* playing);
@@ -103,6 +104,10 @@ struct ScriptWork {
     size_t memory = 0;
 };
 ScriptWork GetScriptWork(GFxMovieView* view);
+// The most units of work one entry of any movie's code may spend from now on, below the movie's own script limit
+// (0, the start: each movie's own). The fuzz targets' bound: an entry run to its limit in their sanitizers' build
+// ends well within their time for an input, so that a hang they report is a fault, not a limit working.
+void SetScriptLimitCap(unsigned units);
 
 // ---- Text fields as the kit lays them out -----------------------------------------------------------------
 // A movie's text fields (DefineEditText) by character id: the variable each shows, its own text, and the

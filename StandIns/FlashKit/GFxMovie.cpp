@@ -99,24 +99,10 @@ GFxMovieView* GFxMovieDef::CreateInstance(const MemoryParams&, bool initFirstFra
 
 namespace GFxKitInternal {
 
-DisplayObject::~DisplayObject() {
-    for (auto& c : children) {
-        c.second->parent = nullptr;
-        c.second->Release();
-    }
-    if (image) image->Release();
-    delete field;
-    if (counted) {
-        --counted->alive;
-        counted->Release();
-    }
-}
-
 std::string DisplayObject::Path() const {
     // The root, or a level's clip (named "_level1", ...).
     if (!parent) return name.empty() ? std::string("_root") : std::string(name.c_str());
-    std::string p = parent->Path();
-    return p + "." + (name.empty() ? std::string("instance") + std::to_string(depth) : std::string(name.c_str()));
+    return parent->Path() + "." + name.c_str();
 }
 
 std::string LowerBaseName(const char* url) {
@@ -130,7 +116,9 @@ std::string LowerBaseName(const char* url) {
 ViewImpl::ViewImpl(GFxMovieView& v, MovieData& m) : view(v), movie(m), fileKey(LowerBaseName(m.url.c_str())) {
     root = new DisplayObject();
     root->timeline = &movie.root;
+    root->children.SetNames(NameCaseOf(movie.version));
     objects = new ObjectCount();
+    objects->view = this;
     viewport = GViewport(int(movie.frameRect.Width() / 20), int(movie.frameRect.Height() / 20), 0, 0,
                          int(movie.frameRect.Width() / 20), int(movie.frameRect.Height() / 20));
 }
@@ -149,20 +137,21 @@ ViewImpl::~ViewImpl() {
     DropActionList();
     NoteViewEnds(*this);
     EndInput(*this);
+    for (DisplayObject* f : boundFields) f->Release();
+    boundFields.clear();
+    EndClips(*this);
     EndScripts(*this);
     root->Release();
+    objects->view = nullptr;
     objects->Release();
 }
 
 void ViewImpl::ClearChildren(DisplayObject* clip) {
     // Taken off the list first: what their unload code does sees the clip without them.
-    KMap<UInt16, DisplayObject*> gone;
-    gone.swap(clip->children);
-    for (auto& c : gone) {
-        Removed(c.second);
-        c.second->parent = nullptr;
-        c.second->Release();
-    }
+    ChildList gone;
+    gone.Swap(clip->children);
+    clip->children.SetNames(NameCaseOf(movie.version));
+    for (auto& c : gone) TakeAway(c.second);
 }
 
 void ViewImpl::Start() {
@@ -170,11 +159,13 @@ void ViewImpl::Start() {
     ++step;
     ExecuteFrame(root, 0, true);
     RunActionList();
-    RefreshFields(root);
 }
 
-DisplayObject* ViewImpl::Instantiate(DisplayObject* parent, UInt16 id, UInt16 depth) {
-    const Character* ch = movie.Find(id);
+DisplayObject* ViewImpl::Instantiate(DisplayObject* parent, UInt16 id, SInt32 depth) {
+    return Instantiate(parent, movie.Find(id), id, depth);
+}
+
+DisplayObject* ViewImpl::Instantiate(DisplayObject* parent, const Character* ch, UInt16 id, SInt32 depth) {
     if (!ch || parent->level + 1 > kMaxNesting || objects->alive >= kMaxObjectsPerView) return nullptr;
     // Room for the object, and for its place in the list a frame makes of a clip's children.
     if (!movie.HasRoom(sizeof(DisplayObject) + 256 + sizeof(DisplayObject*) * (objects->alive + 1))) {
@@ -192,6 +183,7 @@ DisplayObject* ViewImpl::Instantiate(DisplayObject* parent, UInt16 id, UInt16 de
     obj->parent = parent;
     obj->level = parent->level + 1;
     obj->bornStep = step;
+    obj->children.SetNames(NameCaseOf(movie.version));
     return obj;
 }
 
@@ -225,10 +217,13 @@ struct PlacedProperties {
         if (t.hasBlend) blend = &t;
         if (t.hasVisible) visible = &t;
     }
-    void ApplyTo(DisplayObject* o) const {
+    // Its name given through the view, which keeps its parent's index of names (an object not yet on a list is named
+    // before it is put there); one still unnamed once placed takes the view's next "instance<N>".
+    void ApplyTo(ViewImpl& v, DisplayObject* o) const {
         if (matrix && !o->movedByCode) o->matrix = matrix->matrix;
         if (cxform && !o->movedByCode) o->cxform = cxform->cxform;
-        if (name) o->name = name->name;
+        if (name && (name->name != o->name || o->namedByView)) v.Name(o, name->name);
+        if (o->name.empty()) v.Name(o, GString());
         if (clipDepth) o->clipDepth = clipDepth->clipDepth;
         if (blend) o->blend = blend->blendMode;
         if (visible) o->visible = visible->visible != 0;
@@ -241,6 +236,7 @@ void TakeLook(const DisplayObject* from, DisplayObject* to) {
     to->matrix = from->matrix;
     to->cxform = from->cxform;
     to->name = from->name;
+    to->namedByView = from->namedByView;
     to->clipDepth = from->clipDepth;
 }
 
@@ -313,27 +309,26 @@ bool AddAction(ViewImpl& v, KVector<ViewImpl::Action>& list, ViewImpl::Action a)
 void ViewImpl::Place(DisplayObject* clip, const ControlTag& tag, UInt32 frame) {
     auto it = clip->children.find(tag.depth);
     DisplayObject* old = it != clip->children.end() ? it->second : nullptr;
+    // What code made or moved to the depth is not the timeline's to move (a character placed there replaces it).
+    const bool own = old && old->placeFrame != DisplayObject::kNotPlaced;
     PlacedProperties props;
     props.Take(tag);
     if (!tag.hasCharacter) {
-        if (old) props.ApplyTo(old);
+        if (own) props.ApplyTo(*this, old);
         return;
     }
     DisplayObject* obj = NewPlaced(clip, tag, frame);
     if (!obj) return;
-    if (old && tag.isMove) TakeLook(old, obj);
-    props.ApplyTo(obj);
-    clip->children[tag.depth] = obj;
+    if (own && tag.isMove) TakeLook(old, obj);
+    props.ApplyTo(*this, obj);
+    clip->children.Put(obj);
+    ++stageChanges;
     // Held while it starts: unload code its first frame runs may take it away.
     obj->AddRef();
-    SetUpPlaced(clip, obj);
+    SetUpPlaced(obj);
     obj->Release();
     // What it replaces goes once it stands in its place.
-    if (old) {
-        Removed(old);
-        old->parent = nullptr;
-        old->Release();
-    }
+    if (old) TakeAway(old);
 }
 
 void ViewImpl::StartSprite(DisplayObject* obj) {
@@ -345,19 +340,20 @@ void ViewImpl::StartSprite(DisplayObject* obj) {
     ExecuteFrame(obj, 0, false);
 }
 
-void ViewImpl::SetUpPlaced(DisplayObject* clip, DisplayObject* obj) {
+void ViewImpl::SetUpPlaced(DisplayObject* obj) {
     switch (obj->ch->kind) {
         case Character::Sprite: StartSprite(obj); break;
         case Character::Button: ShowButtonState(obj, kButtonUp); break;
         case Character::EditText: {
+            // A field that shows a variable shows its value when it has one, and is brought up to it from then on.
             const EditTextChar* e = static_cast<const EditTextChar*>(obj->ch);
-            if (!e->variableName.empty()) obj->variable = GString(VarKey(clip == root ? std::string(e->variableName.c_str()) : clip->Path() + "." + e->variableName.c_str()).c_str());
-            auto vit = obj->variable.empty() ? vars.end() : vars.find(obj->variable);
-            if (vit != vars.end()) {
-                ShowText(obj, GString(ValueText(vit->second).c_str()));
-            } else {
-                ShowText(obj, e->initialText);
-            }
+            // A field its record sizes to its text has its state from the start (FieldStateOf).
+            if (e->flags & EditTextChar::Flag_AutoSize) FieldStateOf(*this, obj);
+            ShowText(obj, e->initialText);
+            if (!IsBoundField(obj) || !GrowWithin(*GMemory::GetCurrentHeap(), boundFields, 1, kMovieHeapSlack)) break;
+            obj->AddRef();
+            boundFields.push_back(obj);
+            ShowFieldVariable(obj);
             break;
         }
         default: break;
@@ -426,12 +422,10 @@ void ViewImpl::ExecuteFrame(DisplayObject* clip, UInt32 frame, bool queueCode) {
             Place(clip, tag, frame);
         } else if (tag.kind == ControlTag::Remove) {
             auto it = clip->children.find(tag.depth);
-            if (it != clip->children.end()) {
+            if (it != clip->children.end() && it->second->placeFrame != DisplayObject::kNotPlaced) {
                 DisplayObject* gone = it->second;
-                clip->children.erase(it);
-                Removed(gone);
-                gone->parent = nullptr;
-                gone->Release();
+                clip->children.Erase(it);
+                TakeAway(gone);
             }
         }
     }
@@ -515,6 +509,8 @@ void ViewImpl::GotoFrame(DisplayObject* clip, UInt32 frame) {
     const Timeline* timeline = clip->timeline;
     if (!timeline || timeline->frames.empty()) return;
     if (frame >= timeline->frames.size()) frame = UInt32(timeline->frames.size() - 1);
+    // Gone to by enterFrame code, the frame is the one shown: the timeline's advance in this step does not pass it.
+    if (enteringFrame) clip->enterFrameGoto = step;
     if (frame == clip->currentFrame) return;
     if (gotoNesting >= kMaxGotoNesting) {
         StopRunaway(*this, "a goto of " + clip->Path(),
@@ -552,59 +548,78 @@ void ViewImpl::GotoFrame(DisplayObject* clip, UInt32 frame) {
     QueueFrameCode(clip, frame);
     // Each depth as the frame holds it, in the order of the depths. Going back, what stays at its depth from the
     // same placement is kept, with the place and look the frame gives it, and the rest goes; going on, what the
-    // frames walked took away goes and what they moved moves. What the frame holds anew is placed.
+    // frames walked took away goes and what they moved moves. What the frame holds anew is placed. What code made or
+    // moved is not the timeline's: it stays where it is, unless the frame places a character at its depth.
     KVector<DisplayObject*> gone, made;
+    auto own = [](const DisplayObject* o) { return o->placeFrame != DisplayObject::kNotPlaced; };
     auto it = clip->children.begin();
     for (UPInt i = 0; i < walked.size();) {
-        const UInt16 depth = walked[i].depth;
+        const SInt32 depth = walked[i].depth;
         if (back) {
-            for (; it != clip->children.end() && it->first < depth; it = clip->children.erase(it)) gone.push_back(it->second);
+            while (it != clip->children.end() && it->first < depth) {
+                if (!own(it->second)) {
+                    ++it;
+                    continue;
+                }
+                gone.push_back(it->second);
+                it = clip->children.Erase(it);
+            }
         } else {
             it = clip->children.lower_bound(depth);
         }
         DisplayObject* old = it != clip->children.end() && it->first == depth ? it->second : nullptr;
-        const DepthPlan p = PlanOf(walked, i, back ? nullptr : old);
-        if (back && old && p.character && p.frame == old->placeFrame && p.character->characterId == old->charId) {
-            p.props.ApplyTo(old);
+        const bool ours = old && own(old);
+        const DepthPlan p = PlanOf(walked, i, back || !ours ? nullptr : old);
+        if (back && ours && p.character && p.frame == old->placeFrame && p.character->characterId == old->charId) {
+            p.props.ApplyTo(*this, old);
+            ++it;
+            continue;
+        }
+        if (old && !ours && !p.character) {
             ++it;
             continue;
         }
         if (old && (back || p.character || p.emptied)) {
             gone.push_back(old);
-            it = clip->children.erase(it);
+            it = clip->children.Erase(it);
         } else if (old) {
-            p.props.ApplyTo(old);
+            p.props.ApplyTo(*this, old);
             ++it;
         }
         if (!p.character) continue;
         DisplayObject* obj = NewPlaced(clip, *p.character, p.frame);
         if (!obj) continue;
         if (old && p.takesLook) TakeLook(old, obj);
-        p.props.ApplyTo(obj);
-        it = std::next(clip->children.emplace_hint(it, depth, obj));
+        p.props.ApplyTo(*this, obj);
+        it = clip->children.Insert(it, obj);
         obj->AddRef();
         made.push_back(obj);
     }
-    for (; back && it != clip->children.end(); it = clip->children.erase(it)) gone.push_back(it->second);
+    while (back && it != clip->children.end()) {
+        if (!own(it->second)) {
+            ++it;
+            continue;
+        }
+        gone.push_back(it->second);
+        it = clip->children.Erase(it);
+    }
+    if (!gone.empty() || !made.empty()) ++stageChanges;
     // What was placed starts once the list of the clip's children is whole (held: a sprite's first frame may take
     // away what it placed twice, whose unload code may go anywhere).
     for (DisplayObject* obj : made) {
-        SetUpPlaced(clip, obj);
+        SetUpPlaced(obj);
         obj->Release();
     }
     // What went runs its unload code once the timeline stands at the frame; a goto in it nests in this one.
     ++gotoNesting;
-    for (DisplayObject* g : gone) {
-        Removed(g);
-        g->parent = nullptr;
-        g->Release();
-    }
+    for (DisplayObject* g : gone) TakeAway(g);
     --gotoNesting;
     queueChain = outerChain;
 }
 
 void ViewImpl::StepClip(DisplayObject* clip) {
-    if (clip->timeline && clip->playing && clip->bornStep != step && clip->timeline->frameCount > 1) {
+    if (clip->timeline && clip->playing && clip->bornStep != step && clip->enterFrameGoto != step &&
+        clip->timeline->frameCount > 1) {
         UInt32 next = clip->currentFrame + 1;
         if (next >= clip->timeline->frameCount) {
             GotoFrame(clip, 0);
@@ -612,28 +627,37 @@ void ViewImpl::StepClip(DisplayObject* clip) {
             ExecuteFrame(clip, next, true);
         }
     }
-    // Children may go away while they advance (their unload code may take others away): hold them.
-    KVector<DisplayObject*> kids;
-    kids.reserve(clip->children.size());
+    // Children may go away while they advance (their unload code may take others away): hold them (a few in place,
+    // more in a block of their own).
+    const UPInt count = clip->children.size();
+    if (!count) return;
+    DisplayObject* few[8];
+    KVector<DisplayObject*> many;
+    if (count > 8) many.resize(count);
+    DisplayObject** kids = count > 8 ? many.data() : few;
+    UPInt n = 0;
     for (auto& c : clip->children) {
         c.second->AddRef();
-        kids.push_back(c.second);
+        kids[n++] = c.second;
     }
-    for (DisplayObject* k : kids) {
-        if (k->parent == clip) StepClip(k);
-        k->Release();
+    for (UPInt i = 0; i < n; ++i) {
+        if (kids[i]->parent == clip) StepClip(kids[i]);
+        kids[i]->Release();
     }
 }
 
 void ViewImpl::StepFrame() {
     ++step;
     root->bornStep = 0;
-    // Each clip's enterFrame code before any timeline's code of the frame; then every timeline advances, and the
-    // code the frame reached runs.
+    // A clip dragged is where its mouse is; each clip's enterFrame code runs before any timeline's code of the frame;
+    // then every timeline advances (but one that code took to a frame, which shows it), and the code the frame
+    // reached runs.
+    FollowDrag(*this);
+    enteringFrame = true;
     EnterFrame(*this);
+    enteringFrame = false;
     StepClip(root);
     RunActionList();
-    RefreshFields(root);
 }
 
 bool OnStage(const ViewImpl& v, const DisplayObject* o) {
@@ -644,60 +668,6 @@ bool OnStage(const ViewImpl& v, const DisplayObject* o) {
     for (auto& l : v.levels)
         if (l.second == o) return true;
     return false;
-}
-
-DisplayObject* ViewImpl::FindClip(const std::string& pathIn) const {
-    std::string path = pathIn;
-    for (char& c : path)
-        if (c == '/' || c == ':') c = '.';
-    while (!path.empty() && path[0] == '.') path.erase(0, 1);
-    DisplayObject* cur = root;
-    size_t pos = 0;
-    bool first = true;
-    // Names as the movie's version compares them ("_ROOT.Box" before SWF 7).
-    const NameCase names = NameCaseOf(movie.version);
-    auto is = [names](const char* a, size_t n, const char* b, size_t m) {
-        return CompareNames(a, n, b, m, names) == 0;
-    };
-    while (pos <= path.size()) {
-        size_t dot = path.find('.', pos);
-        std::string part = path.substr(pos, dot == std::string::npos ? std::string::npos : dot - pos);
-        pos = dot == std::string::npos ? path.size() + 1 : dot + 1;
-        if (part.empty()) continue;
-        if (first && (is(part.data(), part.size(), "_root", 5) || is(part.data(), part.size(), "_level0", 7))) {
-            first = false;
-            continue;
-        }
-        if (first && part.size() > 6 && part.size() < 13 && is(part.data(), 6, "_level", 6) &&
-            part.find_first_not_of("0123456789", 6) == std::string::npos) {
-            auto level = levels.find(UInt32(std::stoul(part.substr(6))));
-            if (level == levels.end()) return nullptr;
-            cur = level->second;
-            first = false;
-            continue;
-        }
-        first = false;
-        DisplayObject* found = nullptr;
-        for (auto& c : cur->children)
-            if (is(c.second->name.data(), c.second->name.size(), part.data(), part.size())) {
-                found = c.second;
-                break;
-            }
-        if (!found) return nullptr;
-        cur = found;
-    }
-    return cur;
-}
-
-std::string ViewImpl::VarKey(const std::string& pathIn) const {
-    std::string path = pathIn;
-    for (char& c : path)
-        if (c == '/' || c == ':') c = '.';
-    while (!path.empty() && path[0] == '.') path.erase(0, 1);
-    const NameCase names = NameCaseOf(movie.version);
-    if (path.size() >= 6 && CompareNames(path.data(), 6, "_root.", 6, names) == 0) path.erase(0, 6);
-    else if (path.size() >= 8 && CompareNames(path.data(), 8, "_level0.", 8, names) == 0) path.erase(0, 8);
-    return path;
 }
 
 void ViewImpl::ShowText(DisplayObject* field, const GString& text) {
@@ -734,29 +704,6 @@ void ViewImpl::ShowText(DisplayObject* field, const GString& text) {
     }
 }
 
-UInt32 ViewImpl::RefreshFields(DisplayObject* clip) {
-    UInt32 looked = 0;
-    for (auto& c : clip->children) {
-        ++looked;
-        DisplayObject* o = c.second;
-        if (o->ch && o->ch->kind == Character::EditText && !o->variable.empty()) {
-            auto it = vars.find(o->variable);
-            if (it != vars.end() && it->second.IsString()) {
-                // A text compared where it lies, and copied only when it changed (a long one is looked at
-                // after each entry that set variables).
-                const char* s = it->second.GetString() ? it->second.GetString() : "";
-                const UPInt n = TextBytes(it->second);
-                if (n != o->text.size() || std::memcmp(s, o->text.data(), n) != 0) ShowText(o, GString(s, n));
-            } else if (it != vars.end()) {
-                GString t(ValueText(it->second).c_str());
-                if (t != o->text) ShowText(o, t);
-            }
-        }
-        looked += RefreshFields(o);
-    }
-    return looked;
-}
-
 namespace {
 
 // A clip's scales and rotation as the code reads them: those it set while the matrix is still the one they made,
@@ -776,105 +723,115 @@ DisplayObject::ScaleRotation ScaleAndRotation(const DisplayObject& clip) {
 
 }  // namespace
 
-bool ViewImpl::SetProperty(DisplayObject* clip, const std::string& prop, const GFxValue& v) {
+bool ViewImpl::SetProperty(DisplayObject* clip, ClipProperty prop, const GFxValue& v) {
     double n = v.IsNumber() ? v.GetNumber() : v.IsBool() ? (v.GetBool() ? 1 : 0) : v.IsString() ? std::atof(v.GetString()) : 0;
     if (!std::isfinite(n)) n = 0;
     GMatrix2D& m = clip->matrix;
-    // Its place, size, turn or alpha set here: the timeline's moves leave it where it is put.
-    static const char* const kTransform[] = {"_x", "_y", "_alpha", "_xscale", "_yscale", "_rotation", "_width", "_height"};
-    for (const char* t : kTransform)
-        if (prop == t) clip->movedByCode = true;
-    if (prop == "_x") m.M_[0][2] = Float(n * 20);
-    else if (prop == "_y") m.M_[1][2] = Float(n * 20);
-    else if (prop == "_visible") clip->visible = v.IsBool() ? v.GetBool() : n != 0;
-    else if (prop == "_alpha") clip->cxform.M_[3][0] = Float(n / 100.0);
-    else if (prop == "_xscale" || prop == "_yscale" || prop == "_rotation") {
-        DisplayObject::ScaleRotation t = ScaleAndRotation(*clip);
-        if (prop == "_xscale") t.xscale = n;
-        if (prop == "_yscale") t.yscale = n;
-        if (prop == "_rotation") {
-            // Read back between -180 and 180: 270 is -90.
-            double degrees = std::fmod(n, 360.0);
-            if (degrees > 180) degrees -= 360;
-            if (degrees < -180) degrees += 360;
-            t.rotation = degrees;
+    switch (prop) {
+        // Its place, size, turn or alpha set here: the timeline's moves leave it where it is put.
+        case kPropX:
+            clip->movedByCode = true;
+            m.M_[0][2] = Float(n * 20);
+            return true;
+        case kPropY:
+            clip->movedByCode = true;
+            m.M_[1][2] = Float(n * 20);
+            return true;
+        case kPropVisible: clip->visible = v.IsBool() ? v.GetBool() : n != 0; return true;
+        case kPropAlpha:
+            clip->movedByCode = true;
+            clip->cxform.M_[3][0] = Float(n / 100.0);
+            return true;
+        case kPropXScale:
+        case kPropYScale:
+        case kPropRotation: {
+            clip->movedByCode = true;
+            DisplayObject::ScaleRotation t = ScaleAndRotation(*clip);
+            if (prop == kPropXScale) t.xscale = n;
+            if (prop == kPropYScale) t.yscale = n;
+            if (prop == kPropRotation) {
+                // Read back between -180 and 180: 270 is -90.
+                double degrees = std::fmod(n, 360.0);
+                if (degrees > 180) degrees -= 360;
+                if (degrees < -180) degrees += 360;
+                t.rotation = degrees;
+            }
+            const double rot = t.rotation * 3.14159265358979 / 180.0;
+            const Float c = Float(std::cos(rot)), s = Float(std::sin(rot));
+            const Float sx = Float(t.xscale / 100.0), sy = Float(t.yscale / 100.0);
+            m.M_[0][0] = c * sx;
+            m.M_[1][0] = s * sx;
+            m.M_[0][1] = -s * sy;
+            m.M_[1][1] = c * sy;
+            t.a = m.M_[0][0];
+            t.b = m.M_[1][0];
+            t.c = m.M_[0][1];
+            t.d = m.M_[1][1];
+            t.set = true;
+            clip->scaleRotation = t;
+            return true;
         }
-        const double rot = t.rotation * 3.14159265358979 / 180.0;
-        const Float c = Float(std::cos(rot)), s = Float(std::sin(rot));
-        const Float sx = Float(t.xscale / 100.0), sy = Float(t.yscale / 100.0);
-        m.M_[0][0] = c * sx;
-        m.M_[1][0] = s * sx;
-        m.M_[0][1] = -s * sy;
-        m.M_[1][1] = c * sy;
-        t.a = m.M_[0][0];
-        t.b = m.M_[1][0];
-        t.c = m.M_[0][1];
-        t.d = m.M_[1][1];
-        t.set = true;
-        clip->scaleRotation = t;
-    } else if (prop == "_currentframe") {
-        if (n >= 1) GotoFrame(clip, UInt32(n) - 1);
-    } else if ((prop == "_width" || prop == "_height") && clip->ch && clip->ch->kind == Character::EditText) {
-        SizeFieldBox(*this, clip, prop == "_width", n);
-    } else if (prop == "_width" || prop == "_height") {
-        // The clip scaled along that axis so that what it holds takes the size; one that shows nothing stays.
-        GFxValue size;
-        GetProperty(clip, prop, &size);
-        const bool width = prop == "_width";
-        if (size.GetNumber() > 0 && n >= 0) {
-            const DisplayObject::ScaleRotation t = ScaleAndRotation(*clip);
-            const double scale = (width ? t.xscale : t.yscale) * n / size.GetNumber();
-            SetProperty(clip, width ? "_xscale" : "_yscale", GFxValue(Double(scale)));
+        case kPropCurrentFrame:
+            if (n >= 1) GotoFrame(clip, UInt32(n) - 1);
+            return true;
+        case kPropWidth:
+        case kPropHeight: {
+            clip->movedByCode = true;
+            if (IsTextField(clip)) {
+                SizeFieldBox(*this, clip, prop == kPropWidth, n);
+                return true;
+            }
+            // The clip scaled along that axis so that what it holds takes the size; one that shows nothing stays.
+            GFxValue size;
+            GetProperty(clip, prop, &size);
+            const bool width = prop == kPropWidth;
+            if (size.GetNumber() > 0 && n >= 0) {
+                const DisplayObject::ScaleRotation t = ScaleAndRotation(*clip);
+                const double scale = (width ? t.xscale : t.yscale) * n / size.GetNumber();
+                SetProperty(clip, width ? kPropXScale : kPropYScale, GFxValue(Double(scale)));
+            }
+            return true;
         }
-    } else {
-        return false;
+        case kPropName:
+            // Renamed: found by its new name from now on.
+            if (clip->parent) Name(clip, GString(ValueText(v).c_str()));
+            return clip->parent != nullptr;
+        default: return false;
     }
-    return true;
 }
 
-bool ViewImpl::GetProperty(DisplayObject* clip, const std::string& prop, GFxValue* v) const {
+bool ViewImpl::GetProperty(DisplayObject* clip, ClipProperty prop, GFxValue* v) const {
     const GMatrix2D& m = clip->matrix;
-    if (prop == "_x") *v = GFxValue(Double(m.M_[0][2] / 20.0));
-    else if (prop == "_y") *v = GFxValue(Double(m.M_[1][2] / 20.0));
-    else if (prop == "_visible") *v = GFxValue(clip->visible);
-    else if (prop == "_alpha") *v = GFxValue(Double(clip->cxform.M_[3][0] * 100.0));
-    else if (prop == "_xscale") *v = GFxValue(Double(ScaleAndRotation(*clip).xscale));
-    else if (prop == "_yscale") *v = GFxValue(Double(ScaleAndRotation(*clip).yscale));
-    else if (prop == "_rotation") *v = GFxValue(Double(ScaleAndRotation(*clip).rotation));
-    else if (prop == "_currentframe") *v = GFxValue(Double(clip->currentFrame + 1));
-    else if (prop == "_totalframes") *v = GFxValue(Double(clip->timeline ? clip->timeline->frameCount : 1));
-    else if (prop == "_width" || prop == "_height") {
-        // The size of the bounds of all the clip holds, in its parent's coordinates (pixels); 0 when it shows
-        // nothing.
-        GRectF stage;
-        double size = 0;
-        if (ObjectBounds(clip, &stage, 0)) {
-            GMatrix2D toParent;
-            if (clip->parent) toParent.SetInverse(clip->parent->GetWorldMatrix());
-            const GRectF r = toParent.EncloseTransform(stage);
-            size = (prop == "_width" ? r.Width() : r.Height()) / 20.0;
+    switch (prop) {
+        case kPropX: *v = GFxValue(Double(m.M_[0][2] / 20.0)); return true;
+        case kPropY: *v = GFxValue(Double(m.M_[1][2] / 20.0)); return true;
+        case kPropVisible: *v = GFxValue(clip->visible); return true;
+        case kPropAlpha: *v = GFxValue(Double(clip->cxform.M_[3][0] * 100.0)); return true;
+        case kPropXScale: *v = GFxValue(Double(ScaleAndRotation(*clip).xscale)); return true;
+        case kPropYScale: *v = GFxValue(Double(ScaleAndRotation(*clip).yscale)); return true;
+        case kPropRotation: *v = GFxValue(Double(ScaleAndRotation(*clip).rotation)); return true;
+        case kPropCurrentFrame: *v = GFxValue(Double(clip->currentFrame + 1)); return true;
+        case kPropTotalFrames: *v = GFxValue(Double(clip->timeline ? clip->timeline->frameCount : 1)); return true;
+        case kPropWidth:
+        case kPropHeight: {
+            // The size of the bounds of all the clip holds, in its parent's coordinates (pixels); 0 when it shows
+            // nothing.
+            GRectF stage;
+            double size = 0;
+            if (ObjectBounds(clip, &stage, 0)) {
+                GMatrix2D toParent;
+                if (clip->parent) toParent.SetInverse(clip->parent->GetWorldMatrix());
+                const GRectF r = toParent.EncloseTransform(stage);
+                size = (prop == kPropWidth ? r.Width() : r.Height()) / 20.0;
+            }
+            *v = GFxValue(Double(size));
+            return true;
         }
-        *v = GFxValue(Double(size));
+        case kPropXMouse:
+        case kPropYMouse: *v = GFxValue(Double(MouseInClip(*this, clip, prop == kPropXMouse))); return true;
+        default: return false;
     }
-    else if (prop == "_xmouse" || prop == "_ymouse") {
-        *v = GFxValue(Double(MouseInClip(*this, clip, prop == "_xmouse")));
-    } else return false;
-    return true;
 }
-
-namespace {
-bool SplitLast(const std::string& path, std::string* prefix, std::string* last) {
-    size_t dot = path.find_last_of(".:/");
-    if (dot == std::string::npos) {
-        prefix->clear();
-        *last = path;
-    } else {
-        *prefix = path.substr(0, dot);
-        *last = path.substr(dot + 1);
-    }
-    return !last->empty();
-}
-}  // namespace
 
 }  // namespace GFxKitInternal
 
@@ -937,6 +894,8 @@ Float GFxMovieView::Advance(Float deltaT, UInt frameCatchUpCount) {
 
 void GFxMovieView::Display() {
     GHeapScope scope(impl_->movie.heap);
+    // The bound fields show their variables as they are now.
+    impl_->RefreshFields();
     DisplayView(*impl_);
 }
 void GFxMovieView::SetViewport(const GViewport& viewport) { impl_->viewport = viewport; }
@@ -961,8 +920,9 @@ GRectF GFxMovieView::GetVisibleFrameRect() const {
 GFxMovieView::HE_ReturnValueType GFxMovieView::HandleEvent(const GFxEvent& event) {
     RecordEvent(this, event);
     GHeapScope scope(impl_->movie.heap);
-    // A handler may release the view: hold it for this call.
+    // A handler may release the view: hold it for this call. What the mouse hits is what would be drawn.
     AddRef();
+    impl_->RefreshFields();
     HE_ReturnValueType r = HandleInput(*impl_, event);
     // What the event's code reached (a goto's frame) runs at its end.
     impl_->RunActionList();
@@ -973,32 +933,38 @@ GFxMovieView::HE_ReturnValueType GFxMovieView::HandleEvent(const GFxEvent& event
 void GFxMovieView::SetMouseCursorCount(UInt count) { impl_->mouseCursors = count; }
 UInt GFxMovieView::GetMouseCursorCount() const { return impl_->mouseCursors; }
 
+namespace {
+
+// The object a send's path names its member in (`what` the send as the movie trace tells it, when taken); false,
+// and the trace says so, when the path names no object of the movie.
+bool SendOwner(ViewImpl& v, const char* path, const std::string& what, GFxValue* owner, GString* name) {
+    if (v.PathOwner(path, owner, name)) {
+        if (GFxHost::TraceMovies()) TraceLine("movie " + v.fileKey + " " + what);
+        return true;
+    }
+    if (!GFxHost::TraceMovies()) return false;
+    std::string at(path);
+    const size_t cut = at.find_last_of(".:/");
+    at = cut == std::string::npos || cut == 0 ? std::string("_root") : at.substr(0, cut);
+    TraceLine("movie " + v.fileKey + " " + what + " refused: no clip or object of the movie at " + at);
+    return false;
+}
+
+}  // namespace
+
 bool GFxMovieView::SetVariable(const char* pathToVar, const GFxValue& value, SetVarType) {
     if (!pathToVar) return false;
     ViewImpl& v = *impl_;
     GHeapScope scope(v.movie.heap);
-    std::string path(pathToVar), prefix, last;
-    if (GFxHost::TraceMovies())
-        TraceLine("movie " + v.fileKey + " set " + path + " = " + ValueText(value));
+    HeldView held(this);
+    const std::string path(pathToVar), what = "set " + path + " = " + ValueText(value);
+    GFxValue owner;
+    GString name;
+    if (!SendOwner(v, pathToVar, what, &owner, &name)) return false;
     WeighedSend send(v);
-    const std::string what = send.On() ? "set " + path + " = " + ValueText(value) : std::string();
-    if (SplitLast(path, &prefix, &last) && last[0] == '_') {
-        DisplayObject* clip = v.FindClip(prefix);
-        HeldView held(this);
-        if (clip && v.SetProperty(clip, last, value)) {
-            // What a goto it made reached runs now.
-            v.RunActionList();
-            send.Taken(path, what);
-            return true;
-        }
-    }
-    GFxValue stored = value;
-    if (value.IsString()) {
-        if (!v.HasRoomForText(value.GetString(), "set " + path)) return false;
-        stored.SetManagedString(value.GetString());
-    }
-    v.vars[GString(v.VarKey(path).c_str())] = stored;
-    v.RefreshFields(v.root);
+    if (!v.SetMemberOf(owner, name, value, "set " + path)) return false;
+    // What a goto it made reached runs now.
+    v.RunActionList();
     send.Taken(path, what);
     return true;
 }
@@ -1007,28 +973,9 @@ bool GFxMovieView::GetVariable(GFxValue* val, const char* pathToVar) const {
     if (!val || !pathToVar) return false;
     ViewImpl& v = *impl_;
     GHeapScope scope(v.movie.heap);
-    std::string path(pathToVar), prefix, last;
-    if (SplitLast(path, &prefix, &last) && last[0] == '_') {
-        DisplayObject* clip = v.FindClip(prefix);
-        if (clip && v.GetProperty(clip, last, val)) return true;
-    }
-    DisplayObject* clip = v.FindClip(path);
-    if (clip) {
-        GFxValue d;
-        d.pObjectInterface = KitObjects();
-        d.Type = GFxValue::ValueType(GFxValue::VT_DisplayObject | GFxValue::VTC_ManagedBit);
-        d.mValue.pData = static_cast<GRefCountBase*>(clip);
-        clip->AddRef();  // d's own reference, given back by its destructor
-        *val = d;
-        return true;
-    }
-    auto it = v.vars.find(GString(v.VarKey(path).c_str()));
-    if (it == v.vars.end()) {
-        val->SetUndefined();
-        return false;
-    }
-    *val = it->second;
-    return true;
+    if (v.GetPath(pathToVar, val)) return true;
+    val->SetUndefined();
+    return false;
 }
 
 bool GFxMovieView::SetVariableArraySize(const char* pathToVar, UInt count, SetVarType) {
@@ -1037,10 +984,11 @@ bool GFxMovieView::SetVariableArraySize(const char* pathToVar, UInt count, SetVa
     ViewImpl& v = *impl_;
     GHeapScope scope(v.movie.heap);
     const std::string what = std::string("set ") + pathToVar + ".length = " + std::to_string(count);
-    if (GFxHost::TraceMovies()) TraceLine("movie " + v.fileKey + " " + what);
+    GFxValue owner;
+    GString name;
+    if (!SendOwner(v, pathToVar, what, &owner, &name)) return false;
     WeighedSend send(v);
-    v.arrays[GString(v.VarKey(pathToVar).c_str())].resize(count);
-    ++v.arraysSet;
+    if (!v.SetArraySizeOf(owner, name, count, what)) return false;
     send.Taken(pathToVar, what);
     return true;
 }
@@ -1048,13 +996,13 @@ bool GFxMovieView::SetVariableArraySize(const char* pathToVar, UInt count, SetVa
 bool GFxMovieView::SetVariableArray(SetArrayType type, const char* pathToVar, UInt index, const void* data, UInt count,
                                     SetVarType) {
     if (!pathToVar || (count && !data)) return false;
+    if (UPInt(index) + count > (1u << 20)) return false;
     ViewImpl& v = *impl_;
     GHeapScope scope(v.movie.heap);
     WeighedSend send(v);
-    KVector<GFxValue>& a = v.arrays[GString(v.VarKey(pathToVar).c_str())];
-    ++v.arraysSet;
-    if (UPInt(index) + count > (1u << 20)) return false;
-    if (a.size() < UPInt(index) + count) a.resize(UPInt(index) + count);
+    // The elements as the view's own values (its copies of the texts).
+    KVector<GFxValue> values;
+    values.reserve(count);
     std::string trace;
     for (UInt i = 0; i < count; ++i) {
         GFxValue e;
@@ -1079,10 +1027,13 @@ bool GFxMovieView::SetVariableArray(SetArrayType type, const char* pathToVar, UI
             default: return false;
         }
         if (GFxHost::TraceMovies() || send.On()) trace += (i ? ", " : "") + ValueText(e);
-        a[index + i] = e;
+        values.push_back(e);
     }
     const std::string what = std::string("set ") + pathToVar + "[" + std::to_string(index) + "..] = [" + trace + "]";
-    if (GFxHost::TraceMovies()) TraceLine("movie " + v.fileKey + " " + what);
+    GFxValue owner;
+    GString name;
+    if (!SendOwner(v, pathToVar, what, &owner, &name)) return false;
+    if (!v.SetArrayOf(owner, name, index, values.data(), count, std::string("set ") + pathToVar)) return false;
     send.Taken(pathToVar, what);
     return true;
 }
@@ -1094,15 +1045,16 @@ bool GFxMovieView::Invoke(const char* pathToMethod, GFxValue* result, const GFxV
     GHeapScope scope(v.movie.heap);
     HeldView held(this);
     WeighedSend send(v);
-    std::string path(pathToMethod), prefix, method;
-    SplitLast(path, &prefix, &method);
-    DisplayObject* clip = v.FindClip(prefix);
+    const std::string path(pathToMethod);
+    const size_t cut = path.find_last_of(".:/");
+    const std::string method = cut == std::string::npos ? path : path.substr(cut + 1);
     bool handled = false;
-    GFxValue answer;
-    // The movie's own function first, then the clip's timeline calls, then the host script's answer.
-    GFxValue fn = clip ? FindFunction(v, prefix.empty() ? method : prefix + "." + method) : GFxValue();
-    if (!fn.IsUndefined()) handled = CallFunction(v, fn, clip, args, args ? numArgs : 0, &answer);
-    if (!handled && clip) handled = TimelineMethod(v, clip, method.c_str(), args, args ? numArgs : 0);
+    GFxValue answer, fn, self;
+    // The movie's own function first (a member of what the path names before it), then the clip's timeline calls,
+    // then the host script's answer.
+    const bool owned = v.FindPathFunction(pathToMethod, &fn, &self);
+    if (!fn.IsUndefined()) handled = CallFunction(v, fn, self, args, args ? numArgs : 0, &answer);
+    if (!handled && owned) handled = TimelineMethod(v, AsClip(self), method.c_str(), args, args ? numArgs : 0);
     if (!handled) handled = FindInvokeReturn(v.fileKey, method, &answer);
     // What the call reached (a goto's frame) runs at its end.
     v.RunActionList();
@@ -1156,7 +1108,8 @@ UInt GFxMovieView::GetCurrentFrame() const { return impl_->root->currentFrame; }
 bool GFxMovieView::IsPlaying() const { return impl_->root->playing; }
 
 bool GFxMovieView::TranslateLocalToScreen(const char* path, const GPointF& pt, GPointF* out, const GMatrix2D* user) const {
-    DisplayObject* clip = impl_->FindClip(path ? path : "");
+    GHeapScope scope(impl_->movie.heap);
+    DisplayObject* clip = impl_->ResolveClip(path ? path : "");
     if (!clip || !out) return false;
     GMatrix2D m = clip->GetWorldMatrix();
     if (user) m.Append(*user);

@@ -60,8 +60,8 @@ const UPInt kMovieHeapPage = 8u << 10;
 // The script limits a movie without a ScriptLimits tag (or with zeros in it) runs under, as players give them:
 // calls nested 256 deep, a script stopped after 15 seconds (counted in units of work, ActionScript.h). The deepest
 // nesting a ScriptLimits tag may ask for is what the host thread's stack holds with room to spare: each call nests
-// the interpreter's own frames, about 1.2 KiB of stack, 16 KiB in the sanitizers' build, where 320 calls take 5 of
-// the main thread's 8 MiB. The longest timeout it may ask for is a third more than the default: what a runaway
+// the interpreter's own frames, about 1.5 KiB of stack (a frame keeps a few values in place), 17 KiB in the
+// sanitizers' build, where 320 calls take 5.5 of the main thread's 8 MiB. The longest timeout it may ask for is a third more than the default: what a runaway
 // costs the game before it is stopped stays bounded whatever the movie asks.
 const UInt32 kDefaultCallDepth = 256;
 const UInt32 kMaxScriptCallDepth = 320;
@@ -181,7 +181,7 @@ struct TextChar : Character {
 struct EditTextChar : Character {
     EditTextChar() : Character(EditText) {}
     // The record's two flag bytes, the first in the high byte.
-    enum : UInt16 { Flag_WordWrap = 0x4000, Flag_Multiline = 0x2000, Flag_Html = 0x0002 };
+    enum : UInt16 { Flag_WordWrap = 0x4000, Flag_Multiline = 0x2000, Flag_AutoSize = 0x0040, Flag_Html = 0x0002 };
     GRectF bounds;
     UInt16 flags = 0;
     UInt16 fontId = 0;

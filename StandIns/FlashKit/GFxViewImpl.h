@@ -1,13 +1,17 @@
 #pragma once
 // Flash player kit stand-in, inside: the state of one view (display lists, variables, time).
+#include <cstring>
 #include <string>
 
+#include "FlashKit/ClipObjects.h"
 #include "FlashKit/GFxPlayerImpl.h"
 #include "FlashKit/TextLayout.h"
 
 namespace GFxKitInternal {
 
 struct ScriptState;
+struct ScriptNode;
+struct ClipsState;
 
 // What a text field's code changed of it (TextField's members): the style of its text and the style text set later
 // takes (setTextFormat, setNewTextFormat), its flags, how it sizes itself to its text, whether its text is HTML.
@@ -25,13 +29,14 @@ struct FieldState {
     mutable GRectF sizedBounds;
 };
 
+class ViewImpl;
 // The display objects of a view that are alive (a view may hold kMaxObjectsPerView at once): shared by the view and
-// each of them, which may outlive it.
+// each of them, which may outlive it; the view while it lives (a value's clip that went is looked for in it).
 struct ObjectCount : GRefCountBase {
     UInt32 alive = 0;
+    ViewImpl* view = nullptr;
 };
 struct DisplayObject;
-class ViewImpl;
 // The state of a text field its code changes, made from its record when first needed (null: no room in its movie's
 // heap); ActionTextField.cpp.
 FieldState* FieldStateOf(ViewImpl& view, DisplayObject* field);
@@ -42,7 +47,9 @@ bool SizeFieldBox(ViewImpl& view, DisplayObject* field, bool width, double pixel
 struct DisplayObject : ScriptObject {
     const Character* ch = nullptr;
     UInt16 charId = 0;
-    UInt16 depth = 0;
+    // Its depth in its parent's list: a placement's depth in the file, or the depth its code made it at (or moved it
+    // to) and 16384 (ActionClips.h).
+    SInt32 depth = 0;
     GString name;
     GMatrix2D matrix;
     GRenderer::Cxform cxform;
@@ -58,17 +65,29 @@ struct DisplayObject : ScriptObject {
     // A sprite placed whose first frame's code has not run yet (no goto has taken it elsewhere since).
     bool firstFramePending = false;
     UInt32 bornStep = 0;
-    // The frame of its parent's timeline whose tag placed it (kNotPlaced: not placed by a timeline): a timeline
-    // going back keeps it when the frame it goes to holds it from that same placement.
+    // The frame of its parent's timeline whose tag placed it (kNotPlaced: not placed by a timeline, or moved off its
+    // depth by swapDepths): a timeline going back keeps it when the frame it goes to holds it from that same
+    // placement. What is not the timeline's its frames neither move nor take away.
     UInt32 placeFrame = kNotPlaced;
     static const UInt32 kNotPlaced = 0xFFFFFFFFu;
     // Its place, size, turn or alpha set by code (or by the program): the timeline's moves no longer change its
     // matrix or colours, as a player leaves a clip where its code put it.
     bool movedByCode = false;
-    KMap<UInt16, DisplayObject*> children;  // one reference each
-    // Text fields: the text shown, the variable it shows.
+    // The view's step whose enterFrame code went to another frame of its timeline: that frame is the one shown, the
+    // timeline is not advanced past it in the same step.
+    UInt32 enterFrameGoto = 0;
+    ChildList children;  // one reference each
+    // Its own table: its variables and the members its code or the program set on it (functions its frame code
+    // defines, handlers, ...), made when first set, charged to the view's script memory (one reference; null: none).
+    ScriptNode* vars = nullptr;
+    // Taken off the stage for good, its unload code run: its table let go of, what it held taken off it. A value of
+    // the code that refers to it finds the clip that stands at the path it had (GoneClip), or nothing.
+    bool gone = false;
+    DisplayObject* goneFrom = nullptr;  // gone: the parent it was taken from, for its path (one reference)
+    // Its name is the view's "instance<N>": no placement named it.
+    bool namedByView = false;
+    // Text fields: the text shown (the variable it shows is its record's, EditTextChar::variableName).
     GString text;
-    GString variable;  // full path in the view's store, empty when unbound
     // The view's display that last drew the field (its count) and whether it drew a character then: a text that
     // appears where none was is what a picture of each screen waits for (TAVIMO_SCREEN_PNG).
     mutable UInt32 drawnInDisplay = 0;
@@ -101,8 +120,13 @@ struct DisplayObject : ScriptObject {
         for (const DisplayObject* p = parent; p; p = p->parent) m.Append(p->matrix);
         return m;
     }
+    // Its target path as the messages and traces give it ("_root.menu.play", "_level1.menu").
     std::string Path() const;
 };
+
+// Whether the display object is a text field, and one bound to a variable (its record names one).
+bool IsTextField(const DisplayObject* o);
+bool IsBoundField(const DisplayObject* o);
 
 class ViewImpl {
 public:
@@ -131,12 +155,16 @@ public:
     GFxMovieView::ScaleModeType scaleMode = GFxMovieView::SM_ShowAll;
     Float bgAlpha = 1.0f;
     UInt mouseCursors = 1;
-    // The variables of its timelines by path ("a.b.name"), and the program's arrays: their names compared as the
-    // movie's version compares them.
-    NameMap<GFxValue> vars{NameOrder{NameCaseOf(movie.version)}};
-    NameMap<KVector<GFxValue>> arrays{NameOrder{NameCaseOf(movie.version)}};
-    UInt32 arraysSet = 0;  // counts the program's changes of `arrays`
-    ScriptState* script = nullptr;  // the interpreter's (ActionScript.h), made when code first runs
+    ScriptState* script = nullptr;  // the interpreter's (ActionScript.h), made when code or the program first needs it
+    UInt32 instances = 0;           // the unnamed instances named so far ("instance1", "instance2", ...)
+    // The text fields placed that show a variable (one reference each; those gone are dropped as they are met), and
+    // what had changed when they last showed their variables: the tables' changes (ScriptAccount::changes) and the
+    // stage's (display objects placed, taken away or renamed).
+    KVector<DisplayObject*> boundFields;
+    UInt32 stageChanges = 0;
+    UInt32 fieldsSeenChanges = ~0u, fieldsSeenStage = ~0u;
+    ClipsState* clips = nullptr;    // the drag and what the kit said it does not run (ActionClips.cpp), or null
+    bool enteringFrame = false;     // the clips' enterFrame code of a step is running
     KVector<UInt16> initRun;        // the sprites whose init code (DoInitAction) has run, in order
 
     // ---- Input (MovieInput.cpp) ----
@@ -219,12 +247,15 @@ public:
     // the action list; nothing for the frame it shows.
     void GotoFrame(DisplayObject* clip, UInt32 frame);
     void Place(DisplayObject* clip, const ControlTag& tag, UInt32 frame);
-    DisplayObject* Instantiate(DisplayObject* parent, UInt16 id, UInt16 depth);
+    DisplayObject* Instantiate(DisplayObject* parent, UInt16 id, SInt32 depth);
+    // A display object of the character (its id in the movie, or 0) at the depth of the parent, not yet in its list;
+    // null past the view's display objects or its movie's heap.
+    DisplayObject* Instantiate(DisplayObject* parent, const Character* ch, UInt16 id, SInt32 depth);
     // A display object made for a placement tag of the clip's timeline (its frame), not yet in its parent's list.
     DisplayObject* NewPlaced(DisplayObject* clip, const ControlTag& tag, UInt32 frame);
     // What a display object placed and put in its parent's list starts with, by its kind: a sprite its first
     // frame (StartSprite), a button its up state, a field its text.
-    void SetUpPlaced(DisplayObject* clip, DisplayObject* obj);
+    void SetUpPlaced(DisplayObject* obj);
     // A sprite placed: its first frame's placements now, its load event and first frame's code on the action list.
     void StartSprite(DisplayObject* obj);
     // Adds to the action list (each with the chain `queueChain`): the frame's init code for sprites whose init code
@@ -238,22 +269,72 @@ public:
     void RunAction(const Action& action);
     void DropActionList();
     void ClearChildren(DisplayObject* clip);
-    // A display object taken off its parent's list (removed, replaced, a timeline going back), before it lets go
-    // of its parent: its unload events, and those of what it holds.
+    // A display object taken off its parent's list (removed, replaced, a timeline going back, a button's state
+    // changed) for good, the list's reference given: its unload code and that of what it holds run (Removed), then it
+    // and all it holds are gone (Gone), and the reference is let go of.
+    void TakeAway(DisplayObject* obj);
+    // Its unload events, and those of what it holds (MovieInput.cpp).
     void Removed(DisplayObject* obj);
+    // It and all it holds gone (ClipObjects.cpp): each table let go of (what the code made in cycles through it
+    // with it), each list emptied, each keeping the parent it was taken from for its path.
+    void Gone(DisplayObject* obj);
+    // A name given to a display object on its parent's list (a placement's, or its code's _name), or to one not yet
+    // on a list (before it is put there); an empty name gives it the view's next "instance<N>".
+    void Name(DisplayObject* obj, const GString& name);
     // A button's children for the state shown (kButtonUp, kButtonOver, kButtonDown).
     void ShowButtonState(DisplayObject* button, UByte state);
     // The level's clip (0: the root), made for a load when `make`; null when there is none.
     DisplayObject* Level(UInt32 level, bool make);
 
-    DisplayObject* FindClip(const std::string& path) const;
-    std::string VarKey(const std::string& path) const;
-    // Shows in each bound field under `clip` its variable's value; the number of display objects looked at.
-    UInt32 RefreshFields(DisplayObject* clip);
+    // What a path names (ClipObjects.cpp): from `base`, a part at a time, in either syntax ("a.b", "a/b:c", "/a",
+    // "../a", "_parent.a", "_root.a", "_level1.a"), each part a clip's child, property or member, or an object's
+    // member (its own, or up its prototypes); false when a part names nothing. No code of the movie runs for it.
+    bool Resolve(DisplayObject* base, const char* path, UPInt bytes, GFxValue* out);
+    // The clip a path from the root names, or null.
+    DisplayObject* ResolveClip(const char* path);
+    // A member of a clip or an object as the program reads it (ClipObjects.cpp): a clip's property, variable or child,
+    // an object's member (its own, or up its prototypes); no getter runs. False when there is none.
+    bool ReadMember(const GFxValue& owner, const GString& name, GFxValue* out);
+    // The view's own copy of a value the program hands it (a string copied into the movie's heap); false, said, when
+    // the heap has no room for it (`what` names the send).
+    bool OwnValue(const GFxValue& value, GFxValue* own, const std::string& what);
+    // Brings every bound field's text up to its variable's value when a table or the stage changed since they were
+    // last brought up (at the end of each frame, event, call and send of the program, before each display, and a
+    // field its code reads): the number of fields looked at.
+    UInt32 RefreshFields();
+    // The variable a bound field shows: the object its path names from the field's parent and the name in it; false
+    // when its path names nothing.
+    bool FieldVariable(DisplayObject* field, GFxValue* owner, GString* name);
+    // Sets the variable a bound field shows (its text set by code or the program); false when its path names
+    // nothing or the script memory has no room for it.
+    bool SetFieldVariable(DisplayObject* field, const GFxValue& value);
+    // The program's sends through paths (ClipObjects.cpp). A path is resolved from the root to the clip or object
+    // its last part is a member of ("_root.a.b", "a/b:c"; the root's for a path of one part): false when it names
+    // none. Then a member set in it (a clip's property, a field's text: shown, and its variable; the view's own copy
+    // of a string), an array set in it (the array the member holds, else a new one put there; its elements from
+    // `index`, or its length), each false, said (`what` the send), when the movie's heap has no room for it.
+    bool PathOwner(const char* path, GFxValue* owner, GString* name);
+    bool SetMemberOf(const GFxValue& owner, const GString& name, const GFxValue& value, const std::string& what);
+    bool SetArrayOf(const GFxValue& owner, const GString& name, UInt index, const GFxValue* values, UInt count,
+                    const std::string& what);
+    bool SetArraySizeOf(const GFxValue& owner, const GString& name, UInt count, const std::string& what);
+    // The movie's function a path names (undefined when it names none) and what it is a member of; false when the
+    // path names no object.
+    bool FindPathFunction(const char* path, GFxValue* fn, GFxValue* self);
+    // What a path from the root names (a member, a property, a clip); false when a part names nothing.
+    bool GetPath(const char* path, GFxValue* out) { return Resolve(root, path, std::strlen(path), out); }
+    // Shows the field's variable when it has one (a bound field placed, or its variable changed).
+    void ShowFieldVariable(DisplayObject* field);
     void ShowText(DisplayObject* field, const GString& text);
-    bool SetProperty(DisplayObject* clip, const std::string& prop, const GFxValue& v);
-    bool GetProperty(DisplayObject* clip, const std::string& prop, GFxValue* v) const;
+    bool SetProperty(DisplayObject* clip, ClipProperty prop, const GFxValue& v);
+    bool GetProperty(DisplayObject* clip, ClipProperty prop, GFxValue* v) const;
 };
+
+// The clip that stands now at the path a gone display object had (ClipObjects.cpp), or null.
+DisplayObject* GoneClip(DisplayObject* gone);
+// The clip a value refers to (ActionValues.cpp): while it is on the stage the display object itself, once it went
+// the one at the path it had (GoneClip); null for any other value.
+DisplayObject* AsClip(const GFxValue& v);
 
 // Gotos that may lead one to the other through the frame code each reaches (a frame's code going to a frame whose
 // code goes on to another, ...); the code a longer chain reaches does not run. A chain without end (two frames
@@ -265,6 +346,11 @@ const UInt32 kMaxGotoNesting = 16;
 
 // Whether the display object is still shown: under the root, or under a level's clip.
 bool OnStage(const ViewImpl& view, const DisplayObject* o);
+// The clip dragged (startDrag) put where its mouse is, at each frame of the view; the drag ended (the view's restart);
+// the drag and what the kit said it does not run let go of (the view's end). ActionClips.cpp.
+void FollowDrag(ViewImpl& view);
+void EndDrag(ViewImpl& view);
+void EndClips(ViewImpl& view);
 // _xmouse (`x`) or _ymouse of a clip: the mouse of the event being handled (else the first) in the clip's own
 // coordinates, in pixels to the twip (ActionInput.cpp).
 double MouseInClip(const ViewImpl& view, const DisplayObject* clip, bool x);

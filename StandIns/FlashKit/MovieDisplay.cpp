@@ -419,7 +419,9 @@ private:
         const bool pictures = !digest_ && GXHost::ScreenPictures();
         const bool tracing = !digest_ && (TracingTexts() || pictures);
         std::string drawn, notInFont;
-        KVector<TextGlyph> glyphs;
+        // The drawer's one list of a field's glyphs, kept from field to field.
+        KVector<TextGlyph>& glyphs = fieldGlyphs_;
+        glyphs.clear();
         FieldLines lines(format, text.c_str(), text.size());
         LaidLine line;
         bool noRoom = false;
@@ -541,6 +543,7 @@ private:
     GRenderer* r_;
     Digest* digest_ = nullptr;
     KVector<GRenderer::BitmapDesc> quads_;
+    KVector<TextGlyph> fieldGlyphs_;
     KVector<Placed>* placed_ = nullptr;
     GRectF drew_;
     bool drewAny_ = false;
@@ -618,6 +621,8 @@ void DisplayView(ViewImpl& view) {
 UInt64 DrawnDigest(ViewImpl& view) {
     Digest digest;
     if (!view.started) return digest.Value();
+    // The bound fields as they would be drawn: showing their variables as they are now.
+    view.RefreshFields();
     Float stage[4];
     GColor bg;
     ShownStage(view, &stage[0], &stage[1], &stage[2], &stage[3], &bg);

@@ -70,6 +70,8 @@ const Transition kReleaseOutside = {kOutDownToIdle, kEventReleaseOutside, kOnRel
 const Transition kMenuDragOver = {kIdleToOverDown, kEventDragOver, kOnDragOver, "dragOver"};
 const Transition kMenuDragOut = {kOverDownToIdle, kEventDragOut, kOnDragOut, "dragOut"};
 
+}  // namespace
+
 const char* ClipEventName(UInt32 event) {
     static const char* const names[] = {"load",    "enterFrame", "unload",     "mouseMove",  "mouseDown",
                                         "mouseUp", "keyDown",    "keyUp",      "data",       "initialize",
@@ -79,8 +81,6 @@ const char* ClipEventName(UInt32 event) {
         if (event == 1u << i) return names[i];
     return "";
 }
-
-}  // namespace
 
 void NoteHandlerSet(ViewImpl& view, DisplayObject* clip, const GString& name) {
     const NameCase names = NameCaseOf(view.movie.version);
@@ -101,13 +101,13 @@ void NoteHandlerSet(ViewImpl& view, DisplayObject* clip, const GString& name) {
     view.handlers |= bit;
 }
 
-void NoteRun(ViewImpl& view, const GString& what) {
+void NoteRun(ViewImpl& view, const EntryName& what) {
     if (!GFxHost::TraceMovies()) return;
     if (!view.inputEvent.empty()) {
         TraceLine("movie " + view.fileKey + " takes " + view.inputEvent.c_str());
         view.inputEvent.clear();
     }
-    TraceLine("movie " + view.fileKey + " runs " + what.c_str());
+    TraceLine("movie " + view.fileKey + " runs " + what.Say());
 }
 
 namespace {
@@ -375,8 +375,7 @@ void RunClipEvent(ViewImpl& v, DisplayObject* clip, UInt32 event, UInt32 key = 0
         if (!(a.events & event) || (event == kEventKeyPress && a.key != key)) continue;
         // Its code took it away (its unload code runs as it goes).
         if (event != kEventUnload && !OnStage(v, clip)) return;
-        RunEventCode(v, clip, a.code.data(), a.code.size(),
-                     GString(("onClipEvent(" + std::string(ClipEventName(event)) + ") of " + clip->Path()).c_str()));
+        RunEventCode(v, clip, a.code.data(), a.code.size(), EntryName::Of(EntryName::kClipEvent, clip, event));
     }
 }
 
@@ -384,7 +383,7 @@ void RunClipEvent(ViewImpl& v, DisplayObject* clip, UInt32 event, UInt32 key = 0
 void RunHandler(ViewImpl& v, DisplayObject* clip, UInt32 handler, const GFxValue* args = nullptr, UInt n = 0) {
     if (!(clip->handlers & handler)) return;
     const char* name = HandlerName(handler);
-    CallEventHandler(v, ClipValue(clip), name, args, n, GString((clip->Path() + "." + name).c_str()));
+    CallEventHandler(v, ClipValue(clip), name, args, n, EntryName::Of(EntryName::kHandler, clip, 0, name));
 }
 
 // Each listener of a broadcasting object of the code (its `_listeners`), as it stood when the event came.
@@ -402,8 +401,8 @@ void Broadcast(ViewImpl& v, AsObject* source, const char* sourceName, const char
     }
     for (const GFxValue& l : listeners) {
         const std::string who = AsClip(l) ? ClipTarget(AsClip(l)).c_str() : std::string("an object");
-        CallEventHandler(v, l, method, args, n,
-                         GString((std::string(method) + " of a " + sourceName + " listener (" + who + ")").c_str()));
+        const std::string what = std::string(method) + " of a " + sourceName + " listener (" + who + ")";
+        CallEventHandler(v, l, method, args, n, EntryName::Text(what.c_str()));
     }
 }
 
@@ -426,8 +425,8 @@ void Fire(ViewImpl& v, DisplayObject* e, const Transition& t, UInt mouse) {
         for (const ButtonAction& a : b->actions) {
             if (!(a.conditions & t.condition)) continue;
             if (!OnStage(v, e)) break;
-            RunEventCode(v, e->parent, a.code.data(), a.code.size(),
-                         GString(("on(" + std::string(t.name) + ") of " + e->Path() + " for mouse " + std::to_string(mouse)).c_str()));
+            const std::string what = "on(" + std::string(t.name) + ") of " + e->Path() + " for mouse " + std::to_string(mouse);
+            RunEventCode(v, e->parent, a.code.data(), a.code.size(), EntryName::Text(what.c_str()));
         }
     } else {
         if (t.clipEvent & e->clipEvents) RunClipEvent(v, e, t.clipEvent);
@@ -711,8 +710,8 @@ bool HandleKey(ViewImpl& v, const GFxKeyEvent& e) {
         for (DisplayObject* b : buttons) {
             for (const ButtonAction& a : static_cast<const ButtonChar*>(b->ch)->actions) {
                 if (ConditionKey(a.conditions) != press || !OnStage(v, b)) continue;
-                RunEventCode(v, b->parent, a.code.data(), a.code.size(),
-                             GString(("on(keyPress " + std::to_string(press) + ") of " + b->Path()).c_str()));
+                const std::string what = "on(keyPress " + std::to_string(press) + ") of " + b->Path();
+                RunEventCode(v, b->parent, a.code.data(), a.code.size(), EntryName::Text(what.c_str()));
             }
         }
         ReleaseAll(buttons);
@@ -746,7 +745,6 @@ GFxMovieView::HE_ReturnValueType HandleInput(ViewImpl& v, const GFxEvent& event)
         case GFxEvent::KeyUp: reached = HandleKey(v, static_cast<const GFxKeyEvent&>(event)); break;
         default: break;
     }
-    if (reached) v.RefreshFields(v.root);
     return reached ? GFxMovieView::HE_Handled : GFxMovieView::HE_NotHandled;
 }
 
@@ -762,7 +760,8 @@ void ClipPlaced(ViewImpl& v, DisplayObject* clip) {
 
 void MiceAtRest(ViewImpl& v) {
     if (!MouseReaches(v)) return;
-    bool changed = false;
+    // What the mice are over is what would be drawn.
+    v.RefreshFields();
     for (UInt mouse = 0; mouse < ViewImpl::kMice; ++mouse) {
         ViewImpl::Mouse& m = v.mice[mouse];
         if (!m.placed) continue;
@@ -771,10 +770,9 @@ void MiceAtRest(ViewImpl& v) {
             v.inputEvent =
                 GString(("mouse " + std::to_string(mouse) + " at rest at " + Number(m.x) + ", " + Number(m.y)).c_str());
         EventMouse eventMouse(v, mouse);
-        changed = MouseOver(v, mouse, GPointF(m.x * 20, m.y * 20)) || changed;
+        MouseOver(v, mouse, GPointF(m.x * 20, m.y * 20));
         v.inputEvent.clear();
     }
-    if (changed) v.RefreshFields(v.root);
 }
 
 void EnterFrame(ViewImpl& v) {
@@ -799,6 +797,7 @@ void EndInput(ViewImpl& v) {
         Hold(m.pressed, nullptr);
     }
     Hold(v.focus, nullptr);
+    EndDrag(v);
     for (ViewImpl::Load& l : v.loads)
         if (l.target) l.target->Release();
     v.loads.clear();
@@ -833,12 +832,9 @@ void ViewImpl::ShowButtonState(DisplayObject* button, UByte state) {
         part->matrix = rec.matrix;
         part->cxform = rec.cxform;
         part->blend = rec.blend;
-        auto it = button->children.find(rec.depth);
-        if (it != button->children.end()) {
-            it->second->parent = nullptr;
-            it->second->Release();
-        }
-        button->children[rec.depth] = part;
+        Name(part, GString());
+        // Two records of one depth: the later stands.
+        if (DisplayObject* old = button->children.Put(part)) TakeAway(old);
         if (part->ch->kind == Character::Sprite) StartSprite(part);
     }
 }

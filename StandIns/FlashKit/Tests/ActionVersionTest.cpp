@@ -246,9 +246,9 @@ TEST_F(ActionVersion, TheProgramsNamesAndAHandlersNameBeforeVersion7) {
         EXPECT_TRUE(v->GetVariable(&r, "_root.SCORE") == folded) << "SWF " << int(version);
         v->GetVariable(&r, "_root.box._x");
         EXPECT_EQ(Typed(r), folded ? "number 30" : "number 0") << "SWF " << int(version);
-        // for-in over box lists the variable the program set under "BOX" (beside the handler).
+        // for-in over box lists the variable the program set under "BOX" (beside the handler), the last made first.
         EXPECT_TRUE(v->Invoke("_root.keys", &r, nullptr, 0));
-        EXPECT_EQ(Typed(r), folded ? "string ONENTERFRAME,v," : "string ONENTERFRAME,") << "SWF " << int(version);
+        EXPECT_EQ(Typed(r), folded ? "string v,ONENTERFRAME," : "string ONENTERFRAME,") << "SWF " << int(version);
         for (int frame = 0; frame < 3; ++frame) v->Advance(1.0f, 0);
         v->GetVariable(&r, "_root.frames");
         EXPECT_EQ(Typed(r), folded ? "number 3" : "number 0") << "SWF " << int(version);

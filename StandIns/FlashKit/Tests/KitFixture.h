@@ -200,6 +200,16 @@ protected:
         views_.erase(std::find(views_.begin(), views_.end(), v));
         v->Release();
     }
+    // A view of the movie (kept as "m.swf") at its first frame; null (and the test failed) when it does not load.
+    GFxMovieView* StartMovie(const std::vector<uint8_t>& movie) {
+        opener_->files["m.swf"] = movie;
+        GFxMovieDef* def = Load("m.swf");
+        EXPECT_NE(def, nullptr);
+        if (!def) return nullptr;
+        GFxMovieView* v = View(def);
+        v->Advance(0, 0);
+        return v;
+    }
     // What the view's code left in _root.r ("number 3", "string ab", ...); the view let go of.
     std::string ResultOf(GFxMovieView* v) {
         GFxValue r;

@@ -637,23 +637,33 @@ TEST_F(ScriptBudget, WhatCodeKeepsIsBoundedByTheMoviesHeap) {
     Drop(v);
 }
 
-// The fields a view shows follow the variables its code sets, after each entry: each display object looked at then
-// is work of the entry. A program calling a setter over 5,000 display objects pays for them with each call.
-TEST_F(ScriptBudget, ShowingWhatTheCodeSetIsWorkOfItsEntry) {
-    std::vector<uint8_t> objects = HostileMovies::Field(3, "0");
-    for (uint16_t depth = 2; depth < 5002; ++depth) HostileMovies::Append(objects, HostileMovies::Place(depth, 3, 0, 0));
-    Asm code = Asm().Set("n", Asm().Int(0)).Function("set", {}, Count("n")).Code(Ok());
+// The fields a view shows follow the variables its code sets: a field its code reads shows the value set just
+// before, and every field shows it by the end of the program's call. Bringing them up is no work of an entry, and
+// it looks at the fields that show a variable, not at every display object: 5,000 fields, set ten times.
+TEST_F(ScriptBudget, FieldsShowWhatTheCodeSetWithoutItsEntryPayingForThem) {
+    std::vector<uint8_t> objects;
+    EditTextRecord field;
+    field.id = 3;
+    field.variable = "n";
+    ActionCode::Append(objects, EditTextTag(field));
+    for (uint16_t depth = 2; depth < 5002; ++depth) ActionCode::Append(objects, ActionCode::PlaceTag(3, depth, "f" + std::to_string(depth)));
+    // function set() { n = n + 1; r = f5001.text }
+    Asm code = Asm().Set("n", Asm().Int(0)).Function("set", {}, Count("n").Set("r", Asm().Get("f5001").Str("text").Op(0x4E))).Code(Ok());
     opener_->files["fields.swf"] = MovieWithCode(code.End(), 1, 8, {}, objects);
     GFxMovieView* v = View(Load("fields.swf"));
     v->Advance(0, 0);
     v->Advance(1.0f / 30, 0);
     GFxValue r;
-    // Each call looks at the 5,001 display objects (the root's 5,000 and the sprite "box"), beside its own code.
-    const UInt32 looked = 5001, calls = 10;
-    for (UInt32 call = 0; call < calls; ++call) v->Invoke("_root.set", &r, nullptr, 0);
-    EXPECT_EQ(Number(v, "n"), "10");
-    EXPECT_GE(GFxHost::GetScriptWork(v).thisFrame, calls * looked);
-    EXPECT_GE(GFxHost::GetScriptWork(v).mostInAnEntry, looked);
+    for (int call = 1; call <= 10; ++call) {
+        v->Invoke("_root.set", &r, nullptr, 0);
+        EXPECT_EQ(Number(v, "r"), std::to_string(call)) << "the field the code read showed its variable";
+        std::string shown;
+        for (const char* f : {"_root.f2", "_root.f2500", "_root.f5001"}) {
+            ASSERT_TRUE(GFxHost::GetFieldText(v, f, &shown));
+            EXPECT_EQ(shown, std::to_string(call)) << f;
+        }
+    }
+    EXPECT_LT(GFxHost::GetScriptWork(v).mostInAnEntry, 1000u) << "a walk of the 5,000 fields would cost more";
 }
 
 // Texts the program hands a view become the movie's own copies, in its heap: one the heap has no room for (a

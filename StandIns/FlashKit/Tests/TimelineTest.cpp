@@ -35,15 +35,7 @@ void UnloadEvent(Events& e) { e.unload = true; }
 
 class Timelines : public KitTest {
 protected:
-    GFxMovieView* Start(const Bytes& movie) {
-        opener_->files["m.swf"] = movie;
-        GFxMovieDef* def = Load("m.swf");
-        EXPECT_NE(def, nullptr);
-        if (!def) return nullptr;
-        GFxMovieView* v = View(def);
-        v->Advance(0, 0);
-        return v;
-    }
+    GFxMovieView* Start(const Bytes& movie) { return StartMovie(movie); }
     // What the code logged since the last look.
     static std::string Logged(GFxMovieView* v) {
         std::string text;
