@@ -4,8 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "Core/Plat/Scaleform/Wii/Tests/DrawMovie.h"
 #include "Core/Plat/Scaleform/Wii/Tests/RendererFixture.h"
@@ -26,15 +24,15 @@ bool Near(uint32_t c, int r, int g, int b, int tolerance) {
 
 int Brightness(uint32_t c) { return Channel(c, 0) + Channel(c, 1) + Channel(c, 2); }
 
-// A sample movie's description (SampleDisc/movies/<name>.txt), as the build reads it.
+// A sample movie's description (SampleDisc/movies/<name>.txt) with its includes read in, as the build reads it.
 std::string SampleDescription(const std::string& name) {
     const char* source = std::getenv("TAVIMO_SOURCE_DIR");
     EXPECT_NE(nullptr, source);
-    std::ifstream in(std::string(source ? source : ".") + "/SampleDisc/movies/" + name + ".txt");
-    EXPECT_TRUE(in.good()) << name;
-    std::stringstream description;
-    description << in.rdbuf();
-    return description.str();
+    std::string description, error;
+    EXPECT_TRUE(SwfMake::ExpandIncludes(std::string(source ? source : ".") + "/SampleDisc/movies/" + name + ".txt",
+                                        &description, &error))
+        << error;
+    return description;
 }
 
 // The movie the description makes, drawn 10 frames in with the 1280 x 720 stage at half size in the top of the
@@ -56,6 +54,7 @@ void DrawSample(const std::string& description, const std::string& name, Picture
 TEST(SampleMovieTest, TheMainMenuShowsItsShapesTextAndBitmap) {
     Picture pic;
     DrawSample(SampleDescription("mainmenu"), "mainmenu", &pic);
+    if (HasFatalFailure()) return;
 
     // The background gradient: lighter on the left than on the right.
     EXPECT_GT(Brightness(pic.At(5, 300)), Brightness(pic.At(630, 300)) + 30);
@@ -92,6 +91,7 @@ TEST(SampleMovieTest, ThePauseScreensDimmedButtonLitKeepsItsFaceUnderItsLabel) {
     description.insert(end, "\naction setCalibrateButtonEnabled(false)\naction set calibrateButton.lit._visible = true");
     Picture pic;
     DrawSample(description, "pause", &pic);
+    if (HasFatalFailure()) return;
     // The lit frame's yellow around the face (stage 640, 345: the frame's top edge), the dimmed face left of the
     // label (stage 470, 380).
     EXPECT_TRUE(Near(pic.At(320, 173), 0xFF, 0xCC, 0x00, 24)) << std::hex << pic.At(320, 173);
