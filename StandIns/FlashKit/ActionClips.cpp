@@ -288,7 +288,7 @@ constexpr NamesNotRun Names(const char* holder, const char* const (&names)[N]) {
 // The table's spelling of the name, as the movie's version compares names; null when it is not there.
 const char* Listed(Interpreter& in, const NamesNotRun& list, const GString& name) {
     for (UInt i = 0; i < list.count; ++i)
-        if (in.Is(name, list.names[i])) return list.names[i];
+        if (in.IsWord(name, list.names[i])) return list.names[i];
     return nullptr;
 }
 
@@ -369,7 +369,7 @@ GFxValue ClipAttachMovie(Interpreter& in, const NativeArgs& a) {
     auto it = exports.find(id);
     // Before SWF 7 a linkage name is one whatever its case, as every name of the code.
     if (it == exports.end() && in.names_ != kExactNames)
-        it = std::find_if(exports.begin(), exports.end(), [&](const auto& e) { return in.Is(id, e.first.c_str()); });
+        it = std::find_if(exports.begin(), exports.end(), [&](const auto& e) { return in.IsWord(id, e.first.c_str()); });
     const Character* ch = it != exports.end() ? in.v_.movie.Find(it->second) : nullptr;
     if (!ch || ch->kind != Character::Sprite) return GFxValue();
     DisplayObject* clip = Make(in, parent, ch, it->second, depth, name);
