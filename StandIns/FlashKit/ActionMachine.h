@@ -814,9 +814,9 @@ public:
         if (names_ == kExactNames) return name.size() == N - 1 && std::memcmp(name.data(), word, N - 1) == 0;
         return CompareNames(name.data(), name.size(), word, N - 1, names_) == 0;
     }
-    // The same for a word whose length is known only when it is read (a name the movie holds).
+    // The same for a word known only as the code runs (a table's entry, a linkage name).
     bool IsWord(const GString& name, const char* word) const {
-        UPInt n = std::strlen(word);
+        const UPInt n = std::strlen(word);
         if (names_ == kExactNames) return name.size() == n && std::memcmp(name.data(), word, n) == 0;
         return CompareNames(name.data(), name.size(), word, n, names_) == 0;
     }
