@@ -2,13 +2,14 @@
 # Dances "Morning Groove" from power-on to power-off with the sample disc's dance script, recording the motion
 # the dance's trackers read; checks the run's lines (game, dance, results, back to the menus, power off) and that
 # `dancereplay` on the recorded motion prints the same part and move lines and score; a second run on the same console
-# storage answers the first run's score as the track's best. Both runs also dance a second time, pause and quit,
-# and show the top ten, the play-again menu, the award notices and the awards screen; the second dance, at rest,
-# hears the commentary once 15 s have passed. The second run's loading screen shows the presenter in its frame.
-# The first run is in English, the second in French, and a third run on a new console storage in German, with
-# Spanish, Italian and Dutch ones beside it: none shows a key untranslated or a character the font has no glyph
-# for, the results show the dance's rank and the top ten only the places someone holds, and every screen each
-# reaches is read from its picture (screen-texts.sh; in German the end of the dance reads "Tanz geschafft!").
+# storage answers the first run's score as the track's best. Both runs also dance a second time, pause, calibrate
+# and quit, and show the top ten, the play-again menu, the award notices and the awards screen; the second dance,
+# at rest, hears the commentary once 15 s have passed. The second run's loading screen shows the presenter in its
+# frame. The first run is in English, the second in French, and a third run on a new console storage in German,
+# with Spanish, Italian and Dutch ones beside it (the Italian and Dutch ones on a 16:9 display): none shows a key
+# untranslated or a character the font has no glyph for, the results show the dance's rank and the top ten only
+# the places someone holds, and every screen each reaches is read from its picture (screen-texts.sh; in German the
+# end of the dance reads "Tanz geschafft!").
 # With wavprobe, what the TV played in the first run is checked too (see the block that says so).
 # Usage: dance-run-test.sh <tavimo> <dancereplay> <dance script> <tracks folder> <work folder> [<wavprobe>]
 set -uo pipefail
@@ -19,6 +20,7 @@ failed=0
 . "$(dirname "$0")/frame-probe.sh"
 . "$(dirname "$0")/screen-texts.sh"
 . "$(dirname "$0")/run-repeats.sh"
+. "$(dirname "$0")/widescreen.sh"
 . "$(dirname "$0")/label-choices.sh"
 
 run() {  # run <name> [VAR=value...]: one run of the game on the dance script, storage shared by all runs; every
@@ -92,8 +94,8 @@ unset TAVIMO_FRAME_PNG TAVIMO_FRAME_PNG_AT
 awk '/^dance: "Morning Groove" starts/ { d = 1 } /^dance: ends/ { d = 0 }
      /^frame picture: display copy 1700 written/ { found = d } END { exit !found }' "$work/first.txt" ||
     { echo "FAIL first.txt: no frame picture written during the dance"; failed=1; }
-"$pngprobe" "$work/dance-frame.png" 100,250=fe8251~24 280,250=e5d0f0~24 10,100=ffa84b~24 630,250=fe755a~24 \
-    40,378=e95624~24 160,378=46f83f~24 300,70=212121~12 140,250=fe8251~24 520,250=fe8251~24 \
+"$pngprobe" "$work/dance-frame.png" 20,250=fe8251~24 280,250=e5d0f0~24 10,100=ffa84b~24 630,250=fe755a~24 \
+    40,378=e95624~24 160,378=46f83f~24 300,70=212121~12 200,250=fe8251~24 440,250=fe8251~24 \
     >"$work/dance-frame.txt" 2>&1 ||
     { echo "FAIL dance-frame.png: a probe pixel is off"; cat "$work/dance-frame.txt"; failed=1; }
 # The feedback movie is drawn under the dancer: what it shows must be seen through the video around the figure.
@@ -219,10 +221,13 @@ in_order "$work/first.txt" 'flow: Dance/LeaderboardHalt' 'movie top10.swf calls 
 in_order "$work/first.txt" 'game: flow to Results_Game/Root' 'movie menuplayagain.swf calls HasFacebookData()' \
     'movie menuplayagain.swf call HasFacebookData -> false'
 # The second dance: rest, the Plus button, the pause screen's calibration off, then on with the MotionPlus plugged
-# in; quit answered no (nothing), then yes (the movie is told once, and leaves the screen); the pause menu's quit
-# ends the game.
+# in; the calibration (the remote at rest) and the pause screen again, its calibration on; quit answered no
+# (nothing), then yes (the movie is told once, and leaves the screen); the pause menu's quit ends the game.
 in_order "$work/first.txt" 'game: back to the menus' 'dance: "Morning Groove" starts' 'game: paused by port 0' \
     'invoke _root.setCalibrateButtonEnabled(false)' 'invoke _root.setCalibrateButtonEnabled(true)' \
+    'movie pause.swf calls NavEvent("calibrate")' 'dance: calibrating 1 remotes' \
+    'movie remotecalibration.swf invoke _root.setState(0, 2)' 'invoke _root.setCalibrateButtonEnabled(true)' \
+    'flow: Pause/Root' \
     'movie pause.swf calls Quit()' 'movie dialogmessage.swf calls CloseDialog(3)' \
     'movie pause.swf calls Quit()' 'movie dialogmessage.swf calls CloseDialog(2)' \
     'movie pause.swf calls NavEvent("quit")' 'movie pause.swf invoke _root.quitConfirmed()' \
@@ -240,6 +245,7 @@ chain "movie trackselect.swf takes mouse 0 up at 1040, 600" "runs _root.danceBut
 chain "movie results.swf takes mouse 0 up at 1040, 600" "runs _root.nextButton.onRelease" 'calls NavEvent("next")'
 chain "movie top10.swf takes key down 13" "runs onKeyDown of a Key listener" 'calls NavEvent("next")'
 chain "movie menuplayagain.swf takes mouse 0 up at 640, 600" "runs _root.quitButton.onRelease" 'calls NavEvent("quit")'
+chain "movie pause.swf takes mouse 0 up at 640, 380" "runs _root.calibrateButton.onRelease" 'calls NavEvent("calibrate")'
 chain "movie pause.swf takes mouse 0 up at 640, 500" "runs _root.quitButton.onRelease" "calls Quit()"
 chain "movie dialogmessage.swf takes mouse 0 up at 780, 500" "runs _root.noButton.onRelease" "calls CloseDialog(3)"
 chain "movie dialogmessage.swf takes mouse 0 up at 500, 500" "runs _root.yesButton.onRelease" "calls CloseDialog(2)"
@@ -273,7 +279,7 @@ case "$commentary" in
             { echo "FAIL first.txt: the commentary at rest spoke before 15 s: $commentary"; failed=1; } ;;
     *) echo "FAIL first.txt: not one line of the commentary's lowest band at rest: '$commentary'"; failed=1 ;;
 esac
-for count_text in '2 invoke _root.setCalibrateButtonEnabled(' '1 invoke _root.quitConfirmed()'; do
+for count_text in '3 invoke _root.setCalibrateButtonEnabled(' '1 invoke _root.quitConfirmed()'; do
     n=$(grep -cF -- "${count_text#* }" "$work/first.txt")
     [ "$n" = "${count_text%% *}" ] || { echo "FAIL first.txt: $n lines with ${count_text#* }"; failed=1; }
 done
@@ -398,13 +404,13 @@ earned=$(awk '/movie awards.swf set _root.awardNames\[0\.\.\] = / { sub(/.*= \[/
 
 # A German console on a new storage: the whole script, with a picture of the end of the first dance (display
 # copy 3440, the screen fading under the text), of its top ten once its rows are in (4370) and of the quit
-# question of the second dance (6440). The end of the dance draws "Dance complete!" in German, whatever the
+# question of the second dance (6840). The end of the dance draws "Dance complete!" in German, whatever the
 # subtitles do meanwhile, and the quit question its title and message; the top ten the one place the dance took,
 # and nothing for the four places nobody holds (they come as an empty name and 0), neither in the texts drawn
 # nor in the picture (no white below the first row, y 140 to 200).
 if repeats; then
 run_screens german TAVIMO_LANGUAGE=german TAVIMO_STORAGE="$work/nand-de" \
-    TAVIMO_FRAME_PNG="$work/german.png" TAVIMO_FRAME_PNG_AT=3440,4370,6440
+    TAVIMO_FRAME_PNG="$work/german.png" TAVIMO_FRAME_PNG_AT=3440,4370,6840
 shown_keys "$work/german.txt" german
 for text in 'menumain.swf shows "Hauptmenü"' 'menumain.swf shows "Spielen"' 'menumain.swf shows "Optionen"' \
     'overlay.swf shows "Tanz geschafft!"' 'results.swf shows "Perfekt-Bonus"' 'results.swf shows "B"' \
@@ -412,14 +418,19 @@ for text in 'menumain.swf shows "Hauptmenü"' 'menumain.swf shows "Spielen"' 'me
     'dialogmessage.swf shows "Willst du diesen Tanz wirklich beenden?"' 'dialogmessage.swf shows "Ja"' \
     'dialogmessage.swf shows "Nein"' 'pause.swf shows "Fortsetzen"' 'pause.swf shows "Kalibrieren"' \
     'menuplayagain.swf shows "Gleicher Titel"' 'frame picture: display copy 3440 written' \
-    'frame picture: display copy 4370 written' 'frame picture: display copy 6440 written'; do
+    'frame picture: display copy 4370 written' 'frame picture: display copy 6840 written'; do
     expect "$work/german.txt" "$text"
 done
 screen_shows german "Tanz geschafft!"
-# The whole script on Spanish, Italian and Dutch consoles too, each on a new storage.
+# The whole script on Spanish, Italian and Dutch consoles too, each on a new storage; the Italian and Dutch ones
+# on a 16:9 display (the script's pointer scaled to the same stage points, widescreen.sh), so that the dance's
+# screens are read from the pictures of both shapes of display.
+widescreen_script "$script" "$work/widescreen-script.txt"
 for language in spanish:es italian:it dutch:nl; do
     name="dance-${language#*:}"
-    run_screens "$name" TAVIMO_LANGUAGE="${language%:*}" TAVIMO_STORAGE="$work/nand-${language#*:}"
+    shape=()
+    [ "$name" = dance-es ] || shape=(TAVIMO_ASPECT=16:9 TAVIMO_SCRIPT="$work/widescreen-script.txt")
+    run_screens "$name" TAVIMO_LANGUAGE="${language%:*}" TAVIMO_STORAGE="$work/nand-${language#*:}" "${shape[@]}"
     shown_keys "$work/$name.txt" "$name"
     in_order "$work/$name.txt" 'dance: "Morning Groove" starts' 'game: flow to Results_Game/Root' 'game: back to the menus' \
         'game: quit from the pause menu' 'Tavimo left the program: power off'
@@ -432,12 +443,12 @@ pixels() { local png="$1" x0="$2" x1="$3" n=0 y; shift 3; for y in "$@"; do n=$(
 # The quit question: its panel, the title in the middle of its top row, the message under it, and the two
 # buttons' labels (every row of the labels: drawn smaller than its glyphs, the text is filtered, and a row
 # where a stroke falls between two pixels is lighter than white).
-"$pngprobe" "$work/german-6440.png" 130,200=202040~16 >/dev/null ||
-    { echo "FAIL german-6440.png: no dialog panel"; failed=1; }
+"$pngprobe" "$work/german-6840.png" 130,200=202040~16 >/dev/null ||
+    { echo "FAIL german-6840.png: no dialog panel"; failed=1; }
 for part in "title 270 370 153 156 159" "message 140 460 182 185 188" "yes 235 265 $(seq -s ' ' 290 298)" "no 370 410 $(seq -s ' ' 290 298)"; do
     set -- $part
-    [ "$(pixels "$work/german-6440.png" "${@:2}")" -gt 0 ] ||
-        { echo "FAIL german-6440.png: the quit question shows no $1"; failed=1; }
+    [ "$(pixels "$work/german-6840.png" "${@:2}")" -gt 0 ] ||
+        { echo "FAIL german-6840.png: the quit question shows no $1"; failed=1; }
 done
 grep -F 'top10.swf shows' "$work/german.txt" | grep -q '[0-9]\.  *[0-9]' &&
     { echo "FAIL german.txt: the top ten shows a place nobody holds:"; grep -F 'top10.swf shows' "$work/german.txt"; failed=1; }
@@ -448,12 +459,34 @@ for y in $(seq 140 4 200); do empty_rows=$((empty_rows + $(near "$work/german-43
     { echo "FAIL german-4370.png: $first_row white pixels in the first row, $empty_rows below it"; failed=1; }
 fi
 
+# Every run's results, once their count is over, show the total alone (results_alone, screen-texts.sh), and its
+# calibration screen says what to do in the run's language: the text of its key in the console's language file,
+# in the run's text trace as the screen laid it out, and each of its lines read whole on the screen's picture.
+calibration_said() {  # calibration_said <run name> <language file's code, e.g. fr-fr>
+    local name="$1" want shown line
+    want=$(sed -n 's/.*Tag="CALIBRATION_HINT" Version="1" Text="\(.*\)"\/>$/\1/p' "$(dirname "$0")/pak/language/ui_$2.xml")
+    shown=$(sed -n 's/^Flash: movie remotecalibration\.swf shows "\(.*\)"$/\1/p' "$work/$name.txt" |
+        awk -v want="$want" '{ t = $0; gsub(/\\n/, " ", t) } t == want { print; exit }')
+    [ -n "$want" ] && [ -n "$shown" ] ||
+        { echo "FAIL $name: the calibration screen does not say \"${want:-(no text in ui_$2.xml)}\""; failed=1; return; }
+    [ -f "$work/$name.pictured" ] || return
+    while IFS= read -r line; do
+        grep -F -- '-remotecalibration.png ' "$work/$name.screens" | runs_hold whole "$line" 0 100000 0 100000 ||
+            { echo "FAIL $name: no picture of the calibration screen shows \"$line\""; failed=1; }
+    done < <(awk '{ gsub(/\\n/, "\n"); print }' <<<"$shown")
+}
+for run_language in first:en-us second:fr-fr german:de-de dance-es:es-es dance-it:it-it dance-nl:nl-nl; do
+    [ -f "$work/${run_language%:*}.txt" ] || continue  # (with TAVIMO_RUN_REPEATS=0 only the first two run)
+    results_alone "${run_language%:*}"
+    calibration_said "${run_language%:*}" "${run_language#*:}"
+done
+
 # What the TV played in the first run (wavprobe, when given; the WAV starts with the console, 59.94 frames a
 # second): the title music in the menus, gone under the dance video's soundtrack (440 and 660 Hz); the
 # audience's cheer (500 Hz) after the last move; the first bonus's sound on the results (700 Hz) once the score
 # has counted up; in the second dance, at rest, a line of the commentary after its first 15 s and none before;
 # the title music again in the menus after the second dance; on the track selection at the end (from frame
-# 7200), the lit track's preview (494 and 741 Hz) with the menu music silenced, and the menu music back when it has
+# 7600), the lit track's preview (494 and 741 Hz) with the menu music silenced, and the menu music back when it has
 # played out. The recording's end says how many voices played at most.
 if [ -n "$probe" ]; then
     wav="$work/first.wav"
@@ -512,11 +545,11 @@ if [ -n "$probe" ]; then
     in_order "$work/first.txt" 'dance: slot 0 move 4' 'flow: Dance/Results' 'game: quit from the pause menu' \
         'preview: TRACK:/MorningGroove/preview.ogg plays' \
         'preview: TRACK:/MorningGroove/preview.ogg ended, the menu music comes back'
-    heard "the title music after the games" 6820 6890 "$tl" "$tr" above -35
-    heard "the preview" 7390 7650 494 741 above -35
-    heard "the preview's sides" 7390 7650 741 494 below -50
-    heard "no menu music under the preview" 7390 7650 "$tl" "$tr" below -60
-    heard "the menu music back after the preview" 7850 8090 "$tl" "$tr" above -35
+    heard "the title music after the games" 7220 7290 "$tl" "$tr" above -35
+    heard "the preview" 7790 8050 494 741 above -35
+    heard "the preview's sides" 7790 8050 741 494 below -50
+    heard "no menu music under the preview" 7790 8050 "$tl" "$tr" below -60
+    heard "the menu music back after the preview" 8250 8490 "$tl" "$tr" above -35
     expect "$work/first.txt" "sound: TV output written, at most"
 fi
 
@@ -527,24 +560,25 @@ fi
 # from the pictures of the runs above: with TAVIMO_RUN_REPEATS=0, which takes none, the run is left out.
 if repeats; then
 for language in english:nand french:nand german:nand-de spanish:nand-es italian:nand-it dutch:nand-nl; do
-    lang=${language%:*} name="pause-tour-${language%:*}"
+    lang=${language%:*} name="pause-tour-${language%:*}" aspect=4:3
+    case "$lang" in italian | dutch) aspect=16:9 ;; esac  # (on the shape of display its run above took)
     rm -rf "$work/$name-nand"; cp -r "$work/${language#*:}" "$work/$name-nand"
     { echo "@0 remote 0 connect"; echo "@0 remote 0 accel 0 1 0"
-      label_presses "$lang" 4:3 300 "playerphoto.swf <BUTTON.NEXT>" "menumain.swf <MENU.PLAY>" \
+      label_presses "$lang" "$aspect" 300 "playerphoto.swf <BUTTON.NEXT>" "menumain.swf <MENU.PLAY>" \
           'trackselect.swf "Morning Groove"' "trackselect.swf <BUTTON.START>"
       printf '@800 remote 0 buttons PLUS\n@806 remote 0 buttons\n@820 remote 0 extension mpls\n'
-      label_presses "$lang" 4:3 850 "pause.swf <BUTTON.RESUME>"
+      label_presses "$lang" "$aspect" 850 "pause.swf <BUTTON.RESUME>"
       printf '@950 remote 0 buttons PLUS\n@956 remote 0 buttons\n'
-      label_presses "$lang" 4:3 1000 "pause.swf <BUTTON.CALIBRATE>"
-      label_presses "$lang" 4:3 1450 "pause.swf <BUTTON.QUIT>" "dialogmessage.swf <LABEL.YES>"
-      label_presses "$lang" 4:3 1600 "menuplayagain.swf <BUTTON.AGAIN>"
+      label_presses "$lang" "$aspect" 1000 "pause.swf <BUTTON.CALIBRATE>"
+      label_presses "$lang" "$aspect" 1450 "pause.swf <BUTTON.QUIT>" "dialogmessage.swf <LABEL.YES>"
+      label_presses "$lang" "$aspect" 1600 "menuplayagain.swf <BUTTON.AGAIN>"
       printf '@1950 remote 0 buttons PLUS\n@1956 remote 0 buttons\n'
-      label_presses "$lang" 4:3 2000 "pause.swf <BUTTON.QUIT>" "dialogmessage.swf <LABEL.YES>"
-      label_presses "$lang" 4:3 2150 "menuplayagain.swf <BUTTON.NEWTRACK>"
+      label_presses "$lang" "$aspect" 2000 "pause.swf <BUTTON.QUIT>" "dialogmessage.swf <LABEL.YES>"
+      label_presses "$lang" "$aspect" 2150 "menuplayagain.swf <BUTTON.NEWTRACK>"
       echo "@2250 console power"; } >"$work/$name.script"
-    run "$name" TAVIMO_LANGUAGE="$lang" TAVIMO_STORAGE="$work/$name-nand" TAVIMO_RESTART_CODE=2 \
+    run "$name" TAVIMO_LANGUAGE="$lang" TAVIMO_ASPECT="$aspect" TAVIMO_STORAGE="$work/$name-nand" TAVIMO_RESTART_CODE=2 \
         TAVIMO_SCRIPT="$work/$name.script"
-    labels_pressed "$work/$name.txt" "$name" "$lang"
+    labels_pressed "$work/$name.txt" "$name" "$lang" "$aspect"
     chose_labels "$name" "pause.swf <BUTTON.RESUME>" "pause.swf <BUTTON.CALIBRATE>" "pause.swf <BUTTON.QUIT>" \
         "dialogmessage.swf <LABEL.YES>" "menuplayagain.swf <BUTTON.AGAIN>" "menuplayagain.swf <BUTTON.NEWTRACK>"
 done

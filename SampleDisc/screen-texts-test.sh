@@ -75,5 +75,16 @@ case_ later "Cafe" "" '10.0 20.0 8.0x12.0 "Cafe ok"' \
     'FAIL later: later.png shows a text the game drew no line of: 10.0 20.0 8.0x12.0 "Cafe ok"' \
     'Flash: movie t.swf shows "Cafe ok"'
 
+# A text read whole at a contrast under 4.5:1 against what lies behind it (frametext's colours): said with the
+# text, the picture and the contrast; at 4.5:1 nothing to say, nor where a ring drawn over the run is what lies
+# behind some of its cells (the lowest contrast of a run is its worst cell's).
+case_ faint "Cafe ok" "" '10.0 20.0 8.0x12.0 "Cafe ok" (ink #e8ffff on #ff7f54, contrast 2.39:1)' \
+    'FAIL faint: faint.png shows "Cafe ok" at a contrast of 2.39:1 against what lies behind it, under 4.5:1 (ink #e8ffff on #ff7f54): 10.0 20.0 8.0x12.0 "Cafe ok"'
+case_ plain "Cafe ok" "" '10.0 20.0 8.0x12.0 "Cafe ok" (ink #ffffff on #767676, contrast 4.50:1)' ''
+case_ faint-ring "Cafe ok" "" "${unread% (*} (1 unreadable: []) (ink #fefffc on #cdd8e8, contrast 1.43:1)" '' \
+    'screen picture: PICTURE draws cursor43.swf _root.pointer0 at x 316.0 to 332.0, y 220.0 to 236.0'
+# A run whose ink could not be measured is weighed for nothing else than its text.
+case_ unmeasured "Cafe ok" "" '10.0 20.0 8.0x12.0 "Cafe ok" (ink unmeasured)' ''
+
 [ "$status" = 0 ] && echo "screen-texts checks: every case as expected"
 exit "$status"

@@ -8,16 +8,21 @@
 # runs do), of a text that showed whole (a line of a cut one fails as cut); its cells all read, or each unreadable one naming the character the
 # line has there among those it may show; no cell with the font's placeholder; no key in angle brackets; no text
 # smaller than a player reads on a television (cells under 7 pixels wide in the frame picture's 640: the head-up
-# display's smallest text is 7.3); and it overlaps no other run. A pointer's ring, drawn over everything but the error screen where the pointer is, hides
-# what lies under it, and only where the run says it drew one into the picture (the lines "screen picture: <file>
-# draws <cursor movie> <clip> at x <from> to <to>, y <from> to <to>" after the picture's, in picture pixels,
-# TAVIMO_SCREEN_PNG_PLACES): a cell under a ring may be unreadable, and a run beside one may be the part of a line
-# the ring left. Every line of a text newly shown that the game drew into the picture (the lines "screen picture:
+# display's smallest text is 7.3); no text at a contrast under 4.5:1 against what lies behind it (frametext's
+# --colours: its ink against the background of its cell where that is lowest); and it overlaps no other run. A
+# pointer's ring, drawn over everything but the error screen where the pointer is, hides what lies under it, and
+# only where the run says it drew one into the picture (the lines "screen picture: <file> draws <cursor movie>
+# <clip> at x <from> to <to>, y <from> to <to>" after the picture's, in picture pixels, TAVIMO_SCREEN_PNG_PLACES):
+# a cell under a ring may be unreadable, a run beside one may be the part of a line the ring left, and a run a ring
+# meets is not weighed for its contrast (the ring is behind none of its text). Every line of a text newly shown that the game drew into the picture (the lines "screen picture:
 # <file> holds <movie> <field>: "<text>" at x <from> to <to>, y <from> to <to>", where its characters were drawn)
 # is read on it, whole, or beside a ring a part of it, or was drawn where a ring meets it: a text drawn over by
 # another, or by a shape, or off the screen, fails (but for the movies named in -v under, drawn under an opaque
 # picture). A picture is read once the lines after it are in: the texts the trace shows after it are not taken
 # for its own.
+
+# The least contrast a text may stand at against what lies behind it: WCAG 2's for text (its 1.4.3).
+BEGIN { min_contrast = 4.5 }
 
 function chars(s, out,    n, i, c) {
     n = 0
@@ -64,7 +69,13 @@ function fits_at(n, t, from,    i) {
     return 1
 }
 
-function check(line, picture,    text, x, y, wh, w, h, n, i, k, piece, t, tn, ok, from, near, a, alts, m, c, boxes) {
+function check(line, picture,    text, x, y, wh, w, h, n, i, k, piece, t, tn, ok, from, near, a, alts, m, c, boxes, colours, contrast) {
+    # The run's colours (frametext --colours) are held apart from its text: the READ lines keep the line as before.
+    colours = ""
+    if (match(line, / \(ink #[0-9a-f]+ on #[0-9a-f]+, contrast [0-9.]+:1\)$/)) {
+        colours = substr(line, RSTART + 2, RLENGTH - 3)
+        line = substr(line, 1, RSTART - 1)
+    } else sub(/ \(ink unmeasured\)$/, "", line)
     print "READ " picture " " line
     runs++
     split(line, f, " ")
@@ -127,6 +138,15 @@ function check(line, picture,    text, x, y, wh, w, h, n, i, k, piece, t, tn, ok
             print "FAIL " name ": " picture " shows a cell that reads as no character of the font (drawn over or cut): " line
     if (w < 7)
         print "FAIL " name ": " picture " shows a text smaller than a player reads on a television (cells " w " pixels wide, under 7): " line
+    # Readable against what lies behind it: WCAG 2's 4.5:1 for text, the lowest of the run's cells (a ring drawn
+    # over a cell is behind none of the text: a run it meets is not weighed).
+    if (colours != "" && !hidden_any) {
+        contrast = colours
+        sub(/.*, contrast /, "", contrast)
+        sub(/, contrast .*/, "", colours)
+        if (contrast + 0 < min_contrast)
+            print "FAIL " name ": " picture " shows \"" text "\" at a contrast of " contrast " against what lies behind it, under " min_contrast ":1 (" colours "): " line
+    }
     if (match(text, /<[A-Z][A-Z0-9_]*(\.[A-Z0-9_]+)+>/))
         print "FAIL " name ": " picture " shows a key untranslated: " line
     # Runs beside the ring, kept for the lines the picture holds (a part of one may be all the ring leaves).
@@ -233,7 +253,7 @@ function check_held(    piece, b) {
 function read_picture(    cmd, l) {
     if (picture == "") return
     placed = 0
-    cmd = frametext " " picture " 2>&1"
+    cmd = frametext " " picture " --colours 2>&1"
     while ((cmd | getline l) > 0) check(l, picture)
     if (close(cmd) != 0) print "FAIL " name ": frametext could not read " picture
     check_held()

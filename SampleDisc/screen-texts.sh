@@ -3,9 +3,10 @@
 # each text a movie newly shows (TAVIMO_SCREEN_PNG, into $work/<name>-screens); `read_screens` reads each with
 # frametext (FRAMETEXT, else the build's tool beside the game) and checks it against the run's text trace
 # (screen-texts.awk): every text read is a whole line the game drew, in a field that showed it whole, no cell
-# unreadable (but under a pointer's ring the run drew there) or the font's placeholder, no two texts over each
-# other. Where the picture and the trace disagree, the picture wins. The runs read are kept in
-# $work/<name>.screens ("READ <picture> <frametext's line>").
+# unreadable (but under a pointer's ring the run drew there) or the font's placeholder, none at a contrast under
+# 4.5:1 against what lies behind it, no two texts over each other. Where the picture and the trace disagree, the
+# picture wins. The runs read are kept in $work/<name>.screens ("READ <picture> <frametext's line>", without the
+# run's colours).
 frametext="${FRAMETEXT:-$(dirname "$game")/tools/frametext/frametext}"
 # Each picture says where the pointers' rings were drawn into it (the cursor movies' clips): the one thing a text
 # may lie under, there and nowhere else.
@@ -79,4 +80,20 @@ runs_hold() {
               found = 1
               if (middle) { printf "%.1f %.1f\n", x + cells(t) * wh[1] / 2, y + wh[2] / 2; exit } } }
         END { exit !found }'
+}
+
+# results_alone <run name>: each picture of the results screen that shows the rank (its letter read alone: the
+# count is over) shows one figure alone, the total; the score left to count has gone with the count (a lone "0"
+# under the player's name stayed there).
+results_alone() {
+    local name="$1" found
+    [ -f "$work/$name.pictured" ] || return
+    found=$(LC_ALL=C awk '$2 ~ /-results\.png$/ { p = $2; t = $0; sub(/^READ [^ ]* [^ ]* [^ ]* [^ ]* /, "", t)
+                              if (t ~ /^"(A\+|A|B|C|F)"$/) ranked[p] = 1
+                              if (t ~ /^"[0-9]+"$/) figures[p] = figures[p] " " t }
+                          END { for (p in ranked) { r++; if (split(figures[p], f, " ") != 1) print p ":" figures[p] }
+                                if (!r) print "no picture of the results shows the rank" }' \
+        "$work/$name.screens")
+    [ -z "$found" ] ||
+        { echo "FAIL $name: the results show other figures than the total once the count is over: ${found//$'\n'/; }"; failed=1; }
 }

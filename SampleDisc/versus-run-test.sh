@@ -8,8 +8,8 @@
 # presenter's introduction of each player's result, the standings after each round highest first with names and
 # teams, the comment the standings pick, back to the menus and power off. A second run, on a French console,
 # checks that the standings after round one draw only French words and what the game sent, in a picture; the
-# script runs on German, Spanish, Italian and Dutch consoles too, and every screen each run reaches is read from
-# its picture (screen-texts.sh).
+# script runs on German, Spanish, Italian and Dutch consoles too (the German and Dutch ones on a 16:9 display), and
+# every screen each run reaches is read from its picture (screen-texts.sh).
 # Usage: versus-run-test.sh <tavimo> <versus script> <work folder>
 set -uo pipefail
 game="$1"; script="$2"; work="$3"
@@ -19,6 +19,7 @@ failed=0
 . "$(dirname "$0")/frame-probe.sh"
 . "$(dirname "$0")/screen-texts.sh"
 . "$(dirname "$0")/run-repeats.sh"
+. "$(dirname "$0")/widescreen.sh"
 . "$(dirname "$0")/label-choices.sh"
 
 run() {  # run <name> <language of the string tables, e.g. en-us> [VAR=value...]: one traced run of the versus
@@ -255,13 +256,24 @@ for part in "Joueur 80 360 c0e0a0 119 121 123" "Équipe 370 460 c0e0a0 119 121 1
         { echo "FAIL standings-frame.png: $n pixels for the $1 at x $2 to $3, y ${*:5}"; failed=1; }
 done
 
-# The whole script on German, Spanish, Italian and Dutch consoles, each on a new storage.
+# The whole script on German, Spanish, Italian and Dutch consoles, each on a new storage; the German and Dutch
+# ones on a 16:9 display (the script's pointer scaled to the same stage points, widescreen.sh), so that the
+# game's screens are read from the pictures of both shapes of display.
+widescreen_script "$script" "$work/widescreen-script.txt"
 for language in german:de-de spanish:es-es italian:it-it dutch:nl-nl; do
-    run "versus-${language#*:}" "${language#*:}" TAVIMO_STORAGE="$work/nand-${language#*:}" TAVIMO_LANGUAGE="${language%:*}"
+    shape=()
+    case "$language" in german:* | dutch:*) shape=(TAVIMO_ASPECT=16:9 TAVIMO_SCRIPT="$work/widescreen-script.txt") ;; esac
+    run "versus-${language#*:}" "${language#*:}" TAVIMO_STORAGE="$work/nand-${language#*:}" TAVIMO_LANGUAGE="${language%:*}" \
+        "${shape[@]}"
     expect 'game: flow to Results_Game/RootMulti'
     expect 'Tavimo left the program: power off'
 done
 fi
+
+# Each run's results, once their count is over, show the total alone (screen-texts.sh).
+for name in versus french versus-de-de versus-es-es versus-it-it versus-nl-nl; do
+    [ -f "$work/$name.txt" ] && results_alone "$name"  # (with TAVIMO_RUN_REPEATS=0 only the first runs)
+done
 
 # The labels of the versus screens the versus script leaves out, pressed where the pictures of each language show
 # them (label-choices.sh), in a run a language from a start on the storage of its run above (restart code 2: no
@@ -271,10 +283,11 @@ fi
 # pictures of the runs above: with TAVIMO_RUN_REPEATS=0, which takes none, the run is left out.
 if repeats; then
 for language in english:nand french:nand-fr german:nand-de-de spanish:nand-es-es italian:nand-it-it dutch:nand-nl-nl; do
-    lang=${language%:*} name="setup-tour-${language%:*}"
+    lang=${language%:*} name="setup-tour-${language%:*}" aspect=4:3
+    case "$lang" in german | dutch) aspect=16:9 ;; esac  # (on the shape of display its run above took)
     rm -rf "$work/$name-nand"; cp -r "$work/${language#*:}" "$work/$name-nand"
     { echo "@0 remote 0 connect"; echo "@200 remote 1 connect"
-      label_presses "$lang" 4:3 300 "playerphoto.swf <BUTTON.NEXT>" "menumain.swf <MENU.VERSUS>" \
+      label_presses "$lang" "$aspect" 300 "playerphoto.swf <BUTTON.NEXT>" "menumain.swf <MENU.VERSUS>" \
           'trackselect.swf "City Lights"' "trackselect.swf <BUTTON.START>" "versus.swf <MENU.PLAYERSETUP>" \
           "playersetup.swf <BUTTON.BACK>" "versus.swf <MENU.PLAYERSETUP>" "playersetup.swf <BUTTON.NEXT>" \
           "secondcontroller.swf <BUTTON.BACK>" "playersetup.swf <BUTTON.BACK>" "versus.swf <BUTTON.QUIT>" \
@@ -282,10 +295,10 @@ for language in english:nand french:nand-fr german:nand-de-de spanish:nand-es-es
           "versus.swf <BUTTON.QUIT>" "menuplayagainmulti.swf <BUTTON.AGAIN>"
       echo "@1200 console power"; } >"$work/$name.script"
     env TAVIMO_SCRIPT="$work/$name.script" TAVIMO_STORAGE="$work/$name-nand" TAVIMO_LANGUAGE="$lang" \
-        TAVIMO_RESTART_CODE=2 TAVIMO_TRACE_MOVIES=1 "$game" >"$work/$name.txt" 2>&1 ||
+        TAVIMO_ASPECT="$aspect" TAVIMO_RESTART_CODE=2 TAVIMO_TRACE_MOVIES=1 "$game" >"$work/$name.txt" 2>&1 ||
         { echo "FAIL $name: exit status $?"; failed=1; }
     whole_run "$work/$name.txt" "$name"
-    labels_pressed "$work/$name.txt" "$name" "$lang"
+    labels_pressed "$work/$name.txt" "$name" "$lang" "$aspect"
     chose_labels "$name" "playersetup.swf <BUTTON.BACK>" "secondcontroller.swf <BUTTON.BACK>" "versus.swf <BUTTON.QUIT>" \
         "menuplayagainmulti.swf <BUTTON.NEWTRACK>" "menuplayagainmulti.swf <BUTTON.AGAIN>"
 done

@@ -1,6 +1,7 @@
 // frametext's reading of a picture's pixels (the run checks read every screen picture with it): any picture,
 // a few bytes of its own a pixel. The first two bytes give its size (up to 160 x 120), the rest its pixels,
-// repeated to fill it. Every run read has a text and cells of a size.
+// repeated to fill it. Every run read has a text and cells of a size, and a contrast ratio from 1 to 21 when its
+// colours were measured.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,6 +23,10 @@ void Run(const uint8_t* data, size_t size) {
     for (const FrameText::Run& run : FrameText::ReadTexts(picture)) {
         if (run.text.empty() || !(run.cellWidth > 0) || !(run.cellHeight > 0) || FrameText::RunLine(run).empty()) {
             std::fprintf(stderr, "a run without a text or a cell: %s\n", FrameText::RunLine(run).c_str());
+            std::abort();
+        }
+        if (run.contrast != 0 && !(run.contrast >= 1 && run.contrast <= 21 + 1e-9)) {
+            std::fprintf(stderr, "a contrast ratio out of its range: %s\n", FrameText::RunLine(run, true).c_str());
             std::abort();
         }
     }

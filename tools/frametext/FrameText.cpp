@@ -83,10 +83,17 @@ const std::vector<Glyph>& Glyphs() {
     return glyphs;
 }
 
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 // The picture's brightness (luma, 0 to 255).
 struct Luma {
     int width = 0, height = 0;
     std::vector<float> v;
+    const uint8_t* rgb = nullptr;  // the picture's pixels, for the colours of the runs read
     // The background under light and under dark ink: the picture with every structure thinner than the blob
     // window taken away (its opening, and its closing).
     std::vector<float> under[2];
@@ -98,6 +105,7 @@ Luma LumaOf(const PngProbe::Picture& picture) {
     Luma l;
     l.width = picture.width;
     l.height = picture.height;
+    l.rgb = picture.rgb.data();
     l.v.resize(size_t(l.width) * size_t(l.height));
     for (size_t i = 0; i < l.v.size(); ++i) {
         const uint8_t* p = &picture.rgb[i * 3];
@@ -358,6 +366,12 @@ struct Tap {
 
 bool ProjectSeen(const Luma& l, int polarity, const Tap* cols, int nc, const Tap* rws, int nr, Projection* p);
 
+// The pixels of a cell in sight (its columns and rows not hidden), as a projection took them.
+struct CellPixels {
+    Tap cols[128], rows[128];
+    int nc = 0, nr = 0;
+};
+
 // Marks the texels (of one direction) that the taps in sight weigh in by less than a quarter of the weight all the taps
 // give them: what the cell's hidden pixels alone would show.
 void HiddenTexels(const Tap* taps, int n, bool* hidden, int texels) {
@@ -417,7 +431,7 @@ void Cover(const Luma& l, int polarity, Tap* cols, int nc, Tap* rws, int nr) {
 // search for a line's place counts every pixel in the picture, lest a place that leaves more of them out fits
 // better for it.
 bool Project(const Luma& l, const Rows& rows, const Geometry& g, int cell, int polarity, Projection* p,
-             bool covers = false) {
+             bool covers = false, CellPixels* pixels = nullptr) {
     const double left = g.x0 + cell * g.Pitch(), right = left + g.Pitch();
     // Columns: the pixels whose centres fall in the cell's pitch; those left of the drawn part's end take texels.
     Tap cols[128], rws[128];
@@ -464,6 +478,12 @@ bool Project(const Luma& l, const Rows& rows, const Geometry& g, int cell, int p
     for (int j = 0; j < nr; ++j)
         if (!rws[j].hidden) seenRows[sr++] = rws[j];
     if (sc == 0 || sr == 0) return false;
+    if (pixels) {
+        std::copy(seenCols, seenCols + sc, pixels->cols);
+        std::copy(seenRows, seenRows + sr, pixels->rows);
+        pixels->nc = sc;
+        pixels->nr = sr;
+    }
     HiddenTexels(cols, nc, p->hiddenX, kCellW);
     HiddenTexels(rws, nr, p->hiddenY, kCellH);
     p->partial = std::find(p->hiddenX, p->hiddenX + kCellW, true) != p->hiddenX + kCellW ||
@@ -607,12 +627,101 @@ bool InkShowsWhole(const Projection& p, const Glyph& g, double contrast) {
     return true;
 }
 
+// A pixel's colour as the graphics stand-in's frame buffer holds it (Y, U, V of the studio range, BT.601): its
+// pictures keep each pixel's brightness, and one colour for each two pixels side by side from an even column (the
+// mean of theirs), so the ink's colour is found from the pairs and its brightness from the pixels.
+void YuvOf(const uint8_t* p, double* yuv) {
+    yuv[0] = (66.0 * p[0] + 129.0 * p[1] + 25.0 * p[2]) / 256 + 16;
+    yuv[1] = (-38.0 * p[0] - 74.0 * p[1] + 112.0 * p[2]) / 256 + 128;
+    yuv[2] = (112.0 * p[0] - 94.0 * p[1] - 18.0 * p[2]) / 256 + 128;
+}
+
+uint32_t RgbOf(const double* yuv) {
+    const double c = 298 * (yuv[0] - 16), d = yuv[1] - 128, e = yuv[2] - 128;
+    auto channel = [](double v) { return uint32_t(std::lround(std::min(255.0, std::max(0.0, v / 256)))); };
+    return channel(c + 409 * e) << 16 | channel(c - 100 * d - 208 * e) << 8 | channel(c + 516 * d);
+}
+
+// The colours of one cell that shows a glyph: each pixel is the background's colour and the ink's mixed by the part
+// of it the glyph's ink covers (the filter's weights of its texels with ink). The background is the pixels' that no
+// texel of the ink reaches (their median); the ink, the least squares fit of the others, kept as its sums so that a
+// run's cells give one ink together.
+struct CellColour {
+    bool measured = false;
+    double ink[3] = {};   // Y, U, V: the sums of coverage x (pixel - background x (1 - coverage))
+    double weight[2] = {};  // the sums of coverage squared: of the pixels (Y), of the pairs (U and V)
+    double background[3] = {};
+};
+
+CellColour MeasureColours(const Luma& l, const CellPixels& px, const Glyph& glyph) {
+    CellColour out;
+    if (!l.rgb) return out;
+    bool inkAt[kTexels] = {};
+    for (const int t : glyph.ink) inkAt[t] = true;
+    thread_local std::vector<double> cover, yuv;
+    cover.assign(size_t(px.nc) * size_t(px.nr), 0.0);
+    yuv.assign(cover.size() * 3, 0.0);
+    for (int j = 0; j < px.nr; ++j)
+        for (int i = 0; i < px.nc; ++i) {
+            const Tap &r = px.rows[j], &c = px.cols[i];
+            double a = 0;
+            for (int b = 0; b < r.taps; ++b)
+                for (int k = 0; k < c.taps; ++k)
+                    if (inkAt[r.t[b] * kCellW + c.t[k]]) a += r.w[b] * c.w[k];
+            const size_t at = size_t(j) * size_t(px.nc) + size_t(i);
+            cover[at] = a;
+            YuvOf(l.rgb + (size_t(r.at) * size_t(l.width) + size_t(c.at)) * 3, &yuv[at * 3]);
+        }
+    // The pairs of pixels that share a colour: an even column and the next, both in sight.
+    auto pairs = [&px](int i) { return i + 1 < px.nc && px.cols[i].at % 2 == 0 && px.cols[i + 1].at == px.cols[i].at + 1; };
+    std::vector<double> under[3];
+    for (size_t k = 0; k < cover.size(); ++k)
+        if (cover[k] == 0) under[0].push_back(yuv[k * 3]);
+    for (int j = 0; j < px.nr; ++j)
+        for (int i = 0; i + 1 < px.nc; ++i) {
+            const size_t k = size_t(j) * size_t(px.nc) + size_t(i);
+            if (!pairs(i) || cover[k] != 0 || cover[k + 1] != 0) continue;
+            for (int ch = 1; ch < 3; ++ch) under[ch].push_back((yuv[k * 3 + size_t(ch)] + yuv[(k + 1) * 3 + size_t(ch)]) / 2);
+        }
+    // (No pair wholly of the background: each pixel's own colour.)
+    if (under[1].empty())
+        for (size_t k = 0; k < cover.size(); ++k)
+            if (cover[k] == 0)
+                for (int ch = 1; ch < 3; ++ch) under[ch].push_back(yuv[k * 3 + size_t(ch)]);
+    if (under[0].empty()) return out;
+    for (int ch = 0; ch < 3; ++ch) out.background[ch] = Median(under[ch]);
+    for (size_t k = 0; k < cover.size(); ++k) {
+        const double a = cover[k];
+        if (a <= 0) continue;
+        out.ink[0] += a * (yuv[k * 3] - out.background[0] * (1 - a));
+        out.weight[0] += a * a;
+    }
+    auto fitColour = [&](double a, const double* c) {
+        if (a <= 0) return;
+        for (int ch = 1; ch < 3; ++ch) out.ink[ch] += a * (c[ch] - out.background[ch] * (1 - a));
+        out.weight[1] += a * a;
+    };
+    for (int j = 0; j < px.nr; ++j)
+        for (int i = 0; i + 1 < px.nc; ++i) {
+            if (!pairs(i)) continue;
+            const size_t k = size_t(j) * size_t(px.nc) + size_t(i);
+            double c[3];
+            for (int ch = 1; ch < 3; ++ch) c[ch] = (yuv[k * 3 + size_t(ch)] + yuv[(k + 1) * 3 + size_t(ch)]) / 2;
+            fitColour((cover[k] + cover[k + 1]) / 2, c);
+        }
+    if (out.weight[1] <= 0)
+        for (size_t k = 0; k < cover.size(); ++k) fitColour(cover[k], &yuv[k * 3]);
+    out.measured = out.weight[0] > 0 && out.weight[1] > 0;
+    return out;
+}
+
 // What one cell shows.
 struct CellRead {
     enum Kind { Blank, Character, Unreadable, Outside } kind = Outside;
     const Glyph* glyph = nullptr;
     double error = 0, second = 0, contrast = 0, rms = 0;
     std::vector<const Glyph*> alternatives;  // an unreadable cell: the glyphs it may show, when it names them
+    CellColour colour;  // a cell read, or naming what it may show: its colours as its (first) glyph explains them
 };
 
 // The cell's glyph: the one whose fit leaves the least error with ink of the line's polarity, when that error
@@ -621,7 +730,8 @@ struct CellRead {
 CellRead ReadCell(const Luma& l, const Rows& rows, const Geometry& g, int cell, int polarity) {
     CellRead out;
     Projection p;
-    if (!Project(l, rows, g, cell, polarity, &p, true)) return out;
+    CellPixels pixels;
+    if (!Project(l, rows, g, cell, polarity, &p, true, &pixels)) return out;
     out.rms = std::sqrt(p.varY / p.n);
     // Ink where no glyph draws: the cell is part of a shape (a bar, a disc, a frame) beside or across the text,
     // or of a text on another grid; no glyph is read from it.
@@ -689,6 +799,7 @@ CellRead ReadCell(const Luma& l, const Rows& rows, const Geometry& g, int cell, 
             if (f.contrast * polarity > 0 && f.error < bar) out.alternatives.push_back(&glyph);
         }
     }
+    if (out.kind == CellRead::Character || !out.alternatives.empty()) out.colour = MeasureColours(l, pixels, *bestGlyph);
     return out;
 }
 
@@ -732,12 +843,6 @@ std::vector<const Glyph*> Candidates(const Luma& l, const Rows& rows, const Geom
                       });
     for (size_t i = 0; i < keep; ++i) out.push_back(fits[i].second);
     return out;
-}
-
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 // A line of blobs: their bounds, polarity, and those that look like whole glyphs.
@@ -1269,12 +1374,32 @@ void RunsOf(const LineText& line, const Rows& rows, std::vector<Run>* runs) {
     }
     Run run;
     int blanks = 0;
+    // The colours of the run's cells measured: one ink for them all, each its own background.
+    std::vector<const CellColour*> colours;
+    auto measure = [&]() {
+        double ink[3] = {}, weight[2] = {};
+        for (const CellColour* c : colours) {
+            for (int ch = 0; ch < 3; ++ch) ink[ch] += c->ink[ch];
+            weight[0] += c->weight[0], weight[1] += c->weight[1];
+        }
+        if (colours.empty()) return;
+        const double yuv[3] = {ink[0] / weight[0], ink[1] / weight[1], ink[2] / weight[1]};
+        run.ink = RgbOf(yuv);
+        run.contrast = 1e9;
+        for (const CellColour* c : colours) {
+            const uint32_t background = RgbOf(c->background);
+            const double ratio = ContrastRatio(run.ink, background);
+            if (ratio < run.contrast) run.contrast = ratio, run.background = background;
+        }
+    };
     // A run holds a character read, or a cell naming those it may show: cells that read as no glyph at all,
     // alone, are a shape beside the text.
     auto flush = [&]() {
+        measure();
         if (!run.text.empty() && (run.read > 0 || run.named > 0)) runs->push_back(run);
         run = Run();
         blanks = 0;
+        colours.clear();
     };
     for (size_t c = 0; c < t.cells.size(); ++c) {
         const CellRead& r = t.cells[c];
@@ -1295,6 +1420,7 @@ void RunsOf(const LineText& line, const Rows& rows, std::vector<Run>* runs) {
         }
         run.text.append(size_t(blanks), ' ');
         blanks = 0;
+        if (r.colour.measured && (r.kind == CellRead::Character || !r.alternatives.empty())) colours.push_back(&r.colour);
         if (r.kind == CellRead::Unreadable) {
             run.text += kNoCharacter;
             ++run.unreadable;
@@ -1517,7 +1643,19 @@ std::vector<Run> ReadTexts(const PngProbe::Picture& picture, const Options& opti
     return runs;
 }
 
-std::string RunLine(const Run& run) {
+double ContrastRatio(uint32_t a, uint32_t b) {
+    auto luminance = [](uint32_t rgb) {
+        auto linear = [](uint32_t v) {
+            const double c = v / 255.0;
+            return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(rgb >> 16 & 0xFF) + 0.7152 * linear(rgb >> 8 & 0xFF) + 0.0722 * linear(rgb & 0xFF);
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+std::string RunLine(const Run& run, bool colours) {
     char head[96];
     std::snprintf(head, sizeof head, "%.1f %.1f %.1fx%.1f \"", run.x, run.y, run.cellWidth, run.cellHeight);
     std::string out = head + run.text + "\"";
@@ -1534,6 +1672,16 @@ std::string RunLine(const Run& run) {
         out += ")";
     }
     if (run.placeholders) out += " (" + std::to_string(run.placeholders) + " not in the font)";
+    if (colours) {
+        char measured[64];
+        if (run.contrast > 0)
+            // (Cut to two decimals, never rounded up: a ratio printed as 4.50 is 4.5 at least.)
+            std::snprintf(measured, sizeof measured, " (ink #%06x on #%06x, contrast %.2f:1)", unsigned(run.ink),
+                          unsigned(run.background), std::floor(run.contrast * 100 + 1e-9) / 100);
+        else
+            std::snprintf(measured, sizeof measured, " (ink unmeasured)");
+        out += measured;
+    }
     return out;
 }
 

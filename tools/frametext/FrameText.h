@@ -37,6 +37,14 @@ struct Run {
     int read = 0;   // cells read as a character (or the placeholder)
     int named = 0;  // unreadable cells that name what they may show
     int placeholders = 0;                  // cells showing the font's placeholder (a character it has no glyph for)
+    // Its colours, as 0xRRGGBB, measured in the cells that show a glyph (read, or naming what they may show): the
+    // ink, the colour a texel of the glyph's ink gives a pixel it covers whole, found from every pixel it covers
+    // in part; the background, the colour of the pixels around the ink within a cell that no texel of the glyph
+    // reaches; and the contrast ratio of the two as the WCAG 2 definition gives it ((L1 + 0.05) / (L2 + 0.05),
+    // the relative luminances from sRGB). Where the background is not one colour (a gradient, a picture), the
+    // cell of the lowest contrast gives the background and the ratio. 0 when no cell could be measured.
+    uint32_t ink = 0, background = 0;
+    double contrast = 0;
 };
 
 // What the reader knows of the picture beforehand; 0 for what it finds out itself.
@@ -51,7 +59,11 @@ std::vector<Run> ReadTexts(const PngProbe::Picture& picture, const Options& opti
 
 // One run as frametext prints it: `<x> <y> <cell width>x<cell height> "<text>"`, numbers with one decimal,
 // then ` (N unreadable: [<alternatives>] ...)` (one bracket a cell, "]" and "\" in it written "\]" and "\\")
-// and ` (N not in the font)` when there are such cells.
-std::string RunLine(const Run& run);
+// and ` (N not in the font)` when there are such cells; with `colours`, last, ` (ink #rrggbb on #rrggbb,
+// contrast R:1)`, the ratio with two decimals (` (ink unmeasured)` for a run with none).
+std::string RunLine(const Run& run, bool colours = false);
+
+// The contrast ratio of two colours (0xRRGGBB) as the WCAG 2 definition gives it: from 1 to 21.
+double ContrastRatio(uint32_t a, uint32_t b);
 
 }  // namespace FrameText

@@ -1,10 +1,12 @@
 // frametext: the texts drawn on a frame picture, read from its pixels.
-//   frametext <picture.png> [--drawn-rows N]
+//   frametext <picture.png> [--drawn-rows N] [--colours]
 //       one line per text run, top to bottom: `<x> <y> <cell width>x<cell height> "<text>"` (the top left corner
 //       of its first cell and the size of a cell, in the picture's pixels; the text as UTF-8, U+FFFD for a cell
 //       that shows no character), followed by ` (N unreadable)` or ` (N not in the font)` when it has such
 //       cells. --drawn-rows: the rows the picture was drawn in before they were scaled to its own (found by
-//       default). Exit status 1 when the picture cannot be read, 2 for a command line it does not take.
+//       default). --colours: each line ends with the run's ink, the background behind it and their contrast
+//       ratio, ` (ink #rrggbb on #rrggbb, contrast R:1)`. Exit status 1 when the picture cannot be read, 2 for a
+//       command line it does not take.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,21 +17,28 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: frametext <picture.png> [--drawn-rows N]\n");
+    std::fprintf(stderr, "usage: frametext <picture.png> [--drawn-rows N] [--colours]\n");
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 && argc != 4) return Usage();
+    if (argc < 2) return Usage();
     FrameText::Options options;
-    if (argc == 4) {
+    bool colours = false, rowsGiven = false;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--colours") == 0 && !colours) {
+            colours = true;
+            continue;
+        }
         int64_t rows = 0;
-        if (std::strcmp(argv[2], "--drawn-rows") != 0 ||
-            TextFormats::ReadInteger(argv[3], TextFormats::kDigits, 1, 100000, &rows) != TextFormats::NumberFault::kNone)
+        if (std::strcmp(argv[i], "--drawn-rows") != 0 || rowsGiven || i + 1 >= argc ||
+            TextFormats::ReadInteger(argv[i + 1], TextFormats::kDigits, 1, 100000, &rows) != TextFormats::NumberFault::kNone)
             return Usage();
+        rowsGiven = true;
         options.drawnRows = int(rows);
+        ++i;
     }
     PngProbe::Picture picture;
     if (!PngProbe::ReadPng(argv[1], &picture)) {
@@ -37,6 +46,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (const FrameText::Run& run : FrameText::ReadTexts(picture, options))
-        std::printf("%s\n", FrameText::RunLine(run).c_str());
+        std::printf("%s\n", FrameText::RunLine(run, colours).c_str());
     return 0;
 }

@@ -109,6 +109,73 @@ TEST(FrameTextTest, ReadsTheKitsTextsAtTheMoviesSizesOnTheirBackgrounds) {
     EXPECT_EQ(sizeof expected / sizeof expected[0], runs.size()) << Lines(runs);
 }
 
+// Each run's colours: its ink and the background around it within its cells, as 0xRRGGBB within the few levels
+// the frame buffer's colour pairs and rounding leave, and their contrast ratio (WCAG 2), on flat panels at a
+// small and a larger size, dark on light, on a 16:9 display, half on one panel and half on a lighter one (the
+// lower contrast is the run's), and on a gradient like the dance's stage (a contrast between those of the ink
+// against the gradient's two ends). What frametext prints with the colours asked for ends with them.
+TEST(FrameTextTest, ReportsEachRunsInkBackgroundAndContrast) {
+    const std::string body =
+        "shape 1 rect 0 0 640 360 fill #202040\n"
+        "shape 2 rect 640 0 640 360 fill #3060a0\n"
+        "shape 3 rect 0 360 1280 180 fill #e0e0e0\n"
+        "shape 4 rect 0 540 640 180 fill #3060a0\n"
+        "shape 5 rect 640 540 640 180 fill #a0b0c0\n"
+        "shape 6 rect 0 0 1280 100 linear #e06010 #ffa040\n"
+        "font 9 _sans\n"
+        "field 10 40 160 560 40 size 22 color #ffffff font 9 text \"Player 1\"\n"
+        "field 11 680 160 560 40 size 30 color #ffcc00 font 9 text \"Tanz geschafft!\"\n"
+        "field 12 40 420 560 40 size 20 color #101010 font 9 text \"Dark on light\"\n"
+        "field 13 560 600 560 40 size 26 color #ffffff font 9 text \"Half and half\"\n"
+        "field 14 400 260 700 60 size 22 color #ffcc00 font 9 text \"Move score 120\"\n"
+        "place 1 1\nplace 2 2\nplace 3 3\nplace 4 4\nplace 5 5\nplace 6 6 at 0 240\n"
+        "place 10 10\nplace 11 11\nplace 12 12\nplace 13 13\nplace 14 14\n";
+    const Picture screen = Draw(body), wide = Draw(body, true);
+    struct Expected {
+        const Picture* picture;
+        const char* text;
+        uint32_t ink, background;
+        double contrast;  // 0: between those of the ink against the gradient's ends
+    } expected[] = {
+        {&screen, "Player 1", 0xffffff, 0x202040, 15.648},
+        {&screen, "Tanz geschafft!", 0xffcc00, 0x3060a0, 4.201},
+        {&screen, "Dark on light", 0x101010, 0xe0e0e0, 14.414},
+        {&screen, "Half and half", 0xffffff, 0xa0b0c0, 2.218},
+        {&wide, "Tanz geschafft!", 0xffcc00, 0x3060a0, 4.201},
+        {&wide, "Half and half", 0xffffff, 0xa0b0c0, 2.218},
+        {&screen, "Move score 120", 0xffcc00, 0, 0},
+    };
+    const std::vector<TextRun> onScreen = FrameText::ReadTexts(screen), onWide = FrameText::ReadTexts(wide);
+    auto near = [](uint32_t a, uint32_t b, int levels) {
+        for (int shift = 0; shift < 24; shift += 8)
+            if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > levels) return false;
+        return true;
+    };
+    for (const Expected& e : expected) {
+        const std::vector<TextRun>& runs = e.picture == &screen ? onScreen : onWide;
+        const TextRun* found = nullptr;
+        for (const TextRun& r : runs)
+            if (r.text == e.text) found = &r;
+        if (!found) {
+            ADD_FAILURE() << e.text << " not read; read:\n" << Lines(runs);
+            continue;
+        }
+        const std::string line = FrameText::RunLine(*found, true);
+        EXPECT_TRUE(near(e.ink, found->ink, 4)) << line;
+        if (e.contrast > 0) {
+            EXPECT_TRUE(near(e.background, found->background, 3)) << line;
+            EXPECT_NEAR(e.contrast, found->contrast, 0.03 * e.contrast) << line;
+        } else {
+            EXPECT_GT(found->contrast, 1.341) << line;
+            EXPECT_LT(found->contrast, 2.374) << line;
+        }
+        char tail[64];
+        std::snprintf(tail, sizeof tail, " (ink #%06x on #%06x, contrast ", unsigned(found->ink), unsigned(found->background));
+        EXPECT_NE(std::string::npos, line.find(tail)) << line;
+        EXPECT_EQ(line.substr(0, FrameText::RunLine(*found).size()), FrameText::RunLine(*found)) << line;
+    }
+}
+
 // Texts as the sample screens place them beside shapes: a head-up display's panel (outlined, over a bar, a
 // marker line crossing it beside its texts) with a name, a score and a multiplier inside; a dialog's two short
 // button labels; a small line ending before the pointer's disc; a line of the smallest text; and a wrapped

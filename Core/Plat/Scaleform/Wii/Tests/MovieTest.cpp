@@ -1,11 +1,9 @@
-// A sample movie drawn by the Flash kit stand-in through the console renderer, presented by the display and
-// written as the PNG the host writes for TAVIMO_FRAME_PNG: its shapes, masked panel, text and bitmap show at
-// probe pixels.
+// Sample movies drawn by the Flash kit stand-in through the console renderer, presented by the display and
+// written as the PNG the host writes for TAVIMO_FRAME_PNG: the main menu's shapes, masked panel, text and bitmap
+// show at probe pixels, and the pause screen's dimmed button, lit, its face under its label.
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "Core/Plat/Scaleform/Wii/Tests/DrawMovie.h"
 #include "Core/Plat/Scaleform/Wii/Tests/RendererFixture.h"
@@ -26,27 +24,37 @@ bool Near(uint32_t c, int r, int g, int b, int tolerance) {
 
 int Brightness(uint32_t c) { return Channel(c, 0) + Channel(c, 1) + Channel(c, 2); }
 
-TEST(SampleMovieTest, TheMainMenuShowsItsShapesTextAndBitmap) {
+// A sample movie's description (SampleDisc/movies/<name>.txt) with its includes read in, as the build reads it.
+std::string SampleDescription(const std::string& name) {
     const char* source = std::getenv("TAVIMO_SOURCE_DIR");
-    ASSERT_NE(nullptr, source);
-    std::ifstream in(std::string(source) + "/SampleDisc/movies/mainmenu.txt");
-    ASSERT_TRUE(in.good());
-    std::stringstream description;
-    description << in.rdbuf();
+    EXPECT_NE(nullptr, source);
+    std::string description, error;
+    EXPECT_TRUE(SwfMake::ExpandIncludes(std::string(source ? source : ".") + "/SampleDisc/movies/" + name + ".txt",
+                                        &description, &error))
+        << error;
+    return description;
+}
+
+// The movie the description makes, drawn 10 frames in with the 1280 x 720 stage at half size in the top of the
+// 640 x 456 frame, as the picture the host writes.
+void DrawSample(const std::string& description, const std::string& name, Picture* pic) {
     std::vector<uint8_t> bytes;
     std::string path, error;
-    ASSERT_TRUE(SwfMake::Build(description.str(), &bytes, &path, &error)) << error;
-
-    // The 1280 x 720 stage at half size in the top of the 640 x 456 frame, 10 frames in.
+    ASSERT_TRUE(SwfMake::Build(description, &bytes, &path, &error)) << error;
     FlashTest::DrawMovieFrame(bytes, 0, 0, 640, 360, 10);
-    const std::string png = ::testing::TempDir() + "mainmenu-frame.png";
+    const std::string png = ::testing::TempDir() + name + "-frame.png";
     ASSERT_TRUE(GXHost::WriteShownFramePng(png.c_str()));
     GXHost::SetRasterize(false);
-    Picture pic;
-    ASSERT_TRUE(ReadPng(png, &pic));
+    ASSERT_TRUE(ReadPng(png, pic));
     std::remove(png.c_str());
-    ASSERT_EQ(640, pic.width);
-    ASSERT_GE(pic.height, 360);
+    ASSERT_EQ(640, pic->width);
+    ASSERT_GE(pic->height, 360);
+}
+
+TEST(SampleMovieTest, TheMainMenuShowsItsShapesTextAndBitmap) {
+    Picture pic;
+    DrawSample(SampleDescription("mainmenu"), "mainmenu", &pic);
+    if (HasFatalFailure()) return;
 
     // The background gradient: lighter on the left than on the right.
     EXPECT_GT(Brightness(pic.At(5, 300)), Brightness(pic.At(630, 300)) + 30);
@@ -71,6 +79,23 @@ TEST(SampleMovieTest, TheMainMenuShowsItsShapesTextAndBitmap) {
     // gradient beside the panel at the same height; unchanged in the panel's corner outside the circle.
     EXPECT_LT(Brightness(pic.At(500, 175)), Brightness(pic.At(390, 175)) * 3 / 4);
     EXPECT_NEAR(Brightness(pic.At(404, 104)), Brightness(pic.At(396, 104)), 24);
+}
+
+// The pause screen's calibrate button dimmed (no MotionPlus to calibrate) and lit by the D-pad: its label stands on
+// the dimmed face, which hides the lit frame behind it (a face drawn at 35 % let the frame's yellow through under
+// the white label, at 2.5:1).
+TEST(SampleMovieTest, ThePauseScreensDimmedButtonLitKeepsItsFaceUnderItsLabel) {
+    std::string description = SampleDescription("pause");
+    const size_t end = description.rfind("\nstop\nframe");
+    ASSERT_NE(std::string::npos, end);
+    description.insert(end, "\naction setCalibrateButtonEnabled(false)\naction set calibrateButton.lit._visible = true");
+    Picture pic;
+    DrawSample(description, "pause", &pic);
+    if (HasFatalFailure()) return;
+    // The lit frame's yellow around the face (stage 640, 345: the frame's top edge), the dimmed face left of the
+    // label (stage 470, 380).
+    EXPECT_TRUE(Near(pic.At(320, 173), 0xFF, 0xCC, 0x00, 24)) << std::hex << pic.At(320, 173);
+    EXPECT_TRUE(Near(pic.At(235, 190), 0x28, 0x34, 0x48, 16)) << std::hex << pic.At(235, 190);
 }
 
 }  // namespace
