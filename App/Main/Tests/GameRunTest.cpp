@@ -125,7 +125,12 @@ TEST_F(GameRunTest, TheMenuFrameShowsBackgroundScreenOverlayAndCursorInLayerOrde
 }
 
 // Twenty round trips from the main menu to the options and back leave the heaps (the Flash kit takes its pages
-// from them) as two leave them.
+// from them) as three leave them. Each change of screen loads the new screen's movie while the old one still
+// holds its heap, and their 8 KiB pages together fill the MEM1 pool: the pages that find no room there go to
+// MEM2 (8,320 bytes each there, its block header rounded up to its 128-byte granule). Which screen's pages
+// those are settles by the third return to the main menu: from then on the main menu's pages all lie in the
+// pool, and three of the options' go to MEM2 and back each trip. After two trips one main menu page still lies
+// in MEM2, so two trips against twenty would compare where the same bytes lie, not what the trips keep.
 TEST_F(GameRunTest, RoundTripsToTheOptionsLeaveTheHeapsWhereTheyWere) {
     const auto trips = [&](int count) {
         std::string script = GameProcess::MenuScript(defaultScript_);
@@ -140,9 +145,9 @@ TEST_F(GameRunTest, RoundTripsToTheOptionsLeaveTheHeapsWhereTheyWere) {
         script += "@" + std::to_string(1000 + (count - 1) * 60 + 35 + 600) + " console power\n";
         return Write("trips" + std::to_string(count) + ".txt", script);
     };
-    const GameProcess::Run two = Run("two", trips(2), {});
+    const GameProcess::Run three = Run("three", trips(3), {});
     const GameProcess::Run twenty = Run("twenty", trips(20), {});
-    ASSERT_TRUE(two.exitedCleanly) << two.output;
+    ASSERT_TRUE(three.exitedCleanly) << three.output;
     ASSERT_TRUE(twenty.exitedCleanly) << twenty.output;
     const auto count = [](const std::string& text, const std::string& what) {
         size_t n = 0;
@@ -150,9 +155,9 @@ TEST_F(GameRunTest, RoundTripsToTheOptionsLeaveTheHeapsWhereTheyWere) {
         return n;
     };
     EXPECT_EQ(20u, count(twenty.output, "flow: Options/Root"));
-    EXPECT_EQ(2u, count(two.output, "flow: Options/Root"));
-    const std::map<std::string, long> before = HeapUse(two.output), after = HeapUse(twenty.output);
-    ASSERT_EQ(3u, before.size()) << two.output;
+    EXPECT_EQ(3u, count(three.output, "flow: Options/Root"));
+    const std::map<std::string, long> before = HeapUse(three.output), after = HeapUse(twenty.output);
+    ASSERT_EQ(3u, before.size()) << three.output;
     EXPECT_EQ(before, after);
 }
 
