@@ -563,4 +563,101 @@ TEST(FrameTextTest, MarksCellsCutByThePicturesEdgeOrCoveredByAShape) {
     }
 }
 
+// The characters of a UTF-8 text, one string each.
+std::vector<std::string> Characters(const std::string& text) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        const size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        out.push_back(text.substr(i, len));
+        i += len;
+    }
+    return out;
+}
+
+// The pointer's ring (the cursor movie's translucent disc) over the middle of a button's label, at three places over
+// each of three labels, white on the main menu's blue and dark on a light button, on a 4:3 and a 16:9 display: each
+// label reads as one run from its first cell, every character its own, and a cell that shows none only where the
+// ring lies over it (or naming the label's character among those it may show). The ring used to part a label into
+// two runs ("City" and "ghts"), or to leave it unread.
+TEST(FrameTextTest, ReadsALabelUnderThePointersRingAsOneRunWithItsHiddenCellsMarked) {
+    struct Case {
+        const char* label;
+        int ring;  // the ring's centre from the label's middle (stage pixels)
+        bool dark;
+    };
+    std::vector<Case> cases;
+    for (const bool dark : {false, true}) {
+        for (int ring : {-45, -8, 30}) cases.push_back({"Tanzleiste", ring, dark});
+        for (int ring : {-50, 3, 45}) cases.push_back({"City Lights", ring, dark});
+        for (int ring : {-25, 0, 25}) cases.push_back({"Options", ring, dark});
+    }
+    // Two columns of buttons, 560 stage pixels wide, 78 apart down; labels at 26.
+    const int size = 26;
+    auto button = [](size_t i, int* x, int* y) {
+        *x = 40 + int(i % 2) * 620;
+        *y = 12 + int(i / 2) * 78;
+    };
+    std::string body = "shape 1 rect 0 0 1280 720 fill #203040\n"
+                       "shape 2 rect 0 0 560 60 fill #3060a0 line 2 #ffffff\n"
+                       "shape 3 rect 0 0 560 60 fill #e0e0e0\n"
+                       "shape 4 circle 0 0 16 fill #ffffffc0 line 2 #000000\n"
+                       "font 9 _sans\n";
+    std::string places = "place 1 1\n", rings;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        int x, y;
+        button(i, &x, &y);
+        char line[256];
+        std::snprintf(line, sizeof line, "field %zu %d %d 560 %d size %d color %s font 9 text \"%s\" align center\n",
+                      10 + i, x, y + 4, size + 20, size, cases[i].dark ? "#101010" : "#ffffff", cases[i].label);
+        body += line;
+        std::snprintf(line, sizeof line, "place %zu %d at %d %d\nplace %zu %zu\n", 2 + 2 * i, cases[i].dark ? 3 : 2, x,
+                      y, 3 + 2 * i, 10 + i);
+        places += line;
+        std::snprintf(line, sizeof line, "place %zu 4 at %d %d\n", 100 + i, x + 280 + cases[i].ring, y + 6 + size * 3 / 5);
+        rings += line;
+    }
+    for (const bool wide : {false, true}) {
+        const std::vector<TextRun> runs = FrameText::ReadTexts(Draw(body + places + rings, wide));
+        const double down = wide ? 456.0 / 720 : 0.475, top = wide ? 0 : 57;
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const Case& c = cases[i];
+            int x, y;
+            button(i, &x, &y);
+            const std::vector<std::string> label = Characters(c.label);
+            const double pitch = size * 2.0 / 3 / 2, first = (x + 280) / 2.0 - label.size() * pitch / 2;
+            const double ring = (x + 280 + c.ring) / 2.0, radius = 9;
+            const std::string where = std::string(wide ? "16:9, " : "4:3, ") + (c.dark ? "dark " : "") + c.label +
+                                      ", the ring at " + std::to_string(c.ring);
+            std::vector<const TextRun*> on;
+            std::string read;
+            for (const TextRun& r : runs)
+                if (r.y > top + y * down && r.y < top + (y + 60) * down && r.x < (x + 560) / 2.0 && r.x > x / 2.0 - 10) {
+                    on.push_back(&r);
+                    read += FrameText::RunLine(r) + "\n";
+                }
+            if (on.size() != 1) {
+                ADD_FAILURE() << where << ": " << on.size() << " runs:\n" << read;
+                continue;
+            }
+            const TextRun& r = *on[0];
+            EXPECT_NEAR(first, r.x, 0.3 * pitch) << where << ": " << read;
+            const std::vector<std::string> shown = Characters(r.text);
+            ASSERT_EQ(label.size(), shown.size()) << where << ": " << read;
+            size_t unread = 0;
+            for (size_t k = 0; k < shown.size(); ++k) {
+                if (shown[k] != "\xEF\xBF\xBD") {
+                    EXPECT_EQ(label[k], shown[k]) << where << ": " << read;
+                    continue;
+                }
+                const std::string& may = r.alternatives[unread++];
+                const double left = r.x + k * r.cellWidth;
+                const bool underRing = left < ring + radius && ring - radius < left + r.cellWidth;
+                EXPECT_TRUE(underRing || may.find(label[k]) != std::string::npos)
+                    << where << ": cell " << k << " unread away from the ring: " << read;
+            }
+        }
+    }
+}
+
 }  // namespace
