@@ -32,8 +32,9 @@ const float kFlat = 4;
 // Blobs are found in windows of this many pixels (twice it and one): wider strokes than that are no glyph's
 // (a glyph's stroke is one texel; texts up to a cell 4 pixels a texel are read).
 const int kBlobRadius = 5;
-// Blank cells (spaces) between two characters of one run, at most.
-const int kMostSpaces = 3;
+// Blank cells (spaces) between two characters of one run, at most: a text's words lie one space apart, and texts
+// further apart are texts of their own.
+const int kMostSpaces = 1;
 // Lines of blobs looked at, those of the most blobs first: a screen's texts are far fewer; a picture of noise
 // makes blobs without end, and what it costs stays bounded.
 const size_t kMostLines = 300;
@@ -1333,6 +1334,13 @@ struct LineText {
     std::vector<CellRead> cells;
     int readable = 0, unreadable = 0;
     double misfit = 0;  // the error its glyphs leave, over the variation of their cells' pixels
+    // Its cells from `from` to `to` alone.
+    void Keep(size_t from, size_t to) {
+        cells.erase(cells.begin() + long(to), cells.end());
+        cells.erase(cells.begin(), cells.begin() + long(from));
+        g.x0 += double(from) * g.Pitch();
+        Count();
+    }
     // Its cells read, unreadable, and the misfit, counted again.
     void Count() {
         readable = unreadable = 0;
@@ -1497,8 +1505,8 @@ LineText ReadLine(const Luma& l, const Rows& rows, const Line& line, const Geome
     return t;
 }
 
-// The runs of a line of text: its cells from each one that holds a character to the last before more than
-// three blank ones.
+// The runs of a line of text: its cells from each one that holds a character to the last before more than one
+// blank one (a line holding texts of two inks was read as its parts, PartsOf).
 void RunsOf(const LineText& line, const Rows& rows, std::vector<Run>* runs) {
     // A shape whose cells touch the text's on both sides, with no blank cell between, lies over the text (the
     // pointer's ring on a button's label), not beside it: the cells it hides are cells of the run that cannot be
@@ -1595,6 +1603,57 @@ void RunsOf(const LineText& line, const Rows& rows, std::vector<Run>* runs) {
         }
     }
     flush();
+}
+
+// The parts of a line reading that are texts of their own, as ranges of its cells: its words (cells between blank
+// ones) apart by more than a space, or of another ink than the word before (two fields side by side, a score and
+// its label in two colours). Each is read on its own: the glyphs of two texts need not share one grid.
+std::vector<std::pair<size_t, size_t>> PartsOf(const LineText& t) {
+    std::vector<std::pair<size_t, size_t>> parts;
+    // The ink of the characters from `from` to `to`, in Y, U and V (false when too little of it to tell).
+    auto inkOf = [&t](size_t from, size_t to, double* yuv) {
+        double sums[3] = {}, weight[2] = {};
+        for (size_t c = from; c < to; ++c) {
+            const CellRead& r = t.cells[c];
+            if (r.kind != CellRead::Character || !r.colour.measured) continue;
+            for (int ch = 0; ch < 3; ++ch) sums[ch] += r.colour.ink[ch];
+            weight[0] += r.colour.weight[0], weight[1] += r.colour.weight[1];
+        }
+        if (weight[0] < 3 || weight[1] < 1.5) return false;
+        yuv[0] = sums[0] / weight[0], yuv[1] = sums[1] / weight[1], yuv[2] = sums[2] / weight[1];
+        return true;
+    };
+    size_t from = 0, wordFrom = 0;
+    double before[3] = {};
+    bool inked = false;
+    for (size_t c = 0; c < t.cells.size();) {
+        if (t.cells[c].kind == CellRead::Blank) {
+            ++c;
+            continue;
+        }
+        size_t end = c;
+        while (end < t.cells.size() && t.cells[end].kind != CellRead::Blank) ++end;
+        // The word from c to end, after `blanks` blank cells.
+        size_t blanks = 0;
+        for (size_t k = c; k > wordFrom && t.cells[k - 1].kind == CellRead::Blank; --k) ++blanks;
+        double ink[3];
+        const bool has = inkOf(c, end, ink);
+        bool other = false;
+        if (has && inked) {
+            const uint32_t a = RgbOf(ink), b = RgbOf(before);
+            for (int shift = 0; shift < 24; shift += 8)
+                other = other || std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > 48;
+        }
+        if (c > 0 && (int(blanks) > kMostSpaces || other) && wordFrom < c) {
+            parts.push_back({from, c - blanks});
+            from = c;
+        }
+        if (has) std::copy(ink, ink + 3, before), inked = true;
+        wordFrom = end;
+        c = end;
+    }
+    if (from < t.cells.size()) parts.push_back({from, t.cells.size()});
+    return parts;
 }
 
 // Whether two line readings have cells that hold ink on the same pixels.
@@ -1699,6 +1758,38 @@ std::vector<Run> ReadTexts(const PngProbe::Picture& picture, const Options& opti
                 if (again.IsText()) own = again, g = mine, quality = fit;
             }
         }
+        // Texts of their own read as one line (PartsOf) are read again apart, each with its own blobs.
+        // (They are read next, the one of most blobs first, before the lines of fewer blobs than theirs.)
+        if (own.IsText()) {
+            const std::vector<std::pair<size_t, size_t>> parts = PartsOf(own);
+            std::vector<Line> pieces;
+            for (size_t k = 0; parts.size() > 1 && k < parts.size(); ++k) {
+                const double from = own.g.x0 + double(parts[k].first) * own.g.Pitch();
+                const double to = own.g.x0 + double(parts[k].second) * own.g.Pitch();
+                Line piece;
+                piece.polarity = line.polarity;
+                for (const Blob& b : line.blobs)
+                    if ((b.x0 + b.x1 + 1) / 2.0 >= from && (b.x0 + b.x1 + 1) / 2.0 < to) piece.Take(b);
+                if (piece.blobs.empty() || piece.blobs.size() >= line.blobs.size()) continue;
+                pieces.push_back(piece);
+            }
+            std::stable_sort(pieces.begin(), pieces.end(),
+                             [](const Line& a, const Line& b) { return a.blobs.size() > b.blobs.size(); });
+            lines.insert(lines.begin() + long(i) + 1, pieces.begin(), pieces.end());
+            if (!pieces.empty()) continue;
+            // All its blobs in one part: the others were read on past its ends (ReadLine), and are left to be read
+            // as lines of their own.
+            if (parts.size() > 1) {
+                for (const auto& part : parts) {
+                    const double from = own.g.x0 + double(part.first) * own.g.Pitch();
+                    const double to = own.g.x0 + double(part.second) * own.g.Pitch();
+                    if ((line.x0 + line.x1 + 1) / 2.0 >= from && (line.x0 + line.x1 + 1) / 2.0 < to) {
+                        own.Keep(part.first, part.second);
+                        break;
+                    }
+                }
+            }
+        }
         if (many && own.IsText()) shapes.push_back(g.sx / g.sy);
         if (own.IsText()) known.push_back({g.sx, g.sy});
         // (A piece that reads no character of its own is no piece of a text: a shape beside it.)
@@ -1739,8 +1830,10 @@ std::vector<Run> ReadTexts(const PngProbe::Picture& picture, const Options& opti
                         std::fabs(t.g.x0 + double(j) * t.g.Pitch() - x) < 0.5 * t.g.Pitch())
                         ++shared;
             }
+            // (Pieces apart by more than a space, or of two inks, are texts of their own: PartsOf.)
             auto reads = [&](const LineText& one) {
-                return one.readable >= t.readable + own.readable - shared && inside(one) <= inside(t) + inside(own);
+                return one.readable >= t.readable + own.readable - shared && inside(one) <= inside(t) + inside(own) &&
+                       PartsOf(one).size() <= 1;
             };
             Geometry bg;
             LineText one;

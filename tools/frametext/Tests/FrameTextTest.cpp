@@ -43,7 +43,7 @@ Picture Draw(const std::string& body, bool stretched = false) {
 
 std::string Lines(const std::vector<TextRun>& runs) {
     std::string out;
-    for (const TextRun& r : runs) out += FrameText::RunLine(r) + "\n";
+    for (const TextRun& r : runs) out += FrameText::RunLine(r, true) + "\n";
     return out;
 }
 
@@ -229,7 +229,8 @@ TEST(FrameTextTest, ReadsTextsBesideShapesAndAlone) {
 // Texts as a 16:9 display shows the sample screens: the stage over the whole frame, its texels a quarter higher
 // than wide in the picture. The awards screen's longest line is the first the reader takes (before any other has
 // told it the texels' shape), then the shorter ones and the page's "1 / 4", whose glyphs stand two cells apart;
-// a dialog's "OK", the track selection's "* 1" and the top ten's title and row; a German options page with the
+// a dialog's "OK", the track selection's "* 1" and the top ten's title and row (its place, name and score two
+// spaces apart: three runs); a German options page with the
 // pointer's ring resting on the lit button's right end, a few cells from its short state "An" beside it (the
 // ring's thin pieces were taken as marks of that line, and gave it a size its glyphs do not have). Each is read
 // whole where its field put it, its cells as large as its size makes them.
@@ -279,7 +280,9 @@ TEST(FrameTextTest, ReadsTheTextsOfAWidescreenDisplay) {
         {&awards, "Award: Survivor", 82, 216, 22},
         {&awards, "1 / 4", 640 - 5 * 22 / 3.0, 630, 22},
         {&menus, "Top Ten", 640 - 7 * 40 / 3.0, 40, 40},
-        {&menus, "1.  Guest  2755", 202, 140, 24},
+        {&menus, "1.", 202, 140, 24},
+        {&menus, "Guest", 202 + 4 * 16, 140, 24},
+        {&menus, "2755", 202 + 11 * 16, 140, 24},
         {&menus, "* 1", 1075 - 3 * 22 / 3.0, 450, 22},
         {&menus, "OK", 500 - 2 * 26 / 3.0, 480, 26},
         {&options, "Tanzleiste", 560 - 10 * 26 / 3.0, 260, 26},
@@ -657,6 +660,40 @@ TEST(FrameTextTest, ReadsALabelUnderThePointersRingAsOneRunWithItsHiddenCellsMar
                     << where << ": cell " << k << " unread away from the ring: " << read;
             }
         }
+    }
+}
+
+// Texts of two fields side by side are two runs, each read at its own grid: the results' score "0" and the bonus's
+// label beside it, two colours two cells apart (on a 16:9 display they were read as one run, "0  P�rfect bo�us"),
+// the same two in one colour, and a name and its number one cell apart in two colours.
+TEST(FrameTextTest, ReadsTextsOfAnotherInkOrMoreThanASpaceApartAsRunsOfTheirOwn) {
+    const std::string results =
+        "shape 1 rect 0 0 1280 720 fill #102040\nfont 2 _sans\n"
+        "field 5 -380 -25 380 50 size 32 color #c0d0ff font 2 text \"0\" align right\n"
+        "field 6 660 220 460 50 size 32 color #ffe080 font 2 text \"Perfect bonus\"\n"
+        "field 7 0 -25 460 50 size 32 color #ffe080 font 2 text \"0\"\n"
+        "field 8 -380 -25 380 50 size 32 color #ffe080 font 2 text \"0\" align right\n"
+        "field 9 100 500 400 50 size 24 color #ffffff font 2 text \"Player\"\n"
+        "field 10 212 500 100 50 size 24 color #ffe080 font 2 text \"2\"\n"
+        "place 1 1\nplace 4 5 at 620 245\nplace 5 6\nplace 6 7 at 660 305\nplace 7 8 at 620 445\nplace 8 6 at 0 200\n"
+        "place 9 9\nplace 10 10\n";
+    for (const bool wide : {false, true}) {
+        const std::vector<TextRun> runs = FrameText::ReadTexts(Draw(results, wide));
+        const double down = wide ? 456.0 / 720 : 0.475, top = wide ? 0 : 57;
+        const struct {
+            const char* text;
+            double x, y;  // the text's first cell's left and its field's top (stage pixels)
+        } expected[] = {{"0", 620 - 64 / 3.0, 220}, {"Perfect bonus", 662, 220}, {"0", 662, 280},
+                        {"0", 620 - 64 / 3.0, 420}, {"Perfect bonus", 662, 420}, {"Player", 102, 500}, {"2", 214, 500}};
+        for (const auto& e : expected) {
+            bool found = false;
+            for (const TextRun& r : runs)
+                found = found || (r.text == e.text && r.unreadable == 0 && std::abs(r.x - (e.x - 2) / 2) < 2 &&
+                                  std::abs(r.y - (top + (e.y + 2 + 32 / 5.0) * down)) < 4);
+            EXPECT_TRUE(found) << (wide ? "16:9: " : "4:3: ") << e.text << " at " << e.x << ", " << e.y << " not read; read:\n"
+                               << Lines(runs);
+        }
+        EXPECT_EQ(sizeof expected / sizeof expected[0], runs.size()) << Lines(runs);
     }
 }
 
