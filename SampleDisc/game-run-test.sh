@@ -236,6 +236,10 @@ for language in $(languages english:EN french:FR german:DE spanish:ES italian:IT
         "error: choice B" "error: the player chose A" 'flow: group "Main"' "flow: Main/TrackSelect" \
         "Tavimo left the program: power off"
     grep -q "shows \"WRIST STRAP" "$work/$name.out" && { echo "FAIL $name: the reminder shows its placeholder"; failed=1; }
+    # The pointer rests in the middle of the screen: the run says its ring shows there on the introduction's picture
+    # (and, in the controllers' runs, on no picture of the error screen drawn over it).
+    grep -q "^screen picture: [^ ]*-intro\.png draws cursor43\.swf _root\.pointer0 " "$work/$name.out" ||
+        { echo "FAIL $name: the run says no ring on the introduction's picture, where the pointer rests"; failed=1; }
     # Each label's lines as the error screen drew them (the trace's text whose lines make up the label).
     for choice in A:280:309 B:311:340; do
         label=$(sed -n "s/^error: choice ${choice%%:*} \"\(.*\)\"$/\1/p" "$work/$name.out" | head -1)
@@ -304,6 +308,16 @@ in_order controllers 'flow: Intro/Root' "controllers: reconnect notice for playe
     'Flash trace: movie intro.swf calls NavEvent("next")' 'flow: group "Main"' "controllers: extension notice for player 1 raised" \
     "error: Player 1: please remove the extension." "controllers: extension notice for player 1 withdrawn" \
     "controllers: remote on unused port 2 disconnected" "Tavimo left the program: power off"
+# The pointer stays on the introduction and the main menu under the notices: the error screen drawn over it hides
+# its ring on every notice's picture, and the run says no ring there (screen-texts.awk would excuse cells under it).
+ring_hidden() {  # ring_hidden <run name>: for a run that took its screens' pictures
+    [ -f "$work/$1.pictured" ] || return 0
+    grep -q "^screen picture: [^ ]*-exceptionhandler\.png written" "$work/$1.out" ||
+        { echo "FAIL $1: no picture of the error screen"; failed=1; }
+    ! grep "^screen picture: [^ ]*-exceptionhandler\.png draws " "$work/$1.out" |
+        sed "s/^/FAIL $1: a ring said to show under the error screen: /" | grep . || failed=1
+}
+ring_hidden controllers
 # The notices close by themselves: the error screen tells the game once its panel has gone.
 [ "$(sed -n '/notice for player 1 withdrawn/,/sound: output resumed/p' "$work/controllers.out" |
     grep -c 'Flash trace: movie exceptionhandler.swf calls ExceptionClosed()')" = 2 ] ||
@@ -323,6 +337,7 @@ for language in french:fr german:de spanish:es italian:it dutch:nl; do
         TAVIMO_SCRIPT="$(dirname "$script")/controllers-script.txt"
     in_order "controllers-$code" "controllers: reconnect notice for player 1 raised" \
         "controllers: extension notice for player 1 withdrawn" "Tavimo left the program: power off"
+    ring_hidden "controllers-$code"
 done
 screen_shows progress-fr "R$(printf '\303\251')compense : Je la connais par c$(printf '\305\223')ur"
 run_screens controllers-de "$work/nand-controllers-de" german \

@@ -53,6 +53,10 @@ case_ small "Cafe ok" "" '10.0 20.0 5.3x7.6 "Cafe ok"' \
     'FAIL small: small.png shows a text smaller than a player reads on a television (cells 5.3 pixels wide, under 7): 10.0 20.0 5.3x7.6 "Cafe ok"'
 # Read whole: nothing to say.
 case_ whole "Cafe ok" "" '10.0 20.0 8.0x12.0 "Cafe ok"' ''
+# A line whose words stand two spaces apart (a top ten's row) is read as a run for each: each a line of the text.
+case_ spaced "1.  Guest  2755" "" '10.0 20.0 8.0x12.0 "1."
+42.0 20.0 8.0x12.0 "Guest"
+98.0 20.0 8.0x12.0 "2755"' ''
 # A cell at the picture's middle that reads as nothing: a fault where no ring was drawn, the ring's shadow where
 # the run says the pointer's ring was drawn over it (and nowhere else).
 unread='300.0 222.0 8.0x12.0 "Caf� ok" (1 unreadable: [])'

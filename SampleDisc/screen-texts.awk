@@ -4,7 +4,7 @@
 # "PICTURES <count> RUNS <count>".
 #
 # A run read on a picture must be a whole line of a text a movie drew before the picture was written (the
-# trace's `shows` lines, a line's spaces at its ends left out; four spaces or more split a line, as frametext's
+# trace's `shows` lines, a line's spaces at its ends left out; two spaces or more split a line, as frametext's
 # runs do), of a text that showed whole (a line of a cut one fails as cut); its cells all read, or each unreadable one naming the character the
 # line has there among those it may show; no cell with the font's placeholder; no key in angle brackets; no text
 # smaller than a player reads on a television (cells under 7 pixels wide in the frame picture's 640: the head-up
@@ -34,10 +34,10 @@ function chars(s, out,    n, i, c) {
     return n
 }
 
-# A text's line as frametext's runs hold it: spaces at its ends left out, split at four spaces or more. Each
+# A text's line as frametext's runs hold it: spaces at its ends left out, split at two spaces or more. Each
 # piece keeps the number of the trace's line that first showed it (`order`).
 function add_pieces(line, set, order,    parts, k, n, p) {
-    gsub(/    +/, "\n", line)
+    gsub(/  +/, "\n", line)
     n = split(line, parts, "\n")
     for (k = 1; k <= n; k++) {
         p = parts[k]

@@ -347,4 +347,25 @@ bool ShownFrameRgb(Host::HostVector<uint8_t>* rgb, int* width, int* height) {
     return true;
 }
 
+bool EfbColours(Host::HostVector<uint32_t>* colours, int* width, int* height) {
+    GX_LOCK;
+    GX& g = G();
+    if (!g.rasterize || g.efb.empty()) return false;
+    colours->assign(g.efb.begin(), g.efb.end());
+    *width = kEfbWidth;
+    *height = kEfbHeight;
+    return true;
+}
+
+bool ShownFrameColours(Host::HostVector<uint32_t>* colours, int* width, int* height) {
+    GX_LOCK;
+    GX& g = G();
+    if (g.lastShown.snapshot < 0) return false;
+    const Snapshot& snap = g.snapshots[g.lastShown.snapshot];
+    colours->assign(snap.image.begin(), snap.image.end());
+    *width = snap.width;
+    *height = snap.height;
+    return true;
+}
+
 }  // namespace GXHost

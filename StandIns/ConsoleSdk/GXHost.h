@@ -323,5 +323,13 @@ void DrawFatalScreen(GXColor foreground, GXColor background, const char* message
 void SetShownFrame(const void* xfb, int width, int height);
 // Internal: the last frame that showed something, as RGB rows; false when none did.
 bool ShownFrameRgb(Host::HostVector<uint8_t>* rgb, int* width, int* height);
+// The embedded frame buffer's colours as drawn so far (0xRRGGBBAA, row after row); false while nothing is drawn in
+// software. With ShownFrameColours, what the Flash kit compares to say where a clip it drew still shows on a
+// screen picture (TAVIMO_SCREEN_PNG_PLACES).
+bool EfbColours(Host::HostVector<uint32_t>* colours, int* width, int* height);
+// The colours the display copy of the frame last shown carried from the embedded frame buffer (0xRRGGBBAA, row
+// after row from the copy's top left, before they became the frame buffer's YUV); false when it was not drawn in
+// software. While a screen picture's hook runs, that picture's.
+bool ShownFrameColours(Host::HostVector<uint32_t>* colours, int* width, int* height);
 
 }  // namespace GXHost

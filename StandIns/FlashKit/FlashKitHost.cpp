@@ -114,10 +114,17 @@ struct State {
     };
     Host::HostVector<WaitingText> textsWaiting;
     // TAVIMO_SCREEN_PNG_PLACES: the movies (file names, lower case) whose drawing the pictures place, once read;
-    // and where their views' root clips were drawn into the copies pictures wait for (the copy, the line).
+    // and where their views' root clips were drawn into the copies pictures wait for: the copy, the movie and the
+    // clip, the box, and the pixels the view changed in it with the colours it left them.
     bool placesRead = false;
     std::set<HString, std::less<HString>, Host::HostAllocator<HString>> placedMovies;
-    Host::HostVector<std::pair<uint32_t, HString>> placesWaiting;
+    struct Place {
+        uint32_t copy;
+        HString clip;
+        Float x0, y0, x1, y1;
+        Host::HostVector<GFxKitInternal::PlacedPixel> pixels;
+    };
+    Host::HostVector<Place> placesWaiting;
     // While texts are traced: each field a view drew a text in (the view, compared, never followed, and the
     // field's path), whether one of its texts was ever on the visible stage, and the last text it drew off it.
     struct FieldShown {
@@ -623,6 +630,14 @@ void NoteViewEnds(const ViewImpl& view) {
 }
 
 namespace {
+// A box of the picture as the lines give it, its pixels to one decimal: "at x 10.0 to 20.5, y 3.0 to 15.0".
+std::string Box(Float x0, Float y0, Float x1, Float y1) {
+    char text[96];
+    std::snprintf(text, sizeof text, "at x %.1f to %.1f, y %.1f to %.1f", double(x0), double(x1), double(y0),
+                  double(y1));
+    return text;
+}
+
 // A screen picture is written: the texts newly shown that asked for it or for one before it, and that their
 // fields drew into the copy it shows, each on a line after the picture's ("screen picture: <file> holds ...").
 void SayTextsPictured(const char* file, uint32_t copy) {
@@ -637,25 +652,33 @@ void SayTextsPictured(const char* file, uint32_t copy) {
                       waiting.end());
     }
     for (const std::string& line : held) Print(std::string("screen picture: ") + file + " holds " + line);
-    std::vector<std::string> drawn;
+    Host::HostVector<State::Place> places;
     {
         std::lock_guard<std::mutex> lock(S().mutex);
-        auto& places = S().placesWaiting;
-        for (const auto& p : places)
-            if (p.first == copy) drawn.push_back(Std(p.second));
-        places.erase(std::remove_if(places.begin(), places.end(),
-                                    [copy](const std::pair<uint32_t, HString>& p) { return p.first <= copy; }),
-                     places.end());
+        auto& waiting = S().placesWaiting;
+        for (State::Place& p : waiting)
+            if (p.copy == copy) places.push_back(std::move(p));
+        waiting.erase(std::remove_if(waiting.begin(), waiting.end(), [copy](const State::Place& p) { return p.copy <= copy; }),
+                      waiting.end());
     }
-    for (const std::string& line : drawn) Print(std::string("screen picture: ") + file + " draws " + line);
-}
-
-// A box of the picture as the lines give it, its pixels to one decimal: "at x 10.0 to 20.5, y 3.0 to 15.0".
-std::string Box(Float x0, Float y0, Float x1, Float y1) {
-    char text[96];
-    std::snprintf(text, sizeof text, "at x %.1f to %.1f, y %.1f to %.1f", double(x0), double(x1), double(y0),
-                  double(y1));
-    return text;
+    if (places.empty()) return;
+    // A clip shows in the picture where the pixels it drew are as it left them: a view drawn over it later (the
+    // error screen over the pointer's ring) covers it. Said with the box of those that show, or not at all.
+    Host::HostVector<uint32_t> shown;
+    int width = 0, height = 0;
+    if (!GXHost::ShownFrameColours(&shown, &width, &height)) return;
+    for (const State::Place& p : places) {
+        int x0 = width, y0 = height, x1 = -1, y1 = -1;
+        for (const PlacedPixel& q : p.pixels)
+            if (q.x < width && q.y < height && (shown[size_t(q.y) * size_t(width) + q.x] >> 8) == (q.colour >> 8)) {
+                x0 = std::min(x0, int(q.x)), x1 = std::max(x1, int(q.x));
+                y0 = std::min(y0, int(q.y)), y1 = std::max(y1, int(q.y));
+            }
+        if (x1 < 0) continue;
+        const std::string box = Box(std::max(p.x0, Float(x0)), std::max(p.y0, Float(y0)), std::min(p.x1, Float(x1 + 1)),
+                                    std::min(p.y1, Float(y1 + 1)));
+        Print(std::string("screen picture: ") + file + " draws " + Std(p.clip) + " " + box);
+    }
 }
 }  // namespace
 
@@ -679,10 +702,11 @@ bool PlacesThisDisplay(const ViewImpl& view) {
     return false;
 }
 
-void NotePlaced(const ViewImpl& view, const std::string& clip, Float x0, Float y0, Float x1, Float y1) {
-    const std::string line = view.fileKey + " " + clip + " " + Box(x0, y0, x1, y1);
+void NotePlaced(const ViewImpl& view, const std::string& clip, Float x0, Float y0, Float x1, Float y1,
+                Host::HostVector<PlacedPixel>&& pixels) {
+    const HString name = H(view.fileKey + " " + clip);
     std::lock_guard<std::mutex> lock(S().mutex);
-    S().placesWaiting.push_back({GXHost::DisplayCopiesMade() + 1, H(line)});
+    S().placesWaiting.push_back({GXHost::DisplayCopiesMade() + 1, name, x0, y0, x1, y1, std::move(pixels)});
 }
 
 bool NoteTextDrawn(const DisplayObject& field) {

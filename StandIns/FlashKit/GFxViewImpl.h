@@ -361,4 +361,11 @@ std::string ValueText(const GFxValue& v);
 // A value as the movie trace shows a call's argument: a string quoted, other values as their text.
 std::string ArgText(const GFxValue& v);
 
+// A pixel of the display a view changed as it drew (the screen pictures' places, TAVIMO_SCREEN_PNG_PLACES), with
+// the colour it left there (0xRRGGBBAA).
+struct PlacedPixel {
+    UInt16 x, y;
+    UInt32 colour;
+};
+
 }  // namespace GFxKitInternal

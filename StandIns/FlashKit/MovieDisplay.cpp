@@ -3,6 +3,7 @@
 // is drawn in the console's ROM font from a 512x512 A_8 glyph cache of the movie's, as textured quads. All of
 // it is made in the movie's heap (the view's Display is in its scope): a texture its heap has no room for is
 // not made, and what needed it is drawn without it.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -29,10 +30,12 @@ void NoteTextPlace(const DisplayObject& field, Float x0, Float y0, Float x1, Flo
 // Weighs the program's sends to the view since its last display against what it draws now (FlashKitHost.cpp).
 void WeighSends(ViewImpl& view);
 // Whether a screen picture waits for the display copy drawn now and the view's movie is one whose drawing the
-// pictures place (TAVIMO_SCREEN_PNG_PLACES); a root clip drawn into that copy, where on the display (pixels),
-// said with the picture.
+// pictures place (TAVIMO_SCREEN_PNG_PLACES); a root clip drawn into that copy, where on the display (pixels), and
+// the pixels it changed there with the colours it left them (0xRRGGBBAA): said with the picture where they still
+// show in it.
 bool PlacesThisDisplay(const ViewImpl& view);
-void NotePlaced(const ViewImpl& view, const std::string& clip, Float x0, Float y0, Float x1, Float y1);
+void NotePlaced(const ViewImpl& view, const std::string& clip, Float x0, Float y0, Float x1, Float y1,
+                Host::HostVector<PlacedPixel>&& pixels);
 
 namespace {
 
@@ -586,12 +589,26 @@ void ShownStage(const ViewImpl& view, Float* x0, Float* x1, Float* y0, Float* y1
 
 namespace {
 
-// The root clips placed, where they are on the display.
-void SayPlaced(const ViewImpl& view, const KVector<Drawer::Placed>& placed) {
+// The root clips placed, where they are on the display, and the pixels of the frame buffer (`before` the view
+// drew, as drawn in software) that the view changed there.
+void SayPlaced(const ViewImpl& view, const KVector<Drawer::Placed>& placed, const Host::HostVector<UInt32>& before,
+               int width, int height) {
+    Host::HostVector<UInt32> after;
+    int w = 0, h = 0;
+    const bool drawn = !before.empty() && GXHost::EfbColours(&after, &w, &h) && w == width && h == height;
     for (const Drawer::Placed& p : placed) {
         GRectF shown;
-        if (OnDisplay(view, p.bounds, &shown))
-            NotePlaced(view, p.clip->Path(), shown.Left, shown.Top, shown.Right, shown.Bottom);
+        if (!OnDisplay(view, p.bounds, &shown)) continue;
+        Host::HostVector<PlacedPixel> pixels;
+        // The pixels whose centres lie in the box.
+        const int x0 = std::max(0, int(std::ceil(shown.Left - 0.5f))), x1 = std::min(w, int(std::ceil(shown.Right - 0.5f)));
+        const int y0 = std::max(0, int(std::ceil(shown.Top - 0.5f))), y1 = std::min(h, int(std::ceil(shown.Bottom - 0.5f)));
+        for (int y = y0; drawn && y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const size_t at = size_t(y) * size_t(w) + size_t(x);
+                if (after[at] != before[at]) pixels.push_back({UInt16(x), UInt16(y), after[at]});
+            }
+        NotePlaced(view, p.clip->Path(), shown.Left, shown.Top, shown.Right, shown.Bottom, std::move(pixels));
     }
 }
 
@@ -611,11 +628,17 @@ void DisplayView(ViewImpl& view) {
     Drawer drawer(view, r);
     KVector<Drawer::Placed> placed;
     const bool placing = PlacesThisDisplay(view);
-    if (placing) drawer.PlaceRootClips(&placed);
+    // (The frame buffer as the views before this one left it: where this one's clips show is what it changed.)
+    Host::HostVector<UInt32> before;
+    int width = 0, height = 0;
+    if (placing) {
+        drawer.PlaceRootClips(&placed);
+        if (!GXHost::EfbColours(&before, &width, &height)) before.clear();
+    }
     drawer.DrawChildren(view.root, GMatrix2D(), GRenderer::Cxform(), 0);
     for (auto& level : view.levels) drawer.DrawLevel(level.second);
     r->EndDisplay();
-    if (placing) SayPlaced(view, placed);
+    if (placing) SayPlaced(view, placed, before, width, height);
 }
 
 UInt64 DrawnDigest(ViewImpl& view) {

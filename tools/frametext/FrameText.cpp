@@ -32,8 +32,9 @@ const float kFlat = 4;
 // Blobs are found in windows of this many pixels (twice it and one): wider strokes than that are no glyph's
 // (a glyph's stroke is one texel; texts up to a cell 4 pixels a texel are read).
 const int kBlobRadius = 5;
-// Blank cells (spaces) between two characters of one run, at most.
-const int kMostSpaces = 3;
+// Blank cells (spaces) between two characters of one run, at most: a text's words lie one space apart, and texts
+// further apart are texts of their own.
+const int kMostSpaces = 1;
 // Lines of blobs looked at, those of the most blobs first: a screen's texts are far fewer; a picture of noise
 // makes blobs without end, and what it costs stays bounded.
 const size_t kMostLines = 300;
@@ -431,7 +432,7 @@ void Cover(const Luma& l, int polarity, Tap* cols, int nc, Tap* rws, int nr) {
 // search for a line's place counts every pixel in the picture, lest a place that leaves more of them out fits
 // better for it.
 bool Project(const Luma& l, const Rows& rows, const Geometry& g, int cell, int polarity, Projection* p,
-             bool covers = false, CellPixels* pixels = nullptr) {
+             bool covers = false, CellPixels* pixels = nullptr, const std::vector<Blob>* shapes = nullptr) {
     const double left = g.x0 + cell * g.Pitch(), right = left + g.Pitch();
     // Columns: the pixels whose centres fall in the cell's pitch; those left of the drawn part's end take texels.
     Tap cols[128], rws[128];
@@ -470,6 +471,10 @@ bool Project(const Luma& l, const Rows& rows, const Geometry& g, int cell, int p
     }
     if (nc == 0 || nr == 0) return false;
     if (covers) Cover(l, polarity, cols, nc, rws, nr);
+    // The columns under a shape drawn over the line (FindCovers) show the shape.
+    for (int i = 0; shapes && i < nc; ++i)
+        for (const Blob& b : *shapes)
+            if (cols[i].at >= b.x0 && cols[i].at <= b.x1) cols[i].hidden = true;
     // The pixels in sight: the rows and the columns left in sight, so that the sums stay a column's times a row's.
     Tap seenCols[128], seenRows[128];
     int sc = 0, sr = 0;
@@ -722,16 +727,18 @@ struct CellRead {
     double error = 0, second = 0, contrast = 0, rms = 0;
     std::vector<const Glyph*> alternatives;  // an unreadable cell: the glyphs it may show, when it names them
     CellColour colour;  // a cell read, or naming what it may show: its colours as its (first) glyph explains them
+    bool covered = false;  // under a shape drawn over the line, and not read (Outside)
 };
 
 // The cell's glyph: the one whose fit leaves the least error with ink of the line's polarity, when that error
 // is small for the ink's contrast and clearly smaller than any other glyph's; blank when the cell's pixels are
 // as even as the background's noise.
-CellRead ReadCell(const Luma& l, const Rows& rows, const Geometry& g, int cell, int polarity) {
+CellRead ReadCell(const Luma& l, const Rows& rows, const Geometry& g, int cell, int polarity,
+                  const std::vector<Blob>& shapes) {
     CellRead out;
     Projection p;
     CellPixels pixels;
-    if (!Project(l, rows, g, cell, polarity, &p, true, &pixels)) return out;
+    if (!Project(l, rows, g, cell, polarity, &p, true, &pixels, &shapes)) return out;
     out.rms = std::sqrt(p.varY / p.n);
     // Ink where no glyph draws: the cell is part of a shape (a bar, a disc, a frame) beside or across the text,
     // or of a text on another grid; no glyph is read from it.
@@ -805,12 +812,13 @@ CellRead ReadCell(const Luma& l, const Rows& rows, const Geometry& g, int cell, 
 
 // The sum over cells of the error of each cell's best glyph among its candidates (all glyphs when it has none),
 // the geometry's measure in its search; a cell outside the picture makes the geometry impossible.
+// (The columns under `shapes`, drawn over the line, are left out.)
 double LineError(const Luma& l, const Rows& rows, const Geometry& g, const std::vector<int>& cells, int polarity,
-                 const std::vector<std::vector<const Glyph*>>* candidates) {
+                 const std::vector<std::vector<const Glyph*>>* candidates, const std::vector<Blob>* shapes = nullptr) {
     double total = 0;
     for (size_t i = 0; i < cells.size(); ++i) {
         Projection p;
-        if (!Project(l, rows, g, cells[i], polarity, &p)) return 1e300;
+        if (!Project(l, rows, g, cells[i], polarity, &p, false, nullptr, shapes)) return 1e300;
         double best = p.varY;
         auto consider = [&](const Glyph& glyph) {
             const Fit f = FitGlyph(p, glyph, polarity);
@@ -827,10 +835,11 @@ double LineError(const Luma& l, const Rows& rows, const Geometry& g, const std::
 }
 
 // The few glyphs that explain a cell best (with ink of the polarity), for the fine search.
-std::vector<const Glyph*> Candidates(const Luma& l, const Rows& rows, const Geometry& g, int cell, int polarity) {
+std::vector<const Glyph*> Candidates(const Luma& l, const Rows& rows, const Geometry& g, int cell, int polarity,
+                                     const std::vector<Blob>* shapes) {
     std::vector<const Glyph*> out;
     Projection p;
-    if (!Project(l, rows, g, cell, polarity, &p)) return out;
+    if (!Project(l, rows, g, cell, polarity, &p, false, nullptr, shapes)) return out;
     std::vector<std::pair<double, const Glyph*>> fits;
     for (const Glyph& glyph : Glyphs()) {
         const Fit f = FitGlyph(p, glyph, polarity);
@@ -852,6 +861,20 @@ struct Line {
     std::vector<Blob> blobs;
     // The lines of marks beside it read with it (GroupLines), each read on its own when it reads as no text.
     std::vector<Line> marks;
+    // The shapes drawn over the line (Covers): blobs of no line of its, larger than its glyphs, across its rows.
+    std::vector<Blob> covers;
+    // Whether a cell (from `left` to `right`, picture pixels) lies under one of them, a quarter of it at least.
+    bool Covered(double left, double right) const {
+        for (const Blob& b : covers)
+            if (std::min(right, b.x1 + 1.0) - std::max(left, double(b.x0)) >= 0.25 * (right - left)) return true;
+        return false;
+    }
+    // Whether a blob of the line meets one of them (or stands next to it): what it shows may be cut.
+    bool Meets(const Blob& glyph) const {
+        for (const Blob& b : covers)
+            if (b.x0 <= glyph.x1 + 1 && glyph.x0 <= b.x1 + 1) return true;
+        return false;
+    }
     // A blob of the line: its bounds grow to hold it.
     void Take(const Blob& b) {
         if (blobs.empty()) x0 = b.x0, y0 = b.y0, x1 = b.x1, y1 = b.y1;
@@ -860,6 +883,15 @@ struct Line {
         blobs.push_back(b);
     }
 };
+
+// A blob larger every way than the glyphs of a line (their usual height and width, and the usual pixels of one),
+// taller and wider than any of them and with several times their ink, yet of their order of size: a shape drawn over the text
+// or beside it (the pointer's ring with the pieces of the glyphs it covers), no glyph nor glyphs joined side by
+// side, which are no taller, nor a panel or a picture the text lies on.
+bool Covering(const Blob& b, double usualHeight, double usualWidth, double usualCount) {
+    return b.Height() > 1.4 * usualHeight + 1 && b.Width() > 1.4 * usualWidth + 1 && b.count > 2 * usualCount &&
+           b.Height() <= 4 * usualHeight + 2 && b.Width() <= 6 * usualWidth + 2;
+}
 
 std::vector<Line> GroupLines(std::vector<Blob> blobs) {
     std::vector<Blob> main, small;
@@ -892,11 +924,16 @@ std::vector<Line> GroupLines(std::vector<Blob> blobs) {
         }
     // A blob far taller than most of its line's, or much taller and wider or solid at once (a shape the text
     // stands beside or under, as the pointer's ring or a marker bar), is a line of its own.
-    std::vector<std::vector<double>> heights(n);
-    for (size_t i = 0; i < n; ++i) heights[size_t(root(int(i)))].push_back(main[i].Height());
-    std::vector<double> typical(n, 0);
+    std::vector<std::vector<double>> heights(n), widths(n), counts(n);
+    for (size_t i = 0; i < n; ++i) {
+        heights[size_t(root(int(i)))].push_back(main[i].Height());
+        widths[size_t(root(int(i)))].push_back(main[i].Width());
+        counts[size_t(root(int(i)))].push_back(main[i].count);
+    }
+    std::vector<double> typical(n, 0), typicalWidth(n, 0), typicalCount(n, 0);
     for (size_t i = 0; i < n; ++i)
-        if (heights[i].size() >= 4) typical[i] = Median(heights[i]);
+        if (heights[i].size() >= 4)
+            typical[i] = Median(heights[i]), typicalWidth[i] = Median(widths[i]), typicalCount[i] = Median(counts[i]);
     std::vector<Line> lines;
     std::vector<int> lineOf(n, -1);
     for (size_t i = 0; i < n; ++i) {
@@ -905,7 +942,9 @@ std::vector<Line> GroupLines(std::vector<Blob> blobs) {
         const Blob& b = main[i];
         const bool solid = Solid(b);
         const bool shape = usual > 0 && (b.Height() > 2 * usual + 2 ||
-                                         (b.Height() > 1.6 * usual + 2 && (b.Width() > 1.6 * usual || solid)));
+                                         (b.Height() > 1.6 * usual + 2 && (b.Width() > 1.6 * usual || solid)) ||
+                                         Covering(b, usual, typicalWidth[size_t(root(int(i)))],
+                                                  typicalCount[size_t(root(int(i)))]));
         int& at = shape ? alone : lineOf[size_t(root(int(i)))];
         if (at < 0) {
             at = int(lines.size());
@@ -958,6 +997,43 @@ std::vector<Line> GroupLines(std::vector<Blob> blobs) {
     return kept;
 }
 
+// The shapes drawn over a line (the pointer's ring over a label): its own blobs larger every way than its glyphs
+// (Covering), taken out of it, and the blobs of its ink's polarity that are as large and lie across its rows,
+// between its ends. Its glyphs alone give its place and size; the cells under such a shape are read as what shows of them.
+void FindCovers(const std::vector<Blob>& all, Line* line) {
+    line->covers.clear();
+    if (line->blobs.size() < 3) return;
+    // (Its blobs are glyphs, or glyphs joined side by side, no taller than one: whatever their ink, a blob as tall as
+    // a shape is one.)
+    std::vector<double> heights, widths;
+    for (const Blob& b : line->blobs) heights.push_back(b.Height()), widths.push_back(b.Width());
+    const double usualHeight = Median(heights), usualWidth = Median(widths), usualCount = 0;
+    std::vector<Blob> glyphs;
+    for (const Blob& b : line->blobs) (Covering(b, usualHeight, usualWidth, usualCount) ? line->covers : glyphs).push_back(b);
+    if (glyphs.size() < 2) {
+        line->covers.clear();
+        return;
+    }
+    if (!line->covers.empty()) {
+        Line bare;
+        bare.polarity = line->polarity;
+        for (const Blob& b : glyphs) bare.Take(b);
+        for (const Line& m : line->marks) bare.x0 = std::min(bare.x0, m.x0), bare.x1 = std::max(bare.x1, m.x1);
+        line->x0 = bare.x0, line->y0 = bare.y0, line->x1 = bare.x1, line->y1 = bare.y1;
+        line->blobs = glyphs;
+    }
+    const int h = line->y1 - line->y0 + 1;
+    for (const Blob& b : all) {
+        if (b.polarity != line->polarity || b.x1 < line->x0 || b.x0 > line->x1 || !Covering(b, usualHeight, usualWidth, usualCount))
+            continue;
+        const int rows = std::min(b.y1, line->y1) - std::max(b.y0, line->y0) + 1;
+        if (rows * 2 < h) continue;
+        bool own = false;
+        for (const Blob& c : line->covers) own = own || (c.x0 == b.x0 && c.y0 == b.y0 && c.x1 == b.x1 && c.y1 == b.y1);
+        if (!own) line->covers.push_back(b);
+    }
+}
+
 // The geometry a line's search reaches from a set of texel shapes (`shapes`): the shape that fits the line's
 // first cells best, placed on the line's baseline `base` (in the rows as drawn), then fitted to more and more cells
 // to the line's end; and the error it leaves there.
@@ -987,9 +1063,11 @@ bool FitGeometry(const Luma& l, const Rows& rows, const Line& line, double aspec
     for (const Blob& b : blobs) heights.push_back(b.Height());
     const double usual = Median(heights);
     // (A blob the picture's edge cuts starts or ends anywhere in its cell too.)
+    // (So does one a shape drawn over the line covers in part.)
     std::vector<Blob> spaced;
     for (const Blob& b : blobs)
-        if (b.Height() >= 0.6 * usual && b.x0 > 0 && b.x1 < l.width - 1) spaced.push_back(b);
+        if (b.Height() >= 0.6 * usual && b.x0 > 0 && b.x1 < l.width - 1 && !line.Meets(b))
+            spaced.push_back(b);
     // The pitch: from the distances between neighbouring blobs, then from ever longer ones (where a glyph's
     // ink starting a texel or two into its cell matters less), each counted in pitches by the last estimate.
     std::vector<double> pitches;
@@ -1094,6 +1172,7 @@ bool FollowShapes(const Luma& l, const Rows& rows, const Line& line, const std::
                   const std::vector<Shape>& shapes, Geometry* out, double* quality) {
     double bestError = 1e300;
     Geometry best;
+    const std::vector<Blob>* covers = line.covers.empty() ? nullptr : &line.covers;
     for (const Shape& shape : shapes) {
         const double texel = shape.wide;
         Geometry g;
@@ -1102,6 +1181,7 @@ bool FollowShapes(const Luma& l, const Rows& rows, const Line& line, const std::
         // The first cells that hold a blob.
         std::vector<int> first;
         for (const Blob& b : blobs) {
+            if (line.Meets(b) && blobs.size() > 2) continue;
             const int c = int((b.x0 - line.x0) / g.Pitch() + 0.3);
             if (std::find(first.begin(), first.end(), c) == first.end() && first.size() < 2) first.push_back(c);
         }
@@ -1116,7 +1196,7 @@ bool FollowShapes(const Luma& l, const Rows& rows, const Line& line, const std::
             for (int k = from; k <= to; ++k) {
                 Geometry t = around;
                 (axis == 0 ? t.x0 : t.y0) += k * step * (axis == 0 ? t.sx : t.sy);
-                const double e = LineError(l, rows, t, first, line.polarity, nullptr);
+                const double e = LineError(l, rows, t, first, line.polarity, nullptr, covers);
                 if (e < atError) {
                     atError = e;
                     at = t;
@@ -1141,8 +1221,8 @@ bool FollowShapes(const Luma& l, const Rows& rows, const Line& line, const std::
     double error = 1e300;
     auto reread = [&]() {
         candidates.resize(span.size());
-        for (size_t i = 0; i < span.size(); ++i) candidates[i] = Candidates(l, rows, best, span[i], line.polarity);
-        error = LineError(l, rows, best, span, line.polarity, &candidates);
+        for (size_t i = 0; i < span.size(); ++i) candidates[i] = Candidates(l, rows, best, span[i], line.polarity, covers);
+        error = LineError(l, rows, best, span, line.polarity, &candidates, covers);
     };
     // Both places at once on a grid (what is read across and down depend on each other), then each size alone.
     auto grid = [&](double reach, double step) {
@@ -1153,7 +1233,7 @@ bool FollowShapes(const Luma& l, const Rows& rows, const Line& line, const std::
                 Geometry t = around;
                 t.x0 += i * step * around.sx;
                 t.y0 += j * step * around.sy;
-                const double e = LineError(l, rows, t, span, line.polarity, &candidates);
+                const double e = LineError(l, rows, t, span, line.polarity, &candidates, covers);
                 if (e < error) {
                     error = e;
                     best = t;
@@ -1182,7 +1262,7 @@ bool FollowShapes(const Luma& l, const Rows& rows, const Line& line, const std::
                         Geometry u = t;
                         u.y0 += d * 0.1 * t.sy;
                         u.x0 += a * 0.15 * t.sx;
-                        const double e = LineError(l, rows, u, span, line.polarity, &candidates);
+                        const double e = LineError(l, rows, u, span, line.polarity, &candidates, covers);
                         if (e < error) {
                             error = e;
                             best = u;
@@ -1197,8 +1277,15 @@ bool FollowShapes(const Luma& l, const Rows& rows, const Line& line, const std::
         // At most a dozen cells, spread over the span to its last.
         const int n = std::min(reach, cells);
         span.clear();
-        for (int k = 0, most = std::min(n, 12); k < most; ++k) {
-            const int c = most == 1 ? 0 : int(std::lround(double(k) * (n - 1) / (most - 1)));
+        // (Cells under a shape drawn over the line are left out: what they show is the shape's.)
+        std::vector<int> open;
+        for (int c = 0; c < n; ++c)
+            if (!line.Covered(best.x0 + c * best.Pitch(), best.x0 + (c + 1) * best.Pitch())) open.push_back(c);
+        if (open.empty())
+            for (int c = 0; c < n; ++c) open.push_back(c);
+        const int m = int(open.size());
+        for (int k = 0, most = std::min(m, 12); k < most; ++k) {
+            const int c = open[size_t(most == 1 ? 0 : std::lround(double(k) * (m - 1) / (most - 1)))];
             if (span.empty() || span.back() != c) span.push_back(c);
         }
         reread();
@@ -1247,6 +1334,23 @@ struct LineText {
     std::vector<CellRead> cells;
     int readable = 0, unreadable = 0;
     double misfit = 0;  // the error its glyphs leave, over the variation of their cells' pixels
+    // Its cells from `from` to `to` alone.
+    void Keep(size_t from, size_t to) {
+        cells.erase(cells.begin() + long(to), cells.end());
+        cells.erase(cells.begin(), cells.begin() + long(from));
+        g.x0 += double(from) * g.Pitch();
+        Count();
+    }
+    // Its cells read, unreadable, and the misfit, counted again.
+    void Count() {
+        readable = unreadable = 0;
+        misfit = 0;
+        for (const CellRead& r : cells) {
+            readable += r.kind == CellRead::Character;
+            unreadable += r.kind == CellRead::Unreadable;
+            if (r.kind == CellRead::Character) misfit += r.error / std::max(1.0, r.rms * r.rms);
+        }
+    }
     // A line whose cells that are not blank are mostly unreadable is no text (blobs of a picture, the gaps
     // inside a text's strokes taken for ink of the other polarity); nor is one that reads only glyphs of a few
     // texels of ink (a stroke, a dot, a comma alone: a piece of a shape matches them as well).
@@ -1271,7 +1375,7 @@ LineText ReadLine(const Luma& l, const Rows& rows, const Line& line, const Geome
         if (shape[i]) shapes.push_back({double(b.x0), double(b.x1 + 1)});
     }
     auto read = [&](int c) {
-        CellRead r = ReadCell(l, rows, g, c, line.polarity);
+        CellRead r = ReadCell(l, rows, g, c, line.polarity, line.covers);
         const double left = g.x0 + c * g.Pitch(), right = left + g.Pitch();
         for (const auto& shape : shapes)
             if (shape.first < right && left < shape.second) r.kind = CellRead::Outside;
@@ -1282,22 +1386,29 @@ LineText ReadLine(const Luma& l, const Rows& rows, const Line& line, const Geome
     // Beyond the blobs' ends, on to the first cell that reads as no glyph, across the spaces of a run (up to
     // kMostSpaces blank cells before a glyph): a glyph that no blob of the line took (joined to a shape beside
     // the text, or past a dash or a low quote too small to join the line's blobs) is read with it.
+    // (So is one past a shape drawn over the line: its cells are crossed as they are.)
     std::vector<CellRead> pending;
+    const auto shaded = [&](int c) { return line.Covered(g.x0 + c * g.Pitch(), g.x0 + (c + 1) * g.Pitch()); };
+    int blanks = 0;
     for (int c = cells; c < cells + 64; ++c) {
         const CellRead r = read(c);
-        if (r.kind == CellRead::Blank && int(pending.size()) < kMostSpaces) {
+        if ((r.kind == CellRead::Blank && blanks < kMostSpaces) || (r.kind != CellRead::Character && shaded(c))) {
+            blanks += r.kind == CellRead::Blank && !shaded(c);
             pending.push_back(r);
             continue;
         }
         if (r.kind != CellRead::Character) break;
         t.cells.insert(t.cells.end(), pending.begin(), pending.end());
         pending.clear();
+        blanks = 0;
         t.cells.push_back(r);
     }
     pending.clear();
+    blanks = 0;
     for (int c = -1; c > -64; --c) {
         const CellRead r = read(c);
-        if (r.kind == CellRead::Blank && int(pending.size()) < kMostSpaces) {
+        if ((r.kind == CellRead::Blank && blanks < kMostSpaces) || (r.kind != CellRead::Character && shaded(c))) {
+            blanks += r.kind == CellRead::Blank && !shaded(c);
             pending.push_back(r);
             continue;
         }
@@ -1305,6 +1416,7 @@ LineText ReadLine(const Luma& l, const Rows& rows, const Line& line, const Geome
         t.cells.insert(t.cells.begin(), pending.rbegin(), pending.rend());
         t.g.x0 -= double(pending.size()) * g.Pitch();
         pending.clear();
+        blanks = 0;
         t.cells.insert(t.cells.begin(), r);
         t.g.x0 -= g.Pitch();
     }
@@ -1344,28 +1456,81 @@ LineText ReadLine(const Luma& l, const Rows& rows, const Line& line, const Geome
             t.cells[c].alternatives.clear();
         }
     }
-    for (const CellRead& r : t.cells) {
-        t.readable += r.kind == CellRead::Character;
-        t.unreadable += r.kind == CellRead::Unreadable;
-        if (r.kind == CellRead::Character) t.misfit += r.error / std::max(1.0, r.rms * r.rms);
+    // A cell under a shape drawn over the line that reads as no character shows the shape, not what lies under it:
+    // nothing of the line (a blank there may hide a glyph, a glyph's pieces may be all that shows of it). The
+    // shape is a blob larger than the glyphs (FindCovers), or, wider than the blob window (a ring's translucent
+    // disc, its inside taken for background), a background of its own behind a few cells amid the line's: most of
+    // their rows of a small letter's body differ by ink's contrast from the line's own there.
+    const std::vector<float>& under = l.Under(line.polarity);
+    auto body = [&](size_t c, std::vector<float>* values) {
+        const double left = t.g.x0 + double(c) * t.g.Pitch();
+        for (int x = int(std::ceil(left - 0.5)); x + 0.5 < left + RomFont::kDrawnWidth * t.g.sx; ++x)
+            for (int y = std::max(0, int(std::floor(t.g.y0 / rows.scale)) - 1); y < l.height; ++y) {
+                const double cy = rows.Drawn(y) + 0.5;
+                if (cy < t.g.y0 + RomFont::kXHeightTop * t.g.sy) continue;
+                if (cy >= t.g.y0 + kBaseline * t.g.sy) break;
+                if (x >= 0 && x < l.width) values->push_back(under[size_t(y) * size_t(l.width) + size_t(x)]);
+            }
+    };
+    std::vector<float> all;
+    for (size_t c = 0; c < t.cells.size(); ++c) body(c, &all);
+    const float own = all.empty() ? 0 : float(Median(std::vector<double>(all.begin(), all.end())));
+    std::vector<bool> apart(t.cells.size(), false);
+    for (size_t c = 0; c < t.cells.size(); ++c) {
+        std::vector<float> cell;
+        body(c, &cell);
+        size_t off = 0;
+        for (const float v : cell) off += std::fabs(v - own) >= kInkContrast;
+        apart[c] = !cell.empty() && 2 * off >= cell.size();
     }
+    // (A few cells: the pointer's ring over a label covers four at most; more are a panel or a picture.)
+    for (size_t c = 0; c < apart.size();) {
+        size_t end = c;
+        while (end < apart.size() && apart[end]) ++end;
+        if (end - c > 4 || c == 0 || end == apart.size())
+            for (size_t i = c; i < end; ++i) apart[i] = false;
+        c = std::max(end, c + 1);
+    }
+    for (size_t c = 0; c < t.cells.size(); ++c) {
+        CellRead& r = t.cells[c];
+        const double left = t.g.x0 + double(c) * t.g.Pitch();
+        if (r.kind == CellRead::Character || (r.kind == CellRead::Unreadable && !r.alternatives.empty()) ||
+            !(apart[c] || line.Covered(left, left + t.g.Pitch())))
+            continue;
+        r.kind = CellRead::Outside;
+        r.covered = true;
+        r.alternatives.clear();
+    }
+    t.Count();
     return t;
 }
 
-// The runs of a line of text: its cells from each one that holds a character to the last before more than
-// three blank ones.
+// The runs of a line of text: its cells from each one that holds a character to the last before more than one
+// blank one (a line holding texts of two inks was read as its parts, PartsOf).
 void RunsOf(const LineText& line, const Rows& rows, std::vector<Run>* runs) {
     // A shape whose cells touch the text's on both sides, with no blank cell between, lies over the text (the
     // pointer's ring on a button's label), not beside it: the cells it hides are cells of the run that cannot be
     // seen, marked where they are, rather than the end of one run and the start of another.
+    // So are the cells a shape drawn over the line hides (FindCovers) with a space between them and the text on
+    // either side: a label's words, the ring over the second.
     LineText t = line;
     for (size_t c = 0; c < t.cells.size();) {
         size_t end = c;
-        while (end < t.cells.size() && t.cells[end].kind == CellRead::Outside) ++end;
+        bool covered = false;
+        for (; end < t.cells.size() && t.cells[end].kind == CellRead::Outside; ++end)
+            if (t.cells[end].covered) covered = true;
         const auto text = [&t](size_t i) {
             return t.cells[i].kind == CellRead::Character || t.cells[i].kind == CellRead::Unreadable;
         };
-        if (end > c && c > 0 && end < t.cells.size() && text(c - 1) && text(end))
+        // The text next to the cells from `from` on, stepping `step`, across a blank cell under a shape.
+        const auto textBeside = [&](long from, long step) {
+            for (long i = from, blanks = 0; i >= 0 && i < long(t.cells.size()); i += step) {
+                if (text(size_t(i))) return true;
+                if (t.cells[size_t(i)].kind != CellRead::Blank || !covered || ++blanks > 1) return false;
+            }
+            return false;
+        };
+        if (end > c && textBeside(long(c) - 1, -1) && textBeside(long(end), 1))
             for (size_t i = c; i < end; ++i) {
                 t.cells[i].kind = CellRead::Unreadable;
                 t.cells[i].alternatives.clear();
@@ -1440,6 +1605,57 @@ void RunsOf(const LineText& line, const Rows& rows, std::vector<Run>* runs) {
     flush();
 }
 
+// The parts of a line reading that are texts of their own, as ranges of its cells: its words (cells between blank
+// ones) apart by more than a space, or of another ink than the word before (two fields side by side, a score and
+// its label in two colours). Each is read on its own: the glyphs of two texts need not share one grid.
+std::vector<std::pair<size_t, size_t>> PartsOf(const LineText& t) {
+    std::vector<std::pair<size_t, size_t>> parts;
+    // The ink of the characters from `from` to `to`, in Y, U and V (false when too little of it to tell).
+    auto inkOf = [&t](size_t from, size_t to, double* yuv) {
+        double sums[3] = {}, weight[2] = {};
+        for (size_t c = from; c < to; ++c) {
+            const CellRead& r = t.cells[c];
+            if (r.kind != CellRead::Character || !r.colour.measured) continue;
+            for (int ch = 0; ch < 3; ++ch) sums[ch] += r.colour.ink[ch];
+            weight[0] += r.colour.weight[0], weight[1] += r.colour.weight[1];
+        }
+        if (weight[0] < 3 || weight[1] < 1.5) return false;
+        yuv[0] = sums[0] / weight[0], yuv[1] = sums[1] / weight[1], yuv[2] = sums[2] / weight[1];
+        return true;
+    };
+    size_t from = 0, wordFrom = 0;
+    double before[3] = {};
+    bool inked = false;
+    for (size_t c = 0; c < t.cells.size();) {
+        if (t.cells[c].kind == CellRead::Blank) {
+            ++c;
+            continue;
+        }
+        size_t end = c;
+        while (end < t.cells.size() && t.cells[end].kind != CellRead::Blank) ++end;
+        // The word from c to end, after `blanks` blank cells.
+        size_t blanks = 0;
+        for (size_t k = c; k > wordFrom && t.cells[k - 1].kind == CellRead::Blank; --k) ++blanks;
+        double ink[3];
+        const bool has = inkOf(c, end, ink);
+        bool other = false;
+        if (has && inked) {
+            const uint32_t a = RgbOf(ink), b = RgbOf(before);
+            for (int shift = 0; shift < 24; shift += 8)
+                other = other || std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > 48;
+        }
+        if (c > 0 && (int(blanks) > kMostSpaces || other) && wordFrom < c) {
+            parts.push_back({from, c - blanks});
+            from = c;
+        }
+        if (has) std::copy(ink, ink + 3, before), inked = true;
+        wordFrom = end;
+        c = end;
+    }
+    if (from < t.cells.size()) parts.push_back({from, t.cells.size()});
+    return parts;
+}
+
 // Whether two line readings have cells that hold ink on the same pixels.
 bool Overlap(const LineText& a, const LineText& b) {
     // A glyph's ink: the cell's first columns that most glyphs take, from a capital's top to the baseline (the
@@ -1476,6 +1692,10 @@ std::vector<Run> ReadTexts(const PngProbe::Picture& picture, const Options& opti
     FindBlobs(l, 1, &blobs);
     FindBlobs(l, -1, &blobs);
     std::vector<Line> lines = GroupLines(blobs);
+    // (Blobs of shapes that may lie over the lines: those that can be no glyph's.)
+    std::vector<Blob> large;
+    for (const Blob& b : blobs)
+        if (b.Height() >= 6 && b.Width() >= 6 && b.count >= 12) large.push_back(b);
     std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.blobs.size() > b.blobs.size(); });
     const Rows rows{double(options.drawnRows > 0 ? options.drawnRows : picture.height) / picture.height};
     // The texels' shape (width over height): a line of many glyphs tells its own; one of a few takes the shape
@@ -1494,7 +1714,7 @@ std::vector<Run> ReadTexts(const PngProbe::Picture& picture, const Options& opti
     std::vector<LineText> texts;
     std::vector<Shape> known;  // the texels of the texts read
     for (size_t i = 0; i < lines.size() && i < kMostLines; ++i) {
-        const Line line = lines[i];
+        Line line = lines[i];
         // A line that reads as no text (a picture's blobs) took in, as its marks, lines that may be texts beside
         // it: each is read on its own then.
         auto marksAlone = [&lines, &line]() { lines.insert(lines.end(), line.marks.begin(), line.marks.end()); };
@@ -1509,6 +1729,7 @@ std::vector<Run> ReadTexts(const PngProbe::Picture& picture, const Options& opti
             covered = covered || (w > 0 && h > 0 && 2 * w * h >= (line.x1 - line.x0 + 1) * (line.y1 - line.y0 + 1));
         }
         if (covered) continue;
+        FindCovers(large, &line);
         Geometry g;
         double quality = 0;
         double tallest = 0;
@@ -1537,6 +1758,38 @@ std::vector<Run> ReadTexts(const PngProbe::Picture& picture, const Options& opti
                 if (again.IsText()) own = again, g = mine, quality = fit;
             }
         }
+        // Texts of their own read as one line (PartsOf) are read again apart, each with its own blobs.
+        // (They are read next, the one of most blobs first, before the lines of fewer blobs than theirs.)
+        if (own.IsText()) {
+            const std::vector<std::pair<size_t, size_t>> parts = PartsOf(own);
+            std::vector<Line> pieces;
+            for (size_t k = 0; parts.size() > 1 && k < parts.size(); ++k) {
+                const double from = own.g.x0 + double(parts[k].first) * own.g.Pitch();
+                const double to = own.g.x0 + double(parts[k].second) * own.g.Pitch();
+                Line piece;
+                piece.polarity = line.polarity;
+                for (const Blob& b : line.blobs)
+                    if ((b.x0 + b.x1 + 1) / 2.0 >= from && (b.x0 + b.x1 + 1) / 2.0 < to) piece.Take(b);
+                if (piece.blobs.empty() || piece.blobs.size() >= line.blobs.size()) continue;
+                pieces.push_back(piece);
+            }
+            std::stable_sort(pieces.begin(), pieces.end(),
+                             [](const Line& a, const Line& b) { return a.blobs.size() > b.blobs.size(); });
+            lines.insert(lines.begin() + long(i) + 1, pieces.begin(), pieces.end());
+            if (!pieces.empty()) continue;
+            // All its blobs in one part: the others were read on past its ends (ReadLine), and are left to be read
+            // as lines of their own.
+            if (parts.size() > 1) {
+                for (const auto& part : parts) {
+                    const double from = own.g.x0 + double(part.first) * own.g.Pitch();
+                    const double to = own.g.x0 + double(part.second) * own.g.Pitch();
+                    if ((line.x0 + line.x1 + 1) / 2.0 >= from && (line.x0 + line.x1 + 1) / 2.0 < to) {
+                        own.Keep(part.first, part.second);
+                        break;
+                    }
+                }
+            }
+        }
         if (many && own.IsText()) shapes.push_back(g.sx / g.sy);
         if (own.IsText()) known.push_back({g.sx, g.sy});
         // (A piece that reads no character of its own is no piece of a text: a shape beside it.)
@@ -1555,6 +1808,7 @@ std::vector<Run> ReadTexts(const PngProbe::Picture& picture, const Options& opti
             both.y0 = std::min(a.y0, line.y0);
             both.y1 = std::max(a.y1, line.y1);
             both.blobs.insert(both.blobs.end(), line.blobs.begin(), line.blobs.end());
+            FindCovers(large, &both);
             // Read as one, as many cells as each piece read (pieces may share cells) and no more unreadable: at
             // the grid found for both, or else at the grid of the piece read first, carried on across.
             // (Unreadable cells beyond the text's first and last characters, a shape beside it, do not count.)
@@ -1576,8 +1830,10 @@ std::vector<Run> ReadTexts(const PngProbe::Picture& picture, const Options& opti
                         std::fabs(t.g.x0 + double(j) * t.g.Pitch() - x) < 0.5 * t.g.Pitch())
                         ++shared;
             }
+            // (Pieces apart by more than a space, or of two inks, are texts of their own: PartsOf.)
             auto reads = [&](const LineText& one) {
-                return one.readable >= t.readable + own.readable - shared && inside(one) <= inside(t) + inside(own);
+                return one.readable >= t.readable + own.readable - shared && inside(one) <= inside(t) + inside(own) &&
+                       PartsOf(one).size() <= 1;
             };
             Geometry bg;
             LineText one;

@@ -22,8 +22,8 @@
 
 namespace FrameText {
 
-// One text run: the cells of one line of text, with at most three blank cells (spaces) between two that hold
-// a character; a run holds at least one cell read (or naming what it may show).
+// One text run: the cells of one line of text, with at most one blank cell (a space) between two that hold a
+// character, and of one ink; a run holds at least one cell read (or naming what it may show).
 struct Run {
     double x = 0, y = 0;                   // the top left corner of its first cell, in picture pixels
     double cellWidth = 0, cellHeight = 0;  // a cell: from one character to the next, and the font's height

@@ -43,7 +43,7 @@ Picture Draw(const std::string& body, bool stretched = false) {
 
 std::string Lines(const std::vector<TextRun>& runs) {
     std::string out;
-    for (const TextRun& r : runs) out += FrameText::RunLine(r) + "\n";
+    for (const TextRun& r : runs) out += FrameText::RunLine(r, true) + "\n";
     return out;
 }
 
@@ -229,7 +229,8 @@ TEST(FrameTextTest, ReadsTextsBesideShapesAndAlone) {
 // Texts as a 16:9 display shows the sample screens: the stage over the whole frame, its texels a quarter higher
 // than wide in the picture. The awards screen's longest line is the first the reader takes (before any other has
 // told it the texels' shape), then the shorter ones and the page's "1 / 4", whose glyphs stand two cells apart;
-// a dialog's "OK", the track selection's "* 1" and the top ten's title and row; a German options page with the
+// a dialog's "OK", the track selection's "* 1" and the top ten's title and row (its place, name and score two
+// spaces apart: three runs); a German options page with the
 // pointer's ring resting on the lit button's right end, a few cells from its short state "An" beside it (the
 // ring's thin pieces were taken as marks of that line, and gave it a size its glyphs do not have). Each is read
 // whole where its field put it, its cells as large as its size makes them.
@@ -279,7 +280,9 @@ TEST(FrameTextTest, ReadsTheTextsOfAWidescreenDisplay) {
         {&awards, "Award: Survivor", 82, 216, 22},
         {&awards, "1 / 4", 640 - 5 * 22 / 3.0, 630, 22},
         {&menus, "Top Ten", 640 - 7 * 40 / 3.0, 40, 40},
-        {&menus, "1.  Guest  2755", 202, 140, 24},
+        {&menus, "1.", 202, 140, 24},
+        {&menus, "Guest", 202 + 4 * 16, 140, 24},
+        {&menus, "2755", 202 + 11 * 16, 140, 24},
         {&menus, "* 1", 1075 - 3 * 22 / 3.0, 450, 22},
         {&menus, "OK", 500 - 2 * 26 / 3.0, 480, 26},
         {&options, "Tanzleiste", 560 - 10 * 26 / 3.0, 260, 26},
@@ -560,6 +563,137 @@ TEST(FrameTextTest, MarksCellsCutByThePicturesEdgeOrCoveredByAShape) {
         EXPECT_EQ(c.read, runs[0].text) << c.what << ": " << Lines(runs);
         EXPECT_EQ(c.hidden, runs[0].unreadable) << c.what;
         EXPECT_EQ(std::vector<std::string>(size_t(c.hidden), ""), runs[0].alternatives) << c.what;
+    }
+}
+
+// The characters of a UTF-8 text, one string each.
+std::vector<std::string> Characters(const std::string& text) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        const size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        out.push_back(text.substr(i, len));
+        i += len;
+    }
+    return out;
+}
+
+// The pointer's ring (the cursor movie's translucent disc) over the middle of a button's label, at three places over
+// each of three labels, white on the main menu's blue and dark on a light button, on a 4:3 and a 16:9 display: each
+// label reads as one run from its first cell, every character its own, and a cell that shows none only where the
+// ring lies over it (or naming the label's character among those it may show). The ring used to part a label into
+// two runs ("City" and "ghts"), or to leave it unread.
+TEST(FrameTextTest, ReadsALabelUnderThePointersRingAsOneRunWithItsHiddenCellsMarked) {
+    struct Case {
+        const char* label;
+        int ring;  // the ring's centre from the label's middle (stage pixels)
+        bool dark;
+    };
+    std::vector<Case> cases;
+    for (const bool dark : {false, true}) {
+        for (int ring : {-45, -8, 30}) cases.push_back({"Tanzleiste", ring, dark});
+        for (int ring : {-50, 3, 45}) cases.push_back({"City Lights", ring, dark});
+        for (int ring : {-25, 0, 25}) cases.push_back({"Options", ring, dark});
+    }
+    // Two columns of buttons, 560 stage pixels wide, 78 apart down; labels at 26.
+    const int size = 26;
+    auto button = [](size_t i, int* x, int* y) {
+        *x = 40 + int(i % 2) * 620;
+        *y = 12 + int(i / 2) * 78;
+    };
+    std::string body = "shape 1 rect 0 0 1280 720 fill #203040\n"
+                       "shape 2 rect 0 0 560 60 fill #3060a0 line 2 #ffffff\n"
+                       "shape 3 rect 0 0 560 60 fill #e0e0e0\n"
+                       "shape 4 circle 0 0 16 fill #ffffffc0 line 2 #000000\n"
+                       "font 9 _sans\n";
+    std::string places = "place 1 1\n", rings;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        int x, y;
+        button(i, &x, &y);
+        char line[256];
+        std::snprintf(line, sizeof line, "field %zu %d %d 560 %d size %d color %s font 9 text \"%s\" align center\n",
+                      10 + i, x, y + 4, size + 20, size, cases[i].dark ? "#101010" : "#ffffff", cases[i].label);
+        body += line;
+        std::snprintf(line, sizeof line, "place %zu %d at %d %d\nplace %zu %zu\n", 2 + 2 * i, cases[i].dark ? 3 : 2, x,
+                      y, 3 + 2 * i, 10 + i);
+        places += line;
+        std::snprintf(line, sizeof line, "place %zu 4 at %d %d\n", 100 + i, x + 280 + cases[i].ring, y + 6 + size * 3 / 5);
+        rings += line;
+    }
+    for (const bool wide : {false, true}) {
+        const std::vector<TextRun> runs = FrameText::ReadTexts(Draw(body + places + rings, wide));
+        const double down = wide ? 456.0 / 720 : 0.475, top = wide ? 0 : 57;
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const Case& c = cases[i];
+            int x, y;
+            button(i, &x, &y);
+            const std::vector<std::string> label = Characters(c.label);
+            const double pitch = size * 2.0 / 3 / 2, first = (x + 280) / 2.0 - label.size() * pitch / 2;
+            const double ring = (x + 280 + c.ring) / 2.0, radius = 9;
+            const std::string where = std::string(wide ? "16:9, " : "4:3, ") + (c.dark ? "dark " : "") + c.label +
+                                      ", the ring at " + std::to_string(c.ring);
+            std::vector<const TextRun*> on;
+            std::string read;
+            for (const TextRun& r : runs)
+                if (r.y > top + y * down && r.y < top + (y + 60) * down && r.x < (x + 560) / 2.0 && r.x > x / 2.0 - 10) {
+                    on.push_back(&r);
+                    read += FrameText::RunLine(r) + "\n";
+                }
+            if (on.size() != 1) {
+                ADD_FAILURE() << where << ": " << on.size() << " runs:\n" << read;
+                continue;
+            }
+            const TextRun& r = *on[0];
+            EXPECT_NEAR(first, r.x, 0.3 * pitch) << where << ": " << read;
+            const std::vector<std::string> shown = Characters(r.text);
+            ASSERT_EQ(label.size(), shown.size()) << where << ": " << read;
+            size_t unread = 0;
+            for (size_t k = 0; k < shown.size(); ++k) {
+                if (shown[k] != "\xEF\xBF\xBD") {
+                    EXPECT_EQ(label[k], shown[k]) << where << ": " << read;
+                    continue;
+                }
+                const std::string& may = r.alternatives[unread++];
+                const double left = r.x + k * r.cellWidth;
+                const bool underRing = left < ring + radius && ring - radius < left + r.cellWidth;
+                EXPECT_TRUE(underRing || may.find(label[k]) != std::string::npos)
+                    << where << ": cell " << k << " unread away from the ring: " << read;
+            }
+        }
+    }
+}
+
+// Texts of two fields side by side are two runs, each read at its own grid: the results' score "0" and the bonus's
+// label beside it, two colours two cells apart (on a 16:9 display they were read as one run, "0  P�rfect bo�us"),
+// the same two in one colour, and a name and its number one cell apart in two colours.
+TEST(FrameTextTest, ReadsTextsOfAnotherInkOrMoreThanASpaceApartAsRunsOfTheirOwn) {
+    const std::string results =
+        "shape 1 rect 0 0 1280 720 fill #102040\nfont 2 _sans\n"
+        "field 5 -380 -25 380 50 size 32 color #c0d0ff font 2 text \"0\" align right\n"
+        "field 6 660 220 460 50 size 32 color #ffe080 font 2 text \"Perfect bonus\"\n"
+        "field 7 0 -25 460 50 size 32 color #ffe080 font 2 text \"0\"\n"
+        "field 8 -380 -25 380 50 size 32 color #ffe080 font 2 text \"0\" align right\n"
+        "field 9 100 500 400 50 size 24 color #ffffff font 2 text \"Player\"\n"
+        "field 10 212 500 100 50 size 24 color #ffe080 font 2 text \"2\"\n"
+        "place 1 1\nplace 4 5 at 620 245\nplace 5 6\nplace 6 7 at 660 305\nplace 7 8 at 620 445\nplace 8 6 at 0 200\n"
+        "place 9 9\nplace 10 10\n";
+    for (const bool wide : {false, true}) {
+        const std::vector<TextRun> runs = FrameText::ReadTexts(Draw(results, wide));
+        const double down = wide ? 456.0 / 720 : 0.475, top = wide ? 0 : 57;
+        const struct {
+            const char* text;
+            double x, y;  // the text's first cell's left and its field's top (stage pixels)
+        } expected[] = {{"0", 620 - 64 / 3.0, 220}, {"Perfect bonus", 662, 220}, {"0", 662, 280},
+                        {"0", 620 - 64 / 3.0, 420}, {"Perfect bonus", 662, 420}, {"Player", 102, 500}, {"2", 214, 500}};
+        for (const auto& e : expected) {
+            bool found = false;
+            for (const TextRun& r : runs)
+                found = found || (r.text == e.text && r.unreadable == 0 && std::abs(r.x - (e.x - 2) / 2) < 2 &&
+                                  std::abs(r.y - (top + (e.y + 2 + 32 / 5.0) * down)) < 4);
+            EXPECT_TRUE(found) << (wide ? "16:9: " : "4:3: ") << e.text << " at " << e.x << ", " << e.y << " not read; read:\n"
+                               << Lines(runs);
+        }
+        EXPECT_EQ(sizeof expected / sizeof expected[0], runs.size()) << Lines(runs);
     }
 }
 
