@@ -600,7 +600,17 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 break;
             }
             // Variables and members.
-            case 0x1C: f.stack.push_back(GetVariable(f, ToString(Pop(f)))); break;
+            case 0x1C: {
+                // `this`, the name a clip's code reads most, is the frame's own, whatever else holds that name: read
+                // without its text made, paid as GetVariable pays (the name's copy and its scan for a path).
+                const GFxValue name = Pop(f);
+                if (IsThis(name)) {
+                    f.stack.push_back(m_.SpendBytes(4) && m_.SpendScan(4) ? f.self : GFxValue());
+                    break;
+                }
+                f.stack.push_back(GetVariable(f, ToString(name)));
+                break;
+            }
             case 0x1D: {
                 GFxValue value = Pop(f);
                 SetVariable(f, ToString(Pop(f)), value);
@@ -619,16 +629,40 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 break;
             }
             case 0x3B: f.stack.push_back(GFxValue(DeleteVariable(f, ToString(Pop(f))))); break;
+            // A clip's property named by a text of the code (`_x`, `_rotation`) is read or written without the name
+            // made as text (paid as its copy); any other member by its name.
             case 0x4E: {
-                GString name = ToString(Pop(f));
+                const GFxValue key = Pop(f);
+                const char* text = nullptr;
+                UPInt bytes = 0;
+                GString name = NameText(key, &text, &bytes);
                 GFxValue obj = Pop(f);
+                if (text) {
+                    DisplayObject* clip = bytes > 1 && text[0] == '_' ? AsClip(obj) : nullptr;
+                    const ClipProperty p = clip ? PropertyOf(text, bytes, names_) : kNoProperty;
+                    GFxValue out;
+                    if (p != kNoProperty && ReadProperty(clip, p, &out)) {
+                        f.stack.push_back(out);
+                        break;
+                    }
+                    name.assign(text, bytes);
+                }
                 f.stack.push_back(GetMember(obj, name));
                 break;
             }
             case 0x4F: {
                 GFxValue value = Pop(f);
-                GString name = ToString(Pop(f));
+                const GFxValue key = Pop(f);
+                const char* text = nullptr;
+                UPInt bytes = 0;
+                GString name = NameText(key, &text, &bytes);
                 GFxValue obj = Pop(f);
+                if (text) {
+                    DisplayObject* clip = bytes > 1 && text[0] == '_' ? AsClip(obj) : nullptr;
+                    const ClipProperty p = clip ? PropertyOf(text, bytes, names_) : kNoProperty;
+                    if (p != kNoProperty && (WriteProperty(clip, p, value) || m_.stopped)) break;
+                    name.assign(text, bytes);
+                }
                 SetMember(obj, name, value);
                 break;
             }
