@@ -706,9 +706,11 @@ public:
     }
     // Whether a value is the name `this` (a string, as the movie's version compares names).
     bool IsThis(const GFxValue& v) const {
-        if (!v.IsString() || !v.GetString() || TextBytes(v) != 4) return false;
-        return names_ == kExactNames ? std::memcmp(v.GetString(), "this", 4) == 0
-                                     : CompareNames(v.GetString(), 4, "this", 4, names_) == 0;
+        return v.IsString() && v.GetString() && TextBytes(v) == 4 && IsThis(v.GetString(), 4);
+    }
+    bool IsThis(const char* text, UPInt bytes) const {
+        return names_ == kExactNames ? bytes == 4 && std::memcmp(text, "this", 4) == 0
+                                     : CompareNames(text, bytes, "this", 4, names_) == 0;
     }
     // An object as a plain value: its valueOf, else its toString (the text first when `text`); others as they are.
     GFxValue ToPrimitive(const GFxValue& v, bool text);

@@ -538,6 +538,18 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                             const UPInt left = a.Remaining();
                             const UByte* zero = static_cast<const UByte*>(std::memchr(at, 0, left));
                             const UPInt n = zero ? UPInt(zero - at) : left;
+                            // `this` read at once (the push's last text, the next action GetVariable): the frame's
+                            // this, paid as the text (its lookup, push and pop), the action and the name's copy and
+                            // scan are.
+                            if (n == 4 && left == 5 && pc < length && code[pc] == 0x1C && f.tries.empty() &&
+                                base + f.stack.size() < kMaxStack && IsThis(reinterpret_cast<const char*>(at), 4)) {
+                                const UInt32 text = 1 + 2 * (kManagedValue / kValuesPerWork);
+                                if (!m_.Spend(text + kWorkPerAction + 2)) break;
+                                f.stack.push_back(f.self);
+                                ++pc;
+                                a.Skip(n + 1);
+                                break;
+                            }
                             f.stack.push_back(zero ? Literal(at, n) : Str(reinterpret_cast<const char*>(at), n));
                             a.Skip(zero ? n + 1 : left + 1);
                             break;
