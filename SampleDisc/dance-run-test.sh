@@ -19,6 +19,7 @@ failed=0
 . "$(dirname "$0")/frame-probe.sh"
 . "$(dirname "$0")/screen-texts.sh"
 . "$(dirname "$0")/run-repeats.sh"
+. "$(dirname "$0")/label-choices.sh"
 
 run() {  # run <name> [VAR=value...]: one run of the game on the dance script, storage shared by all runs; every
          # text drawn whole, every call of the script taken and every call of the game answered by its movie
@@ -30,10 +31,12 @@ run() {  # run <name> [VAR=value...]: one run of the game on the dance script, s
     whole_run "$work/$name.txt" "$name"
 }
 
-run_screens() {  # run_screens <name> [VAR=value...]: `run`, every screen it reaches read from its picture
+run_screens() {  # run_screens <name> [VAR=value...]: `run`, every screen it reaches read from its picture, its
+                 # labels' places gathered and its presses on them checked (label-choices.sh)
     local name="$1"; shift
     run "$name" "$(screens_of "$name")" "$@"
     read_screens "$work/$name.txt" "$name"
+    label_places "$work/$name.txt" "$name" "$@"
 }
 
 expect() {  # expect <file> <fixed text>: the text is on one of the file's lines
@@ -123,12 +126,12 @@ picture_shows "$work/dance-frame.png" "+400" 20 70 315 332
 
 # Survival: the same dance as the first of a survival game, on a new storage, up to the same picture (display
 # copy 1700): the main menu's survival button in place of "play", and the track selection's warning of the mode
-# answered (A on its OK, then A again on the track's row); the HUD shows the lives the game sends (a red mark and
+# answered (A on its OK, then, a quarter of a second after the answer, A again on the track's row); the HUD shows the lives the game sends (a red mark and
 # "4" just right of it at the top right of the panel, read by frametext) and the marker of the survival limit on
 # the bar.
 # (The script's motion is read beside it.)
-sed -e 's/^\(@600 *remote 0 pointer\) -0.25 /\1 0.25 /' -e '/^@813 /a @817 remote 0 buttons A\n@823 remote 0 buttons' \
-    "$script" >"$work/survival-script.txt"
+sed -e 's/^\(@600 *remote 0 pointer\) -0.25 /\1 0.25 /' -e '/^@813 /a @825 remote 0 buttons A\n@831 remote 0 buttons' \
+    -e 's/^@827\( *remote 0 pointer 0.625 0.5\)$/@833\1/' "$script" >"$work/survival-script.txt"
 ln -sfn "$(cd "$(dirname "$script")" && pwd)/motion" "$work/motion"
 # (With TAVIMO_RUN_REPEATS=0 the survival, loading and second runs take no frame pictures, the loading run being
 # there for its picture alone: drawing a picture keeps the graphics stand-in's every call of the run, which the first
@@ -234,7 +237,7 @@ chain() {  # chain <event> <handler> <call>: the three lines one after the other
 chain "movie menumain.swf takes mouse 0 up at 480, 430" "runs _root.playButton.onRelease" 'calls NavEvent("play")'
 chain "movie trackselect.swf takes mouse 0 up at 640, 156" "runs _root.row0.onRelease" "calls SetTrack(-1, 0)"
 chain "movie trackselect.swf takes mouse 0 up at 1040, 600" "runs _root.danceButton.onRelease" 'calls NavEvent("dance")'
-chain "movie results.swf takes key down 13" "runs onKeyDown of a Key listener" 'calls NavEvent("next")'
+chain "movie results.swf takes mouse 0 up at 1040, 600" "runs _root.nextButton.onRelease" 'calls NavEvent("next")'
 chain "movie top10.swf takes key down 13" "runs onKeyDown of a Key listener" 'calls NavEvent("next")'
 chain "movie menuplayagain.swf takes mouse 0 up at 640, 600" "runs _root.quitButton.onRelease" 'calls NavEvent("quit")'
 chain "movie pause.swf takes mouse 0 up at 640, 500" "runs _root.quitButton.onRelease" "calls Quit()"
@@ -515,6 +518,36 @@ if [ -n "$probe" ]; then
     heard "no menu music under the preview" 7390 7650 "$tl" "$tr" below -60
     heard "the menu music back after the preview" 7850 8090 "$tl" "$tr" above -35
     expect "$work/first.txt" "sound: TV output written, at most"
+fi
+
+# The labels of the pause and play-again menus the dance script leaves out, pressed where the pictures of each
+# language show them (label-choices.sh), in a run a language from a start on the storage of its run above (restart
+# code 2: no reminder, no logo): a dance at rest paused, resumed and paused again, a MotionPlus plugged in, the
+# remote calibrated, quitting confirmed, the same track again, paused and quit, and a new track. The places come
+# from the pictures of the runs above: with TAVIMO_RUN_REPEATS=0, which takes none, the run is left out.
+if repeats; then
+for language in english:nand french:nand german:nand-de spanish:nand-es italian:nand-it dutch:nand-nl; do
+    lang=${language%:*} name="pause-tour-${language%:*}"
+    rm -rf "$work/$name-nand"; cp -r "$work/${language#*:}" "$work/$name-nand"
+    { echo "@0 remote 0 connect"; echo "@0 remote 0 accel 0 1 0"
+      label_presses "$lang" 4:3 300 "playerphoto.swf <BUTTON.NEXT>" "menumain.swf <MENU.PLAY>" \
+          'trackselect.swf "Morning Groove"' "trackselect.swf <BUTTON.START>"
+      printf '@800 remote 0 buttons PLUS\n@806 remote 0 buttons\n@820 remote 0 extension mpls\n'
+      label_presses "$lang" 4:3 850 "pause.swf <BUTTON.RESUME>"
+      printf '@950 remote 0 buttons PLUS\n@956 remote 0 buttons\n'
+      label_presses "$lang" 4:3 1000 "pause.swf <BUTTON.CALIBRATE>"
+      label_presses "$lang" 4:3 1450 "pause.swf <BUTTON.QUIT>" "dialogmessage.swf <LABEL.YES>"
+      label_presses "$lang" 4:3 1600 "menuplayagain.swf <BUTTON.AGAIN>"
+      printf '@1950 remote 0 buttons PLUS\n@1956 remote 0 buttons\n'
+      label_presses "$lang" 4:3 2000 "pause.swf <BUTTON.QUIT>" "dialogmessage.swf <LABEL.YES>"
+      label_presses "$lang" 4:3 2150 "menuplayagain.swf <BUTTON.NEWTRACK>"
+      echo "@2250 console power"; } >"$work/$name.script"
+    run "$name" TAVIMO_LANGUAGE="$lang" TAVIMO_STORAGE="$work/$name-nand" TAVIMO_RESTART_CODE=2 \
+        TAVIMO_SCRIPT="$work/$name.script"
+    labels_pressed "$work/$name.txt" "$name" "$lang"
+    chose_labels "$name" "pause.swf <BUTTON.RESUME>" "pause.swf <BUTTON.CALIBRATE>" "pause.swf <BUTTON.QUIT>" \
+        "dialogmessage.swf <LABEL.YES>" "menuplayagain.swf <BUTTON.AGAIN>" "menuplayagain.swf <BUTTON.NEWTRACK>"
+done
 fi
 
 [ "$failed" = 0 ] && echo "all passed"

@@ -20,6 +20,7 @@ failed=0
 . "$(dirname "$0")/frame-probe.sh"
 . "$(dirname "$0")/screen-texts.sh"
 . "$(dirname "$0")/run-repeats.sh"
+. "$(dirname "$0")/label-choices.sh"
 
 run() {  # run <name> <storage> [VAR=value...]: every text drawn whole, every call of the script taken, every
          # call of the game answered by a function of its movie
@@ -33,11 +34,13 @@ run() {  # run <name> <storage> [VAR=value...]: every text drawn whole, every ca
 }
 run_screens() {  # run_screens <name> <storage> <console language> [VAR=value...]: `run`, every screen it reaches
                  # read from its picture (with always_pictures=always even with TAVIMO_RUN_REPEATS=0); a screen
-                 # read in an earlier run in the language is not read again
+                 # read in an earlier run in the language is not read again; its labels' places gathered and its
+                 # presses on them checked (label-choices.sh)
     local name="$1" storage="$2" lang="$3"; shift 3
     run "$name" "$storage" TAVIMO_LANGUAGE="$lang" "$(screens_of "$name" "${always_pictures:-}")" \
         TAVIMO_SCREEN_PNG_SEEN="$work/seen-$lang" "$@"
     read_screens "$work/$name.out" "$name"
+    label_places "$work/$name.out" "$name" TAVIMO_LANGUAGE="$lang" "$@"
 }
 expect() {  # expect <name> <text>
     if ! grep -qF -- "$2" "$work/$1.out"; then echo "FAIL $1: no line with: $2"; failed=1; fi
@@ -209,21 +212,22 @@ fi
 # picture shows each line of each button's label inside its own button (the label's field over it: x 90 to 550,
 # the first button's y 280 to 309, the second's 311 to 340) and nothing over them, and A pressed with the pointer
 # where the picture shows a label chooses that label's own button (a run of its own for each, ended after the
-# choice); then the introduction, the main menu and the track selection of the default script (its moves from
+# choice: label-choices.sh); then the introduction, the main menu and the track selection of the default script (its moves from
 # frame 50 on come 700 frames later), every text whole and every call taken (checked by `run`), every screen
 # read from its picture.
 { awk '/^@/ { f = substr($1, 2) + 0; if (f >= 30 && f < 120 && $2 == "remote" && $4 == "buttons") next
              if (f >= 50) $1 = "@" (f + 700) } { print }' "$script"
   printf '@700 remote 0 buttons A\n@706 remote 0 buttons\n'
 } | awk '/^@/ {print substr($1, 2), NR, $0}' | sort -n -k1,1 -k2,2 | cut -d' ' -f3- >"$work/clock.txt"
-press_label() {  # press_label <clock run> <letter> <x> <y>: the clock question of a first start in the run's
-                 # language answered with A, the pointer at that pixel of the picture (the 640 x 456 display's)
+press_label() {  # press_label <clock run> <letter>: the clock question of a first start in the run's language
+                 # answered with A where its picture shows the label of the game's choice of that letter
     local run="$1-$2"
-    awk -v x="$3" -v y="$4" '/^@/ && substr($1, 2) + 0 >= 690 { next } { print }
-        END { printf "@690 remote 0 pointer %.4f %.4f\n@700 remote 0 buttons A\n@706 remote 0 buttons\n@800 console power\n",
-              x / 320 - 1, y / 228 - 1 }' "$work/clock.txt" >"$work/$run.txt"
+    { awk '/^@/ && substr($1, 2) + 0 >= 690 { next } { print }' "$work/clock.txt"
+      label_presses "$lang" 4:3 690 "exceptionhandler.swf choice $2"
+      echo "@800 console power"; } >"$work/$run.txt"
     run "$run" "$work/nand-$run" TAVIMO_LANGUAGE="$lang" TAVIMO_SCRIPT="$work/$run.txt"
-    expect "$run" "error: the player chose $2"
+    labels_pressed "$work/$run.out" "$run" "$lang"
+    chose_labels "$run" "exceptionhandler.swf choice $2"
 }
 for language in $(languages english:EN french:FR german:DE spanish:ES italian:IT dutch:NL); do
     lang=${language%:*} code=${language#*:} name="clock-${language%:*}"
@@ -243,8 +247,7 @@ for language in $(languages english:EN french:FR german:DE spanish:ES italian:IT
         while IFS= read -r line; do
             [ -z "$line" ] || screen_shows "$name" "$line" 90 550 "${rows%:*}" "${rows#*:}"
         done <<<"$lines"
-        spot=$(screen_middle "$name" "$(head -1 <<<"$lines")" 90 550 "${rows%:*}" "${rows#*:}")
-        [ -z "$spot" ] || press_label "$name" "${choice%%:*}" $spot
+        press_label "$name" "${choice%%:*}"
     done
     # The chosen track's title by the cover, in a field empty until the choice, read on a picture of its own.
     screen_shows "$name" "City Lights" 500 640 215 240
@@ -447,11 +450,11 @@ refuse options "Tavimo left the program: power off"
 # A survival game's track selection asks for its warning as it opens, while a pointer left at rest where its start
 # button comes rolls over that button in the same frame: the warning's picture (display copy 660) shows one lit
 # button too, the dialog's OK, and none of the track selection's under it (its start button below the panel). The
-# pointer rests off the main menu's buttons, whose D-pad lights survival (down twice from the MotionPlus button the
-# photo screen's pointer lit).
+# pointer rests off the main menu's buttons, whose D-pad lights survival (right, to options, and up from the
+# MotionPlus button the photo screen's pointer lit).
 { grep -v "console power" "$script" | awk '/^@/ && substr($1, 2) + 0 >= 600 { exit } { print }'
-  printf '%s\n' '@540 remote 0 pointer 0.625 0.5' '@560 remote 0 buttons DOWN' '@566 remote 0 buttons' \
-      '@580 remote 0 buttons DOWN' '@586 remote 0 buttons' '@600 remote 0 buttons A' '@606 remote 0 buttons' \
+  printf '%s\n' '@540 remote 0 pointer 0.625 0.5' '@560 remote 0 buttons RIGHT' '@566 remote 0 buttons' \
+      '@580 remote 0 buttons UP' '@586 remote 0 buttons' '@600 remote 0 buttons A' '@606 remote 0 buttons' \
       '@700 console power'; } >"$work/survival-warning.txt"
 run survival-warning "$work/nand-survival-warning" TAVIMO_SCRIPT="$work/survival-warning.txt" \
     TAVIMO_FRAME_PNG="$work/survival-warning.png" TAVIMO_FRAME_PNG_AT=660
@@ -469,6 +472,32 @@ for language in french:fr german:de spanish:es italian:it dutch:nl; do
         'Tavimo left the program: execute /sys/mpls_movie/player.dol "2"'
 done
 expect options-es 'Flash: movie optionsgame.swf shows "Activado"'
+fi
+
+# Every label of the menus' screens pressed where the pictures of its language show it (label-choices.sh): a run
+# a language, from a start on the profile of its clock run (restart code 2: no reminder, no logo), through the
+# photo screen, the options and each of their pages, a survival game's track selection (its warning answered with
+# its lit OK) and its buttons, the MotionPlus question (no) and a versus game's track selection to its start, each
+# press's choice held against its label's; the runs above checked their own presses on labels. The places come from
+# the pictures of the runs above, which with TAVIMO_RUN_REPEATS=0 take none but the clock question's: the tour runs
+# only where they are repeated.
+tour=("playerphoto.swf <BUTTON.NEXT>" "menumain.swf <MENU.OPTIONS>" "options.swf <MENU.OPTIONS_AUDIO>"
+      "optionsaudio.swf <LABEL.VOICES>" "optionsaudio.swf <LABEL.MUSIC>" "optionsaudio.swf <LABEL.SFX>"
+      "optionsaudio.swf <BUTTON.BACK>" "options.swf <MENU.OPTIONS_GAME>" "optionsgame.swf <LABEL.SUBTITLES>"
+      "optionsgame.swf <LABEL.DANCEBAR>" "optionsgame.swf <BUTTON.BACK>" "options.swf <MENU.STATS>" back
+      "options.swf <MENU.AWARDS>" back "options.swf <BUTTON.BACK>" "menumain.swf <MENU.SURVIVAL>" enter
+      'trackselect.swf "Morning Groove"' "trackselect.swf <LABEL.LONGVERSION>" "trackselect.swf <BUTTON.BACK>" "menumain.swf <DIALOG.MOTIONPLUS_CONFIRM_TITLE>" "dialogmessage.swf <LABEL.NO>"
+      "menumain.swf <MENU.VERSUS>" 'trackselect.swf "City Lights"' "trackselect.swf <BUTTON.START>")
+if repeats; then
+for lang in english french german spanish italian dutch; do
+    rm -rf "$work/nand-tour-$lang"; cp -r "$work/nand-clock-$lang" "$work/nand-tour-$lang"
+    { echo "@0 remote 0 connect"; label_presses "$lang" 4:3 300 "${tour[@]}"
+      echo "@$((400 + 50 * ${#tour[@]})) console power"; } >"$work/tour-$lang.txt"
+    run "tour-$lang" "$work/nand-tour-$lang" TAVIMO_LANGUAGE="$lang" TAVIMO_RESTART_CODE=2 \
+        TAVIMO_SCRIPT="$work/tour-$lang.txt"
+    labels_pressed "$work/tour-$lang.out" "tour-$lang" "$lang"
+    chose_labels "tour-$lang" "${tour[@]}"
+done
 fi
 run options2 "$work/nand-options" TAVIMO_RESTART_CODE=2
 in_order options2 "start: restarted, no wrist-strap reminder" "start: profile loaded" "start: restarted, logo skipped"

@@ -74,6 +74,32 @@ in_order question "Flash trace: movie menumain.swf calls PlayMotionPlusVideo()" 
     "Flash trace: movie dialogmessage.swf calls CloseDialog(3)" "Tavimo left the program: power off"
 count question "Flash trace: movie menumain.swf calls PlayMotionPlusVideo()" 1
 
+# The MotionPlus question answered yes: while the picture fades before the program leaves for the video, A with
+# the pointer over the main menu's versus button (pressed again and again) chooses nothing there.
+cat >"$work/video.txt" <<EOF
+$start
+@480    remote 0 pointer 0 0.5
+@500    remote 0 buttons A
+@506    remote 0 buttons
+@640    remote 0 buttons A
+@646    remote 0 buttons
+@670    remote 0 pointer -0.21875 0.2916667
+@690    remote 0 buttons A
+@696    remote 0 buttons
+@712    remote 0 buttons A
+@716    remote 0 buttons
+@720    remote 0 buttons A
+@724    remote 0 buttons
+@728    remote 0 buttons A
+@732    remote 0 buttons
+@900    console power
+EOF
+run video
+in_order video "Flash trace: movie menumain.swf calls PlayMotionPlusVideo()" \
+    "Flash trace: movie dialogmessage.swf calls CloseDialog(2)" 'Tavimo left the program: execute /sys/mpls_movie/player.dol "2"'
+after_none video "Flash trace: movie dialogmessage.swf calls CloseDialog(2)" "Flash trace: movie menumain.swf calls"
+after_none video "Flash trace: movie dialogmessage.swf calls CloseDialog(2)" "Flash trace: movie menumain.swf takes mouse 0 up"
+
 # The main menu's options button chosen with the pointer, which stays where it was: on the options screen it is
 # over none of the buttons (the awards button ends just above it), so nothing is lit by it and A chooses the lit
 # first button, the sound page.
@@ -116,7 +142,7 @@ in_order drag "Flash trace: movie menumain.swf runs _root.survivalButton.onRollO
 count drag "Flash trace: movie menumain.swf calls SetGamemode(" 1
 
 # The remote goes away on the main menu, and the player wakes it with A: the reconnect notice goes, and that A
-# chooses nothing on the menu under it (its lit button, play); down then lights survival, and A chooses it.
+# chooses nothing on the menu under it (its lit button, play); right then lights survival, and A chooses it.
 cat >"$work/reconnect.txt" <<EOF
 $start
 @470    remote 0 pointer off
@@ -126,7 +152,7 @@ $start
 @800    remote 0 connect
 @800    remote 0 buttons A
 @830    remote 0 buttons
-@900    remote 0 buttons DOWN
+@900    remote 0 buttons RIGHT
 @906    remote 0 buttons
 @920    remote 0 buttons A
 @926    remote 0 buttons
@@ -135,7 +161,7 @@ EOF
 run reconnect
 in_order reconnect "error: Please reconnect the Wii Remote of player 1." \
     "controllers: reconnect notice for player 1 withdrawn" \
-    "Flash trace: movie exceptionhandler.swf calls ExceptionClosed()" "Flash trace: movie menumain.swf takes key down 40" "Flash trace: movie menumain.swf calls SetGamemode(1)"
+    "Flash trace: movie exceptionhandler.swf calls ExceptionClosed()" "Flash trace: movie menumain.swf takes key down 39" "Flash trace: movie menumain.swf calls SetGamemode(1)"
 count reconnect "Flash trace: movie menumain.swf calls SetGamemode(" 1
 
 # A dance at rest, paused: the pointer on the pause menu's quit button, which lies where the quit question's no

@@ -44,9 +44,14 @@ shown_words() {  # shown_words <run output> <run name> <movie file> <string tabl
 # on a movie that found no function to run ("-> no such function in the movie", which the run prints with
 # TAVIMO_TRACE_MOVIES), and a call a movie's own code made that no handler of the game took ("no handler
 # takes": a name the screen does not answer, which gets the kit's default answer), and a field whose texts were
-# all drawn off the visible stage ("only off the stage", said as its view ends: no picture could hold it).
+# all drawn off the visible stage ("only off the stage", said as its view ends: no picture could hold it); and
+# a screen that took a second choice in one showing (one-choice.sh, which reads the frames the run printed
+# before each line: they are taken off here).
+. "$(dirname "${BASH_SOURCE[0]}")/one-choice.sh"
 whole_run() {  # whole_run <run output> <run name>
     local cut dropped missing heavy untaken unfont offstage
+    one_choice "$1" "$2"
+    sed -i 's/^@[0-9]* //' "$1"
     cut=$(grep -F '(does not fit ' "$1")
     [ -z "$cut" ] || { echo "FAIL $2: $(echo "$cut" | wc -l) texts cut at their fields' edges, among them:"
                        echo "$cut" | head -10 | sed 's/^/  /'; failed=1; }

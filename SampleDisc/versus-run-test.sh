@@ -19,10 +19,12 @@ failed=0
 . "$(dirname "$0")/frame-probe.sh"
 . "$(dirname "$0")/screen-texts.sh"
 . "$(dirname "$0")/run-repeats.sh"
+. "$(dirname "$0")/label-choices.sh"
 
 run() {  # run <name> <language of the string tables, e.g. en-us> [VAR=value...]: one traced run of the versus
          # script into $work/<name>.txt, which $out then names; no key shown untranslated, no text cut, no
-         # call dropped or unanswered, and the standings and the top ten draw no word of their own
+         # call dropped or unanswered, the standings and the top ten draw no word of their own, and a press on a
+         # label chooses that label's choice (label-choices.sh)
     local name="$1" language="$2" status; shift 2
     out="$work/$name.txt"
     env TAVIMO_SCRIPT="$script" TAVIMO_TRACE_MOVIES=1 TAVIMO_TRACE_TEXTS=1 "$(screens_of "$name")" "$@" "$game" \
@@ -32,6 +34,7 @@ run() {  # run <name> <language of the string tables, e.g. en-us> [VAR=value...]
     shown_keys "$out" "$name"
     whole_run "$out" "$name"
     read_screens "$out" "$name"
+    label_places "$out" "$name" "$@"
     for movie in roundresults.swf top10.swf; do
         shown_words "$out" "$name" "$movie" "$(dirname "$0")"/pak/language/*_"$language".xml
     done
@@ -257,6 +260,34 @@ for language in german:de-de spanish:es-es italian:it-it dutch:nl-nl; do
     run "versus-${language#*:}" "${language#*:}" TAVIMO_STORAGE="$work/nand-${language#*:}" TAVIMO_LANGUAGE="${language%:*}"
     expect 'game: flow to Results_Game/RootMulti'
     expect 'Tavimo left the program: power off'
+done
+fi
+
+# The labels of the versus screens the versus script leaves out, pressed where the pictures of each language show
+# them (label-choices.sh), in a run a language from a start on the storage of its run above (restart code 2: no
+# reminder, no logo): a versus game's track chosen, its versus screen's players, the player set-up's back, players
+# again, next, the second remote's back, back again and the versus screen's quit, the play-again menu's new track,
+# the track again to the versus screen's quit, and the play-again menu's same track. The places come from the
+# pictures of the runs above: with TAVIMO_RUN_REPEATS=0, which takes none, the run is left out.
+if repeats; then
+for language in english:nand french:nand-fr german:nand-de-de spanish:nand-es-es italian:nand-it-it dutch:nand-nl-nl; do
+    lang=${language%:*} name="setup-tour-${language%:*}"
+    rm -rf "$work/$name-nand"; cp -r "$work/${language#*:}" "$work/$name-nand"
+    { echo "@0 remote 0 connect"; echo "@200 remote 1 connect"
+      label_presses "$lang" 4:3 300 "playerphoto.swf <BUTTON.NEXT>" "menumain.swf <MENU.VERSUS>" \
+          'trackselect.swf "City Lights"' "trackselect.swf <BUTTON.START>" "versus.swf <MENU.PLAYERSETUP>" \
+          "playersetup.swf <BUTTON.BACK>" "versus.swf <MENU.PLAYERSETUP>" "playersetup.swf <BUTTON.NEXT>" \
+          "secondcontroller.swf <BUTTON.BACK>" "playersetup.swf <BUTTON.BACK>" "versus.swf <BUTTON.QUIT>" \
+          "menuplayagainmulti.swf <BUTTON.NEWTRACK>" 'trackselect.swf "City Lights"' "trackselect.swf <BUTTON.START>" \
+          "versus.swf <BUTTON.QUIT>" "menuplayagainmulti.swf <BUTTON.AGAIN>"
+      echo "@1200 console power"; } >"$work/$name.script"
+    env TAVIMO_SCRIPT="$work/$name.script" TAVIMO_STORAGE="$work/$name-nand" TAVIMO_LANGUAGE="$lang" \
+        TAVIMO_RESTART_CODE=2 TAVIMO_TRACE_MOVIES=1 "$game" >"$work/$name.txt" 2>&1 ||
+        { echo "FAIL $name: exit status $?"; failed=1; }
+    whole_run "$work/$name.txt" "$name"
+    labels_pressed "$work/$name.txt" "$name" "$lang"
+    chose_labels "$name" "playersetup.swf <BUTTON.BACK>" "secondcontroller.swf <BUTTON.BACK>" "versus.swf <BUTTON.QUIT>" \
+        "menuplayagainmulti.swf <BUTTON.NEWTRACK>" "menuplayagainmulti.swf <BUTTON.AGAIN>"
 done
 fi
 

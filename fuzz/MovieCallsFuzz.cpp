@@ -1,7 +1,7 @@
 // A Flash movie's functions called by name from the game's side, as the screens call them: the movie opened
 // through the game's file opener and started, then each call of the input made with its arguments (Invoke),
-// the view advanced between calls. Whatever the code does, each entry's work (within the longest script limit a
-// movie may ask for) and the memory of its code (within the movie's heap) stay within their budgets.
+// the view advanced between calls. Whatever the code does, each entry's work (within the fuzz targets' script limit,
+// FlashKitFuzz::kScriptLimit) and the memory of its code (within the movie's heap) stay within their budgets.
 //
 // The input: a count of calls (its first byte, up to 16), then each call: the function's name (ending in a zero
 // byte; "_root." is put before a name without a dot), a count of arguments (up to 4) and each argument as a type
@@ -113,7 +113,7 @@ void Run(const uint8_t* data, size_t size) {
         }
         view->Display();
         GFxHost::ScriptWork work = GFxHost::GetScriptWork(view);
-        if (work.mostInAnEntry > GFxKitInternal::kMaxScriptTimeout * GFxKitInternal::kScriptUnitsPerSecond ||
+        if (work.mostInAnEntry > FlashKitFuzz::kScriptLimit ||
             work.memory > GFxKitInternal::kMovieHeapLimit)
             __builtin_trap();
         view->Release();

@@ -41,9 +41,19 @@ grep -q "^FAIL: the tests left 1 new entries in $folders (1 before, 2 after):$" 
 # The stages' timing (scripts/stage.sh) that CI's script sources and the test scripts run: its file goes with
 # each stage, and sourcing it alone (as .ci/run does, whose stages run in other scripts) leaves none.
 stage_sh="$(cd "$(dirname "$0")" && pwd)/stage.sh"
+# (Their stages add no line to the list of a CI run that runs this test, whatever it hands down.)
 case_ "the stages' timing, two stages run" 0 "" \
-    env TMPDIR="$work/tmp" bash -c ". '$stage_sh'; stage one true >/dev/null; stage two true >/dev/null"
-case_ "the stages' timing, sourced alone" 0 "" env TMPDIR="$work/tmp" bash -c ". '$stage_sh'"
+    env TMPDIR="$work/tmp" TAVIMO_STAGE_TIMES= bash -c ". '$stage_sh'; stage one true >/dev/null; stage two true >/dev/null"
+case_ "the stages' timing, sourced alone" 0 "" env TMPDIR="$work/tmp" TAVIMO_STAGE_TIMES= bash -c ". '$stage_sh'"
+# CI's summary (the list TAVIMO_STAGE_TIMES names) holds the stages of the scripts CI runs, not the stages run within
+# one of them (the tests' stage runs this test, whose stages above are not CI's): a stage within a stage, whether its
+# command is a program or a function of the same shell, adds no line, and each takes its own file with it.
+: >"$work/times"
+case_ "the stages' timing, stages within stages" 0 "" \
+    env TMPDIR="$work/tmp" TAVIMO_STAGE_TIMES="$work/times" bash -c ". '$stage_sh'; inner() { stage inner true; }
+        stage outer bash -c \". '$stage_sh'; stage inner true\" >/dev/null; stage other inner >/dev/null"
+[ "$(cut -f1 "$work/times" | paste -sd ' ')" = "outer other" ] ||
+    { echo "FAIL: the list of stages holds \"$(cut -f1 "$work/times" | paste -sd ' ')\", not \"outer other\""; status=1; }
 
 [ "$status" -eq 0 ] && echo "tmp checks: all passed"
 exit "$status"

@@ -49,6 +49,10 @@ void StorePlayerName(u32 player, const std::string& text) {
 
 void ShowNameKeyboard(const FlashMoviePlayer::Args& args, QZCore::Input::IKeyboardDisplayCallback* callback,
                       u32* playerIndex, u32* inputFlags) {
+    // The screen's entry is up (it takes its buttons alone meanwhile): a second call, A pressed again on the name
+    // button, asks nothing and leaves the entry as it is (a busy keyboard would end it, the screen taking the
+    // pointer again under the keyboard).
+    if (*inputFlags == FLASH_INPUT_BUTTONS) return;
     if (!ReadNamePlayerIndex(args, playerIndex)) return;
     switch (OpenNameKeyboard(callback, *playerIndex)) {
         case NAME_KEYBOARD_OPEN:

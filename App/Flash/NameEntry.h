@@ -30,7 +30,8 @@ NameKeyboardResult OpenNameKeyboard(QZCore::Input::IKeyboardDisplayCallback* cal
 void StorePlayerName(u32 player, const std::string& text);
 
 // A screen's "ShowKeyboard": a valid player index becomes *playerIndex and the keyboard opens for that
-// player's name (the screen takes buttons only while it is up); without a keyboard the entry ends at once.
+// player's name (the screen takes buttons only while it is up, and a call meanwhile does nothing); without a
+// keyboard the entry ends at once.
 void ShowNameKeyboard(const FlashMoviePlayer::Args& args, QZCore::Input::IKeyboardDisplayCallback* callback,
                       u32* playerIndex, u32* inputFlags);
 // The keyboard's confirmed text: the movie gets all of it ("_root.updatePlayerName"), the player's name the

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +19,9 @@ namespace {
 
 const char kHomeDir[] = "/title/00010000/52555641/data";
 const char kTempDir[] = "/tmp";
+// The file in the storage folder whose lock says a game process has the folder: its name is longer than a storage
+// path's names may be, so no storage call reaches it, and it is not counted as a stored file.
+const char kFolderLock[] = "tavimo-in-use.lock";
 
 struct OpenFile {
     std::string nandPath;
@@ -45,6 +50,8 @@ struct Storage {
     uint32_t callsBeforeCut = 0;
     bool powerCut = false;
     int32_t cutResult = NAND_RESULT_ACCESS;
+    // The host file whose lock holds the folder for this process (TakeFolder), -1 when none is held.
+    int folderLock = -1;
     // Kept only once a test has asked for it (ClearCallLog): a plain run records nothing.
     bool logging = false;
     std::vector<std::string> log;
@@ -78,6 +85,11 @@ void ClearTemp(Storage& s) {
         ::closedir(d);
         for (const std::string& n : names) ::unlink((tmp + "/" + n).c_str());
     }
+}
+
+void LetGoOfFolder(Storage& s) {
+    if (s.folderLock >= 0) ::close(s.folderLock);
+    s.folderLock = -1;
 }
 
 void PrepareRoot(Storage& s) {
@@ -124,16 +136,17 @@ bool IsDirectory(const std::string& hostPath) {
 
 uint32_t BlocksOf(uint64_t size) { return static_cast<uint32_t>((size + NAND_FSBLOCK_SIZE - 1) / NAND_FSBLOCK_SIZE); }
 
-void CountUsage(const std::string& dir, uint32_t& blocks, uint32_t& files) {
+void CountUsage(const std::string& dir, uint32_t& blocks, uint32_t& files, bool top = true) {
     DIR* d = ::opendir(dir.c_str());
     if (!d) return;
     while (struct dirent* e = ::readdir(d)) {
         if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+        if (top && !std::strcmp(e->d_name, kFolderLock)) continue;
         std::string child = dir + "/" + e->d_name;
         struct stat st;
         if (::lstat(child.c_str(), &st) != 0) continue;
         if (S_ISDIR(st.st_mode)) {
-            CountUsage(child, blocks, files);
+            CountUsage(child, blocks, files, false);
         } else if (S_ISREG(st.st_mode)) {
             blocks += BlocksOf(static_cast<uint64_t>(st.st_size));
             ++files;
@@ -193,11 +206,48 @@ std::string FileWhat(Storage& s, NANDFileInfo* info) {
 // A host call on the storage's folder failed (a folder the user may not write, a full disc, a file changed
 // behind the program's back): the console's call fails as storage that fails does, and the host's reason is
 // said with the file's console and host names, since the console's own message names neither.
-int32_t HostFailed(const char* what, const std::string& nandPath, const std::string& hostPath) {
-    const int error = errno;
+int32_t HostFailed(const char* what, const std::string& nandPath, const std::string& hostPath, int error) {
     std::fprintf(stderr, "storage: could not %s \"%s\" on the host (%s: %s)\n", what, nandPath.c_str(),
                  hostPath.c_str(), std::strerror(error));
     return NAND_RESULT_UNKNOWN;
+}
+
+int32_t HostFailed(const char* what, const std::string& nandPath, const std::string& hostPath) {
+    return HostFailed(what, nandPath, hostPath, errno);
+}
+
+// Writes the whole buffer at `position` of the open host file, or nothing: the console's storage writes all it
+// is given or fails, so a write the host cuts short (a file-size limit, a disk nearly full) is a failed write,
+// after which the file has its old length again (`oldSize`). Returns 0, or the host's reason (an errno value).
+// A write past the process's file-size limit raises SIGXFSZ, which would end the program unsaid: it is held back
+// in this thread for the write and taken away after it, so the write fails with EFBIG instead.
+int WriteWhole(int fd, const uint8_t* bytes, uint32_t length, uint32_t position, uint64_t oldSize) {
+    sigset_t fileSize, before;
+    sigemptyset(&fileSize);
+    sigaddset(&fileSize, SIGXFSZ);
+    pthread_sigmask(SIG_BLOCK, &fileSize, &before);
+    int error = 0;
+    uint32_t done = 0;
+    while (done < length) {
+        const ssize_t put = ::pwrite(fd, bytes + done, length - done, static_cast<off_t>(position) + done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            error = put < 0 ? errno : EIO;  // (a regular file's write moves at least a byte or fails)
+            break;
+        }
+        done += static_cast<uint32_t>(put);
+    }
+    if (error != 0 && static_cast<uint64_t>(position) + done > oldSize) {
+        // Should this fail too, the write's own failure is the one said.
+        [[maybe_unused]] const int truncated = ::ftruncate(fd, static_cast<off_t>(oldSize));
+    }
+    sigset_t pending;
+    if (!sigismember(&before, SIGXFSZ) && sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ)) {
+        const struct timespec none = {0, 0};
+        sigtimedwait(&fileSize, nullptr, &none);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return error;
 }
 
 }  // namespace
@@ -284,11 +334,11 @@ int32_t NANDWrite(NANDFileInfo* info, const void* buffer, uint32_t length) {
     }
     int fd = ::open(hostPath.c_str(), O_WRONLY | O_NOFOLLOW);
     if (fd < 0) return HostFailed("write", it->second.nandPath, hostPath);
-    ssize_t put = ::pwrite(fd, buffer, length, it->second.position);
+    const int error = WriteWhole(fd, static_cast<const uint8_t*>(buffer), length, it->second.position, oldSize);
     ::close(fd);
-    if (put < 0) return HostFailed("write", it->second.nandPath, hostPath);
-    it->second.position += static_cast<uint32_t>(put);
-    return static_cast<int32_t>(put);
+    if (error != 0) return HostFailed("write", it->second.nandPath, hostPath, error);
+    it->second.position += length;
+    return static_cast<int32_t>(length);
 }
 
 int32_t NANDGetLength(NANDFileInfo* info, uint32_t* length) {
@@ -387,9 +437,50 @@ namespace Nand {
 const char* HomeDir() { return kHomeDir; }
 const char* TempDir() { return kTempDir; }
 
+bool TakeFolder(std::string* error) {
+    Storage& s = TheStorage();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const std::string root = s.rootChosen ? s.root : Host::Setting("STORAGE", "nand");
+    if (s.folderLock < 0) {
+        MakeDirs(root);
+        const std::string path = root + "/" + kFolderLock;
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        // A folder the host lets no one write holds no saves to lose: its writes fail as they come, on the
+        // storage's fatal screen, as without the lock.
+        if (fd < 0) return true;
+        // A lock of the process, which the kernel lets go when the process ends however it ends: a file left by a
+        // process that was killed holds no lock. The lock's holder, asked of the kernel, is named when refused.
+        for (;;) {
+            struct flock whole = {};
+            whole.l_type = F_WRLCK;
+            whole.l_whence = SEEK_SET;
+            if (::fcntl(fd, F_SETLK, &whole) == 0) break;
+            const int refused = errno;
+            if (refused == EINTR) continue;
+            if (refused != EACCES && refused != EAGAIN) {
+                ::close(fd);
+                return true;  // a host whose file system has no locks: as without the lock
+            }
+            struct flock holder = {};
+            holder.l_type = F_WRLCK;
+            holder.l_whence = SEEK_SET;
+            if (::fcntl(fd, F_GETLK, &holder) == 0 && holder.l_type == F_UNLCK) continue;  // let go meanwhile
+            *error = "the folder " + root + " is in use by " +
+                     (holder.l_pid > 0 ? "process " + std::to_string(holder.l_pid) + ", " : std::string()) +
+                     "another run of the game: a second run on it would write over that run's saves";
+            ::close(fd);
+            return false;
+        }
+        s.folderLock = fd;
+    }
+    PrepareRoot(s);
+    return true;
+}
+
 void SetRoot(const std::string& folder) {
     Storage& s = TheStorage();
     std::lock_guard<std::mutex> lock(s.mutex);
+    LetGoOfFolder(s);
     s.root = folder;
     s.rootChosen = true;
     s.blockLimit = 0xFFFFFFFFu;

@@ -61,7 +61,9 @@ int32_t NANDOpen(const char* path, NANDFileInfo* info, uint8_t access);
 int32_t NANDClose(NANDFileInfo* info);
 // Reads from the position on and advances it; returns the byte count (0 at the end) or a negative result.
 int32_t NANDRead(NANDFileInfo* info, void* buffer, uint32_t length);
-// Writes at the position, growing the file, and advances it; returns the byte count or a negative result.
+// Writes at the position, growing the file, and advances it; returns the byte count (the whole length) or a
+// negative result. A write the host cuts short (a file-size limit, a disk nearly full) fails as a write the host
+// refuses does (NAND_RESULT_UNKNOWN, the host's reason said on stderr), the file cut back to its old length.
 int32_t NANDWrite(NANDFileInfo* info, const void* buffer, uint32_t length);
 int32_t NANDGetLength(NANDFileInfo* info, uint32_t* length);
 // Creates an empty file. NAND_RESULT_EXISTS when the name is taken (the file stays as it is).
@@ -97,9 +99,15 @@ enum Call {
 const char* HomeDir();
 const char* TempDir();
 
+// Takes the storage folder (TAVIMO_STORAGE, or the one SetRoot chose) for this process as long as it runs, before
+// anything is read from it: a lock on a file in the folder ("tavimo-in-use.lock", out of the storage calls' reach)
+// that the kernel lets go when the process ends, however it ends. When another process holds it, false with
+// `error` naming the folder and that process; the folder is neither read nor changed then. The game's start takes
+// it; a second game process on one folder would write over the first one's saves.
+bool TakeFolder(std::string* error);
 // Uses `folder` as the storage from now on (creating it with the home and temporary directories) and forgets
-// every limit, injected failure, power cut, open file and logged call; calls are logged again from the next
-// ClearCallLog.
+// every limit, injected failure, power cut, open file, logged call and a folder TakeFolder took; calls are logged
+// again from the next ClearCallLog.
 void SetRoot(const std::string& folder);
 // The storage folder, from TAVIMO_STORAGE unless SetRoot chose one.
 std::string Root();

@@ -772,7 +772,6 @@ public:
                        AsObject* home = nullptr);
     GFxValue GlobalCall(Frame& f, const GString& name, const GFxValue* args, UInt n);
     GFxValue MethodCall(const GFxValue& obj, const GString& method, const GFxValue* args, UInt n);
-    bool TimelineCall(DisplayObject* clip, const GString& method, const GFxValue* args, UInt n);
     // GetURL and GetURL2 (ActionInput.cpp): "FSCommand:<command>" calls the program with the target as its
     // argument (FsCommand); an image address loads into the clip or level the target names.
     void GetUrl(Frame& f, const GFxValue& url, const GFxValue& target, UByte flags);
@@ -836,6 +835,12 @@ public:
     bool Is(const GString& name, const char (&word)[N]) const {
         if (names_ == kExactNames) return name.size() == N - 1 && std::memcmp(name.data(), word, N - 1) == 0;
         return CompareNames(name.data(), name.size(), word, N - 1, names_) == 0;
+    }
+    // The same for a word known only as the code runs (a table's entry, a linkage name).
+    bool IsWord(const GString& name, const char* word) const {
+        const UPInt n = std::strlen(word);
+        if (names_ == kExactNames) return name.size() == n && std::memcmp(name.data(), word, n) == 0;
+        return CompareNames(name.data(), name.size(), word, n, names_) == 0;
     }
 
 

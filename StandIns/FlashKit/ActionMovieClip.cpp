@@ -3,6 +3,7 @@
 // for the program's calls alike. A clip's properties and variables are its own members (ClipMember).
 #include <cstring>
 
+#include "FlashKit/ActionClips.h"
 #include "FlashKit/ActionLibrary.h"
 
 namespace GFxKitInternal {
@@ -108,15 +109,30 @@ const TimelineCall kTimelineCalls[] = {
 };
 
 const NativeMember kMovieClipMethods[] = {
+    {"attachMovie", NativeMember::Method, ClipAttachMovie, 0},
+    {"createEmptyMovieClip", NativeMember::Method, ClipCreateEmptyMovieClip, 0},
+    {"createTextField", NativeMember::Method, ClipCreateTextField, 0},
+    {"duplicateMovieClip", NativeMember::Method, ClipDuplicateMovieClip, 0},
     {"getBounds", NativeMember::Method, ClipGetBounds, 0},
+    {"getBytesLoaded", NativeMember::Method, ClipGetBytesLoaded, 0},
+    {"getBytesTotal", NativeMember::Method, ClipGetBytesTotal, 0},
+    {"getDepth", NativeMember::Method, ClipGetDepth, 0},
+    {"getInstanceAtDepth", NativeMember::Method, ClipGetInstanceAtDepth, 0},
+    {"getNextHighestDepth", NativeMember::Method, ClipGetNextHighestDepth, 0},
+    {"globalToLocal", NativeMember::Method, ClipGlobalToLocal, 0},
     {"gotoAndPlay", NativeMember::Method, OnThisClip<ClipGotoAndPlay>, 0},
     {"gotoAndStop", NativeMember::Method, OnThisClip<ClipGotoAndStop>, 0},
     {"hitTest", NativeMember::Method, ClipHitTest, 0},
     {"loadMovie", NativeMember::Method, ClipLoadMovie, 0},
+    {"localToGlobal", NativeMember::Method, ClipLocalToGlobal, 0},
     {"nextFrame", NativeMember::Method, OnThisClip<ClipNextFrame>, 0},
     {"play", NativeMember::Method, OnThisClip<ClipPlay>, 0},
     {"prevFrame", NativeMember::Method, OnThisClip<ClipPrevFrame>, 0},
+    {"removeMovieClip", NativeMember::Method, ClipRemoveMovieClip, 0},
+    {"startDrag", NativeMember::Method, ClipStartDrag, 0},
     {"stop", NativeMember::Method, OnThisClip<ClipStop>, 0},
+    {"stopDrag", NativeMember::Method, ClipStopDrag, 0},
+    {"swapDepths", NativeMember::Method, ClipSwapDepths, 0},
     {"unloadMovie", NativeMember::Method, ClipUnloadMovie, 0},
 };
 const NativeTable kMovieClipMethodTable = Table(kMovieClipMethods);

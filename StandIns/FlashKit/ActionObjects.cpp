@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "FlashKit/ActionClips.h"
 #include "FlashKit/ActionMachine.h"
 
 namespace GFxKitInternal {
@@ -120,13 +121,20 @@ bool Interpreter::GlobalName(const GString& name, GFxValue* out) {
         if (g) *out = ObjectValue(g);
         return g != nullptr;
     }
-    // Until the code puts something in _global only the built-in names are there (made when first asked for).
-    if (!m_.state.global && !FindNative(&kGlobalTable, name, names_)) return false;
+    // Until the code puts something in _global only the built-in names are there (made when first asked for). A
+    // name a player's _global has and the kit lacks is said (ActionClips.cpp).
+    if (!m_.state.global && !FindNative(&kGlobalTable, name, names_)) {
+        NoteGlobalNotRun(*this, name);
+        return false;
+    }
     AsObject* g = Global();
     if (!g) return false;
     const GFxValue global = ObjectValue(g);
     Found found;
-    if (!FindMember(global, name, &found)) return false;
+    if (!FindMember(global, name, &found)) {
+        if (!m_.Halted()) NoteGlobalNotRun(*this, name);
+        return false;
+    }
     *out = FoundValue(global, found);
     return true;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "FlashKit/ActionClips.h"
 #include "FlashKit/ActionLibrary.h"
 #include "FlashKit/FlashKitHost.h"
 #include "FlashKit/SwfReader.h"
@@ -791,7 +792,7 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
 void TraceLine(const std::string& line);  // FlashKitHost.cpp
 
 // ---- The actions added in SWF 5 to 8 beyond the first ones ------------------------------------------------------
-// Those the kit has nothing to do for (drags, sounds, URLs, waits for frames a loaded movie has) still take from
+// Those the kit has nothing to do for (quality, sounds, URLs, waits for frames a loaded movie has) still take from
 // the stack and give what the format says they do.
 
 bool Interpreter::MoreActions(Frame& f, UByte op, const UByte* data, UPInt len, UPInt length,
@@ -799,8 +800,12 @@ bool Interpreter::MoreActions(Frame& f, UByte op, const UByte* data, UPInt len, 
     SwfFormat::Reader a(data, len);
     const UPInt next = pc;
     switch (op) {
-        case 0x08: case 0x09: case 0x28: case 0x8A: break;  // quality, sounds, drag end, wait
-        case 0x25: case 0x8D: DropValues(f, 1); break;  // remove a clip, wait
+        case 0x08: case 0x09: case 0x8A: break;  // quality, sounds, wait
+        case 0x8D: DropValues(f, 1); break;        // wait
+        case 0x24: CloneSpriteAction(*this, f); break;
+        case 0x25: RemoveSpriteAction(*this, f); break;
+        case 0x27: StartDragAction(*this, f); break;
+        case 0x28: EndDragAction(*this); break;
         case 0x9E: CallFrame(f, Pop(f)); break;
         case 0x83: {
             // GetURL: the address and the target in the record.
@@ -813,13 +818,6 @@ bool Interpreter::MoreActions(Frame& f, UByte op, const UByte* data, UPInt len, 
             const UByte flags = a.U8();
             GFxValue target = Pop(f), url = Pop(f);
             GetUrl(f, url, target, flags);
-            break;
-        }
-        case 0x24: DropValues(f, 3); break;                        // clone a clip: depth, target, source
-        case 0x27: {
-            // Drag: the target, lock to the centre, whether constrained (then four more: the rectangle).
-            DropValues(f, 2);
-            if (ToNumber(Pop(f)) != 0) DropValues(f, 4);
             break;
         }
         case 0x26: {

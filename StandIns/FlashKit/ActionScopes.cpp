@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "FlashKit/ActionClips.h"
 #include "FlashKit/ActionMachine.h"
 
 namespace GFxKitInternal {
@@ -20,6 +21,7 @@ bool Interpreter::ReadProperty(DisplayObject* clip, ClipProperty p, GFxValue* ou
         case kPropTarget: return *out = Str(ClipSlashTarget(clip)), true;
         case kPropParent: return clip->parent ? (*out = ClipValue(clip->parent), true) : (out->SetUndefined(), true);
         case kPropFramesLoaded: return v_.GetProperty(clip, kPropTotalFrames, out);
+        case kPropDropTarget: return *out = Str(DropTargetOf(*this, clip)), true;
         // The size of all the clip holds: a walk of its display objects, paid before.
         case kPropWidth:
         case kPropHeight:
@@ -78,6 +80,7 @@ GFxValue Interpreter::GetMember(const GFxValue& obj, const GString& name) {
     // Up the prototypes and the built-in tables.
     Found found;
     if (FindMember(obj, name, &found)) out = FoundValue(obj, found);
+    else if (!m_.Halted()) NoteMemberNotRun(*this, obj, name, false);
     return out;
 }
 
@@ -369,10 +372,6 @@ DisplayObject* Interpreter::TargetClip(Frame& f, const GFxValue& target) {
 
 // ---- Calls ---------------------------------------------------------------------------------------------------
 
-bool Interpreter::TimelineCall(DisplayObject* clip, const GString& method, const GFxValue* args, UInt n) {
-    return TimelineMethod(v_, clip, method.c_str(), args, n);
-}
-
 GFxValue Interpreter::CallValue(const GFxValue& fn, const GFxValue& self, const GFxValue* args, UInt n, AsObject* home) {
     GFxValue ret;
     AsObject* o = AsCallable(fn);
@@ -389,8 +388,8 @@ GFxValue Interpreter::GlobalCall(Frame& f, const GString& name, const GFxValue* 
     if (AsCallable(fn)) return CallValue(fn, f.self.IsUndefined() ? ClipValue(f.target) : f.self, args, n);
     // super(...) called by name: the constructor above, on this.
     if (AsObject* o = AsObj(fn); o && o->kind == AsObject::Super) return MethodCall(fn, GString(), args, n);
-    if (!m_.Halted()) TimelineCall(f.target, name, args, n);
-    return GFxValue();
+    // A method of the timeline's clip (MovieClip's: attachMovie(...), play()), called on it.
+    return m_.Halted() ? GFxValue() : MethodCall(ClipValue(f.target), name, args, n);
 }
 
 // obj.method(args): this is the object it was called on (super's this, for super); a built-in method is called
@@ -418,7 +417,10 @@ GFxValue Interpreter::MethodCall(const GFxValue& obj, const GString& method, con
         return GFxValue();
     }
     Found found;
-    if (!FindMember(obj, method, &found)) return GFxValue();
+    if (!FindMember(obj, method, &found)) {
+        if (!m_.Halted()) NoteMemberNotRun(*this, obj, method, true);
+        return GFxValue();
+    }
     if (found.native && found.native->kind == NativeMember::Method)
         return CallNative(found.native->fn, self, args, n, false);
     // The holder is the method's home (its super): kept while a getter's code runs.

@@ -2,6 +2,7 @@
 // work and memory they run under.
 #include "FlashKit/ActionScript.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -68,6 +69,15 @@ thread_local Machine* gMachine = nullptr;
 
 std::string Units(UInt32 n) { return std::to_string(n) + " units of work"; }
 
+// The most units one entry of any movie's code may spend below its own limit (0: none), GFxHost::SetScriptLimitCap.
+std::atomic<UInt32> gLimitCap{0};
+
+// What one entry of the movie's code may spend: its script limit, at most the cap.
+UInt32 EntryLimit(const MovieData& movie) {
+    const UInt32 cap = gLimitCap.load(std::memory_order_relaxed), limit = ScriptLimitUnits(movie);
+    return cap && cap < limit ? cap : limit;
+}
+
 }  // namespace
 
 Machine* RunningMachine() { return gMachine; }
@@ -81,7 +91,7 @@ ScriptState& StateOf(ViewImpl& view) {
 }
 
 Machine::Machine(ViewImpl& v, ScriptState& s)
-    : view(v), state(s), budget(ScriptLimitUnits(v.movie)), left(budget), names(NameCaseOf(v.movie.version)) {}
+    : view(v), state(s), budget(EntryLimit(v.movie)), left(budget), names(NameCaseOf(v.movie.version)) {}
 
 void Machine::Stop(const std::string& why) {
     if (stopped) return;
@@ -133,8 +143,9 @@ bool Machine::OutOfWork(UInt32) {
     // The entry spent its movie's script limit: a runaway. An entry stopped for anything else (a throw nothing
     // caught, a stack too full, memory) is charged only for the work it did, and the view's code runs on.
     left = 0;
-    StopRunaway("it ran past its movie's script limit of " + Units(budget) + " (" +
-                std::to_string(view.movie.scriptTimeout) + " s)");
+    char seconds[32];
+    std::snprintf(seconds, sizeof(seconds), "%g", double(budget) / kScriptUnitsPerSecond);
+    StopRunaway("it ran past its movie's script limit of " + Units(budget) + " (" + seconds + " s)");
     return false;
 }
 
@@ -216,7 +227,7 @@ void EndScripts(ViewImpl& view) {
     // The movie trace tells how far inside its budget the view's code kept.
     if (GFxHost::TraceMovies())
         TraceLine("movie " + view.fileKey + " ends: its code's most work was " + std::to_string(s->mostInAnEntry) +
-                  " units in one entry (of its " + std::to_string(ScriptLimitUnits(view.movie)) + ")");
+                  " units in one entry (of its " + std::to_string(EntryLimit(view.movie)) + ")");
     s->account->Release();
     s->~ScriptState();
     GMemory::Free(s);
@@ -390,3 +401,9 @@ bool CallFunction(ViewImpl& view, const GFxValue& fn, const GFxValue& self, cons
 
 
 }  // namespace GFxKitInternal
+
+namespace GFxHost {
+
+void SetScriptLimitCap(unsigned units) { GFxKitInternal::gLimitCap.store(units, std::memory_order_relaxed); }
+
+}  // namespace GFxHost

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "FlashKit/ActionClips.h"
 #include "FlashKit/ActionLibrary.h"
 
 namespace GFxKitInternal {
@@ -396,6 +397,7 @@ GFxValue TextFieldSetNewTextFormat(Interpreter& in, const NativeArgs& a) {
 
 const NativeMember kTextFieldMethods[] = {
     {"autoSize", NativeMember::Getter, TextFieldGetAutoSize, 0, TextFieldSetAutoSize},
+    {"getDepth", NativeMember::Method, ClipGetDepth, 0},
     {"getNewTextFormat", NativeMember::Method, TextFieldGetNewTextFormat, 0},
     {"getTextFormat", NativeMember::Method, TextFieldGetTextFormat, 0},
     {"html", NativeMember::Getter, TextFieldGetFlag<&FieldState::html, EditTextChar::Flag_Html>, 0,
@@ -404,6 +406,7 @@ const NativeMember kTextFieldMethods[] = {
     {"length", NativeMember::Getter, TextFieldLength, 0},
     {"multiline", NativeMember::Getter, TextFieldGetFlag<&FieldState::multiline, EditTextChar::Flag_Multiline>, 0,
      TextFieldSetFlag<&FieldState::multiline, EditTextChar::Flag_Multiline>},
+    {"removeTextField", NativeMember::Method, ClipRemoveMovieClip, 0},
     {"setNewTextFormat", NativeMember::Method, TextFieldSetNewTextFormat, 0},
     {"setTextFormat", NativeMember::Method, TextFieldSetTextFormat, 0},
     {"textColor", NativeMember::Getter, TextFieldGetTextColor, 0, TextFieldSetTextColor},
@@ -433,6 +436,8 @@ FieldState* FieldStateOf(ViewImpl& view, DisplayObject* field) {
     s->multiline = (e.flags & EditTextChar::Flag_Multiline) != 0;
     s->html = (e.flags & EditTextChar::Flag_Html) != 0;
     s->box = e.bounds;
+    // The record's AutoSize flag sizes the field to its text as autoSize "left" does.
+    s->autoSize = (e.flags & EditTextChar::Flag_AutoSize) ? 1 : 0;
     field->field = s;
     return s;
 }

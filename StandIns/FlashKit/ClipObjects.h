@@ -53,7 +53,7 @@ const char* PropertyName(ClipProperty p);
 // values are not written through an iterator).
 class ChildList {
 public:
-    using Map = KMap<UInt16, DisplayObject*>;
+    using Map = KMap<SInt32, DisplayObject*>;
     using iterator = Map::iterator;
     using const_iterator = Map::const_iterator;
 
@@ -66,9 +66,9 @@ public:
     const_iterator end() const { return byDepth_.end(); }
     Map::const_reverse_iterator rbegin() const { return byDepth_.rbegin(); }
     Map::const_reverse_iterator rend() const { return byDepth_.rend(); }
-    iterator find(UInt16 depth) { return byDepth_.find(depth); }
-    const_iterator find(UInt16 depth) const { return byDepth_.find(depth); }
-    iterator lower_bound(UInt16 depth) { return byDepth_.lower_bound(depth); }
+    iterator find(SInt32 depth) { return byDepth_.find(depth); }
+    const_iterator find(SInt32 depth) const { return byDepth_.find(depth); }
+    iterator lower_bound(SInt32 depth) { return byDepth_.lower_bound(depth); }
     UPInt size() const { return byDepth_.size(); }
     bool empty() const { return byDepth_.empty(); }
 
@@ -92,7 +92,7 @@ private:
     struct Key {
         const char* name;
         UPInt size;
-        UInt16 depth;
+        SInt32 depth;
         DisplayObject* obj;
     };
     struct KeyOrder {

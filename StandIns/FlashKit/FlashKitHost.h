@@ -104,6 +104,10 @@ struct ScriptWork {
     size_t memory = 0;
 };
 ScriptWork GetScriptWork(GFxMovieView* view);
+// The most units of work one entry of any movie's code may spend from now on, below the movie's own script limit
+// (0, the start: each movie's own). The fuzz targets' bound: an entry run to its limit in their sanitizers' build
+// ends well within their time for an input, so that a hang they report is a fault, not a limit working.
+void SetScriptLimitCap(unsigned units);
 
 // ---- Text fields as the kit lays them out -----------------------------------------------------------------
 // A movie's text fields (DefineEditText) by character id: the variable each shows, its own text, and the

@@ -139,6 +139,7 @@ ViewImpl::~ViewImpl() {
     EndInput(*this);
     for (DisplayObject* f : boundFields) f->Release();
     boundFields.clear();
+    EndClips(*this);
     EndScripts(*this);
     root->Release();
     objects->view = nullptr;
@@ -160,8 +161,11 @@ void ViewImpl::Start() {
     RunActionList();
 }
 
-DisplayObject* ViewImpl::Instantiate(DisplayObject* parent, UInt16 id, UInt16 depth) {
-    const Character* ch = movie.Find(id);
+DisplayObject* ViewImpl::Instantiate(DisplayObject* parent, UInt16 id, SInt32 depth) {
+    return Instantiate(parent, movie.Find(id), id, depth);
+}
+
+DisplayObject* ViewImpl::Instantiate(DisplayObject* parent, const Character* ch, UInt16 id, SInt32 depth) {
     if (!ch || parent->level + 1 > kMaxNesting || objects->alive >= kMaxObjectsPerView) return nullptr;
     // Room for the object, and for its place in the list a frame makes of a clip's children.
     if (!movie.HasRoom(sizeof(DisplayObject) + 256 + sizeof(DisplayObject*) * (objects->alive + 1))) {
@@ -305,15 +309,17 @@ bool AddAction(ViewImpl& v, KVector<ViewImpl::Action>& list, ViewImpl::Action a)
 void ViewImpl::Place(DisplayObject* clip, const ControlTag& tag, UInt32 frame) {
     auto it = clip->children.find(tag.depth);
     DisplayObject* old = it != clip->children.end() ? it->second : nullptr;
+    // What code made or moved to the depth is not the timeline's to move (a character placed there replaces it).
+    const bool own = old && old->placeFrame != DisplayObject::kNotPlaced;
     PlacedProperties props;
     props.Take(tag);
     if (!tag.hasCharacter) {
-        if (old) props.ApplyTo(*this, old);
+        if (own) props.ApplyTo(*this, old);
         return;
     }
     DisplayObject* obj = NewPlaced(clip, tag, frame);
     if (!obj) return;
-    if (old && tag.isMove) TakeLook(old, obj);
+    if (own && tag.isMove) TakeLook(old, obj);
     props.ApplyTo(*this, obj);
     clip->children.Put(obj);
     ++stageChanges;
@@ -341,6 +347,8 @@ void ViewImpl::SetUpPlaced(DisplayObject* obj) {
         case Character::EditText: {
             // A field that shows a variable shows its value when it has one, and is brought up to it from then on.
             const EditTextChar* e = static_cast<const EditTextChar*>(obj->ch);
+            // A field its record sizes to its text has its state from the start (FieldStateOf).
+            if (e->flags & EditTextChar::Flag_AutoSize) FieldStateOf(*this, obj);
             ShowText(obj, e->initialText);
             if (!IsBoundField(obj) || !GrowWithin(*GMemory::GetCurrentHeap(), boundFields, 1, kMovieHeapSlack)) break;
             obj->AddRef();
@@ -414,7 +422,7 @@ void ViewImpl::ExecuteFrame(DisplayObject* clip, UInt32 frame, bool queueCode) {
             Place(clip, tag, frame);
         } else if (tag.kind == ControlTag::Remove) {
             auto it = clip->children.find(tag.depth);
-            if (it != clip->children.end()) {
+            if (it != clip->children.end() && it->second->placeFrame != DisplayObject::kNotPlaced) {
                 DisplayObject* gone = it->second;
                 clip->children.Erase(it);
                 TakeAway(gone);
@@ -501,6 +509,8 @@ void ViewImpl::GotoFrame(DisplayObject* clip, UInt32 frame) {
     const Timeline* timeline = clip->timeline;
     if (!timeline || timeline->frames.empty()) return;
     if (frame >= timeline->frames.size()) frame = UInt32(timeline->frames.size() - 1);
+    // Gone to by enterFrame code, the frame is the one shown: the timeline's advance in this step does not pass it.
+    if (enteringFrame) clip->enterFrameGoto = step;
     if (frame == clip->currentFrame) return;
     if (gotoNesting >= kMaxGotoNesting) {
         StopRunaway(*this, "a goto of " + clip->Path(),
@@ -538,20 +548,34 @@ void ViewImpl::GotoFrame(DisplayObject* clip, UInt32 frame) {
     QueueFrameCode(clip, frame);
     // Each depth as the frame holds it, in the order of the depths. Going back, what stays at its depth from the
     // same placement is kept, with the place and look the frame gives it, and the rest goes; going on, what the
-    // frames walked took away goes and what they moved moves. What the frame holds anew is placed.
+    // frames walked took away goes and what they moved moves. What the frame holds anew is placed. What code made or
+    // moved is not the timeline's: it stays where it is, unless the frame places a character at its depth.
     KVector<DisplayObject*> gone, made;
+    auto own = [](const DisplayObject* o) { return o->placeFrame != DisplayObject::kNotPlaced; };
     auto it = clip->children.begin();
     for (UPInt i = 0; i < walked.size();) {
-        const UInt16 depth = walked[i].depth;
+        const SInt32 depth = walked[i].depth;
         if (back) {
-            for (; it != clip->children.end() && it->first < depth; it = clip->children.Erase(it)) gone.push_back(it->second);
+            while (it != clip->children.end() && it->first < depth) {
+                if (!own(it->second)) {
+                    ++it;
+                    continue;
+                }
+                gone.push_back(it->second);
+                it = clip->children.Erase(it);
+            }
         } else {
             it = clip->children.lower_bound(depth);
         }
         DisplayObject* old = it != clip->children.end() && it->first == depth ? it->second : nullptr;
-        const DepthPlan p = PlanOf(walked, i, back ? nullptr : old);
-        if (back && old && p.character && p.frame == old->placeFrame && p.character->characterId == old->charId) {
+        const bool ours = old && own(old);
+        const DepthPlan p = PlanOf(walked, i, back || !ours ? nullptr : old);
+        if (back && ours && p.character && p.frame == old->placeFrame && p.character->characterId == old->charId) {
             p.props.ApplyTo(*this, old);
+            ++it;
+            continue;
+        }
+        if (old && !ours && !p.character) {
             ++it;
             continue;
         }
@@ -571,7 +595,14 @@ void ViewImpl::GotoFrame(DisplayObject* clip, UInt32 frame) {
         obj->AddRef();
         made.push_back(obj);
     }
-    for (; back && it != clip->children.end(); it = clip->children.Erase(it)) gone.push_back(it->second);
+    while (back && it != clip->children.end()) {
+        if (!own(it->second)) {
+            ++it;
+            continue;
+        }
+        gone.push_back(it->second);
+        it = clip->children.Erase(it);
+    }
     if (!gone.empty() || !made.empty()) ++stageChanges;
     // What was placed starts once the list of the clip's children is whole (held: a sprite's first frame may take
     // away what it placed twice, whose unload code may go anywhere).
@@ -587,7 +618,8 @@ void ViewImpl::GotoFrame(DisplayObject* clip, UInt32 frame) {
 }
 
 void ViewImpl::StepClip(DisplayObject* clip) {
-    if (clip->timeline && clip->playing && clip->bornStep != step && clip->timeline->frameCount > 1) {
+    if (clip->timeline && clip->playing && clip->bornStep != step && clip->enterFrameGoto != step &&
+        clip->timeline->frameCount > 1) {
         UInt32 next = clip->currentFrame + 1;
         if (next >= clip->timeline->frameCount) {
             GotoFrame(clip, 0);
@@ -617,9 +649,13 @@ void ViewImpl::StepClip(DisplayObject* clip) {
 void ViewImpl::StepFrame() {
     ++step;
     root->bornStep = 0;
-    // Each clip's enterFrame code before any timeline's code of the frame; then every timeline advances, and the
-    // code the frame reached runs.
+    // A clip dragged is where its mouse is; each clip's enterFrame code runs before any timeline's code of the frame;
+    // then every timeline advances (but one that code took to a frame, which shows it), and the code the frame
+    // reached runs.
+    FollowDrag(*this);
+    enteringFrame = true;
     EnterFrame(*this);
+    enteringFrame = false;
     StepClip(root);
     RunActionList();
 }

@@ -181,7 +181,7 @@ struct TextChar : Character {
 struct EditTextChar : Character {
     EditTextChar() : Character(EditText) {}
     // The record's two flag bytes, the first in the high byte.
-    enum : UInt16 { Flag_WordWrap = 0x4000, Flag_Multiline = 0x2000, Flag_Html = 0x0002 };
+    enum : UInt16 { Flag_WordWrap = 0x4000, Flag_Multiline = 0x2000, Flag_AutoSize = 0x0040, Flag_Html = 0x0002 };
     GRectF bounds;
     UInt16 flags = 0;
     UInt16 fontId = 0;

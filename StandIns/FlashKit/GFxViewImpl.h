@@ -11,6 +11,7 @@ namespace GFxKitInternal {
 
 struct ScriptState;
 struct ScriptNode;
+struct ClipsState;
 
 // What a text field's code changed of it (TextField's members): the style of its text and the style text set later
 // takes (setTextFormat, setNewTextFormat), its flags, how it sizes itself to its text, whether its text is HTML.
@@ -46,7 +47,9 @@ bool SizeFieldBox(ViewImpl& view, DisplayObject* field, bool width, double pixel
 struct DisplayObject : ScriptObject {
     const Character* ch = nullptr;
     UInt16 charId = 0;
-    UInt16 depth = 0;
+    // Its depth in its parent's list: a placement's depth in the file, or the depth its code made it at (or moved it
+    // to) and 16384 (ActionClips.h).
+    SInt32 depth = 0;
     GString name;
     GMatrix2D matrix;
     GRenderer::Cxform cxform;
@@ -62,13 +65,17 @@ struct DisplayObject : ScriptObject {
     // A sprite placed whose first frame's code has not run yet (no goto has taken it elsewhere since).
     bool firstFramePending = false;
     UInt32 bornStep = 0;
-    // The frame of its parent's timeline whose tag placed it (kNotPlaced: not placed by a timeline): a timeline
-    // going back keeps it when the frame it goes to holds it from that same placement.
+    // The frame of its parent's timeline whose tag placed it (kNotPlaced: not placed by a timeline, or moved off its
+    // depth by swapDepths): a timeline going back keeps it when the frame it goes to holds it from that same
+    // placement. What is not the timeline's its frames neither move nor take away.
     UInt32 placeFrame = kNotPlaced;
     static const UInt32 kNotPlaced = 0xFFFFFFFFu;
     // Its place, size, turn or alpha set by code (or by the program): the timeline's moves no longer change its
     // matrix or colours, as a player leaves a clip where its code put it.
     bool movedByCode = false;
+    // The view's step whose enterFrame code went to another frame of its timeline: that frame is the one shown, the
+    // timeline is not advanced past it in the same step.
+    UInt32 enterFrameGoto = 0;
     ChildList children;  // one reference each
     // Its own table: its variables and the members its code or the program set on it (functions its frame code
     // defines, handlers, ...), made when first set, charged to the view's script memory (one reference; null: none).
@@ -156,6 +163,8 @@ public:
     KVector<DisplayObject*> boundFields;
     UInt32 stageChanges = 0;
     UInt32 fieldsSeenChanges = ~0u, fieldsSeenStage = ~0u;
+    ClipsState* clips = nullptr;    // the drag and what the kit said it does not run (ActionClips.cpp), or null
+    bool enteringFrame = false;     // the clips' enterFrame code of a step is running
     KVector<UInt16> initRun;        // the sprites whose init code (DoInitAction) has run, in order
 
     // ---- Input (MovieInput.cpp) ----
@@ -238,7 +247,10 @@ public:
     // the action list; nothing for the frame it shows.
     void GotoFrame(DisplayObject* clip, UInt32 frame);
     void Place(DisplayObject* clip, const ControlTag& tag, UInt32 frame);
-    DisplayObject* Instantiate(DisplayObject* parent, UInt16 id, UInt16 depth);
+    DisplayObject* Instantiate(DisplayObject* parent, UInt16 id, SInt32 depth);
+    // A display object of the character (its id in the movie, or 0) at the depth of the parent, not yet in its list;
+    // null past the view's display objects or its movie's heap.
+    DisplayObject* Instantiate(DisplayObject* parent, const Character* ch, UInt16 id, SInt32 depth);
     // A display object made for a placement tag of the clip's timeline (its frame), not yet in its parent's list.
     DisplayObject* NewPlaced(DisplayObject* clip, const ControlTag& tag, UInt32 frame);
     // What a display object placed and put in its parent's list starts with, by its kind: a sprite its first
@@ -334,6 +346,11 @@ const UInt32 kMaxGotoNesting = 16;
 
 // Whether the display object is still shown: under the root, or under a level's clip.
 bool OnStage(const ViewImpl& view, const DisplayObject* o);
+// The clip dragged (startDrag) put where its mouse is, at each frame of the view; the drag ended (the view's restart);
+// the drag and what the kit said it does not run let go of (the view's end). ActionClips.cpp.
+void FollowDrag(ViewImpl& view);
+void EndDrag(ViewImpl& view);
+void EndClips(ViewImpl& view);
 // _xmouse (`x`) or _ymouse of a clip: the mouse of the event being handled (else the first) in the clip's own
 // coordinates, in pixels to the twip (ActionInput.cpp).
 double MouseInClip(const ViewImpl& view, const DisplayObject* clip, bool x);

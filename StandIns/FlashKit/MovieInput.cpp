@@ -797,6 +797,7 @@ void EndInput(ViewImpl& v) {
         Hold(m.pressed, nullptr);
     }
     Hold(v.focus, nullptr);
+    EndDrag(v);
     for (ViewImpl::Load& l : v.loads)
         if (l.target) l.target->Release();
     v.loads.clear();

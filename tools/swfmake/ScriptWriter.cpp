@@ -57,7 +57,7 @@ bool Tokenize(const std::string& s, std::vector<Token>* out, std::string* error)
             for (const char* op : two)
                 if (s.compare(i, 2, op) == 0) t.text = op;
             if (t.text.empty()) {
-                if (!std::strchr("+-*/%<>!()[].,=", c)) {
+                if (!std::strchr("+-*/%<>!()[].,={}:", c)) {
                     *error = std::string("unexpected character '") + c + "'";
                     return false;
                 }
@@ -279,6 +279,22 @@ public:
             int n;
             if (!List("]", &n)) return false;
             Op(0x42);
+        } else if (t.kind == Token::Op && t.text == "{") {
+            // An object literal: each member's name and value in turn, their count, InitObject.
+            int n = 0;
+            if (!Accept("}")) {
+                do {
+                    const Token name = Peek();
+                    if (name.kind != Token::Name && name.kind != Token::String) return Fail("a member's name is missing");
+                    ++pos;
+                    PushString(name.text);
+                    if (!Expect(":") || !Expression()) return false;
+                    ++n;
+                } while (Accept(","));
+                if (!Expect("}")) return false;
+            }
+            PushNumber(n);
+            Op(0x43);
         } else if (t.kind == Token::Name) {
             if (t.text == "new") {
                 if (!New()) return false;

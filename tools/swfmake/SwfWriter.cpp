@@ -445,17 +445,21 @@ struct Builder {
 
     bool Field(const std::vector<std::string>& w) {
         // field <id> x y w h [size <px>] [color #c] [font <id>] [var <name>] [text "<t>"]
-        //   [align left|right|center|justify] [multiline] [wordwrap] [margins <left> <right>] [indent <px>]
-        //   [leading <px>]
+        //   [align left|right|center|justify] [multiline] [wordwrap] [autosize] [margins <left> <right>]
+        //   [indent <px>] [leading <px>]
         if (w.size() < 6) return Fail("field id x y w h ...");
         std::string var, text, align = "left";
         unsigned font = 0;
         double size = 20, margins[2] = {0, 0}, indent = 0, leading = 0;
-        bool multiline = false, wordWrap = false;
+        bool multiline = false, wordWrap = false, autoSize = false;
         uint8_t color[4] = {255, 255, 255, 255};
         for (size_t i = 6; i < w.size(); ++i) {
             if (w[i] == "multiline") {
                 multiline = true;
+                continue;
+            }
+            if (w[i] == "autosize") {
+                autoSize = true;
                 continue;
             }
             if (w[i] == "wordwrap") {
@@ -493,7 +497,7 @@ struct Builder {
         // Text (when given), word wrap, multiline, read-only, colour, font; then layout and not selectable.
         uint8_t f1 = 0x08 | 0x04 | (font ? 0x01 : 0) | (text.empty() ? 0 : 0x80) | (wordWrap ? 0x40 : 0) |
                      (multiline ? 0x20 : 0);
-        uint8_t f2 = 0x20 | 0x10;
+        uint8_t f2 = 0x20 | 0x10 | (autoSize ? 0x40 : 0);
         b.U8(f1);
         b.U8(f2);
         if (font) b.U16(font);
@@ -889,6 +893,13 @@ bool Build(const std::string& description, std::vector<uint8_t>* out, std::strin
             ok = b.Field(w);
         } else if (c == "button") {
             ok = b.Button(w);
+        } else if (c == "export" && w.size() == 3) {
+            // export <id> <name>: ExportAssets, the character under its linkage name (attachMovie's id).
+            Bits t;
+            t.U16(1);
+            t.U16(unsigned(std::atoi(w[1].c_str())));
+            t.Str(w[2]);
+            Tag(b.defs, 56, t.bytes);
         } else if (c == "sprite" && w.size() >= 2) {
             if (b.timelines.size() > 1) return fail("a sprite inside a sprite");
             Bits* body = new Bits();
@@ -951,10 +962,96 @@ bool Build(const std::string& description, std::vector<uint8_t>* out, std::strin
     return true;
 }
 
+namespace {
+
+// Where a line of a description with its includes read in came from: the file and its line there, and for a line
+// of an included file the line of the description that included it first.
+struct LineOrigin {
+    std::string file;
+    int line;
+    int includedAt;
+};
+
+const int kMaxIncludeDepth = 8;
+
+// Appends the lines of `text` (read from `file`) to `out`, each include line replaced by the lines of the file it
+// names, relative to `file`'s folder; `origins` gets one entry a line. `includedAt` is the line of the top
+// description that led here (0 for the top description itself).
+bool Expand(const std::string& file, const std::string& text, int depth, int includedAt, std::string* out,
+            std::vector<LineOrigin>* origins, std::string* error) {
+    std::istringstream in(text);
+    std::string line;
+    for (int lineNo = 1; std::getline(in, line); ++lineNo) {
+        const std::vector<std::string> w = Words(line);
+        const int at = includedAt ? includedAt : lineNo;
+        if (w.empty() || w[0] != "include") {
+            out->append(line).push_back('\n');
+            origins->push_back({file, lineNo, includedAt});
+            if (out->size() > kMaxDescriptionBytes) {
+                *error = "with the files it includes it is beyond the " + std::to_string(kMaxDescriptionBytes >> 20) +
+                         " MiB a movie description may be";
+                return false;
+            }
+            continue;
+        }
+        const std::string where = file + ", line " + std::to_string(lineNo) + ": ";
+        if (w.size() != 2) {
+            *error = where + "include needs one file";
+            return false;
+        }
+        if (depth >= kMaxIncludeDepth) {
+            *error = where + "includes nested more than " + std::to_string(kMaxIncludeDepth) + " deep";
+            return false;
+        }
+        const size_t slash = file.find_last_of('/');
+        const std::string named = w[1][0] == '/' || slash == std::string::npos ? w[1] : file.substr(0, slash + 1) + w[1];
+        std::string included;
+        const std::string why = TextFormats::ReadTextFile(named, kMaxDescriptionBytes, "a movie description", &included);
+        if (!why.empty()) {
+            *error = where + named + " " + why;
+            return false;
+        }
+        if (!Expand(named, included, depth + 1, at, out, origins, error)) return false;
+    }
+    return true;
+}
+
+// Build's "line N: why" of the description read with its includes, told by the file the line came from.
+std::string WhereInFiles(const std::string& why, const std::vector<LineOrigin>& origins) {
+    const std::string prefix = "line ";
+    if (why.compare(0, prefix.size(), prefix) != 0) return why;
+    size_t end = prefix.size();
+    int n = 0;
+    while (end < why.size() && std::isdigit(static_cast<unsigned char>(why[end]))) n = n * 10 + (why[end++] - '0');
+    if (n < 1 || size_t(n) > origins.size()) return why;
+    const LineOrigin& o = origins[size_t(n) - 1];
+    if (o.includedAt == 0) return prefix + std::to_string(o.line) + why.substr(end);
+    return o.file + ", line " + std::to_string(o.line) + " (included at line " + std::to_string(o.includedAt) + ")" +
+           why.substr(end);
+}
+
+}  // namespace
+
+bool ExpandIncludes(const std::string& descriptionPath, std::string* out, std::string* error) {
+    std::vector<LineOrigin> origins;
+    return TextFormats::ParseTextFile(descriptionPath, kMaxDescriptionBytes, "a movie description", error,
+                                      [&](const std::string& text, std::string* why) {
+                                          out->clear();
+                                          return Expand(descriptionPath, text, 0, 0, out, &origins, why);
+                                      });
+}
+
 bool BuildFile(const std::string& descriptionPath, std::vector<uint8_t>* out, std::string* path, std::string* error) {
     return TextFormats::ParseTextFile(
         descriptionPath, kMaxDescriptionBytes, "a movie description", error,
-        [&](const std::string& text, std::string* why) { return Build(text, out, path, why); });
+        [&](const std::string& text, std::string* why) {
+            std::string whole;
+            std::vector<LineOrigin> origins;
+            if (!Expand(descriptionPath, text, 0, 0, &whole, &origins, why)) return false;
+            if (Build(whole, out, path, why)) return true;
+            *why = WhereInFiles(*why, origins);
+            return false;
+        });
 }
 
 }  // namespace SwfMake

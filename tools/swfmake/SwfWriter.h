@@ -12,12 +12,15 @@
 //       fill: fill #rrggbb[aa] | linear #c1 #c2 | radial #c1 #c2 | bitmap <bitmap id>
 //   font <id> <name>                 a device font (no glyphs)
 //   field <id> <x> <y> <w> <h> [size <px>] [color #c] [font <id>] [var <name>] [text "<text>"]
-//         [align left|center|right|justify] [multiline] [wordwrap] [margins <left> <right>] [indent <px>]
-//         [leading <px>]
+//         [align left|center|right|justify] [multiline] [wordwrap] [autosize] [margins <left> <right>]
+//         [indent <px>] [leading <px>]
 //                                    a text field: multiline shows the text's line breaks (one line without
-//                                    it), wordwrap also wraps its lines at the field's width; margins, the
-//                                    first line's indent and the leading (space between lines, may be
-//                                    negative) as the field's layout stores them
+//                                    it), wordwrap also wraps its lines at the field's width, autosize sizes it
+//                                    to its text (the record's AutoSize flag); margins, the first line's indent
+//                                    and the leading (space between lines, may be negative) as the field's
+//                                    layout stores them
+//   export <id> <name>               ExportAssets: the character (a sprite) under a linkage name, which
+//                                    attachMovie("<name>", ...) makes an instance of
 //   button <id> <character id>       a button showing the character in every state
 //   button <id> [menu]               a button of its own (a menu button: TrackAsMenu), up to its "end":
 //     <states> <character id> [at <x> <y>] [scale <sx> <sy>]   a record: states up, over, down, hit joined by ","
@@ -39,6 +42,11 @@
 //     <statement>                    statements one a line, up to a line "end"; with a dotted name
 //     ...                            (function menu.play.onRelease()) the function is set as that member
 //   end
+//   include <file>                   the lines of another description file in this line's place (its path
+//                                    relative to the folder of the file that names it): code several movies share,
+//                                    such as the sample menus' input. A later function of the same name takes the
+//                                    place of an included one (its definition runs later). Read by BuildFile and
+//                                    ExpandIncludes, not by Build; includes nest 8 deep at most
 //   class <id> <name> [extends <base>]   an ActionScript 2 class as the usual tools write one: an exported sprite
 //     function <name>(<param>, ...)      <id> ("__Packages.<name>", no frames) and, in the current frame of the
 //       <statement> ...                  root, its init code (DoInitAction) defining _global.<name> when it is not
@@ -58,7 +66,7 @@
 //   <expr>                           a call whose value is dropped: f(a, b), clip.gotoAndStop(2), ...
 // Expressions: numbers, "strings" (\n a line break, \" a quote), true, false, undefined, null, names (locals,
 // the timeline's variables and clips, _root, _parent, this), members a.b and a[<expr>], calls f(...) and
-// a.b(...), arrays [<expr>, ...], int(<expr>) (towards zero), trace(<expr>) (the Trace action), new Name(...) and
+// a.b(...), arrays [<expr>, ...], objects {<name>: <expr>, ...} (InitObject), int(<expr>) (towards zero), trace(<expr>) (the Trace action), new Name(...) and
 // new a.Name(...) (NewObject: a class of _global, or a built-in one; NewMethod), fscommand(<command>, <arguments>) (GetURL "FSCommand:..." when both are constant strings, else
 // GetURL2), loadMovie(<address>, <target>) and loadMovieNum(<address>, <level>) (GetURL2), ExternalInterface (the
 // path flash.external.ExternalInterface, as the tools compile it once imported), unary ! and -, and
@@ -77,8 +85,13 @@ namespace SwfMake {
 bool Build(const std::string& description, std::vector<uint8_t>* out, std::string* path, std::string* error);
 // A description file larger than this is refused unread (the sample disc's are a few kilobytes).
 const uint64_t kMaxDescriptionBytes = uint64_t(16) << 20;
-// Build of a description file; false with its path and why it was not read, or the line it cannot read.
+// Build of a description file with its includes read in; false with its path and why it was not read, or the line
+// it cannot read (in an included file: "<file>, line N (included at line M): why").
 bool BuildFile(const std::string& descriptionPath, std::vector<uint8_t>* out, std::string* path, std::string* error);
+
+// The description file's text with its includes read in, as BuildFile builds it (for a caller that changes it
+// before Build); false with its path and why it, or a file it includes, could not be read.
+bool ExpandIncludes(const std::string& descriptionPath, std::string* out, std::string* error);
 
 // Compresses a plain movie (FWS) into its CWS form.
 std::vector<uint8_t> Compress(const std::vector<uint8_t>& plain);

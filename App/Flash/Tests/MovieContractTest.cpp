@@ -627,15 +627,18 @@ MovieDefinitions ReadMovie(const std::string& description) {
 }
 
 // The sample disc's movies by the name the game loads them by ("hud.swf", "AAA/ZuzEzidoDE.swf"), with their
-// descriptions.
+// descriptions as swfmake builds them (what they include read in; the included files are no movies).
 std::map<std::string, std::string> SampleMovies() {
     std::map<std::string, std::string> movies;
     const fs::path folder = kDiscSources / "movies";
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         if (!entry.is_regular_file() || entry.path().extension() != ".txt") continue;
         const std::string parent = entry.path().parent_path().filename().string();
+        if (parent == "common") continue;
         const std::string name = entry.path().stem().string() + ".swf";
-        movies[parent == "AAA" ? "AAA/" + name : name] = ReadAll(entry.path());
+        std::string description, error;
+        EXPECT_TRUE(SwfMake::ExpandIncludes(entry.path().string(), &description, &error)) << error;
+        movies[parent == "AAA" ? "AAA/" + name : name] = description;
     }
     return movies;
 }

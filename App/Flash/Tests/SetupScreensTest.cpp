@@ -337,6 +337,13 @@ TEST_F(SetupScreensTest, BothNameScreensUseAKeyboardWhereThereIsOne) {
         EXPECT_EQ(&callback, keyboard.callback);
         EXPECT_EQ(Globals::Language()->GetIngameString("MENU.NAMEENTRY") + "|Ana|16|queue", keyboard.asked);
         EXPECT_EQ(2u, screen.GetInputFlags());  // buttons only while it is up
+        // A while it is up asks nothing again, whether the keyboard takes another entry or says it is busy.
+        Call(screen, "ShowKeyboard", {Value::Num(0)});
+        keyboard.busy = true;
+        Call(screen, "ShowKeyboard", {Value::Num(0)});
+        keyboard.busy = false;
+        EXPECT_EQ(1, keyboard.opens);
+        EXPECT_EQ(2u, screen.GetInputFlags());
         callback.OnKeyboardDisplayClose(forty);
         EXPECT_EQ(3u, screen.GetInputFlags());
         EXPECT_EQ(std::vector<std::string>{"_root.updatePlayerName(\"" + forty + "\")"}, Invoked(screen));
@@ -437,6 +444,13 @@ TEST_F(SetupScreensTest, ThePauseScreenSendsTheCalibrateButtonOnceThenOnChanges)
     screen.Advance(0.1f);
     screen.Advance(0.1f);
     EXPECT_EQ(std::vector<std::string>{"_root.quitConfirmed()"}, Invoked(screen));
+    // Quitting is confirmed for good: a "Quit" while the screen goes (a second press) asks nothing.
+    Invoked(*screen.GetQuitDialog());
+    Call(screen, "Quit");
+    EXPECT_FALSE(Manager().HasModalDialog());
+    EXPECT_TRUE(Invoked(*screen.GetQuitDialog()).empty());
+    screen.Advance(0.1f);
+    EXPECT_TRUE(Invoked(screen).empty());
     // The camera calls are taken and do nothing.
     Call(screen, "KinectTuner");
     Call(screen, "SwitchTracking");
@@ -482,6 +496,12 @@ TEST_F(SetupScreensTest, AcceptingTheMotionPlusVideoLeavesOnlyOnceTheSaveIsWritt
     EXPECT_EQ(2u, app_->resetCode);
     EXPECT_FALSE(screen->IsLeaving());
     EXPECT_TRUE(dialog.IsOpen());
+    // The video is chosen for good: a call while the picture fades (a second press) asks nothing again.
+    EXPECT_TRUE(screen->IsVideoChosen());
+    Invoked(dialog);
+    Call(*screen, "PlayMotionPlusVideo");
+    EXPECT_TRUE(Invoked(dialog).empty());
+    EXPECT_FALSE(Manager().HasModalDialog());
 }
 
 TEST_F(SetupScreensTest, AcceptingTheMotionPlusVideoLeavesWhenTheSaveNeverComes) {

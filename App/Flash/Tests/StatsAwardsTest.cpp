@@ -10,6 +10,7 @@
 #include "App/PlayerData/SaveData.h"
 #include "Core/CrossPlat/Thread/ITaskQueue.h"
 #include "Core/Plat/RichPresence/Wii/WiiTrophyManager.h"
+#include "tools/swfmake/SwfWriter.h"
 
 namespace {
 
@@ -139,7 +140,9 @@ TEST_F(StatsAwardsTest, AnAwardServiceWithoutAwardsGivesTwoEmptyArrays) {
 // code, never stopped; the D-pad's turn to the last page empties the rows for a frame drawn and then shows its ten.
 TEST_F(StatsAwardsTest, TheAwardsScreenShowsTwoHundredAwardsTenAPage) {
     const int kAwards = 200;
-    std::string description = SourceText::ReadAll(SourceText::DiscSources() / "movies" / "awards.txt");
+    std::string description, error;
+    ASSERT_TRUE(SwfMake::ExpandIncludes((SourceText::DiscSources() / "movies" / "awards.txt").string(), &description,
+                                        &error)) << error;
     // The rows are filled from the lists set below: the movie's own call of the game, which would set the console's
     // list in their place, is left out.
     const std::string ask = "  ExternalInterface.call(\"GetAwardsData\")\n";

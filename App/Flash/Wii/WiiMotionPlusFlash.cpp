@@ -16,6 +16,7 @@ WiiMotionPlusFlash::WiiMotionPlusFlash(const char* fileName, u32 flags, bool asy
     : GameConfigFlash(fileName, flags, asynchLoad),
       m_MotionPlusConfirmDialog(CreateQuestionDialog()),
       m_Leaving(false),
+      m_VideoChosen(false),
       m_SaveWait(0.0f) {}
 
 WiiMotionPlusFlash::~WiiMotionPlusFlash() { DeleteQuestionDialog(m_MotionPlusConfirmDialog); }
@@ -30,10 +31,15 @@ bool WiiMotionPlusFlash::ExternalInterfaceCallback(const std::string& methodName
 }
 
 void WiiMotionPlusFlash::PlayMotionPlusVideo(const Args&) {
+    // Once the player said yes the question is answered for good: a call after it (a press while the picture
+    // fades) asks nothing again.
+    if (m_VideoChosen) return;
     AskQuestion(m_MotionPlusConfirmDialog, "<DIALOG.MOTIONPLUS_CONFIRM>", "<DIALOG.MOTIONPLUS_CONFIRM_TITLE>");
 }
 
 void WiiMotionPlusFlash::Advance(float deltaT) {
+    // The screen is left for the video: a press meanwhile chooses nothing on it.
+    if (m_VideoChosen) HoldInput();
     AppFlashMovie::Advance(deltaT);
     if (m_Leaving) {
         TickLeaving(deltaT);
@@ -42,6 +48,7 @@ void WiiMotionPlusFlash::Advance(float deltaT) {
     if (TakeQuestionAnswer(m_MotionPlusConfirmDialog) != FDCR_YES) return;
     if (PlayerData::gPlayerData) PlayerData::gPlayerData->ForceSave();
     m_Leaving = true;
+    m_VideoChosen = true;
     m_SaveWait = 0.0f;
     // Once leaving is scheduled the storage is locked for good: the save must be written first.
     TickLeaving(0.0f);

@@ -32,6 +32,8 @@ public:
     DialogFlashMovie* GetConfirmDialog() const { return m_MotionPlusConfirmDialog; }
     // The player said yes and the screen waits for the save before leaving.
     bool IsLeaving() const { return m_Leaving; }
+    // The player said yes: the screen leaves for the video and takes no more input, and asks no more.
+    bool IsVideoChosen() const { return m_VideoChosen; }
 
 private:
     void PlayMotionPlusVideo(const Args& args);
@@ -40,6 +42,7 @@ private:
 
     DialogFlashMovie* m_MotionPlusConfirmDialog;
     bool m_Leaving;
+    bool m_VideoChosen;
     float m_SaveWait;
 };
 

@@ -19,7 +19,8 @@ WiiPauseFlash::WiiPauseFlash(const char* fileName, u32 flags, bool asynchLoad)
     : AppFlashMovie(fileName, flags, asynchLoad),
       m_QuitConfirmDialog(CreateQuestionDialog()),
       gotMPlus(false),
-      doneFirstFrame(false) {}
+      doneFirstFrame(false),
+      quitChosen(false) {}
 
 WiiPauseFlash::~WiiPauseFlash() { DeleteQuestionDialog(m_QuitConfirmDialog); }
 
@@ -35,6 +36,8 @@ void WiiPauseFlash::KinectTuner(const Args&) {}
 void WiiPauseFlash::ToggleTracking(const Args&) {}
 
 void WiiPauseFlash::Quit(const Args&) {
+    // Quitting confirmed is answered for good: a call after it (a press while the screen goes) asks nothing.
+    if (quitChosen) return;
     AskQuestion(m_QuitConfirmDialog, "<DIALOG.MESSAGEQUIT>", "<DIALOG.TITLEQUIT>");
 }
 
@@ -63,6 +66,7 @@ void WiiPauseFlash::Advance(float deltaT) {
     AppFlashMovie::Advance(deltaT);
     if (m_QuitConfirmDialog && !m_QuitConfirmDialog->IsOpen()) {
         if (TakeQuestionAnswer(m_QuitConfirmDialog) == FDCR_YES) {
+            quitChosen = true;
             std::vector<ASValue> none;
             Invoke("_root.quitConfirmed", none, nullptr);
         }

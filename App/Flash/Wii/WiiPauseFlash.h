@@ -31,6 +31,8 @@ public:
     bool IsLoaded() override;
 
     DialogFlashMovie* GetQuitDialog() const { return m_QuitConfirmDialog; }
+    // The player confirmed quitting: the screen leaves, and a call of "Quit" after it asks nothing.
+    bool IsQuitChosen() const { return quitChosen; }
 
     // Switches MotionPlus on for the remotes of the players dancing in slots 0 and 1; true when one of those
     // remotes has a MotionPlus attached.
@@ -49,6 +51,7 @@ private:
     DialogFlashMovie* m_QuitConfirmDialog;
     bool gotMPlus;
     bool doneFirstFrame;
+    bool quitChosen;
 };
 
 }  // namespace FlashMovies

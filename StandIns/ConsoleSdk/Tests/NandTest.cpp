@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -159,6 +163,99 @@ TEST_F(NandTest, AHostFailureIsToldWithTheFilesNames) {
                   "\"" + reason,
               testing::internal::GetCapturedStderr());
     NANDClose(&info);
+}
+
+// A write the host cuts short fails whole, as on storage that fails, and is said: past the process's file-size
+// limit (which stands for a disk nearly full too, whose writes come up short the same way) a new file and one
+// that grows keep their old lengths and bytes, the position stays, and the program lives on (no SIGXFSZ).
+TEST_F(NandTest, AWriteTheHostCutsShortFailsWhole) {
+    ASSERT_EQ(Put(Home("old"), std::vector<uint8_t>(300, 1)), 300);
+    ASSERT_EQ(NANDCreate("/tmp/new", NAND_PERM_OWNER_MASK, 0), NAND_RESULT_OK);
+    NANDFileInfo old, fresh;
+    ASSERT_EQ(NANDOpen(Home("old").c_str(), &old, NAND_ACCESS_WRITE), NAND_RESULT_OK);
+    ASSERT_EQ(NANDOpen("/tmp/new", &fresh, NAND_ACCESS_WRITE), NAND_RESULT_OK);
+    const std::vector<uint8_t> twos(1000, 2), threes(300, 3);
+    struct rlimit limit;
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &limit));
+    const struct rlimit before = limit;
+    limit.rlim_cur = 400;
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limit));
+    testing::internal::CaptureStderr();
+    const int32_t overNew = NANDWrite(&fresh, twos.data(), 1000);
+    const int32_t inPlace = NANDWrite(&old, threes.data(), 300);
+    const int32_t overOld = NANDWrite(&old, twos.data(), 1000);
+    const std::vector<uint8_t> newAfter = Get("/tmp/new"), oldAfter = Get(Home("old"));
+    const int32_t within = NANDWrite(&old, twos.data(), 100);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &before));
+    EXPECT_EQ(overNew, NAND_RESULT_UNKNOWN);
+    EXPECT_EQ(inPlace, 300);
+    EXPECT_EQ(overOld, NAND_RESULT_UNKNOWN);
+    EXPECT_EQ(newAfter.size(), 0u);
+    EXPECT_EQ(oldAfter, threes);
+    EXPECT_EQ(within, 100);
+    std::vector<uint8_t> whole = threes;
+    whole.resize(400, 2);
+    EXPECT_EQ(Get(Home("old")), whole);  // after the 300 bytes: the failed write did not move the position
+    EXPECT_EQ(said, "storage: could not write \"/tmp/new\" on the host (" + root_ + "/tmp/new: " +
+                        std::strerror(EFBIG) + ")\nstorage: could not write \"" + Home("old") + "\" on the host (" +
+                        root_ + Home("old") + ": " + std::strerror(EFBIG) + ")\n");
+    NANDClose(&old);
+    NANDClose(&fresh);
+}
+
+// A process that takes the storage folder holds it while it runs: another is refused, told the folder and the
+// process; once that process is gone, killed or ended, the file it left in the folder refuses no one. The file is
+// out of the storage calls' reach and not counted as stored.
+TEST_F(NandTest, AFolderIsTakenByOneProcessAtATime) {
+    struct Holder {
+        pid_t pid = -1;
+        int end = -1;  // closed: the holder ends
+    };
+    // A process of its own takes the folder and holds it until its end of the pipe closes.
+    const auto hold = [] {
+        Holder holder;
+        int ready[2], end[2];
+        if (pipe(ready) != 0 || pipe(end) != 0) return holder;
+        holder.pid = fork();
+        if (holder.pid == 0) {
+            close(end[1]);
+            std::string error;
+            const char taken = Host::Nand::TakeFolder(&error) ? 1 : 0;
+            char nothing;
+            _exit(write(ready[1], &taken, 1) == 1 && taken && read(end[0], &nothing, 1) == 0 ? 0 : 1);
+        }
+        close(ready[1]);
+        close(end[0]);
+        char taken = 0;
+        if (holder.pid < 0 || read(ready[0], &taken, 1) != 1 || !taken) ADD_FAILURE() << "no process took the folder";
+        close(ready[0]);
+        holder.end = end[1];
+        return holder;
+    };
+    const auto refusal = [this](pid_t pid) {
+        return "the folder " + root_ + " is in use by process " + std::to_string(pid) +
+               ", another run of the game: a second run on it would write over that run's saves";
+    };
+    std::string error;
+    const Holder killed = hold();
+    EXPECT_FALSE(Host::Nand::TakeFolder(&error));
+    EXPECT_EQ(error, refusal(killed.pid));
+    kill(killed.pid, SIGKILL);
+    int status = 0;
+    EXPECT_EQ(waitpid(killed.pid, &status, 0), killed.pid);
+    close(killed.end);
+    const Holder ended = hold();
+    error.clear();
+    EXPECT_FALSE(Host::Nand::TakeFolder(&error));
+    EXPECT_EQ(error, refusal(ended.pid));
+    close(ended.end);
+    EXPECT_EQ(waitpid(ended.pid, &status, 0), ended.pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(Host::Nand::TakeFolder(&error)) << error;
+    struct stat left;
+    EXPECT_EQ(0, stat((root_ + "/tavimo-in-use.lock").c_str(), &left));
+    EXPECT_EQ(Host::Nand::UsedFiles(), 0u);
 }
 
 TEST_F(NandTest, CallsAreLoggedOnlyOnceATestAsks) {

@@ -385,8 +385,9 @@ TEST_F(TextFieldCode, WhatTheCodeSetsIsDrawn) {
     EXPECT_EQ(wrapped[6], 102) << "the second line starts at the left";
 }
 
-// A field's _width and _height are its box: as it sizes itself to its text (autoSize), or as its code set them. Set,
-// the box takes the size in its parent (its text laid out again in it); the field is not scaled as a clip is.
+// A field's _width and _height are its box: as it sizes itself to its text (autoSize, or its record's AutoSize flag),
+// or as its code set them. Set, the box takes the size in its parent (its text laid out again in it); the field is
+// not scaled as a clip is.
 TEST_F(TextFieldCode, AFieldsWidthAndHeightAreItsBox) {
     EditTextRecord abc;  // 100 x 20 pixels
     abc.text = "abc";
@@ -417,6 +418,11 @@ TEST_F(TextFieldCode, AFieldsWidthAndHeightAreItsBox) {
          "string false,true,false"},
     };
     for (const FieldCase& c : cases) EXPECT_EQ(Result(abc, c.code), c.want) << c.what;
+    // The record's AutoSize flag (its second flag byte's 0x40) sizes the field to its text as autoSize "left" does.
+    EditTextRecord sized = abc;
+    sized.flags = 0x0040;
+    EXPECT_EQ(Result(sized, Asm().Set("r", both("_width", "_height"))), "string 28,18.4");
+    EXPECT_EQ(Result(sized, Asm().Code(Put("text", Asm().Str("abcdef"))).Set("r", both("_width", "autoSize"))), "string 52,left");
     // A box 44 pixels wide at 100 holds five cells of its text, drawn where they were.
     EditTextRecord wide = abc;
     wide.text = "abcdefghij";

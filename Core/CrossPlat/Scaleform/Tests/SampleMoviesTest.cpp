@@ -340,6 +340,83 @@ TEST_F(SampleScreens, TheLoadingScreensTellTheEndOfTheIntroductionAndListThePlay
     }
 }
 
+// The sample menus' D-pad (movies/common/menu.txt): the light goes to the nearest button in the key's direction, by
+// where the buttons stand, and stays where none stands that way. The main menu's grid: play and survival side by
+// side, versus and options under them, the MotionPlus video's button below in the middle.
+TEST_F(SampleScreens, TheMainMenusDpadLightsTheNearestButtonInItsDirection) {
+    Open("flash/menumain.swf");
+    for (int i = 0; i < 8; ++i) player_->Advance(1.0f / 30);  // past the frames that take no press
+    const char* const names[] = {"playButton", "survivalButton", "versusButton", "optionsButton", "motionPlusButton"};
+    enum { kPlay, kSurvival, kVersus, kOptions, kMotionPlus };
+    const UInt keys[4] = {38, 40, 37, 39};
+    const char* const keyNames[4] = {"up", "down", "left", "right"};
+    // From each button: the one lit after up, down, left and right.
+    const int lit[5][4] = {
+        {kPlay, kVersus, kPlay, kSurvival},
+        {kSurvival, kOptions, kPlay, kSurvival},
+        {kPlay, kMotionPlus, kVersus, kOptions},
+        {kSurvival, kMotionPlus, kVersus, kOptions},
+        {kVersus, kMotionPlus, kVersus, kOptions},
+    };
+    GFxMovieView* view = player_->GetMovieView();
+    for (int from = 0; from < 5; ++from) {
+        for (int k = 0; k < 4; ++k) {
+            Call("_root.light", {ASValue(u32(from))});
+            view->HandleEvent(GFxKeyEvent(GFxEvent::KeyDown, keys[k]));
+            view->HandleEvent(GFxKeyEvent(GFxEvent::KeyUp, keys[k]));
+            const int to = int(Number("_root.lit"));
+            EXPECT_EQ(lit[from][k], to) << keyNames[k] << " from " << names[from] << " lit "
+                                        << (to >= 0 && to < 5 ? names[to] : "?");
+            for (int b = 0; b < 5; ++b)
+                EXPECT_EQ(b == to, Number((std::string("_root.") + names[b] + ".lit._visible").c_str()) == 1)
+                    << names[b] << " after " << keyNames[k] << " from " << names[from];
+        }
+    }
+}
+
+// One choice a showing: a choice that asks the game a question (the main menu's MotionPlus video) takes no press
+// until the menu runs again after the question (the game holds it while its dialog is up) and for a quarter of a
+// second (8 frames) after, and one that leaves the screen (play) takes none after it.
+TEST_F(SampleScreens, AMenuTakesOneChoiceUntilItsQuestionIsAnsweredAndNoneOnceItLeaves) {
+    Open("flash/menumain.swf");
+    for (int i = 0; i < 8; ++i) player_->Advance(1.0f / 30);
+    GFxMovieView* view = player_->GetMovieView();
+    auto pressA = [&] {
+        view->HandleEvent(GFxKeyEvent(GFxEvent::KeyDown, 13));
+        view->HandleEvent(GFxKeyEvent(GFxEvent::KeyUp, 13));
+    };
+    auto made = [&](const std::string& call) {
+        int n = 0;
+        for (const std::string& c : player_->calls) n += c.compare(0, call.size(), call) == 0;
+        return n;
+    };
+    Call("_root.light", {ASValue(4u)});
+    pressA();
+    pressA();
+    EXPECT_EQ(1, made("PlayMotionPlusVideo("));
+    player_->Advance(1.0f / 30);  // the frame of the question
+    pressA();
+    EXPECT_EQ(1, made("PlayMotionPlusVideo("));
+    player_->Advance(1.0f / 30);  // the menu runs again: the question was answered
+    pressA();
+    for (int i = 0; i < 7; ++i) player_->Advance(1.0f / 30);
+    pressA();
+    EXPECT_EQ(1, made("PlayMotionPlusVideo("));
+    player_->Advance(1.0f / 30);
+    pressA();
+    EXPECT_EQ(2, made("PlayMotionPlusVideo("));
+    for (int i = 0; i < 12; ++i) player_->Advance(1.0f / 30);
+    Call("_root.light", {ASValue(0u)});
+    pressA();
+    for (int i = 0; i < 3; ++i) {
+        pressA();
+        player_->Advance(1.0f / 30);
+    }
+    EXPECT_EQ(1, made("NavEvent(4:play;)"));
+    EXPECT_EQ(1, made("SetGamemode("));
+    EXPECT_EQ(2, made("PlayMotionPlusVideo("));
+}
+
 // The error screen takes its panel away when the game closes it, and shows it again after the game's reset for
 // the next error.
 TEST_F(SampleScreens, TheErrorScreenClosesAndComesBackForTheNextError) {

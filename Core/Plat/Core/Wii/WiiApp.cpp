@@ -8,6 +8,7 @@
 #include "ConsoleSdk/Host.h"
 #include "ConsoleSdk/HostScript.h"
 #include "ConsoleSdk/LineFrames.h"
+#include "ConsoleSdk/NAND.h"
 #include "ConsoleSdk/OSReset.h"
 #include "ConsoleSdk/SC.h"
 #include "Core/CrossPlat/Debug/Assert.h"
@@ -332,6 +333,12 @@ IPlatApp* IPlatApp::Create(int argc, char** argv, const Config::PlatConfig& conf
     // So does a picture setting that cannot be done.
     if (!GXHost::CheckPictureSettings(&error)) {
         std::fprintf(stderr, "host settings: %s\n", error.c_str());
+        std::exit(2);
+    }
+    // So does a storage folder another run of the game has: two runs on one folder would write over each other's
+    // saves. The folder is taken before anything is read from it, for as long as the program runs.
+    if (!Host::Nand::TakeFolder(&error)) {
+        std::fprintf(stderr, "storage: %s\n", error.c_str());
         std::exit(2);
     }
     Input::WiiInputDevices::PreallocWPADBuffer();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ConsoleSdk/OSArena.h"
+#include "ConsoleSdk/Tests/TempFolder.h"
 #include "Core/CrossPlat/Config/PlatConfig.h"
 #include "Core/CrossPlat/Core/Tests/MinimalPlatApp.h"
 #include "Core/CrossPlat/Memory/OperatorNew.h"
@@ -113,9 +114,19 @@ TEST(WiiAppMemoryTest, DestroyLeavesMemoryThatCreateDidNotLayOut) {
 
 // In a process of its own: what the tests before left in the memory (the engine's objects, the pointers to them
 // its statics keep) would be among the blocks of the memory laid out again.
+// Create takes the console storage's folder (TAVIMO_STORAGE): one of the test's own.
 TEST(WiiAppMemoryDeathTest, DestroyShutsDownTheMemoryCreateLaidOut) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempFolder storage;
+    const char* const before = std::getenv("TAVIMO_STORAGE");
+    const std::string kept = before ? before : "";
+    setenv("TAVIMO_STORAGE", storage.Path().c_str(), 1);
     EXPECT_EXIT(CreateThenDestroy(), ::testing::ExitedWithCode(0), "");
+    if (before) {
+        setenv("TAVIMO_STORAGE", kept.c_str(), 1);
+    } else {
+        unsetenv("TAVIMO_STORAGE");
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "Core/Plat/SaveGame/Wii/WiiSaveGame.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -585,6 +586,31 @@ TEST_F(WiiSaveGameTest, AFatalStorageErrorNamesWhatIsNotStored) {
     SetScores(6);
     EXPECT_EXIT(fatal(), ::testing::ExitedWithCode(1),
                 "^save: not on the console storage: what was written into \"scoreboards\" since its last save\nThe Wii");
+}
+
+// A write the host cuts short (a file-size limit here, a disk nearly full alike) is a write of the storage that
+// fails: the program stops on the storage's fatal screen, naming what is not stored, and the stored files are those
+// of the last save, whole.
+TEST_F(WiiSaveGameTest, AWriteTheHostCutsShortStopsOnTheFatalScreenWithTheStoredFilesKept) {
+    Boot();
+    const std::vector<u8> save = Stored("TavimoApp"), box = Stored("scoreboards");
+    SetRecord(6);
+    SetScores(6);
+    auto flush = [this] {
+        dup2(2, 1);  // the output, where the test reads it
+        struct rlimit limit;
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 800;  // under the profile's 928 bytes, over what the test reads on stderr
+        setrlimit(RLIMIT_FSIZE, &limit);
+        save_->Flush(queue_, &translator_, false);
+    };
+    EXPECT_EXIT(flush(), ::testing::ExitedWithCode(1),
+                "storage: could not write \"/tmp/TavimoApp\" on the host \\(.*: File too large\\)\n"
+                "save: not on the console storage: the profile's changes since its last save\n"
+                ".*An error occurred while accessing Wii");
+    EXPECT_EQ(Stored("TavimoApp"), save);
+    EXPECT_EQ(Stored("scoreboards"), box);
+    EXPECT_FALSE(IsStored("scoreboards2"));
 }
 
 // The thread that only saves runs its work once, on a thread of its own, when started; never started, it ends
