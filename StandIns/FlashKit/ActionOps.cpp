@@ -23,6 +23,17 @@ void PopArguments(Frame& f, double count, Arguments* args) {
     for (UInt32 i = 0; i < n; ++i) args->push_back(Pop(f));
 }
 
+// x % y, as fmod gives it: of two whole numbers below 2^53 (the commonest) by the integer remainder, which is the
+// same number (exact, the sign of x, -0 for a negative x divided evenly).
+double Remainder(double x, double y) {
+    const double kWhole = 9007199254740992.0;
+    if (x == std::trunc(x) && y == std::trunc(y) && std::fabs(x) < kWhole && std::fabs(y) < kWhole && y != 0) {
+        const double r = double(SInt64(x) % SInt64(y));
+        return r == 0 ? std::copysign(0.0, x) : r;
+    }
+    return std::fmod(x, y);
+}
+
 }  // namespace
 
 void Interpreter::Call(AsFunction* fn, const GFxValue& self, const GFxValue* args, UInt n, GFxValue* ret,
@@ -330,7 +341,7 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
             }
             case 0x3F: {
                 double y = ToNumber(Pop(f)), x = ToNumber(Pop(f));
-                f.stack.push_back(GFxValue(Double(std::fmod(x, y))));
+                f.stack.push_back(GFxValue(Double(Remainder(x, y))));
                 break;
             }
             case 0x0E: case 0x0F: {
