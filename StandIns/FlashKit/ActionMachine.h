@@ -690,6 +690,28 @@ public:
     double ToNumber(const GFxValue& v);
     double Number4(const GFxValue& v);  // as the SWF 4 actions take a side, by the movie's version
     GString ToString(const GFxValue& v, UInt32 depth = 0);
+    // A name the code gave as a value: a string's characters where they lie (*text, *bytes; the copy ToString
+    // would make paid for), the empty text returned; any other value (or a string the entry cannot pay for) as
+    // ToString gives it, *text null.
+    GString NameText(const GFxValue& v, const char** text, UPInt* bytes) {
+        if (v.IsString()) {
+            const UPInt n = TextBytes(v);
+            if (m_.SpendBytes(n)) {
+                *text = v.GetString() ? v.GetString() : "";
+                *bytes = n;
+                return GString();
+            }
+        }
+        return ToString(v);
+    }
+    // Whether a value is the name `this` (a string, as the movie's version compares names).
+    bool IsThis(const GFxValue& v) const {
+        return v.IsString() && v.GetString() && TextBytes(v) == 4 && IsThis(v.GetString(), 4);
+    }
+    bool IsThis(const char* text, UPInt bytes) const {
+        return names_ == kExactNames ? bytes == 4 && std::memcmp(text, "this", 4) == 0
+                                     : CompareNames(text, bytes, "this", 4, names_) == 0;
+    }
     // An object as a plain value: its valueOf, else its toString (the text first when `text`); others as they are.
     GFxValue ToPrimitive(const GFxValue& v, bool text);
     // A value's text: a string's own characters (not copied), else the text made in `holder`; and its bytes.

@@ -23,6 +23,17 @@ void PopArguments(Frame& f, double count, Arguments* args) {
     for (UInt32 i = 0; i < n; ++i) args->push_back(Pop(f));
 }
 
+// x % y, as fmod gives it: of two whole numbers below 2^53 (the commonest) by the integer remainder, which is the
+// same number (exact, the sign of x, -0 for a negative x divided evenly).
+double Remainder(double x, double y) {
+    const double kWhole = 9007199254740992.0;
+    if (x == std::trunc(x) && y == std::trunc(y) && std::fabs(x) < kWhole && std::fabs(y) < kWhole && y != 0) {
+        const double r = double(SInt64(x) % SInt64(y));
+        return r == 0 ? std::copysign(0.0, x) : r;
+    }
+    return std::fmod(x, y);
+}
+
 }  // namespace
 
 void Interpreter::Call(AsFunction* fn, const GFxValue& self, const GFxValue* args, UInt n, GFxValue* ret,
@@ -330,7 +341,7 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
             }
             case 0x3F: {
                 double y = ToNumber(Pop(f)), x = ToNumber(Pop(f));
-                f.stack.push_back(GFxValue(Double(std::fmod(x, y))));
+                f.stack.push_back(GFxValue(Double(Remainder(x, y))));
                 break;
             }
             case 0x0E: case 0x0F: {
@@ -539,6 +550,18 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                             const UPInt left = a.Remaining();
                             const UByte* zero = static_cast<const UByte*>(std::memchr(at, 0, left));
                             const UPInt n = zero ? UPInt(zero - at) : left;
+                            // `this` read at once (the push's last text, the next action GetVariable): the frame's
+                            // this, paid as the text (its lookup, push and pop), the action and the name's copy and
+                            // scan are.
+                            if (n == 4 && left == 5 && pc < length && code[pc] == 0x1C && f.tries.empty() &&
+                                base + f.stack.size() < kMaxStack && IsThis(reinterpret_cast<const char*>(at), 4)) {
+                                const UInt32 text = 1 + 2 * (kManagedValue / kValuesPerWork);
+                                if (!m_.Spend(text + kWorkPerAction + 2)) break;
+                                f.stack.push_back(f.self);
+                                ++pc;
+                                a.Skip(n + 1);
+                                break;
+                            }
                             f.stack.push_back(zero ? Literal(at, n) : Str(reinterpret_cast<const char*>(at), n));
                             a.Skip(zero ? n + 1 : left + 1);
                             break;
@@ -601,7 +624,17 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 break;
             }
             // Variables and members.
-            case 0x1C: f.stack.push_back(GetVariable(f, ToString(Pop(f)))); break;
+            case 0x1C: {
+                // `this`, the name a clip's code reads most, is the frame's own, whatever else holds that name: read
+                // without its text made, paid as GetVariable pays (the name's copy and its scan for a path).
+                const GFxValue name = Pop(f);
+                if (IsThis(name)) {
+                    f.stack.push_back(m_.SpendBytes(4) && m_.SpendScan(4) ? f.self : GFxValue());
+                    break;
+                }
+                f.stack.push_back(GetVariable(f, ToString(name)));
+                break;
+            }
             case 0x1D: {
                 GFxValue value = Pop(f);
                 SetVariable(f, ToString(Pop(f)), value);
@@ -620,16 +653,40 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 break;
             }
             case 0x3B: f.stack.push_back(GFxValue(DeleteVariable(f, ToString(Pop(f))))); break;
+            // A clip's property named by a text of the code (`_x`, `_rotation`) is read or written without the name
+            // made as text (paid as its copy); any other member by its name.
             case 0x4E: {
-                GString name = ToString(Pop(f));
+                const GFxValue key = Pop(f);
+                const char* text = nullptr;
+                UPInt bytes = 0;
+                GString name = NameText(key, &text, &bytes);
                 GFxValue obj = Pop(f);
+                if (text) {
+                    DisplayObject* clip = bytes > 1 && text[0] == '_' ? AsClip(obj) : nullptr;
+                    const ClipProperty p = clip ? PropertyOf(text, bytes, names_) : kNoProperty;
+                    GFxValue out;
+                    if (p != kNoProperty && ReadProperty(clip, p, &out)) {
+                        f.stack.push_back(out);
+                        break;
+                    }
+                    name.assign(text, bytes);
+                }
                 f.stack.push_back(GetMember(obj, name));
                 break;
             }
             case 0x4F: {
                 GFxValue value = Pop(f);
-                GString name = ToString(Pop(f));
+                const GFxValue key = Pop(f);
+                const char* text = nullptr;
+                UPInt bytes = 0;
+                GString name = NameText(key, &text, &bytes);
                 GFxValue obj = Pop(f);
+                if (text) {
+                    DisplayObject* clip = bytes > 1 && text[0] == '_' ? AsClip(obj) : nullptr;
+                    const ClipProperty p = clip ? PropertyOf(text, bytes, names_) : kNoProperty;
+                    if (p != kNoProperty && (WriteProperty(clip, p, value) || m_.stopped)) break;
+                    name.assign(text, bytes);
+                }
                 SetMember(obj, name, value);
                 break;
             }

@@ -157,6 +157,25 @@ TEST_F(ActionLanguage, EveryActionTakesAndGivesWhatTheFormatSays) {
     }
 }
 
+// Modulo: the remainder of the division, with the sign of the dividend (ECMA-262's %, C's fmod), for whole numbers
+// and fractions, large and small, zero and the infinities.
+TEST_F(ActionLanguage, ModuloIsTheRemainderWithTheDividendsSign) {
+    const struct {
+        double x, y;
+        const char* want;
+    } cases[] = {
+        {7, 3, "number 1"},           {-7, 3, "number -1"},          {7, -3, "number 1"},
+        {-7, -3, "number -1"},        {4, 2, "number 0"},            {-4, 2, "number -0"},
+        {-0.0, 5, "number -0"},       {7.5, 2, "number 1.5"},        {-7.5, 2, "number -1.5"},
+        {5, 0, "number NaN"},         {0, 0, "number NaN"},          {1e300, 7, "number 1"},
+        {9007199254740993.0, 10, "number 2"},  {-9007199254740991.0, 10, "number -1"},
+        {1.0 / 0.0, 2, "number NaN"}, {5, 1.0 / 0.0, "number 5"},   {-5, -1.0 / 0.0, "number -5"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Result(Asm().Set("r", Asm().Num(c.x).Num(c.y).Op(0x3F))), c.want) << c.x << " % " << c.y;
+    }
+}
+
 // An action the interpreter does not know is skipped by its length, and the movie trace says so once a movie.
 TEST_F(ActionLanguage, AnUnknownActionIsSkippedByItsLengthAndSaidOnce) {
     GFxHost::SetTraceMovies(true);
