@@ -244,7 +244,8 @@ function(tavimo_all_targets out)
 endfunction()
 
 # tavimo_probe_threads(): in the AddressSanitizer build every program links the thread probe
-# (tools/threadprobe), which lists the tests that start a thread for the ThreadSanitizer stage.
+# (tools/threadprobe), which lists the tests that start a thread for the ThreadSanitizer stage; a program built
+# without the sanitizers links its plain copy (thread_probe_plain) itself.
 function(tavimo_probe_threads)
   if(NOT TAVIMO_SANITIZE OR NOT TARGET thread_probe)
     return()
@@ -253,7 +254,7 @@ function(tavimo_probe_threads)
   foreach(t ${targets})
     get_target_property(type ${t} TYPE)
     get_target_property(libs ${t} LINK_LIBRARIES)
-    if(type STREQUAL "EXECUTABLE" AND NOT "thread_probe" IN_LIST libs)
+    if(type STREQUAL "EXECUTABLE" AND NOT "thread_probe" IN_LIST libs AND NOT "thread_probe_plain" IN_LIST libs)
       target_link_libraries(${t} PRIVATE thread_probe)
     endif()
   endforeach()

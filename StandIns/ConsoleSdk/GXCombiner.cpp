@@ -13,6 +13,10 @@ namespace GXHost {
 
 namespace {
 
+// std::clamp is not inlined into a function built without the sanitizers' checks (it is built with them): each
+// use was a call.
+TAVIMO_PIXEL_WORK inline int Clamp(int v, int low, int high) { return v < low ? low : (v > high ? high : v); }
+
 TAVIMO_PIXEL_WORK int ColourArg(GXTevColorArg arg, int ch, const int prev[4], int regs[][4], const GXColor& tex, const GXColor& ras,
               const GXColor& konst) {
     const uint8_t t[4] = {tex.r, tex.g, tex.b, tex.a}, r[4] = {ras.r, ras.g, ras.b, ras.a};
@@ -95,15 +99,15 @@ TAVIMO_PIXEL_WORK int Combine(int a, int b, int c, int d, GXTevOp op, GXTevBias 
         default:
             break;
     }
-    return clamp ? std::clamp(v, 0, 255) : std::clamp(v, -1024, 1023);
+    return clamp ? Clamp(v, 0, 255) : Clamp(v, -1024, 1023);
 }
 
-GXColor KonstColour(const Combiner& cb, GXTevKColorSel sel) {
+TAVIMO_PIXEL_WORK GXColor KonstColour(const Combiner& cb, GXTevKColorSel sel) {
     if (sel >= GX_TEV_KCSEL_K0 && sel <= GX_TEV_KCSEL_K3) return cb.kColor[sel - GX_TEV_KCSEL_K0];
     return GXColor{255, 255, 255, 255};
 }
 
-int KonstAlpha(const Combiner& cb, GXTevKAlphaSel sel) {
+TAVIMO_PIXEL_WORK int KonstAlpha(const Combiner& cb, GXTevKAlphaSel sel) {
     if (sel >= GX_TEV_KASEL_K0_A && sel <= GX_TEV_KASEL_K3_A) return cb.kColor[sel - GX_TEV_KASEL_K0_A].a;
     return 255;
 }
@@ -139,8 +143,8 @@ TAVIMO_PIXEL_WORK GXColor CombinePixel(const Combiner& cb, const GXColor* texel,
         for (int ch = 0; ch < 3; ++ch) regs[st.colorOut][ch] = out[ch];
         regs[st.alphaOut][3] = out[3];
     }
-    auto u8 = [](int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); };
-    return GXColor{u8(regs[0][0]), u8(regs[0][1]), u8(regs[0][2]), u8(regs[0][3])};
+    return GXColor{static_cast<uint8_t>(Clamp(regs[0][0], 0, 255)), static_cast<uint8_t>(Clamp(regs[0][1], 0, 255)),
+                   static_cast<uint8_t>(Clamp(regs[0][2], 0, 255)), static_cast<uint8_t>(Clamp(regs[0][3], 0, 255))};
 }
 
 GXColor CombineStages(const Combiner& stages, const GXColor texel[GX_MAX_TEXMAP], GXColor ras) {

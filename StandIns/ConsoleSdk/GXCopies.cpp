@@ -23,6 +23,7 @@ int GXCopies::NewSnapshot(int width, int height, int lines) {
     snap.height = height;
     snap.lines = lines;
     snap.refs = 1;
+    snap.shows = -1;
     snap.image.resize(static_cast<size_t>(width) * height);
     return s;
 }

@@ -22,11 +22,13 @@ struct Snapshot {
     Host::HostVector<uint32_t> image;
     int width = 0, height = 0, lines = 0;
     int refs = 0;
+    // Whether a pixel is not black, once looked at (-1: not yet): the picture stays as its copy made it, and
+    // the screen shows it again at every retrace until another copy reaches its frame buffer.
+    mutable int shows = -1;
     int Stride() const { return (width + 15) / 16 * 16; }
     bool ShowsSomething() const {
-        for (uint32_t c : image)
-            if (c >> 8) return true;
-        return false;
+        if (shows < 0) shows = std::any_of(image.begin(), image.end(), [](uint32_t c) { return (c >> 8) != 0; });
+        return shows != 0;
     }
 };
 
