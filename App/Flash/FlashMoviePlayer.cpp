@@ -123,12 +123,18 @@ void FlashMoviePlayer::UpdateInputs() {
         if (p2Con && p2Con->GetButton(kAccept)->IsPressed()) cursorPressed = 1;
         cursorButton.SetPressed(pCon->GetButton(kAccept)->IsPressed());
         if (cursorPressed == 0) cursorButton.SetPressed(true);
-        UpdatePointerInput(*pCon->GetPointer(kMainPointer), cursorButton, *pCon->GetButton(kCancel), 0);
+        // B is one Escape of the movie's, pressed while either remote holds it: through its buttons when it
+        // takes them (both remotes in the one feed), else through its first mouse. Each bridge that feeds it
+        // would press and let go of Escape again for the same B.
+        QZCore::Input::DigitalButton escape, noEscape;
+        escape.SetPressed(!(flags & FLASH_INPUT_BUTTONS) &&
+                          (pCon->GetButton(kCancel)->IsPressed() || (p2Con && p2Con->GetButton(kCancel)->IsPressed())));
+        UpdatePointerInput(*pCon->GetPointer(kMainPointer), cursorButton, escape, 0);
         cursorButton.SetPressed(cursorPressed == 1);
         if (p2Con) {
-            UpdatePointerInput(*p2Con->GetPointer(kMainPointer), cursorButton, *p2Con->GetButton(kCancel), 1);
+            UpdatePointerInput(*p2Con->GetPointer(kMainPointer), cursorButton, noEscape, 1);
         } else {
-            UpdatePointerInput(*pCon->GetPointer(kSecondPointer), cursorButton, *pCon->GetButton(kCancel), 1);
+            UpdatePointerInput(*pCon->GetPointer(kSecondPointer), cursorButton, noEscape, 1);
         }
     }
     if (flags & FLASH_INPUT_BUTTONS) {

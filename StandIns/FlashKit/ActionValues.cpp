@@ -639,6 +639,13 @@ bool Interpreter::StrictEquals(const GFxValue& a, const GFxValue& b) {
             const UPInt n = TextBytes(a);
             return n == TextBytes(b) && std::memcmp(a.GetString() ? a.GetString() : "", b.GetString() ? b.GetString() : "", n) == 0;
         }
+        case GFxValue::VT_DisplayObject: {
+            // Two references to clips are the same when they lead to the same clip: one kept of a clip that went
+            // leads to the clip that stands at its path now.
+            if (a.mValue.pData == b.mValue.pData) return true;
+            const DisplayObject* x = AsClip(a);
+            return x && x == AsClip(b);
+        }
         default: return a.mValue.pData == b.mValue.pData;
     }
 }

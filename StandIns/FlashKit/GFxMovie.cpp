@@ -191,7 +191,9 @@ DisplayObject* ViewImpl::NewPlaced(DisplayObject* clip, const ControlTag& tag, U
     DisplayObject* obj = Instantiate(clip, tag.characterId, tag.depth);
     if (!obj) return nullptr;
     obj->placeFrame = frame;
-    if (tag.clipActions && clip->timeline && tag.clipActions <= clip->timeline->clipActions.size()) {
+    // Clip events are a clip's: on a shape, a button or a field they run for no event, its unload included.
+    if (tag.clipActions && obj->ch->kind == Character::Sprite && clip->timeline &&
+        tag.clipActions <= clip->timeline->clipActions.size()) {
         obj->clipActions = &clip->timeline->clipActions[tag.clipActions - 1];
         obj->clipEvents = obj->clipActions->events;
     }

@@ -2,6 +2,7 @@
 #include "FlashKit/TextLayout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "ConsoleSdk/OSFont.h"
@@ -76,16 +77,16 @@ namespace {
 
 // The bounds of a field that sizes itself (autoSize, 1 left, 2 centre, 3 right) to hold its text whole: as tall as
 // its lines (one at least), and, when its lines do not wrap, as wide as its widest line, kept at its left edge, its
-// centre or its right edge.
+// centre or its right edge. Bounds are kept in whole twips: the sizes and a centred left edge rounded to them.
 GRectF SizedBounds(const FieldFormat& f, UByte autoSize, const GString& text) {
     const TextExtent e = MeasureText(f, text.data(), text.size());
     const Float lines = Float(std::max<UInt32>(e.lines, 1));
     GRectF b = f.bounds;
-    b.Bottom = b.Top + 2 * kFieldGutter + lines * f.height + (lines - 1) * f.leading + 0.2f * f.height;
+    b.Bottom = b.Top + std::round(2 * kFieldGutter + lines * f.height + (lines - 1) * f.leading + 0.2f * f.height);
     if (f.wordWrap && f.multiline) return b;
-    const Float width = 2 * kFieldGutter + f.leftMargin + f.rightMargin + f.indent + e.width;
+    const Float width = std::round(2 * kFieldGutter + f.leftMargin + f.rightMargin + f.indent + e.width);
     if (autoSize == 3) b.Left = b.Right - width;
-    else if (autoSize == 2) b.Left = (b.Left + b.Right - width) / 2;
+    else if (autoSize == 2) b.Left = std::round((b.Left + b.Right - width) / 2);
     b.Right = b.Left + width;
     return b;
 }

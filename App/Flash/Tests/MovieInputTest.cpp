@@ -167,19 +167,53 @@ TEST_F(MovieInputTest, TheSecondRemoteIsFedOnlyWhileTheSecondCursorIsOn) {
     Remote(0).a.SetPressed(false);
     EXPECT_EQ((Fed{"release0"}), Frame(*screen));
     Remote(1).a.SetPressed(false);
-    // Cancel reaches the movie through both of its bridges: the second mouse's cancel and the buttons' cancel
-    // are each an Escape.
+    // Its B is the movie's one Escape.
     Remote(1).b.SetPressed(true);
-    EXPECT_EQ((Fed{"release1", "key27", "up13", "key27"}), Frame(*screen));
+    EXPECT_EQ((Fed{"release1", "up13", "key27"}), Frame(*screen));
 
-    // Off again with B still held on the second remote: the second mouse leaves the stage and both Escapes
-    // are let go; after that the second remote is not read.
+    // Off again with B still held on the second remote: the second mouse leaves the stage and Escape is let go;
+    // after that the second remote is not read.
     Globals::FlashManager()->DecSecondCursorRef();
-    EXPECT_EQ((Fed{"move1", "up27", "up27"}), Frame(*screen));
+    EXPECT_EQ((Fed{"move1", "up27"}), Frame(*screen));
     Remote(1).b.SetPressed(false);
     Remote(1).a.SetPressed(true);
     Remote(1).pointer.x = 700.0f;
     EXPECT_EQ((Fed{}), Frame(*screen));
+}
+
+// B pressed is one Escape of the movie's, let go one key up, whatever feeds the movie (its pointer, its buttons or
+// both) and whichever remote holds it: a second remote's B while the second cursor is on, and both remotes' held
+// together, are the same one key.
+TEST_F(MovieInputTest, BIsOneEscapeWhateverFeedsTheMovie) {
+    struct Row {
+        u32 flags;
+        bool secondCursor;
+        int remote;  // the remote that presses B, 2 for both
+    };
+    const Row rows[] = {{1, false, 0}, {2, false, 0}, {3, false, 0}, {1, true, 1},
+                        {2, true, 1},  {3, true, 1},  {1, true, 2},  {3, true, 2}};
+    for (const Row& row : rows) {
+        if (row.secondCursor) {
+            Globals::FlashManager()->IncSecondCursorRef();
+            StartVersusGame();
+            ASSERT_TRUE(Globals::FlashManager()->IsSecondCursorEnabled());
+        }
+        std::unique_ptr<FlashMovies::AppFlashMovie> screen = Screen(row.flags);
+        Frame(*screen);
+        auto keys = [&]() {
+            Fed out;
+            for (const std::string& e : Frame(*screen))
+                if (e.compare(0, 3, "key") == 0 || e.compare(0, 2, "up") == 0) out.push_back(e);
+            return out;
+        };
+        const std::string what = "flags " + std::to_string(row.flags) + " remote " + std::to_string(row.remote);
+        for (int r = 0; r < 2; ++r) Remote(r).b.SetPressed(row.remote == r || row.remote == 2);
+        EXPECT_EQ((Fed{"key27"}), keys()) << what;
+        EXPECT_EQ((Fed{}), keys()) << what << ", held";
+        for (int r = 0; r < 2; ++r) Remote(r).b.SetPressed(false);
+        EXPECT_EQ((Fed{"up27"}), keys()) << what;
+        if (row.secondCursor) Globals::FlashManager()->DecSecondCursorRef();
+    }
 }
 
 // The sample disc's cursor movies, fed as the screen manager feeds them (pointer input only): each ring goes where

@@ -205,6 +205,18 @@ TEST_F(Clips, EachMethodKeepsItsDepthRulesAndReturnsWhatTheReferenceSays) {
              .Code(Do(CallOn(Asm().Get("kept"), "removeMovieClip")))
              .Code(set(Joined({TypeOf(Asm().Get("kept")), TypeOf(Member(Asm().Get("kept"), "_name"))}))),
          Asm(), "movieclip,undefined"},
+        // kept == a and kept === a (Equals2, StrictEquals), kept == box.
+        {"a value kept of a removed clip equals the clip attached again at its path", 8,
+         Asm().Set("kept", CallOn(This(), "attachMovie", {Asm().Str("row"), Asm().Str("a"), Asm().Int(5)}))
+             .Code(Do(CallOn(Asm().Get("kept"), "removeMovieClip"))).Code(Attach("a", 5))
+             .Code(set(Joined({Asm().Get("kept").Get("a").Op(0x49), Asm().Get("kept").Get("a").Op(0x66),
+                               Asm().Get("kept").Get("box").Op(0x49)}))),
+         Asm(), "true,true,false"},
+        {"two values kept of a removed clip with nothing at its path", 8,
+         Asm().Set("kept", CallOn(This(), "attachMovie", {Asm().Str("row"), Asm().Str("a"), Asm().Int(5)}))
+             .Set("same", Asm().Get("kept")).Code(Do(CallOn(Asm().Get("kept"), "removeMovieClip")))
+             .Code(set(Joined({Asm().Get("kept").Get("same").Op(0x49), Asm().Get("kept").Get("box").Op(0x49)}))),
+         Asm(), "true,false"},
         {"removeMovieClip leaves a clip of the timeline", 8,
          Asm().Code(Do(CallOn(Asm().Get("box"), "removeMovieClip")))
              .Code(set(Joined({Member(Asm().Get("box"), "_name"), CallOn(Asm().Get("box"), "getDepth")}))),

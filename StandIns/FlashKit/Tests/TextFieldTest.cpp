@@ -403,6 +403,12 @@ TEST_F(TextFieldCode, AFieldsWidthAndHeightAreItsBox) {
         // 24 pixels of text and 2 of gutter each side; a line of 12 pixels, its descent and the gutters: 18.4.
         {"sized to its text", Asm().Code(autoSize).Set("r", both("_width", "_height")), "string 28,18.4"},
         {"sized to a longer text", Asm().Code(autoSize).Code(Put("text", Asm().Str("abcdef"))).Set("r", Get("_width")), "number 52"},
+        // Cells of a 13-pixel font are 173 1/3 twips wide: four of them and the gutters, 773 1/3 twips, kept as 773.
+        {"sized to its text in whole twips",
+         Asm().Set("f", NewFormat()).Get("f").Str("size").Int(13).Op(0x4F)
+             .Code(Call(Field(), "setNewTextFormat", 1, Asm().Get("f"))).Code(Put("text", Asm().Str("abcd")))
+             .Code(autoSize).Set("r", both("_width", "_height")),
+         "string 38.65,19.6"},
         {"_width set", Asm().Code(Put("_width", Asm().Int(50))).Set("r", both("_xscale", "_width")), "string 100,50"},
         {"_height set", Asm().Code(Put("_height", Asm().Int(40))).Set("r", both("_yscale", "_height")), "string 100,40"},
         {"setProperty's _width", Asm().Str("field").Int(8).Int(60).Op(0x23).Set("r", both("_xscale", "_width")), "string 100,60"},

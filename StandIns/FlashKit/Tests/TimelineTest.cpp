@@ -238,6 +238,22 @@ TEST_F(Timelines, GoingBackKeepsOnlyWhatStaysFromTheSamePlacement) {
     EXPECT_EQ(Logged(v), "unloadA2;unloadA3;f3;loadB2;loadA3again;loadA4;");
 }
 
+// Clip events belong to clips: a shape placed with them runs none, neither its load nor its unload, while a clip
+// placed with the same ones runs both.
+TEST_F(Timelines, AShapePlacedWithClipEventsRunsNone) {
+    auto placed = [](uint16_t depth, uint16_t character, const std::string& tag) {
+        return Place(depth, character, "", 0, 0, {On(LoadEvent, "load" + tag + ";"), On(UnloadEvent, "unload" + tag + ";")});
+    };
+    GFxMovieView* v = Start(Movie({Square(3, 200), Sprite(4, {Bytes()})},
+                                  {Frame({Code(Log("f1;").End()), placed(1, 3, "Shape"), placed(2, 4, "Clip")}),
+                                   Frame({Code(Log("f2;").Op(0x07).End()), Remove(1), Remove(2)})},
+                                  6));
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(Logged(v), "f1;loadClip;");
+    v->Advance(1.0f / 30, 0);
+    EXPECT_EQ(Logged(v), "unloadClip;f2;");
+}
+
 // Two frames whose code goes to each other: the chain ends after kMaxGotoChain gotos, said once, as code run away:
 // the view's code is stopped for good at once; the view plays on.
 TEST_F(Timelines, AChainOfGotosWithoutEndIsCutAndSaidOnce) {
