@@ -246,8 +246,8 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
     f.stack.machine = &m_;
     UPInt pc = 0;
     for (;;) {
-        // Open try blocks, a value thrown and open with blocks are rare: one test for the three before each action.
-        if (__builtin_expect(!f.tries.empty() || m_.throwing || !f.withs.empty(), 0)) {
+        // Try and with blocks and a value thrown are rare: one test for them before each action.
+        if (__builtin_expect(f.blocks || m_.throwing, 0)) {
             if (!f.tries.empty() && FollowTries(f, pc, ret)) break;
             if (m_.throwing && !CatchThrow(f, pc)) break;
             // A with block ends where its code ends, or when a jump leaves it.
@@ -336,7 +336,7 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
             // numbers, by the movie's version (Number4).
             case 0x0A: case 0x0B: case 0x0C: case 0x0D: {
                 GFxValue yv = Pop(f), xv = Pop(f);
-                const double x = Number4(xv), y = Number4(yv);
+                const double x = NumberOf4(xv), y = NumberOf4(yv);
                 // "If A is zero, the result NaN, Infinity, or -Infinity is pushed to the stack in SWF 5 and later.
                 // In SWF 4, the result is the string #ERROR#."
                 if (op == 0x0D && y == 0 && version_ < 5) {
@@ -348,13 +348,13 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 break;
             }
             case 0x3F: {
-                double y = ToNumber(Pop(f)), x = ToNumber(Pop(f));
+                double y = NumberOf(Pop(f)), x = NumberOf(Pop(f));
                 f.stack.push_back(GFxValue(Double(Remainder(x, y))));
                 break;
             }
             case 0x0E: case 0x0F: {
                 GFxValue yv = Pop(f), xv = Pop(f);
-                const double x = Number4(xv), y = Number4(yv);
+                const double x = NumberOf4(xv), y = NumberOf4(yv);
                 f.stack.push_back(Truth(op == 0x0E ? x == y : x < y));
                 break;
             }
@@ -367,7 +367,7 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
             case 0x18: f.stack.push_back(GFxValue(Double(ToInt32(ToNumber(Pop(f)))))); break;
             case 0x4A: f.stack.push_back(GFxValue(Double(ToNumber(Pop(f))))); break;
             case 0x4B: f.stack.push_back(Str(ToString(Pop(f)))); break;
-            case 0x50: case 0x51: f.stack.push_back(GFxValue(Double(ToNumber(Pop(f)) + (op == 0x50 ? 1 : -1)))); break;
+            case 0x50: case 0x51: f.stack.push_back(GFxValue(Double(NumberOf(Pop(f)) + (op == 0x50 ? 1 : -1)))); break;
             case 0x47: {
                 // Each side as a primitive first (an object's valueOf, then its toString; a clip is its path):
                 // text when either is text, else the sum of the numbers.
@@ -576,7 +576,7 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                             const UByte* zero =
                                 n < near ? at + n : static_cast<const UByte*>(std::memchr(at + n, 0, left - n));
                             n = zero ? UPInt(zero - at) : left;
-                            f.stack.push_back(zero ? Literal(at, n) : Str(reinterpret_cast<const char*>(at), n));
+                            f.stack.push_back(zero ? PushedLiteral(at, n) : Str(reinterpret_cast<const char*>(at), n));
                             a.Skip(zero ? n + 1 : left + 1);
                             break;
                         }
@@ -633,8 +633,10 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                     ended = true;
                     break;
                 }
-                if ((AsClip(object) || AsObj(object)) && f.withs.size() < kMaxWithDepth)
+                if ((AsClip(object) || AsObj(object)) && f.withs.size() < kMaxWithDepth) {
                     f.withs.push_back(Frame::With{object, next, next + size});
+                    f.blocks = true;
+                }
                 break;
             }
             // Variables and members.
@@ -901,6 +903,7 @@ bool Interpreter::MoreActions(Frame& f, UByte op, const UByte* data, UPInt len, 
             t.pending = Frame::Try::None;
             t.target = 0;
             f.tries.push_back(t);
+            f.blocks = true;
             break;
         }
         case 0x30: {
