@@ -690,17 +690,19 @@ public:
     // The same, its first look (among the texts pushed last) made in place: a Push's commonest work.
     KIT_INLINE GFxValue PushedLiteral(const UByte* at, UPInt bytes) {
         const char* text = reinterpret_cast<const char*>(at);
-        const UPInt hash = TextHashOf(text, bytes);
-        const ScriptState::RecentLiteral& recent = m_.state.recentLiterals[hash % ScriptState::kRecentLiterals];
-        if (recent.hash == hash && recent.bytes == bytes) {
-            UPInt i = 0;
-            while (i < bytes && recent.chars[i] == text[i]) ++i;
-            if (i == bytes) {
-                m_.Spend(1);
-                return recent.value;
-            }
+        if (const GFxValue* v = RecentText(text, bytes, TextHashOf(text, bytes))) {
+            m_.Spend(1);
+            return *v;
         }
         return Literal(at, bytes);
+    }
+    // The value of a text among those pushed last (its hash given), or null.
+    KIT_INLINE const GFxValue* RecentText(const char* text, UPInt bytes, UPInt hash) const {
+        const ScriptState::RecentLiteral& recent = m_.state.recentLiterals[hash % ScriptState::kRecentLiterals];
+        if (recent.hash != hash || recent.bytes != bytes) return nullptr;
+        UPInt i = 0;
+        while (i < bytes && recent.chars[i] == text[i]) ++i;
+        return i == bytes ? &recent.value : nullptr;
     }
     GFxValue Concat(const GFxValue& x, const GFxValue& y);  // the texts of both, joined
     void MakeString(GFxValue& v, const char* a, UPInt na, const char* b, UPInt nb, UPInt bytes);
