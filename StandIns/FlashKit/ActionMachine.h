@@ -615,6 +615,8 @@ struct Frame {
         UPInt target;     // where a jump out goes
     };
     KVector<Try> tries;  // innermost last
+    // Whether a try or with block was opened in the frame: from then on, each action looks whether one ends first.
+    bool blocks = false;
     // A DefineFunction's call from SWF 6, as a method or a constructor: the object it was found in, whose
     // prototype `super` names when the code asks for it (one reference, or null).
     AsObject* superHome = nullptr;
@@ -685,10 +687,30 @@ public:
     // A text the code writes where it lies in the code (`bytes` long): the view's one value of it, made the first
     // time (a string's work), then looked up (ScriptState::literals).
     GFxValue Literal(const UByte* at, UPInt bytes);
+    // The same, its first look (among the texts pushed last) made in place: a Push's commonest work.
+    KIT_INLINE GFxValue PushedLiteral(const UByte* at, UPInt bytes) {
+        const char* text = reinterpret_cast<const char*>(at);
+        if (const GFxValue* v = RecentText(text, bytes, TextHashOf(text, bytes))) {
+            m_.Spend(1);
+            return *v;
+        }
+        return Literal(at, bytes);
+    }
+    // The value of a text among those pushed last (its hash given), or null.
+    KIT_INLINE const GFxValue* RecentText(const char* text, UPInt bytes, UPInt hash) const {
+        const ScriptState::RecentLiteral& recent = m_.state.recentLiterals[hash % ScriptState::kRecentLiterals];
+        if (recent.hash != hash || recent.bytes != bytes) return nullptr;
+        UPInt i = 0;
+        while (i < bytes && recent.chars[i] == text[i]) ++i;
+        return i == bytes ? &recent.value : nullptr;
+    }
     GFxValue Concat(const GFxValue& x, const GFxValue& y);  // the texts of both, joined
     void MakeString(GFxValue& v, const char* a, UPInt na, const char* b, UPInt nb, UPInt bytes);
     double ToNumber(const GFxValue& v);
     double Number4(const GFxValue& v);  // as the SWF 4 actions take a side, by the movie's version
+    // A number as it is (what both give for one), any other value through them: the arithmetic's commonest case.
+    KIT_INLINE double NumberOf(const GFxValue& v) { return v.IsNumber() ? v.GetNumber() : ToNumber(v); }
+    KIT_INLINE double NumberOf4(const GFxValue& v) { return v.IsNumber() ? v.GetNumber() : Number4(v); }
     GString ToString(const GFxValue& v, UInt32 depth = 0);
     // A name the code gave as a value: a string's characters where they lie (*text, *bytes; the copy ToString
     // would make paid for), the empty text returned; any other value (or a string the entry cannot pay for) as

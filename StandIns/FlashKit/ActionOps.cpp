@@ -246,17 +246,25 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
     f.stack.machine = &m_;
     UPInt pc = 0;
     for (;;) {
-        if (!f.tries.empty() && FollowTries(f, pc, ret)) break;
-        if (m_.throwing && !CatchThrow(f, pc)) break;
+        // Try and with blocks and a value thrown are rare: one test for them before each action.
+        if (__builtin_expect(f.blocks || m_.throwing, 0)) {
+            if (!f.tries.empty() && FollowTries(f, pc, ret)) break;
+            if (m_.throwing && !CatchThrow(f, pc)) break;
+            // A with block ends where its code ends, or when a jump leaves it.
+            while (!f.withs.empty() && (pc >= f.withs.back().end || pc < f.withs.back().start)) f.withs.pop_back();
+        }
         if (pc >= length || m_.stopped) break;
         m_.stacked = base + UInt32(f.stack.size());
         if (m_.stacked > kMaxStack) {
             m_.Stop("its stack holds more than " + std::to_string(kMaxStack) + " values");
             break;
         }
-        // A with block ends where its code ends, or when a jump leaves it.
-        while (!f.withs.empty() && (pc >= f.withs.back().end || pc < f.withs.back().start)) f.withs.pop_back();
-        if (!m_.Spend(kWorkPerAction)) break;
+        // The action's unit (Spend's test, the entry not stopped: told above).
+        if (__builtin_expect(m_.left < kWorkPerAction, 0)) {
+            m_.OutOfWork(kWorkPerAction);
+            break;
+        }
+        m_.left -= kWorkPerAction;
         UByte op = code[pc++];
         if (op == 0) break;
         UPInt len = 0;
@@ -328,7 +336,7 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
             // numbers, by the movie's version (Number4).
             case 0x0A: case 0x0B: case 0x0C: case 0x0D: {
                 GFxValue yv = Pop(f), xv = Pop(f);
-                const double x = Number4(xv), y = Number4(yv);
+                const double x = NumberOf4(xv), y = NumberOf4(yv);
                 // "If A is zero, the result NaN, Infinity, or -Infinity is pushed to the stack in SWF 5 and later.
                 // In SWF 4, the result is the string #ERROR#."
                 if (op == 0x0D && y == 0 && version_ < 5) {
@@ -340,13 +348,13 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 break;
             }
             case 0x3F: {
-                double y = ToNumber(Pop(f)), x = ToNumber(Pop(f));
+                double y = NumberOf(Pop(f)), x = NumberOf(Pop(f));
                 f.stack.push_back(GFxValue(Double(Remainder(x, y))));
                 break;
             }
             case 0x0E: case 0x0F: {
                 GFxValue yv = Pop(f), xv = Pop(f);
-                const double x = Number4(xv), y = Number4(yv);
+                const double x = NumberOf4(xv), y = NumberOf4(yv);
                 f.stack.push_back(Truth(op == 0x0E ? x == y : x < y));
                 break;
             }
@@ -359,7 +367,7 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
             case 0x18: f.stack.push_back(GFxValue(Double(ToInt32(ToNumber(Pop(f)))))); break;
             case 0x4A: f.stack.push_back(GFxValue(Double(ToNumber(Pop(f))))); break;
             case 0x4B: f.stack.push_back(Str(ToString(Pop(f)))); break;
-            case 0x50: case 0x51: f.stack.push_back(GFxValue(Double(ToNumber(Pop(f)) + (op == 0x50 ? 1 : -1)))); break;
+            case 0x50: case 0x51: f.stack.push_back(GFxValue(Double(NumberOf(Pop(f)) + (op == 0x50 ? 1 : -1)))); break;
             case 0x47: {
                 // Each side as a primitive first (an object's valueOf, then its toString; a clip is its path):
                 // text when either is text, else the sum of the numbers.
@@ -541,28 +549,34 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 break;
             }
             case 0x96:
-                while (a.Remaining() > 0 && !a.Bad() && base + f.stack.size() <= kMaxStack && !m_.stopped) {
+                // (A read past the record's end leaves the reader at its end: nothing remains once it is bad.)
+                while (a.Position() < a.Length() && base + f.stack.size() <= kMaxStack && !m_.stopped) {
                     UByte type = a.U8();
                     switch (type) {
                         case 0: {
                             // A text up to its zero (or the record's end, which ends the push).
                             const UByte* at = a.Here();
                             const UPInt left = a.Remaining();
-                            const UByte* zero = static_cast<const UByte*>(std::memchr(at, 0, left));
-                            const UPInt n = zero ? UPInt(zero - at) : left;
                             // `this` read at once (the push's last text, the next action GetVariable): the frame's
                             // this, paid as the text (its lookup, push and pop), the action and the name's copy and
-                            // scan are.
-                            if (n == 4 && left == 5 && pc < length && code[pc] == 0x1C && f.tries.empty() &&
+                            // scan are. Told before the text is scanned for its end: four bytes and the zero.
+                            if (left == 5 && at[4] == 0 && pc < length && code[pc] == 0x1C && f.tries.empty() &&
                                 base + f.stack.size() < kMaxStack && IsThis(reinterpret_cast<const char*>(at), 4)) {
                                 const UInt32 text = 1 + 2 * (kManagedValue / kValuesPerWork);
                                 if (!m_.Spend(text + kWorkPerAction + 2)) break;
                                 f.stack.push_back(f.self);
                                 ++pc;
-                                a.Skip(n + 1);
+                                a.Skip(5);
                                 break;
                             }
-                            f.stack.push_back(zero ? Literal(at, n) : Str(reinterpret_cast<const char*>(at), n));
+                            // The end of a name (a few bytes) found in place, a longer text's by memchr.
+                            const UPInt near = std::min<UPInt>(left, 32);
+                            UPInt n = 0;
+                            while (n < near && at[n]) ++n;
+                            const UByte* zero =
+                                n < near ? at + n : static_cast<const UByte*>(std::memchr(at + n, 0, left - n));
+                            n = zero ? UPInt(zero - at) : left;
+                            f.stack.push_back(zero ? PushedLiteral(at, n) : Str(reinterpret_cast<const char*>(at), n));
                             a.Skip(zero ? n + 1 : left + 1);
                             break;
                         }
@@ -619,8 +633,10 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                     ended = true;
                     break;
                 }
-                if ((AsClip(object) || AsObj(object)) && f.withs.size() < kMaxWithDepth)
+                if ((AsClip(object) || AsObj(object)) && f.withs.size() < kMaxWithDepth) {
                     f.withs.push_back(Frame::With{object, next, next + size});
+                    f.blocks = true;
+                }
                 break;
             }
             // Variables and members.
@@ -662,14 +678,26 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 GString name = NameText(key, &text, &bytes);
                 GFxValue obj = Pop(f);
                 if (text) {
-                    DisplayObject* clip = bytes > 1 && text[0] == '_' ? AsClip(obj) : nullptr;
-                    const ClipProperty p = clip ? PropertyOf(text, bytes, names_) : kNoProperty;
+                    DisplayObject* clip = AsClip(obj);
+                    const ClipProperty p = clip && bytes > 1 && text[0] == '_' ? PropertyOf(text, bytes, names_) : kNoProperty;
                     GFxValue out;
                     if (p != kNoProperty && ReadProperty(clip, p, &out)) {
                         f.stack.push_back(out);
                         break;
                     }
                     name.assign(text, bytes);
+                    // A variable of a clip's table (no property's name, no text field's text) read from the table
+                    // at once, paid as ClipMember's lookup; one not there is looked for as any member.
+                    if (clip && clip->vars && bytes && text[0] != '_' && !IsTextField(clip)) {
+                        ScriptNode* table = clip->vars;
+                        auto known = table->members.find(name);
+                        if (known != table->members.end()) {
+                            if (Machine* running = table->account->running)
+                                running->SpendNameLookup(table->members.size(), name);
+                            f.stack.push_back(known->second.value);
+                            break;
+                        }
+                    }
                 }
                 f.stack.push_back(GetMember(obj, name));
                 break;
@@ -682,10 +710,18 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 GString name = NameText(key, &text, &bytes);
                 GFxValue obj = Pop(f);
                 if (text) {
-                    DisplayObject* clip = bytes > 1 && text[0] == '_' ? AsClip(obj) : nullptr;
-                    const ClipProperty p = clip ? PropertyOf(text, bytes, names_) : kNoProperty;
+                    DisplayObject* clip = AsClip(obj);
+                    const ClipProperty p = clip && bytes > 1 && text[0] == '_' ? PropertyOf(text, bytes, names_) : kNoProperty;
                     if (p != kNoProperty && (WriteProperty(clip, p, value) || m_.stopped)) break;
                     name.assign(text, bytes);
+                    // A variable of a clip that has its table (no property's name, no handler's, not `enabled`, no
+                    // text field) put there at once, as SetClipVar puts it.
+                    const char first = bytes ? char(text[0] | 0x20) : 0;
+                    if (clip && clip->vars && !clip->gone && first && text[0] != '_' && first != 'o' && first != 'e' &&
+                        !IsTextField(clip)) {
+                        if (!clip->vars->Put(name, value)) m_.OutOfMemory();
+                        break;
+                    }
                 }
                 SetMember(obj, name, value);
                 break;
@@ -867,6 +903,7 @@ bool Interpreter::MoreActions(Frame& f, UByte op, const UByte* data, UPInt len, 
             t.pending = Frame::Try::None;
             t.target = 0;
             f.tries.push_back(t);
+            f.blocks = true;
             break;
         }
         case 0x30: {

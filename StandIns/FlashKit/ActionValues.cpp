@@ -66,13 +66,9 @@ GFxValue Interpreter::Literal(const UByte* at, UPInt bytes) {
     const UPInt hash = TextHashOf(text, bytes);
     ScriptState::RecentLiteral& recent = state.recentLiterals[hash % ScriptState::kRecentLiterals];
     // Looked up, not made.
-    if (recent.hash == hash && recent.bytes == bytes) {
-        UPInt i = 0;
-        while (i < bytes && recent.chars[i] == text[i]) ++i;
-        if (i == bytes) {
-            m_.Spend(1);
-            return recent.value;
-        }
+    if (const GFxValue* v = RecentText(text, bytes, hash)) {
+        m_.Spend(1);
+        return *v;
     }
     GString key(text, bytes);
     auto known = state.literals.find(key);

@@ -47,9 +47,31 @@ ClipProperty PropertyOf(const char* name, UPInt bytes, NameCase names) {
         for (UPInt i = 0; i < bytes; ++i) folded[i] = name[i] >= 'A' && name[i] <= 'Z' ? char(name[i] + 32) : name[i];
         name = folded;
     }
-    for (UByte p = 0; p <= kPropParent; ++p)
-        if (kPropertyLengths[p] == bytes && std::memcmp(kPropertyNamesWithParent[p], name, bytes) == 0)
-            return ClipProperty(p);
+    // Only the properties of the name's length (seven at most), the letter after the underscore first, then the
+    // rest byte by byte.
+    struct OfLength {
+        UByte count = 0;
+        UByte properties[kPropParent + 1] = {};
+    };
+    static const struct ByLength {
+        OfLength lengths[16];
+        ByLength() {
+            for (UByte p = 0; p <= kPropParent; ++p) {
+                OfLength& l = lengths[kPropertyLengths[p]];
+                l.properties[l.count++] = p;
+            }
+        }
+    } byLength;
+    if (bytes >= 16) return kNoProperty;
+    const OfLength& candidates = byLength.lengths[bytes];
+    for (UByte k = 0; k < candidates.count; ++k) {
+        const UByte p = candidates.properties[k];
+        const char* word = kPropertyNamesWithParent[p];
+        if (word[1] != name[1]) continue;
+        UPInt i = 2;
+        while (i < bytes && word[i] == name[i]) ++i;
+        if (i == bytes) return ClipProperty(p);
+    }
     return kNoProperty;
 }
 

@@ -52,7 +52,8 @@ public:
     GFxValue(const GFxValue& o) : pObjectInterface(o.pObjectInterface), Type(o.Type), mValue(o.mValue) {
         if (IsManagedValue()) AcquireManagedValue();
     }
-    ~GFxValue() {
+    // Made in place wherever a value ends: most hold nothing to give back, and that is told by a test of the type.
+    inline __attribute__((always_inline)) ~GFxValue() {
         if (IsManagedValue()) ReleaseManagedValue();
     }
     GFxValue& operator=(const GFxValue& o) {
@@ -66,7 +67,9 @@ public:
     }
 
     ValueType GetType() const { return ValueType(Type & VTC_TypeMask); }
-    bool IsManagedValue() const { return (Type & VTC_ManagedBit) != 0 && pObjectInterface != nullptr; }
+    inline __attribute__((always_inline)) bool IsManagedValue() const {
+        return (Type & VTC_ManagedBit) != 0 && pObjectInterface != nullptr;
+    }
     bool IsUndefined() const { return GetType() == VT_Undefined; }
     bool IsNull() const { return GetType() == VT_Null; }
     bool IsBool() const { return GetType() == VT_Boolean; }

@@ -642,3 +642,39 @@ TEST_F(ActionScript, DamagedCodeEndsItsBlock) {
 }
 
 }  // namespace
+
+// A clip's variables read and set as its members (GetMember, SetMember) are its table's, as by their paths: made by
+// the first set, changed by the next, read back; a name its table does not hold is still a child or a property of
+// the clip. Texts of any length are pushed whole, the ending zero found past the first bytes too.
+TEST_F(ActionScript, AClipsVariablesReadAndSetAsMembers) {
+    using ActionCode::Asm;
+    const std::string longText(45, 'q');
+    const auto setMember = [](const std::string& owner, const std::string& name, const Asm& value) {
+        return Asm().Get(owner).Str(name).Code(value).Op(0x4F);
+    };
+    const auto getMember = [](const std::string& owner, const std::string& name) {
+        return Asm().Get(owner).Str(name).Op(0x4E);
+    };
+    const Asm code = Asm()
+                         .Code(setMember("box", "v", Asm().Int(1)))
+                         .Code(setMember("box", "v", Asm().Code(getMember("box", "v")).Int(2).Op(0x47)))
+                         .Code(setMember("box", "other", Asm().Str(longText)))
+                         .Set("r", getMember("box", "v"))
+                         .Set("path", Asm().Get("box.v"))
+                         .Set("long", getMember("box", "other"))
+                         .Set("missing", Asm().Code(getMember("box", "none")).Op(0x44))
+                         .Set("child", Asm().Code(getMember("_root", "box")).Op(0x44))
+                         .Code(setMember("box", "_x", Asm().Int(7)))
+                         .Set("x", getMember("box", "_x"));
+    opener_->files["members.swf"] = ActionCode::MovieWithCode(code.End());
+    GFxMovieView* v = View(Load("members.swf"));
+    ASSERT_NE(v, nullptr);
+    v->Advance(0, 0);
+    const std::pair<const char*, std::string> want[] = {{"r", "3"},           {"path", "3"},   {"long", longText},
+                                                        {"missing", "undefined"}, {"child", "movieclip"}, {"x", "7"}};
+    for (const auto& w : want) {
+        std::string text;
+        EXPECT_TRUE(GFxHost::GetVariableText(v, w.first, &text)) << w.first;
+        EXPECT_EQ(text, w.second) << w.first;
+    }
+}
