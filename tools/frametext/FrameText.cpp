@@ -254,9 +254,10 @@ void FindBlobs(Luma& l, int polarity, std::vector<Blob>* blobs) {
 // the text narrower than the blob window, but wider than a glyph's strokes, stays background.
 void LocalBackground(Luma& l, int x0, int y0, int x1, int y1, double texel, int polarity) {
     const int r = std::max(1, std::min(kBlobRadius, int(std::ceil((3 * texel + 1) / 2))));
-    const int margin = int(std::ceil(kCellH * texel)) + r;
-    x0 = std::max(0, x0 - margin), y0 = std::max(0, y0 - margin);
-    x1 = std::min(l.width - 1, x1 + margin), y1 = std::min(l.height - 1, y1 + margin);
+    // (Across, three cells beyond the line's ends: the pointer's ring over a label's end and the cell past it.)
+    const int margin = int(std::ceil(kCellH * texel)) + r, across = std::max(margin, int(std::ceil(3 * kCellW * texel)) + r);
+    x0 = std::max(0, x0 - across), y0 = std::max(0, y0 - margin);
+    x1 = std::min(l.width - 1, x1 + across), y1 = std::min(l.height - 1, y1 + margin);
     const int w = x1 - x0 + 1, h = y1 - y0 + 1;
     if (w <= 0 || h <= 0) return;
     std::vector<float> part(size_t(w) * size_t(h));
@@ -1405,20 +1406,46 @@ LineText ReadLine(const Luma& l, const Rows& rows, const Line& line, const Geome
     std::vector<float> all;
     for (int c = 0; c < cells; ++c) body(c, &all);
     const float own = all.empty() ? 0 : float(Median(std::vector<double>(all.begin(), all.end())));
-    auto apart = [&](int c) {
+    auto apart = [&](int c, size_t part) {
         std::vector<float> cell;
         body(c, &cell);
         size_t off = 0;
         for (const float v : cell) off += std::fabs(v - own) >= kInkContrast;
-        return !cell.empty() && 2 * off >= cell.size();
+        return !cell.empty() && part * off >= cell.size();
     };
     // (A few cells: the pointer's ring over a label covers four at most; more are a panel or a picture.)
     const int kRingCells = 4;
-    auto ring = [&](int c) {
-        if (!apart(c)) return false;
+    // A cell's pixels where a glyph draws (its drawn columns, a capital's top to the baseline).
+    auto glyphPixels = [&](int c, std::vector<size_t>* at = nullptr) {
+        std::vector<size_t> none;
+        if (!at) at = &none;
+        const double left = g.x0 + c * g.Pitch();
+        for (int x = int(std::ceil(left - 0.5)); x + 0.5 < left + RomFont::kDrawnWidth * g.sx; ++x)
+            for (int y = std::max(0, int(std::floor(g.y0 / rows.scale)) - 1); y < l.height; ++y) {
+                const double cy = rows.Drawn(y) + 0.5;
+                if (cy < g.y0 + kCapitalTop * g.sy) continue;
+                if (cy >= g.y0 + kBaseline * g.sy) break;
+                if (x >= 0 && x < l.width) at->push_back(size_t(y) * size_t(l.width) + size_t(x));
+            }
+        return at->size();
+    };
+    // The pixels of a cell's glyph that show ink of the line's polarity beyond the ring's disc (of brightness `disc`
+    // as background): a glyph under the ring shows through the disc, lighter (or darker) than it, and around it as
+    // anywhere, where the disc's edge is no lighter than the disc.
+    auto inkBeyondRing = [&](int c, double disc) {
+        std::vector<size_t> at;
+        glyphPixels(c, &at);
+        int n = 0;
+        for (const size_t q : at)
+            n += (l.v[q] - under[q]) * line.polarity >= kInkContrast && (l.v[q] - disc) * line.polarity >= kInkContrast / 2;
+        return n;
+    };
+    // `part`: the part of a cell's body the disc takes, one over it (the disc's edge: a quarter; most: a half).
+    auto ring = [&](int c, size_t part = 4) {
+        if (!apart(c, part)) return false;
         int from = c, to = c;
-        while (c - from < kRingCells && apart(from - 1)) --from;
-        while (to - c < kRingCells && apart(to + 1)) ++to;
+        while (c - from < kRingCells && apart(from - 1, part)) --from;
+        while (to - c < kRingCells && apart(to + 1, part)) ++to;
         return to - from + 1 <= kRingCells;
     };
     // Beyond the blobs' ends, on to the first cell that reads as no glyph, across the spaces of a run (up to
@@ -1454,9 +1481,18 @@ LineText ReadLine(const Luma& l, const Rows& rows, const Line& line, const Geome
             blanks = 0;
             add(r);
         }
+        // The disc's brightness: the background's under it, over its cells (the text's ones too).
+        std::vector<double> disc;
+        for (int c = from - kRingCells * step; c != from + int(pending.size()) * step; c += step) {
+            if (!ring(c)) continue;
+            std::vector<size_t> at;
+            glyphPixels(c, &at);
+            for (const size_t q : at)
+                if (std::fabs(under[q] - own) >= kInkContrast) disc.push_back(under[q]);
+        }
         size_t keep = 0;
         for (size_t k = 0; k < pending.size() && pending[k].underRing; ++k)
-            if (pending[k].kind != CellRead::Blank) keep = k + 1;
+            if (5 * inkBeyondRing(from + int(k) * step, Median(disc)) >= int(glyphPixels(from + int(k) * step))) keep = k + 1;
         for (size_t k = 0; k < keep; ++k) {
             CellRead r = pending[k];
             if (r.kind != CellRead::Character) r.kind = CellRead::Outside, r.covered = r.hidden = true;
@@ -1510,7 +1546,7 @@ LineText ReadLine(const Luma& l, const Rows& rows, const Line& line, const Geome
         CellRead& r = t.cells[c];
         const double left = t.g.x0 + double(c) * t.g.Pitch();
         if (r.kind == CellRead::Character || (r.kind == CellRead::Unreadable && !r.alternatives.empty()) ||
-            !(r.underRing || line.Covered(left, left + t.g.Pitch())))
+            !(ring(first + int(c), 2) || line.Covered(left, left + t.g.Pitch())))
             continue;
         r.kind = CellRead::Outside;
         r.covered = true;

@@ -673,18 +673,20 @@ TEST(FrameTextTest, ReadsALabelUnderThePointersRingAsOneRunWithItsHiddenCellsMar
     }
 }
 
-// The pointer's ring over a short label of the game's buttons (a results screen's "Next", its German "Weiter"), the
-// face blue, its label white, on a 4:3 display: at the label's first character, its middle and its last, as the
-// menus show it where the pointer rests on a button. Each label reads as one run from its first cell, every
-// character its own or a cell that shows none under the ring, and the run's contrast is the label's on the
-// button's face, not on the disc. The ring at a label's end cut the run there ("Nex"), one in a short label parted
-// it ("We", "ter"), and the contrast was taken on the disc (1.4:1).
+// The pointer's ring over a short label of the game's buttons (a results screen's "Next", its German "Weiter", the
+// title's "Beenden"), the face blue, its label white, on a 4:3 display: at the label's first character, its middle
+// and its last, as the menus show it where the pointer rests on a button. Each label reads as one run from its
+// first cell, every character its own or a cell that shows none under the ring, and the run's contrast is the
+// label's on the button's face, not on the disc. A ring at a label's start or end cut the run there ("xt",
+// "Been"), one in a short label parted it ("We", "ter"), and the contrast was taken on the disc (1.4:1).
 TEST(FrameTextTest, ReadsAShortLabelUnderThePointersRingAtItsStartMiddleOrEndAsOneRun) {
     struct Case {
         const char* label;
         int at;  // the ring's centre: -1 over the label's first character, 0 its middle, 1 its last
     };
-    const std::vector<Case> cases = {{"Next", 0}, {"Next", 1}, {"Weiter", -1}, {"Weiter", 0}, {"Weiter", 1}};
+    std::vector<Case> cases;
+    for (const char* label : {"Next", "Weiter", "Beenden"})
+        for (int at : {-1, 0, 1}) cases.push_back({label, at});
     // The results screen's buttons, 300 stage pixels wide, in two columns 80 apart down; labels at 26.
     const int size = 26;
     const double pitch = size * 2.0 / 3;  // a cell, in stage pixels
