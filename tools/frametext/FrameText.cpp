@@ -254,9 +254,10 @@ void FindBlobs(Luma& l, int polarity, std::vector<Blob>* blobs) {
 // the text narrower than the blob window, but wider than a glyph's strokes, stays background.
 void LocalBackground(Luma& l, int x0, int y0, int x1, int y1, double texel, int polarity) {
     const int r = std::max(1, std::min(kBlobRadius, int(std::ceil((3 * texel + 1) / 2))));
-    const int margin = int(std::ceil(kCellH * texel)) + r;
-    x0 = std::max(0, x0 - margin), y0 = std::max(0, y0 - margin);
-    x1 = std::min(l.width - 1, x1 + margin), y1 = std::min(l.height - 1, y1 + margin);
+    // (Across, three cells beyond the line's ends: the pointer's ring over a label's end and the cell past it.)
+    const int margin = int(std::ceil(kCellH * texel)) + r, across = std::max(margin, int(std::ceil(3 * kCellW * texel)) + r);
+    x0 = std::max(0, x0 - across), y0 = std::max(0, y0 - margin);
+    x1 = std::min(l.width - 1, x1 + across), y1 = std::min(l.height - 1, y1 + margin);
     const int w = x1 - x0 + 1, h = y1 - y0 + 1;
     if (w <= 0 || h <= 0) return;
     std::vector<float> part(size_t(w) * size_t(h));
@@ -728,6 +729,10 @@ struct CellRead {
     std::vector<const Glyph*> alternatives;  // an unreadable cell: the glyphs it may show, when it names them
     CellColour colour;  // a cell read, or naming what it may show: its colours as its (first) glyph explains them
     bool covered = false;  // under a shape drawn over the line, and not read (Outside)
+    // Under the pointer's ring (a background of its own behind a few cells): its colours are the ring's, not the
+    // text's background. `hidden`: a cell at the line's end that shows the line's ink there, a cell of the text the
+    // ring hides (Outside, covered).
+    bool underRing = false, hidden = false;
 };
 
 // The cell's glyph: the one whose fit leaves the least error with ink of the line's polarity, when that error
@@ -1383,43 +1388,119 @@ LineText ReadLine(const Luma& l, const Rows& rows, const Line& line, const Geome
     };
     const int cells = int(std::ceil((line.x1 + 1 - g.x0) / g.Pitch()));
     for (int c = 0; c < cells; ++c) t.cells.push_back(read(c));
+    // The pointer's ring (a translucent disc wider than the blob window, its inside taken for background) is a
+    // background of its own behind a few cells: most of their rows of a small letter's body differ by ink's
+    // contrast from the line's own there, and the cells on both sides of them do not. Its cells, at either end of
+    // the line or amid it, are crossed as a shape's are, and their colours are not the text's background.
+    const std::vector<float>& under = l.Under(line.polarity);
+    auto body = [&](int c, std::vector<float>* values) {
+        const double left = g.x0 + c * g.Pitch();
+        for (int x = int(std::ceil(left - 0.5)); x + 0.5 < left + RomFont::kDrawnWidth * g.sx; ++x)
+            for (int y = std::max(0, int(std::floor(g.y0 / rows.scale)) - 1); y < l.height; ++y) {
+                const double cy = rows.Drawn(y) + 0.5;
+                if (cy < g.y0 + RomFont::kXHeightTop * g.sy) continue;
+                if (cy >= g.y0 + kBaseline * g.sy) break;
+                if (x >= 0 && x < l.width) values->push_back(under[size_t(y) * size_t(l.width) + size_t(x)]);
+            }
+    };
+    std::vector<float> all;
+    for (int c = 0; c < cells; ++c) body(c, &all);
+    const float own = all.empty() ? 0 : float(Median(std::vector<double>(all.begin(), all.end())));
+    auto apart = [&](int c, size_t part) {
+        std::vector<float> cell;
+        body(c, &cell);
+        size_t off = 0;
+        for (const float v : cell) off += std::fabs(v - own) >= kInkContrast;
+        return !cell.empty() && part * off >= cell.size();
+    };
+    // (A few cells: the pointer's ring over a label covers four at most; more are a panel or a picture.)
+    const int kRingCells = 4;
+    // A cell's pixels where a glyph draws (its drawn columns, a capital's top to the baseline).
+    auto glyphPixels = [&](int c, std::vector<size_t>* at = nullptr) {
+        std::vector<size_t> none;
+        if (!at) at = &none;
+        const double left = g.x0 + c * g.Pitch();
+        for (int x = int(std::ceil(left - 0.5)); x + 0.5 < left + RomFont::kDrawnWidth * g.sx; ++x)
+            for (int y = std::max(0, int(std::floor(g.y0 / rows.scale)) - 1); y < l.height; ++y) {
+                const double cy = rows.Drawn(y) + 0.5;
+                if (cy < g.y0 + kCapitalTop * g.sy) continue;
+                if (cy >= g.y0 + kBaseline * g.sy) break;
+                if (x >= 0 && x < l.width) at->push_back(size_t(y) * size_t(l.width) + size_t(x));
+            }
+        return at->size();
+    };
+    // The pixels of a cell's glyph that show ink of the line's polarity beyond the ring's disc (of brightness `disc`
+    // as background): a glyph under the ring shows through the disc, lighter (or darker) than it, and around it as
+    // anywhere, where the disc's edge is no lighter than the disc.
+    auto inkBeyondRing = [&](int c, double disc) {
+        std::vector<size_t> at;
+        glyphPixels(c, &at);
+        int n = 0;
+        for (const size_t q : at)
+            n += (l.v[q] - under[q]) * line.polarity >= kInkContrast && (l.v[q] - disc) * line.polarity >= kInkContrast / 2;
+        return n;
+    };
+    // `part`: the part of a cell's body the disc takes, one over it (the disc's edge: a quarter; most: a half).
+    auto ring = [&](int c, size_t part = 4) {
+        if (!apart(c, part)) return false;
+        int from = c, to = c;
+        while (c - from < kRingCells && apart(from - 1, part)) --from;
+        while (to - c < kRingCells && apart(to + 1, part)) ++to;
+        return to - from + 1 <= kRingCells;
+    };
     // Beyond the blobs' ends, on to the first cell that reads as no glyph, across the spaces of a run (up to
     // kMostSpaces blank cells before a glyph): a glyph that no blob of the line took (joined to a shape beside
     // the text, or past a dash or a low quote too small to join the line's blobs) is read with it.
     // (So is one past a shape drawn over the line: its cells are crossed as they are.)
-    std::vector<CellRead> pending;
-    const auto shaded = [&](int c) { return line.Covered(g.x0 + c * g.Pitch(), g.x0 + (c + 1) * g.Pitch()); };
-    int blanks = 0;
-    for (int c = cells; c < cells + 64; ++c) {
-        const CellRead r = read(c);
-        if ((r.kind == CellRead::Blank && blanks < kMostSpaces) || (r.kind != CellRead::Character && shaded(c))) {
-            blanks += r.kind == CellRead::Blank && !shaded(c);
-            pending.push_back(r);
-            continue;
+    // (So are the cells under the pointer's ring; where the line ends under it, the cells next to the text that show
+    // ink of the line's polarity there, through the disc, are the text's, hidden: `hidden`.)
+    const auto shaded = [&](int c) { return line.Covered(g.x0 + c * g.Pitch(), g.x0 + (c + 1) * g.Pitch()) || ring(c); };
+    // Outward from the text, cell `from` on, `step` a cell: the cells read, added at that end.
+    auto extend = [&](int from, int step) {
+        std::vector<CellRead> pending;
+        int blanks = 0;
+        auto add = [&](const CellRead& r) {
+            if (step > 0) {
+                t.cells.push_back(r);
+            } else {
+                t.cells.insert(t.cells.begin(), r);
+                t.g.x0 -= g.Pitch();
+            }
+        };
+        for (int c = from; c != from + 64 * step; c += step) {
+            CellRead r = read(c);
+            r.underRing = ring(c);
+            if ((r.kind == CellRead::Blank && blanks < kMostSpaces) || (r.kind != CellRead::Character && shaded(c))) {
+                blanks += r.kind == CellRead::Blank && !shaded(c);
+                pending.push_back(r);
+                continue;
+            }
+            if (r.kind != CellRead::Character) break;
+            for (const CellRead& p : pending) add(p);
+            pending.clear();
+            blanks = 0;
+            add(r);
         }
-        if (r.kind != CellRead::Character) break;
-        t.cells.insert(t.cells.end(), pending.begin(), pending.end());
-        pending.clear();
-        blanks = 0;
-        t.cells.push_back(r);
-    }
-    pending.clear();
-    blanks = 0;
-    for (int c = -1; c > -64; --c) {
-        const CellRead r = read(c);
-        if ((r.kind == CellRead::Blank && blanks < kMostSpaces) || (r.kind != CellRead::Character && shaded(c))) {
-            blanks += r.kind == CellRead::Blank && !shaded(c);
-            pending.push_back(r);
-            continue;
+        // The disc's brightness: the background's under it, over its cells (the text's ones too).
+        std::vector<double> disc;
+        for (int c = from - kRingCells * step; c != from + int(pending.size()) * step; c += step) {
+            if (!ring(c)) continue;
+            std::vector<size_t> at;
+            glyphPixels(c, &at);
+            for (const size_t q : at)
+                if (std::fabs(under[q] - own) >= kInkContrast) disc.push_back(under[q]);
         }
-        if (r.kind != CellRead::Character) break;
-        t.cells.insert(t.cells.begin(), pending.rbegin(), pending.rend());
-        t.g.x0 -= double(pending.size()) * g.Pitch();
-        pending.clear();
-        blanks = 0;
-        t.cells.insert(t.cells.begin(), r);
-        t.g.x0 -= g.Pitch();
-    }
+        size_t keep = 0;
+        for (size_t k = 0; k < pending.size() && pending[k].underRing; ++k)
+            if (5 * inkBeyondRing(from + int(k) * step, Median(disc)) >= int(glyphPixels(from + int(k) * step))) keep = k + 1;
+        for (size_t k = 0; k < keep; ++k) {
+            CellRead r = pending[k];
+            if (r.kind != CellRead::Character) r.kind = CellRead::Outside, r.covered = r.hidden = true;
+            add(r);
+        }
+    };
+    extend(cells, 1);
+    extend(-1, -1);
     // Every blob of the line is ink its cells explain: it lies where the filter draws the ink of the glyphs read
     // (up to half a texel around their texels), give or take half a texel of the place found and a pixel. A blob
     // reaching beyond is ink no glyph read accounts for: a glyph fitted to a piece of something else (the top
@@ -1458,44 +1539,14 @@ LineText ReadLine(const Luma& l, const Rows& rows, const Line& line, const Geome
     }
     // A cell under a shape drawn over the line that reads as no character shows the shape, not what lies under it:
     // nothing of the line (a blank there may hide a glyph, a glyph's pieces may be all that shows of it). The
-    // shape is a blob larger than the glyphs (FindCovers), or, wider than the blob window (a ring's translucent
-    // disc, its inside taken for background), a background of its own behind a few cells amid the line's: most of
-    // their rows of a small letter's body differ by ink's contrast from the line's own there.
-    const std::vector<float>& under = l.Under(line.polarity);
-    auto body = [&](size_t c, std::vector<float>* values) {
-        const double left = t.g.x0 + double(c) * t.g.Pitch();
-        for (int x = int(std::ceil(left - 0.5)); x + 0.5 < left + RomFont::kDrawnWidth * t.g.sx; ++x)
-            for (int y = std::max(0, int(std::floor(t.g.y0 / rows.scale)) - 1); y < l.height; ++y) {
-                const double cy = rows.Drawn(y) + 0.5;
-                if (cy < t.g.y0 + RomFont::kXHeightTop * t.g.sy) continue;
-                if (cy >= t.g.y0 + kBaseline * t.g.sy) break;
-                if (x >= 0 && x < l.width) values->push_back(under[size_t(y) * size_t(l.width) + size_t(x)]);
-            }
-    };
-    std::vector<float> all;
-    for (size_t c = 0; c < t.cells.size(); ++c) body(c, &all);
-    const float own = all.empty() ? 0 : float(Median(std::vector<double>(all.begin(), all.end())));
-    std::vector<bool> apart(t.cells.size(), false);
-    for (size_t c = 0; c < t.cells.size(); ++c) {
-        std::vector<float> cell;
-        body(c, &cell);
-        size_t off = 0;
-        for (const float v : cell) off += std::fabs(v - own) >= kInkContrast;
-        apart[c] = !cell.empty() && 2 * off >= cell.size();
-    }
-    // (A few cells: the pointer's ring over a label covers four at most; more are a panel or a picture.)
-    for (size_t c = 0; c < apart.size();) {
-        size_t end = c;
-        while (end < apart.size() && apart[end]) ++end;
-        if (end - c > 4 || c == 0 || end == apart.size())
-            for (size_t i = c; i < end; ++i) apart[i] = false;
-        c = std::max(end, c + 1);
-    }
+    // shape is a blob larger than the glyphs (FindCovers), or the pointer's ring (above).
+    const int first = int(std::lround((t.g.x0 - g.x0) / g.Pitch()));
+    for (size_t c = 0; c < t.cells.size(); ++c) t.cells[c].underRing = ring(first + int(c));
     for (size_t c = 0; c < t.cells.size(); ++c) {
         CellRead& r = t.cells[c];
         const double left = t.g.x0 + double(c) * t.g.Pitch();
         if (r.kind == CellRead::Character || (r.kind == CellRead::Unreadable && !r.alternatives.empty()) ||
-            !(apart[c] || line.Covered(left, left + t.g.Pitch())))
+            !(ring(first + int(c), 2) || line.Covered(left, left + t.g.Pitch())))
             continue;
         r.kind = CellRead::Outside;
         r.covered = true;
@@ -1530,7 +1581,12 @@ void RunsOf(const LineText& line, const Rows& rows, std::vector<Run>* runs) {
             }
             return false;
         };
-        if (end > c && textBeside(long(c) - 1, -1) && textBeside(long(end), 1))
+        // (Cells at the line's end that show its ink under the pointer's ring are the text's, hidden, with the text on
+        // their one side.)
+        bool hidden = false;
+        for (size_t i = c; i < end; ++i) hidden = hidden || t.cells[i].hidden;
+        const bool before = textBeside(long(c) - 1, -1), after = textBeside(long(end), 1);
+        if (end > c && ((before && after) || (hidden && ((c == 0 && after) || (end == t.cells.size() && before)))))
             for (size_t i = c; i < end; ++i) {
                 t.cells[i].kind = CellRead::Unreadable;
                 t.cells[i].alternatives.clear();
@@ -1585,7 +1641,8 @@ void RunsOf(const LineText& line, const Rows& rows, std::vector<Run>* runs) {
         }
         run.text.append(size_t(blanks), ' ');
         blanks = 0;
-        if (r.colour.measured && (r.kind == CellRead::Character || !r.alternatives.empty())) colours.push_back(&r.colour);
+        if (r.colour.measured && !r.underRing && (r.kind == CellRead::Character || !r.alternatives.empty()))
+            colours.push_back(&r.colour);
         if (r.kind == CellRead::Unreadable) {
             run.text += kNoCharacter;
             ++run.unreadable;

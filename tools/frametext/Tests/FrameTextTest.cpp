@@ -578,6 +578,29 @@ std::vector<std::string> Characters(const std::string& text) {
     return out;
 }
 
+// A label's run under the pointer's ring (its centre `ring` and its radius, picture pixels): each character its
+// own, or a cell that shows none only under the ring (or naming the label's character among those it may show).
+void ExpectLabelUnderRing(const TextRun& r, const std::vector<std::string>& label, double ring, double radius,
+                          const std::string& where, const std::string& read) {
+    const std::vector<std::string> shown = Characters(r.text);
+    if (shown.size() != label.size()) {
+        ADD_FAILURE() << where << ": " << read;
+        return;
+    }
+    size_t unread = 0;
+    for (size_t k = 0; k < shown.size(); ++k) {
+        if (shown[k] != "\xEF\xBF\xBD") {
+            EXPECT_EQ(label[k], shown[k]) << where << ": " << read;
+            continue;
+        }
+        const std::string& may = r.alternatives[unread++];
+        const double left = r.x + k * r.cellWidth;
+        const bool underRing = left < ring + radius && ring - radius < left + r.cellWidth;
+        EXPECT_TRUE(underRing || may.find(label[k]) != std::string::npos)
+            << where << ": cell " << k << " unread away from the ring: " << read;
+    }
+}
+
 // The pointer's ring (the cursor movie's translucent disc) over the middle of a button's label, at three places over
 // each of three labels, white on the main menu's blue and dark on a light button, on a 4:3 and a 16:9 display: each
 // label reads as one run from its first cell, every character its own, and a cell that shows none only where the
@@ -645,20 +668,78 @@ TEST(FrameTextTest, ReadsALabelUnderThePointersRingAsOneRunWithItsHiddenCellsMar
             }
             const TextRun& r = *on[0];
             EXPECT_NEAR(first, r.x, 0.3 * pitch) << where << ": " << read;
-            const std::vector<std::string> shown = Characters(r.text);
-            ASSERT_EQ(label.size(), shown.size()) << where << ": " << read;
-            size_t unread = 0;
-            for (size_t k = 0; k < shown.size(); ++k) {
-                if (shown[k] != "\xEF\xBF\xBD") {
-                    EXPECT_EQ(label[k], shown[k]) << where << ": " << read;
-                    continue;
+            ExpectLabelUnderRing(r, label, ring, radius, where, read);
+        }
+    }
+}
+
+// The pointer's ring over a short label of the game's buttons (a results screen's "Next", its German "Weiter", the
+// title's "Beenden"), the face blue, its label white, on a 4:3 display: at the label's first character, its middle
+// and its last, as the menus show it where the pointer rests on a button. Each label reads as one run from its
+// first cell, every character its own or a cell that shows none under the ring, and the run's contrast is the
+// label's on the button's face, not on the disc. A ring at a label's start or end cut the run there ("xt",
+// "Been"), one in a short label parted it ("We", "ter"), and the contrast was taken on the disc (1.4:1).
+TEST(FrameTextTest, ReadsAShortLabelUnderThePointersRingAtItsStartMiddleOrEndAsOneRun) {
+    struct Case {
+        const char* label;
+        int at;  // the ring's centre: -1 over the label's first character, 0 its middle, 1 its last
+    };
+    std::vector<Case> cases;
+    for (const char* label : {"Next", "Weiter", "Beenden"})
+        for (int at : {-1, 0, 1}) cases.push_back({label, at});
+    // The results screen's buttons, 300 stage pixels wide, in two columns 80 apart down; labels at 26.
+    const int size = 26;
+    const double pitch = size * 2.0 / 3;  // a cell, in stage pixels
+    auto button = [](size_t i, int* x, int* y) {
+        *x = 100 + int(i % 2) * 620;
+        *y = 40 + int(i / 2) * 80;
+    };
+    std::string body = "shape 1 rect 0 0 1280 720 fill #102040\n"
+                       "shape 2 rect 0 0 300 60 fill #3060a0 line 2 #ffffff\n"
+                       "shape 3 circle 0 0 16 fill #ffffffc0 line 2 #000000\n"
+                       "font 9 _sans\n";
+    std::string places = "place 1 1\n", rings;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        int x, y;
+        button(i, &x, &y);
+        const double half = (Characters(cases[i].label).size() - 1) / 2.0 * pitch;
+        char line[256];
+        std::snprintf(line, sizeof line, "field %zu %d %d 300 40 size %d color #ffffff font 9 text \"%s\" align center\n",
+                      10 + i, x, y + 10, size, cases[i].label);
+        body += line;
+        std::snprintf(line, sizeof line, "place %zu 2 at %d %d\nplace %zu %zu\nplace %zu 3 at %d %d\n", 2 + 3 * i, x, y,
+                      3 + 3 * i, 10 + i, 4 + 3 * i, int(std::lround(x + 150 + cases[i].at * half - pitch / 8)),
+                      y + 12 + size * 3 / 5);
+        places += line;
+    }
+    {
+        const std::vector<TextRun> runs = FrameText::ReadTexts(Draw(body + places));
+        const double down = 0.475, top = 57;
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const Case& c = cases[i];
+            int x, y;
+            button(i, &x, &y);
+            const std::vector<std::string> label = Characters(c.label);
+            const double first = (x + 150) / 2.0 - label.size() * pitch / 4;
+            const double ring = (x + 150 + c.at * (double(label.size()) - 1) / 2.0 * pitch - pitch / 8) / 2.0, radius = 9;
+            const std::string where = std::string(c.label) + ", the ring at " +
+                                      (c.at < 0 ? "its start" : c.at > 0 ? "its end" : "its middle");
+            std::vector<const TextRun*> on;
+            std::string read;
+            for (const TextRun& r : runs)
+                if (r.y > top + y * down && r.y < top + (y + 60) * down && r.x < (x + 300) / 2.0 && r.x + 10 > x / 2.0) {
+                    on.push_back(&r);
+                    read += FrameText::RunLine(r, true) + "\n";
                 }
-                const std::string& may = r.alternatives[unread++];
-                const double left = r.x + k * r.cellWidth;
-                const bool underRing = left < ring + radius && ring - radius < left + r.cellWidth;
-                EXPECT_TRUE(underRing || may.find(label[k]) != std::string::npos)
-                    << where << ": cell " << k << " unread away from the ring: " << read;
+            if (on.size() != 1) {
+                ADD_FAILURE() << where << ": " << on.size() << " runs:\n" << read;
+                continue;
             }
+            const TextRun& r = *on[0];
+            EXPECT_NEAR(first, r.x, 0.15 * pitch) << where << ": " << read;
+            ExpectLabelUnderRing(r, label, ring, radius, where, read);
+            // White on the face's #3060a0: 6.35:1.
+            EXPECT_NEAR(6.35, r.contrast, 0.5) << where << ": " << read;
         }
     }
 }
