@@ -36,8 +36,26 @@ const int kBlobRadius = 5;
 // further apart are texts of their own.
 const int kMostSpaces = 1;
 // Lines of blobs looked at, those of the most blobs first: a screen's texts are far fewer; a picture of noise
-// makes blobs without end, and what it costs stays bounded.
+// makes blobs without end, and what it costs stays bounded. So many on a frame picture (640 x 456) or a larger one,
+// fewer on a smaller one in proportion to its pixels (MostLines).
 const size_t kMostLines = 300;
+const double kFramePixels = 640.0 * 456.0;
+const size_t kFewestLines = 16;
+
+size_t MostLines(int width, int height) {
+    const double share = double(width) * double(height) / kFramePixels;
+    if (share >= 1) return kMostLines;
+    return std::max(kFewestLines, size_t(std::ceil(double(kMostLines) * share)));
+}
+
+// The fit of every glyph to every cell is the reader's inner loop: in the fuzz build it is left out of the
+// coverage's tracing of comparisons, which made it several times slower (its few branches every picture meets);
+// the sanitizers' checks stay.
+#if defined(TAVIMO_FUZZ) && defined(__clang__)
+#define FRAMETEXT_UNTRACED __attribute__((no_sanitize("coverage")))
+#else
+#define FRAMETEXT_UNTRACED
+#endif
 
 struct Glyph {
     uint8_t code = 0;
@@ -373,6 +391,15 @@ struct CellPixels {
     int nc = 0, nr = 0;
 };
 
+// A buffer of a cell's pixels (at most 128 x 128, `each` values a pixel) kept by its thread, made at its most on first
+// use: reading a picture then leaves the heap as it found it, whatever the cells it meets.
+template <typename T>
+std::vector<T> CellBuffer(size_t each) {
+    std::vector<T> v;
+    v.reserve(128 * 128 * each);
+    return v;
+}
+
 // Marks the texels (of one direction) that the taps in sight weigh in by less than a quarter of the weight all the taps
 // give them: what the cell's hidden pixels alone would show.
 void HiddenTexels(const Tap* taps, int n, bool* hidden, int texels) {
@@ -391,7 +418,7 @@ void HiddenTexels(const Tap* taps, int n, bool* hidden, int texels) {
 // the same: either way, what a glyph would draw there cannot be seen, and the cell is read from the rest.
 void Cover(const Luma& l, int polarity, Tap* cols, int nc, Tap* rws, int nr) {
     const std::vector<float>& under = l.Under(polarity);
-    thread_local std::vector<float> body;
+    thread_local std::vector<float> body = CellBuffer<float>(1);
     body.clear();
     for (int j = 0; j < nr; ++j) {
         if (rws[j].hidden) continue;
@@ -496,7 +523,8 @@ bool Project(const Luma& l, const Rows& rows, const Geometry& g, int cell, int p
     return ProjectSeen(l, polarity, seenCols, sc, seenRows, sr, p);
 }
 
-bool ProjectSeen(const Luma& l, int polarity, const Tap* cols, int nc, const Tap* rws, int nr, Projection* p) {
+FRAMETEXT_UNTRACED bool ProjectSeen(const Luma& l, int polarity, const Tap* cols, int nc, const Tap* rws, int nr,
+                                    Projection* p) {
     const std::vector<float>& under = l.Under(polarity);
     p->n = nc * nr;
     double sum = 0, sum2 = 0;
@@ -578,7 +606,7 @@ struct Fit {
 
 // A glyph whose ink falls where the cell is of the other polarity (the fit's contrast would have the wrong sign)
 // is left unfitted: its error is the cell's own.
-Fit FitGlyph(const Projection& p, const Glyph& g, int polarity = 0) {
+FRAMETEXT_UNTRACED Fit FitGlyph(const Projection& p, const Glyph& g, int polarity = 0) {
     double dot = 0, sumA = 0, sumA2 = 0;
     for (const int t : g.ink) dot += p.w[t];
     Fit f;
@@ -663,7 +691,7 @@ CellColour MeasureColours(const Luma& l, const CellPixels& px, const Glyph& glyp
     if (!l.rgb) return out;
     bool inkAt[kTexels] = {};
     for (const int t : glyph.ink) inkAt[t] = true;
-    thread_local std::vector<double> cover, yuv;
+    thread_local std::vector<double> cover = CellBuffer<double>(1), yuv = CellBuffer<double>(3);
     cover.assign(size_t(px.nc) * size_t(px.nr), 0.0);
     yuv.assign(cover.size() * 3, 0.0);
     for (int j = 0; j < px.nr; ++j)
@@ -812,11 +840,15 @@ CellRead ReadCell(const Luma& l, const Rows& rows, const Geometry& g, int cell, 
 
 // The sum over cells of the error of each cell's best glyph among its candidates (all glyphs when it has none),
 // the geometry's measure in its search; a cell outside the picture makes the geometry impossible.
-// (The columns under `shapes`, drawn over the line, are left out.)
+// (The columns under `shapes`, drawn over the line, are left out.) The search asks only whether a place beats the
+// best it has: once the sum reaches `enough` the rest of the cells, whose errors only add to it, are not looked at,
+// and what is returned is no less than `enough`.
 double LineError(const Luma& l, const Rows& rows, const Geometry& g, const std::vector<int>& cells, int polarity,
-                 const std::vector<std::vector<const Glyph*>>* candidates, const std::vector<Blob>* shapes = nullptr) {
+                 const std::vector<std::vector<const Glyph*>>* candidates, const std::vector<Blob>* shapes = nullptr,
+                 double enough = 1e300) {
     double total = 0;
     for (size_t i = 0; i < cells.size(); ++i) {
+        if (total >= enough) return total;
         Projection p;
         if (!Project(l, rows, g, cells[i], polarity, &p, false, nullptr, shapes)) return 1e300;
         double best = p.varY;
@@ -1196,7 +1228,7 @@ bool FollowShapes(const Luma& l, const Rows& rows, const Line& line, const std::
             for (int k = from; k <= to; ++k) {
                 Geometry t = around;
                 (axis == 0 ? t.x0 : t.y0) += k * step * (axis == 0 ? t.sx : t.sy);
-                const double e = LineError(l, rows, t, first, line.polarity, nullptr, covers);
+                const double e = LineError(l, rows, t, first, line.polarity, nullptr, covers, atError);
                 if (e < atError) {
                     atError = e;
                     at = t;
@@ -1233,7 +1265,7 @@ bool FollowShapes(const Luma& l, const Rows& rows, const Line& line, const std::
                 Geometry t = around;
                 t.x0 += i * step * around.sx;
                 t.y0 += j * step * around.sy;
-                const double e = LineError(l, rows, t, span, line.polarity, &candidates, covers);
+                const double e = LineError(l, rows, t, span, line.polarity, &candidates, covers, error);
                 if (e < error) {
                     error = e;
                     best = t;
@@ -1262,7 +1294,7 @@ bool FollowShapes(const Luma& l, const Rows& rows, const Line& line, const std::
                         Geometry u = t;
                         u.y0 += d * 0.1 * t.sy;
                         u.x0 += a * 0.15 * t.sx;
-                        const double e = LineError(l, rows, u, span, line.polarity, &candidates, covers);
+                        const double e = LineError(l, rows, u, span, line.polarity, &candidates, covers, error);
                         if (e < error) {
                             error = e;
                             best = u;
@@ -1713,7 +1745,8 @@ std::vector<Run> ReadTexts(const PngProbe::Picture& picture, const Options& opti
     // pieces of one text whose glyphs stood too far apart to be one line of blobs, with what lies between).
     std::vector<LineText> texts;
     std::vector<Shape> known;  // the texels of the texts read
-    for (size_t i = 0; i < lines.size() && i < kMostLines; ++i) {
+    const size_t mostLines = MostLines(picture.width, picture.height);
+    for (size_t i = 0; i < lines.size() && i < mostLines; ++i) {
         Line line = lines[i];
         // A line that reads as no text (a picture's blobs) took in, as its marks, lines that may be texts beside
         // it: each is read on its own then.
