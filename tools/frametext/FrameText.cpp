@@ -40,7 +40,7 @@ const int kMostSpaces = 1;
 // fewer on a smaller one in proportion to its pixels (MostLines).
 const size_t kMostLines = 300;
 const double kFramePixels = 640.0 * 456.0;
-const size_t kFewestLines = 16;
+const size_t kFewestLines = 4;
 
 size_t MostLines(int width, int height) {
     const double share = double(width) * double(height) / kFramePixels;
@@ -67,6 +67,7 @@ struct Glyph {
         uint8_t x, y, dx, dy;
     };
     std::vector<Pair> pairs;
+    std::vector<int> pairAt;  // each pair's entry of a cell's Weights::pair (texel * 9 + (dy * 3 + dx))
     int left = kCellW, right = -1, top = kCellH, bottom = -1;  // the texels its ink spans (inclusive)
 };
 
@@ -92,8 +93,10 @@ const std::vector<Glyph>& Glyphs() {
                     g.top = std::min(g.top, y), g.bottom = std::max(g.bottom, y);
                     for (int dy = -1; dy <= 1; ++dy)
                         for (int dx = -1; dx <= 1; ++dx)
-                            if (ink(x + dx, y + dy))
+                            if (ink(x + dx, y + dy)) {
                                 g.pairs.push_back({uint8_t(x), uint8_t(y), uint8_t(dx + 1), uint8_t(dy + 1)});
+                                g.pairAt.push_back((y * kCellW + x) * 9 + (dy + 1) * 3 + dx + 1);
+                            }
                 }
             if (!g.ink.empty()) out.push_back(g);
         }
@@ -604,9 +607,25 @@ struct Fit {
     double error = 0, contrast = 0;
 };
 
+// The filter's weight of each texel of a cell, and of each texel with each neighbour, as FitGlyph sums them for a
+// glyph's ink: made once for a cell that every glyph is fitted to (the same products, summed in the same order).
+struct Weights {
+    double texel[kTexels];
+    double pair[kTexels * 9];
+};
+
+FRAMETEXT_UNTRACED void WeightsOf(const Projection& p, Weights* w) {
+    for (int t = 0; t < kTexels; ++t) {
+        const int x = t % kCellW, y = t / kCellW;
+        w->texel[t] = p.sx[x] * p.sy[y];
+        for (int dy = 0; dy < 3; ++dy)
+            for (int dx = 0; dx < 3; ++dx) w->pair[t * 9 + dy * 3 + dx] = p.mx[x][dx] * p.my[y][dy];
+    }
+}
+
 // A glyph whose ink falls where the cell is of the other polarity (the fit's contrast would have the wrong sign)
-// is left unfitted: its error is the cell's own.
-FRAMETEXT_UNTRACED Fit FitGlyph(const Projection& p, const Glyph& g, int polarity = 0) {
+// is left unfitted: its error is the cell's own. `weights`: the cell's (WeightsOf), when made.
+FRAMETEXT_UNTRACED Fit FitGlyph(const Projection& p, const Glyph& g, int polarity = 0, const Weights* weights = nullptr) {
     double dot = 0, sumA = 0, sumA2 = 0;
     for (const int t : g.ink) dot += p.w[t];
     Fit f;
@@ -615,8 +634,13 @@ FRAMETEXT_UNTRACED Fit FitGlyph(const Projection& p, const Glyph& g, int polarit
         f.contrast = polarity < 0 ? 1 : -1;
         return f;
     }
-    for (const int t : g.ink) sumA += p.sx[t % kCellW] * p.sy[t / kCellW];
-    for (const Glyph::Pair& q : g.pairs) sumA2 += p.mx[q.x][q.dx] * p.my[q.y][q.dy];
+    if (weights) {
+        for (const int t : g.ink) sumA += weights->texel[t];
+        for (const int at : g.pairAt) sumA2 += weights->pair[at];
+    } else {
+        for (const int t : g.ink) sumA += p.sx[t % kCellW] * p.sy[t / kCellW];
+        for (const Glyph::Pair& q : g.pairs) sumA2 += p.mx[q.x][q.dx] * p.my[q.y][q.dy];
+    }
     const double varA = sumA2 - sumA * sumA / p.n;
     if (varA <= 1e-9) {
         f.error = p.varY;
@@ -852,14 +876,16 @@ double LineError(const Luma& l, const Rows& rows, const Geometry& g, const std::
         Projection p;
         if (!Project(l, rows, g, cells[i], polarity, &p, false, nullptr, shapes)) return 1e300;
         double best = p.varY;
-        auto consider = [&](const Glyph& glyph) {
-            const Fit f = FitGlyph(p, glyph, polarity);
+        auto consider = [&](const Glyph& glyph, const Weights* weights) {
+            const Fit f = FitGlyph(p, glyph, polarity, weights);
             if (f.contrast * polarity > 0) best = std::min(best, f.error);
         };
         if (candidates && !(*candidates)[i].empty()) {
-            for (const Glyph* glyph : (*candidates)[i]) consider(*glyph);
+            for (const Glyph* glyph : (*candidates)[i]) consider(*glyph, nullptr);
         } else {
-            for (const Glyph& glyph : Glyphs()) consider(glyph);
+            Weights weights;
+            WeightsOf(p, &weights);
+            for (const Glyph& glyph : Glyphs()) consider(glyph, &weights);
         }
         total += best;
     }
@@ -873,8 +899,10 @@ std::vector<const Glyph*> Candidates(const Luma& l, const Rows& rows, const Geom
     Projection p;
     if (!Project(l, rows, g, cell, polarity, &p, false, nullptr, shapes)) return out;
     std::vector<std::pair<double, const Glyph*>> fits;
+    Weights weights;
+    WeightsOf(p, &weights);
     for (const Glyph& glyph : Glyphs()) {
-        const Fit f = FitGlyph(p, glyph, polarity);
+        const Fit f = FitGlyph(p, glyph, polarity, &weights);
         if (f.contrast * polarity > 0) fits.push_back({f.error, &glyph});
     }
     const size_t keep = std::min<size_t>(4, fits.size());
