@@ -623,21 +623,48 @@ FRAMETEXT_UNTRACED void WeightsOf(const Projection& p, Weights* w) {
     }
 }
 
+// What a fit has to come under to change what a search decides: the cell's best error so far, and `enough` for the
+// sum of a line's cells, `total` before this cell (LineError).
+struct Cut {
+    double best = 1e300, total = 0, enough = 1e300;
+    bool Reached(double error) const { return error >= best || total + error >= enough; }
+};
+
 // A glyph whose ink falls where the cell is of the other polarity (the fit's contrast would have the wrong sign)
 // is left unfitted: its error is the cell's own. `weights`: the cell's (WeightsOf), when made.
-FRAMETEXT_UNTRACED Fit FitGlyph(const Projection& p, const Glyph& g, int polarity = 0, const Weights* weights = nullptr) {
+// With the weights and a `cut`, a glyph whose fit cannot come under the cut is left unfitted too (the cell's own
+// error, no contrast) once its ink's own weights show it: the fit with those alone in place of the sum over its
+// pairs of texels (each pair adds a weight of no less than zero, and the rounded sums, difference and quotients
+// below keep the order of what they are made from) has no more error than the whole fit.
+FRAMETEXT_UNTRACED Fit FitGlyph(const Projection& p, const Glyph& g, int polarity = 0, const Weights* weights = nullptr,
+                                const Cut* cut = nullptr) {
     double dot = 0, sumA = 0, sumA2 = 0;
-    for (const int t : g.ink) dot += p.w[t];
     Fit f;
-    if (dot * polarity < 0) {
+    auto wrongPolarity = [&]() {
         f.error = p.varY;
         f.contrast = polarity < 0 ? 1 : -1;
         return f;
-    }
+    };
     if (weights) {
-        for (const int t : g.ink) sumA += weights->texel[t];
+        // The three sums over the ink in one pass, each in the ink's order.
+        double own = 0;
+        for (const int t : g.ink) {
+            dot += p.w[t];
+            sumA += weights->texel[t];
+            own += weights->pair[t * 9 + 4];
+        }
+        if (dot * polarity < 0) return wrongPolarity();
+        if (cut) {
+            const double varA = own - sumA * sumA / p.n;
+            if (varA > 1e-9 && cut->Reached(std::max(0.0, p.varY - dot * dot / varA))) {
+                f.error = p.varY;
+                return f;
+            }
+        }
         for (const int at : g.pairAt) sumA2 += weights->pair[at];
     } else {
+        for (const int t : g.ink) dot += p.w[t];
+        if (dot * polarity < 0) return wrongPolarity();
         for (const int t : g.ink) sumA += p.sx[t % kCellW] * p.sy[t / kCellW];
         for (const Glyph::Pair& q : g.pairs) sumA2 += p.mx[q.x][q.dx] * p.my[q.y][q.dy];
     }
@@ -876,8 +903,14 @@ double LineError(const Luma& l, const Rows& rows, const Geometry& g, const std::
         Projection p;
         if (!Project(l, rows, g, cells[i], polarity, &p, false, nullptr, shapes)) return 1e300;
         double best = p.varY;
+        // A glyph that cannot better the cell's best, or whose error would bring the sum to `enough`, is cut off:
+        // either way what is returned compares with `enough` as it would have.
+        Cut cut;
+        cut.total = total;
+        cut.enough = enough;
         auto consider = [&](const Glyph& glyph, const Weights* weights) {
-            const Fit f = FitGlyph(p, glyph, polarity, weights);
+            cut.best = best;
+            const Fit f = FitGlyph(p, glyph, polarity, weights, &cut);
             if (f.contrast * polarity > 0) best = std::min(best, f.error);
         };
         if (candidates && !(*candidates)[i].empty()) {
