@@ -36,8 +36,26 @@ const int kBlobRadius = 5;
 // further apart are texts of their own.
 const int kMostSpaces = 1;
 // Lines of blobs looked at, those of the most blobs first: a screen's texts are far fewer; a picture of noise
-// makes blobs without end, and what it costs stays bounded.
+// makes blobs without end, and what it costs stays bounded. So many on a frame picture (640 x 456) or a larger one,
+// fewer on a smaller one in proportion to its pixels (MostLines).
 const size_t kMostLines = 300;
+const double kFramePixels = 640.0 * 456.0;
+const size_t kFewestLines = 4;
+
+size_t MostLines(int width, int height) {
+    const double share = double(width) * double(height) / kFramePixels;
+    if (share >= 1) return kMostLines;
+    return std::max(kFewestLines, size_t(std::ceil(double(kMostLines) * share)));
+}
+
+// The fit of every glyph to every cell is the reader's inner loop: in the fuzz build it is left out of the
+// coverage's tracing of comparisons, which made it several times slower (its few branches every picture meets);
+// the sanitizers' checks stay.
+#if defined(TAVIMO_FUZZ) && defined(__clang__)
+#define FRAMETEXT_UNTRACED __attribute__((no_sanitize("coverage")))
+#else
+#define FRAMETEXT_UNTRACED
+#endif
 
 struct Glyph {
     uint8_t code = 0;
@@ -49,6 +67,7 @@ struct Glyph {
         uint8_t x, y, dx, dy;
     };
     std::vector<Pair> pairs;
+    std::vector<int> pairAt;  // each pair's entry of a cell's Weights::pair (texel * 9 + (dy * 3 + dx))
     int left = kCellW, right = -1, top = kCellH, bottom = -1;  // the texels its ink spans (inclusive)
 };
 
@@ -74,8 +93,10 @@ const std::vector<Glyph>& Glyphs() {
                     g.top = std::min(g.top, y), g.bottom = std::max(g.bottom, y);
                     for (int dy = -1; dy <= 1; ++dy)
                         for (int dx = -1; dx <= 1; ++dx)
-                            if (ink(x + dx, y + dy))
+                            if (ink(x + dx, y + dy)) {
                                 g.pairs.push_back({uint8_t(x), uint8_t(y), uint8_t(dx + 1), uint8_t(dy + 1)});
+                                g.pairAt.push_back((y * kCellW + x) * 9 + (dy + 1) * 3 + dx + 1);
+                            }
                 }
             if (!g.ink.empty()) out.push_back(g);
         }
@@ -374,6 +395,15 @@ struct CellPixels {
     int nc = 0, nr = 0;
 };
 
+// A buffer of a cell's pixels (at most 128 x 128, `each` values a pixel) kept by its thread, made at its most on first
+// use: reading a picture then leaves the heap as it found it, whatever the cells it meets.
+template <typename T>
+std::vector<T> CellBuffer(size_t each) {
+    std::vector<T> v;
+    v.reserve(128 * 128 * each);
+    return v;
+}
+
 // Marks the texels (of one direction) that the taps in sight weigh in by less than a quarter of the weight all the taps
 // give them: what the cell's hidden pixels alone would show.
 void HiddenTexels(const Tap* taps, int n, bool* hidden, int texels) {
@@ -392,7 +422,7 @@ void HiddenTexels(const Tap* taps, int n, bool* hidden, int texels) {
 // the same: either way, what a glyph would draw there cannot be seen, and the cell is read from the rest.
 void Cover(const Luma& l, int polarity, Tap* cols, int nc, Tap* rws, int nr) {
     const std::vector<float>& under = l.Under(polarity);
-    thread_local std::vector<float> body;
+    thread_local std::vector<float> body = CellBuffer<float>(1);
     body.clear();
     for (int j = 0; j < nr; ++j) {
         if (rws[j].hidden) continue;
@@ -497,7 +527,8 @@ bool Project(const Luma& l, const Rows& rows, const Geometry& g, int cell, int p
     return ProjectSeen(l, polarity, seenCols, sc, seenRows, sr, p);
 }
 
-bool ProjectSeen(const Luma& l, int polarity, const Tap* cols, int nc, const Tap* rws, int nr, Projection* p) {
+FRAMETEXT_UNTRACED bool ProjectSeen(const Luma& l, int polarity, const Tap* cols, int nc, const Tap* rws, int nr,
+                                    Projection* p) {
     const std::vector<float>& under = l.Under(polarity);
     p->n = nc * nr;
     double sum = 0, sum2 = 0;
@@ -577,19 +608,67 @@ struct Fit {
     double error = 0, contrast = 0;
 };
 
+// The filter's weight of each texel of a cell, and of each texel with each neighbour, as FitGlyph sums them for a
+// glyph's ink: made once for a cell that every glyph is fitted to (the same products, summed in the same order).
+struct Weights {
+    double texel[kTexels];
+    double pair[kTexels * 9];
+};
+
+FRAMETEXT_UNTRACED void WeightsOf(const Projection& p, Weights* w) {
+    for (int t = 0; t < kTexels; ++t) {
+        const int x = t % kCellW, y = t / kCellW;
+        w->texel[t] = p.sx[x] * p.sy[y];
+        for (int dy = 0; dy < 3; ++dy)
+            for (int dx = 0; dx < 3; ++dx) w->pair[t * 9 + dy * 3 + dx] = p.mx[x][dx] * p.my[y][dy];
+    }
+}
+
+// What a fit has to come under to change what a search decides: the cell's best error so far, and `enough` for the
+// sum of a line's cells, `total` before this cell (LineError).
+struct Cut {
+    double best = 1e300, total = 0, enough = 1e300;
+    bool Reached(double error) const { return error >= best || total + error >= enough; }
+};
+
 // A glyph whose ink falls where the cell is of the other polarity (the fit's contrast would have the wrong sign)
-// is left unfitted: its error is the cell's own.
-Fit FitGlyph(const Projection& p, const Glyph& g, int polarity = 0) {
+// is left unfitted: its error is the cell's own. `weights`: the cell's (WeightsOf), when made.
+// With the weights and a `cut`, a glyph whose fit cannot come under the cut is left unfitted too (the cell's own
+// error, no contrast) once its ink's own weights show it: the fit with those alone in place of the sum over its
+// pairs of texels (each pair adds a weight of no less than zero, and the rounded sums, difference and quotients
+// below keep the order of what they are made from) has no more error than the whole fit.
+FRAMETEXT_UNTRACED Fit FitGlyph(const Projection& p, const Glyph& g, int polarity = 0, const Weights* weights = nullptr,
+                                const Cut* cut = nullptr) {
     double dot = 0, sumA = 0, sumA2 = 0;
-    for (const int t : g.ink) dot += p.w[t];
     Fit f;
-    if (dot * polarity < 0) {
+    auto wrongPolarity = [&]() {
         f.error = p.varY;
         f.contrast = polarity < 0 ? 1 : -1;
         return f;
+    };
+    if (weights) {
+        // The three sums over the ink in one pass, each in the ink's order.
+        double own = 0;
+        for (const int t : g.ink) {
+            dot += p.w[t];
+            sumA += weights->texel[t];
+            own += weights->pair[t * 9 + 4];
+        }
+        if (dot * polarity < 0) return wrongPolarity();
+        if (cut) {
+            const double varA = own - sumA * sumA / p.n;
+            if (varA > 1e-9 && cut->Reached(std::max(0.0, p.varY - dot * dot / varA))) {
+                f.error = p.varY;
+                return f;
+            }
+        }
+        for (const int at : g.pairAt) sumA2 += weights->pair[at];
+    } else {
+        for (const int t : g.ink) dot += p.w[t];
+        if (dot * polarity < 0) return wrongPolarity();
+        for (const int t : g.ink) sumA += p.sx[t % kCellW] * p.sy[t / kCellW];
+        for (const Glyph::Pair& q : g.pairs) sumA2 += p.mx[q.x][q.dx] * p.my[q.y][q.dy];
     }
-    for (const int t : g.ink) sumA += p.sx[t % kCellW] * p.sy[t / kCellW];
-    for (const Glyph::Pair& q : g.pairs) sumA2 += p.mx[q.x][q.dx] * p.my[q.y][q.dy];
     const double varA = sumA2 - sumA * sumA / p.n;
     if (varA <= 1e-9) {
         f.error = p.varY;
@@ -664,7 +743,7 @@ CellColour MeasureColours(const Luma& l, const CellPixels& px, const Glyph& glyp
     if (!l.rgb) return out;
     bool inkAt[kTexels] = {};
     for (const int t : glyph.ink) inkAt[t] = true;
-    thread_local std::vector<double> cover, yuv;
+    thread_local std::vector<double> cover = CellBuffer<double>(1), yuv = CellBuffer<double>(3);
     cover.assign(size_t(px.nc) * size_t(px.nr), 0.0);
     yuv.assign(cover.size() * 3, 0.0);
     for (int j = 0; j < px.nr; ++j)
@@ -817,22 +896,34 @@ CellRead ReadCell(const Luma& l, const Rows& rows, const Geometry& g, int cell, 
 
 // The sum over cells of the error of each cell's best glyph among its candidates (all glyphs when it has none),
 // the geometry's measure in its search; a cell outside the picture makes the geometry impossible.
-// (The columns under `shapes`, drawn over the line, are left out.)
+// (The columns under `shapes`, drawn over the line, are left out.) The search asks only whether a place beats the
+// best it has: once the sum reaches `enough` the rest of the cells, whose errors only add to it, are not looked at,
+// and what is returned is no less than `enough`.
 double LineError(const Luma& l, const Rows& rows, const Geometry& g, const std::vector<int>& cells, int polarity,
-                 const std::vector<std::vector<const Glyph*>>* candidates, const std::vector<Blob>* shapes = nullptr) {
+                 const std::vector<std::vector<const Glyph*>>* candidates, const std::vector<Blob>* shapes = nullptr,
+                 double enough = 1e300) {
     double total = 0;
     for (size_t i = 0; i < cells.size(); ++i) {
+        if (total >= enough) return total;
         Projection p;
         if (!Project(l, rows, g, cells[i], polarity, &p, false, nullptr, shapes)) return 1e300;
         double best = p.varY;
-        auto consider = [&](const Glyph& glyph) {
-            const Fit f = FitGlyph(p, glyph, polarity);
+        // A glyph that cannot better the cell's best, or whose error would bring the sum to `enough`, is cut off:
+        // either way what is returned compares with `enough` as it would have.
+        Cut cut;
+        cut.total = total;
+        cut.enough = enough;
+        auto consider = [&](const Glyph& glyph, const Weights* weights) {
+            cut.best = best;
+            const Fit f = FitGlyph(p, glyph, polarity, weights, &cut);
             if (f.contrast * polarity > 0) best = std::min(best, f.error);
         };
         if (candidates && !(*candidates)[i].empty()) {
-            for (const Glyph* glyph : (*candidates)[i]) consider(*glyph);
+            for (const Glyph* glyph : (*candidates)[i]) consider(*glyph, nullptr);
         } else {
-            for (const Glyph& glyph : Glyphs()) consider(glyph);
+            Weights weights;
+            WeightsOf(p, &weights);
+            for (const Glyph& glyph : Glyphs()) consider(glyph, &weights);
         }
         total += best;
     }
@@ -846,8 +937,10 @@ std::vector<const Glyph*> Candidates(const Luma& l, const Rows& rows, const Geom
     Projection p;
     if (!Project(l, rows, g, cell, polarity, &p, false, nullptr, shapes)) return out;
     std::vector<std::pair<double, const Glyph*>> fits;
+    Weights weights;
+    WeightsOf(p, &weights);
     for (const Glyph& glyph : Glyphs()) {
-        const Fit f = FitGlyph(p, glyph, polarity);
+        const Fit f = FitGlyph(p, glyph, polarity, &weights);
         if (f.contrast * polarity > 0) fits.push_back({f.error, &glyph});
     }
     const size_t keep = std::min<size_t>(4, fits.size());
@@ -1201,7 +1294,7 @@ bool FollowShapes(const Luma& l, const Rows& rows, const Line& line, const std::
             for (int k = from; k <= to; ++k) {
                 Geometry t = around;
                 (axis == 0 ? t.x0 : t.y0) += k * step * (axis == 0 ? t.sx : t.sy);
-                const double e = LineError(l, rows, t, first, line.polarity, nullptr, covers);
+                const double e = LineError(l, rows, t, first, line.polarity, nullptr, covers, atError);
                 if (e < atError) {
                     atError = e;
                     at = t;
@@ -1238,7 +1331,7 @@ bool FollowShapes(const Luma& l, const Rows& rows, const Line& line, const std::
                 Geometry t = around;
                 t.x0 += i * step * around.sx;
                 t.y0 += j * step * around.sy;
-                const double e = LineError(l, rows, t, span, line.polarity, &candidates, covers);
+                const double e = LineError(l, rows, t, span, line.polarity, &candidates, covers, error);
                 if (e < error) {
                     error = e;
                     best = t;
@@ -1267,7 +1360,7 @@ bool FollowShapes(const Luma& l, const Rows& rows, const Line& line, const std::
                         Geometry u = t;
                         u.y0 += d * 0.1 * t.sy;
                         u.x0 += a * 0.15 * t.sx;
-                        const double e = LineError(l, rows, u, span, line.polarity, &candidates, covers);
+                        const double e = LineError(l, rows, u, span, line.polarity, &candidates, covers, error);
                         if (e < error) {
                             error = e;
                             best = u;
@@ -1770,7 +1863,8 @@ std::vector<Run> ReadTexts(const PngProbe::Picture& picture, const Options& opti
     // pieces of one text whose glyphs stood too far apart to be one line of blobs, with what lies between).
     std::vector<LineText> texts;
     std::vector<Shape> known;  // the texels of the texts read
-    for (size_t i = 0; i < lines.size() && i < kMostLines; ++i) {
+    const size_t mostLines = MostLines(picture.width, picture.height);
+    for (size_t i = 0; i < lines.size() && i < mostLines; ++i) {
         Line line = lines[i];
         // A line that reads as no text (a picture's blobs) took in, as its marks, lines that may be texts beside
         // it: each is read on its own then.
