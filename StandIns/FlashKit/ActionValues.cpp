@@ -16,31 +16,18 @@ namespace GFxKitInternal {
 
 namespace {
 
-// A string made by the view's code: its first word the characters (as every managed string of the kit), its
-// bytes charged to the view's script memory until the last value lets go.
-struct ScriptString {
-    const char* chars;
-    std::atomic<SInt> refs;
+// A string made by the view's code (a managed string of the kit), its block charged to the view's script memory
+// until the last value lets go.
+struct ScriptString : GFxValue::StringHead {
     ScriptAccount* account;
-    UPInt bytes;
+    UPInt charged;  // the block's bytes
 };
 
 class ScriptStrings : public GFxValue::ObjectInterface {
 public:
-    void ObjectAddRef(GFxValue* val, void* obj) override {
-        if (obj && val->GetType() == GFxValue::VT_String)
-            static_cast<ScriptString*>(obj)->refs.fetch_add(1, std::memory_order_relaxed);
-        else
-            GFxValue::ObjectInterface::ObjectAddRef(val, obj);
-    }
-    void ObjectRelease(GFxValue* val, void* obj) override {
-        if (!obj || val->GetType() != GFxValue::VT_String) {
-            GFxValue::ObjectInterface::ObjectRelease(val, obj);
-            return;
-        }
-        ScriptString* s = static_cast<ScriptString*>(obj);
-        if (s->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-        s->account->Give(s->bytes);
+    void StringEnded(GFxValue::StringHead* node) override {
+        ScriptString* s = static_cast<ScriptString*>(node);
+        s->account->Give(s->charged);
         s->account->Release();
         s->~ScriptString();
         GMemory::Free(s);
@@ -101,9 +88,10 @@ void Interpreter::MakeString(GFxValue& v, const char* a, UPInt na, const char* b
     text[na + nb] = 0;
     node->chars = text;
     node->refs.store(1);
+    node->bytes = na + nb;
     node->account = m_.state.account;
     node->account->AddRef();
-    node->bytes = bytes;
+    node->charged = bytes;
     v.SetUndefined();
     v.pObjectInterface = &gScriptStrings;
     v.Type = GFxValue::ValueType(GFxValue::VT_String | GFxValue::VTC_ManagedBit);
@@ -139,14 +127,6 @@ const char* Interpreter::Text(const GFxValue& v, GString& holder, UPInt* bytes) 
     }
     *bytes = TextBytes(v);
     return v.GetString() ? v.GetString() : "";
-}
-
-UPInt TextBytes(const GFxValue& v) {
-    const char* s = v.GetString();
-    if (!s) return 0;
-    if ((v.Type & GFxValue::VTC_ManagedBit) && v.pObjectInterface == &gScriptStrings && v.mValue.pData)
-        return static_cast<const ScriptString*>(v.mValue.pData)->bytes - sizeof(ScriptString) - 1;
-    return std::strlen(s);
 }
 
 GString IndexText(UInt32 i) {
@@ -306,12 +286,6 @@ GFxValue ObjectValue(GRefCountBase* obj, GFxValue::ValueType type) {
 GFxValue ObjectValue(AsObject* obj) { return ObjectValue(obj, obj->isArray ? GFxValue::VT_Array : GFxValue::VT_Object); }
 GFxValue ClipValue(DisplayObject* clip) { return ObjectValue(static_cast<GRefCountBase*>(clip), GFxValue::VT_DisplayObject); }
 
-DisplayObject* AsClip(const GFxValue& v) {
-    if (v.GetType() != GFxValue::VT_DisplayObject || !v.mValue.pData) return nullptr;
-    DisplayObject* clip = static_cast<DisplayObject*>(static_cast<GRefCountBase*>(v.mValue.pData));
-    // A clip that went is the one that stands at its path now, if any.
-    return clip->gone ? GoneClip(clip) : clip;
-}
 AsObject* AsObj(const GFxValue& v) {
     if ((v.GetType() != GFxValue::VT_Object && v.GetType() != GFxValue::VT_Array) || !v.mValue.pData) return nullptr;
     return static_cast<AsObject*>(static_cast<GRefCountBase*>(v.mValue.pData));
