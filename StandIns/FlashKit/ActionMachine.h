@@ -144,6 +144,14 @@ struct ScriptNode : GRefCountBase {
     virtual void Clear();
 
     NameMap<Member> members;  // in the order of the account's names
+    // The member found or made last, when `name` is its name byte for byte (code reads the same member again and
+    // again: a clip's counter read, changed and read back), else null; its lookup is paid by the caller.
+    Member* Cached(const GString& name) const {
+        return last && last->first.size() == name.size() && std::memcmp(last->first.data(), name.data(), name.size()) == 0
+                   ? &last->second
+                   : nullptr;
+    }
+    mutable std::pair<const GString, Member>* last = nullptr;  // a node of `members`, or null
     UInt32 made = 0;  // members made so far
     ScriptAccount* account;  // one reference
     UPInt charged = 0;

@@ -690,11 +690,15 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                     // at once, paid as ClipMember's lookup; one not there is looked for as any member.
                     if (clip && clip->vars && bytes && text[0] != '_' && !IsTextField(clip)) {
                         ScriptNode* table = clip->vars;
-                        auto known = table->members.find(name);
-                        if (known != table->members.end()) {
+                        Member* known = table->Cached(name);
+                        if (!known) {
+                            auto found = table->members.find(name);
+                            if (found != table->members.end()) known = &(table->last = &*found)->second;
+                        }
+                        if (known) {
                             if (Machine* running = table->account->running)
                                 running->SpendNameLookup(table->members.size(), name);
-                            f.stack.push_back(known->second.value);
+                            f.stack.push_back(known->value);
                             break;
                         }
                     }

@@ -160,23 +160,35 @@ ScriptNode::~ScriptNode() {
 
 const GFxValue* ScriptNode::Find(const GString& name) const {
     if (account->running) account->running->SpendNameLookup(members.size(), name);
+    if (Member* known = Cached(name)) return &known->value;
     auto it = members.find(name);
-    return it == members.end() ? nullptr : &it->second.value;
+    if (it == members.end()) return nullptr;
+    last = const_cast<std::pair<const GString, Member>*>(&*it);
+    return &it->second.value;
 }
 
 Member* ScriptNode::FindMember(const GString& name) {
     if (account->running) account->running->SpendNameLookup(members.size(), name);
+    if (Member* known = Cached(name)) return known;
     auto it = members.find(name);
-    return it == members.end() ? nullptr : &it->second;
+    if (it == members.end()) return nullptr;
+    last = &*it;
+    return &it->second;
 }
 
 bool ScriptNode::Put(const GString& name, const GFxValue& value, UInt16 flags, bool* madeNew) {
     Machine* m = account->running;
     if (m) m->SpendNameLookup(members.size(), name);
     if (madeNew) *madeNew = false;
+    if (Member* known = Cached(name)) {
+        ++account->changes;
+        known->value = value;
+        return true;
+    }
     auto it = members.find(name);
     ++account->changes;
     if (it != members.end()) {
+        last = &*it;
         it->second.value = value;
         return true;
     }
@@ -185,7 +197,9 @@ bool ScriptNode::Put(const GString& name, const GFxValue& value, UInt16 flags, b
     UPInt bytes = kMemberBytes + name.size();
     if (!account->Take(bytes)) return false;
     charged += bytes;
-    Member& member = members.emplace_hint(it, name, Member())->second;
+    auto placed = members.emplace_hint(it, name, Member());
+    last = &*placed;
+    Member& member = placed->second;
     member.value = value;
     member.order = made++;
     member.flags = flags;
@@ -203,12 +217,14 @@ bool ScriptNode::Erase(const GString& name) {
     charged -= bytes < charged ? bytes : charged;
     // The value may hold the last reference to this node's owner: let go of it after the map changed.
     GFxValue value = it->second.value;
+    last = nullptr;
     members.erase(it);
     return true;
 }
 
 void ScriptNode::Clear() {
     NameMap<Member> gone(members.key_comp());
+    last = nullptr;
     gone.swap(members);
 }
 
