@@ -679,7 +679,7 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 GFxValue obj = Pop(f);
                 if (text) {
                     DisplayObject* clip = AsClip(obj);
-                    const ClipProperty p = clip && bytes > 1 && text[0] == '_' ? PropertyOf(text, bytes, names_) : kNoProperty;
+                    const ClipProperty p = clip ? PropertyNamed(key, text, bytes) : kNoProperty;
                     GFxValue out;
                     if (p != kNoProperty && ReadProperty(clip, p, &out)) {
                         f.stack.push_back(out);
@@ -715,7 +715,7 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 GFxValue obj = Pop(f);
                 if (text) {
                     DisplayObject* clip = AsClip(obj);
-                    const ClipProperty p = clip && bytes > 1 && text[0] == '_' ? PropertyOf(text, bytes, names_) : kNoProperty;
+                    const ClipProperty p = clip ? PropertyNamed(key, text, bytes) : kNoProperty;
                     if (p != kNoProperty && (WriteProperty(clip, p, value) || m_.stopped)) break;
                     name.assign(text, bytes);
                     // A variable of a clip that has its table (no property's name, no handler's, not `enabled`, no

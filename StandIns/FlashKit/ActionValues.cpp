@@ -16,13 +16,6 @@ namespace GFxKitInternal {
 
 namespace {
 
-// A string made by the view's code (a managed string of the kit), its block charged to the view's script memory
-// until the last value lets go.
-struct ScriptString : GFxValue::StringHead {
-    ScriptAccount* account;
-    UPInt charged;  // the block's bytes
-};
-
 class ScriptStrings : public GFxValue::ObjectInterface {
 public:
     void StringEnded(GFxValue::StringHead* node) override {
@@ -33,9 +26,11 @@ public:
         GMemory::Free(s);
     }
 };
-ScriptStrings gScriptStrings;
+ScriptStrings gScriptStringsInterface;
 
 }  // namespace
+
+GFxValue::ObjectInterface* const gScriptStrings = &gScriptStringsInterface;
 
 GFxValue Interpreter::Str(const char* s, UPInt n) {
     GFxValue v;
@@ -89,11 +84,12 @@ void Interpreter::MakeString(GFxValue& v, const char* a, UPInt na, const char* b
     node->chars = text;
     node->refs.store(1);
     node->bytes = na + nb;
+    node->property = na + nb > 1 && text[0] == '_' ? PropertyOf(text, na + nb, names_) : kNoProperty;
     node->account = m_.state.account;
     node->account->AddRef();
     node->charged = bytes;
     v.SetUndefined();
-    v.pObjectInterface = &gScriptStrings;
+    v.pObjectInterface = gScriptStrings;
     v.Type = GFxValue::ValueType(GFxValue::VT_String | GFxValue::VTC_ManagedBit);
     v.mValue.pData = node;
 }

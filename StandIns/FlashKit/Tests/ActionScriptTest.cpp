@@ -720,3 +720,32 @@ TEST_F(ActionScript, AMemberReadAgainIsTheOneOfItsName) {
         EXPECT_EQ(text, w.second) << w.first;
     }
 }
+
+// A member named by a text the code made as it ran is the clip's property that text names (read back as the
+// property, by its number), else its variable.
+TEST_F(ActionScript, AMemberNamedByAMadeTextIsItsProperty) {
+    using ActionCode::Asm;
+    const auto setNamed = [](const char* a, const char* b, int value) {
+        return Asm().Get("box").Str(a).Str(b).Op(0x21).Int(value).Op(0x4F);
+    };
+    const auto getMember = [](const std::string& owner, const std::string& name) {
+        return Asm().Get(owner).Str(name).Op(0x4E);
+    };
+    const Asm code = Asm()
+                         .Code(setNamed("_", "x", 9))
+                         .Code(setNamed("_", "xy", 4))
+                         .Code(setNamed("_rot", "ation", 30))
+                         .Set("x", Asm().Str("box").Int(0).Op(0x22))
+                         .Set("xy", getMember("box", "_xy"))
+                         .Set("r", Asm().Str("box").Int(10).Op(0x22));
+    opener_->files["named.swf"] = ActionCode::MovieWithCode(code.End());
+    GFxMovieView* v = View(Load("named.swf"));
+    ASSERT_NE(v, nullptr);
+    v->Advance(0, 0);
+    const std::pair<const char*, const char*> want[] = {{"x", "9"}, {"xy", "4"}, {"r", "30"}};
+    for (const auto& w : want) {
+        std::string text;
+        EXPECT_TRUE(GFxHost::GetVariableText(v, w.first, &text)) << w.first;
+        EXPECT_EQ(text, w.second) << w.first;
+    }
+}
