@@ -91,6 +91,16 @@ struct ScriptAccount : GRefCountBase {
     void Give(UPInt bytes) { live -= bytes < live ? bytes : live; }
 };
 
+// A string made by the view's code (a managed string of the kit), its block charged to the view's script memory
+// until the last value lets go.
+struct ScriptString : GFxValue::StringHead {
+    ScriptAccount* account;
+    UPInt charged;          // the block's bytes
+    ClipProperty property;  // the clip property its text names as its account's code compares names, or kNoProperty
+};
+// The interface of the strings the view's code makes (ActionValues.cpp).
+extern GFxValue::ObjectInterface* const gScriptStrings;
+
 // Bytes charged for one member or variable beyond its name: the map node and its value.
 const UPInt kMemberBytes = 64;
 
@@ -144,6 +154,14 @@ struct ScriptNode : GRefCountBase {
     virtual void Clear();
 
     NameMap<Member> members;  // in the order of the account's names
+    // The member found or made last, when `name` is its name byte for byte (code reads the same member again and
+    // again: a clip's counter read, changed and read back), else null; its lookup is paid by the caller.
+    Member* Cached(const GString& name) const {
+        return last && last->first.size() == name.size() && std::memcmp(last->first.data(), name.data(), name.size()) == 0
+                   ? &last->second
+                   : nullptr;
+    }
+    mutable std::pair<const GString, Member>* last = nullptr;  // a node of `members`, or null
     UInt32 made = 0;  // members made so far
     ScriptAccount* account;  // one reference
     UPInt charged = 0;
@@ -725,6 +743,15 @@ public:
             }
         }
         return ToString(v);
+    }
+    // The clip property a name of the code (a string's text where it lies) names, or kNoProperty: a text the code
+    // made knows its own.
+    KIT_INLINE ClipProperty PropertyNamed(const GFxValue& key, const char* text, UPInt bytes) const {
+        if (key.pObjectInterface == gScriptStrings && (key.Type & GFxValue::VTC_ManagedBit) && key.mValue.pData) {
+            const ScriptString* s = static_cast<const ScriptString*>(key.mValue.pData);
+            if (s->account->names == names_) return s->property;
+        }
+        return bytes > 1 && text[0] == '_' ? PropertyOf(text, bytes, names_) : kNoProperty;
     }
     // Whether a value is the name `this` (a string, as the movie's version compares names).
     bool IsThis(const GFxValue& v) const {

@@ -679,7 +679,7 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 GFxValue obj = Pop(f);
                 if (text) {
                     DisplayObject* clip = AsClip(obj);
-                    const ClipProperty p = clip && bytes > 1 && text[0] == '_' ? PropertyOf(text, bytes, names_) : kNoProperty;
+                    const ClipProperty p = clip ? PropertyNamed(key, text, bytes) : kNoProperty;
                     GFxValue out;
                     if (p != kNoProperty && ReadProperty(clip, p, &out)) {
                         f.stack.push_back(out);
@@ -690,11 +690,15 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                     // at once, paid as ClipMember's lookup; one not there is looked for as any member.
                     if (clip && clip->vars && bytes && text[0] != '_' && !IsTextField(clip)) {
                         ScriptNode* table = clip->vars;
-                        auto known = table->members.find(name);
-                        if (known != table->members.end()) {
+                        Member* known = table->Cached(name);
+                        if (!known) {
+                            auto found = table->members.find(name);
+                            if (found != table->members.end()) known = &(table->last = &*found)->second;
+                        }
+                        if (known) {
                             if (Machine* running = table->account->running)
                                 running->SpendNameLookup(table->members.size(), name);
-                            f.stack.push_back(known->second.value);
+                            f.stack.push_back(known->value);
                             break;
                         }
                     }
@@ -711,7 +715,7 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 GFxValue obj = Pop(f);
                 if (text) {
                     DisplayObject* clip = AsClip(obj);
-                    const ClipProperty p = clip && bytes > 1 && text[0] == '_' ? PropertyOf(text, bytes, names_) : kNoProperty;
+                    const ClipProperty p = clip ? PropertyNamed(key, text, bytes) : kNoProperty;
                     if (p != kNoProperty && (WriteProperty(clip, p, value) || m_.stopped)) break;
                     name.assign(text, bytes);
                     // A variable of a clip that has its table (no property's name, no handler's, not `enabled`, no

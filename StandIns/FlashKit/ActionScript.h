@@ -13,6 +13,8 @@
 // What the code makes (strings, objects, arrays, variables) is charged to the view's script memory; what it does
 // (each action, each element made, each byte copied or joined, each frame walked, each call, each element a
 // built-in visits) to the entry's budget of work, the movie's script limit.
+#include <cstring>
+
 #include "FlashKit/GFxViewImpl.h"
 
 namespace GFxKitInternal {
@@ -133,8 +135,13 @@ struct ScriptFigures {
 };
 ScriptFigures GetScriptFigures(ViewImpl& view);
 
-// The bytes of a string value's text (0 for other values): a string the movie's code made knows its size, any
-// other is measured. A text ends at its first zero: no string the code makes holds one.
-UPInt TextBytes(const GFxValue& v);
+// The bytes of a string value's text (0 for other values): a managed string knows its size, any other is
+// measured. A text ends at its first zero: no string the code makes holds one.
+inline UPInt TextBytes(const GFxValue& v) {
+    if (v.GetType() != GFxValue::VT_String) return 0;
+    if (v.Type & GFxValue::VTC_ManagedBit)
+        return v.mValue.pData ? static_cast<const GFxValue::StringHead*>(v.mValue.pData)->bytes : 0;
+    return v.mValue.pString ? std::strlen(v.mValue.pString) : 0;
+}
 
 }  // namespace GFxKitInternal

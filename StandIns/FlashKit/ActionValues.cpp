@@ -16,39 +16,21 @@ namespace GFxKitInternal {
 
 namespace {
 
-// A string made by the view's code: its first word the characters (as every managed string of the kit), its
-// bytes charged to the view's script memory until the last value lets go.
-struct ScriptString {
-    const char* chars;
-    std::atomic<SInt> refs;
-    ScriptAccount* account;
-    UPInt bytes;
-};
-
 class ScriptStrings : public GFxValue::ObjectInterface {
 public:
-    void ObjectAddRef(GFxValue* val, void* obj) override {
-        if (obj && val->GetType() == GFxValue::VT_String)
-            static_cast<ScriptString*>(obj)->refs.fetch_add(1, std::memory_order_relaxed);
-        else
-            GFxValue::ObjectInterface::ObjectAddRef(val, obj);
-    }
-    void ObjectRelease(GFxValue* val, void* obj) override {
-        if (!obj || val->GetType() != GFxValue::VT_String) {
-            GFxValue::ObjectInterface::ObjectRelease(val, obj);
-            return;
-        }
-        ScriptString* s = static_cast<ScriptString*>(obj);
-        if (s->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-        s->account->Give(s->bytes);
+    void StringEnded(GFxValue::StringHead* node) override {
+        ScriptString* s = static_cast<ScriptString*>(node);
+        s->account->Give(s->charged);
         s->account->Release();
         s->~ScriptString();
         GMemory::Free(s);
     }
 };
-ScriptStrings gScriptStrings;
+ScriptStrings gScriptStringsInterface;
 
 }  // namespace
+
+GFxValue::ObjectInterface* const gScriptStrings = &gScriptStringsInterface;
 
 GFxValue Interpreter::Str(const char* s, UPInt n) {
     GFxValue v;
@@ -101,11 +83,13 @@ void Interpreter::MakeString(GFxValue& v, const char* a, UPInt na, const char* b
     text[na + nb] = 0;
     node->chars = text;
     node->refs.store(1);
+    node->bytes = na + nb;
+    node->property = na + nb > 1 && text[0] == '_' ? PropertyOf(text, na + nb, names_) : kNoProperty;
     node->account = m_.state.account;
     node->account->AddRef();
-    node->bytes = bytes;
+    node->charged = bytes;
     v.SetUndefined();
-    v.pObjectInterface = &gScriptStrings;
+    v.pObjectInterface = gScriptStrings;
     v.Type = GFxValue::ValueType(GFxValue::VT_String | GFxValue::VTC_ManagedBit);
     v.mValue.pData = node;
 }
@@ -141,14 +125,6 @@ const char* Interpreter::Text(const GFxValue& v, GString& holder, UPInt* bytes) 
     return v.GetString() ? v.GetString() : "";
 }
 
-UPInt TextBytes(const GFxValue& v) {
-    const char* s = v.GetString();
-    if (!s) return 0;
-    if ((v.Type & GFxValue::VTC_ManagedBit) && v.pObjectInterface == &gScriptStrings && v.mValue.pData)
-        return static_cast<const ScriptString*>(v.mValue.pData)->bytes - sizeof(ScriptString) - 1;
-    return std::strlen(s);
-}
-
 GString IndexText(UInt32 i) {
     char b[12];
     char* p = b + sizeof(b);
@@ -180,23 +156,35 @@ ScriptNode::~ScriptNode() {
 
 const GFxValue* ScriptNode::Find(const GString& name) const {
     if (account->running) account->running->SpendNameLookup(members.size(), name);
+    if (Member* known = Cached(name)) return &known->value;
     auto it = members.find(name);
-    return it == members.end() ? nullptr : &it->second.value;
+    if (it == members.end()) return nullptr;
+    last = const_cast<std::pair<const GString, Member>*>(&*it);
+    return &it->second.value;
 }
 
 Member* ScriptNode::FindMember(const GString& name) {
     if (account->running) account->running->SpendNameLookup(members.size(), name);
+    if (Member* known = Cached(name)) return known;
     auto it = members.find(name);
-    return it == members.end() ? nullptr : &it->second;
+    if (it == members.end()) return nullptr;
+    last = &*it;
+    return &it->second;
 }
 
 bool ScriptNode::Put(const GString& name, const GFxValue& value, UInt16 flags, bool* madeNew) {
     Machine* m = account->running;
     if (m) m->SpendNameLookup(members.size(), name);
     if (madeNew) *madeNew = false;
+    if (Member* known = Cached(name)) {
+        ++account->changes;
+        known->value = value;
+        return true;
+    }
     auto it = members.find(name);
     ++account->changes;
     if (it != members.end()) {
+        last = &*it;
         it->second.value = value;
         return true;
     }
@@ -205,7 +193,9 @@ bool ScriptNode::Put(const GString& name, const GFxValue& value, UInt16 flags, b
     UPInt bytes = kMemberBytes + name.size();
     if (!account->Take(bytes)) return false;
     charged += bytes;
-    Member& member = members.emplace_hint(it, name, Member())->second;
+    auto placed = members.emplace_hint(it, name, Member());
+    last = &*placed;
+    Member& member = placed->second;
     member.value = value;
     member.order = made++;
     member.flags = flags;
@@ -223,12 +213,14 @@ bool ScriptNode::Erase(const GString& name) {
     charged -= bytes < charged ? bytes : charged;
     // The value may hold the last reference to this node's owner: let go of it after the map changed.
     GFxValue value = it->second.value;
+    last = nullptr;
     members.erase(it);
     return true;
 }
 
 void ScriptNode::Clear() {
     NameMap<Member> gone(members.key_comp());
+    last = nullptr;
     gone.swap(members);
 }
 
@@ -306,12 +298,6 @@ GFxValue ObjectValue(GRefCountBase* obj, GFxValue::ValueType type) {
 GFxValue ObjectValue(AsObject* obj) { return ObjectValue(obj, obj->isArray ? GFxValue::VT_Array : GFxValue::VT_Object); }
 GFxValue ClipValue(DisplayObject* clip) { return ObjectValue(static_cast<GRefCountBase*>(clip), GFxValue::VT_DisplayObject); }
 
-DisplayObject* AsClip(const GFxValue& v) {
-    if (v.GetType() != GFxValue::VT_DisplayObject || !v.mValue.pData) return nullptr;
-    DisplayObject* clip = static_cast<DisplayObject*>(static_cast<GRefCountBase*>(v.mValue.pData));
-    // A clip that went is the one that stands at its path now, if any.
-    return clip->gone ? GoneClip(clip) : clip;
-}
 AsObject* AsObj(const GFxValue& v) {
     if ((v.GetType() != GFxValue::VT_Object && v.GetType() != GFxValue::VT_Array) || !v.mValue.pData) return nullptr;
     return static_cast<AsObject*>(static_cast<GRefCountBase*>(v.mValue.pData));

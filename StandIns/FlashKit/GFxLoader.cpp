@@ -214,35 +214,14 @@ bool GRenderer::Cxform::IsIdentity() const {
 
 namespace {
 
-struct StringNode {
-    const char* pData;  // first word: the characters
-    std::atomic<SInt> refs;
-};
-
 class KitObjectInterface : public GFxValue::ObjectInterface {};
 KitObjectInterface gObjectInterface;
 
 }  // namespace
 
-void GFxValue::ObjectInterface::ObjectAddRef(GFxValue* val, void* obj) {
-    if (!obj) return;
-    if (val->GetType() == VT_String)
-        static_cast<StringNode*>(obj)->refs.fetch_add(1, std::memory_order_relaxed);
-    else
-        static_cast<GRefCountBase*>(obj)->AddRef();
-}
-
-void GFxValue::ObjectInterface::ObjectRelease(GFxValue* val, void* obj) {
-    if (!obj) return;
-    if (val->GetType() == VT_String) {
-        StringNode* node = static_cast<StringNode*>(obj);
-        if (node->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            node->~StringNode();
-            GMemory::Free(node);
-        }
-    } else {
-        static_cast<GRefCountBase*>(obj)->Release();
-    }
+void GFxValue::ObjectInterface::StringEnded(StringHead* node) {
+    node->~StringHead();
+    GMemory::Free(node);
 }
 
 bool GFxValue::ObjectInterface::GetMatrix3D(void* obj, GMatrix3D* out) const {
@@ -258,12 +237,13 @@ bool GFxValue::ObjectInterface::GetMatrix3D(void* obj, GMatrix3D* out) const {
 void GFxValue::SetManagedString(const char* s) {
     if (!s) s = "";
     UPInt n = std::strlen(s);
-    void* mem = GMemory::Alloc(sizeof(StringNode) + n + 1);
-    StringNode* node = new (mem) StringNode();
+    void* mem = GMemory::Alloc(sizeof(StringHead) + n + 1);
+    StringHead* node = new (mem) StringHead();
     char* text = reinterpret_cast<char*>(node + 1);
     std::memcpy(text, s, n + 1);
-    node->pData = text;
+    node->chars = text;
     node->refs.store(1);
+    node->bytes = n;
     GFxValue v;
     v.pObjectInterface = &gObjectInterface;
     v.Type = ValueType(VT_String | VTC_ManagedBit);

@@ -22,13 +22,22 @@ public:
         VT_ConvertBoolean = VTC_ManagedBit | VT_Boolean,
     };
 
-    // What a managed value refers to: a kit string node (its first word is the character pointer) or a display
-    // object of a view.
+    // What every managed string starts with: its characters, the count of the values that hold it and its bytes
+    // (the zero after them not counted). A managed value that is no string refers to a counted object.
+    struct StringHead {
+        const char* chars;
+        std::atomic<SInt> refs;
+        UPInt bytes;
+    };
+
+    // What a managed value refers to: a kit string node (a StringHead) or a counted object (a display object of a
+    // view, an object of its code). The counts are taken and given back in place, by the value; the interface is
+    // asked only once a string's last value lets go.
     class ObjectInterface {
     public:
         virtual ~ObjectInterface() {}
-        virtual void ObjectAddRef(GFxValue* val, void* obj);
-        virtual void ObjectRelease(GFxValue* val, void* obj);
+        // A string no value holds any more: its block given back.
+        virtual void StringEnded(StringHead* node);
         // The 3D matrix of a display object (identity when it has none); false when obj is not one.
         virtual bool GetMatrix3D(void* obj, GMatrix3D* out) const;
     };
@@ -95,6 +104,20 @@ public:
     ValueUnion mValue;
 
 private:
-    void AcquireManagedValue() { pObjectInterface->ObjectAddRef(this, mValue.pData); }
-    void ReleaseManagedValue() { pObjectInterface->ObjectRelease(this, mValue.pData); }
+    inline __attribute__((always_inline)) void AcquireManagedValue() {
+        if (!mValue.pData) return;
+        if (GetType() == VT_String)
+            static_cast<StringHead*>(mValue.pData)->refs.fetch_add(1, std::memory_order_relaxed);
+        else
+            static_cast<GRefCountBase*>(mValue.pData)->AddRef();
+    }
+    inline __attribute__((always_inline)) void ReleaseManagedValue() {
+        if (!mValue.pData) return;
+        if (GetType() != VT_String) {
+            static_cast<GRefCountBase*>(mValue.pData)->Release();
+            return;
+        }
+        StringHead* node = static_cast<StringHead*>(mValue.pData);
+        if (node->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) pObjectInterface->StringEnded(node);
+    }
 };

@@ -332,9 +332,13 @@ public:
 
 // The clip that stands now at the path a gone display object had (ClipObjects.cpp), or null.
 DisplayObject* GoneClip(DisplayObject* gone);
-// The clip a value refers to (ActionValues.cpp): while it is on the stage the display object itself, once it went
-// the one at the path it had (GoneClip); null for any other value.
-DisplayObject* AsClip(const GFxValue& v);
+// The clip a value refers to: while it is on the stage the display object itself, once it went the one at the path
+// it had (GoneClip); null for any other value.
+inline DisplayObject* AsClip(const GFxValue& v) {
+    if (v.GetType() != GFxValue::VT_DisplayObject || !v.mValue.pData) return nullptr;
+    DisplayObject* clip = static_cast<DisplayObject*>(static_cast<GRefCountBase*>(v.mValue.pData));
+    return clip->gone ? GoneClip(clip) : clip;
+}
 
 // Gotos that may lead one to the other through the frame code each reaches (a frame's code going to a frame whose
 // code goes on to another, ...); the code a longer chain reaches does not run. A chain without end (two frames

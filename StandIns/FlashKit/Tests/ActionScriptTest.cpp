@@ -678,3 +678,74 @@ TEST_F(ActionScript, AClipsVariablesReadAndSetAsMembers) {
         EXPECT_EQ(text, w.second) << w.first;
     }
 }
+
+// A member read again and again is the one of that name, whichever was read, set or deleted in between: two
+// variables of a clip's table read in turn, one deleted and read again (undefined), made again, and an object's.
+TEST_F(ActionScript, AMemberReadAgainIsTheOneOfItsName) {
+    using ActionCode::Asm;
+    const auto setMember = [](const std::string& owner, const std::string& name, const Asm& value) {
+        return Asm().Get(owner).Str(name).Code(value).Op(0x4F);
+    };
+    const auto getMember = [](const std::string& owner, const std::string& name) {
+        return Asm().Get(owner).Str(name).Op(0x4E);
+    };
+    const auto deleteMember = [](const std::string& owner, const std::string& name) {
+        return Asm().Get(owner).Str(name).Op(0x3A).Op(0x17);
+    };
+    const Asm code = Asm()
+                         .Code(setMember("box", "t", Asm().Int(1)))
+                         .Code(setMember("box", "u", Asm().Int(2)))
+                         .Set("t1", getMember("box", "t"))
+                         .Set("u1", getMember("box", "u"))
+                         .Set("t2", getMember("box", "t"))
+                         .Code(deleteMember("box", "t"))
+                         .Set("gone", Asm().Code(getMember("box", "t")).Op(0x44))
+                         .Set("u2", getMember("box", "u"))
+                         .Code(setMember("box", "t", Asm().Int(5)))
+                         .Set("t3", getMember("box", "t"))
+                         .Set("o", Asm().Int(0).Op(0x43))
+                         .Code(setMember("o", "a", Asm().Int(8)))
+                         .Set("a1", getMember("o", "a"))
+                         .Code(deleteMember("o", "a"))
+                         .Set("a2", Asm().Code(getMember("o", "a")).Op(0x44));
+    opener_->files["again.swf"] = ActionCode::MovieWithCode(code.End());
+    GFxMovieView* v = View(Load("again.swf"));
+    ASSERT_NE(v, nullptr);
+    v->Advance(0, 0);
+    const std::pair<const char*, const char*> want[] = {{"t1", "1"}, {"u1", "2"},         {"t2", "1"}, {"gone", "undefined"},
+                                                        {"u2", "2"}, {"t3", "5"},         {"a1", "8"}, {"a2", "undefined"}};
+    for (const auto& w : want) {
+        std::string text;
+        EXPECT_TRUE(GFxHost::GetVariableText(v, w.first, &text)) << w.first;
+        EXPECT_EQ(text, w.second) << w.first;
+    }
+}
+
+// A member named by a text the code made as it ran is the clip's property that text names (read back as the
+// property, by its number), else its variable.
+TEST_F(ActionScript, AMemberNamedByAMadeTextIsItsProperty) {
+    using ActionCode::Asm;
+    const auto setNamed = [](const char* a, const char* b, int value) {
+        return Asm().Get("box").Str(a).Str(b).Op(0x21).Int(value).Op(0x4F);
+    };
+    const auto getMember = [](const std::string& owner, const std::string& name) {
+        return Asm().Get(owner).Str(name).Op(0x4E);
+    };
+    const Asm code = Asm()
+                         .Code(setNamed("_", "x", 9))
+                         .Code(setNamed("_", "xy", 4))
+                         .Code(setNamed("_rot", "ation", 30))
+                         .Set("x", Asm().Str("box").Int(0).Op(0x22))
+                         .Set("xy", getMember("box", "_xy"))
+                         .Set("r", Asm().Str("box").Int(10).Op(0x22));
+    opener_->files["named.swf"] = ActionCode::MovieWithCode(code.End());
+    GFxMovieView* v = View(Load("named.swf"));
+    ASSERT_NE(v, nullptr);
+    v->Advance(0, 0);
+    const std::pair<const char*, const char*> want[] = {{"x", "9"}, {"xy", "4"}, {"r", "30"}};
+    for (const auto& w : want) {
+        std::string text;
+        EXPECT_TRUE(GFxHost::GetVariableText(v, w.first, &text)) << w.first;
+        EXPECT_EQ(text, w.second) << w.first;
+    }
+}
