@@ -967,9 +967,14 @@ struct Line {
             if (std::min(right, b.x1 + 1.0) - std::max(left, double(b.x0)) >= 0.25 * (right - left)) return true;
         return false;
     }
-    // Whether a blob of the line meets one of them (or stands next to it): what it shows may be cut.
-    bool Meets(const Blob& glyph) const {
-        for (const Blob& b : covers)
+    // The pointer's ring drawn over the line in the other ink (FindCovers): the glyphs show through its disc, but
+    // the pieces of its rim join those it touches.
+    std::vector<Blob> rings;
+    // Whether a blob of the line meets one of them or a ring (or stands next to it): what it shows may be cut, or
+    // hold a piece of the ring.
+    bool Meets(const Blob& glyph) const { return Meets(glyph, covers) || Meets(glyph, rings); }
+    static bool Meets(const Blob& glyph, const std::vector<Blob>& shapes) {
+        for (const Blob& b : shapes)
             if (b.x0 <= glyph.x1 + 1 && glyph.x0 <= b.x1 + 1) return true;
         return false;
     }
@@ -1097,9 +1102,11 @@ std::vector<Line> GroupLines(std::vector<Blob> blobs) {
 
 // The shapes drawn over a line (the pointer's ring over a label): its own blobs larger every way than its glyphs
 // (Covering), taken out of it, and the blobs of its ink's polarity that are as large and lie across its rows,
-// between its ends. Its glyphs alone give its place and size; the cells under such a shape are read as what shows of them.
-void FindCovers(const std::vector<Blob>& all, Line* line) {
+// between its ends; and the ring drawn in the other ink (`rings`), with the pieces of its rim it holds. Its glyphs
+// alone give its place and size; the cells under such a shape are read as what shows of them.
+void FindCovers(const Luma& l, const std::vector<Blob>& all, Line* line) {
     line->covers.clear();
+    line->rings.clear();
     if (line->blobs.size() < 3) return;
     // (Its blobs are glyphs, or glyphs joined side by side, no taller than one: whatever their ink, a blob as tall as
     // a shape is one.)
@@ -1108,11 +1115,48 @@ void FindCovers(const std::vector<Blob>& all, Line* line) {
     const double usualHeight = Median(heights), usualWidth = Median(widths), usualCount = 0;
     std::vector<Blob> glyphs;
     for (const Blob& b : line->blobs) (Covering(b, usualHeight, usualWidth, usualCount) ? line->covers : glyphs).push_back(b);
+    // The pointer's ring drawn over the line in the other ink (its dark edge round a light label): a blob of that ink
+    // as large, reaching above the line's rows and below them, its edge there as wide as the ring. Its ink in the
+    // line's rows joins the gaps between the glyphs, so the ring is taken as wide as it shows above and below. The
+    // bright rim inside the edge leaves pieces of the glyphs' size in the line (a thin stroke at each side, an arc
+    // under the baseline, joined to the glyphs it touches): those the ring holds whole are taken out with it.
+    for (const Blob& b : all) {
+        if (b.polarity == line->polarity || b.x1 < line->x0 || b.x0 > line->x1 || b.y0 >= line->y0 || b.y1 <= line->y1 ||
+            b.Height() <= 1.4 * usualHeight + 1 || b.Height() > 4 * usualHeight + 2)
+            continue;
+        const std::vector<float>& under = l.Under(b.polarity);
+        int from[2] = {b.x1 + 1, b.x1 + 1}, to[2] = {b.x0 - 1, b.x0 - 1};
+        const int near = std::max(1, int(usualHeight / 4));
+        for (int y = std::max(b.y0, line->y0 - near); y <= std::min(b.y1, line->y1 + near); ++y) {
+            if (y >= line->y0 && y <= line->y1) continue;
+            const int side = y > line->y1;
+            for (int x = b.x0; x <= b.x1; ++x) {
+                const size_t q = size_t(y) * size_t(l.width) + size_t(x);
+                if ((l.v[q] - under[q]) * b.polarity < kInkContrast) continue;
+                from[side] = std::min(from[side], x), to[side] = std::max(to[side], x);
+            }
+        }
+        // (Round: its edge centred alike above and below, no wider than a few glyphs.)
+        if (from[0] > to[0] || from[1] > to[1] || std::abs(from[0] + to[0] - from[1] - to[1]) > 3 ||
+            std::max(to[0] - from[0], to[1] - from[1]) + 1 > 3.5 * usualWidth + 2)
+            continue;
+        Blob ring = b;
+        ring.x0 = std::min(from[0], from[1]), ring.x1 = std::max(to[0], to[1]);
+        ring.polarity = line->polarity;
+        if (!Covering(ring, usualHeight, usualWidth, usualCount)) continue;
+        std::vector<Blob> left;
+        for (const Blob& g : glyphs)
+            if (g.x0 < ring.x0 || g.x1 > ring.x1) left.push_back(g);
+        if (left.size() < 2) continue;
+        glyphs.swap(left);
+        line->rings.push_back(ring);
+    }
     if (glyphs.size() < 2) {
         line->covers.clear();
+        line->rings.clear();
         return;
     }
-    if (!line->covers.empty()) {
+    if (!line->covers.empty() || !line->rings.empty()) {
         Line bare;
         bare.polarity = line->polarity;
         for (const Blob& b : glyphs) bare.Take(b);
@@ -1150,8 +1194,14 @@ bool FitGeometry(const Luma& l, const Rows& rows, const Line& line, double aspec
                  Geometry* out, double* quality) {
     std::vector<Blob> blobs = line.blobs;
     std::sort(blobs.begin(), blobs.end(), [](const Blob& a, const Blob& b) { return a.x0 < b.x0; });
+    // The glyphs' height and baseline from those the ring's rim does not touch (a piece of its rim joined to a glyph
+    // reaches above it, or below the baseline), when there are such.
+    std::vector<Blob> clear;
+    for (const Blob& b : blobs)
+        if (!Line::Meets(b, line.rings)) clear.push_back(b);
+    const std::vector<Blob>& sized = clear.empty() ? blobs : clear;
     double tallest = 0;
-    for (const Blob& b : blobs) tallest = std::max(tallest, double(b.Height()));
+    for (const Blob& b : sized) tallest = std::max(tallest, double(b.Height()));
     const double fromHeight = std::max(0.4, (tallest - 0.5) * rows.scale / kCapitalHeight);
     // Across, as wide as the shape of the texts read so far makes a texel that high.
     const double wideFromHeight = aspect > 0 ? fromHeight * aspect : fromHeight;
@@ -1245,7 +1295,7 @@ bool FitGeometry(const Luma& l, const Rows& rows, const Line& line, double aspec
     }
     // The baseline: the bottom most blobs share (descenders reach a texel lower, dots end higher).
     std::vector<int> bottoms;
-    for (const Blob& b : blobs) bottoms.push_back(b.y1 + 1);
+    for (const Blob& b : sized) bottoms.push_back(b.y1 + 1);
     int mode = bottoms[0], most = 0;
     for (int b : bottoms) {
         const int n = int(std::count(bottoms.begin(), bottoms.end(), b));
@@ -1533,8 +1583,19 @@ LineText ReadLine(const Luma& l, const Rows& rows, const Line& line, const Geome
             n += (l.v[q] - under[q]) * line.polarity >= kInkContrast && (l.v[q] - disc) * line.polarity >= kInkContrast / 2;
         return n;
     };
+    // The background under the ring's disc over a cell: where it differs from the line's own by ink's contrast.
+    auto discUnder = [&](int c, std::vector<double>* disc) {
+        std::vector<size_t> at;
+        glyphPixels(c, &at);
+        for (const size_t q : at)
+            if (std::fabs(under[q] - own) >= kInkContrast) disc->push_back(under[q]);
+    };
     // `part`: the part of a cell's body the disc takes, one over it (the disc's edge: a quarter; most: a half).
     auto ring = [&](int c, size_t part = 4) {
+        // (Where its dark edge round a light label was found (FindCovers), the cells it lies over by the part.)
+        const double left = g.x0 + c * g.Pitch();
+        for (const Blob& b : line.rings)
+            if (part * (std::min(left + g.Pitch(), b.x1 + 1.0) - std::max(left, double(b.x0))) >= g.Pitch()) return true;
         if (!apart(c, part)) return false;
         int from = c, to = c;
         while (c - from < kRingCells && apart(from - 1, part)) --from;
@@ -1547,6 +1608,9 @@ LineText ReadLine(const Luma& l, const Rows& rows, const Line& line, const Geome
     // (So is one past a shape drawn over the line: its cells are crossed as they are.)
     // (So are the cells under the pointer's ring; where the line ends under it, the cells next to the text that show
     // ink of the line's polarity there, through the disc, are the text's, hidden: `hidden`.)
+    // The share of a glyph's pixels that must show its ink through the disc: a fifth; a tenth where the ring was
+    // found by its edge (FindCovers), the cells beside the text under it then known to lie under the disc.
+    const int share = line.rings.empty() ? 5 : 10;
     const auto shaded = [&](int c) { return line.Covered(g.x0 + c * g.Pitch(), g.x0 + (c + 1) * g.Pitch()) || ring(c); };
     // Outward from the text, cell `from` on, `step` a cell: the cells read, added at that end.
     auto extend = [&](int from, int step) {
@@ -1576,16 +1640,11 @@ LineText ReadLine(const Luma& l, const Rows& rows, const Line& line, const Geome
         }
         // The disc's brightness: the background's under it, over its cells (the text's ones too).
         std::vector<double> disc;
-        for (int c = from - kRingCells * step; c != from + int(pending.size()) * step; c += step) {
-            if (!ring(c)) continue;
-            std::vector<size_t> at;
-            glyphPixels(c, &at);
-            for (const size_t q : at)
-                if (std::fabs(under[q] - own) >= kInkContrast) disc.push_back(under[q]);
-        }
+        for (int c = from - kRingCells * step; c != from + int(pending.size()) * step; c += step)
+            if (ring(c)) discUnder(c, &disc);
         size_t keep = 0;
         for (size_t k = 0; k < pending.size() && pending[k].underRing; ++k)
-            if (5 * inkBeyondRing(from + int(k) * step, Median(disc)) >= int(glyphPixels(from + int(k) * step))) keep = k + 1;
+            if (share * inkBeyondRing(from + int(k) * step, Median(disc)) >= int(glyphPixels(from + int(k) * step))) keep = k + 1;
         for (size_t k = 0; k < keep; ++k) {
             CellRead r = pending[k];
             if (r.kind != CellRead::Character) r.kind = CellRead::Outside, r.covered = r.hidden = true;
@@ -1644,6 +1703,20 @@ LineText ReadLine(const Luma& l, const Rows& rows, const Line& line, const Geome
         r.kind = CellRead::Outside;
         r.covered = true;
         r.alternatives.clear();
+    }
+    // (The cells at the text's ends under a ring found by its edge that show the line's ink through the disc are the
+    // text's, hidden, as those read on past its ends are.)
+    if (!line.rings.empty()) {
+        std::vector<double> disc;
+        for (size_t c = 0; c < t.cells.size(); ++c)
+            if (t.cells[c].underRing) discUnder(first + int(c), &disc);
+        auto shows = [&](size_t c) {
+            const CellRead& r = t.cells[c];
+            return r.kind == CellRead::Outside && r.underRing && !disc.empty() &&
+                   share * inkBeyondRing(first + int(c), Median(disc)) >= int(glyphPixels(first + int(c)));
+        };
+        for (size_t c = 0; c < t.cells.size() && shows(c); ++c) t.cells[c].covered = t.cells[c].hidden = true;
+        for (size_t c = t.cells.size(); c > 0 && shows(c - 1); --c) t.cells[c - 1].covered = t.cells[c - 1].hidden = true;
     }
     t.Count();
     return t;
@@ -1880,7 +1953,7 @@ std::vector<Run> ReadTexts(const PngProbe::Picture& picture, const Options& opti
             covered = covered || (w > 0 && h > 0 && 2 * w * h >= (line.x1 - line.x0 + 1) * (line.y1 - line.y0 + 1));
         }
         if (covered) continue;
-        FindCovers(large, &line);
+        FindCovers(l, large, &line);
         Geometry g;
         double quality = 0;
         double tallest = 0;
@@ -1959,7 +2032,7 @@ std::vector<Run> ReadTexts(const PngProbe::Picture& picture, const Options& opti
             both.y0 = std::min(a.y0, line.y0);
             both.y1 = std::max(a.y1, line.y1);
             both.blobs.insert(both.blobs.end(), line.blobs.begin(), line.blobs.end());
-            FindCovers(large, &both);
+            FindCovers(l, large, &both);
             // Read as one, as many cells as each piece read (pieces may share cells) and no more unreadable: at
             // the grid found for both, or else at the grid of the piece read first, carried on across.
             // (Unreadable cells beyond the text's first and last characters, a shape beside it, do not count.)

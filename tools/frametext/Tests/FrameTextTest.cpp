@@ -674,11 +674,13 @@ TEST(FrameTextTest, ReadsALabelUnderThePointersRingAsOneRunWithItsHiddenCellsMar
 }
 
 // The pointer's ring over a short label of the game's buttons (a results screen's "Next", its German "Weiter", the
-// title's "Beenden"), the face blue, its label white, on a 4:3 display: at the label's first character, its middle
-// and its last, as the menus show it where the pointer rests on a button. Each label reads as one run from its
-// first cell, every character its own or a cell that shows none under the ring, and the run's contrast is the
-// label's on the button's face, not on the disc. A ring at a label's start or end cut the run there ("xt",
-// "Been"), one in a short label parted it ("We", "ter"), and the contrast was taken on the disc (1.4:1).
+// title's "Beenden"), the face blue, its label white, on a 4:3 and a 16:9 display: at the label's first character,
+// its middle and its last, as the menus show it where the pointer rests on a button. Each label reads as one run
+// from its first cell, every character its own or a cell that shows none under the ring, and the run's contrast is
+// the label's on the button's face, not on the disc. A ring at a label's start or end cut the run there ("xt",
+// "Been"), one in a short label parted it ("We", "ter"), and the contrast was taken on the disc (1.4:1). On the
+// 16:9 display the ring's rim joined the label's line and gave it a wrong size (no cell read), or a label ending
+// under it lost its last cell ("Beend").
 TEST(FrameTextTest, ReadsAShortLabelUnderThePointersRingAtItsStartMiddleOrEndAsOneRun) {
     struct Case {
         const char* label;
@@ -712,9 +714,9 @@ TEST(FrameTextTest, ReadsAShortLabelUnderThePointersRingAtItsStartMiddleOrEndAsO
                       y + 12 + size * 3 / 5);
         places += line;
     }
-    {
-        const std::vector<TextRun> runs = FrameText::ReadTexts(Draw(body + places));
-        const double down = 0.475, top = 57;
+    for (const bool wide : {false, true}) {
+        const std::vector<TextRun> runs = FrameText::ReadTexts(Draw(body + places, wide));
+        const double down = wide ? 456.0 / 720 : 0.475, top = wide ? 0 : 57;
         for (size_t i = 0; i < cases.size(); ++i) {
             const Case& c = cases[i];
             int x, y;
@@ -722,7 +724,7 @@ TEST(FrameTextTest, ReadsAShortLabelUnderThePointersRingAtItsStartMiddleOrEndAsO
             const std::vector<std::string> label = Characters(c.label);
             const double first = (x + 150) / 2.0 - label.size() * pitch / 4;
             const double ring = (x + 150 + c.at * (double(label.size()) - 1) / 2.0 * pitch - pitch / 8) / 2.0, radius = 9;
-            const std::string where = std::string(c.label) + ", the ring at " +
+            const std::string where = std::string(wide ? "16:9, " : "4:3, ") + c.label + ", the ring at " +
                                       (c.at < 0 ? "its start" : c.at > 0 ? "its end" : "its middle");
             std::vector<const TextRun*> on;
             std::string read;
