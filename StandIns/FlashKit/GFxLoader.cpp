@@ -195,6 +195,8 @@ void GRenderer::Cxform::Concatenate(const Cxform& c) {
 }
 
 GColor GRenderer::Cxform::Transform(GColor in) const {
+    // Most things are drawn without a colour transform: each channel would come back as it went in.
+    if (IsIdentity()) return in;
     Float v[4] = {Float(in.GetRed()), Float(in.GetGreen()), Float(in.GetBlue()), Float(in.GetAlpha())};
     UByte out[4];
     for (int i = 0; i < 4; ++i) {

@@ -339,12 +339,19 @@ void GRendererWiiImpl::DrawIndexedTriList(int baseVertexIndex, int minVertexInde
     if (VertexFmt != Vertex_XY16i) GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
     if (VertexFmt == Vertex_XY16iCF32 && !factorOnly) GXSetVtxDesc(GX_VA_CLR1, GX_DIRECT);
     GXBegin(GX_TRIANGLES, fmt, uint16_t(3 * triangleCount));
-    for (int i = 0; i < 3 * triangleCount; ++i) {
+    // Positions alone, as every shape of a movie is drawn: the format is read once, not at each vertex.
+    const int count = 3 * triangleCount;
+    const bool positionsOnly = VertexFmt == Vertex_XY16i;
+    for (int i = 0; positionsOnly && i < count; ++i) {
+        SInt16 xy[2];
+        std::memcpy(xy, vertices + UPInt(indices[i]) * 4, 4);
+        GXPosition2s16(xy[0], xy[1]);
+    }
+    for (int i = 0; !positionsOnly && i < count; ++i) {
         const UByte* v = vertices + UPInt(indices[i]) * stride;
         SInt16 xy[2];
         std::memcpy(xy, v, 4);
         GXPosition2s16(xy[0], xy[1]);
-        if (VertexFmt == Vertex_XY16i) continue;
         UInt32 c = 0, f = 0;
         std::memcpy(&c, v + 4, 4);
         if (VertexFmt == Vertex_XY16iCF32) std::memcpy(&f, v + 8, 4);
