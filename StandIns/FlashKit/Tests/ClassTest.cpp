@@ -113,13 +113,7 @@ Asm SquareClass() {
         .Code(square).Code(IfTrueSkip(body));
 }
 
-class Classes : public KitTest {
-protected:
-    std::string Variable(GFxMovieView* v, const char* path) {
-        std::string t;
-        return GFxHost::GetVariableText(v, path, &t) ? t : "(unset)";
-    }
-};
+class Classes : public KitTest {};
 
 // Two classes in a package, each in the init code of its exported sprite, and frame code that comes before them in
 // the file: it makes one with new, calls its methods (one calling its base class's through super, one calling

@@ -83,24 +83,7 @@ Bytes SquareSprite(uint16_t id, uint16_t shape, const std::vector<uint8_t>& code
 
 class Clips : public KitTest {
 protected:
-    GFxMovieView* Start(const Bytes& movie) {
-        opener_->files["m.swf"] = movie;
-        GFxMovieDef* def = Load("m.swf");
-        EXPECT_NE(def, nullptr);
-        if (!def) return nullptr;
-        GFxMovieView* v = View(def);
-        v->Advance(0, 0);
-        return v;
-    }
-    static std::string Variable(GFxMovieView* v, const char* path) {
-        std::string t;
-        return GFxHost::GetVariableText(v, path, &t) ? t : "(unset)";
-    }
-    static unsigned CurrentFrame(GFxMovieView* v, const char* path = "_root") {
-        unsigned frame = 0;
-        bool playing = false;
-        return GFxHost::GetClipState(v, path, &frame, &playing) ? frame : 0;
-    }
+    GFxMovieView* Start(const Bytes& movie) { return StartMovie(movie); }
     // A number the program reads (a property among them), as text.
     static std::string Number(GFxMovieView* v, const std::string& path) {
         GFxValue r;

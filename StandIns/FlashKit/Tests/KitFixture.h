@@ -200,6 +200,17 @@ protected:
         views_.erase(std::find(views_.begin(), views_.end(), v));
         v->Release();
     }
+    // A variable of the view as text, "(unset)" where it has none.
+    static std::string Variable(GFxMovieView* v, const char* path) {
+        std::string t;
+        return GFxHost::GetVariableText(v, path, &t) ? t : "(unset)";
+    }
+    // The frame a clip of the view stands at (0 where there is no such clip).
+    static unsigned CurrentFrame(GFxMovieView* v, const char* path = "_root") {
+        unsigned frame = 0;
+        bool playing = false;
+        return GFxHost::GetClipState(v, path, &frame, &playing) ? frame : 0;
+    }
     // A view of the movie (kept as "m.swf") at its first frame; null (and the test failed) when it does not load.
     GFxMovieView* StartMovie(const std::vector<uint8_t>& movie) {
         opener_->files["m.swf"] = movie;

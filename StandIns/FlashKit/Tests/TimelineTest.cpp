@@ -43,15 +43,6 @@ protected:
         v->SetVariable("log", GFxValue(""));
         return text;
     }
-    static std::string Variable(GFxMovieView* v, const char* path) {
-        std::string t;
-        return GFxHost::GetVariableText(v, path, &t) ? t : "(unset)";
-    }
-    static unsigned CurrentFrame(GFxMovieView* v, const char* path = "_root") {
-        unsigned frame = 0;
-        bool playing = false;
-        return GFxHost::GetClipState(v, path, &frame, &playing) ? frame : 0;
-    }
     static bool Playing(GFxMovieView* v) {
         unsigned frame = 0;
         bool playing = false;
