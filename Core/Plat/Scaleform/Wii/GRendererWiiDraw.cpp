@@ -139,7 +139,14 @@ void GRendererWiiImpl::GFxFillStyle::SetBitmapText(GTexture* texture, const Cxfo
     BitmapColorTransform = BitmapCxform(cx);
 }
 
+GRendererWiiImpl::SentColorFill GRendererWiiImpl::SentFill;
+
 void GRendererWiiImpl::GFxFillStyle::Apply(GRendererWiiImpl* r, const GMatrix2D&) const {
+    // A plain colour fill under the blend of the last one sent finds its set-up on GX already.
+    if (AlreadySent(r)) return;
+    SentColorFill& sent = SentFill;
+    const bool plainColour = Mode == FM_Color && r->DrawingMasks <= 0;
+    sent.Valid = false;
     if (r->DrawingMasks > 0) {
         // Mask shapes: depth only; black at alpha 10, never written.
         GXSetNumChans(1);
@@ -284,6 +291,7 @@ void GRendererWiiImpl::GFxFillStyle::Apply(GRendererWiiImpl* r, const GMatrix2D&
     }
     GXSetNumTevStages(uint8_t(n));
     GXSetNumTexGens(uint8_t(g));
+    if (plainColour) sent = {true, Color, r->BlendMode, r->RenderMode, r->usePremulitpiedAlpha_};
 }
 
 // ---- geometry --------------------------------------------------------------------------------------------
@@ -327,7 +335,7 @@ void GRendererWiiImpl::DrawIndexedTriList(int baseVertexIndex, int minVertexInde
     const UByte* vertices = static_cast<const UByte*>(pVertexData) + UPInt(baseVertexIndex) * stride;
     const UInt16* indices = static_cast<const UInt16*>(pIndexData) + startIndex;
     const GFxFillStyle& style = CurrentStyles[0];
-    style.Apply(this, CurrentMatrix);
+    if (!style.AlreadySent(this)) style.Apply(this, CurrentMatrix);
     ApplyMatrix(CurrentMatrix);
     GXClearVtxDesc();
     DCFlushRange(const_cast<UByte*>(vertices), UInt32(numVertices > 0 ? numVertices * stride : 0));
@@ -373,7 +381,7 @@ void GRendererWiiImpl::DrawLineStrip(int baseVertexIndex, int lineCount) {
     if (!ModeSet) return;
     CheckRenderTarget();
     if (!pVertexData || lineCount <= 0) return;
-    CurrentStyles[1].Apply(this, CurrentMatrix);
+    if (!CurrentStyles[1].AlreadySent(this)) CurrentStyles[1].Apply(this, CurrentMatrix);
     ApplyMatrix(CurrentMatrix);
     if (VertexFmt != Vertex_XY16i) return;
     const SInt16* v = static_cast<const SInt16*>(pVertexData) + UPInt(baseVertexIndex) * 2;

@@ -110,6 +110,7 @@ GRendererWiiImpl::~GRendererWiiImpl() {
 }
 
 bool GRendererWiiImpl::SetDependentVideoMode(GXRenderModeObj* rmode, GRenderSyncWii* sync, int, int) {
+    ForgetSentFill();
     pRmode = rmode;
     pRenderSync = sync;
     ModeSet = true;
@@ -117,6 +118,7 @@ bool GRendererWiiImpl::SetDependentVideoMode(GXRenderModeObj* rmode, GRenderSync
 }
 
 bool GRendererWiiImpl::ResetVideoMode() {
+    ForgetSentFill();
     if (ModeSet) {
         pRmode = nullptr;
         ModeSet = false;
@@ -125,10 +127,12 @@ bool GRendererWiiImpl::ResetVideoMode() {
 }
 
 void GRendererWiiImpl::BeginFrame() {
+    ForgetSentFill();
     if (pRenderSync) pRenderSync->BeginFrame();
 }
 
 void GRendererWiiImpl::EndFrame() {
+    ForgetSentFill();
     if (pRenderSync) pRenderSync->EndFrame();
     GRenderer::EndFrame();
 }
@@ -190,6 +194,7 @@ void GRendererWiiImpl::LoadProjection2D() {
 
 void GRendererWiiImpl::BeginDisplay(GColor background, const GViewport& viewport, Float x0, Float x1, Float y0,
                                     Float y1) {
+    ForgetSentFill();
     if (!ModeSet) return;
     RenderMode = int(viewport.Flags & GViewport::View_AlphaComposite);
     Viewport = viewport;
@@ -375,6 +380,7 @@ void GRendererWiiImpl::SetView3D(const GMatrix3D& v) {
 }
 
 void GRendererWiiImpl::ApplyBlendMode(BlendType mode) {
+    ForgetSentFill();
     const BlendRow& row = kBlendModes[unsigned(mode) < 16 ? unsigned(mode) : 0];
     GXBlendFactor src = row.src;
     if (RenderMode == 2) {
@@ -415,12 +421,14 @@ void GRendererWiiImpl::PopBlendMode() {
 }
 
 void GRendererWiiImpl::ClearTarget(GColor colour) {
+    ForgetSentFill();
     const GXColor c = {colour.GetRed(), colour.GetGreen(), colour.GetBlue(), colour.GetAlpha()};
     GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
     FullViewportQuad(c);
 }
 
 void GRendererWiiImpl::SetTargetPixelFormat(const GRenderTargetWiiImpl& rt) {
+    ForgetSentFill();
     GXSetPixelFmt(rt.FbMode, rt.FbZMode);
     if (rt.FbMode == GX_PF_RGBA6_Z24) {
         GXSetAlphaUpdate(GX_TRUE);
@@ -432,6 +440,7 @@ void GRendererWiiImpl::SetTargetPixelFormat(const GRenderTargetWiiImpl& rt) {
 
 void GRendererWiiImpl::CheckRenderTarget() {
     if (CurRenderTargetSet || !pCurRenderTarget) return;
+    ForgetSentFill();
     GRenderTargetWiiImpl* rt = pCurRenderTarget;
     GXPixModeSync();
     GXInvalidateTexAll();
