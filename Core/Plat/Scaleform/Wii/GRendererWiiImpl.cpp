@@ -340,10 +340,12 @@ void GRendererWiiImpl::BeginDisplay(GColor background, const GViewport& viewport
 void GRendererWiiImpl::ApplyMatrix(const GMatrix2D& m) {
     if (!pWorldMatrix) {
         if (ProjMatrixSet != 2) LoadProjection2D();
-        GMatrix2D t = ViewportMatrix;
-        t.Prepend(m);
-        Mtx p = {{t.M_[0][0], t.M_[0][1], 0.0f, t.M_[0][2]},
-                 {t.M_[1][0], t.M_[1][1], 0.0f, t.M_[1][2]},
+        // The shape's matrix, then the viewport's (GMatrix2D::Append's sums, written straight into the rows).
+        const GMatrix2D& v = ViewportMatrix;
+        Mtx p = {{v.M_[0][0] * m.M_[0][0] + v.M_[0][1] * m.M_[1][0], v.M_[0][0] * m.M_[0][1] + v.M_[0][1] * m.M_[1][1],
+                  0.0f, v.M_[0][0] * m.M_[0][2] + v.M_[0][1] * m.M_[1][2] + v.M_[0][2]},
+                 {v.M_[1][0] * m.M_[0][0] + v.M_[1][1] * m.M_[1][0], v.M_[1][0] * m.M_[0][1] + v.M_[1][1] * m.M_[1][1],
+                  0.0f, v.M_[1][0] * m.M_[0][2] + v.M_[1][1] * m.M_[1][2] + v.M_[1][2]},
                  {0.0f, 0.0f, 1.0f, -10.0f * Float(StencilCounter + 1)}};
         GXLoadPosMtxImm(p, GX_PNMTX0);
         GXSetCurrentMtx(GX_PNMTX0);
