@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "ConsoleSdk/GXHost.h"
 #include "ConsoleSdk/OSFont.h"
@@ -217,8 +218,9 @@ public:
                       UByte plain = 0) {
         // Masks: a clip depth draws into the mask and covers the depths up to it.
         UInt16 maskEnd = 0;
-        GMatrix2D product;
-        GRenderer::Cxform concatenated;
+        // A child's products, made only where one is needed.
+        std::optional<GMatrix2D> product;
+        std::optional<GRenderer::Cxform> concatenated;
         for (auto& c : clip->children) {
             const DisplayObject* o = c.second;
             if (maskEnd && o->depth > maskEnd) {
@@ -233,9 +235,9 @@ public:
                 if (IsIdentity(o->matrix)) {
                     m = &parent;
                 } else {
-                    product = o->matrix;
-                    product.Append(parent);
-                    m = &product;
+                    product.emplace(o->matrix);
+                    product->Append(parent);
+                    m = &*product;
                 }
             } else if (IsIdentity(o->matrix)) {
                 childPlain |= kPlainMatrix;
@@ -245,9 +247,9 @@ public:
                 if (IsIdentity(o->cxform)) {
                     cx = &parentCx;
                 } else {
-                    concatenated = o->cxform;
-                    concatenated.Concatenate(parentCx);
-                    cx = &concatenated;
+                    concatenated.emplace(o->cxform);
+                    concatenated->Concatenate(parentCx);
+                    cx = &*concatenated;
                 }
             } else if (IsIdentity(o->cxform)) {
                 childPlain |= kPlainCxform;
@@ -346,7 +348,8 @@ private:
         }
         Drew(m, s->bounds, cx);
         // The vertices are in the shape's vertex space: to its twips, then where it is placed.
-        r_->SetMatrix(InTwips(s, m));
+        if (IsIdentity(s->vertexToTwips)) r_->SetMatrix(m);
+        else r_->SetMatrix(InTwips(s, m));
         r_->SetCxform(cx);
         for (const Mesh& mesh : s->meshes) {
             if (mesh.fill >= s->fills.size()) continue;

@@ -309,7 +309,7 @@ void GRendererWiiImpl::SetIndexData(const void* indices, int, IndexFormat inf, C
 void GRendererWiiImpl::DrawIndexedTriList(int baseVertexIndex, int minVertexIndex, int numVertices, int startIndex,
                                           int triangleCount) {
     if (!ModeSet || !pVertexData || !pIndexData || IndexFmt != Index_16 || triangleCount <= 0) return;
-    CheckRenderTarget();
+    if (!CurRenderTargetSet) CheckRenderTarget();
     if (triangleCount > kMaxTrianglesPerPrimitive) {
         DrawIndexedTriList(baseVertexIndex, minVertexIndex, numVertices, startIndex, kMaxTrianglesPerPrimitive);
         DrawIndexedTriList(baseVertexIndex, minVertexIndex, numVertices, startIndex + 3 * kMaxTrianglesPerPrimitive,
@@ -350,11 +350,12 @@ void GRendererWiiImpl::DrawIndexedTriList(int baseVertexIndex, int minVertexInde
     // Positions alone, as every shape of a movie is drawn: the format is read once, not at each vertex.
     const int count = 3 * triangleCount;
     const bool positionsOnly = VertexFmt == Vertex_XY16i;
-    for (int i = 0; positionsOnly && i < count; ++i) {
-        SInt16 xy[2];
-        std::memcpy(xy, vertices + UPInt(indices[i]) * 4, 4);
-        GXPosition2s16(xy[0], xy[1]);
-    }
+    if (positionsOnly)
+        for (const UInt16* index = indices; index != indices + count; ++index) {
+            SInt16 xy[2];
+            std::memcpy(xy, vertices + UPInt(*index) * 4, 4);
+            GXPosition2s16(xy[0], xy[1]);
+        }
     for (int i = 0; !positionsOnly && i < count; ++i) {
         const UByte* v = vertices + UPInt(indices[i]) * stride;
         SInt16 xy[2];
