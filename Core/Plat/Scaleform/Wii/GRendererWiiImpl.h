@@ -169,7 +169,6 @@ public:
         bool Premultiplied = false;
     };
     static void ForgetSentFill() { SentFill.Valid = false; }
-    static bool HasSentFill() { return SentFill.Valid; }
 
     // Read by tests.
     int GetMaskLevel() const { return StencilCounter; }
