@@ -207,6 +207,9 @@ GColor GRenderer::Cxform::Transform(GColor in) const {
 }
 
 bool GRenderer::Cxform::IsIdentity() const {
+    // The identity's own bits first (a compare of its bytes); an add of -0 is the identity too.
+    static constexpr Float kIdentity[4][2] = {{1, 0}, {1, 0}, {1, 0}, {1, 0}};
+    if (std::memcmp(M_, kIdentity, sizeof M_) == 0) return true;
     for (int i = 0; i < 4; ++i)
         if (M_[i][0] != 1.0f || M_[i][1] != 0.0f) return false;
     return true;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "ConsoleSdk/GXHost.h"
 #include "ConsoleSdk/OSFont.h"
@@ -209,32 +210,62 @@ public:
     };
     void PlaceRootClips(KVector<Placed>* placed) { placed_ = placed; }
 
-    void DrawChildren(const DisplayObject* clip, const GMatrix2D& parent, const GRenderer::Cxform& parentCx, int level) {
+    // What the walk knows of a parent's matrix and colour transform: the identity (a child's own is then its
+    // whole, with no product to make).
+    enum : UByte { kPlainMatrix = 1, kPlainCxform = 2 };
+
+    void DrawChildren(const DisplayObject* clip, const GMatrix2D& parent, const GRenderer::Cxform& parentCx, int level,
+                      UByte plain = 0) {
         // Masks: a clip depth draws into the mask and covers the depths up to it.
         UInt16 maskEnd = 0;
+        // A child's products, made only where one is needed.
+        std::optional<GMatrix2D> product;
+        std::optional<GRenderer::Cxform> concatenated;
         for (auto& c : clip->children) {
             const DisplayObject* o = c.second;
             if (maskEnd && o->depth > maskEnd) {
                 Mask('d');
                 maskEnd = 0;
             }
-            GMatrix2D m = o->matrix;
-            m.Append(parent);
-            GRenderer::Cxform cx = o->cxform;
-            cx.Concatenate(parentCx);
+            if (!o->clipDepth && !o->visible) continue;
+            // Under the identity a child's matrix is its own, and the identity leaves a parent's as it is.
+            const GMatrix2D* m = &o->matrix;
+            UByte childPlain = 0;
+            if (!(plain & kPlainMatrix)) {
+                if (IsIdentity(o->matrix)) {
+                    m = &parent;
+                } else {
+                    product.emplace(o->matrix);
+                    product->Append(parent);
+                    m = &*product;
+                }
+            } else if (IsIdentity(o->matrix)) {
+                childPlain |= kPlainMatrix;
+            }
+            const GRenderer::Cxform* cx = &o->cxform;
+            if (!(plain & kPlainCxform)) {
+                if (IsIdentity(o->cxform)) {
+                    cx = &parentCx;
+                } else {
+                    concatenated.emplace(o->cxform);
+                    concatenated->Concatenate(parentCx);
+                    cx = &*concatenated;
+                }
+            } else if (IsIdentity(o->cxform)) {
+                childPlain |= kPlainCxform;
+            }
             if (o->clipDepth) {
                 Mask('b');
-                DrawObject(o, m, cx, level);
+                DrawObject(o, *m, *cx, level, childPlain);
                 Mask('e');
                 maskEnd = o->clipDepth;
                 continue;
             }
-            if (!o->visible) continue;
             GRenderer::BlendType blend = BlendOf(o->blend);
             if (blend != GRenderer::Blend_None) Blend(true, blend);
             const bool placing = placed_ && level == 0;
             if (placing) drewAny_ = false;
-            DrawObject(o, m, cx, level);
+            DrawObject(o, *m, *cx, level, childPlain);
             if (placing && drewAny_) placed_->push_back({o, drew_});
             if (blend != GRenderer::Blend_None) Blend(false, blend);
         }
@@ -243,7 +274,7 @@ public:
 
     // A level's clip (loadMovieNum), above the root and the levels below it.
     void DrawLevel(const DisplayObject* o) {
-        if (o->visible) DrawObject(o, o->matrix, o->cxform, 0);
+        if (o->visible) DrawObject(o, o->matrix, o->cxform, 0, 0);
     }
 
 private:
@@ -285,7 +316,17 @@ private:
         }
     }
 
-    void DrawObject(const DisplayObject* o, const GMatrix2D& m, const GRenderer::Cxform& cx, int level) {
+    // The identity's bits (a compare of bytes; a -0 in place of a 0 is left to the arithmetic).
+    static bool IsIdentity(const GMatrix2D& m) {
+        static constexpr Float kIdentity[2][3] = {{1, 0, 0}, {0, 1, 0}};
+        return std::memcmp(m.M_, kIdentity, sizeof m.M_) == 0;
+    }
+    static bool IsIdentity(const GRenderer::Cxform& cx) {
+        static constexpr Float kIdentity[4][2] = {{1, 0}, {1, 0}, {1, 0}, {1, 0}};
+        return std::memcmp(cx.M_, kIdentity, sizeof cx.M_) == 0;
+    }
+
+    void DrawObject(const DisplayObject* o, const GMatrix2D& m, const GRenderer::Cxform& cx, int level, UByte plain) {
         if (level > int(kMaxNesting)) return;
         if (o->ch) {
             switch (o->ch->kind) {
@@ -296,7 +337,7 @@ private:
             }
         }
         if (o->image) DrawImage(o->image, m, cx);
-        DrawChildren(o, m, cx, level + 1);
+        if (!o->children.empty()) DrawChildren(o, m, cx, level + 1, plain);
     }
 
     void DrawShape(UInt16 id, const ShapeChar* s, const GMatrix2D& m, const GRenderer::Cxform& cx) {
@@ -307,7 +348,8 @@ private:
         }
         Drew(m, s->bounds, cx);
         // The vertices are in the shape's vertex space: to its twips, then where it is placed.
-        r_->SetMatrix(InTwips(s, m));
+        if (IsIdentity(s->vertexToTwips)) r_->SetMatrix(m);
+        else r_->SetMatrix(InTwips(s, m));
         r_->SetCxform(cx);
         for (const Mesh& mesh : s->meshes) {
             if (mesh.fill >= s->fills.size()) continue;
@@ -635,7 +677,7 @@ void DisplayView(ViewImpl& view) {
         drawer.PlaceRootClips(&placed);
         if (!GXHost::EfbColours(&before, &width, &height)) before.clear();
     }
-    drawer.DrawChildren(view.root, GMatrix2D(), GRenderer::Cxform(), 0);
+    drawer.DrawChildren(view.root, GMatrix2D(), GRenderer::Cxform(), 0, Drawer::kPlainMatrix | Drawer::kPlainCxform);
     for (auto& level : view.levels) drawer.DrawLevel(level.second);
     r->EndDisplay();
     if (placing) SayPlaced(view, placed, before, width, height);
@@ -651,7 +693,8 @@ UInt64 DrawnDigest(ViewImpl& view) {
     ShownStage(view, &stage[0], &stage[1], &stage[2], &stage[3], &bg);
     digest.Add(stage);
     digest.Add(bg.Raw);
-    Drawer(view, &digest).DrawChildren(view.root, GMatrix2D(), GRenderer::Cxform(), 0);
+    Drawer(view, &digest).DrawChildren(view.root, GMatrix2D(), GRenderer::Cxform(), 0,
+                                       Drawer::kPlainMatrix | Drawer::kPlainCxform);
     return digest.Value();
 }
 

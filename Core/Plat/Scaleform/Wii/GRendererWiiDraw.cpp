@@ -139,7 +139,14 @@ void GRendererWiiImpl::GFxFillStyle::SetBitmapText(GTexture* texture, const Cxfo
     BitmapColorTransform = BitmapCxform(cx);
 }
 
+GRendererWiiImpl::SentColorFill GRendererWiiImpl::SentFill;
+
 void GRendererWiiImpl::GFxFillStyle::Apply(GRendererWiiImpl* r, const GMatrix2D&) const {
+    // A plain colour fill under the blend of the last one sent finds its set-up on GX already.
+    if (AlreadySent(r)) return;
+    SentColorFill& sent = SentFill;
+    const bool plainColour = Mode == FM_Color && r->DrawingMasks <= 0;
+    sent.Valid = false;
     if (r->DrawingMasks > 0) {
         // Mask shapes: depth only; black at alpha 10, never written.
         GXSetNumChans(1);
@@ -284,6 +291,7 @@ void GRendererWiiImpl::GFxFillStyle::Apply(GRendererWiiImpl* r, const GMatrix2D&
     }
     GXSetNumTevStages(uint8_t(n));
     GXSetNumTexGens(uint8_t(g));
+    if (plainColour) sent = {true, Color, r->BlendMode, r->RenderMode, r->usePremulitpiedAlpha_};
 }
 
 // ---- geometry --------------------------------------------------------------------------------------------
@@ -301,7 +309,7 @@ void GRendererWiiImpl::SetIndexData(const void* indices, int, IndexFormat inf, C
 void GRendererWiiImpl::DrawIndexedTriList(int baseVertexIndex, int minVertexIndex, int numVertices, int startIndex,
                                           int triangleCount) {
     if (!ModeSet || !pVertexData || !pIndexData || IndexFmt != Index_16 || triangleCount <= 0) return;
-    CheckRenderTarget();
+    if (!CurRenderTargetSet) CheckRenderTarget();
     if (triangleCount > kMaxTrianglesPerPrimitive) {
         DrawIndexedTriList(baseVertexIndex, minVertexIndex, numVertices, startIndex, kMaxTrianglesPerPrimitive);
         DrawIndexedTriList(baseVertexIndex, minVertexIndex, numVertices, startIndex + 3 * kMaxTrianglesPerPrimitive,
@@ -327,7 +335,7 @@ void GRendererWiiImpl::DrawIndexedTriList(int baseVertexIndex, int minVertexInde
     const UByte* vertices = static_cast<const UByte*>(pVertexData) + UPInt(baseVertexIndex) * stride;
     const UInt16* indices = static_cast<const UInt16*>(pIndexData) + startIndex;
     const GFxFillStyle& style = CurrentStyles[0];
-    style.Apply(this, CurrentMatrix);
+    if (!style.AlreadySent(this)) style.Apply(this, CurrentMatrix);
     ApplyMatrix(CurrentMatrix);
     GXClearVtxDesc();
     DCFlushRange(const_cast<UByte*>(vertices), UInt32(numVertices > 0 ? numVertices * stride : 0));
@@ -342,11 +350,12 @@ void GRendererWiiImpl::DrawIndexedTriList(int baseVertexIndex, int minVertexInde
     // Positions alone, as every shape of a movie is drawn: the format is read once, not at each vertex.
     const int count = 3 * triangleCount;
     const bool positionsOnly = VertexFmt == Vertex_XY16i;
-    for (int i = 0; positionsOnly && i < count; ++i) {
-        SInt16 xy[2];
-        std::memcpy(xy, vertices + UPInt(indices[i]) * 4, 4);
-        GXPosition2s16(xy[0], xy[1]);
-    }
+    if (positionsOnly)
+        for (const UInt16* index = indices; index != indices + count; ++index) {
+            SInt16 xy[2];
+            std::memcpy(xy, vertices + UPInt(*index) * 4, 4);
+            GXPosition2s16(xy[0], xy[1]);
+        }
     for (int i = 0; !positionsOnly && i < count; ++i) {
         const UByte* v = vertices + UPInt(indices[i]) * stride;
         SInt16 xy[2];
@@ -373,7 +382,7 @@ void GRendererWiiImpl::DrawLineStrip(int baseVertexIndex, int lineCount) {
     if (!ModeSet) return;
     CheckRenderTarget();
     if (!pVertexData || lineCount <= 0) return;
-    CurrentStyles[1].Apply(this, CurrentMatrix);
+    if (!CurrentStyles[1].AlreadySent(this)) CurrentStyles[1].Apply(this, CurrentMatrix);
     ApplyMatrix(CurrentMatrix);
     if (VertexFmt != Vertex_XY16i) return;
     const SInt16* v = static_cast<const SInt16*>(pVertexData) + UPInt(baseVertexIndex) * 2;

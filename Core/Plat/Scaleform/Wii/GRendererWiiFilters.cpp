@@ -55,6 +55,7 @@ UInt GRendererWiiImpl::CheckFilterSupport(const BlurFilterParams& params) {
 
 void GRendererWiiImpl::DrawBlurRect(GTexture* source, const GRectF& sourceRect, const GRectF& destRect,
                                     const BlurFilterParams& params, bool) {
+    ForgetSentFill();
     if (!ModeSet || !source) return;
     GXInvalidateTexAll();
     GPtr<GTextureWiiImpl> input = static_cast<GTextureWiiImpl*>(source);
@@ -220,6 +221,7 @@ void GRendererWiiImpl::DrawBlurRect(GTexture* source, const GRectF& sourceRect, 
 
 void GRendererWiiImpl::DrawColorMatrixRect(GTexture* source, const GRectF& sourceRect, const GRectF& destRect,
                                            const Float* matrix, bool) {
+    ForgetSentFill();
     if (!ModeSet || !source) return;
     GTextureWiiImpl* tex = static_cast<GTextureWiiImpl*>(source);
     CheckRenderTarget();

@@ -110,6 +110,7 @@ GRendererWiiImpl::~GRendererWiiImpl() {
 }
 
 bool GRendererWiiImpl::SetDependentVideoMode(GXRenderModeObj* rmode, GRenderSyncWii* sync, int, int) {
+    ForgetSentFill();
     pRmode = rmode;
     pRenderSync = sync;
     ModeSet = true;
@@ -117,6 +118,7 @@ bool GRendererWiiImpl::SetDependentVideoMode(GXRenderModeObj* rmode, GRenderSync
 }
 
 bool GRendererWiiImpl::ResetVideoMode() {
+    ForgetSentFill();
     if (ModeSet) {
         pRmode = nullptr;
         ModeSet = false;
@@ -125,10 +127,12 @@ bool GRendererWiiImpl::ResetVideoMode() {
 }
 
 void GRendererWiiImpl::BeginFrame() {
+    ForgetSentFill();
     if (pRenderSync) pRenderSync->BeginFrame();
 }
 
 void GRendererWiiImpl::EndFrame() {
+    ForgetSentFill();
     if (pRenderSync) pRenderSync->EndFrame();
     GRenderer::EndFrame();
 }
@@ -190,6 +194,7 @@ void GRendererWiiImpl::LoadProjection2D() {
 
 void GRendererWiiImpl::BeginDisplay(GColor background, const GViewport& viewport, Float x0, Float x1, Float y0,
                                     Float y1) {
+    ForgetSentFill();
     if (!ModeSet) return;
     RenderMode = int(viewport.Flags & GViewport::View_AlphaComposite);
     Viewport = viewport;
@@ -335,10 +340,12 @@ void GRendererWiiImpl::BeginDisplay(GColor background, const GViewport& viewport
 void GRendererWiiImpl::ApplyMatrix(const GMatrix2D& m) {
     if (!pWorldMatrix) {
         if (ProjMatrixSet != 2) LoadProjection2D();
-        GMatrix2D t = ViewportMatrix;
-        t.Prepend(m);
-        Mtx p = {{t.M_[0][0], t.M_[0][1], 0.0f, t.M_[0][2]},
-                 {t.M_[1][0], t.M_[1][1], 0.0f, t.M_[1][2]},
+        // The shape's matrix, then the viewport's (GMatrix2D::Append's sums, written straight into the rows).
+        const GMatrix2D& v = ViewportMatrix;
+        Mtx p = {{v.M_[0][0] * m.M_[0][0] + v.M_[0][1] * m.M_[1][0], v.M_[0][0] * m.M_[0][1] + v.M_[0][1] * m.M_[1][1],
+                  0.0f, v.M_[0][0] * m.M_[0][2] + v.M_[0][1] * m.M_[1][2] + v.M_[0][2]},
+                 {v.M_[1][0] * m.M_[0][0] + v.M_[1][1] * m.M_[1][0], v.M_[1][0] * m.M_[0][1] + v.M_[1][1] * m.M_[1][1],
+                  0.0f, v.M_[1][0] * m.M_[0][2] + v.M_[1][1] * m.M_[1][2] + v.M_[1][2]},
                  {0.0f, 0.0f, 1.0f, -10.0f * Float(StencilCounter + 1)}};
         GXLoadPosMtxImm(p, GX_PNMTX0);
         GXSetCurrentMtx(GX_PNMTX0);
@@ -375,6 +382,7 @@ void GRendererWiiImpl::SetView3D(const GMatrix3D& v) {
 }
 
 void GRendererWiiImpl::ApplyBlendMode(BlendType mode) {
+    ForgetSentFill();
     const BlendRow& row = kBlendModes[unsigned(mode) < 16 ? unsigned(mode) : 0];
     GXBlendFactor src = row.src;
     if (RenderMode == 2) {
@@ -415,12 +423,14 @@ void GRendererWiiImpl::PopBlendMode() {
 }
 
 void GRendererWiiImpl::ClearTarget(GColor colour) {
+    ForgetSentFill();
     const GXColor c = {colour.GetRed(), colour.GetGreen(), colour.GetBlue(), colour.GetAlpha()};
     GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
     FullViewportQuad(c);
 }
 
 void GRendererWiiImpl::SetTargetPixelFormat(const GRenderTargetWiiImpl& rt) {
+    ForgetSentFill();
     GXSetPixelFmt(rt.FbMode, rt.FbZMode);
     if (rt.FbMode == GX_PF_RGBA6_Z24) {
         GXSetAlphaUpdate(GX_TRUE);
@@ -432,6 +442,7 @@ void GRendererWiiImpl::SetTargetPixelFormat(const GRenderTargetWiiImpl& rt) {
 
 void GRendererWiiImpl::CheckRenderTarget() {
     if (CurRenderTargetSet || !pCurRenderTarget) return;
+    ForgetSentFill();
     GRenderTargetWiiImpl* rt = pCurRenderTarget;
     GXPixModeSync();
     GXInvalidateTexAll();

@@ -74,6 +74,8 @@ public:
         GFxFillStyle() : Mode(FM_None), GouraudType(GFill_Color), Color(0xFFFFFFFFu) {}
         void SetBitmapText(GTexture* texture, const Cxform& cx);
         void Apply(GRendererWiiImpl* renderer, const GMatrix2D& m) const;
+        // A plain colour fill whose set-up GX holds already (the last one sent, under the same blend).
+        bool AlreadySent(const GRendererWiiImpl* renderer) const;
     };
 
     struct RTState {
@@ -104,7 +106,7 @@ public:
     GTexture* PushTempRenderTarget(const GRectF& frameRect, UInt width, UInt height) override;
     void ReleaseTempRenderTargets(UInt keepArea) override;
     void BeginDisplay(GColor background, const GViewport& viewport, Float x0, Float x1, Float y0, Float y1) override;
-    void EndDisplay() override {}
+    void EndDisplay() override { ForgetSentFill(); }
     void SetMatrix(const GMatrix2D& m) override { CurrentMatrix = m; }
     void SetUserMatrix(const GMatrix2D& m) override { UserMatrix = m; }
     void SetCxform(const Cxform& cx) override { CurrentCxform = cx; }
@@ -154,6 +156,19 @@ public:
     // The colour-transform registers of textured fills: addends into register 0, multipliers into register 1.
     static void LoadCxformRegisters(const Cxform& cx);
     static bool IsIdentity(const Cxform& cx);
+    // A plain colour fill's combiner set-up (channels, stages, swap, blend) as last sent to GX, whichever renderer
+    // sent it (the GPU's state is one): a fill of the same colour under the same blend sends none of it again.
+    // Whatever else sets GX state forgets it first (other fills, bitmaps, text, masks, filters, targets, blend
+    // modes, the start and end of a display); code outside the renderer that sets GX state while a display is
+    // drawn calls ForgetSentFill.
+    struct SentColorFill {
+        bool Valid = false;
+        GColor Color;
+        BlendType Blend = Blend_None;
+        int RenderMode = 0;
+        bool Premultiplied = false;
+    };
+    static void ForgetSentFill() { SentFill.Valid = false; }
 
     // Read by tests.
     int GetMaskLevel() const { return StencilCounter; }
@@ -214,7 +229,15 @@ private:
     GXRenderModeObj* pRmode;
     GRenderSyncWii* pRenderSync;
     GFxFillStyle CurrentStyles[3];
+    static SentColorFill SentFill;
 };
+
+inline bool GRendererWiiImpl::GFxFillStyle::AlreadySent(const GRendererWiiImpl* r) const {
+    const SentColorFill& sent = SentFill;
+    return sent.Valid && Mode == FM_Color && r->DrawingMasks <= 0 && sent.Color == Color &&
+           sent.Blend == r->BlendMode && sent.RenderMode == r->RenderMode &&
+           sent.Premultiplied == r->usePremulitpiedAlpha_;
+}
 
 // Writes width x height texels of `src` (rows `pitch` bytes apart) in tile order: kind 4 takes host words
 // 0xAARRGGBB into RGBA8 tiles, kind 1 bytes into I8 tiles. Returns the position after the last tile.

@@ -24,6 +24,7 @@ void UnlinkNode(GRendererNode* node) {
 // ---- masks -----------------------------------------------------------------------------------------------
 
 void GRendererWiiImpl::BeginSubmitMask(SubmitMaskMode mode) {
+    ForgetSentFill();
     if (!ModeSet) return;
     CheckRenderTarget();
     GXSetColorUpdate(GX_FALSE);
@@ -80,6 +81,7 @@ void GRendererWiiImpl::BeginSubmitMask(SubmitMaskMode mode) {
 }
 
 void GRendererWiiImpl::EndSubmitMask() {
+    ForgetSentFill();
     if (!ModeSet) return;
     CheckRenderTarget();
     DrawingMasks = 0;
@@ -92,6 +94,7 @@ void GRendererWiiImpl::EndSubmitMask() {
 }
 
 void GRendererWiiImpl::DisableMask() {
+    ForgetSentFill();
     if (!ModeSet) return;
     StencilCounter = 0;
     MaskOverflow = 0;
@@ -148,6 +151,7 @@ GRenderTarget* GRendererWiiImpl::CreateRenderTarget() {
 }
 
 void GRendererWiiImpl::SetDisplayRenderTarget(GRenderTarget* target, bool setState) {
+    ForgetSentFill();
     pCurRenderTarget = static_cast<GRenderTargetWiiImpl*>(target);
     pRmode = pCurRenderTarget ? pCurRenderTarget->pRMode : nullptr;
     if (setState && pCurRenderTarget) SetTargetPixelFormat(*pCurRenderTarget);
@@ -155,6 +159,7 @@ void GRendererWiiImpl::SetDisplayRenderTarget(GRenderTarget* target, bool setSta
 }
 
 void GRendererWiiImpl::PushRenderTarget(const GRectF& frameRect, GRenderTarget* target) {
+    ForgetSentFill();
     if (!pCurRenderTarget || !target) return;
     RTState saved;
     saved.pRT = pCurRenderTarget;
@@ -205,6 +210,7 @@ void GRendererWiiImpl::PushRenderTarget(const GRectF& frameRect, GRenderTarget* 
 }
 
 void GRendererWiiImpl::PopRenderTarget() {
+    ForgetSentFill();
     if (!pCurRenderTarget || RenderTargetStack.empty()) return;
     GXDrawDone();
     GRenderTargetWiiImpl* rt = pCurRenderTarget;
@@ -235,6 +241,7 @@ void GRendererWiiImpl::PopRenderTarget() {
 }
 
 GTexture* GRendererWiiImpl::PushTempRenderTarget(const GRectF& frameRect, UInt width, UInt height) {
+    ForgetSentFill();
     // The renderer keeps its temporary targets for every movie it draws: they are made in its own heap.
     GHeapScope own(nullptr);
     GRenderTargetWiiImpl* chosen = nullptr;

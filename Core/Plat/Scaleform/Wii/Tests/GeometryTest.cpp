@@ -1,6 +1,9 @@
 // Fill programmes and geometry over the recorded GX calls: the stages each fill sets up, the premultiplication
 // stage, the colour-transform registers, the split of large triangle lists, strips and bitmap batches, and the
-// vertex colour words.
+// vertex colour words, and a colour fill's set-up sent once for fills of one colour in a row.
+#include <cstring>
+#include <functional>
+
 #include "Core/Plat/Scaleform/Wii/Tests/RendererFixture.h"
 
 namespace {
@@ -268,6 +271,154 @@ TEST_F(GeometryTest, ShapeDepthEncodesTheMaskLevel) {
     r_->EndSubmitMask();
     DrawTriangle();
     EXPECT_EQ(-20.0f, GXHost::GetState().posMtx[0][2][3]);
+}
+
+
+// What a plain colour fill sets up, as recorded with a primitive: its channel, its stages (those it uses) and the
+// blend.
+struct ColourFillState {
+    explicit ColourFillState(const GXHost::Primitive& p)
+        : chans(p.combiner.numChans),
+          stages(p.combiner.numTevStages),
+          texGens(p.combiner.numTexGens),
+          mat{p.matColour.r, p.matColour.g, p.matColour.b, p.matColour.a},
+          matSrc(p.matSrc),
+          blend(p.blend),
+          blendSrc(p.blendSrc),
+          blendDst(p.blendDst) {
+        for (int s = 0; s < 2 && s < stages; ++s) {
+            const GXHost::TevStage& t = p.combiner.stage[s];
+            for (int i = 0; i < 4; ++i) {
+                in[s][i] = int(t.colorIn[i]);
+                in[s][4 + i] = int(t.alphaIn[i]);
+            }
+            in[s][8] = int(t.coord);
+            in[s][9] = int(t.map);
+            in[s][10] = int(t.channel);
+            in[s][11] = int(t.colorClamp);
+        }
+    }
+    bool operator==(const ColourFillState& o) const {
+        return chans == o.chans && stages == o.stages && texGens == o.texGens &&
+               std::memcmp(mat, o.mat, sizeof mat) == 0 && matSrc == o.matSrc && blend == o.blend &&
+               blendSrc == o.blendSrc && blendDst == o.blendDst && std::memcmp(in, o.in, sizeof in) == 0;
+    }
+    int chans, stages, texGens;
+    uint8_t mat[4];
+    int matSrc, blend, blendSrc, blendDst;
+    int in[2][12] = {};
+};
+
+// A colour fill drawn again in the colour of the one before sends none of its set-up; one in another colour sends
+// its own.
+TEST_F(GeometryTest, AColourFillOfTheLastColourSendsItsSetUpOnce) {
+    Begin();
+    r_->FillStyleColor(GColor(255, 0, 0, 255));
+    DrawTriangle();
+    GXHost::ClearRecording();
+    DrawTriangle();
+    EXPECT_EQ(0, Count("GXSetTevOrder"));
+    EXPECT_EQ(0, Count("GXSetChanMatColor"));
+    EXPECT_EQ(0, Count("GXSetBlendMode"));
+    ASSERT_EQ(1u, GXHost::Primitives().size());
+    EXPECT_EQ(255, GXHost::Primitives().back().matColour.r);
+    r_->FillStyleColor(GColor(0, 255, 0, 255));
+    DrawTriangle();
+    EXPECT_EQ(1, Count("GXSetChanMatColor"));
+    EXPECT_EQ(255, GXHost::Primitives().back().matColour.g);
+    EXPECT_EQ(0, GXHost::Primitives().back().matColour.r);
+    r_->EndDisplay();
+}
+
+// Whatever sets GX state between two fills of one colour, the second draws with the set-up the first had: bitmaps,
+// text, other fills, masks, blend modes, lines, filters, a new display after the game's own GX calls, and the
+// game's own calls inside a display that say so.
+TEST_F(GeometryTest, AColourFillAfterOtherStateDrawsWithItsOwnSetUp) {
+    GTextureWiiImpl* tex = MakeTexture(GImageBase::Image_ARGB_8888, 8, 8);
+    GTextureWiiImpl* glyphs = MakeTexture(GImageBase::Image_A_8, 8, 8);
+    GRenderer::FillTexture fill;
+    fill.pTexture = tex;
+    const GColor red(255, 0, 0, 255);
+    const SInt16 coloured[6 * 2] = {0, 0, 0, 0, 100, 0, 0, 0, 0, 100, 0, 0};
+    GRenderer::BitmapDesc quad;
+    quad.Coords = GRectF(0, 0, 8, 8);
+    quad.TextureCoords = GRectF(0, 0, 1, 1);
+    quad.Color = GColor(255, 255, 255, 255);
+    const Float identityMatrix[20] = {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};
+    const SInt16 line[4] = {0, 0, 50, 50};
+    struct Case {
+        const char* name;
+        std::function<void()> between;
+    };
+    const Case cases[] = {
+        {"bitmap quads", [&] { r_->DrawBitmaps(&quad, 1, 0, 1, tex, GMatrix2D()); }},
+        {"glyph quads", [&] { r_->DrawBitmaps(&quad, 1, 0, 1, glyphs, GMatrix2D()); }},
+        {"bitmap fill",
+         [&] {
+             r_->FillStyleBitmap(&fill);
+             DrawTriangle();
+         }},
+        {"gouraud fill",
+         [&] {
+             r_->FillStyleGouraud(GRenderer::GFill_Color, nullptr, nullptr, nullptr);
+             DrawTriangle(GRenderer::Vertex_XY16iC32, coloured);
+         }},
+        {"mask of the same colour",
+         [&] {
+             r_->BeginSubmitMask(GRenderer::Mask_Clear);
+             r_->FillStyleColor(red);
+             DrawTriangle();
+             r_->EndSubmitMask();
+             r_->DisableMask();
+         }},
+        {"multiply",
+         [&] {
+             r_->PushBlendMode(GRenderer::Blend_Multiply);
+             DrawTriangle();
+             r_->PopBlendMode();
+         }},
+        {"line of another colour",
+         [&] {
+             r_->LineStyleColor(GColor(0, 0, 255, 255));
+             r_->SetVertexData(line, 2, GRenderer::Vertex_XY16i);
+             r_->DrawLineStrip(0, 1);
+             r_->LineStyleDisable();
+         }},
+        {"colour matrix filter",
+         [&] { r_->DrawColorMatrixRect(tex, GRectF(0, 0, 8, 8), GRectF(0, 0, 8, 8), identityMatrix); }},
+        {"the game's calls between displays",
+         [&] {
+             r_->EndDisplay();
+             GXSetNumTevStages(2);
+             GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
+             GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
+             Begin();
+         }},
+        {"the game's calls in a display",
+         [&] {
+             GXSetNumTevStages(2);
+             GXSetChanMatColor(GX_COLOR0A0, GXColor{1, 2, 3, 4});
+             GRendererWiiImpl::ForgetSentFill();
+         }},
+    };
+    for (const Case& c : cases) {
+        Begin();
+        r_->FillStyleColor(red);
+        GXHost::ClearRecording();
+        DrawTriangle();
+        ASSERT_FALSE(GXHost::Primitives().empty()) << c.name;
+        const ColourFillState first(GXHost::Primitives().back());
+        c.between();
+        r_->SetCxform(GRenderer::Cxform());
+        r_->FillStyleColor(red);
+        GXHost::ClearRecording();
+        DrawTriangle();
+        ASSERT_FALSE(GXHost::Primitives().empty()) << c.name;
+        EXPECT_TRUE(first == ColourFillState(GXHost::Primitives().back())) << c.name;
+        r_->EndDisplay();
+    }
+    tex->Release();
+    glyphs->Release();
 }
 
 }  // namespace
