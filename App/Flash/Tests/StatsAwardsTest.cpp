@@ -57,7 +57,8 @@ protected:
     }
     PlayerData::ProgressData& Progress() { return PlayerData::gPlayerData->GetSavedPlayer()->GetProgress(); }
     void ReadAwards(const std::string& list) {
-        app_->files.files["Awards/RUVA.xml"].assign(list.begin(), list.end());
+        // Through the file system's lock: the game's loader threads may be opening other files now.
+        app_->files.Add("Awards/RUVA.xml", list);
         awards_->trophies.InitAchievementSystem("Awards/RUVA.xml", nullptr, nullptr, &awards_->queue);
         ASSERT_TRUE(TestSupport::PollUntil([&] { return awards_->trophies.IsListRead(); }));
     }

@@ -42,7 +42,7 @@ protected:
         std::string xml = "<VornProject>";
         if (!iconLine.empty()) xml += "<TagStoreEntry><TagLineName>Icon</TagLineName>" + iconLine + "</TagStoreEntry>";
         xml += "</VornProject>";
-        app_->files.files["T/vornProject.vorn"].assign(xml.begin(), xml.end());
+        app_->files.Add("T/vornProject.vorn", xml);
         project.reset(new VornProjects::Project("T/vornProject.vorn", nullptr));
         ASSERT_TRUE(project->IsLoaded());
     }
