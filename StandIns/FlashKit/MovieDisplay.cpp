@@ -228,32 +228,12 @@ public:
                 maskEnd = 0;
             }
             if (!o->clipDepth && !o->visible) continue;
-            // Under the identity a child's matrix is its own, and the identity leaves a parent's as it is.
-            const GMatrix2D* m = &o->matrix;
             UByte childPlain = 0;
-            if (!(plain & kPlainMatrix)) {
-                if (IsIdentity(o->matrix)) {
-                    m = &parent;
-                } else {
-                    product.emplace(o->matrix);
-                    product->Append(parent);
-                    m = &*product;
-                }
-            } else if (IsIdentity(o->matrix)) {
-                childPlain |= kPlainMatrix;
-            }
-            const GRenderer::Cxform* cx = &o->cxform;
-            if (!(plain & kPlainCxform)) {
-                if (IsIdentity(o->cxform)) {
-                    cx = &parentCx;
-                } else {
-                    concatenated.emplace(o->cxform);
-                    concatenated->Concatenate(parentCx);
-                    cx = &*concatenated;
-                }
-            } else if (IsIdentity(o->cxform)) {
-                childPlain |= kPlainCxform;
-            }
+            const GMatrix2D* m = Under(o->matrix, parent, plain & kPlainMatrix, kPlainMatrix, &childPlain, product,
+                                       [](GMatrix2D& own, const GMatrix2D& p) { own.Append(p); });
+            const GRenderer::Cxform* cx =
+                Under(o->cxform, parentCx, plain & kPlainCxform, kPlainCxform, &childPlain, concatenated,
+                      [](GRenderer::Cxform& own, const GRenderer::Cxform& p) { own.Concatenate(p); });
             if (o->clipDepth) {
                 Mask('b');
                 DrawObject(o, *m, *cx, level, childPlain);
@@ -314,6 +294,22 @@ private:
         } else {
             r_->PopBlendMode();
         }
+    }
+
+    // A child's matrix or colour transform under its parent's. Under the identity (`parentPlain`) a child's own is
+    // its whole, and `bit` goes into *childPlain when that is the identity too; the identity leaves a parent's as
+    // it is; else their product, made in `made`.
+    template <class T, class Combine>
+    static const T* Under(const T& own, const T& parent, bool parentPlain, UByte bit, UByte* childPlain,
+                          std::optional<T>& made, Combine combine) {
+        if (parentPlain) {
+            if (IsIdentity(own)) *childPlain |= bit;
+            return &own;
+        }
+        if (IsIdentity(own)) return &parent;
+        made.emplace(own);
+        combine(*made, parent);
+        return &*made;
     }
 
     // The identity's bits (a compare of bytes; a -0 in place of a 0 is left to the arithmetic).
