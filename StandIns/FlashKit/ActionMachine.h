@@ -156,10 +156,10 @@ struct ScriptNode : GRefCountBase {
     NameMap<Member> members;  // in the order of the account's names
     // The member found or made last, when `name` is its name byte for byte (code reads the same member again and
     // again: a clip's counter read, changed and read back), else null; its lookup is paid by the caller.
-    Member* Cached(const GString& name) const {
-        return last && last->first.size() == name.size() && std::memcmp(last->first.data(), name.data(), name.size()) == 0
-                   ? &last->second
-                   : nullptr;
+    Member* Cached(const GString& name) const { return Cached(name.data(), name.size()); }
+    Member* Cached(const char* name, UPInt bytes) const {
+        return last && last->first.size() == bytes && std::memcmp(last->first.data(), name, bytes) == 0 ? &last->second
+                                                                                                        : nullptr;
     }
     mutable std::pair<const GString, Member>* last = nullptr;  // a node of `members`, or null
     UInt32 made = 0;  // members made so far
@@ -363,6 +363,67 @@ inline UPInt TextHashOf(const char* s, UPInt bytes) {
     return UPInt(h);
 }
 
+// A block of code as the interpreter reads it once, when it first runs: each action's place and the end of its
+// record, and a Push's values made once (its texts as the view's values of them, numbers as numbers). An action
+// that reads a name the Push before it gave (GetVariable of `this`, GetMember) is folded into that Push.
+struct DecodedCode {
+    struct Item {
+        enum Kind : UByte { Value, Register, Pool };
+        Kind kind = Value;
+        bool text = false;  // a text of the code (paid as a text pushed)
+        UInt16 index = 0;   // the register's or the pool's
+        GFxValue value;
+    };
+    enum Fold : UByte {
+        kNoFold,
+        kThis,    // its last value the text `this`, read by the GetVariable after it: the frame's this
+        kMember,  // its last value a name, read from the value under it by the GetMember after it
+        kThisMember,  // kThis, then a Push of one name read from this by the GetMember after that: this.name
+        kThisStore,   // kThis, then a Push of one name, a value made and a SetMember: this.name = value
+        kNumber,      // its last value a number, the right side of the arithmetic after it
+    };
+    // How an action read once runs: its commonest forms in the interpreter's loop itself, other Pushes by
+    // PushDecoded, other actions as read from their bytes.
+    enum Step : UByte {
+        kAction,     // any action but a Push
+        kEnd,        // the block ends here
+        kPush,       // a Push: PushDecoded
+        kPushValue,  // a Push of one value kept here, nothing folded
+        kPushNumber, // a Push of one number, kNumber
+        kPushThis,   // a Push of the text `this` alone, kThis
+        kStepThisStore,  // the same, kThisStore
+        kStepThisRead,   // the same, kThisMember
+    };
+    struct Op {
+        UInt32 at;     // where the action's code lies in the block
+        UInt32 next;   // where the action after it lies (after the one folded into it)
+        UInt32 first;  // a Push's first value
+        UInt32 store;  // kThisStore: the SetMember's index
+        UInt16 count;  // and how many it gives
+        UInt16 texts;  // how many of them are texts of the code (each paid as its lookup)
+        bool values;   // whether all are values kept here (no register's, no pool's)
+        UByte op;      // the action's code; 0 where the block ends (its end, or a record running past it)
+        UByte fold;    // a Push's Fold
+        UByte step;    // how the interpreter runs it (Step)
+        bool bytes;    // a Push read from its bytes each time (a text without its end, a value of no known type)
+    };
+    UPInt length = 0;
+    KVector<Op> ops;
+    KVector<Item> items;
+    UPInt charged = 0;
+    // The index of the action that starts at `pc`, or ops.size() (a jump into a record, or past where the
+    // block was read to).
+    UPInt Find(UPInt pc) const {
+        UPInt lo = 0, hi = ops.size();
+        while (lo < hi) {
+            const UPInt mid = (lo + hi) / 2;
+            if (ops[mid].at < pc) lo = mid + 1;
+            else hi = mid;
+        }
+        return lo < ops.size() && ops[lo].at == pc ? lo : ops.size();
+    }
+};
+
 // The interpreter's state of one view.
 struct ScriptState {
     ScriptAccount* account = nullptr;  // one reference
@@ -382,6 +443,13 @@ struct ScriptState {
     std::unordered_map<GString, GFxValue, TextHash, std::equal_to<GString>, GHeapAllocator<std::pair<const GString, GFxValue>>>
         literals;
     KMap<const UByte*, ConstantPool*> pools;
+    // The blocks of code read once, by where they lie (null for one the script memory had no room for).
+    struct CodeHash {
+        UPInt operator()(const UByte* p) const { return UPInt((UInt64(UPInt(p)) * 0x9E3779B97F4A7C15ull) >> 17); }
+    };
+    std::unordered_map<const UByte*, DecodedCode*, CodeHash, std::equal_to<const UByte*>,
+                       GHeapAllocator<std::pair<const UByte* const, DecodedCode*>>>
+        decoded;
     UPInt literalsCharged = 0;  // the bytes of both tables charged to the script memory
     // The texts pushed last, a place each by their hash, looked at before `literals`.
     struct RecentLiteral {
@@ -400,6 +468,10 @@ struct ScriptState {
     UInt64 randomState = 0x2545F4914F6CDD1DULL;
 };
 ScriptState& StateOf(ViewImpl& view);
+// Lets go of the blocks of code read once (the view's end; ActionDecode.cpp).
+void EndDecodedCode(ScriptState& state);
+// Whether code is read once (true), or each action from its bytes each time: the kit's tests run code both ways.
+extern bool gReadCodeOnce;
 
 // The view's own sequence of random numbers (xorshift), the same each run.
 inline UInt64 NextRandom(ScriptState& s) {
@@ -477,8 +549,10 @@ struct Machine {
     // A name of the code looked up in a map of the code's names: before SWF 7 each comparison folds case, dearer
     // by the byte (kFoldedBytesPerWork; kFoldedWideBytesPerWork for the bytes of characters beyond ASCII in SWF 6).
     KIT_INLINE bool SpendNameLookup(UPInt entries, const GString& name) {
-        return names == kExactNames ? SpendLookup(entries, name.size())
-                                    : SpendFoldedLookup(entries, name.data(), name.size(), names);
+        return SpendNameLookup(entries, name.data(), name.size());
+    }
+    KIT_INLINE bool SpendNameLookup(UPInt entries, const char* name, UPInt bytes) {
+        return names == kExactNames ? SpendLookup(entries, bytes) : SpendFoldedLookup(entries, name, bytes, names);
     }
     bool SpendFoldedLookup(UPInt entries, const char* name, UPInt bytes, NameCase folded);
     // A frame label of `bytes` looked up among a timeline's `entries`, whatever its case (LabelCaseOf).
@@ -510,6 +584,20 @@ struct Machine {
     // Prints that `who` was stopped and why, counted with the view's stops (the entry itself runs on).
     void Report(const std::string& who, const std::string& why);
 };
+
+// x % y, as fmod gives it: of two whole numbers below 2^53 (the commonest) by the integer remainder, which is the
+// same number (exact, the sign of x, -0 for a negative x divided evenly).
+inline double Remainder(double x, double y) {
+    const double kWhole = 9007199254740992.0;
+    if (std::fabs(x) < kWhole && std::fabs(y) < kWhole) {
+        const SInt64 ix = SInt64(x), iy = SInt64(y);
+        if (double(ix) == x && double(iy) == y && iy != 0) {
+            const double r = double(ix % iy);
+            return r == 0 ? std::copysign(0.0, x) : r;
+        }
+    }
+    return std::fmod(x, y);
+}
 
 // The machine running code on this thread, if any (a goto inside code spends the frames it walks).
 Machine* RunningMachine();
@@ -597,6 +685,8 @@ public:
         return v;
     }
     const GFxValue& back() const { return values_.back(); }
+    // The top value, changed in place (its weight unchanged: a number made another).
+    GFxValue& Top() { return values_.back(); }
     bool empty() const { return values_.empty(); }
     UPInt size() const { return values_.size(); }
     void clear() { values_.clear(); }
@@ -638,6 +728,10 @@ struct Frame {
     // A DefineFunction's call from SWF 6, as a method or a constructor: the object it was found in, whose
     // prototype `super` names when the code asks for it (one reference, or null).
     AsObject* superHome = nullptr;
+    // A `this.name = ...` statement's store begun (code read once): the name, kept by the code, and where its
+    // SetMember lies; this and the name are not on the stack.
+    const GFxValue* storeName = nullptr;
+    UPInt storeAt = 0;
     ~Frame() {
         if (pool) pool->Release();
         if (superHome) superHome->Release();
@@ -695,6 +789,24 @@ public:
     bool MoreActions(Frame& f, UByte op, const UByte* data, UPInt len, UPInt length, UPInt& pc,
                      bool& ended);
     void SkipUnknown(UByte op);
+    // The block read once (ActionDecode.cpp): null for a block whose actions the script memory has no room for,
+    // or one read before with another length.
+    const DecodedCode* Decoded(const UByte* code, UPInt length);
+    // A Push read once: its values on the stack, and the actions folded into it run (pc the action after them);
+    // how many actions after it were folded into it.
+    UPInt PushDecoded(Frame& f, const DecodedCode& code, const DecodedCode::Op& o, UInt32 base, UPInt& pc);
+    // GetMember: obj[key] pushed (a clip's property or variable read at once).
+    void ReadMember(Frame& f, const GFxValue& key, const GFxValue& obj);
+    struct MemberName {
+        GString name;
+        const char* text = nullptr;
+        UPInt bytes = 0;
+        DisplayObject* clip = nullptr;
+        ClipProperty property = kNoProperty;
+    };
+    MemberName MemberNamed(const GFxValue& obj, const GFxValue& key);
+    // SetMember: obj[key] = value.
+    void WriteMember(const GFxValue& obj, const GFxValue& key, const GFxValue& value);
     // Calls a function of the movie; `home` is the object it was found in (its super is the prototype above).
     void Call(AsFunction* fn, const GFxValue& self, const GFxValue* args, UInt n, GFxValue* ret,
               AsObject* home = nullptr);

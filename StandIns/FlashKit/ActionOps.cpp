@@ -23,17 +23,6 @@ void PopArguments(Frame& f, double count, Arguments* args) {
     for (UInt32 i = 0; i < n; ++i) args->push_back(Pop(f));
 }
 
-// x % y, as fmod gives it: of two whole numbers below 2^53 (the commonest) by the integer remainder, which is the
-// same number (exact, the sign of x, -0 for a negative x divided evenly).
-double Remainder(double x, double y) {
-    const double kWhole = 9007199254740992.0;
-    if (x == std::trunc(x) && y == std::trunc(y) && std::fabs(x) < kWhole && std::fabs(y) < kWhole && y != 0) {
-        const double r = double(SInt64(x) % SInt64(y));
-        return r == 0 ? std::copysign(0.0, x) : r;
-    }
-    return std::fmod(x, y);
-}
-
 }  // namespace
 
 void Interpreter::Call(AsFunction* fn, const GFxValue& self, const GFxValue* args, UInt n, GFxValue* ret,
@@ -192,6 +181,7 @@ bool Interpreter::FollowTries(Frame& f, UPInt& pc, GFxValue* ret) {
 }
 
 bool Interpreter::CatchThrow(Frame& f, UPInt& pc) {
+    f.storeName = nullptr;
     while (m_.throwing && !m_.stopped && !f.tries.empty()) {
         Frame::Try& t = f.tries.back();
         const bool hasFinally = t.finallyStart < t.end;
@@ -241,9 +231,20 @@ bool Interpreter::ReturnThrough(Frame& f, UPInt& pc, const GFxValue& value, GFxV
     return true;
 }
 
+namespace {
+// The name a Push of a pool's value past the pool's end gives.
+const GFxValue& ThisKeyMissing() {
+    static const GFxValue none;
+    return none;
+}
+}  // namespace
+
 void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) {
     const UInt32 base = m_.stacked;
     f.stack.machine = &m_;
+    // The block's actions as read once; `at` the index of the one expected at pc.
+    const DecodedCode* const decoded = Decoded(code, length);
+    UPInt at = 0;
     UPInt pc = 0;
     for (;;) {
         // Try and with blocks and a value thrown are rare: one test for them before each action.
@@ -265,14 +266,112 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
             break;
         }
         m_.left -= kWorkPerAction;
-        UByte op = code[pc++];
-        if (op == 0) break;
+        UByte op;
         UPInt len = 0;
-        if (op >= 0x80) {
-            if (pc + 2 > length) break;
-            len = code[pc] | (UPInt(code[pc + 1]) << 8);
-            pc += 2;
-            if (len > length - pc) break;
+        if (decoded && ((at < decoded->ops.size() && decoded->ops[at].at == pc) ||
+                        (at = decoded->Find(pc)) < decoded->ops.size())) {
+            const DecodedCode::Op& o = decoded->ops[at++];
+            op = o.op;
+            switch (o.step) {
+                case DecodedCode::kAction: break;
+                case DecodedCode::kEnd: goto done;
+                case DecodedCode::kPushValue: {
+                    // (The stack's room for it told above.)
+                    const DecodedCode::Item& it = decoded->items[o.first];
+                    if (it.text) m_.Spend(1);
+                    f.stack.push_back(it.value);
+                    pc = o.next;
+                    continue;
+                }
+                case DecodedCode::kPushNumber: {
+                    const GFxValue& number = decoded->items[o.first].value;
+                    pc = o.next;
+                    if (f.blocks || f.stack.empty() || !f.stack.back().IsNumber()) {
+                        f.stack.push_back(number);
+                        continue;
+                    }
+                    // The arithmetic on a number at once, its right side never on the stack: the number pushed
+                    // and popped, the left side popped and the answer pushed, and the action's unit.
+                    if (!m_.SpendValues(4 * kPlainValue) || !m_.Spend(kWorkPerAction)) continue;
+                    GFxValue& top = f.stack.Top();
+                    const double x = top.GetNumber(), y = number.GetNumber();
+                    const UByte arithmetic = decoded->ops[at].op;
+                    top.mValue.NValue = Double(arithmetic == 0x3F   ? Remainder(x, y)
+                                               : arithmetic == 0x0B ? x - y
+                                               : arithmetic == 0x0C ? x * y
+                                                                    : x + y);
+                    pc = decoded->ops[at++].next;
+                    continue;
+                }
+                case DecodedCode::kStepThisStore:
+                case DecodedCode::kStepThisRead: {
+                    // this.name = value, this.name: this and the name paid as pushed and popped, this as above,
+                    // the name's Push (its unit, its text's lookup), and the GetMember's unit.
+                    if (f.blocks || base + f.stack.size() >= kMaxStack) {
+                        at += PushDecoded(f, *decoded, o, base, pc);
+                        continue;
+                    }
+                    const DecodedCode::Op& push = decoded->ops[at + 1];
+                    const DecodedCode::Item& name = decoded->items[push.first];
+                    const GFxValue& key = name.kind == DecodedCode::Item::Value ? name.value
+                                          : f.pool && name.index < f.pool->values.size() ? f.pool->values[name.index]
+                                                                                         : ThisKeyMissing();
+                    const bool store = o.step == DecodedCode::kStepThisStore;
+                    const UInt32 units = 1 + 2 * (kManagedValue / kValuesPerWork) + kWorkPerAction + 2 +
+                                         kWorkPerAction + (name.text ? 1 : 0) + (store ? 0 : kWorkPerAction);
+                    if (key.IsManagedValue() && f.self.IsManagedValue()) {
+                        if (!m_.Spend(units + 4 * (kManagedValue / kValuesPerWork))) continue;
+                    } else if (!m_.Spend(units) || !m_.SpendValue(f.self.IsManagedValue()) ||
+                               !m_.SpendValue(f.self.IsManagedValue()) || !m_.SpendValue(key.IsManagedValue()) ||
+                               !m_.SpendValue(key.IsManagedValue())) {
+                        continue;
+                    }
+                    if (store) {
+                        // The SetMember takes them from the frame.
+                        f.storeName = &key;
+                        f.storeAt = decoded->ops[o.store].at;
+                        pc = push.next;
+                        at += 2;
+                        continue;
+                    }
+                    pc = decoded->ops[at + 2].next;
+                    at += 3;
+                    m_.stacked = base + UInt32(f.stack.size());
+                    ReadMember(f, key, f.self);
+                    if (m_.throwing && !CatchThrow(f, pc)) goto done;
+                    continue;
+                }
+                case DecodedCode::kPushThis: {
+                    pc = o.next;
+                    if (f.blocks || base + f.stack.size() >= kMaxStack) {
+                        m_.Spend(1);
+                        f.stack.push_back(decoded->items[o.first].value);
+                        continue;
+                    }
+                    // The frame's this, paid as the text (its lookup, push and pop), the GetVariable and the name's
+                    // copy and scan.
+                    if (!m_.Spend(1 + 2 * (kManagedValue / kValuesPerWork) + kWorkPerAction + 2)) continue;
+                    f.stack.push_back(f.self);
+                    pc = decoded->ops[at++].next;
+                    continue;
+                }
+                default:
+                    at += PushDecoded(f, *decoded, o, base, pc);
+                    if (m_.throwing && !CatchThrow(f, pc)) goto done;
+                    continue;
+            }
+            const UPInt header = op >= 0x80 ? 3 : 1;
+            pc = o.at + header;
+            len = o.next - pc;
+        } else {
+            op = code[pc++];
+            if (op == 0) break;
+            if (op >= 0x80) {
+                if (pc + 2 > length) break;
+                len = code[pc] | (UPInt(code[pc + 1]) << 8);
+                pc += 2;
+                if (len > length - pc) break;
+            }
         }
         SwfFormat::Reader a(code + pc, len);
         UPInt next = pc + len;
@@ -673,61 +772,22 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
             // made as text (paid as its copy); any other member by its name.
             case 0x4E: {
                 const GFxValue key = Pop(f);
-                const char* text = nullptr;
-                UPInt bytes = 0;
-                GString name = NameText(key, &text, &bytes);
-                GFxValue obj = Pop(f);
-                if (text) {
-                    DisplayObject* clip = AsClip(obj);
-                    const ClipProperty p = clip ? PropertyNamed(key, text, bytes) : kNoProperty;
-                    GFxValue out;
-                    if (p != kNoProperty && ReadProperty(clip, p, &out)) {
-                        f.stack.push_back(out);
-                        break;
-                    }
-                    name.assign(text, bytes);
-                    // A variable of a clip's table (no property's name, no text field's text) read from the table
-                    // at once, paid as ClipMember's lookup; one not there is looked for as any member.
-                    if (clip && clip->vars && bytes && text[0] != '_' && !IsTextField(clip)) {
-                        ScriptNode* table = clip->vars;
-                        Member* known = table->Cached(name);
-                        if (!known) {
-                            auto found = table->members.find(name);
-                            if (found != table->members.end()) known = &(table->last = &*found)->second;
-                        }
-                        if (known) {
-                            if (Machine* running = table->account->running)
-                                running->SpendNameLookup(table->members.size(), name);
-                            f.stack.push_back(known->value);
-                            break;
-                        }
-                    }
-                }
-                f.stack.push_back(GetMember(obj, name));
+                const GFxValue obj = Pop(f);
+                ReadMember(f, key, obj);
                 break;
             }
             case 0x4F: {
                 GFxValue value = Pop(f);
-                const GFxValue key = Pop(f);
-                const char* text = nullptr;
-                UPInt bytes = 0;
-                GString name = NameText(key, &text, &bytes);
-                GFxValue obj = Pop(f);
-                if (text) {
-                    DisplayObject* clip = AsClip(obj);
-                    const ClipProperty p = clip ? PropertyNamed(key, text, bytes) : kNoProperty;
-                    if (p != kNoProperty && (WriteProperty(clip, p, value) || m_.stopped)) break;
-                    name.assign(text, bytes);
-                    // A variable of a clip that has its table (no property's name, no handler's, not `enabled`, no
-                    // text field) put there at once, as SetClipVar puts it.
-                    const char first = bytes ? char(text[0] | 0x20) : 0;
-                    if (clip && clip->vars && !clip->gone && first && text[0] != '_' && first != 'o' && first != 'e' &&
-                        !IsTextField(clip)) {
-                        if (!clip->vars->Put(name, value)) m_.OutOfMemory();
-                        break;
-                    }
+                // The store a `this.name = ...` statement read once began: this and the name kept off the stack.
+                if (f.storeName && f.storeAt == next - 1) {
+                    const GFxValue* name = f.storeName;
+                    f.storeName = nullptr;
+                    WriteMember(f.self, *name, value);
+                    break;
                 }
-                SetMember(obj, name, value);
+                const GFxValue key = Pop(f);
+                const GFxValue obj = Pop(f);
+                WriteMember(obj, key, value);
                 break;
             }
             case 0x22: {
@@ -837,7 +897,70 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
         if (ended) break;
         if (m_.throwing && !CatchThrow(f, pc)) break;
     }
+done:
     m_.stacked = base;
+}
+
+// A member's name as the code gave it: NameText's (a string's text where it lies, else the name made as text), the
+// clip `obj` is (or null) and the property the name names of it (or kNoProperty).
+Interpreter::MemberName Interpreter::MemberNamed(const GFxValue& obj, const GFxValue& key) {
+    MemberName m;
+    m.name = NameText(key, &m.text, &m.bytes);
+    if (!m.text) return m;
+    m.clip = AsClip(obj);
+    if (m.clip) m.property = PropertyNamed(key, m.text, m.bytes);
+    return m;
+}
+
+// GetMember: a clip's property named by a text of the code (`_x`, `_rotation`) read without the name made as text
+// (paid as its copy), a variable of its table at once; any other member by its name.
+void Interpreter::ReadMember(Frame& f, const GFxValue& key, const GFxValue& obj) {
+    MemberName m = MemberNamed(obj, key);
+    if (m.text) {
+        GFxValue out;
+        if (m.property != kNoProperty && ReadProperty(m.clip, m.property, &out)) {
+            f.stack.push_back(out);
+            return;
+        }
+        // A variable of a clip's table (no property's name, no text field's text) read from the table at once,
+        // paid as ClipMember's lookup; one not there is looked for as any member.
+        if (m.clip && m.clip->vars && m.bytes && m.text[0] != '_' && !IsTextField(m.clip)) {
+            ScriptNode* table = m.clip->vars;
+            Member* known = table->Cached(m.text, m.bytes);
+            if (!known) {
+                m.name.assign(m.text, m.bytes);
+                auto found = table->members.find(m.name);
+                if (found != table->members.end()) known = &(table->last = &*found)->second;
+            }
+            if (known) {
+                if (Machine* running = table->account->running)
+                    running->SpendNameLookup(table->members.size(), m.text, m.bytes);
+                f.stack.push_back(known->value);
+                return;
+            }
+        }
+        m.name.assign(m.text, m.bytes);
+    }
+    f.stack.push_back(GetMember(obj, m.name));
+}
+
+// SetMember: a clip's property named by a text of the code written without the name made as text, a variable of
+// its table put there at once; any other member by its name.
+void Interpreter::WriteMember(const GFxValue& obj, const GFxValue& key, const GFxValue& value) {
+    MemberName m = MemberNamed(obj, key);
+    if (m.text) {
+        if (m.property != kNoProperty && (WriteProperty(m.clip, m.property, value) || m_.stopped)) return;
+        m.name.assign(m.text, m.bytes);
+        // A variable of a clip that has its table (no property's name, no handler's, not `enabled`, no text field)
+        // put there at once, as SetClipVar puts it.
+        const char first = m.bytes ? char(m.text[0] | 0x20) : 0;
+        if (m.clip && m.clip->vars && !m.clip->gone && first && m.text[0] != '_' && first != 'o' && first != 'e' &&
+            !IsTextField(m.clip)) {
+            if (!m.clip->vars->Put(m.name, value)) m_.OutOfMemory();
+            return;
+        }
+    }
+    SetMember(obj, m.name, value);
 }
 
 void TraceLine(const std::string& line);  // FlashKitHost.cpp

@@ -212,6 +212,7 @@ void EndScripts(ViewImpl& view) {
     }
     for (ScriptNode* n : nodes) n->Clear();
     for (ScriptNode* n : nodes) n->Release();
+    EndDecodedCode(*s);
     for (auto& p : s->pools) p.second->Release();
     s->pools.clear();
     s->literals.clear();

@@ -235,9 +235,11 @@ TEST_F(GameRunTest, ThePointerLandsOnTheStageAsTheDisplaysAspectPlacesIt) {
 // taken by the wrist-strap reminder in that frame, and the program's leaving at the frame it names (the start of
 // the default script, up to the introduction).
 TEST_F(GameRunTest, EachLineIsLedByItsFrameWhenAsked) {
+    // Storage folders of names of one length: the storage's paths, which the saves' work makes as texts, take the
+    // same memory in both runs (its report is among the lines compared).
     const GameProcess::Run plain = Run("plain", defaultScript_, {"TAVIMO_FRAME_LIMIT=400"});
     const GameProcess::Run stamped =
-        Run("stamped", defaultScript_, {"TAVIMO_FRAME_LIMIT=400", "TAVIMO_TRACE_FRAMES=1"});
+        Run("stamp", defaultScript_, {"TAVIMO_FRAME_LIMIT=400", "TAVIMO_TRACE_FRAMES=1"});
     ASSERT_TRUE(stamped.exitedCleanly) << stamped.output;
     ASSERT_GT(stamped.leftAtFrame, 0);
     std::istringstream lines(stamped.output);

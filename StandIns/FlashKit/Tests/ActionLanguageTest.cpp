@@ -157,6 +157,59 @@ TEST_F(ActionLanguage, EveryActionTakesAndGivesWhatTheFormatSays) {
     }
 }
 
+// ---- Code read once ----------------------------------------------------------------------------------------------
+
+// this.name and this.name = value, as compilers write them, read once into steps of their own: each answers as its
+// actions do one by one (code read each time from its bytes), with jumps into the middle of a statement, a throw in
+// it, a with block around it, values pushed before it and names from the constant pool.
+TEST_F(ActionLanguage, StatementsReadOnceAnswerAsTheirActions) {
+    auto self = [] { return Asm().Str("this").Op(0x1C); };
+    auto get = [&](const std::string& name) { return self().Str(name).Op(0x4E); };
+    auto set = [&](const std::string& name, const Asm& value) { return self().Str(name).Code(value).Op(0x4F); };
+    // function bad() { return {valueOf: function () { throw "v"; }}; }
+    const Asm bad = Asm().Function("bad", {}, Asm().Str("valueOf").Function("", {}, Asm().Str("v").Op(0x2A)).Int(1).Op(0x43).Op(0x3E));
+    // function bump() { this.r = this.r + this.o; this.r = "never"; }, this.o = bad()
+    const Asm bump =
+        Asm().Function("bump", {}, Asm().Code(set("r", get("r").Code(get("o")).Op(0x47))).Code(set("r", Asm().Str("never"))));
+    // A jump from before a statement to its last push, the stack made as the statement's first actions make it:
+    // this, "r", 20; the statement itself (this.r = 10 + 1) never runs whole.
+    const Asm toPlusOne = Asm().Int(1).Op(0x47).Op(0x4F);
+    const Asm skipped = Asm().Code(self()).Str("r").Int(10);
+    const Asm intoStatement = Asm().Code(self()).Str("r").Int(20).Skip(int(skipped.b.size())).Code(skipped).Code(toPlusOne);
+    // The pool: "this", "r"; pushed from it (type 8).
+    const Asm pool = Asm().Rec(0x88, {2, 0, 't', 'h', 'i', 's', 0, 'r', 0});
+    auto fromPool = [](uint8_t i) { return Asm().Rec(0x96, {8, i}); };
+    const std::vector<Case> cases = {
+        {"a counter", Asm().Code(set("r", Asm().Int(1))).Code(set("r", get("r").Int(1).Op(0x47))).Code(set("r", get("r").Int(3).Op(0x0C).Int(4).Op(0x3F))),
+         "number 2"},
+        {"arithmetic on a text", Asm().Code(set("r", Asm().Str("a"))).Code(set("r", get("r").Int(1).Op(0x47))), "string a1"},
+        {"a text as a number", Asm().Code(set("r", Asm().Str("7"))).Code(set("r", get("r").Int(3).Op(0x3F))), "number 1"},
+        {"SWF 4 arithmetic", Asm().Code(set("r", Asm().Int(9))).Code(set("r", get("r").Int(2).Op(0x0B).Int(5).Op(0x0A))), "number 12"},
+        {"a property", Asm().Code(set("_x", Asm().Int(7))).Code(set("r", get("_x").Int(1).Op(0x47))), "number 8"},
+        {"in a loop", Asm().Code(set("r", Asm().Int(0))).While(get("r").Int(5).Op(0x48), set("r", get("r").Int(1).Op(0x47))),
+         "number 5"},
+        {"a jump into a statement", intoStatement, "number 21"},
+        {"a throw in a statement",
+         Asm().Code(bad).Code(bump).Code(set("o", Asm().Call("bad", 0))).Code(set("r", Asm().Int(1))).Try(1, "e", 0, Asm().Call("bump", 0).Op(0x17), Asm(), Asm())
+             .Code(set("r", get("r").Str("e").Op(0x1C).Op(0x47))),
+         "string 1v"},
+        {"in a with block", Asm().Code(set("r", Asm().Int(1))).Code(self()).With(set("r", get("r").Int(1).Op(0x47))), "number 2"},
+        {"values pushed before it", Asm().Rec(0x96, {7, 1, 0, 0, 0, 7, 2, 0, 0, 0, 0, 't', 'h', 'i', 's', 0}).Op(0x1C).Str("r").Int(5).Op(0x4F)
+                                         .Op(0x47).Code(get("r")).Op(0x47).Code(TopIntoR()),
+         "number 8"},
+        {"names from the pool", Asm().Code(pool).Code(self()).Code(fromPool(1)).Int(4).Op(0x4F)
+                                     .Code(fromPool(0)).Op(0x1C).Code(fromPool(1)).Op(0x4E).Int(2).Op(0x0C)
+                                     .Code(self()).Code(fromPool(1)).Op(0x4E).Op(0x47).Code(TopIntoR()),
+         "number 12"},
+        {"a value left under it", Asm().Str("keep").Code(set("r", get("r").Op(0x17).Int(3))).Code(TopIntoR()), "string keep"},
+    };
+    for (bool once : {true, false}) {
+        GFxKitInternal::gReadCodeOnce = once;
+        for (const Case& c : cases) EXPECT_EQ(Result(c.code), c.want) << c.what << (once ? " (read once)" : " (from its bytes)");
+    }
+    GFxKitInternal::gReadCodeOnce = true;
+}
+
 // Modulo: the remainder of the division, with the sign of the dividend (ECMA-262's %, C's fmod), for whole numbers
 // and fractions, large and small, zero and the infinities.
 TEST_F(ActionLanguage, ModuloIsTheRemainderWithTheDividendsSign) {
