@@ -54,19 +54,56 @@ bool gReadCodeOnce = true;
 void EndDecodedCode(ScriptState& state) {
     // Let go of in the order the code lies in, not the table's (which follows where the host put the movie): the
     // heap's use the same in every run.
-    KVector<std::pair<const UByte*, DecodedCode*>> blocks(state.decoded.begin(), state.decoded.end());
-    std::sort(blocks.begin(), blocks.end());
-    for (auto& b : blocks) {
-        state.decoded.erase(b.first);
-        if (b.second) FreeDecoded(b.second);
-    }
+    KVector<ScriptState::CodePlace> blocks;
+    for (const ScriptState::CodePlace& p : state.decoded)
+        if (p.code) blocks.push_back(p);
+    std::sort(blocks.begin(), blocks.end(), [](const ScriptState::CodePlace& a, const ScriptState::CodePlace& b) {
+        return a.code < b.code;
+    });
+    for (const ScriptState::CodePlace& b : blocks)
+        if (b.decoded) FreeDecoded(b.decoded);
+    KVector<ScriptState::CodePlace>().swap(state.decoded);
+    state.decodedCount = 0;
 }
+
+namespace {
+
+// The place of a block in the table (its own, or the free one it would take).
+ScriptState::CodePlace& DecodedPlaceOf(ScriptState& state, const UByte* code) {
+    const UPInt mask = state.decoded.size() - 1;
+    UPInt i = UPInt((UInt64(UPInt(code)) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    while (state.decoded[i].code && state.decoded[i].code != code) i = (i + 1) & mask;
+    return state.decoded[i];
+}
+
+// Keeps a block's place (false when the script memory has no room for a larger table).
+bool KeepDecoded(ScriptState& state, const UByte* code, DecodedCode* d) {
+    if ((state.decodedCount + 1) * 2 > state.decoded.size()) {
+        const UPInt size = state.decoded.empty() ? 64 : state.decoded.size() * 2;
+        const UPInt more = (size - state.decoded.size()) * sizeof(ScriptState::CodePlace);
+        if (!state.account->Take(more)) return false;
+        state.literalsCharged += more;
+        KVector<ScriptState::CodePlace> old(size);
+        old.swap(state.decoded);
+        for (const ScriptState::CodePlace& p : old)
+            if (p.code) DecodedPlaceOf(state, p.code) = p;
+    }
+    ScriptState::CodePlace& place = DecodedPlaceOf(state, code);
+    place.code = code;
+    place.decoded = d;
+    ++state.decodedCount;
+    return true;
+}
+
+}  // namespace
 
 const DecodedCode* Interpreter::Decoded(const UByte* code, UPInt length) {
     ScriptState& state = m_.state;
     if (!gReadCodeOnce) return nullptr;
-    auto known = state.decoded.find(code);
-    if (known != state.decoded.end()) return known->second && known->second->length == length ? known->second : nullptr;
+    if (!state.decoded.empty()) {
+        const ScriptState::CodePlace& known = DecodedPlaceOf(state, code);
+        if (known.code) return known.decoded && known.decoded->length == length ? known.decoded : nullptr;
+    }
     // Read once, as a scan of its bytes (the Pushes' texts paid as their lookups or making are).
     if (m_.stopped || !m_.SpendScan(length)) return nullptr;
     DecodedCode* d = new (GMemory::Alloc(sizeof(DecodedCode))) DecodedCode();
@@ -275,12 +312,17 @@ const DecodedCode* Interpreter::Decoded(const UByte* code, UPInt length) {
         FreeDecoded(d);
         if (state.account->Take(kMemberBytes)) {
             state.literalsCharged += kMemberBytes;
-            state.decoded.emplace(code, nullptr);
+            KeepDecoded(state, code, nullptr);
         }
         return nullptr;
     }
     state.literalsCharged += d->charged;
-    state.decoded.emplace(code, d);
+    if (!KeepDecoded(state, code, d)) {
+        state.account->Give(d->charged);
+        state.literalsCharged -= d->charged;
+        FreeDecoded(d);
+        return nullptr;
+    }
     return d;
 }
 

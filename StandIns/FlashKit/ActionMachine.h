@@ -158,8 +158,12 @@ struct ScriptNode : GRefCountBase {
     // again: a clip's counter read, changed and read back), else null; its lookup is paid by the caller.
     Member* Cached(const GString& name) const { return Cached(name.data(), name.size()); }
     Member* Cached(const char* name, UPInt bytes) const {
-        return last && last->first.size() == bytes && std::memcmp(last->first.data(), name, bytes) == 0 ? &last->second
-                                                                                                        : nullptr;
+        if (!last || last->first.size() != bytes) return nullptr;
+        // A name is a few bytes: compared in place.
+        const char* known = last->first.data();
+        for (UPInt i = 0; i < bytes; ++i)
+            if (known[i] != name[i]) return nullptr;
+        return &last->second;
     }
     mutable std::pair<const GString, Member>* last = nullptr;  // a node of `members`, or null
     UInt32 made = 0;  // members made so far
@@ -443,13 +447,14 @@ struct ScriptState {
     std::unordered_map<GString, GFxValue, TextHash, std::equal_to<GString>, GHeapAllocator<std::pair<const GString, GFxValue>>>
         literals;
     KMap<const UByte*, ConstantPool*> pools;
-    // The blocks of code read once, by where they lie (null for one the script memory had no room for).
-    struct CodeHash {
-        UPInt operator()(const UByte* p) const { return UPInt((UInt64(UPInt(p)) * 0x9E3779B97F4A7C15ull) >> 17); }
+    // The blocks of code read once, by where they lie (null for one the script memory had no room for): a table of
+    // places a power of two long, at most half full, each block at the place its hash gives or the next free one.
+    struct CodePlace {
+        const UByte* code = nullptr;
+        DecodedCode* decoded = nullptr;
     };
-    std::unordered_map<const UByte*, DecodedCode*, CodeHash, std::equal_to<const UByte*>,
-                       GHeapAllocator<std::pair<const UByte* const, DecodedCode*>>>
-        decoded;
+    KVector<CodePlace> decoded;
+    UPInt decodedCount = 0;
     UPInt literalsCharged = 0;  // the bytes of both tables charged to the script memory
     // The texts pushed last, a place each by their hash, looked at before `literals`.
     struct RecentLiteral {
@@ -797,14 +802,6 @@ public:
     UPInt PushDecoded(Frame& f, const DecodedCode& code, const DecodedCode::Op& o, UInt32 base, UPInt& pc);
     // GetMember: obj[key] pushed (a clip's property or variable read at once).
     void ReadMember(Frame& f, const GFxValue& key, const GFxValue& obj);
-    struct MemberName {
-        GString name;
-        const char* text = nullptr;
-        UPInt bytes = 0;
-        DisplayObject* clip = nullptr;
-        ClipProperty property = kNoProperty;
-    };
-    MemberName MemberNamed(const GFxValue& obj, const GFxValue& key);
     // SetMember: obj[key] = value.
     void WriteMember(const GFxValue& obj, const GFxValue& key, const GFxValue& value);
     // Calls a function of the movie; `home` is the object it was found in (its super is the prototype above).

@@ -244,6 +244,8 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
     f.stack.machine = &m_;
     // The block's actions as read once; `at` the index of the one expected at pc.
     const DecodedCode* const decoded = Decoded(code, length);
+    const DecodedCode::Op* const ops = decoded ? decoded->ops.data() : nullptr;
+    const UPInt opCount = decoded ? decoded->ops.size() : 0;
     UPInt at = 0;
     UPInt pc = 0;
     for (;;) {
@@ -268,9 +270,8 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
         m_.left -= kWorkPerAction;
         UByte op;
         UPInt len = 0;
-        if (decoded && ((at < decoded->ops.size() && decoded->ops[at].at == pc) ||
-                        (at = decoded->Find(pc)) < decoded->ops.size())) {
-            const DecodedCode::Op& o = decoded->ops[at++];
+        if (ops && ((at < opCount && ops[at].at == pc) || (at = decoded->Find(pc)) < opCount)) {
+            const DecodedCode::Op& o = ops[at++];
             op = o.op;
             switch (o.step) {
                 case DecodedCode::kAction: break;
@@ -295,12 +296,12 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                     if (!m_.SpendValues(4 * kPlainValue) || !m_.Spend(kWorkPerAction)) continue;
                     GFxValue& top = f.stack.Top();
                     const double x = top.GetNumber(), y = number.GetNumber();
-                    const UByte arithmetic = decoded->ops[at].op;
+                    const UByte arithmetic = ops[at].op;
                     top.mValue.NValue = Double(arithmetic == 0x3F   ? Remainder(x, y)
                                                : arithmetic == 0x0B ? x - y
                                                : arithmetic == 0x0C ? x * y
                                                                     : x + y);
-                    pc = decoded->ops[at++].next;
+                    pc = ops[at++].next;
                     continue;
                 }
                 case DecodedCode::kStepThisStore:
@@ -311,7 +312,7 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                         at += PushDecoded(f, *decoded, o, base, pc);
                         continue;
                     }
-                    const DecodedCode::Op& push = decoded->ops[at + 1];
+                    const DecodedCode::Op& push = ops[at + 1];
                     const DecodedCode::Item& name = decoded->items[push.first];
                     const GFxValue& key = name.kind == DecodedCode::Item::Value ? name.value
                                           : f.pool && name.index < f.pool->values.size() ? f.pool->values[name.index]
@@ -329,14 +330,28 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                     if (store) {
                         // The SetMember takes them from the frame.
                         f.storeName = &key;
-                        f.storeAt = decoded->ops[o.store].at;
+                        f.storeAt = ops[o.store].at;
                         pc = push.next;
                         at += 2;
                         continue;
                     }
-                    pc = decoded->ops[at + 2].next;
+                    pc = ops[at + 2].next;
                     at += 3;
                     m_.stacked = base + UInt32(f.stack.size());
+                    // A variable of this clip's table read last (a counter read, changed and read back): read at
+                    // once, paid as ReadMember pays for it (the name's copy, its lookup).
+                    if (DisplayObject* clip = AsClip(f.self)) {
+                        const char* text = key.GetString();
+                        const UPInt bytes = TextBytes(key);
+                        Member* known = clip->vars && text && bytes && text[0] != '_' && !IsTextField(clip)
+                                            ? clip->vars->Cached(text, bytes)
+                                            : nullptr;
+                        if (known && PropertyNamed(key, text, bytes) == kNoProperty) {
+                            if (m_.SpendBytes(bytes) && m_.SpendNameLookup(clip->vars->members.size(), text, bytes))
+                                f.stack.push_back(known->value);
+                            continue;
+                        }
+                    }
                     ReadMember(f, key, f.self);
                     if (m_.throwing && !CatchThrow(f, pc)) goto done;
                     continue;
@@ -352,7 +367,7 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                     // copy and scan.
                     if (!m_.Spend(1 + 2 * (kManagedValue / kValuesPerWork) + kWorkPerAction + 2)) continue;
                     f.stack.push_back(f.self);
-                    pc = decoded->ops[at++].next;
+                    pc = ops[at++].next;
                     continue;
                 }
                 default:
@@ -901,66 +916,67 @@ done:
     m_.stacked = base;
 }
 
-// A member's name as the code gave it: NameText's (a string's text where it lies, else the name made as text), the
-// clip `obj` is (or null) and the property the name names of it (or kNoProperty).
-Interpreter::MemberName Interpreter::MemberNamed(const GFxValue& obj, const GFxValue& key) {
-    MemberName m;
-    m.name = NameText(key, &m.text, &m.bytes);
-    if (!m.text) return m;
-    m.clip = AsClip(obj);
-    if (m.clip) m.property = PropertyNamed(key, m.text, m.bytes);
-    return m;
-}
-
 // GetMember: a clip's property named by a text of the code (`_x`, `_rotation`) read without the name made as text
 // (paid as its copy), a variable of its table at once; any other member by its name.
 void Interpreter::ReadMember(Frame& f, const GFxValue& key, const GFxValue& obj) {
-    MemberName m = MemberNamed(obj, key);
-    if (m.text) {
-        GFxValue out;
-        if (m.property != kNoProperty && ReadProperty(m.clip, m.property, &out)) {
-            f.stack.push_back(out);
+    const char* text = nullptr;
+    UPInt bytes = 0;
+    GString name = NameText(key, &text, &bytes);
+    DisplayObject* const clip = text ? AsClip(obj) : nullptr;
+    const ClipProperty p = clip ? PropertyNamed(key, text, bytes) : kNoProperty;
+    GFxValue out;
+    if (p != kNoProperty && ReadProperty(clip, p, &out)) {
+        f.stack.push_back(out);
+        return;
+    }
+    // A variable of a clip's table (no property's name, no text field's text) read from the table at once, paid as
+    // ClipMember's lookup; one not there is looked for as any member.
+    if (clip && clip->vars && bytes && text[0] != '_' && !IsTextField(clip)) {
+        ScriptNode* table = clip->vars;
+        Member* known = table->Cached(text, bytes);
+        if (!known) {
+            name.assign(text, bytes);
+            auto found = table->members.find(name);
+            if (found != table->members.end()) known = &(table->last = &*found)->second;
+        }
+        if (known) {
+            if (Machine* running = table->account->running) running->SpendNameLookup(table->members.size(), text, bytes);
+            f.stack.push_back(known->value);
             return;
         }
-        // A variable of a clip's table (no property's name, no text field's text) read from the table at once,
-        // paid as ClipMember's lookup; one not there is looked for as any member.
-        if (m.clip && m.clip->vars && m.bytes && m.text[0] != '_' && !IsTextField(m.clip)) {
-            ScriptNode* table = m.clip->vars;
-            Member* known = table->Cached(m.text, m.bytes);
-            if (!known) {
-                m.name.assign(m.text, m.bytes);
-                auto found = table->members.find(m.name);
-                if (found != table->members.end()) known = &(table->last = &*found)->second;
-            }
-            if (known) {
-                if (Machine* running = table->account->running)
-                    running->SpendNameLookup(table->members.size(), m.text, m.bytes);
-                f.stack.push_back(known->value);
-                return;
-            }
-        }
-        m.name.assign(m.text, m.bytes);
     }
-    f.stack.push_back(GetMember(obj, m.name));
+    if (text) name.assign(text, bytes);
+    f.stack.push_back(GetMember(obj, name));
 }
 
 // SetMember: a clip's property named by a text of the code written without the name made as text, a variable of
 // its table put there at once; any other member by its name.
 void Interpreter::WriteMember(const GFxValue& obj, const GFxValue& key, const GFxValue& value) {
-    MemberName m = MemberNamed(obj, key);
-    if (m.text) {
-        if (m.property != kNoProperty && (WriteProperty(m.clip, m.property, value) || m_.stopped)) return;
-        m.name.assign(m.text, m.bytes);
-        // A variable of a clip that has its table (no property's name, no handler's, not `enabled`, no text field)
-        // put there at once, as SetClipVar puts it.
-        const char first = m.bytes ? char(m.text[0] | 0x20) : 0;
-        if (m.clip && m.clip->vars && !m.clip->gone && first && m.text[0] != '_' && first != 'o' && first != 'e' &&
-            !IsTextField(m.clip)) {
-            if (!m.clip->vars->Put(m.name, value)) m_.OutOfMemory();
+    const char* text = nullptr;
+    UPInt bytes = 0;
+    GString name = NameText(key, &text, &bytes);
+    if (!text) return SetMember(obj, name, value);
+    DisplayObject* const clip = AsClip(obj);
+    const ClipProperty p = clip ? PropertyNamed(key, text, bytes) : kNoProperty;
+    if (p != kNoProperty && (WriteProperty(clip, p, value) || m_.stopped)) return;
+    // A variable of a clip that has its table (no property's name, no handler's, not `enabled`, no text field) put
+    // there at once, as SetClipVar puts it: the one written last changed in place, as Put changes it.
+    const char first = bytes ? char(text[0] | 0x20) : 0;
+    if (clip && clip->vars && !clip->gone && first && text[0] != '_' && first != 'o' && first != 'e' &&
+        !IsTextField(clip)) {
+        ScriptNode* table = clip->vars;
+        if (Member* known = table->Cached(text, bytes)) {
+            if (Machine* running = table->account->running) running->SpendNameLookup(table->members.size(), text, bytes);
+            ++table->account->changes;
+            known->value = value;
             return;
         }
+        name.assign(text, bytes);
+        if (!table->Put(name, value)) m_.OutOfMemory();
+        return;
     }
-    SetMember(obj, m.name, value);
+    name.assign(text, bytes);
+    SetMember(obj, name, value);
 }
 
 void TraceLine(const std::string& line);  // FlashKitHost.cpp

@@ -147,8 +147,6 @@ DisplayObject::~DisplayObject() {
     }
 }
 
-bool IsTextField(const DisplayObject* o) { return o->ch && o->ch->kind == Character::EditText; }
-
 bool IsBoundField(const DisplayObject* o) {
     return IsTextField(o) && !static_cast<const EditTextChar*>(o->ch)->variableName.empty();
 }

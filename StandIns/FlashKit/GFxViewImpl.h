@@ -125,7 +125,7 @@ struct DisplayObject : ScriptObject {
 };
 
 // Whether the display object is a text field, and one bound to a variable (its record names one).
-bool IsTextField(const DisplayObject* o);
+inline bool IsTextField(const DisplayObject* o) { return o->ch && o->ch->kind == Character::EditText; }
 bool IsBoundField(const DisplayObject* o);
 
 class ViewImpl {
