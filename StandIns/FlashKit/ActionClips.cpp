@@ -310,6 +310,8 @@ bool TellIfListed(Interpreter& in, const NamesNotRun& list, const GString& name)
 
 }  // namespace
 
+void NoteNotRun(Interpreter& in, const char* holder, const char* name) { Tell(in, holder, name); }
+
 // ---- The view's side -------------------------------------------------------------------------------------------
 
 void FollowDrag(ViewImpl& v) {

@@ -46,5 +46,7 @@ GString DropTargetOf(Interpreter& in, const DisplayObject* clip);
 // it): said once a view, "Flash: movie <file>: <name> is not run by the kit". Names the code made up say nothing.
 void NoteGlobalNotRun(Interpreter& in, const GString& name);
 void NoteMemberNotRun(Interpreter& in, const GFxValue& object, const GString& name, bool called);
+// Says once a view that the kit does not run `holder`.`name` (holder null for a global name).
+void NoteNotRun(Interpreter& in, const char* holder, const char* name);
 
 }  // namespace GFxKitInternal

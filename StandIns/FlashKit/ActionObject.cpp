@@ -1,6 +1,7 @@
 // Flash kit stand-in, the built-in Object: the Object function and constructor and what every object has from
 // Object's prototype (addProperty, hasOwnProperty, isPropertyEnumerable, isPrototypeOf, toString, valueOf).
 // watch, unwatch and registerClass are not there.
+#include "FlashKit/ActionClips.h"
 #include "FlashKit/ActionLibrary.h"
 
 namespace GFxKitInternal {
@@ -9,6 +10,11 @@ namespace {
 
 // A property: reading the member calls `getter`, setting it `setter` (none: it is read-only); true when made.
 GFxValue ObjectAddProperty(Interpreter& in, const NativeArgs& a) {
+    // A clip's variables are values: a property of a clip is not made, and said.
+    if (AsClip(a.self)) {
+        NoteNotRun(in, "MovieClip", "addProperty");
+        return GFxValue(false);
+    }
     AsObject* o = AsObj(a.self);
     GString name = in.ToString(a[0]);
     if (!o || name.empty() || !AsCallable(a[1]) || !(AsCallable(a[2]) || a[2].IsNull() || a[2].IsUndefined()))

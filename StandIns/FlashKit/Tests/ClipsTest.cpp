@@ -501,6 +501,7 @@ TEST_F(Clips, WhatTheKitDoesNotRunIsSaidOnceAViewForEachName) {
                          .Code(Do(CallOn(This(), "lineTo", {Asm().Int(1), Asm().Int(2)})))
                          .Code(Do(CallOn(This(), "madeUp")))
                          .Code(Do(CallOn(This(), "getDepth")))
+                         .Code(Do(CallOn(This(), "addProperty", {Asm().Str("p"), Asm().Function("", {}, Asm().Int(42).Op(0x3E)), Asm().Rec(0x96, {2})})))
                          .Code(Do(Asm().Int(0).Str("madeUpToo").Op(0x3D)));
     const Bytes movie = Movie({}, {Frame({Code(Asm().Function("again", {}, code).Code(code).End())})});
     testing::internal::CaptureStdout();
@@ -512,7 +513,8 @@ TEST_F(Clips, WhatTheKitDoesNotRunIsSaidOnceAViewForEachName) {
     EXPECT_EQ(printed,
               "Flash: movie m.swf: setInterval is not run by the kit\n"
               "Flash: movie m.swf: Date is not run by the kit\n"
-              "Flash: movie m.swf: MovieClip.lineTo is not run by the kit\n");
+              "Flash: movie m.swf: MovieClip.lineTo is not run by the kit\n"
+              "Flash: movie m.swf: MovieClip.addProperty is not run by the kit\n");
 }
 
 }  // namespace ClipsTest
