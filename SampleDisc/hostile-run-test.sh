@@ -136,19 +136,27 @@ expect no-strings "No UI strings for en-us on the disc"
 vorn=tracks/MorningGroove/vornProject.vorn
 disc_copy cut-project "head -c \$((\$(wc -c <$vorn) / 2)) $vorn >cut.vorn && mv cut.vorn $vorn"
 disc_copy inverted-limit "sed -i 's|<lower>0.4</lower><upper>1.2</upper>|<lower>1.2</lower><upper>0.4</upper>|' $vorn"
+# (Each refused project's run but three, the one that does not close, the inverted limit and the empty start, prints
+# the very lines of the empty start's run but the one that names the damage: the same threads doing the same work
+# with other data alone. The ThreadSanitizer stage keeps those three, run-repeats.sh.)
 # A weight that is no number, and a test starting beyond the dance timeline (which the unrolling would leave out).
-disc_copy nan-weight "sed -i '160s|<weight>2.0</weight>|<weight>nan</weight>|' $vorn"
-disc_copy start-beyond "sed -i '164s|<start>95</start>|<start>20000000</start>|' $vorn"
+if repeats; then
+    disc_copy nan-weight "sed -i '160s|<weight>2.0</weight>|<weight>nan</weight>|' $vorn"
+    disc_copy start-beyond "sed -i '164s|<start>95</start>|<start>20000000</start>|' $vorn"
+fi
 dance_script="$(sed "s| motion/| $sources/motion/|" "$sources/dance-script.txt")"
 run cut-project "$work/cut-project" "$dance_script" 1
 expect cut-project 'MorningGroove/vornProject.vorn": the document does not close'
 run inverted-limit "$work/inverted-limit" "$dance_script" 1
 expect inverted-limit 'MorningGroove/vornProject.vorn": line 163: evaluator 2: Limit test: first band 1.2..0.4 is inverted'
-run nan-weight "$work/nan-weight" "$dance_script" 1
-expect nan-weight 'MorningGroove/vornProject.vorn": line 160: "weight" is "nan", not a number'
-run start-beyond "$work/start-beyond" "$dance_script" 1
-expect start-beyond 'MorningGroove/vornProject.vorn": line 164: "start" is "20000000", beyond the dance timeline, 16,777,216'
-for name in cut-project inverted-limit nan-weight start-beyond; do refuse "$name" 'dance: "Morning Groove" starts'; done
+refused=(cut-project inverted-limit)
+if repeats; then
+    run nan-weight "$work/nan-weight" "$dance_script" 1
+    expect nan-weight 'MorningGroove/vornProject.vorn": line 160: "weight" is "nan", not a number'
+    run start-beyond "$work/start-beyond" "$dance_script" 1
+    expect start-beyond 'MorningGroove/vornProject.vorn": line 164: "start" is "20000000", beyond the dance timeline, 16,777,216'
+    refused+=(nan-weight start-beyond)
+fi
 # Values left empty or out ("<start></start>", "<start/>", no "<start>"), a way to combine outside its list
 # and a tag without its frame: refused the same way, at the line of the element (or of its evaluator or tag),
 # never danced with a default. A CDATA section is text: the project dances as the plain one, to 4425. One copy
@@ -162,6 +170,8 @@ choreography() {  # choreography <name> <sed command on the project> <expected s
 }
 choreography start-empty '164s|<start>95</start>|<start></start>|' 1
 expect start-empty 'MorningGroove/vornProject.vorn": line 164: "start" is empty'
+refused+=(start-empty)
+if repeats; then
 choreography start-closed '164s|<start>95</start>|<start/>|' 1
 expect start-closed 'MorningGroove/vornProject.vorn": line 164: "start" is empty'
 choreography start-missing '164s|<start>95</start>||' 1
@@ -176,9 +186,9 @@ choreography frame-empty '86s|<FrameNumber>100</FrameNumber>|<FrameNumber></Fram
 expect frame-empty 'MorningGroove/vornProject.vorn": line 86: "FrameNumber" is empty'
 choreography combine-average '160s|<combine>SUM</combine>|<combine>AVERAGE</combine>|' 1
 expect combine-average 'MorningGroove/vornProject.vorn": line 160: "combine" is "AVERAGE", not SUM, PRODUCT or NONE'
-for name in start-empty start-closed start-missing length-empty var-empty test-empty frame-empty combine-average; do
-    refuse "$name" 'dance: "Morning Groove" starts'
-done
+refused+=(start-closed start-missing length-empty var-empty test-empty frame-empty combine-average)
+fi
+for name in "${refused[@]}"; do refuse "$name" 'dance: "Morning Groove" starts'; done
 # The dance to its results, then power (as the hostile HUD's run below).
 choreography start-cdata '164s|<start>95</start>|<start><![CDATA[95]]></start>|' 0 \
     "$(awk '/^@/ { f = substr($1, 2) + 0; if (f < 4305 && !/console power/) print } END { print "@4305 console power" }' \

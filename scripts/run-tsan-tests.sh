@@ -2,9 +2,10 @@
 # Builds with ThreadSanitizer into build-tsan and runs the tests there: every test, or with
 # TAVIMO_THREADED_TESTS=<file> the tests that file lists, the tests that ran a second thread in the
 # AddressSanitizer run (tools/threadprobe writes it as scripts/run-tests.sh runs them; its lines are
-# "<test>\t<the test's own program>\t<the program that ran the thread>"). Then only those tests' own test
-# programs are built, beside everything that is not a test program; how the list fails safe, and which tests
-# are left out: scripts/tsan-selection.sh, which also prints what runs.
+# "<test>\t<the test's own program>\t<the program that ran the thread>"). Then only the test programs of the
+# tests that run are built, beside the game, its disc and the tools the run tests run (gamerun_programs,
+# SampleDisc/CMakeLists.txt); how the list fails safe, and which tests are left out: scripts/tsan-selection.sh,
+# which also prints what runs.
 # With TAVIMO_SAMPLE_DISC_FROM=<build folder> (CI: build-asan) the build reads that folder's sample disc and
 # sample motion files instead of making its own (the same bytes). The run tests run with TAVIMO_RUN_REPEATS=0
 # unless it is set: each script once, not again in other languages, and no conversion again on a longer recording;

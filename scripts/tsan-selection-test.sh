@@ -48,6 +48,15 @@ case_ empty-once 0 "$work/empty.txt" \
     "every test but $both"
 case_ missing-all 1 "$work/none.txt" "No list of tests that start a thread at $work/none.txt: every test runs." "every test"
 
+# What is built: the run tests' programs and the test programs of the tests that run, not one whose every listed
+# test is left out.
+for repeats_built in "0:gamerun_programs test_A test_B" "1:gamerun_programs test_A test_App_Main test_B"; do
+    TAVIMO_RUN_REPEATS="${repeats_built%%:*}" tsan_selection "$work/list.txt" >/dev/null
+    [ "$targets" = "${repeats_built#*:}" ] || {
+        printf 'FAIL built with TAVIMO_RUN_REPEATS=%s:\n  expected: %s\n  got:      %s\n' "${repeats_built%%:*}" \
+            "${repeats_built#*:}" "$targets"; status=1; }
+done
+
 # The tests left out are there to leave out: a renamed one would run again unseen. A suite's entry ("Suite.*")
 # names a suite with tests.
 root="$(dirname "$0")/.."

@@ -1,7 +1,8 @@
 # Sourced by scripts/run-tsan-tests.sh: which tests the ThreadSanitizer stage builds and runs, said as it is.
 # tsan_selection <list>: <list> is tools/threadprobe's list of the tests that ran a second thread (lines
 # "<test>\t<the test's own program>\t<the program that ran the thread>"), or empty for none. Sets
-#   targets   the targets to build ("all_but_tests" and the listed tests' own programs), empty for everything;
+#   targets   the targets to build ("gamerun_programs": the game, its sample disc and the tools the run tests run;
+#             and the test programs of the listed tests that run), empty for everything;
 #   names     with targets, the tests to run, one a line;
 #   left_out  without targets, a ctest -E expression of the tests left out, or empty for none.
 # The list fails safe: when it is missing or empty, or holds a test "?" (a program that ran a thread and could not
@@ -45,7 +46,7 @@ tsan_selection() {
       if [ -z "$names" ]; then
         echo "The list $list names only the fuzz targets' replays: $every."
       else
-        targets="all_but_tests $(cut -f2 "$list" | grep '^test_' | sort -u | paste -sd ' ' || true)"
+        targets=gamerun_programs
       fi
     fi
   else
@@ -60,5 +61,8 @@ tsan_selection() {
     dropped="$(grep -E "$tsan_repeats" <<<"$names" | paste -sd ' ' || true)"
     names="$(grep -Ev "$tsan_repeats" <<<"$names" || true)"
   fi
+  # The test programs of the tests that run: one whose every listed test is left out is not built.
+  targets="gamerun_programs $(awk -F '\t' 'NR == FNR { run[$0] = 1; next } ($1 in run) && $2 ~ /^test_/ { print $2 }' \
+    <(printf '%s\n' "$names") "$list" | sort -u | paste -sd ' ')"
   echo "The $(grep -c . <<<"$names" || true) tests that ran a second thread run (listed in $list)${dropped:+; left out with TAVIMO_RUN_REPEATS=0: $dropped}."
 }

@@ -7,6 +7,8 @@
 //       default). --colours: each line ends with the run's ink, the background behind it and their contrast
 //       ratio, ` (ink #rrggbb on #rrggbb, contrast R:1)`. Exit status 1 when the picture cannot be read, 2 for a
 //       command line it does not take.
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,6 +26,11 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The reading makes and drops buffers of the picture's size many times over (a megabyte each at 640 x 480):
+    // kept in the heap once freed instead of handed back to the system, each is taken again from pages already
+    // there. Handed back, every one came again as new pages, faulted in and cleared: a third of a picture's time.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     if (argc < 2) return Usage();
     FrameText::Options options;
     bool colours = false, rowsGiven = false;
