@@ -68,13 +68,6 @@ void EndDecodedCode(ScriptState& state) {
 
 namespace {
 
-// The place of a block in the table (its own, or the free one it would take).
-ScriptState::CodePlace& DecodedPlaceOf(ScriptState& state, const UByte* code) {
-    const UPInt mask = state.decoded.size() - 1;
-    UPInt i = UPInt((UInt64(UPInt(code)) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-    while (state.decoded[i].code && state.decoded[i].code != code) i = (i + 1) & mask;
-    return state.decoded[i];
-}
 
 // Keeps a block's place (false when the script memory has no room for a larger table).
 bool KeepDecoded(ScriptState& state, const UByte* code, DecodedCode* d) {
@@ -86,9 +79,9 @@ bool KeepDecoded(ScriptState& state, const UByte* code, DecodedCode* d) {
         KVector<ScriptState::CodePlace> old(size);
         old.swap(state.decoded);
         for (const ScriptState::CodePlace& p : old)
-            if (p.code) DecodedPlaceOf(state, p.code) = p;
+            if (p.code) state.PlaceOf(p.code) = p;
     }
-    ScriptState::CodePlace& place = DecodedPlaceOf(state, code);
+    ScriptState::CodePlace& place = state.PlaceOf(code);
     place.code = code;
     place.decoded = d;
     ++state.decodedCount;
@@ -97,13 +90,9 @@ bool KeepDecoded(ScriptState& state, const UByte* code, DecodedCode* d) {
 
 }  // namespace
 
-const DecodedCode* Interpreter::Decoded(const UByte* code, UPInt length) {
+const DecodedCode* Interpreter::ReadCode(const UByte* code, UPInt length) {
     ScriptState& state = m_.state;
     if (!gReadCodeOnce) return nullptr;
-    if (!state.decoded.empty()) {
-        const ScriptState::CodePlace& known = DecodedPlaceOf(state, code);
-        if (known.code) return known.decoded && known.decoded->length == length ? known.decoded : nullptr;
-    }
     // Read once, as a scan of its bytes (the Pushes' texts paid as their lookups or making are).
     if (m_.stopped || !m_.SpendScan(length)) return nullptr;
     DecodedCode* d = new (GMemory::Alloc(sizeof(DecodedCode))) DecodedCode();

@@ -455,6 +455,15 @@ struct ScriptState {
     };
     KVector<CodePlace> decoded;
     UPInt decodedCount = 0;
+    // The place of a block in the table (its own, or the free one it would take); the table not empty.
+    KIT_INLINE CodePlace& PlaceOf(const UByte* code) {
+        const UPInt mask = decoded.size() - 1;
+        // The product's top bits (Fibonacci hashing), as many as the table's size takes.
+        const unsigned bits = unsigned(__builtin_ctzll(UInt64(decoded.size())));
+        UPInt i = UPInt((UInt64(UPInt(code)) * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+        while (decoded[i].code && decoded[i].code != code) i = (i + 1) & mask;
+        return decoded[i];
+    }
     UPInt literalsCharged = 0;  // the bytes of both tables charged to the script memory
     // The texts pushed last, a place each by their hash, looked at before `literals`.
     struct RecentLiteral {
@@ -796,7 +805,17 @@ public:
     void SkipUnknown(UByte op);
     // The block read once (ActionDecode.cpp): null for a block whose actions the script memory has no room for,
     // or one read before with another length.
-    const DecodedCode* Decoded(const UByte* code, UPInt length);
+    KIT_INLINE const DecodedCode* Decoded(const UByte* code, UPInt length) {
+        ScriptState& state = m_.state;
+        if (!gReadCodeOnce) return nullptr;
+        if (!state.decoded.empty()) {
+            const ScriptState::CodePlace& known = state.PlaceOf(code);
+            if (known.code) return known.decoded && known.decoded->length == length ? known.decoded : nullptr;
+        }
+        return ReadCode(code, length);
+    }
+    // A block read for the first time (none when code is not read once).
+    const DecodedCode* ReadCode(const UByte* code, UPInt length);
     // A Push read once: its values on the stack, and the actions folded into it run (pc the action after them);
     // how many actions after it were folded into it.
     UPInt PushDecoded(Frame& f, const DecodedCode& code, const DecodedCode::Op& o, UInt32 base, UPInt& pc);

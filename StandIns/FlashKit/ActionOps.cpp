@@ -795,9 +795,17 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 GFxValue value = Pop(f);
                 // The store a `this.name = ...` statement read once began: this and the name kept off the stack.
                 if (f.storeName && f.storeAt == next - 1) {
-                    const GFxValue* name = f.storeName;
+                    const GFxValue& name = *f.storeName;
                     f.storeName = nullptr;
-                    WriteMember(f.self, *name, value);
+                    // A property of this clip (`_x`, `_rotation`) written at once, paid as WriteMember pays (the
+                    // name's copy); any other name through it.
+                    DisplayObject* const clip = AsClip(f.self);
+                    const char* text = clip ? name.GetString() : nullptr;
+                    const UPInt bytes = text ? TextBytes(name) : 0;
+                    const ClipProperty p = text ? PropertyNamed(name, text, bytes) : kNoProperty;
+                    if (p != kNoProperty && m_.SpendBytes(bytes) && (WriteProperty(clip, p, value) || m_.stopped)) break;
+                    if (m_.stopped) break;
+                    WriteMember(f.self, name, value);
                     break;
                 }
                 const GFxValue key = Pop(f);
