@@ -289,3 +289,25 @@ function(tavimo_game_target)
   add_custom_target(game)
   add_dependencies(game tavimo ${targets})
 endfunction()
+
+# A tool the run checks call many times: in the sanitizer builds a program without the sanitizers, the SOURCES of
+# what it uses compiled into it again without their checks, the plain LIBS linked, no sanitizer's runtime, and the
+# AddressSanitizer build's thread probe built without them too (tools/threadprobe); in other builds it links the
+# libraries OTHERWISE names. The libraries the tests use keep their checks.
+function(tavimo_plain_tool target)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;OTHERWISE" ${ARGN})
+  if(TAVIMO_SANITIZE OR TAVIMO_TSAN)
+    target_sources(${target} PRIVATE ${T_SOURCES})
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_options(${target} PRIVATE -fno-sanitize=all)
+    target_link_options(${target} PRIVATE -fno-sanitize=all)
+    if(T_LIBS)
+      target_link_libraries(${target} PRIVATE ${T_LIBS})
+    endif()
+    if(TAVIMO_SANITIZE)
+      target_link_libraries(${target} PRIVATE thread_probe_plain)
+    endif()
+  else()
+    target_link_libraries(${target} PRIVATE ${T_OTHERWISE})
+  endif()
+endfunction()
