@@ -254,7 +254,7 @@ const DecodedCode* Interpreter::ReadCode(const UByte* code, UPInt length) {
                 if (q.op == 0x4F) {
                     if (depth == 1) {
                         o.fold = DecodedCode::kThisStore;
-                        o.store = UInt32(j);
+                        o.store = q.at;
                         busy = j;
                     }
                     break;
@@ -278,6 +278,8 @@ const DecodedCode* Interpreter::ReadCode(const UByte* code, UPInt length) {
     }
     for (DecodedCode::Op& o : d->ops) {
         if (o.op == 0) o.step = DecodedCode::kEnd;
+        else if (o.op == 0x47 || o.op == 0x3F || o.op == 0x0A || o.op == 0x0B || o.op == 0x0C) o.step = DecodedCode::kArithmetic;
+        else if (o.op == 0x4F) o.step = DecodedCode::kStore;
         else if (o.op != 0x96 || o.bytes) o.step = DecodedCode::kAction;
         else if (o.count != 1 || !o.values) o.step = DecodedCode::kPush;
         else if (o.fold == DecodedCode::kNoFold) o.step = DecodedCode::kPushValue;
@@ -413,7 +415,7 @@ UPInt Interpreter::PushDecoded(Frame& f, const DecodedCode& code, const DecodedC
     if (o.fold == DecodedCode::kThisStore) {
         // The SetMember takes them from the frame.
         f.storeName = &key;
-        f.storeAt = code.ops[o.store].at;
+        f.storeAt = o.store;
         pc = push.next;
         return 2;
     }

@@ -397,20 +397,23 @@ struct DecodedCode {
         kPushThis,   // a Push of the text `this` alone, kThis
         kStepThisStore,  // the same, kThisStore
         kStepThisRead,   // the same, kThisMember
+        kArithmetic,     // Add, Add2, Subtract, Multiply or Modulo: two numbers at once, other values as read
+        kStore,          // a SetMember: a `this.name = value` statement's at once, another as read
     };
     struct Op {
         UInt32 at;     // where the action's code lies in the block
         UInt32 next;   // where the action after it lies (after the one folded into it)
         UInt32 first;  // a Push's first value
-        UInt32 store;  // kThisStore: the SetMember's index
+        UInt32 store;  // kThisStore: where the SetMember lies in the block
         UInt16 count;  // and how many it gives
         UInt16 texts;  // how many of them are texts of the code (each paid as its lookup)
-        bool values;   // whether all are values kept here (no register's, no pool's)
         UByte op;      // the action's code; 0 where the block ends (its end, or a record running past it)
         UByte fold;    // a Push's Fold
         UByte step;    // how the interpreter runs it (Step)
-        bool bytes;    // a Push read from its bytes each time (a text without its end, a value of no known type)
+        bool values : 1;  // whether all are values kept here (no register's, no pool's)
+        bool bytes : 1;   // a Push read from its bytes each time (a text without its end, a value of no known type)
     };
+    static_assert(sizeof(Op) == 24, "an action read once in 24 bytes (a block's actions are read through often)");
     UPInt length = 0;
     KVector<Op> ops;
     KVector<Item> items;
@@ -701,6 +704,10 @@ public:
     const GFxValue& back() const { return values_.back(); }
     // The top value, changed in place (its weight unchanged: a number made another).
     GFxValue& Top() { return values_.back(); }
+    // The value under the top (two there), changed in place as Top is.
+    GFxValue& Under() { return values_[values_.size() - 2]; }
+    // The top value taken off, its weight paid by the caller.
+    void Drop() { values_.pop_back(); }
     bool empty() const { return values_.empty(); }
     UPInt size() const { return values_.size(); }
     void clear() { values_.clear(); }

@@ -239,6 +239,21 @@ const GFxValue& ThisKeyMissing() {
 }
 }  // namespace
 
+// A step of the code read once ran as the loop's tests would have it before the next action (no try or with block
+// open, and it threw none; pc where the next action read once lies, `at` its index): the next one at once, with the
+// tests that step may have changed (the entry stopped, its units, the stack's room).
+#define NEXT_READ_ONCE()                                                                                     \
+    {                                                                                                        \
+        m_.stacked = base + UInt32(f.stack.size());                                                          \
+        if (__builtin_expect(!f.blocks && !m_.stopped && m_.left >= kWorkPerAction && m_.stacked <= kMaxStack && \
+                                 at < opCount,                                                               \
+                             1)) {                                                                           \
+            m_.left -= kWorkPerAction;                                                                       \
+            goto readOnce;                                                                                   \
+        }                                                                                                    \
+        continue;                                                                                            \
+    }
+
 void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) {
     const UInt32 base = m_.stacked;
     f.stack.machine = &m_;
@@ -246,6 +261,7 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
     const DecodedCode* const decoded = Decoded(code, length);
     const DecodedCode::Op* const ops = decoded ? decoded->ops.data() : nullptr;
     const UPInt opCount = decoded ? decoded->ops.size() : 0;
+    const DecodedCode::Item* const items = decoded ? decoded->items.data() : nullptr;
     UPInt at = 0;
     UPInt pc = 0;
     for (;;) {
@@ -271,6 +287,7 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
         UByte op;
         UPInt len = 0;
         if (ops && ((at < opCount && ops[at].at == pc) || (at = decoded->Find(pc)) < opCount)) {
+        readOnce:
             const DecodedCode::Op& o = ops[at++];
             op = o.op;
             switch (o.step) {
@@ -278,18 +295,18 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 case DecodedCode::kEnd: goto done;
                 case DecodedCode::kPushValue: {
                     // (The stack's room for it told above.)
-                    const DecodedCode::Item& it = decoded->items[o.first];
+                    const DecodedCode::Item& it = items[o.first];
                     if (it.text) m_.Spend(1);
                     f.stack.push_back(it.value);
                     pc = o.next;
-                    continue;
+                    NEXT_READ_ONCE()
                 }
                 case DecodedCode::kPushNumber: {
-                    const GFxValue& number = decoded->items[o.first].value;
+                    const GFxValue& number = items[o.first].value;
                     pc = o.next;
                     if (f.blocks || f.stack.empty() || !f.stack.back().IsNumber()) {
                         f.stack.push_back(number);
-                        continue;
+                        NEXT_READ_ONCE()
                     }
                     // The arithmetic on a number at once, its right side never on the stack: the number pushed
                     // and popped, the left side popped and the answer pushed, and the action's unit.
@@ -302,7 +319,7 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                                                : arithmetic == 0x0C ? x * y
                                                                     : x + y);
                     pc = ops[at++].next;
-                    continue;
+                    NEXT_READ_ONCE()
                 }
                 case DecodedCode::kStepThisStore:
                 case DecodedCode::kStepThisRead: {
@@ -313,7 +330,7 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                         continue;
                     }
                     const DecodedCode::Op& push = ops[at + 1];
-                    const DecodedCode::Item& name = decoded->items[push.first];
+                    const DecodedCode::Item& name = items[push.first];
                     const GFxValue& key = name.kind == DecodedCode::Item::Value ? name.value
                                           : f.pool && name.index < f.pool->values.size() ? f.pool->values[name.index]
                                                                                          : ThisKeyMissing();
@@ -330,10 +347,12 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                     if (store) {
                         // The SetMember takes them from the frame.
                         f.storeName = &key;
-                        f.storeAt = ops[o.store].at;
+                        f.storeAt = o.store;
                         pc = push.next;
                         at += 2;
-                        continue;
+                        // The next action at once (its SetMember ahead, the stack as it was), its unit paid.
+                        if (!m_.Spend(kWorkPerAction)) continue;
+                        goto readOnce;
                     }
                     pc = ops[at + 2].next;
                     at += 3;
@@ -349,7 +368,7 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                         if (known && PropertyNamed(key, text, bytes) == kNoProperty) {
                             if (m_.SpendBytes(bytes) && m_.SpendNameLookup(clip->vars->members.size(), text, bytes))
                                 f.stack.push_back(known->value);
-                            continue;
+                            NEXT_READ_ONCE()
                         }
                     }
                     ReadMember(f, key, f.self);
@@ -360,7 +379,7 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                     pc = o.next;
                     if (f.blocks || base + f.stack.size() >= kMaxStack) {
                         m_.Spend(1);
-                        f.stack.push_back(decoded->items[o.first].value);
+                        f.stack.push_back(items[o.first].value);
                         continue;
                     }
                     // The frame's this, paid as the text (its lookup, push and pop), the GetVariable and the name's
@@ -368,7 +387,42 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                     if (!m_.Spend(1 + 2 * (kManagedValue / kValuesPerWork) + kWorkPerAction + 2)) continue;
                     f.stack.push_back(f.self);
                     pc = ops[at++].next;
-                    continue;
+                    NEXT_READ_ONCE()
+                }
+                case DecodedCode::kArithmetic: {
+                    // Two numbers at once, paid as the two values popped and the answer pushed.
+                    if (f.stack.size() < 2) break;
+                    GFxValue& x = f.stack.Under();
+                    const GFxValue& y = f.stack.Top();
+                    if (!x.IsNumber() || !y.IsNumber()) break;
+                    if (!m_.SpendValues(3 * kPlainValue)) continue;
+                    const double a = x.GetNumber(), b = y.GetNumber();
+                    x.mValue.NValue = Double(op == 0x3F ? Remainder(a, b) : op == 0x0B ? a - b : op == 0x0C ? a * b : a + b);
+                    f.stack.Drop();
+                    pc = o.next;
+                    NEXT_READ_ONCE()
+                }
+                case DecodedCode::kStore: {
+                    // The SetMember of a `this.name = ...` statement read once: this and the name kept off the stack.
+                    if (!f.storeName || f.storeAt != o.at) break;
+                    pc = o.next;
+                    GFxValue value = Pop(f);
+                    const GFxValue& name = *f.storeName;
+                    f.storeName = nullptr;
+                    // A property of this clip (`_x`, `_rotation`) written at once, paid as WriteMember pays (the
+                    // name's copy); any other name through it.
+                    DisplayObject* const clip = AsClip(f.self);
+                    const char* text = clip ? name.GetString() : nullptr;
+                    const UPInt bytes = text ? TextBytes(name) : 0;
+                    const ClipProperty p = text ? PropertyNamed(name, text, bytes) : kNoProperty;
+                    if (!(p != kNoProperty && m_.SpendBytes(bytes) && (WriteProperty(clip, p, value) || m_.stopped)) &&
+                        !m_.stopped)
+                        WriteMember(f.self, name, value);
+                    if (m_.throwing) {
+                        if (!CatchThrow(f, pc)) goto done;
+                        continue;
+                    }
+                    NEXT_READ_ONCE()
                 }
                 default:
                     at += PushDecoded(f, *decoded, o, base, pc);
@@ -792,22 +846,8 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                 break;
             }
             case 0x4F: {
+                // (A `this.name = ...` statement read once stores at its kStore step.)
                 GFxValue value = Pop(f);
-                // The store a `this.name = ...` statement read once began: this and the name kept off the stack.
-                if (f.storeName && f.storeAt == next - 1) {
-                    const GFxValue& name = *f.storeName;
-                    f.storeName = nullptr;
-                    // A property of this clip (`_x`, `_rotation`) written at once, paid as WriteMember pays (the
-                    // name's copy); any other name through it.
-                    DisplayObject* const clip = AsClip(f.self);
-                    const char* text = clip ? name.GetString() : nullptr;
-                    const UPInt bytes = text ? TextBytes(name) : 0;
-                    const ClipProperty p = text ? PropertyNamed(name, text, bytes) : kNoProperty;
-                    if (p != kNoProperty && m_.SpendBytes(bytes) && (WriteProperty(clip, p, value) || m_.stopped)) break;
-                    if (m_.stopped) break;
-                    WriteMember(f.self, name, value);
-                    break;
-                }
                 const GFxValue key = Pop(f);
                 const GFxValue obj = Pop(f);
                 WriteMember(obj, key, value);
@@ -923,6 +963,8 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
 done:
     m_.stacked = base;
 }
+
+#undef NEXT_READ_ONCE
 
 // GetMember: a clip's property named by a text of the code (`_x`, `_rotation`) read without the name made as text
 // (paid as its copy), a variable of its table at once; any other member by its name.

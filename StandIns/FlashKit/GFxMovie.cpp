@@ -639,8 +639,11 @@ void ViewImpl::StepClip(DisplayObject* clip) {
     DisplayObject** kids = count > 8 ? many.data() : few;
     UPInt n = 0;
     for (auto& c : clip->children) {
-        c.second->AddRef();
-        kids[n++] = c.second;
+        DisplayObject* kid = c.second;
+        // One that holds nothing and has no frames to go to does nothing here.
+        if (kid->children.empty() && !(kid->timeline && kid->timeline->frameCount > 1)) continue;
+        kid->AddRef();
+        kids[n++] = kid;
     }
     for (UPInt i = 0; i < n; ++i) {
         if (kids[i]->parent == clip) StepClip(kids[i]);
@@ -753,7 +756,7 @@ bool ViewImpl::SetProperty(DisplayObject* clip, ClipProperty prop, const GFxValu
             if (prop == kPropYScale) t.yscale = n;
             if (prop == kPropRotation) {
                 // Read back between -180 and 180: 270 is -90.
-                double degrees = std::fmod(n, 360.0);
+                double degrees = n >= -180 && n <= 180 ? n : std::fmod(n, 360.0);
                 if (degrees > 180) degrees -= 360;
                 if (degrees < -180) degrees += 360;
                 t.rotation = degrees;

@@ -165,6 +165,7 @@ public:
     UInt32 fieldsSeenChanges = ~0u, fieldsSeenStage = ~0u;
     ClipsState* clips = nullptr;    // the drag and what the kit said it does not run (ActionClips.cpp), or null
     bool enteringFrame = false;     // the clips' enterFrame code of a step is running
+    KVector<DisplayObject*> enterFrameRoom;  // the room of the last step's list of clips to enter (empty)
     KVector<UInt16> initRun;        // the sprites whose init code (DoInitAction) has run, in order
 
     // ---- Input (MovieInput.cpp) ----

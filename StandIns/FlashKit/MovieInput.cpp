@@ -355,7 +355,16 @@ void Collect(DisplayObject* clip, UInt32 events, UInt32 handlers, KVector<Displa
         clip->AddRef();
         out->push_back(clip);
     }
-    for (auto& c : clip->children) Collect(c.second, events, handlers, out, depth + 1);
+    for (auto& c : clip->children) {
+        DisplayObject* child = c.second;
+        // (A child holding nothing is looked at here.)
+        if (!child->children.empty() || depth >= kMaxNesting) {
+            Collect(child, events, handlers, out, depth + 1);
+        } else if ((child->clipEvents & events) || (child->handlers & handlers)) {
+            child->AddRef();
+            out->push_back(child);
+        }
+    }
 }
 
 void CollectAll(ViewImpl& v, UInt32 events, UInt32 handlers, KVector<DisplayObject*>* out) {
@@ -777,7 +786,9 @@ void MiceAtRest(ViewImpl& v) {
 
 void EnterFrame(ViewImpl& v) {
     if (!(v.movie.clipEvents & kEventEnterFrame) && !(v.handlers & kOnEnterFrame)) return;
+    // The list in the room the last step's took (a step entered while one runs makes its own).
     KVector<DisplayObject*> clips;
+    clips.swap(v.enterFrameRoom);
     CollectAll(v, kEventEnterFrame, kOnEnterFrame, &clips);
     for (DisplayObject* c : clips) {
         if (!OnStage(v, c)) continue;
@@ -785,6 +796,7 @@ void EnterFrame(ViewImpl& v) {
         RunHandler(v, c, kOnEnterFrame);
     }
     ReleaseAll(clips);
+    if (clips.capacity() > v.enterFrameRoom.capacity()) clips.swap(v.enterFrameRoom);
 }
 
 void EndInput(ViewImpl& v) {
