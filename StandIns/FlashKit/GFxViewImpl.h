@@ -45,44 +45,64 @@ FieldState* FieldStateOf(ViewImpl& view, DisplayObject* field);
 bool SizeFieldBox(ViewImpl& view, DisplayObject* field, bool width, double pixels);
 
 struct DisplayObject : ScriptObject {
+    // (What each step of the view reads of every object, in its walks, its enterFrame code and its drawing, comes
+    // first: in the object's first lines of memory.)
     const Character* ch = nullptr;
-    UInt16 charId = 0;
+    DisplayObject* parent = nullptr;
+    // Sprites (and the root): the timeline, the last frame run (0-based), whether it plays.
+    const Timeline* timeline = nullptr;
+    // Its own table: its variables and the members its code or the program set on it (functions its frame code
+    // defines, handlers, ...), made when first set, charged to the view's script memory (one reference; null: none).
+    ScriptNode* vars = nullptr;
+    // Input: the onClipEvent blocks it was placed with (the movie's, which outlives the view) and their events;
+    // the event handlers the code set on it (kHandler... bits: onPress, onKeyDown, ...); a button's state shown
+    // (kButtonUp, kButtonOver or kButtonDown); whether it takes the mouse (its `enabled`).
+    const ClipActions* clipActions = nullptr;
+    UInt32 clipEvents = 0;
+    UInt32 handlers = 0;
+    ChildList children;  // one reference each
+    UInt32 currentFrame = 0;
+    UInt32 bornStep = 0;
+    // The view's step whose enterFrame code went to another frame of its timeline: that frame is the one shown, the
+    // timeline is not advanced past it in the same step.
+    UInt32 enterFrameGoto = 0;
     // Its depth in its parent's list: a placement's depth in the file, or the depth its code made it at (or moved it
     // to) and 16384 (ActionClips.h).
     SInt32 depth = 0;
-    GString name;
-    GMatrix2D matrix;
-    GRenderer::Cxform cxform;
+    UInt16 charId = 0;
     UInt16 clipDepth = 0;
     UByte blend = 0;
     bool visible = true;
-    DisplayObject* parent = nullptr;
-    UInt32 level = 0;  // nesting below the root
-    // Sprites (and the root): the timeline, the last frame run (0-based), whether it plays.
-    const Timeline* timeline = nullptr;
-    UInt32 currentFrame = 0;
     bool playing = true;
+    // Taken off the stage for good, its unload code run: its table let go of, what it held taken off it. A value of
+    // the code that refers to it finds the clip that stands at the path it had (GoneClip), or nothing.
+    bool gone = false;
+    // Its place, size, turn or alpha set by code (or by the program): the timeline's moves no longer change its
+    // matrix or colours, as a player leaves a clip where its code put it.
+    bool movedByCode = false;
+    UByte buttonState = 0;
+    bool enabled = true;
     // A sprite placed whose first frame's code has not run yet (no goto has taken it elsewhere since).
     bool firstFramePending = false;
-    UInt32 bornStep = 0;
+    GMatrix2D matrix;
+    GRenderer::Cxform cxform;
+    // An image loaded into the clip.
+    GImageInfoBase* image = nullptr;
+    // The scales and rotation the code last set (_xscale, _yscale, _rotation), read back as set while the matrix
+    // is the one they made (a move of the timeline's makes it another); set is false until the code sets one.
+    struct ScaleRotation {
+        double xscale = 100, yscale = 100, rotation = 0;  // percent; degrees, -180 to 180
+        Float a = 0, b = 0, c = 0, d = 0;            // the matrix's scale and rotation they made
+        bool set = false;
+    } scaleRotation;
+
+    GString name;
+    UInt32 level = 0;  // nesting below the root
     // The frame of its parent's timeline whose tag placed it (kNotPlaced: not placed by a timeline, or moved off its
     // depth by swapDepths): a timeline going back keeps it when the frame it goes to holds it from that same
     // placement. What is not the timeline's its frames neither move nor take away.
     UInt32 placeFrame = kNotPlaced;
     static const UInt32 kNotPlaced = 0xFFFFFFFFu;
-    // Its place, size, turn or alpha set by code (or by the program): the timeline's moves no longer change its
-    // matrix or colours, as a player leaves a clip where its code put it.
-    bool movedByCode = false;
-    // The view's step whose enterFrame code went to another frame of its timeline: that frame is the one shown, the
-    // timeline is not advanced past it in the same step.
-    UInt32 enterFrameGoto = 0;
-    ChildList children;  // one reference each
-    // Its own table: its variables and the members its code or the program set on it (functions its frame code
-    // defines, handlers, ...), made when first set, charged to the view's script memory (one reference; null: none).
-    ScriptNode* vars = nullptr;
-    // Taken off the stage for good, its unload code run: its table let go of, what it held taken off it. A value of
-    // the code that refers to it finds the clip that stands at the path it had (GoneClip), or nothing.
-    bool gone = false;
     DisplayObject* goneFrom = nullptr;  // gone: the parent it was taken from, for its path (one reference)
     // Its name is the view's "instance<N>": no placement named it.
     bool namedByView = false;
@@ -93,27 +113,9 @@ struct DisplayObject : ScriptObject {
     mutable UInt32 drawnInDisplay = 0;
     mutable bool drewText = false;
     FieldState* field = nullptr;  // owned; null until its code changes the field's format
-    // An image loaded into the clip.
-    GImageInfoBase* image = nullptr;
-    // Input: the onClipEvent blocks it was placed with (the movie's, which outlives the view) and their events;
-    // the event handlers the code set on it (kHandler... bits: onPress, onKeyDown, ...); a button's state shown
-    // (kButtonUp, kButtonOver or kButtonDown); whether it takes the mouse (its `enabled`).
-    const ClipActions* clipActions = nullptr;
-    UInt32 clipEvents = 0;
-    UInt32 handlers = 0;
-    UByte buttonState = 0;
-    bool enabled = true;
-    // The scales and rotation the code last set (_xscale, _yscale, _rotation), read back as set while the matrix
-    // is the one they made (a move of the timeline's makes it another); set is false until the code sets one.
-    struct ScaleRotation {
-        double xscale = 100, yscale = 100, rotation = 0;  // percent; degrees, -180 to 180
-        Float a = 0, b = 0, c = 0, d = 0;            // the matrix's scale and rotation they made
-        bool set = false;
-    } scaleRotation;
 
     // The count of its view's display objects it is in (one reference), or null (a root or a level's clip).
     ObjectCount* counted = nullptr;
-
     ~DisplayObject() override;
     GMatrix2D GetWorldMatrix() const override {
         GMatrix2D m = matrix;
