@@ -64,6 +64,7 @@ void EndDecodedCode(ScriptState& state) {
         if (b.decoded) FreeDecoded(b.decoded);
     KVector<ScriptState::CodePlace>().swap(state.decoded);
     state.decodedCount = 0;
+    state.actionLists.clear();
 }
 
 namespace {
@@ -117,7 +118,7 @@ const DecodedCode* Interpreter::ReadCode(const UByte* code, UPInt length) {
         if (end) {
             // The interpreter stops here (the block's end, or a record longer than the block).
             o.op = 0;
-            d->ops.push_back(o);
+            d->ownOps.push_back(o);
             break;
         }
         o.op = op;
@@ -187,13 +188,13 @@ const DecodedCode* Interpreter::ReadCode(const UByte* code, UPInt length) {
                 o.count = 0;
             }
         }
-        d->ops.push_back(o);
+        d->ownOps.push_back(o);
         pc += len;
     }
     // Where code may come from elsewhere than the action before: jumps' targets, and the edges of the blocks
     // of functions, with and try. No fold reaches across one.
     KVector<UInt32> entered;
-    for (const DecodedCode::Op& o : d->ops) {
+    for (const DecodedCode::Op& o : d->ownOps) {
         const UByte* data = code + o.at + 3;
         const UPInt size = o.op >= 0x80 ? o.next - (o.at + 3) : 0;
         auto u16 = [&](UPInt at) -> UPInt { return at + 2 <= size ? UPInt(data[at] | (data[at + 1] << 8)) : 0; };
@@ -227,29 +228,29 @@ const DecodedCode* Interpreter::ReadCode(const UByte* code, UPInt length) {
     auto isEntered = [&](UInt32 at) { return std::binary_search(entered.begin(), entered.end(), at); };
     // Folds: a Push's last value read by the action right after it.
     UPInt busy = 0;  // the ops up to this one belong to a statement read as one
-    for (UPInt i = 0; i + 1 < d->ops.size(); ++i) {
-        DecodedCode::Op& o = d->ops[i];
-        if (o.op != 0x96 || o.bytes || !o.count || isEntered(d->ops[i + 1].at)) continue;
+    for (UPInt i = 0; i + 1 < d->ownOps.size(); ++i) {
+        DecodedCode::Op& o = d->ownOps[i];
+        if (o.op != 0x96 || o.bytes || !o.count || isEntered(d->ownOps[i + 1].at)) continue;
         const DecodedCode::Item& last = d->items[o.first + o.count - 1];
-        const UByte after = d->ops[i + 1].op;
+        const UByte after = d->ownOps[i + 1].op;
         if (after == 0x1C && last.text && IsThis(last.value)) {
             o.fold = DecodedCode::kThis;
-            if (i + 3 >= d->ops.size()) continue;
-            const DecodedCode::Op& name = d->ops[i + 2];
+            if (i + 3 >= d->ownOps.size()) continue;
+            const DecodedCode::Op& name = d->ownOps[i + 2];
             if (name.op != 0x96 || name.bytes || name.count != 1 || isEntered(name.at) ||
                 d->items[name.first].kind == DecodedCode::Item::Register)
                 continue;
             // this.name read.
-            if (d->ops[i + 3].op == 0x4E) {
-                if (!isEntered(d->ops[i + 3].at)) o.fold = DecodedCode::kThisMember;
+            if (d->ownOps[i + 3].op == 0x4E) {
+                if (!isEntered(d->ownOps[i + 3].at)) o.fold = DecodedCode::kThisMember;
                 continue;
             }
             // this.name = value: the actions up to its SetMember make one value above the name, reading none below it
             // (one such statement at a time: none inside another's).
             if (i < busy) continue;
             SInt depth = 0;
-            for (UPInt j = i + 3; j < d->ops.size() && j < i + 64; ++j) {
-                const DecodedCode::Op& q = d->ops[j];
+            for (UPInt j = i + 3; j < d->ownOps.size() && j < i + 64; ++j) {
+                const DecodedCode::Op& q = d->ownOps[j];
                 if (isEntered(q.at)) break;
                 if (q.op == 0x4F) {
                     if (depth == 1) {
@@ -276,7 +277,7 @@ const DecodedCode* Interpreter::ReadCode(const UByte* code, UPInt length) {
             o.fold = DecodedCode::kNumber;
         }
     }
-    for (DecodedCode::Op& o : d->ops) {
+    for (DecodedCode::Op& o : d->ownOps) {
         if (o.op == 0) o.step = DecodedCode::kEnd;
         else if (o.op == 0x47 || o.op == 0x3F || o.op == 0x0A || o.op == 0x0B || o.op == 0x0C) o.step = DecodedCode::kArithmetic;
         else if (o.op == 0x4F) o.step = DecodedCode::kStore;
@@ -293,10 +294,24 @@ const DecodedCode* Interpreter::ReadCode(const UByte* code, UPInt length) {
         FreeDecoded(d);
         return nullptr;
     }
-    d->ops.shrink_to_fit();
+    d->ownOps.shrink_to_fit();
     d->items.shrink_to_fit();
+    // Actions that lie as those of a block read before are that block's list.
+    const UInt64 listHash = TextHashOf(reinterpret_cast<const char*>(d->ownOps.data()), d->ownOps.size() * sizeof(DecodedCode::Op));
+    const auto alike = state.actionLists.find(listHash);
+    const DecodedCode* twin = alike != state.actionLists.end() ? alike->second : nullptr;
+    if (twin && twin->opCount == d->ownOps.size() &&
+        std::memcmp(twin->ops, d->ownOps.data(), twin->opCount * sizeof(DecodedCode::Op)) == 0) {
+        d->ops = twin->ops;
+        d->opCount = twin->opCount;
+        KVector<DecodedCode::Op>().swap(d->ownOps);
+    } else {
+        d->ops = d->ownOps.data();
+        d->opCount = d->ownOps.size();
+        twin = nullptr;
+    }
     // Its place in the table, itself, its actions and values.
-    d->charged = kMemberBytes + sizeof(DecodedCode) + d->ops.capacity() * sizeof(DecodedCode::Op) +
+    d->charged = kMemberBytes + sizeof(DecodedCode) + d->ownOps.capacity() * sizeof(DecodedCode::Op) +
                  d->items.capacity() * sizeof(DecodedCode::Item);
     if (!state.account->Take(d->charged)) {
         // No room: read from its bytes, this time and the next ones (its place kept when there is room for it).
@@ -313,6 +328,11 @@ const DecodedCode* Interpreter::ReadCode(const UByte* code, UPInt length) {
         state.literalsCharged -= d->charged;
         FreeDecoded(d);
         return nullptr;
+    }
+    // The first of its list, for the blocks read after it (kept while the view's code lives, as it is).
+    if (!twin && alike == state.actionLists.end() && state.account->Take(kMemberBytes)) {
+        state.literalsCharged += kMemberBytes;
+        state.actionLists.emplace(listHash, d);
     }
     return d;
 }

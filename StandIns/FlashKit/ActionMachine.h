@@ -415,19 +415,24 @@ struct DecodedCode {
     };
     static_assert(sizeof(Op) == 24, "an action read once in 24 bytes (a block's actions are read through often)");
     UPInt length = 0;
-    KVector<Op> ops;
+    // Its actions: its own list's, or the list of a block read before whose actions lie as its own do, shared (the
+    // clips placed from one sprite each have a block of their own, alike but for the values it pushes: one list of
+    // actions is read through for all of them).
+    const Op* ops = nullptr;
+    UPInt opCount = 0;
+    KVector<Op> ownOps;  // empty when it shares another block's
     KVector<Item> items;
     UPInt charged = 0;
-    // The index of the action that starts at `pc`, or ops.size() (a jump into a record, or past where the
-    // block was read to).
+    // The index of the action that starts at `pc`, or opCount (a jump into a record, or past where the block was
+    // read to).
     UPInt Find(UPInt pc) const {
-        UPInt lo = 0, hi = ops.size();
+        UPInt lo = 0, hi = opCount;
         while (lo < hi) {
             const UPInt mid = (lo + hi) / 2;
             if (ops[mid].at < pc) lo = mid + 1;
             else hi = mid;
         }
-        return lo < ops.size() && ops[lo].at == pc ? lo : ops.size();
+        return lo < opCount && ops[lo].at == pc ? lo : opCount;
     }
 };
 
@@ -467,7 +472,9 @@ struct ScriptState {
         while (decoded[i].code && decoded[i].code != code) i = (i + 1) & mask;
         return decoded[i];
     }
-    UPInt literalsCharged = 0;  // the bytes of both tables charged to the script memory
+    // The blocks whose lists of actions others share, by a hash of the list (one block each).
+    KMap<UInt64, const DecodedCode*> actionLists;
+    UPInt literalsCharged = 0;  // the bytes of the tables charged to the script memory
     // The texts pushed last, a place each by their hash, looked at before `literals`.
     struct RecentLiteral {
         UPInt hash = 0;

@@ -259,8 +259,8 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
     f.stack.machine = &m_;
     // The block's actions as read once; `at` the index of the one expected at pc.
     const DecodedCode* const decoded = Decoded(code, length);
-    const DecodedCode::Op* const ops = decoded ? decoded->ops.data() : nullptr;
-    const UPInt opCount = decoded ? decoded->ops.size() : 0;
+    const DecodedCode::Op* const ops = decoded ? decoded->ops : nullptr;
+    const UPInt opCount = decoded ? decoded->opCount : 0;
     const DecodedCode::Item* const items = decoded ? decoded->items.data() : nullptr;
     UPInt at = 0;
     UPInt pc = 0;

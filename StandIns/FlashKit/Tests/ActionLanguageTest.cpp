@@ -202,6 +202,11 @@ TEST_F(ActionLanguage, StatementsReadOnceAnswerAsTheirActions) {
                                      .Code(self()).Code(fromPool(1)).Op(0x4E).Op(0x47).Code(TopIntoR()),
          "number 12"},
         {"a value left under it", Asm().Str("keep").Code(set("r", get("r").Op(0x17).Int(3))).Code(TopIntoR()), "string keep"},
+        // Two functions whose code is alike but for the numbers it pushes: each block pushes its own.
+        {"two blocks alike but for their numbers",
+         Asm().Function("a", {}, set("r", get("r").Int(1).Op(0x47))).Function("b", {}, set("r", get("r").Int(10).Op(0x47)))
+             .Code(set("r", Asm().Int(0))).Call("a", 0).Op(0x17).Call("b", 0).Op(0x17).Call("a", 0).Op(0x17),
+         "number 12"},
         // r = ((a - b) * (a % b) + b) + b, each side a value read: arithmetic on two numbers made before it.
         {"arithmetic on values read", Asm().Code(set("a", Asm().Int(7))).Code(set("b", Asm().Int(3)))
                                           .Code(set("r", get("a").Code(get("b")).Op(0x0B).Code(get("a")).Code(get("b")).Op(0x3F)
