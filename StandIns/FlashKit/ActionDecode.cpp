@@ -279,7 +279,8 @@ const DecodedCode* Interpreter::ReadCode(const UByte* code, UPInt length) {
     }
     for (DecodedCode::Op& o : d->ownOps) {
         if (o.op == 0) o.step = DecodedCode::kEnd;
-        else if (o.op == 0x47 || o.op == 0x3F || o.op == 0x0A || o.op == 0x0B || o.op == 0x0C) o.step = DecodedCode::kArithmetic;
+        else if (o.op == 0x47 || o.op == 0x3F || o.op == 0x0A || o.op == 0x0B || o.op == 0x0C)
+            o.step = DecodedCode::kArithmetic;
         else if (o.op == 0x4F) o.step = DecodedCode::kStore;
         else if (o.op != 0x96 || o.bytes) o.step = DecodedCode::kAction;
         else if (o.count != 1 || !o.values) o.step = DecodedCode::kPush;
@@ -297,7 +298,8 @@ const DecodedCode* Interpreter::ReadCode(const UByte* code, UPInt length) {
     d->ownOps.shrink_to_fit();
     d->items.shrink_to_fit();
     // Actions that lie as those of a block read before are that block's list.
-    const UInt64 listHash = TextHashOf(reinterpret_cast<const char*>(d->ownOps.data()), d->ownOps.size() * sizeof(DecodedCode::Op));
+    const UInt64 listHash =
+        TextHashOf(reinterpret_cast<const char*>(d->ownOps.data()), d->ownOps.size() * sizeof(DecodedCode::Op));
     const auto alike = state.actionLists.find(listHash);
     const DecodedCode* twin = alike != state.actionLists.end() ? alike->second : nullptr;
     if (twin && twin->opCount == d->ownOps.size() &&

@@ -397,7 +397,8 @@ void Interpreter::Run(Frame& f, const UByte* code, UPInt length, GFxValue* ret) 
                     if (!x.IsNumber() || !y.IsNumber()) break;
                     if (!m_.SpendValues(3 * kPlainValue)) continue;
                     const double a = x.GetNumber(), b = y.GetNumber();
-                    x.mValue.NValue = Double(op == 0x3F ? Remainder(a, b) : op == 0x0B ? a - b : op == 0x0C ? a * b : a + b);
+                    x.mValue.NValue =
+                        Double(op == 0x3F ? Remainder(a, b) : op == 0x0B ? a - b : op == 0x0C ? a * b : a + b);
                     f.stack.Drop();
                     pc = o.next;
                     NEXT_READ_ONCE()
