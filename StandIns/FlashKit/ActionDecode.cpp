@@ -64,6 +64,7 @@ void EndDecodedCode(ScriptState& state) {
         if (b.decoded) FreeDecoded(b.decoded);
     KVector<ScriptState::CodePlace>().swap(state.decoded);
     state.decodedCount = 0;
+    state.decodedCharged = 0;
     state.actionLists.clear();
 }
 
@@ -98,8 +99,37 @@ const DecodedCode* Interpreter::ReadCode(const UByte* code, UPInt length) {
     if (m_.stopped || !m_.SpendScan(length)) return nullptr;
     DecodedCode* d = new (GMemory::Alloc(sizeof(DecodedCode))) DecodedCode();
     d->length = length;
+    // A block that does not fit runs from its bytes, this time and the next ones (its place kept when there is
+    // room for it).
+    auto fromItsBytes = [&]() -> const DecodedCode* {
+        FreeDecoded(d);
+        if (state.account->Take(kMemberBytes)) {
+            state.literalsCharged += kMemberBytes;
+            KeepDecoded(state, code, nullptr);
+        }
+        return nullptr;
+    };
+    // What is read once never takes the room the code's own work needs: the blocks read once of a view take at most
+    // a quarter of its movie's heap, and a block's lists grow (twice as long) only while the heap keeps as much
+    // room again beside them.
+    const UPInt quarter = state.account->heap ? state.account->heap->GetDesc().Limit / 4 : 0;
+    auto fits = [&](UPInt bytes) {
+        return state.account->HasRoom(2 * bytes) && (!quarter || state.decodedCharged + bytes <= quarter);
+    };
+    bool full = false;
+    auto room = [&](auto& list) {
+        if (list.size() < list.capacity()) return true;
+        const UPInt held = d->ownOps.capacity() * sizeof(DecodedCode::Op) + d->items.capacity() * sizeof(DecodedCode::Item);
+        const UPInt more = std::max<UPInt>(list.capacity() * 2, 8);
+        if (!fits(held + more * sizeof(list[0]))) {
+            full = true;
+            return false;
+        }
+        list.reserve(more);
+        return true;
+    };
     UPInt pc = 0;
-    while (pc < length) {
+    while (pc < length && !full) {
         DecodedCode::Op o{};
         o.at = UInt32(pc);
         o.next = UInt32(pc + 1);
@@ -118,7 +148,7 @@ const DecodedCode* Interpreter::ReadCode(const UByte* code, UPInt length) {
         if (end) {
             // The interpreter stops here (the block's end, or a record longer than the block).
             o.op = 0;
-            d->ownOps.push_back(o);
+            if (room(d->ownOps)) d->ownOps.push_back(o);
             break;
         }
         o.op = op;
@@ -174,7 +204,9 @@ const DecodedCode* Interpreter::ReadCode(const UByte* code, UPInt length) {
                         break;
                     default: o.bytes = true; break;
                 }
-                if (!o.bytes) d->items.push_back(it);
+                if (o.bytes) break;
+                if (!room(d->items)) break;
+                d->items.push_back(it);
             }
             o.count = UInt16(std::min<UPInt>(d->items.size() - o.first, 0xFFFF));
             o.values = true;
@@ -188,9 +220,11 @@ const DecodedCode* Interpreter::ReadCode(const UByte* code, UPInt length) {
                 o.count = 0;
             }
         }
+        if (full || !room(d->ownOps)) break;
         d->ownOps.push_back(o);
         pc += len;
     }
+    if (full) return fromItsBytes();
     // Where code may come from elsewhere than the action before: jumps' targets, and the edges of the blocks
     // of functions, with and try. No fold reaches across one.
     KVector<UInt32> entered;
@@ -315,15 +349,7 @@ const DecodedCode* Interpreter::ReadCode(const UByte* code, UPInt length) {
     // Its place in the table, itself, its actions and values.
     d->charged = kMemberBytes + sizeof(DecodedCode) + d->ownOps.capacity() * sizeof(DecodedCode::Op) +
                  d->items.capacity() * sizeof(DecodedCode::Item);
-    if (!state.account->Take(d->charged)) {
-        // No room: read from its bytes, this time and the next ones (its place kept when there is room for it).
-        FreeDecoded(d);
-        if (state.account->Take(kMemberBytes)) {
-            state.literalsCharged += kMemberBytes;
-            KeepDecoded(state, code, nullptr);
-        }
-        return nullptr;
-    }
+    if (!fits(d->charged) || !state.account->Take(d->charged)) return fromItsBytes();
     state.literalsCharged += d->charged;
     if (!KeepDecoded(state, code, d)) {
         state.account->Give(d->charged);
@@ -331,6 +357,7 @@ const DecodedCode* Interpreter::ReadCode(const UByte* code, UPInt length) {
         FreeDecoded(d);
         return nullptr;
     }
+    state.decodedCharged += d->charged;
     // The first of its list, for the blocks read after it (kept while the view's code lives, as it is).
     if (!twin && alike == state.actionLists.end() && state.account->Take(kMemberBytes)) {
         state.literalsCharged += kMemberBytes;

@@ -472,6 +472,7 @@ struct ScriptState {
         while (decoded[i].code && decoded[i].code != code) i = (i + 1) & mask;
         return decoded[i];
     }
+    UPInt decodedCharged = 0;  // what the blocks read once take of the script memory
     // The blocks whose lists of actions others share, by a hash of the list (one block each).
     KMap<UInt64, const DecodedCode*> actionLists;
     UPInt literalsCharged = 0;  // the bytes of the tables charged to the script memory

@@ -220,6 +220,18 @@ TEST_F(ActionLanguage, StatementsReadOnceAnswerAsTheirActions) {
     GFxKitInternal::gReadCodeOnce = true;
 }
 
+// What is read once never takes the room the code's own work needs: a block of 25,000 statements (its actions read
+// once would take most of the movie's 8 MiB heap) that then makes a text of 2 MiB runs whole, from its bytes.
+TEST_F(ActionLanguage, ABlockReadOnceLeavesItsCodeTheHeap) {
+    Asm code = Asm().Set("r", Asm().Int(0));
+    for (int i = 0; i < 25000; ++i) code.Code(Append(Asm().Int(1)));
+    code.Set("s", Asm().Str("0123456789abcdef"));
+    for (int i = 0; i < 17; ++i) code.Set("s", Asm().Get("s").Get("s").Op(0x47));
+    std::string out;
+    EXPECT_EQ(Result(code, &out), "number 25000");
+    EXPECT_EQ(out.find("stopped"), std::string::npos) << out;
+}
+
 // Modulo: the remainder of the division, with the sign of the dividend (ECMA-262's %, C's fmod), for whole numbers
 // and fractions, large and small, zero and the infinities.
 TEST_F(ActionLanguage, ModuloIsTheRemainderWithTheDividendsSign) {
