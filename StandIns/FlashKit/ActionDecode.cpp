@@ -109,9 +109,9 @@ const DecodedCode* Interpreter::ReadCode(const UByte* code, UPInt length) {
         }
         return nullptr;
     };
-    // What is read once never takes the room the code's own work needs: the blocks read once of a view take at most
-    // a quarter of its movie's heap, and a block's lists grow (twice as long) only while the heap keeps as much
-    // room again beside them.
+    // What is read once leaves the code's own work most of the heap: the blocks read once of a view take at most a
+    // quarter of its movie's heap, and a block's lists grow (twice as long) only while the heap keeps as much room
+    // again beside them.
     const UPInt quarter = state.account->heap ? state.account->heap->GetDesc().Limit / 4 : 0;
     auto fits = [&](UPInt bytes) {
         return state.account->HasRoom(2 * bytes) && (!quarter || state.decodedCharged + bytes <= quarter);

@@ -355,16 +355,7 @@ void Collect(DisplayObject* clip, UInt32 events, UInt32 handlers, KVector<Displa
         clip->AddRef();
         out->push_back(clip);
     }
-    for (auto& c : clip->children) {
-        DisplayObject* child = c.second;
-        // (A child holding nothing is looked at here.)
-        if (!child->children.empty() || depth >= kMaxNesting) {
-            Collect(child, events, handlers, out, depth + 1);
-        } else if ((child->clipEvents & events) || (child->handlers & handlers)) {
-            child->AddRef();
-            out->push_back(child);
-        }
-    }
+    for (auto& c : clip->children) Collect(c.second, events, handlers, out, depth + 1);
 }
 
 void CollectAll(ViewImpl& v, UInt32 events, UInt32 handlers, KVector<DisplayObject*>* out) {
